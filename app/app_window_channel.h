@@ -1,0 +1,39 @@
+#pragma once
+// The "karisto/app_window" channel between the host program and the
+// application module: the host implements it, the application calls it.
+// Only standard types cross the module boundary; arguments and results are
+// JSON texts so that both sides can evolve their method tables apart.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace nurv {
+
+inline constexpr const char* kAppWindowChannelName = "karisto/app_window";
+
+struct AppWindowCallResult {
+    bool ok = false;
+    std::string resultJson = "null";  // the method's result when ok
+    std::string errorCode;            // e.g. "notImplemented", "failed"
+    std::string errorMessage;
+};
+
+class AppWindowChannel {
+public:
+    using ResultCallback = std::function<void(AppWindowCallResult)>;
+
+    virtual ~AppWindowChannel() = default;
+
+    // Calls `method` on the host with a JSON argument; `onResult` runs later
+    // on the event loop, never from inside this call.
+    virtual void invokeMethod(const std::string& method, const std::string& argumentJson,
+                              ResultCallback onResult) = 0;
+
+    // The area of the host's main window into which the application mounts
+    // its root view.
+    virtual QWidget* contentHost() = 0;
+};
+
+}  // namespace nurv

@@ -1,0 +1,84 @@
+#pragma once
+// The base of the application's exception hierarchy. Every error the
+// application raises itself derives from AppError; what() is its text form,
+// the text the status line, the debug log and diagnostics show.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace nurv {
+
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// A refusal meant for a person: the text is Russian and is shown as it is.
+class StateError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A caller passed a value that the operation does not accept (a programming
+// fault or broken contract); English text.
+class ArgumentError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Data that does not have the expected form; English text unless a Part
+// gives a Russian one.
+class FormatError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The format error of the strict JSON contract readers.
+class ContractFormatError : public FormatError {
+public:
+    using FormatError::FormatError;
+};
+
+// A non-2xx answer of the server with its status and body.
+// Text form: "API " + status + ": " + body.
+class ApiHttpError : public AppError {
+public:
+    ApiHttpError(int status, std::string body)
+        : AppError("API " + std::to_string(status) + ": " + body), status_(status), body_(std::move(body)) {}
+    int status() const { return status_; }
+    const std::string& body() const { return body_; }
+
+private:
+    int status_;
+    std::string body_;
+};
+
+// The server's HTTP 426 answer: this client build is too old for it.
+class ClientUpdateRequiredError : public ApiHttpError {
+public:
+    explicit ClientUpdateRequiredError(std::string body) : ApiHttpError(426, std::move(body)) {}
+};
+
+// A problem with a stable snake_case code that callers compare, and a message.
+class CodedProblem : public AppError {
+public:
+    CodedProblem(std::string code, std::string message, const std::string& text)
+        : AppError(text), code_(std::move(code)), message_(std::move(message)) {}
+    CodedProblem(std::string code, std::string message)
+        : CodedProblem(code, message, code + ": " + message) {}
+    const std::string& code() const { return code_; }
+    const std::string& message() const { return message_; }
+
+private:
+    std::string code_;
+    std::string message_;
+};
+
+// An awaited operation that did not finish before its deadline.
+class DeadlineExceededError : public AppError {
+public:
+    explicit DeadlineExceededError(const std::string& what = "Operation deadline exceeded.") : AppError(what) {}
+};
+
+}  // namespace nurv

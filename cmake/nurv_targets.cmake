@@ -1,0 +1,34 @@
+# nurv_add_library(<name> DEPS <targets...>)
+# One static library per app/ folder. Sources are the folder's own .cpp files
+# (not those of nested folders, which are libraries of their own).
+function(nurv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources} ${headers})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
+  nurv_use_precompiled_headers(${name})
+endfunction()
+
+# Headers that nearly every translation unit includes; precompiling them
+# keeps clean builds fast. Every library shares one header set.
+function(nurv_use_precompiled_headers name)
+  target_precompile_headers(${name} PRIVATE
+    <string> <vector> <map> <memory> <optional> <functional>
+    <nlohmann/json.hpp> <QString> <QObject>)
+endfunction()
+
+# nurv_add_test(<name> SOURCES_DIR <dir> DEPS <targets...>)
+# One GoogleTest executable per area, registered with CTest.
+function(nurv_add_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
+  target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
+  nurv_use_precompiled_headers(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow")
+endfunction()

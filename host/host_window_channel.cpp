@@ -1,0 +1,27 @@
+#include "host_window_channel.h"
+
+#include <QTimer>
+
+namespace nurv::host {
+
+HostWindowChannel::HostWindowChannel(QMainWindow* window) : window_(window), content_(new QWidget(window)) {
+    content_->setObjectName(QStringLiteral("appContentHost"));
+    window_->setCentralWidget(content_);
+}
+
+void HostWindowChannel::invokeMethod(const std::string& method, const std::string& argumentJson,
+                                     ResultCallback onResult) {
+    (void)argumentJson;
+    AppWindowCallResult result;
+    result.ok = false;
+    result.errorCode = "notImplemented";
+    result.errorMessage = "Method is not served by the host: " + method;
+    // Results are always delivered later on the event loop, as the channel promises.
+    QTimer::singleShot(0, window_, [onResult = std::move(onResult), result = std::move(result)]() mutable {
+        if (onResult) onResult(std::move(result));
+    });
+}
+
+QWidget* HostWindowChannel::contentHost() { return content_; }
+
+}  // namespace nurv::host

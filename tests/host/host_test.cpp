@@ -1,0 +1,45 @@
+#include "app_module_loader.h"
+#include "host_window_channel.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+
+namespace nurv::host {
+namespace {
+
+TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    NurvAppMainFn entry = loader.load();
+    ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
+    EXPECT_TRUE(loader.modulePath().contains("data/"));
+
+    const char* argv[] = {"NURV_Demo", "--section=cash"};
+    EXPECT_EQ(entry(2, argv, &channel), 0);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("NURV"));
+    EXPECT_NE(channel.contentHost()->findChild<QWidget*>(QStringLiteral("scaffoldPlaceholder")), nullptr);
+}
+
+TEST(HostTest, MissingModuleIsReported) {
+    AppModuleLoader loader(QStringLiteral("/nonexistent-folder"));
+    EXPECT_EQ(loader.load(), nullptr);
+    EXPECT_FALSE(loader.errorText().isEmpty());
+}
+
+TEST(HostTest, UnknownChannelMethodAnswersLaterWithNotImplemented) {
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    std::optional<AppWindowCallResult> result;
+    channel.invokeMethod("noSuchMethod", "{}", [&](AppWindowCallResult r) { result = std::move(r); });
+    EXPECT_FALSE(result.has_value());  // never answered from inside the call
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->errorCode, "notImplemented");
+}
+
+}  // namespace
+}  // namespace nurv::host
