@@ -1,11 +1,15 @@
-# nurv_add_library(<name> DEPS <targets...>)
+# nurv_add_library(<name> [EXTRA_DIRS <dirs...>] DEPS <targets...>)
 # One static library per app/ folder. Sources are the folder's own .cpp files
-# (not those of nested folders, which are libraries of their own).
+# and those of EXTRA_DIRS (helper folders that belong to it, such as
+# core/platform); other nested folders are libraries of their own.
 function(nurv_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${name} STATIC ${sources} ${headers})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_DIRS" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(dir IN LISTS ARG_EXTRA_DIRS)
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
@@ -19,11 +23,12 @@ function(nurv_use_precompiled_headers name)
     <nlohmann/json.hpp> <QString> <QObject>)
 endfunction()
 
-# nurv_add_test(<name> SOURCES_DIR <dir> DEPS <targets...>)
-# One GoogleTest executable per area, registered with CTest.
+# nurv_add_test(<name> DEPS <targets...>)
+# One GoogleTest executable per area (the folder's *_test.cpp files and those
+# of its subfolders), registered with CTest.
 function(nurv_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
