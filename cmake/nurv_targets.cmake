@@ -33,7 +33,6 @@ function(nurv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow")
+  # The test main sets the offscreen platform and the time zone itself.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

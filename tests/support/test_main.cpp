@@ -1,11 +1,17 @@
 // The main of every test executable: a Qt application on the offscreen
-// platform, so that event loops, timers, sockets and widgets all work.
+// platform, so that event loops, timers, sockets and widgets all work, and a
+// fixed local time zone.
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Local time in tests is Moscow (UTC+3 all year), whatever the machine's zone.
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,257 @@
+#include "support/fake_http_server.h"
+
+#include "core/text.h"
+
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+namespace nurv::testing {
+
+namespace {
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 204: return "No Content";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 409: return "Conflict";
+        case 413: return "Payload Too Large";
+        case 426: return "Upgrade Required";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+    }
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(lowerAscii(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+bool RecordedRequest::hasHeader(const std::string& name) const { return headers.count(lowerAscii(name)) != 0; }
+
+Json RecordedRequest::json() const { return Json::parse(body.toStdString()); }
+
+FakeResponse FakeResponse::json(int status, const Json& body) {
+    FakeResponse response;
+    response.status = status;
+    response.body = QByteArray::fromStdString(body.dump());
+    response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+    return response;
+}
+
+FakeResponse FakeResponse::text(int status, const std::string& body, const std::string& contentType) {
+    FakeResponse response;
+    response.status = status;
+    response.body = QByteArray::fromStdString(body);
+    response.headers.emplace_back("Content-Type", contentType);
+    return response;
+}
+
+FakeResponse FakeResponse::reset() {
+    FakeResponse response;
+    response.action = Action::reset;
+    return response;
+}
+
+FakeResponse FakeResponse::hang() {
+    FakeResponse response;
+    response.action = Action::hang;
+    return response;
+}
+
+FakeResponse&& FakeResponse::withDelay(Duration d) && {
+    delay = d;
+    return std::move(*this);
+}
+
+FakeResponse&& FakeResponse::withHeader(std::string name, std::string value) && {
+    headers.emplace_back(std::move(name), std::move(value));
+    return std::move(*this);
+}
+
+FakeHttpServer::FakeHttpServer(Clock* clock) : clock_(clock != nullptr ? clock : &Clock::system()) {
+    connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
+    if (!server_.listen(QHostAddress::LocalHost, 0)) {
+        qFatal("FakeHttpServer cannot listen: %s", qPrintable(server_.errorString()));
+    }
+    port_ = server_.serverPort();
+    fallback_ = [](const RecordedRequest&) { return FakeResponse::json(404, Json::object()); };
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    pending_.clear();
+    for (auto& [socket, connection] : connections_) {
+        if (connection.socket) connection.socket->abort();
+    }
+}
+
+std::string FakeHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+QUrl FakeHttpServer::url(const std::string& pathAndQuery) const {
+    return QUrl(QString::fromStdString(baseUrl() + pathAndQuery));
+}
+
+void FakeHttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+    routes_[method + " " + path] = std::move(handler);
+}
+
+void FakeHttpServer::route(const std::string& method, const std::string& path, FakeResponse response) {
+    route(method, path, [response](const RecordedRequest&) { return response; });
+}
+
+void FakeHttpServer::enqueue(FakeResponse response) { queue_.push_back(std::move(response)); }
+
+void FakeHttpServer::setFallback(Handler handler) { fallback_ = std::move(handler); }
+
+std::size_t FakeHttpServer::requestCount(const std::string& path) const {
+    std::size_t count = 0;
+    for (const auto& request : requests_) count += request.path == path ? 1 : 0;
+    return count;
+}
+
+void FakeHttpServer::stopListening() {
+    server_.close();
+    for (auto& [socket, connection] : connections_) {
+        if (connection.socket) connection.socket->abort();
+    }
+}
+
+quint16 FakeHttpServer::refusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void FakeHttpServer::onNewConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connections_[socket] = Connection{socket, {}};
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            connections_.erase(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeHttpServer::onReadyRead(QTcpSocket* socket) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    it->second.buffer += socket->readAll();
+    RecordedRequest request;
+    while (tryParse(it->second, request)) {
+        requests_.push_back(request);
+        FakeResponse response = answerFor(request);
+        if (response.action == FakeResponse::Action::hang) continue;
+        if (response.delay > Duration::zero()) {
+            QPointer<QTcpSocket> guarded(socket);
+            pending_.emplace_back(*clock_, response.delay, [this, guarded, response] {
+                if (guarded) deliver(guarded, response);
+            });
+        } else {
+            deliver(socket, response);
+        }
+        it = connections_.find(socket);
+        if (it == connections_.end()) return;
+    }
+}
+
+bool FakeHttpServer::tryParse(Connection& connection, RecordedRequest& request) {
+    const int headerEnd = connection.buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) return false;
+    const QList<QByteArray> lines = connection.buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request = RecordedRequest{};
+    request.method = requestLine.value(0).toStdString();
+    request.target = requestLine.value(1).toStdString();
+    request.path = request.target.substr(0, request.target.find('?'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        request.headers[lowerAscii(line.left(colon).trimmed().toStdString())] = line.mid(colon + 1).trimmed().toStdString();
+    }
+    qsizetype consumed = headerEnd + 4;
+    if (lowerAscii(request.header("transfer-encoding")) == "chunked") {
+        QByteArray body;
+        qsizetype pos = consumed;
+        for (;;) {
+            const qsizetype lineEnd = connection.buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0) return false;
+            bool ok = false;
+            const qsizetype size = connection.buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok) return false;
+            pos = lineEnd + 2;
+            if (size == 0) {
+                const qsizetype trailerEnd = connection.buffer.indexOf("\r\n", pos);
+                if (trailerEnd < 0) return false;
+                pos = trailerEnd + 2;
+                break;
+            }
+            if (connection.buffer.size() < pos + size + 2) return false;
+            body += connection.buffer.mid(pos, size);
+            pos += size + 2;
+        }
+        request.body = body;
+        consumed = pos;
+    } else {
+        const qsizetype length = QByteArray::fromStdString(request.header("content-length")).toLongLong();
+        if (connection.buffer.size() < consumed + length) return false;
+        request.body = connection.buffer.mid(consumed, length);
+        consumed += length;
+    }
+    connection.buffer.remove(0, consumed);
+    return true;
+}
+
+FakeResponse FakeHttpServer::answerFor(const RecordedRequest& request) {
+    if (auto it = routes_.find(request.method + " " + request.path); it != routes_.end()) return it->second(request);
+    if (!queue_.empty()) {
+        FakeResponse response = std::move(queue_.front());
+        queue_.pop_front();
+        return response;
+    }
+    return fallback_(request);
+}
+
+void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
+    if (response.action == FakeResponse::Action::reset) {
+        // Linger 0 makes close() send a TCP reset instead of an orderly FIN.
+        const qintptr descriptor = socket->socketDescriptor();
+        if (descriptor >= 0) {
+            struct linger option {1, 0};
+            ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &option, sizeof option);
+        }
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reasonPhrase(response.status) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : response.headers) {
+        if (lowerAscii(name) == "content-length") hasLength = true;
+        out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
+    }
+    if (!hasLength) out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "\r\n";
+    out += response.body;
+    socket->write(out);
+    socket->flush();
+}
+
+}  // namespace nurv::testing
