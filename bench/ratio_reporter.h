@@ -1,0 +1,10 @@
+#pragma once
+// Runs the registered benchmarks and then prints, for each pair named
+// "<Work>/ours" and "<Work>/raw", how many times slower our layer is than the
+// plain library calls doing the same work.
+
+namespace nurv::bench {
+
+int runWithRatios(int argc, char** argv);
+
+}  // namespace nurv::bench

@@ -1,0 +1,141 @@
+// Inserting and reading back 100000 rows of a JSON payload table through our
+// SQLite layer, beside the same work done with plain sqlite3 calls.
+
+#include "core/sqlite_database.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* kSchema = "CREATE TABLE payloads (id INTEGER PRIMARY KEY, entity_type TEXT NOT NULL, "
+                      "entity_id TEXT NOT NULL, revision INTEGER NOT NULL, payload_json TEXT NOT NULL)";
+const char* kInsert = "INSERT INTO payloads (id, entity_type, entity_id, revision, payload_json) VALUES (?, ?, ?, ?, ?)";
+const char* kSelect = "SELECT id, entity_type, entity_id, revision, payload_json FROM payloads ORDER BY id";
+
+std::string payloadFor(int i) {
+    return R"({"id":")" + std::to_string(i) + R"(","name":"Велосипед городской )" + std::to_string(i) +
+           R"(","price":1250.5,"status":"available","point_id":3})";
+}
+
+std::string freshPath(QTemporaryDir& dir, int& counter) {
+    return dir.filePath(QString("bench_%1.db").arg(counter++)).toStdString();
+}
+
+void insertOurs(benchmark::State& state) {
+    QTemporaryDir dir;
+    int counter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = nurv::SqliteDatabase::open(freshPath(dir, counter));
+        db->executeScript(kSchema);
+        state.ResumeTiming();
+        db->transaction([&] {
+            for (int i = 0; i < kRows; ++i) {
+                db->execute(kInsert, {i, "rental", "id-" + std::to_string(i), i % 7, payloadFor(i)});
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void insertRaw(benchmark::State& state) {
+    QTemporaryDir dir;
+    int counter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(freshPath(dir, counter).c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string entityId = "id-" + std::to_string(i);
+            const std::string payload = payloadFor(i);
+            sqlite3_bind_int64(stmt, 1, i);
+            sqlite3_bind_text(stmt, 2, "rental", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 3, entityId.c_str(), static_cast<int>(entityId.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stmt, 4, i % 7);
+            sqlite3_bind_text(stmt, 5, payload.c_str(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// One filled database shared by both read benchmarks.
+const std::string& filledDatabase() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        const std::string p = dir.filePath("read.db").toStdString();
+        auto db = nurv::SqliteDatabase::open(p);
+        db->executeScript(kSchema);
+        db->transaction([&] {
+            for (int i = 0; i < kRows; ++i) {
+                db->execute(kInsert, {i, "rental", "id-" + std::to_string(i), i % 7, payloadFor(i)});
+            }
+        });
+        return p;
+    }();
+    return path;
+}
+
+void readOurs(benchmark::State& state) {
+    auto db = nurv::SqliteDatabase::open(filledDatabase());
+    for (auto _ : state) {
+        std::vector<nurv::Json> rows = db->query(kSelect);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != static_cast<std::size_t>(kRows)) state.SkipWithError("row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The plain read builds the same result shape (an object per row) so that
+// both sides do the same work.
+void readRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(filledDatabase().c_str(), &db);
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
+        std::vector<nurv::Json> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            nurv::Json row = nurv::Json::object();
+            row["id"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 0));
+            row["entity_type"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            row["entity_id"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            row["revision"] = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 3));
+            row["payload_json"] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(insertOurs)->Name("SqliteInsert100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(insertRaw)->Name("SqliteInsert100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readOurs)->Name("SqliteRead100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readRaw)->Name("SqliteRead100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }
