@@ -37,14 +37,34 @@ void unicodeLower(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& path,
                                                      const SqliteOpenOptions& options) {
-    if (path == ":memory:") {
-        return std::shared_ptr<SqliteDatabase>(new SqliteDatabase(path, options));
+    return open(path, options, nullptr);
+}
+
+std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& path, const SqliteOpenOptions& options,
+                                                     const std::function<void(SqliteDatabase&)>& prepare) {
+    const bool inMemory = path == ":memory:";
+    const std::string key = inMemory ? std::string() : canonicalKey(path);
+    if (!inMemory) {
+        if (auto existing = tConnections[key].lock(); existing && existing->isOpen()) return existing;
     }
-    const std::string key = canonicalKey(path);
-    if (auto existing = tConnections[key].lock()) return existing;
     std::shared_ptr<SqliteDatabase> opened(new SqliteDatabase(path, options));
-    tConnections[key] = opened;
+    if (prepare) {
+        try {
+            prepare(*opened);
+        } catch (...) {
+            opened->close();
+            throw;
+        }
+    }
+    if (!inMemory) tConnections[key] = opened;
     return opened;
+}
+
+void SqliteDatabase::close() {
+    statements_.clear();
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    transactionDepth_ = 0;
 }
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptions& options)
@@ -75,10 +95,7 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptio
     }
 }
 
-SqliteDatabase::~SqliteDatabase() {
-    statements_.clear();
-    if (db_ != nullptr) sqlite3_close_v2(db_);
-}
+SqliteDatabase::~SqliteDatabase() { close(); }
 
 void SqliteDatabase::registerFunctions() {
     const int rc = sqlite3_create_function_v2(db_, "nurv_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -87,6 +104,7 @@ void SqliteDatabase::registerFunctions() {
 }
 
 SqliteStatement& SqliteDatabase::prepared(const std::string& sql) {
+    if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "Database connection is closed: " + path_.string());
     if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
     if (statements_.size() >= kStatementCacheLimit) statements_.clear();
     auto statement = std::make_unique<SqliteStatement>(db_, sql);
@@ -94,6 +112,7 @@ SqliteStatement& SqliteDatabase::prepared(const std::string& sql) {
 }
 
 void SqliteDatabase::executeScript(const std::string& sql) {
+    if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "Database connection is closed: " + path_.string());
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,12 +36,22 @@ public:
     // holder keeps it. ":memory:" always opens a private database.
     static std::shared_ptr<SqliteDatabase> open(const std::filesystem::path& path,
                                                 const SqliteOpenOptions& options = {});
+    // As open(), and runs `prepare` on a connection that this call opened
+    // (never on one that was shared). When `prepare` throws, the connection
+    // is closed and the error reaches the caller.
+    static std::shared_ptr<SqliteDatabase> open(const std::filesystem::path& path, const SqliteOpenOptions& options,
+                                                const std::function<void(SqliteDatabase&)>& prepare);
 
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // Closes the connection for every holder; later calls fail, and the next
+    // open() of the path makes a new connection.
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
 
     // Runs one or more statements without values (schema scripts).
     void executeScript(const std::string& sql);

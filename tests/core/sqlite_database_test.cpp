@@ -169,3 +169,41 @@ TEST_F(SqliteDatabaseTest, OpeningAFileThatIsNoDatabaseFailsAsCorrupt) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class SqliteOpenPrepareTest : public nurv::testing::TempDirTest {};
+
+TEST_F(SqliteOpenPrepareTest, PrepareRunsOnlyForANewConnection) {
+    int prepared = 0;
+    const auto prepare = [&](SqliteDatabase&) { ++prepared; };
+    auto first = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    auto second = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(prepared, 1);
+
+    // A connection closed by one holder is never handed out again.
+    first->close();
+    EXPECT_FALSE(second->isOpen());
+    EXPECT_THROW(second->query("SELECT 1"), SqliteError);
+    auto third = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    EXPECT_TRUE(third->isOpen());
+    EXPECT_NE(third.get(), first.get());
+    EXPECT_EQ(prepared, 2);
+}
+
+TEST_F(SqliteOpenPrepareTest, FailedPrepareClosesAndIsNotShared) {
+    bool fail = true;
+    const auto prepare = [&](SqliteDatabase& db) {
+        db.executeScript("CREATE TABLE IF NOT EXISTS t (x)");
+        if (fail) throw StateError("не готово");
+    };
+    EXPECT_THROW(SqliteDatabase::open(tempPath("b.db"), {}, prepare), StateError);
+    fail = false;
+    auto db = SqliteDatabase::open(tempPath("b.db"), {}, prepare);
+    EXPECT_TRUE(db->tableExists("t"));
+}
+
+}  // namespace
+}  // namespace nurv
