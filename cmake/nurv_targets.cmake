@@ -35,5 +35,5 @@ function(nurv_add_test name)
   nurv_use_precompiled_headers(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow")
+    PROPERTIES ENVIRONMENT "TZ=Europe/Moscow" ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
