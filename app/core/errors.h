@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace nurv {
 
@@ -58,6 +59,28 @@ private:
 class ClientUpdateRequiredError : public ApiHttpError {
 public:
     explicit ClientUpdateRequiredError(std::string body) : ApiHttpError(426, std::move(body)) {}
+};
+
+// Raised at once while the offline window of the request layer is open.
+class ApiOfflineError : public AppError {
+public:
+    ApiOfflineError()
+        : AppError("API временно недоступен. Операция сохранена локально; повторная проверка соединения "
+                   "выполняется автоматически.") {}
+};
+
+// A payload (a photo) larger than its limit; both sizes in bytes.
+class PayloadTooLargeError : public FormatError {
+public:
+    PayloadTooLargeError(std::int64_t size, std::int64_t limit)
+        : FormatError("Photo is too large: " + std::to_string(size) + " bytes, maximum is " + std::to_string(limit)),
+          size_(size), limit_(limit) {}
+    std::int64_t size() const { return size_; }
+    std::int64_t limit() const { return limit_; }
+
+private:
+    std::int64_t size_;
+    std::int64_t limit_;
 };
 
 // A problem with a stable snake_case code that callers compare, and a message.

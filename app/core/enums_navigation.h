@@ -1,0 +1,26 @@
+#pragma once
+// Enumerations of navigation and workspace layout, and of the application
+// shell, home, search and guides.
+
+#include "core/enum_text.h"
+
+namespace nurv {
+
+NURV_ENUM(AppSection, analytics, bookings, cash, clients, diagnostics, employees, export_, help, home, inventory,
+          partners, parts, payroll, points, rental, repair, reports, schedule, services, settings, shop,
+          superAdminCenter, users, workshop);
+NURV_ENUM(NurvLayoutTarget, androidPhone, androidTablet, windows);
+NURV_ENUM(NurvLayoutBreakpoint, compact, standard, wide);
+NURV_ENUM(NurvCustomBlockType, heading, text, instruction, warning, knowledge);
+NURV_ENUM(WindowsLayoutEditorSurface, editor, entry, hidden);
+NURV_ENUM(Nurv3ShellConnection, checking, offline, online);
+
+NURV_ENUM(QuickActionId, encashment, eveningReport, newRental, newRepair, refreshLocal, sellPart, takeAdvance);
+NURV_ENUM(Nurv3SearchKind, client, inventory, none, part, rental, repair, service);
+NURV_ENUM(NurvGuideFrame, card, group, list, row);
+NURV_ENUM(NurvGuideAdvance, manual, tap);
+// In the order the knowledge base shows its topics.
+NURV_ENUM(NurvKnowledgeCategory, gettingStarted, clients, rental, repairs, stockAndCatalogs, salesAndCash, team,
+          reports, administration, settingsAndSync);
+
+}  // namespace nurv
