@@ -6,10 +6,11 @@
 
 namespace nurv {
 
-NURV_ENUM(AppSection, analytics, bookings, cash, clients, diagnostics, employees, export_, help, home, inventory,
-          partners, parts, payroll, points, rental, repair, reports, schedule, services, settings, shop,
-          superAdminCenter, users, workshop);
-NURV_ENUM(NurvLayoutTarget, androidPhone, androidTablet, windows);
+// In the order in which every walk over all sections goes.
+NURV_ENUM(AppSection, home, clients, rental, bookings, inventory, repair, workshop, services, parts, shop, employees,
+          payroll, schedule, superAdminCenter, users, points, settings, help, export_, diagnostics, cash, reports,
+          analytics, partners);
+NURV_ENUM(NurvLayoutTarget, windows, androidPhone, androidTablet);
 NURV_ENUM(NurvLayoutBreakpoint, compact, standard, wide);
 NURV_ENUM(NurvCustomBlockType, heading, text, instruction, warning, knowledge);
 NURV_ENUM(WindowsLayoutEditorSurface, editor, entry, hidden);
