@@ -1,25 +1,86 @@
 #include "app_entry.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "core/application_startup.h"
+#include "core/debug_log.h"
+#include "core/main_database.h"
+#include "core/screens/app_root.h"
+#include "core/screens/qt_window_manager.h"
+#include "core/system_clock.h"
 
-// Scaffolding: until the root view exists, the entry point mounts a plain
-// placeholder view titled "NURV" into the host's window.
-int nurv_app_main(int argc, const char* const* argv, nurv::AppWindowChannel* channel) {
-    (void)argc;
-    (void)argv;
-    if (channel == nullptr || channel->contentHost() == nullptr) {
-        return 2;
-    }
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace nurv {
+namespace {
+
+// Process-wide state that lives as long as the application module runs.
+struct ApplicationProcess {
+    AppDataLocation location = AppDataLocation::fromProcess();
+    // Until the schema steps are wired in, the holder only needs app_meta.
+    MainDatabase preferencesDatabase{location, [](SqliteDatabase& db) {
+        db.executeScript("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    }};
+    UiPreferenceStore preferences{preferencesDatabase};
+    GuidedTourController trainingTours;
+    ValueNotifier<double> uiScale{1.0};
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+    DebugLog debugLog{location, Clock::system()};
+    std::unique_ptr<QtWindowManager> window;
+};
+
+ApplicationProcess* process() {
+    static ApplicationProcess* instance = new ApplicationProcess();
+    return instance;
+}
+
+// Approximates the desktop's brightness from the platform palette.
+bool platformPaletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+
+QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {
+    ApplicationProcess* app = process();
     QWidget* host = channel->contentHost();
-    host->window()->setWindowTitle(QStringLiteral("NURV"));
-    auto* placeholder = new QLabel(QStringLiteral("NURV"), host);
-    placeholder->setObjectName(QStringLiteral("scaffoldPlaceholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    if (host->layout() == nullptr) {
-        new QVBoxLayout(host);
+    app->window = std::make_unique<QtWindowManager>(host->window());
+
+    StartupServices services;
+    services.location = app->location;
+    services.window = app->window.get();
+    services.platformIsDark = platformPaletteIsDark;
+    services.trainingTours = &app->trainingTours;
+    services.preferences = &app->preferences;
+    services.uiScale = &app->uiScale;
+    services.themeChoice = &app->themeChoice;
+    // The capture probe belongs to remote support; until it exists the probe
+    // reports that capture is not available.
+    services.runDesktopCaptureProbe = [] { return 1; };
+
+    try {
+        const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
+        if (outcome.probeMode) {
+            QCoreApplication::exit(outcome.probeExitCode);
+            co_return;
+        }
+        auto* root = new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark,
+                                 host);
+        host->window()->setWindowTitle(root->windowTitle());
+        if (host->layout() == nullptr) new QVBoxLayout(host);
+        host->layout()->setContentsMargins(0, 0, 0, 0);
+        host->layout()->addWidget(root);
+    } catch (const std::exception& error) {
+        app->debugLog.appendDebugLog(std::string("startup:error message=") + error.what());
+        QCoreApplication::exit(1);
     }
-    host->layout()->addWidget(placeholder);
+}
+
+}  // namespace
+}  // namespace nurv
+
+int nurv_app_main(int argc, const char* const* argv, nurv::AppWindowChannel* channel) {
+    if (channel == nullptr || channel->contentHost() == nullptr) return 2;
+    std::vector<std::string> arguments(argv, argv + argc);
+    nurv::startApplication(std::move(arguments), channel);
     return 0;
 }

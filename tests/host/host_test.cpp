@@ -2,7 +2,9 @@
 #include "host_window_channel.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
@@ -11,6 +13,8 @@ namespace nurv::host {
 namespace {
 
 TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
     QMainWindow window;
     HostWindowChannel channel(&window);
     AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
@@ -20,8 +24,15 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
 
     const char* argv[] = {"NURV_Demo", "--section=cash"};
     EXPECT_EQ(entry(2, argv, &channel), 0);
+    QWidget* shell = nullptr;
+    ASSERT_TRUE(nurv::testing::spinUntil([&] {
+        shell = channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell"));
+        return shell != nullptr;
+    }));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("NURV"));
-    EXPECT_NE(channel.contentHost()->findChild<QWidget*>(QStringLiteral("scaffoldPlaceholder")), nullptr);
+    EXPECT_EQ(shell->property("initialSection").toString(), QStringLiteral("cash"));
+    // The start-up made the data folder and attached the guide state there.
+    EXPECT_TRUE(QDir(data.path()).exists(QStringLiteral("NURV Demo/KaristoNext/karisto_next.db")));
 }
 
 TEST(HostTest, MissingModuleIsReported) {

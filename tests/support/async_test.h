@@ -4,9 +4,14 @@
 // broken test from hanging; no test relies on it passing.
 
 #include <QCoroTask>
+#include <QEventLoop>
 
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace nurv::testing {
 
@@ -17,10 +22,51 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // Processes the events that are already queued.
 void spinPending();
 
-// Runs `task` to its end and returns its value or rethrows its error.
+namespace detail {
+
+template <typename T>
+using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <typename T>
+struct TaskOutcome {
+    std::optional<Stored<T>> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop* loop = nullptr;
+};
+
+template <typename T>
+QCoro::Task<void> driveToOutcome(QCoro::Task<T> task, TaskOutcome<T>* outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value.emplace();
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+    if (outcome->loop != nullptr) outcome->loop->quit();
+}
+
+}  // namespace detail
+
+// Runs `task` to its end and returns its value or rethrows its error. Unlike
+// QCoro::waitFor, a task that fails (even before its first suspension)
+// rethrows here instead of leaving the loop running.
 template <typename T>
 T runTask(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
+    detail::TaskOutcome<T> outcome;
+    QEventLoop loop;
+    auto driver = detail::driveToOutcome(std::move(task), &outcome);
+    if (!outcome.done) {
+        outcome.loop = &loop;
+        loop.exec();
+    }
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
 }  // namespace nurv::testing

@@ -1,0 +1,79 @@
+#include "core/screens/app_root.h"
+
+#include "core/appearance_settings.h"
+#include "core/text.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace nurv {
+
+AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice,
+                 ValueNotifier<double>& uiScale, WindowManager& window, std::function<bool()> platformIsDark,
+                 QWidget* parent)
+    : QWidget(parent),
+      initialSection_(initialSection),
+      themeChoice_(themeChoice),
+      uiScale_(uiScale),
+      window_(window),
+      platformIsDark_(std::move(platformIsDark)) {
+    setObjectName(QStringLiteral("appRoot"));
+    setWindowTitle(QStringLiteral("NURV"));
+    QFont base = font();
+    base.setFamilies(fontFamilies());
+    basePointSize_ = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
+    setFont(base);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Scaffolding until the shell view exists: it carries the first section.
+    auto* shell = new QLabel(QStringLiteral("NURV"), this);
+    shell->setObjectName(QStringLiteral("appShell"));
+    shell->setAlignment(Qt::AlignCenter);
+    shell->setProperty("initialSection", toQString(enumValueName(initialSection_)));
+    shell_ = shell;
+    layout->addWidget(shell_);
+
+    themeListener_ = themeChoice_.addListener([this](const AppThemeChoice&) { applyTheme(); });
+    scaleListener_ = uiScale_.addListener([this](const double& factor) { applyScale(factor); });
+    applyTheme();
+    applyScale(uiScale_.value());
+}
+
+AppRoot::~AppRoot() {
+    themeChoice_.removeListener(themeListener_);
+    uiScale_.removeListener(scaleListener_);
+}
+
+QStringList AppRoot::fontFamilies() {
+    return {QStringLiteral("Manrope"), QStringLiteral("Segoe UI"), QStringLiteral("Arial")};
+}
+
+void AppRoot::applyTheme() {
+    bool platformDark = false;
+    try {
+        platformDark = platformIsDark_ && platformIsDark_();
+    } catch (...) {
+    }
+    const bool dark = isDarkTheme(themeChoice_.value(), platformDark);
+    const bool changed = dark != dark_ || !property("themeApplied").toBool();
+    dark_ = dark;
+    setProperty("themeApplied", true);
+    if (!changed) return;
+    applyWindowBackgroundColor(window_, dark_);
+    const ArgbColor background = windowBackgroundColor(dark_);
+    QPalette palette = this->palette();
+    const QColor window(background.red, background.green, background.blue, background.alpha);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, dark_ ? QColor(0xE8, 0xEE, 0xF3) : QColor(0x14, 0x1C, 0x24));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void AppRoot::applyScale(double factor) {
+    QFont scaled = font();
+    scaled.setPointSizeF(basePointSize_ * factor);
+    setFont(scaled);
+}
+
+}  // namespace nurv

@@ -1,0 +1,46 @@
+#pragma once
+// The first view of the application: applies the theme (fonts, palette) for
+// the light or dark choice, keeps the native window's background in step and
+// shows the shell with the section to open first.
+
+#include "core/enums_core.h"
+#include "core/enums_navigation.h"
+#include "core/value_notifier.h"
+#include "core/window_manager.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace nurv {
+
+class AppRoot : public QWidget {
+    Q_OBJECT
+public:
+    AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice, ValueNotifier<double>& uiScale,
+            WindowManager& window, std::function<bool()> platformIsDark, QWidget* parent = nullptr);
+    ~AppRoot() override;
+
+    AppSection initialSection() const { return initialSection_; }
+    bool dark() const { return dark_; }
+    QWidget* shell() const { return shell_; }
+
+    static QStringList fontFamilies();
+
+private:
+    void applyTheme();
+    void applyScale(double factor);
+
+    AppSection initialSection_;
+    ValueNotifier<AppThemeChoice>& themeChoice_;
+    ValueNotifier<double>& uiScale_;
+    WindowManager& window_;
+    std::function<bool()> platformIsDark_;
+    QWidget* shell_ = nullptr;
+    bool dark_ = false;
+    int themeListener_ = 0;
+    int scaleListener_ = 0;
+    qreal basePointSize_ = 0;
+};
+
+}  // namespace nurv

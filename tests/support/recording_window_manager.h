@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/window_manager.h"
+
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+// Records every call in order, e.g. "initialize", "titleBarHidden buttons=0",
+// "background 255,15,22,29". Can be told to fail a call.
+class RecordingWindowManager final : public WindowManager {
+public:
+    void initialize() override { record("initialize"); }
+    void setTitleBarHidden(bool windowButtonsVisible) override {
+        record(std::string("titleBarHidden buttons=") + (windowButtonsVisible ? "1" : "0"));
+    }
+    void setBackgroundColor(const ArgbColor& c) override {
+        record("background " + std::to_string(c.alpha) + "," + std::to_string(c.red) + "," + std::to_string(c.green) +
+               "," + std::to_string(c.blue));
+    }
+
+    std::vector<std::string> calls;
+    std::string failOn;  // a call whose name starts with this throws
+
+private:
+    void record(const std::string& call) {
+        calls.push_back(call);
+        if (!failOn.empty() && call.rfind(failOn, 0) == 0) throw std::runtime_error("window call failed: " + call);
+    }
+};
+
+}  // namespace nurv::testing
