@@ -33,7 +33,9 @@ function(nurv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
+  # gtest_discover_tests splits a list value into separate arguments, so each
+  # property here carries one value; TZ goes through ENVIRONMENT_MODIFICATION.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Moscow")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "TZ=set:Europe/Moscow")
 endfunction()
