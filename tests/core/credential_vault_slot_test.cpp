@@ -30,9 +30,9 @@ std::string errorText(Fn&& fn) {
     return "<no error>";
 }
 
-std::string repeat(const std::string& piece, std::size_t times) {
+std::string repeat(const std::string& unit, std::size_t times) {
     std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
     return out;
 }
 
