@@ -98,6 +98,20 @@ private:
     std::string message_;
 };
 
+// A failed call into the operating system: a fixed message and the
+// system's error code. Text form: message + " (code " + code + ")".
+class OperatingSystemError : public AppError {
+public:
+    OperatingSystemError(std::string message, int code)
+        : AppError(message + " (code " + std::to_string(code) + ")"), message_(std::move(message)), code_(code) {}
+    const std::string& message() const { return message_; }
+    int code() const { return code_; }
+
+private:
+    std::string message_;
+    int code_;
+};
+
 // An awaited operation that did not finish before its deadline.
 class DeadlineExceededError : public AppError {
 public:

@@ -1,0 +1,17 @@
+#pragma once
+// Base64 of RFC 4648: the URL-safe alphabet for writing, either alphabet for
+// reading.
+
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// URL-safe base64 ("-" and "_"), with "=" padding.
+std::string toBase64Url(std::string_view bytes);
+
+// Decodes base64 in the standard or the URL-safe alphabet (the two may be
+// mixed), with its "=" padding. Anything else raises a FormatError.
+std::string decodeBase64(std::string_view text);
+
+}  // namespace nurv

@@ -1,0 +1,24 @@
+#pragma once
+// Money as users see it and as payloads carry it: whole roubles with grouped
+// thousands, and amounts rounded to kopecks.
+
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// The amount rounded to whole roubles (halves away from zero), grouped by
+// groupThousands and followed by U+00A0 and "₽": 1234.5 gives "1 235 ₽".
+// A non-finite amount is refused with an ArgumentError.
+std::string formatRublesWhole(double amount);
+
+// Inserts U+00A0 between groups of three digits of an integer text; a
+// leading "-" is kept unless the rest is exactly "0" ("-0" gives "0").
+std::string groupThousands(std::string_view text);
+
+// Rounds to two decimals, halves away from zero, on the decimal value the
+// double stands for (its shortest round-trip text): 1.005 gives 1.01 and
+// 2.675 gives 2.68. Zero results are +0.0; NaN and infinities pass through.
+double roundMoney2(double amount);
+
+}  // namespace nurv
