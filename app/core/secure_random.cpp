@@ -16,10 +16,4 @@ void fillSecureRandom(void* buffer, std::size_t size) {
     randombytes_buf(buffer, size);
 }
 
-std::uint32_t secureRandomBelow(std::uint32_t bound) {
-    if (bound == 0) throw ArgumentError("Random bound must be positive.");
-    ensureSodiumInitialized();
-    return randombytes_uniform(bound);
-}
-
 }  // namespace nurv
