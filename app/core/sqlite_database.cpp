@@ -176,9 +176,9 @@ std::int64_t SqliteDatabase::lastInsertRowId() const { return sqlite3_last_inser
 
 int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
 
-void SqliteDatabase::beginTransaction() {
+void SqliteDatabase::beginTransaction(TransactionMode mode) {
     if (transactionDepth_ == 0) {
-        executeScript("BEGIN IMMEDIATE");
+        executeScript(mode == TransactionMode::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
     } else {
         executeScript("SAVEPOINT nurv_sp" + std::to_string(transactionDepth_));
     }

@@ -22,6 +22,11 @@ struct sqlite3;
 
 namespace nurv {
 
+// How an outermost transaction takes its locks. `immediate` takes the write
+// lock at BEGIN; `exclusive` also keeps readers of other connections out
+// where the journal mode allows it (in WAL mode the two behave alike).
+enum class TransactionMode { immediate, exclusive };
+
 struct SqliteOpenOptions {
     std::chrono::milliseconds busyTimeout{5000};
     bool walJournal = true;
@@ -79,12 +84,13 @@ public:
     int changes() const;
     bool inTransaction() const { return transactionDepth_ > 0; }
 
-    // BEGIN IMMEDIATE … COMMIT, or ROLLBACK and rethrow. Nested calls use
-    // savepoints, so an inner failure that the outer block catches undoes
-    // only the inner work. Nothing inside may suspend.
+    // BEGIN IMMEDIATE (or EXCLUSIVE) … COMMIT, or ROLLBACK and rethrow.
+    // Nested calls use savepoints whatever their mode, so an inner failure
+    // that the outer block catches undoes only the inner work. Nothing
+    // inside may suspend.
     template <typename Fn>
-    auto transaction(Fn&& body) -> std::invoke_result_t<Fn&> {
-        beginTransaction();
+    auto transaction(Fn&& body, TransactionMode mode = TransactionMode::immediate) -> std::invoke_result_t<Fn&> {
+        beginTransaction(mode);
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
                 body();
@@ -118,7 +124,7 @@ private:
     static constexpr std::size_t kStatementCacheLimit = 256;
 
     SqliteStatement& prepared(const std::string& sql);
-    void beginTransaction();
+    void beginTransaction(TransactionMode mode);
     void commitTransaction();
     void rollbackTransaction();
     void registerFunctions();

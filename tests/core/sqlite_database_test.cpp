@@ -4,6 +4,8 @@
 
 #include "support/temp_dir.h"
 
+#include <sqlite3.h>
+
 namespace nurv {
 namespace {
 
@@ -164,6 +166,38 @@ TEST_F(SqliteDatabaseTest, OpeningAFileThatIsNoDatabaseFailsAsCorrupt) {
         FAIL() << "expected a corrupt database error";
     } catch (const SqliteError& error) {
         EXPECT_TRUE(error.isCorrupt()) << error.what();
+    }
+}
+
+// In a rollback journal an exclusive transaction keeps other connections'
+// readers out, an immediate one lets them read; nested blocks keep working.
+TEST_F(SqliteDatabaseTest, ExclusiveTransactionKeepsOtherReadersOutWhereTheJournalAllows) {
+    struct Case {
+        TransactionMode mode;
+        int expectedReaderResult;
+    };
+    const Case cases[] = {{TransactionMode::immediate, SQLITE_OK}, {TransactionMode::exclusive, SQLITE_BUSY}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const auto path = tempPath("journal" + std::to_string(index++) + ".db");
+        SqliteOpenOptions options;
+        options.walJournal = false;
+        auto db = SqliteDatabase::open(path, options);
+        db->executeScript("CREATE TABLE items (id INTEGER PRIMARY KEY)");
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+        int readerResult = -1;
+        db->transaction(
+            [&] {
+                db->execute("INSERT INTO items (id) VALUES (1)");
+                db->transaction([&] { db->execute("INSERT INTO items (id) VALUES (2)"); });
+                readerResult = sqlite3_exec(reader, "SELECT COUNT(*) FROM items", nullptr, nullptr, nullptr);
+            },
+            c.mode);
+        sqlite3_close(reader);
+        EXPECT_EQ(readerResult, c.expectedReaderResult);
+        EXPECT_EQ(db->queryValue("SELECT COUNT(*) FROM items"), 2);
     }
 }
 
