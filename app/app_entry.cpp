@@ -20,10 +20,9 @@ namespace {
 // Process-wide state that lives as long as the application module runs.
 struct ApplicationProcess {
     AppDataLocation location = AppDataLocation::fromProcess();
-    // Until the schema steps are wired in, the holder only needs app_meta.
-    MainDatabase preferencesDatabase{location, [](SqliteDatabase& db) {
-        db.executeScript("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    }};
+    // The UI preference store's own holder; it shares the connection with
+    // every other holder of the main database.
+    MainDatabase preferencesDatabase{location};
     UiPreferenceStore preferences{preferencesDatabase};
     GuidedTourController trainingTours;
     ValueNotifier<double> uiScale{1.0};

@@ -1,9 +1,9 @@
 #include "core/json_file_store.h"
 
+#include "core/atomic_file.h"
 #include "core/text.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace nurv {
 
@@ -22,11 +22,7 @@ void JsonFileStore::write(const Json& value) const {
     try {
         std::error_code error;
         std::filesystem::create_directories(path_.parent_path(), error);
-        QSaveFile file(QString::fromStdString(path_.string()));
-        if (!file.open(QIODevice::WriteOnly)) return;
-        const std::string text = value.dump();
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        file.commit();
+        writeFileAtomically(path_, value.dump());
     } catch (...) {
         // A lost write only loses persistence; the caller goes on.
     }

@@ -1,8 +1,12 @@
 #include "core/main_database.h"
 
 #include "core/errors.h"
+#include "core/main_database_open.h"
 
 namespace nurv {
+
+MainDatabase::MainDatabase(AppDataLocation location)
+    : MainDatabase(std::move(location), [](SqliteDatabase& db) { runMainDatabaseOpenSequence(db); }) {}
 
 MainDatabase::MainDatabase(AppDataLocation location, Preparer prepare)
     : location_(std::move(location)), prepare_(std::move(prepare)) {}

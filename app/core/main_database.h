@@ -21,6 +21,9 @@ public:
     // schema, check integrity. Throws to fail the open.
     using Preparer = std::function<void(SqliteDatabase&)>;
 
+    // The holder of the application: new connections run the main
+    // database's open sequence (configure, create or upgrade, prepare).
+    explicit MainDatabase(AppDataLocation location);
     MainDatabase(AppDataLocation location, Preparer prepare);
 
     // openMainDatabase: the cached connection while it is open, else a new

@@ -1,11 +1,11 @@
 #include "core/main_database_recovery.h"
 
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/file_digest.h"
 #include "core/sqlite_database.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <filesystem>
@@ -32,15 +32,6 @@ bool isOk(const std::vector<Json>& rows) { return rows.size() == 1 && firstValue
 // Writes the text under a temporary name in the same folder, flushes it to
 // disk and moves it over the target, so that a crash leaves either the old
 // file or the complete new one.
-void writeTextFileReplacing(const fs::path& path, const std::string& text) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) throw AppError("Cannot write file: " + path.string());
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size || !file.commit()) {
-        throw AppError("Cannot write file: " + path.string());
-    }
-}
-
 }  // namespace
 
 bool areEntityCacheIndexFindingsOnly(const std::vector<Json>& findings, const std::vector<std::string>& indexNames) {
@@ -94,8 +85,8 @@ void recoverEntityCacheIndexes(SqliteDatabase& db, Clock& clock) {
         if (copied != before || after != before) throw StateError(kBackupNotVerifiedText);
         sums += copied + "  " + copy.filename().string() + "\n";
     }
-    writeTextFileReplacing(folder / "SHA256SUMS.txt", sums);
-    writeTextFileReplacing(folder / "RECOVERY.txt", kRecoveryNote);
+    writeFileAtomically(folder / "SHA256SUMS.txt", sums);
+    writeFileAtomically(folder / "RECOVERY.txt", kRecoveryNote);
 
     db.executeScript("REINDEX next_entity_cache");
     if (!isOk(db.query("PRAGMA integrity_check"))) throw StateError(kIntegrityStillFailingText);

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,7 +34,13 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("NURV"));
     EXPECT_EQ(shell->property("initialSection").toString(), QStringLiteral("cash"));
     // The start-up made the data folder and attached the guide state there.
-    EXPECT_TRUE(QDir(data.path()).exists(QStringLiteral("NURV Demo/KaristoNext/karisto_next.db")));
+    const QString dbPath = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_next.db"));
+    ASSERT_TRUE(QFile::exists(dbPath));
+    // The file is a complete main database, as another program sees it.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("PRAGMA user_version; PRAGMA integrity_check;")});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    EXPECT_EQ(sqlite.readAllStandardOutput().toStdString(), "19\nok\n");
 }
 
 TEST(HostTest, MissingModuleIsReported) {
