@@ -26,13 +26,6 @@ void appendUnitEscape(std::string& out, unsigned unit) {
 
 [[noreturn]] void throwInvalidUtf8() { throw FormatError("JSON text contains invalid UTF-8."); }
 
-unsigned continuation(std::string_view text, std::size_t pos) {
-    if (pos >= text.size()) throwInvalidUtf8();
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if ((byte & 0xC0) != 0x80) throwInvalidUtf8();
-    return byte & 0x3F;
-}
-
 // A surrogate code unit encoded on its own as three bytes (ED A0..BF xx), or
 // nothing when the bytes at `pos` are something else.
 int surrogateAt(std::string_view text, std::size_t pos) {
@@ -89,25 +82,10 @@ void appendString(std::string& out, std::string_view text) {
             }
             continue;
         }
-        std::size_t need = 0;
-        char32_t cp = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            need = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            need = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            need = 3;
-            cp = lead & 0x07;
-        } else {
-            throwInvalidUtf8();
-        }
-        for (std::size_t i = 1; i <= need; ++i) cp = (cp << 6) | continuation(text, pos + i);
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[need] || cp > 0x10FFFF) throwInvalidUtf8();
-        out.append(text.substr(pos, need + 1));
-        pos += need + 1;
+        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+        if (!decoded.valid) throwInvalidUtf8();
+        out.append(text.substr(pos, decoded.length));
+        pos += decoded.length;
     }
     out += '"';
 }

@@ -2,6 +2,8 @@
 
 #include "core/contract_readers.h"
 
+#include "core/text.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -17,19 +19,6 @@ struct TimestampGroups {
     int offsetMinutes = 0;
 };
 
-bool readDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
-    if (pos + count > text.size()) return false;
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    pos += count;
-    return true;
-}
-
 bool expect(std::string_view text, std::size_t& pos, char c) {
     if (pos >= text.size() || text[pos] != c) return false;
     ++pos;
@@ -42,10 +31,10 @@ std::optional<TimestampGroups> matchTimestamp(std::string_view text) {
     TimestampGroups groups;
     CalendarFields& f = groups.fields;
     std::size_t pos = 0;
-    if (!readDigits(text, pos, 4, f.year) || !expect(text, pos, '-') || !readDigits(text, pos, 2, f.month) ||
-        !expect(text, pos, '-') || !readDigits(text, pos, 2, f.day) || !expect(text, pos, 'T') ||
-        !readDigits(text, pos, 2, f.hour) || !expect(text, pos, ':') || !readDigits(text, pos, 2, f.minute) ||
-        !expect(text, pos, ':') || !readDigits(text, pos, 2, f.second)) {
+    if (!readFixedDigits(text, pos, 4, f.year) || !expect(text, pos, '-') || !readFixedDigits(text, pos, 2, f.month) ||
+        !expect(text, pos, '-') || !readFixedDigits(text, pos, 2, f.day) || !expect(text, pos, 'T') ||
+        !readFixedDigits(text, pos, 2, f.hour) || !expect(text, pos, ':') || !readFixedDigits(text, pos, 2, f.minute) ||
+        !expect(text, pos, ':') || !readFixedDigits(text, pos, 2, f.second)) {
         return std::nullopt;
     }
     f.microsecond = 0;
@@ -64,8 +53,8 @@ std::optional<TimestampGroups> matchTimestamp(std::string_view text) {
     } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         groups.offsetSign = text[pos] == '-' ? -1 : 1;
         ++pos;
-        if (!readDigits(text, pos, 2, groups.offsetHours) || !expect(text, pos, ':') ||
-            !readDigits(text, pos, 2, groups.offsetMinutes)) {
+        if (!readFixedDigits(text, pos, 2, groups.offsetHours) || !expect(text, pos, ':') ||
+            !readFixedDigits(text, pos, 2, groups.offsetMinutes)) {
             return std::nullopt;
         }
     } else {

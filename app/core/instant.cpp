@@ -1,5 +1,7 @@
 #include "core/instant.h"
 
+#include "core/text.h"
+
 #include <QTimeZone>
 
 #include <cstdio>
@@ -33,20 +35,6 @@ std::optional<Instant> fromFields(const CalendarFields& f, bool utc) {
     if (!dateTime.isValid()) return std::nullopt;
     const std::int64_t micros = dateTime.toMSecsSinceEpoch() * kMicrosPerMilli + f.microsecond % 1000;
     return Instant::fromMicrosSinceEpoch(micros, utc);
-}
-
-// Reads exactly `count` digits at `pos`.
-bool readDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
-    if (pos + count > text.size()) return false;
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    pos += count;
-    return true;
 }
 
 bool peek(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
@@ -118,28 +106,28 @@ std::optional<Instant> Instant::parseIso8601(std::string_view text) {
     if (peek(text, 0, '+') || peek(text, 0, '-')) {
         sign = text[0] == '-' ? -1 : 1;
         pos = 1;
-        if (!readDigits(text, pos, 6, f.year)) return std::nullopt;
+        if (!readFixedDigits(text, pos, 6, f.year)) return std::nullopt;
         f.year *= sign;
-    } else if (!readDigits(text, pos, 4, f.year)) {
+    } else if (!readFixedDigits(text, pos, 4, f.year)) {
         return std::nullopt;
     }
     const bool dashed = peek(text, pos, '-');
     if (dashed) ++pos;
-    if (!readDigits(text, pos, 2, f.month)) return std::nullopt;
+    if (!readFixedDigits(text, pos, 2, f.month)) return std::nullopt;
     if (dashed && !peek(text, pos, '-')) return std::nullopt;
     if (dashed) ++pos;
-    if (!readDigits(text, pos, 2, f.day)) return std::nullopt;
+    if (!readFixedDigits(text, pos, 2, f.day)) return std::nullopt;
 
     bool hasZone = false;
     int offsetMinutes = 0;
     if (pos < text.size()) {
         if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
         ++pos;
-        if (!readDigits(text, pos, 2, f.hour)) return std::nullopt;
+        if (!readFixedDigits(text, pos, 2, f.hour)) return std::nullopt;
         const auto readPart = [&](int& out) {
             std::size_t p = pos;
             if (peek(text, p, ':')) ++p;
-            if (!readDigits(text, p, 2, out)) return false;
+            if (!readFixedDigits(text, p, 2, out)) return false;
             pos = p;
             return true;
         };
@@ -173,9 +161,9 @@ std::optional<Instant> Instant::parseIso8601(std::string_view text) {
                 ++pos;
                 int hours = 0;
                 int minutes = 0;
-                if (!readDigits(text, pos, 2, hours)) return std::nullopt;
+                if (!readFixedDigits(text, pos, 2, hours)) return std::nullopt;
                 if (peek(text, pos, ':')) ++pos;
-                if (pos < text.size() && !readDigits(text, pos, 2, minutes)) return std::nullopt;
+                if (pos < text.size() && !readFixedDigits(text, pos, 2, minutes)) return std::nullopt;
                 if (hours > 23 || minutes > 59) return std::nullopt;
                 offsetMinutes = (z == '-' ? -1 : 1) * (hours * 60 + minutes);
                 hasZone = true;

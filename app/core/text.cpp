@@ -25,17 +25,14 @@ bool isUnicodeWhiteSpace(char32_t c) {
     }
 }
 
-namespace {
-
-// Decodes one code point at `pos`; invalid bytes decode as U+FFFD of length 1.
-char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+Utf8CodePoint decodeUtf8At(std::string_view text, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const Utf8CodePoint invalid{0xFFFD, 1, false};
     const unsigned char lead = byte(pos);
     std::size_t need = 0;
     char32_t cp = 0;
     if (lead < 0x80) {
-        length = 1;
-        return lead;
+        return {lead, 1, true};
     } else if ((lead & 0xE0) == 0xC0) {
         need = 1;
         cp = lead & 0x1F;
@@ -46,23 +43,38 @@ char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
         need = 3;
         cp = lead & 0x07;
     } else {
-        length = 1;
-        return 0xFFFD;
+        return invalid;
     }
     for (std::size_t i = 1; i <= need; ++i) {
-        if (pos + i >= text.size() || (byte(pos + i) & 0xC0) != 0x80) {
-            length = 1;
-            return 0xFFFD;
-        }
+        if (pos + i >= text.size() || (byte(pos + i) & 0xC0) != 0x80) return invalid;
         cp = (cp << 6) | (byte(pos + i) & 0x3F);
     }
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        length = 1;
-        return 0xFFFD;
+    if (cp < kMinimum[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
+    return {cp, need + 1, true};
+}
+
+bool readFixedDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
+    if (pos + count > text.size()) return false;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
     }
-    length = need + 1;
-    return cp;
+    out = value;
+    pos += count;
+    return true;
+}
+
+namespace {
+
+// Lenient decoding for counting and trimming: ill-formed bytes count as one
+// U+FFFD each.
+char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+    const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+    length = decoded.length;
+    return decoded.codePoint;
 }
 
 }  // namespace
@@ -190,10 +202,9 @@ const std::string& russianPlural(long long count, const std::string& one, const 
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t length = 0;
-        const char32_t cp = decodeUtf8(text, pos, length);
-        if (cp == 0xFFFD && !(length == 3 && text.substr(pos, 3) == "\xEF\xBF\xBD")) return false;
-        pos += length;
+        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+        if (!decoded.valid) return false;
+        pos += decoded.length;
     }
     return true;
 }

@@ -52,4 +52,18 @@ const std::string& russianPlural(long long count, const std::string& one, const 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
+// One code point decoded at byte `pos`: ill-formed bytes (a bad lead or
+// continuation byte, an overlong form, a surrogate, past U+10FFFF) give
+// valid == false, U+FFFD and length 1.
+struct Utf8CodePoint {
+    char32_t codePoint = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+Utf8CodePoint decodeUtf8At(std::string_view text, std::size_t pos);
+
+// Reads exactly `count` ASCII digits at `pos` into `out` and moves `pos` past
+// them; false (and nothing moved) when they are not all there.
+bool readFixedDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out);
+
 }  // namespace nurv
