@@ -6,6 +6,7 @@
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/system_clock.h"
+#include "core/window_channel_handler.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -28,12 +29,27 @@ struct ApplicationProcess {
     ValueNotifier<double> uiScale{1.0};
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
     DebugLog debugLog{location, Clock::system()};
+    WindowChannelHandler hostCalls;
     std::unique_ptr<QtWindowManager> window;
 };
 
 ApplicationProcess* process() {
     static ApplicationProcess* instance = new ApplicationProcess();
     return instance;
+}
+
+// Answers one host call: an empty success, or the failure of its handler.
+QCoro::Task<void> serveHostCall(WindowChannelHandler* handler, std::string method,
+                                AppWindowChannel::ResultCallback reply) {
+    AppWindowCallResult result;
+    try {
+        co_await handler->handleHostCall(method);
+        result.ok = true;
+    } catch (const std::exception& error) {
+        result.errorCode = "failed";
+        result.errorMessage = error.what();
+    }
+    if (reply) reply(std::move(result));
 }
 
 // Approximates the desktop's brightness from the platform palette.
@@ -43,6 +59,10 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     ApplicationProcess* app = process();
     QWidget* host = channel->contentHost();
     app->window = std::make_unique<QtWindowManager>(host->window());
+    channel->setMethodCallHandler([app](const std::string& method, const std::string&,
+                                        AppWindowChannel::ResultCallback reply) {
+        serveHostCall(&app->hostCalls, method, std::move(reply));
+    });
 
     StartupServices services;
     services.location = app->location;

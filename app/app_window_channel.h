@@ -23,6 +23,9 @@ struct AppWindowCallResult {
 class AppWindowChannel {
 public:
     using ResultCallback = std::function<void(AppWindowCallResult)>;
+    // Serves a call that the host makes on the application; `reply` answers it.
+    using MethodCallHandler =
+        std::function<void(const std::string& method, const std::string& argumentJson, ResultCallback reply)>;
 
     virtual ~AppWindowChannel() = default;
 
@@ -34,6 +37,10 @@ public:
     // The area of the host's main window into which the application mounts
     // its root view.
     virtual QWidget* contentHost() = 0;
+
+    // Sets the application's handler of calls from the host (one at a time;
+    // a new handler replaces the old one).
+    virtual void setMethodCallHandler(MethodCallHandler handler) = 0;
 };
 
 }  // namespace nurv

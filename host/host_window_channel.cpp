@@ -24,4 +24,20 @@ void HostWindowChannel::invokeMethod(const std::string& method, const std::strin
 
 QWidget* HostWindowChannel::contentHost() { return content_; }
 
+void HostWindowChannel::setMethodCallHandler(MethodCallHandler handler) { applicationHandler_ = std::move(handler); }
+
+void HostWindowChannel::callApplication(const std::string& method, const std::string& argumentJson,
+                                        ResultCallback onResult) {
+    if (applicationHandler_) {
+        applicationHandler_(method, argumentJson, std::move(onResult));
+        return;
+    }
+    AppWindowCallResult result;
+    result.errorCode = "notImplemented";
+    result.errorMessage = "The application serves no host calls.";
+    QTimer::singleShot(0, window_, [onResult = std::move(onResult), result = std::move(result)]() mutable {
+        if (onResult) onResult(std::move(result));
+    });
+}
+
 }  // namespace nurv::host

@@ -16,10 +16,16 @@ public:
     void invokeMethod(const std::string& method, const std::string& argumentJson,
                       ResultCallback onResult) override;
     QWidget* contentHost() override;
+    void setMethodCallHandler(MethodCallHandler handler) override;
+
+    // Calls the application's handler; without one the call answers
+    // "notImplemented" on the event loop.
+    void callApplication(const std::string& method, const std::string& argumentJson, ResultCallback onResult);
 
 private:
     QMainWindow* window_;
     QWidget* content_;
+    MethodCallHandler applicationHandler_;
 };
 
 }  // namespace nurv::host

@@ -41,12 +41,30 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     sqlite.start(QStringLiteral("sqlite3"), {dbPath, QStringLiteral("PRAGMA user_version; PRAGMA integrity_check;")});
     ASSERT_TRUE(sqlite.waitForFinished(30000));
     EXPECT_EQ(sqlite.readAllStandardOutput().toStdString(), "19\nok\n");
+
+    // Host calls reach the application's handler and get an empty success.
+    std::vector<AppWindowCallResult> replies;
+    for (const char* method : {"remoteDesktopStopRequested", "unknownMethod"}) {
+        channel.callApplication(method, "{}", [&](AppWindowCallResult r) { replies.push_back(std::move(r)); });
+    }
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return replies.size() == 2; }));
+    EXPECT_TRUE(replies[0].ok);
+    EXPECT_TRUE(replies[1].ok);
 }
 
 TEST(HostTest, MissingModuleIsReported) {
     AppModuleLoader loader(QStringLiteral("/nonexistent-folder"));
     EXPECT_EQ(loader.load(), nullptr);
     EXPECT_FALSE(loader.errorText().isEmpty());
+}
+
+TEST(HostTest, HostCallWithoutAnApplicationHandlerAnswersNotImplemented) {
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    std::optional<AppWindowCallResult> result;
+    channel.callApplication("remoteDesktopStopRequested", "{}", [&](AppWindowCallResult r) { result = std::move(r); });
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->errorCode, "notImplemented");
 }
 
 TEST(HostTest, UnknownChannelMethodAnswersLaterWithNotImplemented) {
