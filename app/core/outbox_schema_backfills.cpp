@@ -4,12 +4,9 @@
 #include "core/sqlite_database.h"
 #include "core/text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace nurv {
 
@@ -77,16 +74,6 @@ void backfillOutboxLocalSequence(SqliteDatabase& db) {
     });
 }
 
-bool addOutboxRetryCountColumn(SqliteDatabase& db) {
-    const std::vector<std::string> columns = db.tableColumns(std::string(kNextOutboxEventsTable.name));
-    if (std::find(columns.begin(), columns.end(), "retry_count") != columns.end()) return false;
-    db.transaction([&] {
-        addColumnsIfMissing(db, kNextOutboxEventsTable, {"retry_count"});
-        db.execute("UPDATE next_outbox_events SET retry_count = attempt_count WHERE retry_count = 0 AND attempt_count > 0");
-    });
-    return true;
-}
-
 void capPendingOutboxAttemptsOnce(SqliteDatabase& db) {
     createTable(db, kAppMetaTable);
     if (db.queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {kAttemptCapMarker})) return;
@@ -104,10 +91,9 @@ void ensureOutboxTables(SqliteDatabase& db) {
     createTable(db, kNextOutboxEventsTable);
     addColumnsIfMissing(db, kNextOutboxEventsTable, {"submit_transport", "local_sequence", "first_sent_at"});
     backfillOutboxSubmitTransport(db);
-    addColumnsIfMissing(db, kNextOutboxEventsTable, {"lease_expires_at"});
-    addOutboxRetryCountColumn(db);
     addColumnsIfMissing(db, kNextOutboxEventsTable,
-                        {"recovery_cycle_count", "recovery_last_error", "next_attempt_at", "failure_class"});
+                        {"lease_expires_at", "retry_count", "recovery_cycle_count", "recovery_last_error",
+                         "next_attempt_at", "failure_class"});
     backfillOutboxLocalSequence(db);
     createTable(db, kNextReconciliationTasksTable);
     addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});

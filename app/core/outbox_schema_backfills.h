@@ -18,10 +18,6 @@ void backfillOutboxSubmitTransport(SqliteDatabase& db);
 // event_id, and numbered like the missing ones.
 void backfillOutboxLocalSequence(SqliteDatabase& db);
 
-// Adds retry_count when missing; only then takes each event's attempts over
-// as its retries. True when the column was added.
-bool addOutboxRetryCountColumn(SqliteDatabase& db);
-
 // Once per file (guarded by the app_meta key
 // `next_outbox_pending_attempt_cap_v1`): pending events that never went
 // through a recovery cycle keep at most 7 attempts, so that events stored

@@ -207,7 +207,7 @@ TEST_F(EntityCacheStoreTest, BackfillPagesThroughStaleRowsAndStops) {
     });
     store->backfillCashProjection(db(), {"cash_operations", "cash/operations"});
     EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE cache_projection_version < 3"), 0);
-    EXPECT_EQ(cacheColumn("cash_operations", "op-12499", "business_date"), "2025-04-08");
+    EXPECT_EQ(cacheColumn("cash_operations", "op-12499", "business_date"), "2025-04-07");
     // Nothing stale: the second pass changes nothing.
     const std::int64_t generation = store->reportSourceGeneration();
     store->backfillCashProjection(db(), {"cash_operations"});

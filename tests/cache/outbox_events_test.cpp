@@ -175,16 +175,6 @@ TEST_F(OutboxEventsTest, SequenceRowNeverGoesDown) {
     EXPECT_EQ(db().queryValue("SELECT last_value FROM next_outbox_sequence"), 50);
 }
 
-TEST_F(OutboxEventsTest, RetryCountTakesOverAttemptsOnlyWhenTheColumnIsAdded) {
-    insertEvent("tried", "2025-01-01T00:00:00Z", 1, "Pending", 3);
-    db().executeScript("ALTER TABLE next_outbox_events DROP COLUMN retry_count");
-    ensureOutboxSchema(db());
-    EXPECT_EQ(eventColumn("tried", "retry_count"), 3);
-    db().execute("UPDATE next_outbox_events SET retry_count = 0, attempt_count = 5");
-    ensureOutboxSchema(db());
-    EXPECT_EQ(eventColumn("tried", "retry_count"), 0);
-}
-
 TEST_F(OutboxEventsTest, EmptyFileGetsTablesMarkerAndSequenceRow) {
     for (const char* table : {"next_outbox_events", "next_outbox_sequence", "next_outbox_schema_meta",
                               "next_reconciliation_tasks"}) {
