@@ -127,4 +127,12 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
     });
 }
 
+void createAnalyticsContributionTable(SqliteDatabase& db) {
+    ensureAnalyticsProjectionState(db);
+    createTable(db, kNextAnalyticsContributionsTable);
+    createIndexes(db, kNextAnalyticsContributionsTable);
+    createTable(db, kNextAnalyticsDailyTable);
+    createIndexes(db, kNextAnalyticsDailyTable);
+}
+
 }  // namespace nurv

@@ -17,4 +17,8 @@ bool isAnalyticsProjectionStateInstalled(SqliteDatabase& db);
 // left as they are.
 void ensureAnalyticsProjectionState(SqliteDatabase& db);
 
+// The projection state first, then the contribution and daily fact tables
+// with their indexes, each created when missing.
+void createAnalyticsContributionTable(SqliteDatabase& db);
+
 }  // namespace nurv

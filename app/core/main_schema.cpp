@@ -76,22 +76,8 @@ void ensureMainSchema(SqliteDatabase& db) {
     ensureTable(db, kNextAnalyticsContributionsTable);
     ensureTable(db, kNextAnalyticsDailyTable);
 
-    // Outbox: the transport back-fill needs its three columns, the sequence
-    // back-fill the rest; the table's other indexes come after both.
-    createTable(db, kNextOutboxEventsTable);
-    addColumnsIfMissing(db, kNextOutboxEventsTable, {"submit_transport", "local_sequence", "first_sent_at"});
-    backfillOutboxSubmitTransport(db);
-    addColumnsIfMissing(db, kNextOutboxEventsTable,
-                        {"lease_expires_at", "retry_count", "recovery_cycle_count", "recovery_last_error",
-                         "next_attempt_at", "failure_class"});
-    backfillOutboxLocalSequence(db);
-    createTable(db, kNextReconciliationTasksTable);
-    addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});
-    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_sequence");
-    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_entity_status");
-    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_lease");
-    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_due_sequence");
-    createIndex(db, kNextReconciliationTasksTable, "idx_next_reconciliation_state_created");
+    // Outbox, its companion tables and their one-off repairs.
+    ensureOutboxTables(db);
 
     // Remote support audit and shadow observations.
     createTable(db, kRemoteSupportAuditSequenceTable);

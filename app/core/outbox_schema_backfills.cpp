@@ -13,6 +13,7 @@ namespace nurv {
 namespace {
 
 constexpr const char* kSubmitTransportMarker = "submit_transport_v1_initialized";
+constexpr const char* kAttemptCapMarker = "next_outbox_pending_attempt_cap_v1";
 
 // An integer unchanged, another number truncated, a text parsed as a decimal
 // integer; anything else is 0.
@@ -51,6 +52,11 @@ void backfillOutboxSubmitTransport(SqliteDatabase& db) {
 
 void backfillOutboxLocalSequence(SqliteDatabase& db) {
     db.transaction([&] {
+        db.execute(
+            "UPDATE next_outbox_events SET local_sequence = 0 WHERE event_id IN ("
+            "SELECT event_id FROM (SELECT event_id, ROW_NUMBER() OVER (PARTITION BY local_sequence "
+            "ORDER BY created_at ASC, event_id ASC) AS position FROM next_outbox_events WHERE local_sequence > 0) "
+            "WHERE position > 1)");
         std::int64_t highest = lenientInteger(db.queryValue(
             "SELECT COALESCE(MAX(local_sequence), 0) AS value FROM next_outbox_events WHERE local_sequence > 0"));
         const auto unnumbered = db.query(
@@ -66,6 +72,37 @@ void backfillOutboxLocalSequence(SqliteDatabase& db) {
                    {highest, highest});
         createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_local_sequence");
     });
+}
+
+void capPendingOutboxAttemptsOnce(SqliteDatabase& db) {
+    createTable(db, kAppMetaTable);
+    if (db.queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {kAttemptCapMarker})) return;
+    db.transaction([&] {
+        db.execute(
+            "UPDATE next_outbox_events SET attempt_count = 7 "
+            "WHERE status = 'Pending' AND recovery_cycle_count = 0 AND attempt_count > 7");
+        db.execute("INSERT OR IGNORE INTO app_meta (key, value) VALUES (?, ?)", {kAttemptCapMarker, "1"});
+    });
+}
+
+void ensureOutboxTables(SqliteDatabase& db) {
+    // The transport back-fill needs its three columns, the sequence back-fill
+    // the rest; the table's other indexes come after both.
+    createTable(db, kNextOutboxEventsTable);
+    addColumnsIfMissing(db, kNextOutboxEventsTable, {"submit_transport", "local_sequence", "first_sent_at"});
+    backfillOutboxSubmitTransport(db);
+    addColumnsIfMissing(db, kNextOutboxEventsTable,
+                        {"lease_expires_at", "retry_count", "recovery_cycle_count", "recovery_last_error",
+                         "next_attempt_at", "failure_class"});
+    backfillOutboxLocalSequence(db);
+    createTable(db, kNextReconciliationTasksTable);
+    addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});
+    capPendingOutboxAttemptsOnce(db);
+    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_sequence");
+    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_entity_status");
+    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_lease");
+    createIndex(db, kNextOutboxEventsTable, "idx_next_outbox_status_due_sequence");
+    createIndex(db, kNextReconciliationTasksTable, "idx_next_reconciliation_state_created");
 }
 
 }  // namespace nurv

@@ -292,10 +292,11 @@ TEST_F(MainDatabaseSchemaTest, FeedCursorIsResetOnlyFromVersionsBelowSixteen) {
 TEST_F(MainDatabaseSchemaTest, FailedUpgradeKeepsTheStoredVersion) {
     createOlderFile(dbPath(), 15);
     {
-        // Two events that already share a delivery number: the unique index cannot be built.
+        // A trigger that refuses every change of an event: the transport back-fill fails.
         auto db = SqliteDatabase::open(dbPath());
-        db->executeScript("ALTER TABLE next_outbox_events ADD COLUMN local_sequence INTEGER NOT NULL DEFAULT 0");
-        db->execute("UPDATE next_outbox_events SET local_sequence = 5");
+        db->executeScript(
+            "CREATE TRIGGER refuse_event_updates BEFORE UPDATE ON next_outbox_events "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
     {
         auto db = SqliteDatabase::open(dbPath());

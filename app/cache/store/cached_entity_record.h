@@ -1,0 +1,29 @@
+#pragma once
+// One decoded row of next_entity_cache.
+
+#include "core/instant.h"
+#include "core/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct CachedEntityRecord {
+    std::string entity_type;  // as stored: older rows may hold "cash/shifts"
+    std::string entity_id;
+    Json payload = Json::object();
+    std::string operation = "upsert";
+    std::int64_t revision = 1;
+    std::optional<std::string> point_id;
+    std::optional<std::string> changed_at;
+    std::string timeline_at;
+    Instant cached_at;  // the epoch when absent or unreadable
+};
+
+// Never fails: a payload that is null, no JSON or no object reads as an
+// empty object, a bad revision as 1, a bad cache time as the epoch.
+CachedEntityRecord decodeEntityCacheRow(const Json& row);
+
+}  // namespace nurv

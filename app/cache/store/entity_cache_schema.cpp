@@ -1,0 +1,48 @@
+#include "cache/store/entity_cache_schema.h"
+
+#include "core/analytics_projection_state.h"
+#include "core/main_schema_definition.h"
+#include "core/sqlite_database.h"
+
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+namespace {
+
+const std::vector<std::string_view> kDerivedColumns = {
+    "business_date", "cash_shift_id",    "cache_projection_version",   "timeline_at",
+    "status_key",    "lifecycle_key",    "parent_id",                  "timeline_projection_version",
+    "lifecycle_projection_version"};
+
+}  // namespace
+
+void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column) {
+    addColumnsIfMissing(db, kNextEntityCacheTable, {column});
+}
+
+void ensureEntityCacheSchema(SqliteDatabase& db) {
+    createTable(db, kAppMetaTable);
+    createTable(db, kNextEntityCacheTable);
+    ensureAnalyticsProjectionState(db);
+    addColumnsIfMissing(db, kNextEntityCacheTable, kDerivedColumns);
+    createIndexes(db, kNextEntityCacheTable);
+    createTable(db, kNextReconciliationTasksTable);
+    addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});
+    createIndexes(db, kNextReconciliationTasksTable);
+    createAnalyticsContributionTable(db);
+}
+
+void ensureEntityCacheAndOutboxTables(SqliteDatabase& db) {
+    createTable(db, kNextEntityCacheTable);
+    addColumnsIfMissing(db, kNextEntityCacheTable, {"business_date", "cash_shift_id", "cache_projection_version"});
+    for (std::string_view index : {"idx_next_cash_type_date", "idx_next_cash_type_point_date", "idx_next_cash_type_shift",
+                                   "idx_next_cash_projection_backfill"}) {
+        createIndex(db, kNextEntityCacheTable, index);
+    }
+    createAnalyticsContributionTable(db);
+    createTable(db, kNextOutboxEventsTable);
+}
+
+}  // namespace nurv

@@ -1,0 +1,28 @@
+#pragma once
+// The entity cache's own schema guarantee: the table with all of its derived
+// columns and indexes, the reconciliation tasks and the analytics tables. The
+// main schema prepares the same at every open; these passes keep the store
+// correct on any handle and change nothing on a prepared file.
+
+#include <string>
+
+namespace nurv {
+
+class SqliteDatabase;
+
+// Settings table, entity cache with every column, projection state and its
+// triggers, missing columns, the 18 indexes, reconciliation tasks, analytics
+// fact tables. Runs outside any transaction; idempotent.
+void ensureEntityCacheSchema(SqliteDatabase& db);
+
+// Adds a column of the entity cache that the table lacks; the column must
+// be one of the table's own.
+void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column);
+
+// The set-up every business-operation writer runs before its transaction:
+// the entity cache with its cash columns and cash indexes, the analytics
+// fact tables and the outbox events table. Not guarded; cheap on a prepared
+// file.
+void ensureEntityCacheAndOutboxTables(SqliteDatabase& db);
+
+}  // namespace nurv

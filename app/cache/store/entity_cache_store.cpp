@@ -1,0 +1,273 @@
+#include "cache/store/entity_cache_store.h"
+
+#include "cache/store/entity_cache_schema.h"
+#include "core/entity_row_projection.h"
+#include "core/entity_types.h"
+#include "core/lenient_values.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace nurv {
+
+namespace {
+
+constexpr int kBackfillPageSize = 1000;
+
+Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+
+const Json* presentMember(const Json& payload, std::string_view key) {
+    const Json* member = findMember(payload, key);
+    return member != nullptr && !member->is_null() ? member : nullptr;
+}
+
+std::optional<std::string> memberText(const Json& payload, std::string_view key) {
+    if (const Json* member = presentMember(payload, key)) return jsonTextForm(*member);
+    return std::nullopt;
+}
+
+// The stored payload of a row as an object; nothing for anything else.
+std::optional<Json> decodeStoredPayload(const Json& stored) {
+    const std::string text = stored.is_null() ? std::string("{}") : jsonTextForm(stored);
+    std::optional<Json> decoded = tryParseJson(text);
+    if (!decoded || !decoded->is_object()) return std::nullopt;
+    return decoded;
+}
+
+constexpr const char* kSelectOrder = " ORDER BY changed_at DESC, revision DESC, cached_at DESC";
+
+}  // namespace
+
+EntityCacheStore::EntityCacheStore(MainDatabase& database, Clock& clock, AnalyticsProjectionHook projection)
+    : database_(database), clock_(clock), projection_(std::move(projection)) {}
+
+void EntityCacheStore::ensureEntityCacheSchemaOnce(SqliteDatabase& db) {
+    if (schemaReady_) return;
+    ensureEntityCacheSchema(db);
+    schemaReady_ = true;
+}
+
+std::shared_ptr<SqliteDatabase> EntityCacheStore::openPrepared() {
+    std::shared_ptr<SqliteDatabase> db = database_.open();
+    ensureEntityCacheSchemaOnce(*db);
+    return db;
+}
+
+void EntityCacheStore::upsertEntityCacheRow(SqliteDatabase& db, const std::optional<std::string>& changedAt,
+                                            const std::string& entityId, std::string_view entityType,
+                                            const Json& payload, std::optional<std::int64_t> revision,
+                                            const std::string& operation) {
+    EntityCacheWriteOptions options;
+    options.revision = revision;
+    options.changedAt = changedAt;
+    writeEntityCacheRecord(db, clock_.now().toUtc().toIso8601(), entityId, entityType, operation, payload, options);
+}
+
+void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::string& cachedAt,
+                                              const std::string& entityId, std::string_view entityType,
+                                              const std::string& operation, const Json& payload,
+                                              const EntityCacheWriteOptions& options) {
+    const std::string type = canonicalEntityType(entityType);
+    const bool isSource = isAnalyticsSourceEntityType(type);
+    const bool runAnalytics = isSource && options.analyticsUpdate;
+
+    bool exists = false;
+    std::optional<Json> previous;
+    if (isSource) {
+        const std::optional<Json> stored = db.queryOne(
+            "SELECT payload_json, operation FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
+            {type, entityId});
+        exists = stored.has_value();
+        if (exists && runAnalytics) previous = decodeStoredPayload((*stored)["payload_json"]);
+    }
+
+    const Json* payloadRevision = presentMember(payload, "revision");
+    const std::int64_t revision =
+        options.revision ? *options.revision : toIntLenient(payloadRevision ? *payloadRevision : Json(), 1);
+    std::optional<std::string> changedAt = options.changedAt;
+    if (!changedAt) changedAt = memberText(payload, "updated_at");
+    if (!changedAt) changedAt = memberText(payload, "created_at");
+
+    const CashRowBusinessKey cash = cashRowBusinessKey(cachedAt, options.changedAt, type, payload);
+    const EntityTimelineProjection timeline = businessTimestampCandidates(cachedAt, options.changedAt, type, payload);
+
+    const SqlParams values = {
+        payload.dump(),
+        operation,
+        revision,
+        optionalJson(memberText(payload, "point_id")),
+        optionalJson(changedAt),
+        cachedAt,
+        optionalJson(cash.business_date),
+        optionalJson(cash.cash_shift_id),
+        cash.cache_projection_version,
+        timeline.timeline_at.value_or(""),
+        timeline.status_key,
+        timeline.lifecycle_key,
+        optionalJson(timeline.parent_id),
+        timeline.timeline_projection_version,
+        timeline.lifecycle_projection_version,
+        type,
+        entityId,
+    };
+    if (isSource && exists) {
+        db.execute(
+            "UPDATE next_entity_cache SET payload_json = ?, operation = ?, revision = ?, point_id = ?, changed_at = ?, "
+            "cached_at = ?, business_date = ?, cash_shift_id = ?, cache_projection_version = ?, timeline_at = ?, "
+            "status_key = ?, lifecycle_key = ?, parent_id = ?, timeline_projection_version = ?, "
+            "lifecycle_projection_version = ? WHERE entity_type = ? AND entity_id = ?",
+            values);
+    } else {
+        db.execute(std::string(isSource ? "INSERT" : "INSERT OR REPLACE") +
+                       " INTO next_entity_cache (payload_json, operation, revision, point_id, changed_at, cached_at, "
+                       "business_date, cash_shift_id, cache_projection_version, timeline_at, status_key, "
+                       "lifecycle_key, parent_id, timeline_projection_version, lifecycle_projection_version, "
+                       "entity_type, entity_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   values);
+    }
+
+    if (runAnalytics && projection_) {
+        AnalyticsEntityChange change;
+        change.entityId = entityId;
+        change.entityType = type;
+        change.payload = payload;
+        change.previousPayload = std::move(previous);
+        change.tablesReady = true;
+        projection_(db, change);
+    }
+}
+
+void EntityCacheStore::backfillCashProjection(SqliteDatabase& db, const std::vector<std::string>& entityTypes) {
+    for (const std::string& type : entityTypes) {
+        std::optional<std::string> cursor;
+        while (true) {
+            const auto [count, last] = db.transaction([&] {
+                std::string sql =
+                    "SELECT entity_type, entity_id, payload_json, changed_at, cached_at FROM next_entity_cache "
+                    "WHERE entity_type = ? AND cache_projection_version < 3";
+                SqlParams params = {type};
+                if (cursor) {
+                    sql += " AND entity_id > ?";
+                    params.push_back(*cursor);
+                }
+                sql += " ORDER BY entity_id ASC LIMIT ?";
+                params.push_back(kBackfillPageSize);
+                const std::vector<Json> rows = db.query(sql, params);
+                for (const Json& row : rows) {
+                    const Json payload = decodeStoredPayload(row["payload_json"]).value_or(Json::object());
+                    const std::string rowType = jsonTextForm(row["entity_type"]);
+                    const std::string cachedAt = jsonTextForm(row["cached_at"]);
+                    const std::optional<std::string> changedAt =
+                        row["changed_at"].is_null() ? std::nullopt
+                                                    : std::optional<std::string>(jsonTextForm(row["changed_at"]));
+                    const CashRowBusinessKey cash = cashRowBusinessKey(cachedAt, changedAt, rowType, payload);
+                    const EntityTimelineProjection timeline =
+                        businessTimestampCandidates(cachedAt, changedAt, rowType, payload);
+                    db.execute(
+                        "UPDATE next_entity_cache SET business_date = ?, cash_shift_id = ?, "
+                        "cache_projection_version = ?, timeline_at = ?, status_key = ?, lifecycle_key = ?, "
+                        "parent_id = ?, timeline_projection_version = ?, lifecycle_projection_version = ? "
+                        "WHERE entity_type = ? AND entity_id = ? AND cache_projection_version < 3",
+                        {optionalJson(cash.business_date), optionalJson(cash.cash_shift_id),
+                         cash.cache_projection_version, timeline.timeline_at.value_or(""), timeline.status_key,
+                         timeline.lifecycle_key, optionalJson(timeline.parent_id),
+                         timeline.timeline_projection_version, timeline.lifecycle_projection_version, row["entity_type"],
+                         row["entity_id"]});
+                }
+                return std::pair<std::size_t, std::string>(
+                    rows.size(), rows.empty() ? std::string() : jsonTextForm(rows.back()["entity_id"]));
+            });
+            if (count < static_cast<std::size_t>(kBackfillPageSize)) break;
+            cursor = last;
+        }
+    }
+}
+
+std::vector<std::string> entityTypeWithAliases(std::string_view entityType) {
+    std::string canonical = canonicalEntityType(entityType);
+    if (canonical == "cash_shifts") return {canonical, "cash/shifts"};
+    if (canonical == "cash_operations") return {canonical, "cash/operations"};
+    return {canonical};
+}
+
+std::string entityTypeInClause(std::size_t count) {
+    std::string clause = "entity_type IN (";
+    for (std::size_t i = 0; i < count; ++i) clause += i == 0 ? "?" : ", ?";
+    return clause + ")";
+}
+
+std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::string_view entityType,
+                                                                       const EntityCacheQuery& query) {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
+
+    std::vector<std::string> conditions = {entityTypeInClause(names.size())};
+    SqlParams params(names.begin(), names.end());
+    if (!query.includeDeleted) conditions.push_back("operation <> 'delete'");
+
+    std::vector<std::string> points;
+    auto addPoint = [&](std::string_view point) {
+        std::string trimmed = trimText(point);
+        if (!trimmed.empty() && std::find(points.begin(), points.end(), trimmed) == points.end()) {
+            points.push_back(std::move(trimmed));
+        }
+    };
+    addPoint(query.pointId);
+    for (const std::string& point : query.pointIds) addPoint(point);
+    if (points.size() == 1) {
+        conditions.push_back("point_id = ?");
+    } else if (points.size() > 1) {
+        std::string clause = "point_id IN (";
+        for (std::size_t i = 0; i < points.size(); ++i) clause += i == 0 ? "?" : ", ?";
+        conditions.push_back(clause + ")");
+    }
+    params.insert(params.end(), points.begin(), points.end());
+
+    const auto addFilter = [&](const std::string& value, const char* condition) {
+        std::string trimmed = trimText(value);
+        if (trimmed.empty()) return;
+        conditions.push_back(condition);
+        params.push_back(std::move(trimmed));
+    };
+    addFilter(query.businessDateFrom, "business_date >= ?");
+    addFilter(query.businessDateTo, "business_date <= ?");
+    addFilter(query.cashShiftId, "cash_shift_id = ?");
+
+    std::string sql = "SELECT * FROM next_entity_cache WHERE ";
+    for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? "" : " AND ") + conditions[i];
+    sql += kSelectOrder;
+
+    std::vector<CachedEntityRecord> records;
+    std::unordered_set<std::string> seen;
+    db->forEachRow(sql, params, [&](const Json& row) {
+        CachedEntityRecord record = decodeEntityCacheRow(row);
+        if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
+    });
+    return records;
+}
+
+std::optional<CachedEntityRecord> EntityCacheStore::findCachedEntityById(std::string_view entityType,
+                                                                         const std::string& entityId) {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    SqlParams params(names.begin(), names.end());
+    params.push_back(entityId);
+    const std::optional<Json> row = db->queryOne("SELECT * FROM next_entity_cache WHERE " +
+                                                     entityTypeInClause(names.size()) + " AND entity_id = ?" +
+                                                     kSelectOrder + " LIMIT 1",
+                                                 params);
+    if (!row) return std::nullopt;
+    return decodeEntityCacheRow(*row);
+}
+
+std::int64_t EntityCacheStore::reportSourceGeneration() {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::optional<Json> row =
+        db->queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {"next_report_source_generation"});
+    if (!row) return 0;
+    return toIntLenient((*row)["value"], 0);
+}
+
+}  // namespace nurv

@@ -1,0 +1,102 @@
+#pragma once
+// The one owner of next_entity_cache: the transaction runner through which
+// every feature writes the cache, the write of one row with all of its
+// derived columns, the cash projection back-fill and the reads.
+
+#include "cache/store/cached_entity_record.h"
+#include "core/analytics_projection_hook.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/main_database.h"
+#include "core/sqlite_database.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+struct EntityCacheWriteOptions {
+    std::optional<std::int64_t> revision;    // else the payload's revision, else 1
+    std::optional<std::string> changedAt;    // else the payload's updated_at, then created_at
+    bool analyticsUpdate = true;
+};
+
+struct EntityCacheQuery {
+    std::string pointId;
+    std::vector<std::string> pointIds;
+    std::string businessDateFrom;
+    std::string businessDateTo;
+    std::string cashShiftId;
+    bool includeDeleted = false;
+};
+
+class EntityCacheStore {
+public:
+    // `projection` is called after every write of an analytics source row,
+    // inside the writer's transaction.
+    explicit EntityCacheStore(MainDatabase& database, Clock& clock = Clock::system(),
+                              AnalyticsProjectionHook projection = applyEntityChangesToAnalyticsProjection);
+
+    MainDatabase& database() const { return database_; }
+
+    // The main database with the entity cache schema prepared once per store;
+    // a failed set-up is tried again by the next call.
+    std::shared_ptr<SqliteDatabase> openPrepared();
+    void ensureEntityCacheSchemaOnce(SqliteDatabase& db);
+
+    // Runs `action(db)` in one write transaction (BEGIN IMMEDIATE) and
+    // returns its result; any error rolls it back and reaches the caller.
+    template <typename Action>
+    auto runEntityCacheTransaction(Action&& action) {
+        const std::shared_ptr<SqliteDatabase> db = openPrepared();
+        return db->transaction([&] { return action(*db); }, TransactionMode::immediate);
+    }
+
+    // Writes one row with the current UTC time as cache time and the
+    // analytics update on.
+    void upsertEntityCacheRow(SqliteDatabase& db, const std::optional<std::string>& changedAt,
+                              const std::string& entityId, std::string_view entityType, const Json& payload,
+                              std::optional<std::int64_t> revision, const std::string& operation = "upsert");
+
+    // The write itself, with every derived column.
+    void writeEntityCacheRecord(SqliteDatabase& db, const std::string& cachedAt, const std::string& entityId,
+                                std::string_view entityType, const std::string& operation, const Json& payload,
+                                const EntityCacheWriteOptions& options = {});
+
+    // Brings every row of the given stored type names whose
+    // cache_projection_version is below the current one up to date, in
+    // pages of 1000 by entity_id, one transaction per page.
+    void backfillCashProjection(SqliteDatabase& db, const std::vector<std::string>& entityTypes);
+
+    // Rows of one entity type (both names of a cash type), newest first by
+    // changed_at, revision, cached_at, one per entity id.
+    std::vector<CachedEntityRecord> queryEntityCacheRows(std::string_view entityType,
+                                                         const EntityCacheQuery& query = {});
+
+    // The newest row of one entity under any name of its type, tombstones
+    // included; the id is used as given.
+    std::optional<CachedEntityRecord> findCachedEntityById(std::string_view entityType, const std::string& entityId);
+
+    // The app_meta counter next_report_source_generation; 0 when missing or
+    // not a number. Equal readings mean no cache row changed in between.
+    std::int64_t reportSourceGeneration();
+
+private:
+    MainDatabase& database_;
+    Clock& clock_;
+    AnalyticsProjectionHook projection_;
+    bool schemaReady_ = false;
+};
+
+// The stored names of an entity type: the canonical one, then the API path
+// form for the two cash types.
+std::vector<std::string> entityTypeWithAliases(std::string_view entityType);
+
+// "entity_type IN (?, ?)" with `count` placeholders.
+std::string entityTypeInClause(std::size_t count);
+
+}  // namespace nurv

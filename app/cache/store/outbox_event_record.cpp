@@ -1,0 +1,82 @@
+#include "cache/store/outbox_event_record.h"
+
+#include "core/lenient_values.h"
+#include "core/main_database.h"
+#include "core/outbox_schema_backfills.h"
+#include "core/text.h"
+
+namespace nurv {
+
+namespace {
+
+const Json& column(const Json& row, std::string_view name) {
+    static const Json kNull;
+    const Json* value = findMember(row, name);
+    return value != nullptr ? *value : kNull;
+}
+
+std::string textOr(const Json& value, std::string fallback) {
+    return value.is_null() ? std::move(fallback) : jsonTextForm(value);
+}
+
+std::optional<std::string> optionalText(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    return jsonTextForm(value);
+}
+
+std::optional<Instant> optionalUtcTime(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    const std::optional<Instant> parsed = Instant::parseIso8601(trimText(jsonTextForm(value)));
+    if (!parsed) return std::nullopt;
+    return parsed->toUtc();
+}
+
+Json decodePayload(const Json& value) {
+    const std::string text = value.is_null() ? std::string("{}") : jsonTextForm(value);
+    std::optional<Json> decoded = tryParseJson(text);
+    if (!decoded || !decoded->is_object()) return Json::object();
+    return std::move(*decoded);
+}
+
+}  // namespace
+
+OutboxEventRecord outboxEventFromRow(const Json& row) {
+    OutboxEventRecord record;
+    record.event_id = textOr(column(row, "event_id"), "");
+    record.entity_type = textOr(column(row, "entity_type"), "");
+    record.entity_id = textOr(column(row, "entity_id"), "");
+    record.operation = textOr(column(row, "operation"), "upsert");
+    record.payload = decodePayload(column(row, "payload_json"));
+    record.payload_hash = textOr(column(row, "payload_hash"), "");
+    record.revision = toIntLenient(column(row, "revision"), 1);
+    record.status = textOr(column(row, "status"), "Pending");
+    record.created_at = optionalUtcTime(column(row, "created_at")).value_or(Instant());
+    record.updated_at = optionalUtcTime(column(row, "updated_at")).value_or(Instant());
+    record.attempt_count = toIntLenient(column(row, "attempt_count"));
+    record.retry_count = toIntLenient(column(row, "retry_count"));
+    record.local_sequence = toIntLenient(column(row, "local_sequence"));
+    record.recovery_cycle_count = toIntLenient(column(row, "recovery_cycle_count"));
+    record.first_sent_at = optionalUtcTime(column(row, "first_sent_at"));
+    record.next_attempt_at = optionalUtcTime(column(row, "next_attempt_at"));
+    record.failure_class = optionalText(column(row, "failure_class"));
+    record.last_error = optionalText(column(row, "last_error"));
+    record.server_response = optionalText(column(row, "server_response_json"));
+    if (const auto transport = optionalText(column(row, "submit_transport"))) {
+        std::string key = normalizedKey(*transport);
+        if (!key.empty()) record.submit_transport = std::move(key);
+    }
+    return record;
+}
+
+void ensureOutboxSchema(SqliteDatabase& db) { ensureOutboxTables(db); }
+
+std::vector<OutboxEventRecord> listRecentOutboxEvents(MainDatabase& database, int limit) {
+    const std::shared_ptr<SqliteDatabase> db = database.open();
+    ensureOutboxSchema(*db);
+    std::vector<OutboxEventRecord> records;
+    db->forEachRow("SELECT * FROM next_outbox_events ORDER BY created_at DESC, event_id DESC LIMIT ?", {limit},
+                   [&](const Json& row) { records.push_back(outboxEventFromRow(row)); });
+    return records;
+}
+
+}  // namespace nurv
