@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include "core/canonical_json.h"
+
 namespace nurv {
 
 const Json* findMember(const Json& value, std::string_view key) {
@@ -35,6 +37,14 @@ std::optional<bool> memberBool(const Json& value, std::string_view key) {
     const Json* member = findMember(value, key);
     if (member == nullptr || !member->is_boolean()) return std::nullopt;
     return member->get<bool>();
+}
+
+std::optional<std::string> memberText(const Json& value, std::string_view key) {
+    const Json* member = findMember(value, key);
+    if (member == nullptr || member->is_null()) return std::nullopt;
+    if (member->is_string()) return member->get<std::string>();
+    if (member->is_boolean()) return member->get<bool>() ? "true" : "false";
+    return writeCompactJson(*member);
 }
 
 std::optional<Json> tryParseJson(std::string_view text) {

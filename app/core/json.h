@@ -25,6 +25,11 @@ std::optional<std::int64_t> memberInteger(const Json& value, std::string_view ke
 std::optional<double> memberNumber(const Json& value, std::string_view key);  // integer or real
 std::optional<bool> memberBool(const Json& value, std::string_view key);
 
+// The text form of a loosely typed member: a string's own text, numbers and
+// booleans as JSON writes them (12, 12.0, true), lists and objects as compact
+// JSON text; nothing when the member is missing or null.
+std::optional<std::string> memberText(const Json& value, std::string_view key);
+
 // Parses JSON text; nothing for text that is not JSON.
 std::optional<Json> tryParseJson(std::string_view text);
 

@@ -30,6 +30,17 @@ TEST(JsonTest, MemberReadersReturnNothingForOtherTypes) {
     EXPECT_EQ(findMember(Json::array({1}), "s"), nullptr);
 }
 
+TEST(JsonTest, MemberTextGivesTheTextFormOfAnyValue) {
+    const Json value = Json::parse(R"({"s":" t ","i":12,"r":12.0,"b":false,"n":null,"o":{"a":[1]}})");
+    EXPECT_EQ(memberText(value, "s"), " t ");
+    EXPECT_EQ(memberText(value, "i"), "12");
+    EXPECT_EQ(memberText(value, "r"), "12.0");
+    EXPECT_EQ(memberText(value, "b"), "false");
+    EXPECT_EQ(memberText(value, "o"), R"({"a":[1]})");
+    EXPECT_EQ(memberText(value, "n"), std::nullopt);
+    EXPECT_EQ(memberText(value, "missing"), std::nullopt);
+}
+
 TEST(JsonTest, TryParseRefusesBrokenText) {
     EXPECT_TRUE(tryParseJson(R"({"a":[1,2]})").has_value());
     EXPECT_FALSE(tryParseJson("{broken").has_value());
