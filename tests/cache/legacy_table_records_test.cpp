@@ -1,6 +1,7 @@
 #include "cache/booking_record.h"
 #include "cache/rental_record.h"
 #include "cache/strict_row_values.h"
+#include "core/main_schema.h"
 #include "core/sqlite_database.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,55 @@ TEST(LegacyTableRecordsTest, BookingRowReadsMixedStorageClasses) {
 
     // The same word means no card in a rental row.
     EXPECT_FALSE(rentalRecordFromRow(Json{{"id", 1}, {"has_card", "да"}}).has_card);
+}
+
+// The real tables: declared types convert what they can and keep the rest,
+// and a list read maps every row.
+TEST(LegacyTableRecordsTest, MainSchemaRowsOfEveryKindMapIntoRecords) {
+    auto db = SqliteDatabase::open(":memory:");
+    ensureMainSchema(*db);
+    const char* insertRental =
+        "INSERT INTO rental_cache (id, client_id, hours, has_card, price, status, cached_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, '2024-05-01T00:00:00Z')";
+    db->execute(insertRental, {1, "5", "3", 1, "350", "active"});
+    db->execute(insertRental, {2, "abc", "letters", "TRUE", "1500,50", "closed"});
+    db->execute(insertRental, {3, nullptr, 2.5, "1", 99.5, 7});  // TEXT affinity turns 7 into "7"
+    std::vector<RentalRecord> rentals;
+    for (const Json& row : db->query("SELECT * FROM rental_cache ORDER BY id")) {
+        rentals.push_back(rentalRecordFromRow(row));
+    }
+    ASSERT_EQ(rentals.size(), 3u);
+    EXPECT_EQ(rentals[0].client_id, 5);
+    EXPECT_EQ(rentals[0].hours, 3);
+    EXPECT_TRUE(rentals[0].has_card);
+    EXPECT_EQ(rentals[0].price, 350.0);
+    EXPECT_EQ(rentals[1].client_id, 0);
+    EXPECT_EQ(rentals[1].hours, 1);
+    EXPECT_TRUE(rentals[1].has_card);
+    EXPECT_EQ(rentals[1].price, 1500.5);
+    EXPECT_EQ(rentals[2].client_id, std::nullopt);
+    EXPECT_EQ(rentals[2].hours, 2);
+    EXPECT_TRUE(rentals[2].has_card);  // INTEGER affinity stored "1" as 1
+    EXPECT_EQ(rentals[2].status, "7");
+    EXPECT_EQ(rentals[2].payment_status, "paid");  // the column default
+
+    const char* insertBooking =
+        "INSERT INTO bookings_cache (id, point_id, days, has_card, total_price, cached_at) "
+        "VALUES (?, ?, ?, ?, ?, '2024-05-01T00:00:00Z')";
+    db->execute(insertBooking, {10, "x", "2", "да", "12,5"});
+    db->execute(insertBooking, {11, 4, 1.5, 0, 700});
+    std::vector<BookingRecord> bookings;
+    for (const Json& row : db->query("SELECT * FROM bookings_cache ORDER BY id")) {
+        bookings.push_back(bookingRecordFromRow(row));
+    }
+    ASSERT_EQ(bookings.size(), 2u);
+    EXPECT_EQ(bookings[0].point_id, 0);
+    EXPECT_EQ(bookings[0].days, 2);
+    EXPECT_TRUE(bookings[0].has_card);
+    EXPECT_EQ(bookings[0].total_price, 12.5);
+    EXPECT_EQ(bookings[1].point_id, 4);
+    EXPECT_EQ(bookings[1].days, 1);
+    EXPECT_EQ(bookings[1].total_price, 700.0);
 }
 
 }  // namespace
