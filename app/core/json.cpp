@@ -1,6 +1,6 @@
 #include "core/json.h"
 
-#include "core/canonical_json.h"
+#include "core/value_text_form.h"
 
 namespace nurv {
 
@@ -42,9 +42,7 @@ std::optional<bool> memberBool(const Json& value, std::string_view key) {
 std::optional<std::string> memberText(const Json& value, std::string_view key) {
     const Json* member = findMember(value, key);
     if (member == nullptr || member->is_null()) return std::nullopt;
-    if (member->is_string()) return member->get<std::string>();
-    if (member->is_boolean()) return member->get<bool>() ? "true" : "false";
-    return writeCompactJson(*member);
+    return valueTextForm(*member);
 }
 
 std::optional<Json> tryParseJson(std::string_view text) {

@@ -1,7 +1,9 @@
 #include "core/lenient_values.h"
 
 #include "core/digests.h"
+#include "core/lenient_double.h"
 #include "core/text.h"
+#include "core/value_text_form.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,26 +24,9 @@ bool isIsoDateShape(std::string_view text) {
     return true;
 }
 
-std::optional<double> parseDecimalReal(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
-    }
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
-std::string jsonTextForm(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-    return value.dump();
-}
+std::string jsonTextForm(const Json& value) { return valueTextForm(value); }
 
 double toDoubleLenient(const Json& value) {
     if (value.is_number()) return value.get<double>();

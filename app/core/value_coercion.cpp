@@ -11,20 +11,6 @@ namespace nurv {
 
 namespace {
 
-// A decimal integer with an optional sign; white space around it is allowed.
-std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
-    const std::string trimmed = trimText(text);
-    std::string_view digits = trimmed;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
-
 std::optional<std::int64_t> tryCoerce(const Json& value) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
@@ -48,6 +34,19 @@ std::string describe(const Json& value) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
+    const std::string trimmed = trimText(text);
+    std::string_view digits = trimmed;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
 
 std::int64_t coerceToInteger(const Json& value) {
     if (const auto number = tryCoerce(value)) return *number;

@@ -5,11 +5,16 @@
 #include "core/json.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nurv {
+
+// A decimal integer with an optional sign and white space around it;
+// nothing for other text and for numbers outside the 64-bit range.
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
 
 // An integer as it is; another number truncated toward zero; anything else
 // by its text (a string's own text, "null", "true", ...) parsed as a decimal

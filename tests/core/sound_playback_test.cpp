@@ -246,6 +246,7 @@ public:
         QTimer::singleShot(0, [onResult, result] { onResult(result); });
     }
     QWidget* contentHost() override { return nullptr; }
+    void setMethodCallHandler(MethodCallHandler) override {}
 };
 
 TEST(NotificationSoundTest, AsksTheHostAndIgnoresItsFailures) {

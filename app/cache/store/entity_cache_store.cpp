@@ -22,11 +22,6 @@ const Json* presentMember(const Json& payload, std::string_view key) {
     return member != nullptr && !member->is_null() ? member : nullptr;
 }
 
-std::optional<std::string> memberText(const Json& payload, std::string_view key) {
-    if (const Json* member = presentMember(payload, key)) return jsonTextForm(*member);
-    return std::nullopt;
-}
-
 // The stored payload of a row as an object; nothing for anything else.
 std::optional<Json> decodeStoredPayload(const Json& stored) {
     const std::string text = stored.is_null() ? std::string("{}") : jsonTextForm(stored);
