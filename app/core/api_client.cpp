@@ -6,6 +6,7 @@
 #include "core/redaction.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace nurv {

@@ -30,8 +30,7 @@ protected:
         return StartedTask<Json>(api.requestApiJson(std::move(method), std::move(path), std::move(options)));
     }
 
-    // Turns the loop until the task is done, or until `count` attempts were
-    // made and the server has seen them.
+    // Turns the loop until the task has ended.
     void settle(const StartedTask<Json>& task) { ASSERT_TRUE(spinUntil([&] { return task.done(); })); }
 
     FakeClock clock;
