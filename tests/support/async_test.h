@@ -9,6 +9,8 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -51,7 +53,33 @@ QCoro::Task<void> driveToOutcome(QCoro::Task<T> task, TaskOutcome<T>* outcome) {
     if (outcome->loop != nullptr) outcome->loop->quit();
 }
 
+template <typename T>
+QCoro::Task<void> driveToSharedOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
+    co_await driveToOutcome(std::move(task), outcome.get());
+}
+
 }  // namespace detail
+
+// A task started now and left running, for tests that move a fake clock or
+// the fake server between its steps. done() tells whether it ended; result()
+// returns its value or rethrows its error once it has.
+template <typename T>
+class StartedTask {
+public:
+    explicit StartedTask(QCoro::Task<T> task) : outcome_(std::make_shared<detail::TaskOutcome<T>>()) {
+        detail::driveToSharedOutcome(std::move(task), outcome_);
+    }
+    bool done() const { return outcome_->done; }
+    T result() const {
+        if (!outcome_->done) throw std::logic_error("task has not ended");
+        if (outcome_->error) std::rethrow_exception(outcome_->error);
+        if constexpr (!std::is_void_v<T>) return *outcome_->value;
+    }
+    std::exception_ptr error() const { return outcome_->error; }
+
+private:
+    std::shared_ptr<detail::TaskOutcome<T>> outcome_;
+};
 
 // Runs `task` to its end and returns its value or rethrows its error. Unlike
 // QCoro::waitFor, a task that fails (even before its first suspension)

@@ -21,6 +21,8 @@ const char* reasonPhrase(int status) {
         case 404: return "Not Found";
         case 409: return "Conflict";
         case 413: return "Payload Too Large";
+        case 302: return "Found";
+        case 307: return "Temporary Redirect";
         case 426: return "Upgrade Required";
         case 429: return "Too Many Requests";
         case 500: return "Internal Server Error";
@@ -71,6 +73,15 @@ FakeResponse FakeResponse::reset() {
 FakeResponse FakeResponse::hang() {
     FakeResponse response;
     response.action = Action::hang;
+    return response;
+}
+
+FakeResponse FakeResponse::streamed(int status, QByteArray firstPart) {
+    FakeResponse response;
+    response.action = Action::stream;
+    response.status = status;
+    response.body = std::move(firstPart);
+    response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     return response;
 }
 
@@ -246,6 +257,13 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
     for (const auto& [name, value] : response.headers) {
         if (lowerAscii(name) == "content-length") hasLength = true;
         out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
+    }
+    if (response.action == FakeResponse::Action::stream) {
+        out += "Transfer-Encoding: chunked\r\n\r\n";
+        out += QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
+        socket->write(out);
+        socket->flush();
+        return;
     }
     if (!hasLength) out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "\r\n";

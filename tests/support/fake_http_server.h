@@ -38,7 +38,7 @@ struct RecordedRequest {
 };
 
 struct FakeResponse {
-    enum class Action { respond, reset, hang };
+    enum class Action { respond, reset, hang, stream };
 
     Action action = Action::respond;
     int status = 200;
@@ -52,6 +52,9 @@ struct FakeResponse {
     static FakeResponse reset();
     // Reads the request and never answers.
     static FakeResponse hang();
+    // Sends the head and `firstPart` as the first chunk of a chunked body,
+    // then keeps the connection open without ever finishing the body.
+    static FakeResponse streamed(int status, QByteArray firstPart);
 
     FakeResponse&& withDelay(Duration d) &&;
     FakeResponse&& withHeader(std::string name, std::string value) &&;

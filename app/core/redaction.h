@@ -1,0 +1,21 @@
+#pragma once
+// Keeps secrets out of texts that are logged, shown or stored.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr std::string_view redactedMarker = "<redacted>";
+
+// Replaces the value that follows an authorization, password, token (access,
+// refresh, ...), API key or device key word and a ":" or "=" by "<redacted>",
+// and the credential after "Bearer" or "Basic". Quoted values keep their
+// quotes; the words themselves stay. Case-insensitive.
+std::string redactSecretText(std::string_view text);
+
+// Replaces every occurrence of each non-empty secret by "<redacted>".
+std::string redactSecretValues(std::string_view text, const std::vector<std::string>& secrets);
+
+}  // namespace nurv
