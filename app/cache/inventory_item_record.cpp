@@ -1,0 +1,43 @@
+#include "cache/inventory_item_record.h"
+
+#include "cache/coerce_row_bool.h"
+#include "cache/coerce_row_integer.h"
+#include "cache/collect_inventory_photo_urls.h"
+#include "cache/row_text_form.h"
+#include "cache/strict_row_values.h"
+#include "core/lenient_numbers.h"
+
+namespace nurv {
+
+InventoryItemRecord inventoryItemRecordFromRow(const Json& row) {
+    InventoryItemRecord item;
+    item.id = strictRowInteger(row, "id");
+    item.name = strictRowText(row, "name");
+    item.category = strictRowText(row, "category");
+    item.category_name = strictRowText(row, "category_name");
+    item.point_id = strictRowOptionalInteger(row, "point_id");
+    item.point_name = strictRowText(row, "point_name");
+    item.status = strictRowText(row, "status");
+    item.price = toDoubleLenient(rowValue(row, "price"));
+    item.size = strictRowText(row, "size");
+    item.has_child_seat = coerceRowBool(rowValue(row, "has_child_seat"));
+    item.local_state = strictRowText(row, "local_state");
+    item.reserved_until = strictRowOptionalText(row, "reserved_until");
+    item.created_at = strictRowOptionalText(row, "created_at");
+    item.local_ref = strictRowOptionalText(row, "local_ref");
+    item.inventory_number = coerceRowIntegerOrNull(rowValue(row, "inventory_number"));
+    item.qr_code = strictRowText(row, "qr_code");
+    item.revision = coerceRowInteger(rowValue(row, "revision"));
+    item.photo_id = rowTextOrAbsent(rowValue(row, "photo_id"));
+    item.photo_url = strictRowOptionalText(row, "photo_url");
+    item.photos = collectInventoryPhotoUrls(row);
+    item.description = rowTextForm(rowValue(row, "description"));
+    item.partner_id = rowTextOrAbsent(rowValue(row, "partner_id"));
+    item.partner_name = rowTextForm(rowValue(row, "partner_name"));
+    item.partner_share_bps = coerceRowIntegerOrNull(rowValue(row, "partner_share_bps"));
+    item.partner_terms_version = coerceRowIntegerOrNull(rowValue(row, "partner_terms_version"));
+    item.minimum_duration_hours = coerceRowInteger(rowValue(row, "minimum_duration_hours"));
+    return item;
+}
+
+}  // namespace nurv
