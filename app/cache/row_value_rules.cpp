@@ -34,6 +34,8 @@ const Json& rowValue(const Json& row, std::string_view key) {
     return member == nullptr ? nullValue() : *member;
 }
 
+bool rowHasKey(const Json& row, std::string_view key) { return findMember(row, key) != nullptr; }
+
 const Json& rowValueOr(const Json& row, std::string_view first, std::string_view second) {
     const Json& value = rowValue(row, first);
     return value.is_null() ? rowValue(row, second) : value;

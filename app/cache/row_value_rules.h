@@ -15,6 +15,8 @@ namespace nurv {
 
 // The value of `key`, or null when the row has none.
 const Json& rowValue(const Json& row, std::string_view key);
+// True when the row carries the key at all, even with a null value.
+bool rowHasKey(const Json& row, std::string_view key);
 // The value of `first` unless it is absent, else the value of `second`.
 const Json& rowValueOr(const Json& row, std::string_view first, std::string_view second);
 

@@ -55,6 +55,10 @@ std::int64_t coerceToInteger(const Json& value) {
 
 std::int64_t coerceToIntegerOrZero(const Json& value) { return tryCoerce(value).value_or(0); }
 
+std::optional<std::int64_t> tryCoerceToInteger(const Json& value) { return tryCoerce(value); }
+
+std::optional<std::int64_t> parseDecimalIntegerText(std::string_view text) { return parseDecimalInteger(text); }
+
 std::int64_t readRowInteger(const Json& row, std::string_view column) {
     const Json* value = findMember(row, column);
     return coerceToInteger(value ? *value : Json());

@@ -25,6 +25,13 @@ std::int64_t coerceToInteger(const Json& value);
 // As coerceToInteger, but 0 where that raises.
 std::int64_t coerceToIntegerOrZero(const Json& value);
 
+// As coerceToInteger, but nothing where that raises.
+std::optional<std::int64_t> tryCoerceToInteger(const Json& value);
+
+// A decimal integer with an optional sign and white space around it;
+// nothing for any other text and for numbers outside the 64-bit range.
+std::optional<std::int64_t> parseDecimalIntegerText(std::string_view text);
+
 // coerceToInteger of the row's column (a missing column reads as null).
 std::int64_t readRowInteger(const Json& row, std::string_view column);
 

@@ -1,0 +1,38 @@
+#pragma once
+// A client of the company as client lists, pickers, cards, rentals,
+// bookings, repairs and reports see it. Money in roubles.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct ClientRecord {
+    std::int64_t id = 0;
+    std::string last_name;
+    std::string first_name;
+    std::string middle_name;
+    std::string phone;
+    std::string phone_normalized;
+    bool has_card = false;
+    std::optional<std::string> passport;
+    std::optional<std::string> address;
+    std::optional<std::string> referral_source;
+    std::optional<std::string> registration_point_id;
+    std::optional<std::string> registration_point_name;
+    std::optional<std::string> registration_channel;
+    std::optional<std::string> created_at;
+    std::optional<std::string> photo_url;
+    std::optional<std::string> local_client_id;
+    double balance = 0;
+    double bonus_balance = 0;
+    double debt_balance = 0;
+    bool is_blacklisted = false;
+    std::optional<std::string> blacklist_reason;
+    std::optional<std::string> blacklist_updated_at;
+    std::optional<std::string> blacklist_updated_by_user_id;
+    std::string local_state;
+};
+
+}  // namespace nurv
