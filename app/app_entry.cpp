@@ -1,7 +1,9 @@
 #include "app_entry.h"
 
 #include "core/application_startup.h"
+#include "core/backend_config.h"
 #include "core/debug_log.h"
+#include "core/demo_data_reset.h"
 #include "core/main_database.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
@@ -72,6 +74,11 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     services.preferences = &app->preferences;
     services.uiScale = &app->uiScale;
     services.themeChoice = &app->themeChoice;
+    // This module is built for the demo edition (the NURV_Demo host).
+    services.resetDemoDataOnNewEpoch = [settings = demoResetSettings(/*demoEdition=*/true, app->location,
+                                                                     BackendConfig(), Clock::system())] {
+        return resetDemoDataOnNewEpoch(settings);
+    };
     // The capture probe belongs to remote support; until it exists the probe
     // reports that capture is not available.
     services.runDesktopCaptureProbe = [] { return 1; };

@@ -4,7 +4,7 @@
 // Every construction reads all sources anew, so an edited file takes effect
 // the next time a configuration is built.
 
-#include "core/backend_kind.h"
+#include "core/enums_core.h"
 
 #include <filesystem>
 #include <map>

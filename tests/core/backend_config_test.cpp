@@ -43,8 +43,8 @@ TEST_F(BackendConfigTest, WithoutVariablesOrFilesUsesTheDefaults) {
     EXPECT_EQ(config.apiKey(), "");
     EXPECT_EQ(config.baseUrl(), "https://server.test/desk");
     EXPECT_EQ(config.updateChannel(), "stable");
-    EXPECT_EQ(backendKindDisplayName(config.backendKind()), "BackendKind.next");
-    EXPECT_EQ(backendKindDisplayName(BackendKind::legacy), "BackendKind.legacy");
+    EXPECT_EQ(enumText(config.backendKind()), "BackendKind.next");
+    EXPECT_EQ(enumText(BackendKind::legacy), "BackendKind.legacy");
 }
 
 TEST_F(BackendConfigTest, BackendWordsSelectTheGeneration) {
