@@ -1,6 +1,7 @@
 #pragma once
 // A client of the company as client lists, pickers, cards, rentals,
-// bookings, repairs and reports see it. Money in roubles.
+// bookings, repairs and reports see it: a plain immutable value, built by
+// every reader from the same field list. Money in roubles.
 
 #include <cstdint>
 #include <optional>
@@ -34,5 +35,10 @@ struct ClientRecord {
     std::optional<std::string> blacklist_updated_by_user_id;
     std::string local_state;
 };
+
+// last_name, first_name and middle_name in this order, each part that is
+// empty after trimming left out, the others joined as they are with one
+// blank.
+std::string clientDisplayName(const ClientRecord& client);
 
 }  // namespace nurv

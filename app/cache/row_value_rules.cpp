@@ -90,16 +90,16 @@ std::optional<std::int64_t> coerceRowIntegerOrNullLenient(const Json& value) {
     return toIntLenient(value, 0);
 }
 
-std::int64_t coerceRowIntegerRounded(const Json& value) {
-    if (value.is_number()) return toIntLenient(value, 0);
+std::int64_t coerceRowIntegerRounded(const Json& value, std::int64_t fallback) {
+    if (value.is_number()) return toIntLenient(value, fallback);
     std::string text = trimText(valueTextForm(value));
-    if (text.empty()) return 0;
+    if (text.empty()) return fallback;
     if (const auto whole = parseDecimalInteger(text)) return *whole;
     std::replace(text.begin(), text.end(), ',', '.');
     const auto real = parseDecimalReal(text);
-    if (!real) return 0;
+    if (!real) return fallback;
     const double rounded = std::round(*real);  // halves away from zero
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) return 0;
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) return fallback;
     return static_cast<std::int64_t>(rounded);
 }
 

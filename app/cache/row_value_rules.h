@@ -47,10 +47,10 @@ std::int64_t coerceRowIntegerLenient(const Json& value);
 // 0 (a text of letters gives 0, not absent).
 std::optional<std::int64_t> coerceRowIntegerOrNullLenient(const Json& value);
 // rounded whole number: an integer as it is; another number cut toward zero;
-// else the trimmed text: empty gives 0, a decimal whole number as it is,
+// else the trimmed text: empty gives `fallback`, a decimal whole number as it is,
 // otherwise read as a real number (decimal comma allowed) and rounded, halves
-// away from zero; 0 when it does not read.
-std::int64_t coerceRowIntegerRounded(const Json& value);
+// away from zero; `fallback` when it does not read.
+std::int64_t coerceRowIntegerRounded(const Json& value, std::int64_t fallback = 0);
 // nonzero id or absent: absent when absent or a blank text; else
 // toIntLenient, and absent when that gives 0.
 std::optional<std::int64_t> coerceRowIdOrNull(const Json& value);

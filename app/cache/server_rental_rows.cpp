@@ -109,4 +109,35 @@ BookingRecord parseBookingRow(const Json& row) {
     return b;
 }
 
+InventoryItemRecord parseInventoryItemRow(const Json& row) {
+    InventoryItemRecord item;
+    item.id = coerceRowInteger(rowValueOr(row, "id", "inventory_id"));
+    item.name = coerceRowText(rowValueOr(row, "name", "inventory_name"));
+    item.category = text(row, "category");
+    item.category_name = coerceRowText(rowValueOr(row, "category_name", "inventory_category"));
+    item.point_id = coerceRowIntegerOrNull(rowValue(row, "point_id"));
+    item.point_name = text(row, "point_name");
+    item.status = text(row, "status");
+    item.price = toDoubleLenient(rowValue(row, "price"));
+    item.size = text(row, "size");
+    item.has_child_seat = coerceRowBool(rowValue(row, "has_child_seat"));
+    item.local_state = text(row, "local_state");
+    item.reserved_until = textOrNull(row, "reserved_until");
+    item.created_at = textOrNull(row, "created_at");
+    item.local_ref = textOrNull(row, "local_ref");
+    item.inventory_number = coerceRowIntegerOrNull(rowValue(row, "inventory_number"));
+    item.qr_code = coerceRowText(rowValueOr(row, "qr_code", "qrCode"));
+    item.revision = coerceRowInteger(rowValue(row, "revision"));
+    item.photo_id = textOrNull(row, "photo_id");
+    item.photo_url = textOrNull(row, "photo_url");
+    item.photos = collectInventoryPhotoUrls(row);
+    item.description = text(row, "description");
+    item.partner_id = textOrNull(row, "partner_id");
+    item.partner_name = text(row, "partner_name");
+    item.partner_share_bps = coerceRowIntegerOrNull(rowValue(row, "partner_share_bps"));
+    item.partner_terms_version = coerceRowIntegerOrNull(rowValue(row, "partner_terms_version"));
+    item.minimum_duration_hours = coerceRowInteger(rowValue(row, "minimum_duration_hours"));
+    return item;
+}
+
 }  // namespace nurv

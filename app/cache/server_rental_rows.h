@@ -1,10 +1,11 @@
 #pragma once
-// Readers of rental and booking rows of the legacy backend (its offline
+// Readers of rental, booking and inventory item rows of the legacy backend (its offline
 // snapshot, its rental dashboard) and of rows that legacy features assemble
 // before storing them. Values may arrive in any JSON kind; these readers
 // never fail.
 
 #include "cache/booking_record.h"
+#include "cache/inventory_item_record.h"
 #include "cache/rental_record.h"
 #include "core/json.h"
 
@@ -23,5 +24,10 @@ RentalRecord parseRentalRow(const Json& row);
 // "customer_name", "customer_phone", "inventory_category", "total_price" and
 // "prepayment_amount" when those are absent.
 BookingRecord parseBookingRow(const Json& row);
+
+// A bike or other inventory item. "inventory_id", "inventory_name",
+// "inventory_category" and "qrCode" stand in for "id", "name",
+// "category_name" and "qr_code" when those are absent.
+InventoryItemRecord parseInventoryItemRow(const Json& row);
 
 }  // namespace nurv

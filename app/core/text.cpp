@@ -100,6 +100,22 @@ std::string trimText(std::string_view text) {
 
 bool isBlank(std::string_view text) { return trimText(text).empty(); }
 
+std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t wordBegin = 0;
+    bool inWord = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 0;
+        const bool space = isUnicodeWhiteSpace(decodeUtf8(text, pos, length));
+        if (space && inWord) words.emplace_back(text.substr(wordBegin, pos - wordBegin));
+        if (!space && !inWord) wordBegin = pos;
+        inWord = !space;
+        pos += length;
+    }
+    if (inWord) words.emplace_back(text.substr(wordBegin));
+    return words;
+}
+
 std::string toLowerText(std::string_view text) { return toStdString(toQString(text).toLower()); }
 
 std::string toUpperText(std::string_view text) { return toStdString(toQString(text).toUpper()); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nurv {
 
@@ -20,6 +21,8 @@ bool isUnicodeWhiteSpace(char32_t codePoint);
 // Removes leading and trailing Unicode white space.
 std::string trimText(std::string_view text);
 bool isBlank(std::string_view text);
+// The words of a text split at runs of Unicode white space; no empty words.
+std::vector<std::string> splitAtWhiteSpace(std::string_view text);
 
 // Full Unicode lower and upper case (Cyrillic included).
 std::string toLowerText(std::string_view text);

@@ -141,3 +141,55 @@ TEST(ServerRentalRowsTest, CardFlagOfRentalsAndFlagOfBookings) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(ServerRentalRowsTest, InventoryItemRowReadsSecondKeysAndEveryKind) {
+    EXPECT_EQ(parseInventoryItemRow(Json{{"inventory_id", "5"}}).id, 5);
+    EXPECT_EQ(parseInventoryItemRow(Json{{"id", nullptr}, {"inventory_id", 5}}).id, 5);
+    EXPECT_EQ(parseInventoryItemRow(Json{{"id", "5.0"}}).id, 0);
+
+    const InventoryItemRecord item = parseInventoryItemRow(Json{{"id", 9},
+                                                                {"inventory_name", "Stels"},
+                                                                {"category", "bike"},
+                                                                {"inventory_category", "Горные"},
+                                                                {"point_id", "  "},
+                                                                {"price", "1200,50"},
+                                                                {"has_child_seat", "да"},
+                                                                {"qrCode", "QR-9"},
+                                                                {"inventory_number", "12"},
+                                                                {"revision", "3"},
+                                                                {"photo_url", "a.jpg"},
+                                                                {"photo_urls", {" a.jpg ", "b.jpg"}},
+                                                                {"photos", {{{"public_url", "c.jpg"}}, "b.jpg", ""}},
+                                                                {"partner_id", 77},
+                                                                {"partner_share_bps", "abc"},
+                                                                {"minimum_duration_hours", 2.0},
+                                                                {"reserved_until", "2024-05-01T12:00:00Z"}});
+    EXPECT_EQ(item.id, 9);
+    EXPECT_EQ(item.name, "Stels");
+    EXPECT_EQ(item.category, "bike");
+    EXPECT_EQ(item.category_name, "Горные");
+    EXPECT_EQ(item.point_id, std::nullopt);
+    EXPECT_EQ(item.price, 1200.5);
+    EXPECT_TRUE(item.has_child_seat);
+    EXPECT_EQ(item.qr_code, "QR-9");
+    EXPECT_EQ(item.inventory_number, 12);
+    EXPECT_EQ(item.revision, 3);
+    EXPECT_EQ(item.photo_url, "a.jpg");
+    EXPECT_EQ(item.photos, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(item.partner_id, "77");
+    EXPECT_EQ(item.partner_share_bps, 0);  // letters read as 0, not absent
+    EXPECT_EQ(item.minimum_duration_hours, 0);  // 2.0 is no whole number from text
+    EXPECT_EQ(item.reserved_until, "2024-05-01T12:00:00Z");
+    EXPECT_EQ(item.status, "");
+    EXPECT_EQ(item.local_ref, std::nullopt);
+
+    const InventoryItemRecord named = parseInventoryItemRow(Json{{"name", "A"}, {"inventory_name", "B"}, {"qr_code", ""}, {"qrCode", "Q"}});
+    EXPECT_EQ(named.name, "A");
+    EXPECT_EQ(named.qr_code, "");
+}
+
+}  // namespace
+}  // namespace nurv

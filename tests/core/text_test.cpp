@@ -24,6 +24,14 @@ TEST(TextTest, TrimRemovesUnicodeWhiteSpaceOnly) {
     EXPECT_FALSE(isBlank(" . "));
 }
 
+TEST(TextTest, SplitAtWhiteSpaceUsesUnicodeSpacesAndDropsEmptyWords) {
+    EXPECT_EQ(splitAtWhiteSpace("  Иванов\u00a0\u00a0Пётр\tСергеевич \n"),
+              (std::vector<std::string>{"Иванов", "Пётр", "Сергеевич"}));
+    EXPECT_EQ(splitAtWhiteSpace("one"), (std::vector<std::string>{"one"}));
+    EXPECT_TRUE(splitAtWhiteSpace(" \u3000 ").empty());
+    EXPECT_TRUE(splitAtWhiteSpace("").empty());
+}
+
 TEST(TextTest, CaseMappingCoversCyrillic) {
     EXPECT_EQ(toLowerText("ПРОКАТ Bike ЁЛКА"), "прокат bike ёлка");
     EXPECT_EQ(toUpperText("магазин"), "МАГАЗИН");
