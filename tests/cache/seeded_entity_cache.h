@@ -1,0 +1,30 @@
+#pragma once
+// One small seeded entity cache shared by the list tests: a few points,
+// clients with debts, rentals with their items, repairs with their lines,
+// parts, services, employees with their user mirrors and placeholders,
+// users, bookings and cash rows with corrections. Each domain seeds its own
+// rows (seed_*.cpp); every test of the lists reads the same database.
+
+#include "cache_fixture.h"
+
+namespace nurv::testing {
+
+// Catalog and staff: points, inventory items, parts, services, employees,
+// users.
+void seedCatalogAndStaffRows(EntityCacheStore& store, SqliteDatabase& db);
+// Clients and their debts, rentals with items, repairs with lines, bookings,
+// cash operations with corrections.
+void seedClientsAndOperationsRows(EntityCacheStore& store, SqliteDatabase& db);
+
+class SeededEntityCacheTest : public CacheDatabaseTest {
+protected:
+    void SetUp() override {
+        CacheDatabaseTest::SetUp();
+        store->runEntityCacheTransaction([&](SqliteDatabase& database) {
+            seedCatalogAndStaffRows(*store, database);
+            seedClientsAndOperationsRows(*store, database);
+        });
+    }
+};
+
+}  // namespace nurv::testing
