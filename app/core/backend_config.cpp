@@ -181,14 +181,18 @@ BackendConfig::BackendConfig(const BackendConfigSources& sources)
       backendKind_(resolveBackendKind(sources)),
       updateChannel_(toLowerText(trimText(sources.build.updateChannel)) == "stable" ? "stable" : "canary") {}
 
-std::optional<std::string> resolveServerUrl(const std::optional<std::string>& text,
-                                            const BackendConfigSources& sources) {
+std::optional<std::string> resolveServerUrlAgainst(const std::string& baseUrl, const std::optional<std::string>& text) {
     const std::string path = text ? trimText(*text) : std::string();
     if (path.empty()) return std::nullopt;
     if (path.starts_with("http://") || path.starts_with("https://")) return path;
-    const BackendConfig config(sources);
-    if (config.baseUrl().empty()) return std::nullopt;
-    return config.baseUrl() + (path.starts_with('/') ? "" : "/") + path;
+    if (baseUrl.empty()) return std::nullopt;
+    return baseUrl + (path.starts_with('/') ? "" : "/") + path;
+}
+
+std::optional<std::string> resolveServerUrl(const std::optional<std::string>& text,
+                                            const BackendConfigSources& sources) {
+    if (!text || isBlank(*text)) return std::nullopt;
+    return resolveServerUrlAgainst(BackendConfig(sources).baseUrl(), text);
 }
 
 std::optional<std::string> resolveServerUrl(const std::optional<std::string>& text) {

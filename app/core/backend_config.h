@@ -74,6 +74,8 @@ private:
 // nothing; an address beginning with "http://" or "https://" is returned
 // unchanged.
 std::optional<std::string> resolveServerUrl(const std::optional<std::string>& text);
+// The same against a given base address.
+std::optional<std::string> resolveServerUrlAgainst(const std::string& baseUrl, const std::optional<std::string>& text);
 std::optional<std::string> resolveServerUrl(const std::optional<std::string>& text,
                                             const BackendConfigSources& sources);
 

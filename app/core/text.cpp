@@ -87,15 +87,17 @@ std::string trimText(std::string_view text) {
         if (!isUnicodeWhiteSpace(decodeUtf8(text, begin, length))) break;
         begin += length;
     }
-    // Walk forward to find the end of the last non-space code point.
-    std::size_t lastKept = begin;
-    for (std::size_t pos = begin; pos < end;) {
+    // Walk back from the end one code point at a time; a malformed tail
+    // counts as text and stops the walk.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
         std::size_t length = 0;
-        const char32_t cp = decodeUtf8(text, pos, length);
-        pos += length;
-        if (!isUnicodeWhiteSpace(cp)) lastKept = pos;
+        const char32_t cp = decodeUtf8(text, start, length);
+        if (start + length != end || !isUnicodeWhiteSpace(cp)) break;
+        end = start;
     }
-    return std::string(text.substr(begin, lastKept - begin));
+    return std::string(text.substr(begin, end - begin));
 }
 
 bool isBlank(std::string_view text) { return trimText(text).empty(); }
