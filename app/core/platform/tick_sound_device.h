@@ -34,8 +34,8 @@ public:
     virtual bool playFile(const std::filesystem::path& file) = 0;
 };
 
-// The device of this machine. Without an audio output library in this build
-// it is a silent sink: it accepts everything and plays nothing.
+// The device of this machine: the default audio output through Qt
+// Multimedia.
 std::shared_ptr<TickSoundDevice> systemTickSoundDevice();
 
 }  // namespace nurv
