@@ -1,0 +1,74 @@
+#pragma once
+// The memo of one refresh pass: each entity type and point scope is read
+// from the cache once per pass and shared by every list of the pass, and so
+// is the report source generation the pass started from. Entries are never
+// refreshed: a pass sees the rows of its first read even when the cache
+// changed since, and a failed read fails every later request of the pass;
+// only a new memo reads again.
+
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/entity_cache_store.h"
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+// Rows shared by the readers of a pass; never changed by them.
+using CachedRows = std::shared_ptr<const std::vector<CachedEntityRecord>>;
+
+class EntityQueryMemo {
+public:
+    explicit EntityQueryMemo(EntityCacheStore& store) : store_(&store) {}
+
+    EntityCacheStore& store() const { return *store_; }
+
+    // The non-deleted rows of the type for the trimmed point id (all points
+    // when absent or blank), read once per key.
+    CachedRows memoizedEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId);
+    // The report source generation, read once, before any row of the pass.
+    std::int64_t reportSourceGeneration();
+    // The app_meta value "local_part_overrides_json", read once.
+    std::optional<std::string> localPartOverridesText();
+
+    // How many row reads went to the database: one per key.
+    std::size_t rowReadCount() const { return rowReadCount_; }
+
+    // Entity type, NUL, trimmed point id, NUL, "false".
+    static std::string queryKey(std::string_view entityType, const std::optional<std::string>& pointId);
+
+private:
+    template <typename T>
+    struct Read {
+        std::optional<T> value;
+        std::exception_ptr error;
+        T get() const {
+            if (error) std::rethrow_exception(error);
+            return *value;
+        }
+    };
+    template <typename T, typename Load>
+    static T readOnce(std::optional<Read<T>>& slot, Load load);
+
+    EntityCacheStore* store_;
+    std::map<std::string, std::optional<Read<CachedRows>>, std::less<>> rowReads_;
+    std::optional<Read<std::optional<std::string>>> overridesText_;
+    std::optional<Read<std::int64_t>> generation_;
+    std::size_t rowReadCount_ = 0;
+};
+
+// The read every list uses: through the memo when there is one, else
+// straight from the store with nothing shared.
+CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                              const std::optional<std::string>& pointId = std::nullopt);
+
+// The overrides text through the memo when there is one, else read directly.
+std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);
+
+}  // namespace nurv
