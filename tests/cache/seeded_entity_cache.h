@@ -28,3 +28,12 @@ protected:
 };
 
 }  // namespace nurv::testing
+
+#include "cache/rental_points_map.h"
+
+namespace nurv::testing {
+
+// The cached rental points with a name, by trimmed entity id.
+RentalPointsByExternalId seededPointsMap(EntityCacheStore& store);
+
+}  // namespace nurv::testing

@@ -1,0 +1,86 @@
+#include "cache/inventory_item_projection.h"
+
+#include "cache/inventory_category_labels.h"
+#include "cache/payload_values.h"
+#include "cache/row_value_rules.h"
+#include "cache/strict_row_values.h"
+#include "core/lenient_values.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::string_view kZirconModel = "comiron zircon 2";
+
+// A present value must be a number; a real is cut toward zero.
+std::optional<std::int64_t> optionalWholeNumber(const CachedEntityRecord& row, std::string_view key) {
+    const Json& value = payloadValue(row, key);
+    if (value.is_null()) return std::nullopt;
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number()) {
+        // Held inside the whole number range so the conversion stays defined.
+        const double number = std::clamp(std::trunc(value.get<double>()), -9.2e18, 9.2e18);
+        return static_cast<std::int64_t>(number);
+    }
+    throw RowValueTypeError("Inventory item " + row.entity_id + ": " + std::string(key) + " is not a number");
+}
+
+// The one model whose size belongs to its name in the fleet lists.
+std::string completedModelName(std::string name, const std::string& size) {
+    const std::string lowerName = toLowerText(name);
+    if (lowerName != kZirconModel || size.empty()) return name;
+    if (lowerName.ends_with(" " + toLowerText(size))) return name;
+    return name + " " + size;
+}
+
+}  // namespace
+
+std::string normaliseInventoryStatus(std::string_view status) {
+    std::string key = toLowerText(trimText(status));
+    if (key == "available") return "free";
+    if (key == "maintenance") return "repair";
+    return key;
+}
+
+InventoryItemRecord projectInventoryItemRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points) {
+    InventoryItemRecord item;
+    item.id = entityNumber(row.entity_id);
+    item.local_ref = row.entity_id;
+    item.revision = row.revision;
+
+    if (const RentalPoint* point = findReferencedPoint(points, payloadValue(row, "point_id"))) {
+        item.point_id = point->id;
+        item.point_name = point->name;
+    }
+
+    item.size = trimText(payloadText(row, "size"));
+    item.name = completedModelName(trimText(payloadText(row, "name")), item.size);
+    item.category = payloadText(row, "category");
+    item.category_name = inventoryCategoryDisplayName(item.category, payloadText(row, "price_group"));
+    item.status = normaliseInventoryStatus(payloadText(row, "status"));
+    item.price = toDoubleLenient(payloadValue(row, "price"));
+    item.has_child_seat = readPayloadFlag(payloadValue(row, "has_child_seat"));
+
+    item.reserved_until = payloadOptionalText(row, "reserved_until");
+    item.created_at = payloadOptionalText(row, "created_at");
+    item.photo_url = payloadOptionalText(row, "photo_url");
+    item.partner_id = payloadOptionalText(row, "partner_id");
+    item.inventory_number = readPositiveWholeNumber(payloadValue(row, "inventory_number"));
+    item.qr_code = payloadText(row, "qr_code");
+    item.description = payloadText(row, "description");
+    item.partner_name = payloadText(row, "partner_name");
+    item.photos = collectInventoryPhotoUrls(row.payload);
+
+    item.partner_share_bps = optionalWholeNumber(row, "partner_share_bps");
+    item.partner_terms_version = optionalWholeNumber(row, "partner_terms_version");
+    item.minimum_duration_hours = optionalWholeNumber(row, "minimum_duration_hours").value_or(0);
+    item.local_state.clear();
+    return item;
+}
+
+}  // namespace nurv

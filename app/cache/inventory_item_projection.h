@@ -1,0 +1,24 @@
+#pragma once
+// The inventory item record of one cached `bikes` entity (bikes, children's
+// bikes, child seats, paddle boards).
+
+#include "cache/inventory_item_record.h"
+#include "cache/rental_points_map.h"
+#include "cache/store/cached_entity_record.h"
+
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// Every payload value is read leniently except partner_share_bps,
+// partner_terms_version and minimum_duration_hours: a present value that is
+// not a number raises RowValueTypeError, which fails the list read that maps
+// the rows.
+InventoryItemRecord projectInventoryItemRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points);
+
+// Trimmed and lower-cased; "available" becomes "free", "maintenance"
+// becomes "repair".
+std::string normaliseInventoryStatus(std::string_view status);
+
+}  // namespace nurv
