@@ -1,13 +1,12 @@
 #include "cache/entity_query_memo.h"
 
+#include "cache/local_part_overrides.h"
 #include "core/main_database.h"
 #include "core/text.h"
 
 namespace nurv {
 
 namespace {
-
-inline constexpr const char* kOverridesKey = "local_part_overrides_json";
 
 std::string trimmedPoint(const std::optional<std::string>& pointId) {
     return pointId ? trimText(*pointId) : std::string();
@@ -61,7 +60,7 @@ std::int64_t EntityQueryMemo::reportSourceGeneration() {
 std::optional<std::string> EntityQueryMemo::localPartOverridesText() {
     return readOnce(overridesText_, [&] {
         reportSourceGeneration();
-        return readAppMetaValue(store_->database(), kOverridesKey);
+        return readAppMetaValue(store_->database(), kLocalPartOverridesKey);
     });
 }
 
@@ -73,7 +72,7 @@ CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityTy
 
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
-    return readAppMetaValue(store.database(), kOverridesKey);
+    return readAppMetaValue(store.database(), kLocalPartOverridesKey);
 }
 
 }  // namespace nurv

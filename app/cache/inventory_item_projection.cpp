@@ -3,11 +3,11 @@
 #include "cache/inventory_category_labels.h"
 #include "cache/payload_values.h"
 #include "cache/row_value_rules.h"
-#include "cache/strict_row_values.h"
 #include "core/lenient_values.h"
 #include "core/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -17,17 +17,23 @@ namespace {
 
 constexpr std::string_view kZirconModel = "comiron zircon 2";
 
-// A present value must be a number; a real is cut toward zero.
+// A number, a real cut toward zero; a text that reads as a whole number
+// counts too. Anything else reads as absent: one stray value must not fail
+// every list that maps the bikes.
 std::optional<std::int64_t> optionalWholeNumber(const CachedEntityRecord& row, std::string_view key) {
     const Json& value = payloadValue(row, key);
-    if (value.is_null()) return std::nullopt;
-    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_null() || value.is_boolean()) return std::nullopt;
+    if (value.is_number_integer()) return toIntLenient(value, 0);
     if (value.is_number()) {
         // Held inside the whole number range so the conversion stays defined.
         const double number = std::clamp(std::trunc(value.get<double>()), -9.2e18, 9.2e18);
         return static_cast<std::int64_t>(number);
     }
-    throw RowValueTypeError("Inventory item " + row.entity_id + ": " + std::string(key) + " is not a number");
+    if (!value.is_string()) return std::nullopt;
+    constexpr std::int64_t unreadable = INT64_MIN;
+    const std::int64_t number = toIntLenient(value, unreadable);
+    if (number == unreadable) return std::nullopt;
+    return number;
 }
 
 // The one model whose size belongs to its name in the fleet lists.

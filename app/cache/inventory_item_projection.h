@@ -11,10 +11,7 @@
 
 namespace nurv {
 
-// Every payload value is read leniently except partner_share_bps,
-// partner_terms_version and minimum_duration_hours: a present value that is
-// not a number raises RowValueTypeError, which fails the list read that maps
-// the rows.
+// Every payload value is read leniently and cannot make the projection fail.
 InventoryItemRecord projectInventoryItemRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points);
 
 // Trimmed and lower-cased; "available" becomes "free", "maintenance"

@@ -29,8 +29,4 @@ LocalPartOverrides decodeLocalPartOverrides(const std::optional<std::string>& te
     return overrides;
 }
 
-LocalPartOverrides loadLocalPartOverrides(MainDatabase& database) {
-    return decodeLocalPartOverrides(readAppMetaValue(database, kLocalPartOverridesKey));
-}
-
 }  // namespace nurv

@@ -4,7 +4,6 @@
 // an override object.
 
 #include "core/json.h"
-#include "core/main_database.h"
 
 #include <functional>
 #include <map>
@@ -21,8 +20,5 @@ inline constexpr const char* kLocalPartOverridesKey = "local_part_overrides_json
 // non-blank name, sku or category, each kept as its whole object. A missing,
 // blank or undecodable text, or one that is no object, gives no overrides.
 LocalPartOverrides decodeLocalPartOverrides(const std::optional<std::string>& text);
-
-// The stored overrides; a database failure reaches the caller.
-LocalPartOverrides loadLocalPartOverrides(MainDatabase& database);
 
 }  // namespace nurv

@@ -1,4 +1,5 @@
 #include "cache/employee_projection.h"
+#include "cache/entity_cache_list_reader.h"
 #include "cache/payload_values.h"
 
 #include <gtest/gtest.h>
@@ -146,40 +147,26 @@ TEST(EmployeeProjectionTest, MirrorMatching) {
     EXPECT_EQ(matchMirrorEmployee(real, employees)->local_ref, "e-real");
 }
 
-class SeededEmployeesTest : public testing::SeededEntityCacheTest {
-protected:
-    EmployeeAccountLinks accountLinks() {
-        EmployeeAccountLinks links;
-        for (const CachedEntityRecord& row : store->queryEntityCacheRows("users")) {
-            if (isDeletedRow(row)) continue;
-            const std::string id = trimText(payloadText(row, "employee_id"));
-            if (!id.empty()) links.insert(id);
-        }
-        return links;
-    }
-};
+class SeededEmployeesTest : public testing::SeededEntityCacheTest {};
 
 TEST_F(SeededEmployeesTest, EveryRealPersonOnceAndMirrorsMapToThem) {
-    const RentalPointsByExternalId points = testing::seededPointsMap(*store);
-    std::vector<EmployeeCandidate> candidates;
-    for (const CachedEntityRecord& row : store->queryEntityCacheRows("employees")) {
-        if (std::optional<EmployeeCandidate> c = employeeCandidateOfRow(row, points)) candidates.push_back(*c);
-    }
-    ASSERT_EQ(candidates.size(), 7u);  // no placeholder, deleted or blank rows
+    const EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    EXPECT_EQ(reader.listEmployeeIdsWithUserAccounts(&memo), (EmployeeAccountLinks{"emp-ivanov-account"}));
 
-    const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, accountLinks());
-    std::vector<std::string> refs = refsOf(employees);
-    std::sort(refs.begin(), refs.end());
-    EXPECT_EQ(refs, (std::vector<std::string>{"emp-ivanov-account", "emp-petrov", "emp-sidorova-phone"}));
+    const std::vector<EmployeeRecord> employees = reader.listCachedEmployees(memo);
+    EXPECT_EQ(refsOf(employees),  // by name, in code unit order
+              (std::vector<std::string>{"emp-ivanov-account", "emp-petrov", "emp-sidorova-phone"}));
 
-    std::map<std::string, std::string> byId;
-    for (const EmployeeCandidate& c : candidates) {
-        const std::optional<EmployeeRecord> match = matchMirrorEmployee(c, employees);
-        byId[c.row.entity_id] = (match ? *match : c.employee).local_ref.value_or("");
-    }
-    EXPECT_EQ(byId.at("emp-mirror-petrov"), "emp-petrov");
-    EXPECT_EQ(byId.at("emp-mirror-single"), "emp-mirror-single");
-    EXPECT_EQ(byId.at("emp-ivanov-phone"), "emp-ivanov-phone");
+    const std::map<std::string, EmployeeRecord> byId =
+        reader.mapCachedEmployeesById(reader.mapCachedPointsById(&memo), &memo);
+    EXPECT_EQ(byId.size(), 7u);  // no placeholder, deleted or blank rows
+    EXPECT_EQ(byId.at("emp-mirror-petrov").local_ref, "emp-petrov");
+    EXPECT_EQ(byId.at("emp-mirror-single").local_ref, "emp-mirror-single");
+    EXPECT_EQ(byId.at("emp-ivanov-phone").local_ref, "emp-ivanov-phone");
+
+    const std::vector<EmployeeRecord> atRiver = reader.listCachedEmployees(memo, RentalPoint{0, "Набережная", " pt-river "});
+    EXPECT_TRUE(atRiver.empty());  // the point filter reads the employees' point_id column
 }
 
 TEST_F(SeededEmployeesTest, ProjectsPointsNotesAndRates) {

@@ -176,7 +176,7 @@ TEST(InventoryItemProjectionTest, InventoryNumberIsPositiveRounded) {
     }
 }
 
-TEST(InventoryItemProjectionTest, PartnerTermsMustBeNumbers) {
+TEST(InventoryItemProjectionTest, PartnerTermsAreWholeNumbersAndNeverFailTheProjection) {
     const InventoryItemRecord item = projectInventoryItemRecord(
         bikeRow({{"partner_share_bps", 2500}, {"partner_terms_version", 2.9}, {"minimum_duration_hours", nullptr}}),
         {});
@@ -185,12 +185,17 @@ TEST(InventoryItemProjectionTest, PartnerTermsMustBeNumbers) {
     EXPECT_EQ(item.minimum_duration_hours, 0);
     EXPECT_EQ(projectInventoryItemRecord(bikeRow(Json::object()), {}).partner_share_bps, std::nullopt);
 
-    for (const char* key : {"partner_share_bps", "partner_terms_version", "minimum_duration_hours"}) {
-        for (const Json& bad : {Json("2500"), Json(true), Json::array({1})}) {
-            EXPECT_THROW(projectInventoryItemRecord(bikeRow({{key, bad}}), {}), RowValueTypeError)
-                << key << " " << bad.dump();
+    EXPECT_EQ(projectInventoryItemRecord(bikeRow({{"partner_share_bps", " 2500 "}}), {}).partner_share_bps, 2500);
+    EXPECT_EQ(projectInventoryItemRecord(bikeRow({{"partner_terms_version", "3"}}), {}).partner_terms_version, 3);
+    for (const char* key : {"partner_share_bps", "partner_terms_version"}) {
+        for (const Json& stray : {Json("25%"), Json(true), Json::array({1}), Json("")}) {
+            const InventoryItemRecord read = projectInventoryItemRecord(bikeRow({{key, stray}}), {});
+            EXPECT_EQ(read.partner_share_bps, std::nullopt) << key << " " << stray.dump();
+            EXPECT_EQ(read.partner_terms_version, std::nullopt) << key << " " << stray.dump();
         }
     }
+    EXPECT_EQ(projectInventoryItemRecord(bikeRow({{"minimum_duration_hours", "3"}}), {}).minimum_duration_hours, 3);
+    EXPECT_EQ(projectInventoryItemRecord(bikeRow({{"minimum_duration_hours", "часа"}}), {}).minimum_duration_hours, 0);
 }
 
 class SeededInventoryItemsTest : public testing::SeededEntityCacheTest {

@@ -1,4 +1,5 @@
 #include "cache/local_part_overrides.h"
+#include "cache/entity_cache_list_reader.h"
 #include "cache/part_stock_projection.h"
 #include "cache/payload_values.h"
 #include "cache/service_projection.h"
@@ -159,26 +160,24 @@ TEST(ServiceProjectionTest, OrderByCategoryThenNameInCodeUnits) {
 class SeededPartsAndServicesTest : public testing::SeededEntityCacheTest {};
 
 TEST_F(SeededPartsAndServicesTest, PartListMergesAppliesOverridesAndHidesEmptyNames) {
-    const RentalPointsByExternalId points = testing::seededPointsMap(*store);
-    const LocalPartOverrides overrides = loadLocalPartOverrides(*database);
+    const EntityCacheListReader reader(*store);
+    const LocalPartOverrides overrides = reader.loadLocalPartOverrides();
     EXPECT_EQ(overrides.size(), 2u);  // the member without any of the three keys is left out
 
-    std::vector<PartCandidate> candidates;
-    for (const CachedEntityRecord& row : store->queryEntityCacheRows("parts")) {
-        const auto found = overrides.find(row.entity_id);
-        std::optional<Json> override;
-        if (found != overrides.end()) override = found->second;
-        PartStockRecord part = projectPartStockRecord(row, points, override);
-        if (isBlank(part.name)) continue;
-        candidates.push_back(PartCandidate{std::move(part), row});
-    }
+    const std::vector<PartStockRecord> list = reader.listCachedParts();
+    std::vector<std::string> names;
     std::map<std::string, PartStockRecord> parts;
-    for (const PartStockRecord& part : mergePartStockRecords(candidates)) parts.emplace(*part.local_ref, part);
-
+    for (const PartStockRecord& part : list) {
+        names.push_back(part.name);
+        parts.emplace(*part.local_ref, part);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Камера 26", "Камера 26", "Тормозной тросик", "Цепь KMC", "Цепь KMC"}));
     std::vector<std::string> refs;
     for (const auto& [ref, part] : parts) refs.push_back(ref);
     EXPECT_EQ(refs, (std::vector<std::string>{"part-cable", "part-chain-new", "part-chain-river", "part-tube-plain",
                                               "part-tube-sku"}));
+    EXPECT_EQ(reader.listCachedParts(RentalPoint{0, "Набережная", "pt-river"}).size(), 2u);
+    EXPECT_EQ(reader.mapCachedPartsById(reader.mapCachedPointsById()).at("part-hub").name, "");
 
     const PartStockRecord& chain = parts.at("part-chain-new");
     EXPECT_EQ(chain.id, entityNumber("part-chain-new"));
@@ -193,12 +192,7 @@ TEST_F(SeededPartsAndServicesTest, PartListMergesAppliesOverridesAndHidesEmptyNa
 }
 
 TEST_F(SeededPartsAndServicesTest, ServiceListInCatalogOrder) {
-    std::vector<ServiceRecord> services;
-    for (const CachedEntityRecord& row : store->queryEntityCacheRows("services")) {
-        services.push_back(projectServiceRecord(row));
-    }
-    std::sort(services.begin(), services.end(),
-              [](const ServiceRecord& a, const ServiceRecord& b) { return compareServiceRecords(a, b) < 0; });
+    const std::vector<ServiceRecord> services = EntityCacheListReader(*store).listCachedServices();
     ASSERT_EQ(services.size(), 3u);
     EXPECT_EQ(services[0].local_ref, "svc-inspection");
     EXPECT_EQ(services[0].labor_minutes, 13);

@@ -1,5 +1,7 @@
 #include "seeded_entity_cache.h"
 
+#include "cache/entity_cache_list_reader.h"
+
 #include "cache/local_part_overrides.h"
 #include "core/lenient_values.h"
 #include "core/text.h"
@@ -115,14 +117,7 @@ void seedCatalogAndStaffRows(EntityCacheStore& store, SqliteDatabase& db) {
 }
 
 RentalPointsByExternalId seededPointsMap(EntityCacheStore& store) {
-    RentalPointsByExternalId points;
-    for (const CachedEntityRecord& row : store.queryEntityCacheRows("rental_points")) {
-        const Json* name = findMember(row.payload, "name");
-        if (name == nullptr || !name->is_string() || isBlank(name->get<std::string>())) continue;
-        points[trimText(row.entity_id)] =
-            RentalPoint{stablePositiveHash31(row.entity_id), name->get<std::string>(), row.entity_id};
-    }
-    return points;
+    return EntityCacheListReader(store).mapCachedPointsById();
 }
 
 }  // namespace nurv::testing
