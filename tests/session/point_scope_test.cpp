@@ -1,4 +1,7 @@
 #include "session/point_scope.h"
+#include "session/point_scope_refresh.h"
+
+#include "session_store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,113 @@ TEST(ComputeAccessiblePointIds, SourcesInOrder) {
 TEST(SplitPointNames, RunsOfSeparators) {
     EXPECT_EQ(splitPointNames(" Парк;;/ Вокзал ,, ,Центр/"), (std::vector<std::string>{"Парк", "Вокзал", "Центр"}));
     EXPECT_TRUE(splitPointNames(" ; / ").empty());
+}
+
+class ScopedUserAccessRefreshTest : public testing::SessionStoreTest {
+protected:
+    void SetUp() override {
+        SessionStoreTest::SetUp();
+        state.points = {{1, "Набережная", std::string("SRV-1")}, {2, "Парк", std::string("p-2")},
+                        {3, "Вокзал", std::string("dev-p")}};
+        LoginRecord login;
+        login.role = "admin";
+        state.login = login;
+        rows = {Json{{"user_id", " u1 "}, {"point_id", " SRV-1 "}}, Json{{"user_id", "u2"}, {"point_id", "p-2"}},
+                Json{{"user_id", "u1"}, {"point_id", "  "}}, Json{{"user_id", 5}, {"point_id", "p-2"}}};
+    }
+    void signIn(const std::string& id = "u1") { save("", tokens("1"), user(id, "anna")); }
+    void registerDevice(const std::string& owner, bool scopeAll = false) {
+        DeviceSession device;
+        device.deviceId = "d";
+        device.deviceKey = "k";
+        device.pointId = " DEV-P ";
+        device.scopeAll = scopeAll;
+        device.ownerUserId = owner;
+        store->writeDeviceSession(device);
+    }
+    void refresh() {
+        CachedPayloadReader reader = [this](std::string_view type) {
+            readTypes.emplace_back(type);
+            return rows;
+        };
+        SyncDeviceStateHooks hooks;
+        hooks.rememberSyncDeviceState = [this](const DeviceSession& d) {
+            ++remembered;
+            state.device = {true, d.scopeAll, trimText(d.pointId), normalizedKey(d.ownerUserId)};
+        };
+        hooks.forgetSyncDeviceState = [this] {
+            ++forgotten;
+            state.device = {};
+            state.accessiblePointIds.clear();
+        };
+        testing::runTask(refreshScopedUserAccess(&state, store.get(), reader, hooks));
+    }
+
+    State state;
+    std::vector<Json> rows;
+    std::vector<std::string> readTypes;
+    int remembered = 0;
+    int forgotten = 0;
+};
+
+TEST_F(ScopedUserAccessRefreshTest, LegacyBackendIsLeftAlone) {
+    state.backend = BackendKind::legacy;
+    state.accessiblePointIds = {"x"};
+    signIn();
+    registerDevice("u1");
+    refresh();
+    EXPECT_EQ(remembered + forgotten, 0);
+    EXPECT_TRUE(readTypes.empty());
+    EXPECT_EQ(state.accessiblePointIds, (std::set<std::string>{"x"}));
+}
+
+TEST_F(ScopedUserAccessRefreshTest, DeviceOfTheUserAndTheServerRows) {
+    signIn();
+    registerDevice(" u1 ");
+    refresh();
+    EXPECT_EQ(remembered, 1);
+    EXPECT_EQ(readTypes, (std::vector<std::string>{"user_accessible_points"}));
+    EXPECT_EQ(state.device.devicePointId, "DEV-P");
+    EXPECT_EQ(state.accessiblePointIds, (std::set<std::string>{"srv-1"}));
+    EXPECT_EQ(ids(pointsInUserScope(state)), (std::vector<std::int64_t>{1}));
+
+    // Without server rows the device's own point is the scope.
+    rows.clear();
+    refresh();
+    EXPECT_EQ(state.accessiblePointIds, (std::set<std::string>{"dev-p"}));
+    EXPECT_EQ(ids(pointsInUserScope(state)), (std::vector<std::int64_t>{3}));
+
+    registerDevice("u1", true);
+    refresh();
+    EXPECT_TRUE(userHasAllPointsAccess(state));
+}
+
+TEST_F(ScopedUserAccessRefreshTest, DeviceOfAnotherUserIsForgotten) {
+    signIn();
+    registerDevice("u2", true);
+    state.employees = {{4, 3, "", {" P-2 ", "srv-1", ""}, true, std::nullopt}};
+    state.login->employeeId = 4;
+    refresh();
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_EQ(remembered, 0);
+    EXPECT_FALSE(userHasAllPointsAccess(state));
+    // The employee's own list wins over its own point and the server rows.
+    EXPECT_EQ(state.accessiblePointIds, (std::set<std::string>{"p-2", "srv-1"}));
+    EXPECT_EQ(ids(pointsInUserScope(state)), (std::vector<std::int64_t>{1, 2}));
+
+    state.employees = {{4, 3, "", {}, false, std::nullopt}};
+    refresh();
+    EXPECT_EQ(state.accessiblePointIds, (std::set<std::string>{"dev-p"}));
+}
+
+TEST_F(ScopedUserAccessRefreshTest, NoSessionReadsNoRowsAndClearsTheScope) {
+    registerDevice("u1", true);
+    state.accessiblePointIds = {"srv-1"};
+    refresh();
+    EXPECT_TRUE(readTypes.empty());
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_TRUE(state.accessiblePointIds.empty());
+    EXPECT_FALSE(currentScopedPoint(state).has_value());
 }
 
 }  // namespace
