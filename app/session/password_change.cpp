@@ -1,7 +1,6 @@
 #include "session/password_change.h"
 
 #include "core/errors.h"
-#include "core/lenient_values.h"
 #include "core/text.h"
 #include "session/device_session.h"
 #include "session/offline_password_verifier.h"

@@ -140,7 +140,7 @@ protected:
         };
     }
     void signIn(const std::string& id = "u1") {
-        save(offlinePasswordVerifier("Anna", "old-password"), tokens("1"), user(id, "Anna"), "login-session-1");
+        save(offlinePasswordVerifier("Анна", "old-password"), tokens("1"), user(id, "Анна"), "login-session-1");
     }
     void registerDevice(const std::string& owner = "u1") {
         DeviceSession device;
@@ -211,12 +211,14 @@ TEST_F(PasswordChangeTest, SuccessReplacesTokensAndVerifierInTheSameLoginSession
     EXPECT_EQ(session->tokens.refreshToken, "refresh-2");
     EXPECT_EQ(session->loginSessionId, "login-session-1");
     EXPECT_EQ(session->user.id, "u1");
-    EXPECT_TRUE(verifyOfflinePassword(session->passwordVerifier, "anna", "new-password-1"));
-    EXPECT_FALSE(verifyOfflinePassword(session->passwordVerifier, "anna", "old-password"));
-    // The offline login finds the new verifier too.
-    const auto cached = runTask(store->findCachedSessionForLogin("ANNA"));
+    EXPECT_TRUE(verifyOfflinePassword(session->passwordVerifier, " анна", "new-password-1"));
+    EXPECT_FALSE(verifyOfflinePassword(session->passwordVerifier, " анна", "old-password"));
+    // The offline login, with the Cyrillic login in other letter case, finds
+    // the new verifier and refuses the old password.
+    const auto cached = runTask(store->findCachedSessionForLogin("АННА"));
     ASSERT_TRUE(cached.has_value());
-    EXPECT_TRUE(verifyOfflinePassword(cached->passwordVerifier, "anna", "new-password-1"));
+    EXPECT_TRUE(verifyOfflinePassword(cached->passwordVerifier, "АННА", "new-password-1"));
+    EXPECT_FALSE(verifyOfflinePassword(cached->passwordVerifier, "АННА", "old-password"));
     EXPECT_EQ(server.requests().front().header("authorization"), "Bearer access-1");
 }
 
@@ -229,7 +231,7 @@ TEST_F(PasswordChangeTest, AnswerWithoutTokensKeepsTheOldOnesButReplacesTheVerif
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->tokens.accessToken, "access-1");
     EXPECT_EQ(session->tokens.refreshToken, "refresh-1");
-    EXPECT_TRUE(verifyOfflinePassword(session->passwordVerifier, "anna", "new-password-1"));
+    EXPECT_TRUE(verifyOfflinePassword(session->passwordVerifier, " анна", "new-password-1"));
 }
 
 TEST_F(PasswordChangeTest, RefusedTokenIsRefreshedOnceAndTheRequestSentAgain) {
@@ -247,7 +249,7 @@ TEST_F(PasswordChangeTest, RefusedTokenIsRefreshedOnceAndTheRequestSentAgain) {
 
 TEST_F(PasswordChangeTest, MissingSessionOrDeviceFailsBeforeSending) {
     EXPECT_EQ(failureOf(), "Нет активной сессии");
-    save("", tokens("1"), user("u1", "Anna", false));
+    save("", tokens("1"), user("u1", "Анна", false));
     registerDevice();
     EXPECT_EQ(failureOf(), "Нет активной сессии");
     signIn();

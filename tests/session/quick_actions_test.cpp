@@ -86,5 +86,10 @@ TEST_F(QuickActionChoiceTest, AtMostSixAreKept) {
     EXPECT_EQ(load(other), defaultQuickActions());
 }
 
+TEST_F(QuickActionChoiceTest, FailedReadIsPassedOn) {
+    database->open()->executeScript("ALTER TABLE app_meta RENAME TO app_meta_elsewhere");
+    EXPECT_ANY_THROW(load(loginOf("employee")));
+}
+
 }  // namespace
 }  // namespace nurv
