@@ -1,0 +1,57 @@
+#pragma once
+// The part of the application shell's state that the session guards read and
+// write: the mounted flag, the signed-in login and its generation, the device
+// state, the status notice, and the shell's own steps the guards start
+// (client directory, shadow refresh, pilot workspace, readiness gate, log).
+
+#include "session/auth_session.h"
+#include "session/device_session.h"
+#include "session/login_record.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace nurv {
+
+struct SessionShellState {
+    bool mounted = true;
+    std::optional<LoginRecord> loginRecord;
+    std::int64_t loginGeneration = 0;
+
+    // The device state, a copy of the stored device session.
+    bool deviceRegistered = false;
+    bool deviceScopeAllPoints = false;
+    std::string devicePointId;       // trimmed
+    std::string deviceOwnerUserId;   // trimmed and lower-cased
+    std::set<std::string> accessiblePointIds;
+
+    // The status line: a text and its change counter.
+    std::string statusNotice;
+    std::int64_t statusNoticeCounter = 0;
+
+    // The shell's steps; each may be left empty where it does nothing.
+    std::function<void()> resetPilotWorkspaceState;
+    std::function<void()> detachClientDirectoryRuntime;
+    std::function<void(bool rebuild)> stopClientShadowRefresh;
+    std::function<void(const AuthSession&, const DeviceSession&, std::int64_t loginGeneration)>
+        startClientShadowRefresh;
+    std::function<void(const AuthSession&, const DeviceSession&, std::int64_t loginGeneration)>
+        awaitPilotReadinessAroundDrain;
+    std::function<void(const std::string&)> appendDebugLog;
+
+    // Sets the notice and moves its counter, so that a repeated text shows again.
+    void showStatusNotice(std::string text) {
+        statusNotice = std::move(text);
+        ++statusNoticeCounter;
+    }
+};
+
+// The shell's device state follows `session`.
+void rememberSyncDeviceState(SessionShellState& shell, const DeviceSession& session);
+// Resets the pilot workspace state, then clears the device state.
+void forgetSyncDeviceState(SessionShellState& shell);
+
+}  // namespace nurv
