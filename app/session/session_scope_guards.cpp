@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/main_database.h"
 #include "core/text.h"
+#include "session/client_directory_watch.h"
+#include "session/client_shadow_refresh.h"
 #include "session/device_registration.h"
 #include "session/session_calls.h"
 #include "session/session_texts.h"
@@ -66,8 +68,8 @@ QCoro::Task<DeviceSession> ensureSyncDeviceRegistration(SessionShellState* shell
     const std::string point = options.requestedPointId ? normalizedKey(*options.requestedPointId) : std::string();
     if (!stored || !deviceSessionOwnedBy(*stored, session->user) ||
         (!point.empty() && point != normalizedKey(stored->pointId))) {
-        if (shell->detachClientDirectoryRuntime) shell->detachClientDirectoryRuntime();
-        if (shell->stopClientShadowRefresh) shell->stopClientShadowRefresh(true);
+        detachClientDirectoryRuntime(*shell);
+        stopClientShadowRefresh(*shell, true);
         forgetSyncDeviceState(*shell);
     }
 
@@ -96,7 +98,7 @@ QCoro::Task<DeviceSession> ensureSyncDeviceRegistration(SessionShellState* shell
     if (!stored || !sameDeviceBinding(*stored, registered)) {
         writePointScopeMarker(store.database(), registrar->clock(), registered.scopeAll ? "*" : registered.pointId);
     }
-    if (shell->startClientShadowRefresh) shell->startClientShadowRefresh(*now, registered, shell->loginGeneration);
+    startClientShadowRefresh(*shell, registrar->clock(), *now, registered, shell->loginGeneration);
     if (shell->awaitPilotReadinessAroundDrain) {
         shell->awaitPilotReadinessAroundDrain(*now, registered, shell->loginGeneration);
     }

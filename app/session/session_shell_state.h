@@ -1,8 +1,9 @@
 #pragma once
 // The part of the application shell's state that the session guards read and
 // write: the mounted flag, the signed-in login and its generation, the device
-// state, the status notice, and the shell's own steps the guards start
-// (client directory, shadow refresh, pilot workspace, readiness gate, log).
+// state, the client shadow refresh and client directory runtime, the status
+// notice, and the shell's own steps the guards start
+// (pilot workspace, readiness gate, log, redraw).
 
 #include "core/async_completion.h"
 #include "session/auth_session.h"
@@ -58,10 +59,6 @@ struct SessionShellState {
 
     // The shell's steps; each may be left empty where it does nothing.
     std::function<void()> resetPilotWorkspaceState;
-    std::function<void()> detachClientDirectoryRuntime;
-    std::function<void(bool rebuild)> stopClientShadowRefresh;
-    std::function<void(const AuthSession&, const DeviceSession&, std::int64_t loginGeneration)>
-        startClientShadowRefresh;
     std::function<void(const AuthSession&, const DeviceSession&, std::int64_t loginGeneration)>
         awaitPilotReadinessAroundDrain;
     std::function<void(const std::string&)> appendDebugLog;

@@ -3,6 +3,8 @@
 
 #include "session/session_scope_guards.h"
 
+#include "session/client_shadow_refresh.h"
+
 #include "core/errors.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+QCoro::Task<Json> shadowRead() { co_return Json::object(); }
+
 class SessionScopeGuardsTest : public ServerSessionTest {
 protected:
     void SetUp() override {
@@ -22,10 +26,11 @@ protected:
         shell.loginRecord = LoginRecord{7, "anna", "Анна", "admin", std::nullopt, std::nullopt, ""};
         shell.loginGeneration = 3;
         shell.resetPilotWorkspaceState = [this] { steps.push_back("reset pilot"); };
-        shell.detachClientDirectoryRuntime = [this] { steps.push_back("detach directory"); };
-        shell.stopClientShadowRefresh = [this](bool) { steps.push_back("stop shadow"); };
-        shell.startClientShadowRefresh = [this](const AuthSession&, const DeviceSession&, std::int64_t) {
-            steps.push_back("start shadow");
+        // The shadow refresh switched on, so that its start is seen.
+        shell.selectedPointExternalId = "p-5";
+        shell.clientShadowRefreshEnabled = true;
+        shell.clientShadowRequestFactory = [](const AuthSession&, const DeviceSession&) {
+            return std::function<QCoro::Task<Json>()>([] { return shadowRead(); });
         };
         shell.awaitPilotReadinessAroundDrain = [this](const AuthSession&, const DeviceSession&, std::int64_t) {
             steps.push_back("readiness");
@@ -93,11 +98,17 @@ TEST_F(SessionScopeGuardsTest, AnotherUsersDeviceIsForgottenBeforeAndTheMarkerWr
     storedDevice("8", "");
     shell.deviceRegistered = true;
     shell.accessiblePointIds = {"4"};
+    shell.clientShadowScheduler =
+        std::make_shared<ClientShadowRefreshScheduler>(ClientShadowRefreshKey{}, nullptr, clock);
+    const auto leftover = shell.clientShadowScheduler;
     auto task = ensure();
     ASSERT_TRUE(spinUntil([&] { return registrations() == 1; }));
     EXPECT_FALSE(shell.deviceRegistered) << "cleared before the request";
     EXPECT_TRUE(shell.accessiblePointIds.empty());
-    EXPECT_EQ(steps, (std::vector<std::string>{"detach directory", "stop shadow", "reset pilot"}));
+    EXPECT_EQ(shell.clientDirectoryGeneration, 1);
+    EXPECT_TRUE(leftover->disposed());
+    EXPECT_FALSE(shell.clientShadowScheduler);
+    EXPECT_EQ(steps, (std::vector<std::string>{"reset pilot"}));
     EXPECT_FALSE(raw(kPointScopeMarkerKey));
     settle(task);
     ASSERT_EQ(failureText(task), "");
@@ -106,6 +117,8 @@ TEST_F(SessionScopeGuardsTest, AnotherUsersDeviceIsForgottenBeforeAndTheMarkerWr
     EXPECT_EQ(shell.deviceOwnerUserId, "7");
     EXPECT_EQ(raw(kPointScopeMarkerKey), "*|" + std::to_string(clock.now().toUtc().microsSinceEpoch()));
     EXPECT_EQ(steps.back(), "readiness");
+    ASSERT_TRUE(shell.clientShadowScheduler) << "started for the new device";
+    EXPECT_EQ(shell.clientShadowScheduler->key().deviceId, "windows-old");
     // The old device's installation id had the legacy form (empty): its own
     // credentials are registered again.
     EXPECT_EQ(server.requests().at(0).json().value("device_id", ""), "windows-old");
@@ -155,7 +168,7 @@ TEST_F(SessionScopeGuardsTest, SignOutDuringTheRegistrationLeavesNoDeviceState) 
         << failureText(task);
     EXPECT_FALSE(shell.deviceRegistered);
     EXPECT_FALSE(raw(kPointScopeMarkerKey));
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "start shadow"), 0);
+    EXPECT_FALSE(shell.clientShadowScheduler);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "readiness"), 0);
 }
 
