@@ -277,4 +277,41 @@ QCoro::Task<std::optional<AuthSession>> AuthSessionStore::findCachedSessionForLo
     co_return std::nullopt;
 }
 
+QCoro::Task<void> AuthSessionStore::forgetOfflinePasswordForLogin(std::string login) {
+    const std::string key = normalizedKey(login);
+    if (key.empty()) co_return;
+    auto drop = [this, key]() { return dropOfflineVerifier(key); };
+    co_await runInSessionWriteChain<void>(drop);
+}
+
+QCoro::Task<void> AuthSessionStore::dropOfflineVerifier(std::string key) {
+    std::vector<AuthSession> kept;
+    bool dropped = false;
+    for (AuthSession& entry : loadOfflineAuthCache()) {
+        if (normalizedSessionLogin(entry.user) == key) {
+            dropped = true;
+        } else {
+            kept.push_back(std::move(entry));
+        }
+    }
+    if (dropped) writeOfflineAuthCache(kept);
+
+    // The current session is read directly: loading it through
+    // loadAuthSession could queue a clear behind this very operation. The
+    // verifier is no part of the identity, so nothing else changes.
+    const std::optional<std::string> stored = readAppMetaValue(database_, kAuthSessionKey);
+    if (!stored || isBlank(*stored)) co_return;
+    std::optional<AuthSession> current;
+    try {
+        const Json decoded = decodeProtectedJson(*stored, kAuthSessionKey);
+        if (decoded.is_object()) current = readAuthSession(decoded);
+    } catch (const std::exception&) {
+        co_return;  // an unreadable session keeps no usable verifier
+    }
+    if (current && normalizedSessionLogin(current->user) == key && !isBlank(current->passwordVerifier)) {
+        current->passwordVerifier.clear();
+        writeAuthSession(*current);
+    }
+}
+
 }  // namespace nurv

@@ -42,6 +42,9 @@ public:
     int identityWritesInFlight() const { return identityWrites_; }
     int authWritesInFlight() const { return authWrites_; }
 
+    // The main database holder the store writes to.
+    MainDatabase& database() { return database_; }
+
     // --- current session and offline auth cache ---
 
     // The stored session, or nothing. An unreadable value is deleted; a value
@@ -62,6 +65,10 @@ public:
     void writeOfflineAuthCache(const std::vector<AuthSession>& sessions);
     void rememberSessionOffline(const AuthSession& session);
     QCoro::Task<std::optional<AuthSession>> findCachedSessionForLogin(std::string login);
+    // Drops the offline verifier of a login (its offline auth cache entry and
+    // the verifier of the current session when that is the login's), after
+    // the server refused the login's password.
+    QCoro::Task<void> forgetOfflinePasswordForLogin(std::string login);
 
     // Text with the "dpapi:v1:" prefix unprotected, any other text as it is.
     std::string unwrapProtectedValue(const std::string& stored) const;
@@ -131,6 +138,7 @@ private:
 
     QCoro::Task<void> writeSavedSession(AuthSession session);
     QCoro::Task<void> deleteStoredSession();
+    QCoro::Task<void> dropOfflineVerifier(std::string key);
     QCoro::Task<bool> commitRefreshedSession(AuthSession previous, AuthTokenSet tokens, SessionUser user,
                                              std::int64_t generation);
 

@@ -88,3 +88,77 @@ protected:
 };
 
 }  // namespace nurv::testing
+
+// --- a session store with the fake server behind an ApiClient ---
+
+#include "core/api_client.h"
+#include "core/backend_config.h"
+#include "session/offline_password_verifier.h"
+#include "session/sync_device_registrar.h"
+
+#include "support/fake_http_server.h"
+
+namespace nurv::testing {
+
+inline BackendConfig sessionTestConfig(const std::string& baseUrl) {
+    BackendConfigSources sources;
+    sources.build.baseUrl = baseUrl;
+    sources.build.updateChannel = "stable";
+    sources.workingFolder = "/nonexistent-nurv-config";
+    return BackendConfig(sources);
+}
+
+class ServerSessionTest : public SessionStoreTest {
+protected:
+    void SetUp() override {
+        SessionStoreTest::SetUp();
+        useServer(server.baseUrl());
+    }
+    void TearDown() override {
+        registrar.reset();
+        api.reset();
+        SessionStoreTest::TearDown();
+    }
+    // Points the client at `baseUrl` (the fake server, or a refused port).
+    void useServer(const std::string& baseUrl) {
+        registrar.reset();
+        AuthSessionStore* s = store.get();
+        api = std::make_unique<ApiClient>(sessionTestConfig(baseUrl), [s]() { return s->installationIdFuture(); },
+                                          clock);
+        registrar = std::make_unique<SyncDeviceRegistrar>(*api, *store, clock);
+    }
+    static std::string refusedBaseUrl() { return "http://127.0.0.1:" + std::to_string(FakeHttpServer::refusedPort()); }
+
+    // Turns the loop, moving the fake clock on while the task waits on it
+    // (back-off between attempts), until the task has ended.
+    template <typename T>
+    void settle(const StartedTask<T>& task) {
+        for (int round = 0; round < 400 && !task.done(); ++round) {
+            spinUntil([&] { return task.done(); }, std::chrono::milliseconds(20));
+            if (!task.done()) clock.advance(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(task.done());
+    }
+    // The error text of a failed task; empty when it did not fail.
+    template <typename T>
+    static std::string failureText(const StartedTask<T>& task) {
+        if (!task.done() || !task.error()) return {};
+        try {
+            std::rethrow_exception(task.error());
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "?";
+    }
+
+    // A session saved as an online login of `login` with `password` leaves it.
+    void saveWithPassword(const SessionUser& u, const std::string& password, const AuthTokenSet& t) {
+        save(offlinePasswordVerifier(u.login, password), t, u);
+    }
+
+    FakeHttpServer server{&clock};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SyncDeviceRegistrar> registrar;
+};
+
+}  // namespace nurv::testing
