@@ -6,13 +6,13 @@
 #include "core/app_build_identity.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "session/role_words.h"
 #include "session/session_calls.h"
 #include "session/session_texts.h"
 #include "session/sync_device_registrar.h"
 
 #include <QHostInfo>
 
-#include <array>
 
 namespace nurv {
 
@@ -21,39 +21,9 @@ namespace {
 bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Role word: lower-trimmed, every run of white space and hyphens one "_".
-std::string roleWord(std::string_view role) {
-    const std::string lowered = normalizedKey(role);
-    std::string word;
-    bool inRun = false;
-    for (std::size_t pos = 0; pos < lowered.size();) {
-        const Utf8CodePoint cp = decodeUtf8At(lowered, pos);
-        const bool separator = cp.codePoint == U'-' || isUnicodeWhiteSpace(cp.codePoint);
-        if (separator) {
-            if (!inRun) word.push_back('_');
-            inRun = true;
-        } else {
-            word.append(lowered, pos, cp.length);
-            inRun = false;
-        }
-        pos += cp.length;
-    }
-    return word;
-}
-
 }  // namespace
 
-bool sessionUserIsAdministrator(const SessionUser& user) {
-    static const std::array<std::string_view, 18> kAdministratorWords = {
-        "admin",  "administrator", "super",    "superadmin", "super_admin",   "superuser",
-        "super_user", "root",      "owner",    "director",   "sysadmin",      "sys_admin",
-        "админ",  "администратор", "суперадмин", "супер_админ", "владелец",    "директор"};
-    const std::string word = roleWord(user.role);
-    for (std::string_view candidate : kAdministratorWords) {
-        if (word == candidate) return true;
-    }
-    return false;
-}
+bool sessionUserIsAdministrator(const SessionUser& user) { return isAdministratorRoleName(user.role); }
 
 bool matchesSyncDeviceIdPattern(std::string_view text) {
     constexpr std::string_view kPrefix = "windows-";
