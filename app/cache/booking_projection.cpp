@@ -39,7 +39,9 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
     double total = 0;
     if (priced) {
         std::int64_t kopecks = 0;
-        for (const CachedEntityRecord& each : items) kopecks += readRoundedWholeNumber(snapshotValue(each, "gross_amount_kopecks"));
+        for (const CachedEntityRecord& each : items) {
+            kopecks += readRoundedWholeNumber(snapshotValue(each, "gross_amount_kopecks"));
+        }
         total = static_cast<double>(kopecks) / 100.0;
     } else {
         total = toDoubleLenient(rowValueOr(booking.payload, "total_amount", "total_price"));

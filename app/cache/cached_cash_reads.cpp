@@ -21,15 +21,14 @@ std::string placeholders(std::size_t count) {
 
 }  // namespace
 
-std::vector<CachedEntityRecord> queryCachedCashOperations(EntityCacheStore& store,
-                                                          const std::optional<std::map<std::string, RentalPoint>>& points,
-                                                          const CashOperationFilter& filter) {
+std::vector<CachedEntityRecord> queryCachedCashOperations(
+    EntityCacheStore& store, const std::optional<std::map<std::string, RentalPoint>>& points,
+    const CashOperationFilter& filter) {
     EntityCacheQuery query;
     query.businessDateFrom = filter.dateFrom;
     query.businessDateTo = filter.dateTo;
     query.cashShiftId = filter.cashShiftId;
-    const std::string externalId =
-        filter.point ? trimText(filter.point->external_id.value_or("")) : std::string();
+    const std::string externalId = filter.point ? trimText(filter.point->external_id.value_or("")) : std::string();
     if (!externalId.empty()) {
         query.pointIds.push_back(externalId);
         if (points) {

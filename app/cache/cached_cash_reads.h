@@ -25,9 +25,9 @@ struct CashOperationFilter {
 // The cached cash operations of the filter. A point matches under its
 // external id and, with a map of cached points, under the ids of every
 // cached copy with that external id.
-std::vector<CachedEntityRecord> queryCachedCashOperations(EntityCacheStore& store,
-                                                          const std::optional<std::map<std::string, RentalPoint>>& points,
-                                                          const CashOperationFilter& filter);
+std::vector<CachedEntityRecord> queryCachedCashOperations(
+    EntityCacheStore& store, const std::optional<std::map<std::string, RentalPoint>>& points,
+    const CashOperationFilter& filter);
 
 // The cached rows of the ids (trimmed, empty and repeated ids dropped) in the
 // order of the ids; ids that are not cached or are deleted are skipped. An

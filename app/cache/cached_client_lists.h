@@ -20,15 +20,13 @@ namespace nurv {
 // At most `limit` clients sorted by display name, one per identity key,
 // each with the sum of its open debts. Clients with neither a name nor a
 // phone are left out.
-std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock,
-                                            std::size_t limit = 10000);
+std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit = 10000);
 
 // The debts of one client (all clients when the id is blank or absent),
 // only the open ones when asked, newest first. Debts without a readable
 // occurred_at count as occurring at the moment of reading.
 std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,
-                                                    const std::optional<std::string>& clientId,
-                                                    bool onlyOpen = false);
+                                                    const std::optional<std::string>& clientId, bool onlyOpen = false);
 
 // Client id to the outstanding total of that client's open debts.
 std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,

@@ -27,10 +27,10 @@ struct UserNameLookup {
 // Roubles.
 struct CashTotals {
     std::vector<CashOperationRecord> business_expenses;  // without encashment and deposit returns
-    double income_total = 0;                              // without deposits
-    double expense_total = 0;                             // of the business expenses
-    double cash_income_total = 0;                         // deposits included
-    double cash_expense_total = 0;                        // encashment included
+    double income_total = 0;                             // without deposits
+    double expense_total = 0;                            // of the business expenses
+    double cash_income_total = 0;                        // deposits included
+    double cash_expense_total = 0;                       // encashment included
     double encashment_total = 0;
 };
 

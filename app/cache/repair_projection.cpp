@@ -190,7 +190,8 @@ std::optional<std::string> repairClosedAt(const Json& payload) {
 
 std::string normaliseRepairStatus(std::string_view status) {
     std::string word = normalizedKey(status);
-    if (word == "completed" || word == "closed" || word == "done" || word == "issued" || word == "paid") return "issued";
+    if (word == "completed" || word == "closed" || word == "done" || word == "issued" || word == "paid")
+        return "issued";
     if (word == "ready") return "ready";
     if (word.empty() || word == "active" || word == "work" || word == "repair") return "in_progress";
     return word;
