@@ -1,0 +1,92 @@
+#include "cache/cached_client_lists.h"
+
+#include "cache/client_list_rules.h"
+#include "cache/client_projection.h"
+#include "cache/payload_values.h"
+#include "core/text.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+struct HeldClient {
+    ClientRecord record;
+    CachedEntityRecord row;
+};
+
+}  // namespace
+
+std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit) {
+    const std::vector<CachedEntityRecord> rows = store.queryEntityCacheRows("clients");
+    const std::map<std::string, double> debts = sumOpenClientDebts(store, clock);
+
+    std::map<std::string, std::size_t> slotOfKey;
+    std::vector<HeldClient> held;
+    for (const CachedEntityRecord& row : rows) {
+        const auto debt = debts.find(row.entity_id);
+        ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);
+        if (isBlank(clientDisplayName(record)) && isBlank(record.phone)) continue;
+        const std::string key = clientIdentityKey(record);
+        const auto slot = slotOfKey.find(key);
+        if (slot == slotOfKey.end()) {
+            slotOfKey.emplace(key, held.size());
+            held.push_back({std::move(record), row});
+            continue;
+        }
+        HeldClient& chosen = held[slot->second];
+        if (!preferClientCandidate(chosen.record, chosen.row, record, row)) continue;
+        chosen = {std::move(record), row};
+    }
+
+    std::vector<ClientRecord> clients;
+    clients.reserve(held.size());
+    for (HeldClient& each : held) clients.push_back(std::move(each.record));
+    std::stable_sort(clients.begin(), clients.end(), [](const ClientRecord& a, const ClientRecord& b) {
+        return compareUtf16(clientDisplayName(a), clientDisplayName(b)) < 0;
+    });
+    if (clients.size() > limit) clients.resize(limit);
+    return clients;
+}
+
+std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                    const std::optional<std::string>& clientId, bool onlyOpen) {
+    const std::string filter = trimText(clientId.value_or(""));
+    const std::vector<CachedEntityRecord> rows =
+        filter.empty() ? store.queryEntityCacheRows("client_debts") : readClientDebtRows(store, filter);
+    const Instant now = clock.now();
+    std::vector<ClientDebtRecord> debts;
+    for (const CachedEntityRecord& row : rows) {
+        if (!isLiveRow(row)) continue;
+        ClientDebtRecord debt = projectClientDebtRecord(row, now);
+        if (matchesClientDebtFilter(debt, filter, onlyOpen)) debts.push_back(std::move(debt));
+    }
+    std::stable_sort(debts.begin(), debts.end(), compareClientDebtsNewestFirst);
+    return debts;
+}
+
+std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                 const std::optional<std::string>& clientId) {
+    std::map<std::string, double> totals;
+    for (const ClientDebtRecord& debt : listCachedClientDebts(store, clock, clientId, true)) {
+        totals[debt.client_id] += debt.outstanding_amount;
+    }
+    return totals;
+}
+
+std::vector<CachedEntityRecord> readClientDebtRows(EntityCacheStore& store, const std::string& clientId) {
+    const std::string id = trimText(clientId);
+    if (id.empty()) return {};
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    std::vector<CachedEntityRecord> rows;
+    db->forEachRow(
+        "SELECT * FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' AND "
+        "CASE WHEN json_valid(payload_json) THEN (json_type(payload_json, '$.client_id') IS NOT 'text' OR "
+        "json_extract(payload_json, '$.client_id') = ?) ELSE 0 END "
+        "ORDER BY changed_at DESC, revision DESC, cached_at DESC",
+        {std::string("client_debts"), id}, [&](const Json& row) { rows.push_back(decodeEntityCacheRow(row)); });
+    return rows;
+}
+
+}  // namespace nurv

@@ -1,0 +1,39 @@
+#pragma once
+// The lookup maps by which the projections of cached rentals, bookings and
+// repairs resolve the entities a payload refers to. The list reader builds
+// them once per pass and hands them to every projection of that pass.
+
+#include "cache/client_record.h"
+#include "cache/employee_record.h"
+#include "cache/inventory_item_record.h"
+#include "cache/part_stock_record.h"
+#include "cache/service_record.h"
+#include "cache/store/rental_point.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace nurv {
+
+// Rental points by trimmed external id.
+using CachedPointsMap = std::map<std::string, RentalPoint>;
+// Records by entity id.
+using CachedClientsMap = std::map<std::string, ClientRecord>;
+using CachedBikesMap = std::map<std::string, InventoryItemRecord>;
+using CachedEmployeesMap = std::map<std::string, EmployeeRecord>;
+using CachedPartsMap = std::map<std::string, PartStockRecord>;
+using CachedServicesMap = std::map<std::string, ServiceRecord>;
+
+// The category label of a bike as the screens show and group it; the
+// inventory catalog supplies it.
+using InventoryCategoryLabelOf = std::function<std::string(const InventoryItemRecord&)>;
+
+// The entry under `key`, or null.
+template <typename Map>
+const typename Map::mapped_type* findInMap(const Map& map, const std::string& key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+}  // namespace nurv
