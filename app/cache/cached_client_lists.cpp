@@ -18,9 +18,11 @@ struct HeldClient {
 
 }  // namespace
 
-std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit) {
-    const std::vector<CachedEntityRecord> rows = store.queryEntityCacheRows("clients");
-    const std::map<std::string, double> debts = sumOpenClientDebts(store, clock);
+std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit,
+                                            EntityQueryMemo* memo) {
+    const CachedRows clientRows = readCachedEntities(store, "clients", memo);
+    const std::vector<CachedEntityRecord>& rows = *clientRows;
+    const std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, memo);
 
     std::map<std::string, std::size_t> slotOfKey;
     std::vector<HeldClient> held;
@@ -51,10 +53,13 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
 }
 
 std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,
-                                                    const std::optional<std::string>& clientId, bool onlyOpen) {
+                                                    const std::optional<std::string>& clientId, bool onlyOpen,
+                                                    EntityQueryMemo* memo) {
     const std::string filter = trimText(clientId.value_or(""));
-    const std::vector<CachedEntityRecord> rows =
-        filter.empty() ? store.queryEntityCacheRows("client_debts") : readClientDebtRows(store, filter);
+    const CachedRows debtRows =
+        filter.empty() ? readCachedEntities(store, "client_debts", memo)
+                       : std::make_shared<const std::vector<CachedEntityRecord>>(readClientDebtRows(store, filter));
+    const std::vector<CachedEntityRecord>& rows = *debtRows;
     const Instant now = clock.now();
     std::vector<ClientDebtRecord> debts;
     for (const CachedEntityRecord& row : rows) {
@@ -67,9 +72,9 @@ std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, con
 }
 
 std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
-                                                 const std::optional<std::string>& clientId) {
+                                                 const std::optional<std::string>& clientId, EntityQueryMemo* memo) {
     std::map<std::string, double> totals;
-    for (const ClientDebtRecord& debt : listCachedClientDebts(store, clock, clientId, true)) {
+    for (const ClientDebtRecord& debt : listCachedClientDebts(store, clock, clientId, true, memo)) {
         totals[debt.client_id] += debt.outstanding_amount;
     }
     return totals;

@@ -1,6 +1,6 @@
 #include "cache/server_repair_rows.h"
 
-#include "cache/repair_price_audit.h"
+#include "cache/repair_projection.h"
 #include "cache/row_value_rules.h"
 #include "core/lenient_values.h"
 #include "core/value_text_form.h"

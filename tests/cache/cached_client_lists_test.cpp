@@ -143,6 +143,20 @@ TEST_F(CachedClientListsTest, ClientsAreShownOncePerPersonWithTheirOpenDebts) {
     EXPECT_EQ(firstTwo[1].local_client_id, "cl-ivanov");
 }
 
+TEST_F(CachedClientListsTest, APassReadsClientsAndDebtsOnceThroughItsMemo) {
+    EntityQueryMemo memo(*store);
+    const std::vector<ClientRecord> first = listCachedClients(*store, clock, 10000, &memo);
+    EXPECT_EQ(memo.rowReadCount(), 2u);  // clients, client_debts
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store->upsertEntityCacheRow(db, std::nullopt, "cl-new", "clients", Json{{"full_name", "Новый Клиент"}},
+                                    std::nullopt);
+    });
+    EXPECT_EQ(listCachedClients(*store, clock, 10000, &memo).size(), first.size());
+    sumOpenClientDebts(*store, clock, std::nullopt, &memo);
+    EXPECT_EQ(memo.rowReadCount(), 2u);
+    EXPECT_EQ(listCachedClients(*store, clock).size(), first.size() + 1);
+}
+
 TEST_F(CachedClientListsTest, DebtsOfAllOrOneClientNewestFirst) {
     const std::vector<ClientDebtRecord> all = listCachedClientDebts(*store, clock, std::nullopt);
     ASSERT_EQ(all.size(), 6u);

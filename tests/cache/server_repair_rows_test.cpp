@@ -1,4 +1,4 @@
-#include "cache/repair_price_audit.h"
+#include "cache/repair_projection.h"
 #include "cache/server_repair_rows.h"
 
 #include <gtest/gtest.h>
