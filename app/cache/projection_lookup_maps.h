@@ -7,8 +7,8 @@
 #include "cache/employee_record.h"
 #include "cache/inventory_item_record.h"
 #include "cache/part_stock_record.h"
+#include "cache/rental_points_map.h"
 #include "cache/service_record.h"
-#include "cache/store/rental_point.h"
 
 #include <functional>
 #include <map>
@@ -16,8 +16,8 @@
 
 namespace nurv {
 
-// Rental points by trimmed external id.
-using CachedPointsMap = std::map<std::string, RentalPoint>;
+// Rental points by trimmed external id (mapCachedPointsById).
+using CachedPointsMap = RentalPointsByExternalId;
 // Records by entity id.
 using CachedClientsMap = std::map<std::string, ClientRecord>;
 using CachedBikesMap = std::map<std::string, InventoryItemRecord>;
