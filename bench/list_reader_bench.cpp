@@ -1,0 +1,125 @@
+// The entity cache list reader over 50000 cached clients (the full client
+// list: projection, one record per person, debts, order) and the shared read
+// of 10000 cached rentals, each beside a plain sqlite3 read that decodes the
+// same rows' payloads.
+
+#include "cache/cached_client_lists.h"
+#include "cache/entity_query_memo.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/main_database.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kClients = 50000;
+constexpr int kRentals = 10000;
+
+struct SeededCache {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+
+    SeededCache() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+            for (int i = 0; i < kClients; ++i) {
+                const std::string n = std::to_string(i);
+                store->upsertEntityCacheRow(db, std::nullopt, "cl-" + n, "clients",
+                                            nurv::Json{{"full_name", "Клиентов Клиент " + n},
+                                                       {"phone", "+7916" + std::string(7 - n.size(), '0') + n},
+                                                       {"balance", i % 500},
+                                                       {"club_card", i % 3 == 0}},
+                                            std::nullopt);
+            }
+            for (int i = 0; i < kRentals; ++i) {
+                const std::string n = std::to_string(i);
+                store->upsertEntityCacheRow(db, std::nullopt, "rn-" + n, "rentals",
+                                            nurv::Json{{"client_id", "cl-" + std::to_string(i % kClients)},
+                                                       {"status", "closed"},
+                                                       {"start_time", "2026-05-01T10:00:00Z"},
+                                                       {"total_amount", 700 + i % 300}},
+                                            std::nullopt);
+            }
+        });
+    }
+
+    std::string databaseFile() const { return database->open()->path().string(); }
+};
+
+SeededCache& cache() {
+    static SeededCache seeded;
+    return seeded;
+}
+
+std::size_t rawRead(const std::string& file, const char* type) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
+                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+    std::size_t count = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(payload);
+        ++count;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+void clientListOurs(benchmark::State& state) {
+    SeededCache& seeded = cache();
+    for (auto _ : state) {
+        auto clients = nurv::listCachedClients(*seeded.store, nurv::Clock::system(), kClients);
+        benchmark::DoNotOptimize(clients);
+    }
+    state.SetItemsProcessed(state.iterations() * kClients);
+}
+
+void clientListRaw(benchmark::State& state) {
+    const std::string file = cache().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawRead(file, "clients"));
+    state.SetItemsProcessed(state.iterations() * kClients);
+}
+
+void rentalRowsOurs(benchmark::State& state) {
+    SeededCache& seeded = cache();
+    for (auto _ : state) {
+        nurv::EntityQueryMemo memo(*seeded.store);
+        benchmark::DoNotOptimize(memo.memoizedEntityQuery("rentals", std::nullopt));
+    }
+    state.SetItemsProcessed(state.iterations() * kRentals);
+}
+
+void rentalRowsRaw(benchmark::State& state) {
+    const std::string file = cache().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawRead(file, "rentals"));
+    state.SetItemsProcessed(state.iterations() * kRentals);
+}
+
+}  // namespace
+
+BENCHMARK(clientListOurs)->Name("ClientList50000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(clientListRaw)->Name("ClientList50000/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(rentalRowsOurs)->Name("RentalRows10000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(rentalRowsRaw)->Name("RentalRows10000/raw")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }
