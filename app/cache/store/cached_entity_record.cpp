@@ -36,7 +36,8 @@ CachedEntityRecord decodeEntityCacheRow(const Json& row) {
     record.point_id = optionalText(column(row, "point_id"));
     record.changed_at = optionalText(column(row, "changed_at"));
     record.timeline_at = jsonTextForm(column(row, "timeline_at"));
-    if (const auto cachedAt = Instant::parseIso8601(trimText(jsonTextForm(column(row, "cached_at"))))) {
+    record.cached_at_text = jsonTextForm(column(row, "cached_at"));
+    if (const auto cachedAt = Instant::parseIso8601(trimText(record.cached_at_text))) {
         record.cached_at = cachedAt->toUtc();
     }
     return record;

@@ -192,6 +192,27 @@ std::string entityTypeInClause(std::size_t count) {
     return clause + ")";
 }
 
+void appendPointCondition(std::vector<std::string>& conditions, SqlParams& params, std::string_view pointId,
+                          const std::vector<std::string>& pointIds) {
+    std::vector<std::string> points;
+    auto addPoint = [&](std::string_view point) {
+        std::string trimmed = trimText(point);
+        if (!trimmed.empty() && std::find(points.begin(), points.end(), trimmed) == points.end()) {
+            points.push_back(std::move(trimmed));
+        }
+    };
+    addPoint(pointId);
+    for (const std::string& point : pointIds) addPoint(point);
+    if (points.size() == 1) {
+        conditions.push_back("point_id = ?");
+    } else if (points.size() > 1) {
+        std::string clause = "point_id IN (";
+        for (std::size_t i = 0; i < points.size(); ++i) clause += i == 0 ? "?" : ", ?";
+        conditions.push_back(clause + ")");
+    }
+    params.insert(params.end(), points.begin(), points.end());
+}
+
 std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::string_view entityType,
                                                                        const EntityCacheQuery& query) {
     const std::shared_ptr<SqliteDatabase> db = openPrepared();
@@ -202,23 +223,7 @@ std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::stri
     SqlParams params(names.begin(), names.end());
     if (!query.includeDeleted) conditions.push_back("operation <> 'delete'");
 
-    std::vector<std::string> points;
-    auto addPoint = [&](std::string_view point) {
-        std::string trimmed = trimText(point);
-        if (!trimmed.empty() && std::find(points.begin(), points.end(), trimmed) == points.end()) {
-            points.push_back(std::move(trimmed));
-        }
-    };
-    addPoint(query.pointId);
-    for (const std::string& point : query.pointIds) addPoint(point);
-    if (points.size() == 1) {
-        conditions.push_back("point_id = ?");
-    } else if (points.size() > 1) {
-        std::string clause = "point_id IN (";
-        for (std::size_t i = 0; i < points.size(); ++i) clause += i == 0 ? "?" : ", ?";
-        conditions.push_back(clause + ")");
-    }
-    params.insert(params.end(), points.begin(), points.end());
+    appendPointCondition(conditions, params, query.pointId, query.pointIds);
 
     const auto addFilter = [&](const std::string& value, const char* condition) {
         std::string trimmed = trimText(value);

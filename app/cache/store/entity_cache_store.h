@@ -4,6 +4,7 @@
 // derived columns, the cash projection back-fill and the reads.
 
 #include "cache/store/cached_entity_record.h"
+#include "cache/store/timeline_cursor.h"
 #include "core/analytics_projection_hook.h"
 #include "core/clock.h"
 #include "core/json.h"
@@ -25,6 +26,13 @@ struct EntityCacheWriteOptions {
     bool analyticsUpdate = true;
 };
 
+// The point filter of a timeline slice: the point id together with every
+// id of the list, trimmed, blanks dropped.
+struct TimelinePointFilter {
+    std::string pointId;
+    std::vector<std::string> pointIds;
+};
+
 struct EntityCacheQuery {
     std::string pointId;
     std::vector<std::string> pointIds;
@@ -42,6 +50,7 @@ public:
                               AnalyticsProjectionHook projection = applyEntityChangesToAnalyticsProjection);
 
     MainDatabase& database() const { return database_; }
+    Clock& clock() const { return clock_; }
 
     // The main database with the entity cache schema prepared once per store;
     // a failed set-up is tried again by the next call.
@@ -77,6 +86,15 @@ public:
     std::vector<CachedEntityRecord> queryEntityCacheRows(std::string_view entityType,
                                                          const EntityCacheQuery& query = {});
 
+    // One newest-first slice of the live rows of an entity type (both names
+    // of a cash type) after `cursor`, optionally of one lifecycle ("open",
+    // "terminal"; trimmed, case ignored) and of some points. The limit is
+    // clamped to 1..500. Stale projection columns of the type are brought up
+    // to date first.
+    EntityTimelineSlice queryEntityTimelineSlice(std::string_view entityType, const std::optional<TimelineCursor>& cursor,
+                                                 std::string_view lifecycleKey, int limit,
+                                                 const TimelinePointFilter& points = {});
+
     // The newest row of one entity under any name of its type, tombstones
     // included; the id is used as given.
     std::optional<CachedEntityRecord> findCachedEntityById(std::string_view entityType, const std::string& entityId);
@@ -98,5 +116,11 @@ std::vector<std::string> entityTypeWithAliases(std::string_view entityType);
 
 // "entity_type IN (?, ?)" with `count` placeholders.
 std::string entityTypeInClause(std::size_t count);
+
+// Appends "point_id = ?" or "point_id IN (...)" with its values for the
+// point id and the listed ids, trimmed, blanks and repeats dropped; nothing
+// when no point is left.
+void appendPointCondition(std::vector<std::string>& conditions, SqlParams& params, std::string_view pointId,
+                          const std::vector<std::string>& pointIds);
 
 }  // namespace nurv

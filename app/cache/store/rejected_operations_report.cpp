@@ -1,0 +1,100 @@
+#include "cache/store/rejected_operations_report.h"
+
+#include "cache/store/outbox_event_record.h"
+#include "core/lenient_values.h"
+#include "core/text.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+constexpr int kRecentEvents = 200;
+constexpr int kMaxLines = 5;
+constexpr auto kWindow = std::chrono::seconds(300);
+
+constexpr std::array<std::string_view, 4> kRejectedStatuses = {"rejected", "deadletter", "rejectedpendingreconcile",
+                                                               "receiptidentitymismatch"};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKindLabels = {{
+    {"stock_receipt", "приход товара"},
+    {"stock_correction", "корректировка остатка"},
+    {"stock_writeoff", "списание товара"},
+    {"repair_issue", "закрытие ремонта"},
+    {"repair_aggregate_save", "сохранение ремонта"},
+    {"repair_payment_method_correction", "исправление способа оплаты ремонта"},
+    {"rental_create", "создание проката"},
+    {"rental_update", "изменение проката"},
+    {"rental_close", "закрытие проката"},
+    {"rental_partial_close", "частичное закрытие проката"},
+    {"rental_payment_method_correction", "исправление способа оплаты проката"},
+    {"client_resolve_or_create", "создание или активация клиента"},
+    {"salary_payout", "выплата зарплаты"},
+    {"salary_payout_payment_correction", "изменение способа выплаты зарплаты"},
+}};
+
+constexpr std::array<std::string_view, 3> kSourceTags = {"background", "manual", "business_auto_confirmation"};
+
+bool isRejectedStatus(const std::string& status) {
+    const std::string key = normalizedKey(status);
+    return std::find(kRejectedStatuses.begin(), kRejectedStatuses.end(), key) != kRejectedStatuses.end();
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string rejectedOperationLabel(const OutboxEventRecord& event) {
+    if (const Json* kind = findMember(event.payload, "kind")) {
+        const std::string key = trimText(jsonTextForm(*kind));
+        for (const auto& [name, label] : kKindLabels) {
+            if (name == key) return std::string(label);
+        }
+    }
+    return event.entity_type;
+}
+
+void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
+                                    const RejectedOperationsReportServices& services,
+                                    std::optional<std::int64_t> rejectedCount, std::string_view sourceTag) {
+    if (std::find(kSourceTags.begin(), kSourceTags.end(), sourceTag) == kSourceTags.end()) {
+        throw ArgumentError("Unknown source of rejected operations report: " + std::string(sourceTag));
+    }
+    if (!rejectedCount || *rejectedCount <= 0) return;
+    const std::int64_t rejected = *rejectedCount;
+    const Instant threshold = clock.now().toUtc() - std::chrono::duration_cast<Duration>(kWindow);
+    const std::size_t maxLines = static_cast<std::size_t>(std::min<std::int64_t>(rejected, kMaxLines));
+
+    std::vector<std::string> lines;
+    for (const OutboxEventRecord& event : listRecentOutboxEvents(database, kRecentEvents)) {
+        if (lines.size() >= maxLines) break;
+        if (!isRejectedStatus(event.status) || event.updated_at < threshold) continue;
+        std::string line = "• " + rejectedOperationLabel(event);
+        const std::string error = trimText(event.last_error.value_or(""));
+        if (!error.empty()) {
+            const std::string detail = services.describeServerRejection(error, event.server_response);
+            if (!detail.empty()) line += ": " + detail;
+        }
+        lines.push_back(std::move(line));
+    }
+
+    services.appendDebugLog("next:" + std::string(sourceTag) + " server_rejected=" + std::to_string(rejected) +
+                            " details=" + joined(lines, " | "));
+    if (lines.empty()) return;
+    const std::size_t n = lines.size();
+    const std::string message = "Сервер отклонил " + std::to_string(n) + " " + (n == 1 ? "операцию" : "операций") +
+                                ". Эти изменения НЕ сохранены на сервере.\n\n" + joined(lines, "\n");
+    services.showOperationError("Сервер отклонил изменения", StateError(message));
+}
+
+}  // namespace nurv

@@ -1,0 +1,46 @@
+#pragma once
+// Telling the user at once which queued business changes the server has just
+// refused: one debug log line and one error message after a push phase.
+
+#include "core/clock.h"
+#include "core/errors.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+class MainDatabase;
+struct OutboxEventRecord;
+
+// What the report uses of the other services.
+struct RejectedOperationsReportServices {
+    // The debug log's appendDebugLog.
+    std::function<void(const std::string& line)> appendDebugLog;
+    // The Russian user message for a server rejection (error text, optional
+    // detail text).
+    std::function<std::string(const std::string& errorText, const std::optional<std::string>& detail)>
+        describeServerRejection;
+    // The shell's error report: a title and the error whose message it shows.
+    std::function<void(const std::string& title, const AppError& error)> showOperationError;
+};
+
+// The Russian label of an event's kind (its payload's "kind", trimmed,
+// matched exactly); the entity type as stored for any other kind.
+std::string rejectedOperationLabel(const OutboxEventRecord& event);
+
+// `rejectedCount` is the push phase's rejected count (none without a push
+// result); nothing happens unless it is above 0. `sourceTag` is
+// "background", "manual" or "business_auto_confirmation". Lists the events
+// refused in the last 300 seconds among the 200 most recent (at most 5 and
+// at most the rejected count), writes the log line and, when a line was
+// found, shows the message. A failure of the event read reaches the caller
+// before anything is logged.
+void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
+                                    const RejectedOperationsReportServices& services,
+                                    std::optional<std::int64_t> rejectedCount, std::string_view sourceTag);
+
+}  // namespace nurv

@@ -1,0 +1,47 @@
+#include "cache/store/timeline_cursor.h"
+
+#include "core/lenient_values.h"
+
+namespace nurv {
+
+namespace {
+
+const Json& column(const Json& row, std::string_view name) {
+    static const Json kNull;
+    const Json* value = findMember(row, name);
+    return value != nullptr ? *value : kNull;
+}
+
+}  // namespace
+
+TimelineCursor timelineCursorFromRow(const Json& row) {
+    TimelineCursor cursor;
+    cursor.timeline_at = jsonTextForm(column(row, "timeline_at"));
+    cursor.revision = toIntLenient(column(row, "revision"), 1);
+    cursor.cached_at = jsonTextForm(column(row, "cached_at"));
+    cursor.entity_type = jsonTextForm(column(row, "entity_type"));
+    cursor.entity_id = jsonTextForm(column(row, "entity_id"));
+    return cursor;
+}
+
+TimelineCursor timelineCursorFromRecord(const CachedEntityRecord& record) {
+    TimelineCursor cursor;
+    cursor.timeline_at = record.timeline_at;
+    cursor.revision = record.revision;
+    cursor.cached_at = record.cached_at_text;
+    cursor.entity_type = record.entity_type;
+    cursor.entity_id = record.entity_id;
+    return cursor;
+}
+
+std::string timelineCursorKey(const TimelineCursor& cursor) {
+    std::string key = cursor.timeline_at;
+    for (const std::string& part :
+         {std::to_string(cursor.revision), cursor.cached_at, cursor.entity_type, cursor.entity_id}) {
+        key.push_back('\0');
+        key += part;
+    }
+    return key;
+}
+
+}  // namespace nurv

@@ -1,0 +1,168 @@
+#include "cache/store/rejected_operations_report.h"
+
+#include "cache/store/outbox_event_record.h"
+
+#include <gtest/gtest.h>
+
+#include "cache_fixture.h"
+
+namespace nurv {
+namespace {
+
+using testing::CacheDatabaseTest;
+
+// The fake clock stands at 2026-01-01T00:00:00Z.
+constexpr const char* kMinuteAgo = "2025-12-31T23:59:00Z";
+constexpr const char* kFiveMinutesAgo = "2025-12-31T23:55:00Z";
+constexpr const char* kSixMinutesAgo = "2025-12-31T23:54:00Z";
+
+class RejectedOperationsReportTest : public CacheDatabaseTest {
+protected:
+    void SetUp() override {
+        CacheDatabaseTest::SetUp();
+        services.appendDebugLog = [this](const std::string& line) { logLines.push_back(line); };
+        services.describeServerRejection = [this](const std::string& error, const std::optional<std::string>& detail) {
+            described.emplace_back(error, detail);
+            return "причина " + error;
+        };
+        services.showOperationError = [this](const std::string& title, const AppError& error) {
+            shown.emplace_back(title, error.what());
+        };
+    }
+    void event(const std::string& status, const Json& payload, const std::string& updatedAt,
+               const Json& lastError = Json(), const std::string& type = "business_operations",
+               const Json& response = Json()) {
+        ++sequence;
+        char created[32];
+        std::snprintf(created, sizeof created, "2025-12-31T20:00:%02dZ", sequence);
+        db().execute(
+            "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, status, "
+            "created_at, updated_at, local_sequence, last_error, server_response_json) "
+            "VALUES (?, ?, 'e', ?, 'h', ?, ?, ?, ?, ?, ?)",
+            {"ev" + std::to_string(sequence), type, payload.dump(), status, created, updatedAt, sequence, lastError,
+             response});
+    }
+    void report(std::optional<std::int64_t> rejected, std::string_view tag = "background") {
+        reportRejectedQueuedOperations(*database, clock, services, rejected, tag);
+    }
+
+    RejectedOperationsReportServices services;
+    std::vector<std::string> logLines;
+    std::vector<std::pair<std::string, std::optional<std::string>>> described;
+    std::vector<std::pair<std::string, std::string>> shown;
+    int sequence = 0;
+};
+
+TEST_F(RejectedOperationsReportTest, ListsRecentRejectionsNewestFirstWithTheServerReason) {
+    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo, " no_stock ", "business_operations",
+          R"({"code":"x"})");
+    event("DeadLetter", {{"kind", " stock_writeoff "}}, kFiveMinutesAgo, "bad");
+    event("RejectedPendingReconcile", {{"kind", "salary_payout"}}, kMinuteAgo, "late");
+
+    report(3, "manual");
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "Сервер отклонил изменения");
+    EXPECT_EQ(shown[0].second,
+              "Сервер отклонил 3 операций. Эти изменения НЕ сохранены на сервере.\n\n"
+              "• выплата зарплаты: причина late\n"
+              "• списание товара: причина bad\n"
+              "• закрытие проката: причина no_stock");
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0],
+              "next:manual server_rejected=3 details=• выплата зарплаты: причина late | • списание товара: "
+              "причина bad | • закрытие проката: причина no_stock");
+    ASSERT_EQ(described.size(), 3u);
+    EXPECT_EQ(described[2].first, "no_stock");
+    EXPECT_EQ(described[2].second, std::optional<std::string>(R"({"code":"x"})"));
+    EXPECT_EQ(described[0].second, std::nullopt);
+}
+
+TEST_F(RejectedOperationsReportTest, SingleRejectionWithoutErrorHasNoColon) {
+    event("Rejected", {{"kind", "stock_receipt"}}, kMinuteAgo, "  ");
+    report(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second,
+              "Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• приход товара");
+    EXPECT_TRUE(described.empty());
+}
+
+TEST_F(RejectedOperationsReportTest, LinesAreCappedByFiveAndByTheRejectedCount) {
+    for (int i = 0; i < 7; ++i) event("Rejected", {{"kind", "rental_create"}}, kMinuteAgo);
+
+    report(8, "business_auto_confirmation");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second.rfind("Сервер отклонил 5 операций.", 0), 0u);
+    EXPECT_EQ(logLines.back().rfind("next:business_auto_confirmation server_rejected=8 details=", 0), 0u);
+
+    report(2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].second,
+              "Сервер отклонил 2 операций. Эти изменения НЕ сохранены на сервере.\n\n"
+              "• создание проката\n• создание проката");
+}
+
+TEST_F(RejectedOperationsReportTest, OnlyRecentEventsInARejectedStatusQualify) {
+    const struct {
+        const char* status;
+        const char* updatedAt;
+        bool listed;
+    } cases[] = {
+        {"Rejected", kSixMinutesAgo, false},
+        {"Rejected", "not a time", false},
+        {"  rEJECTED ", kMinuteAgo, true},
+        {"ReceiptIdentityMismatch", kMinuteAgo, true},
+        {"Pending", kMinuteAgo, false},
+        {"Sending", kMinuteAgo, false},
+        {"Applied", kMinuteAgo, false},
+        {"Failed", kMinuteAgo, false},
+        {"Superseded", kMinuteAgo, false},
+    };
+    for (const auto& c : cases) {
+        db().execute("DELETE FROM next_outbox_events");
+        logLines.clear();
+        shown.clear();
+        event(c.status, {{"kind", "rental_update"}}, c.updatedAt);
+        report(1);
+        EXPECT_EQ(shown.size(), c.listed ? 1u : 0u) << c.status << " " << c.updatedAt;
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_EQ(logLines[0], std::string("next:background server_rejected=1 details=") +
+                                   (c.listed ? "• изменение проката" : ""))
+            << c.status;
+    }
+}
+
+TEST_F(RejectedOperationsReportTest, UnknownKindsAreLabelledWithTheEntityType) {
+    const struct {
+        Json payload;
+        const char* type;
+        const char* label;
+    } cases[] = {
+        {{{"kind", "repair_cancel"}}, "business_operations", "business_operations"},
+        {Json::object(), "clients", "clients"},
+        {{{"kind", "Rental_Close"}}, " rentals ", " rentals "},
+        {{{"kind", " repair_issue "}}, "x", "закрытие ремонта"},
+        {{{"kind", "salary_payout_payment_correction"}}, "x", "изменение способа выплаты зарплаты"},
+    };
+    for (const auto& c : cases) {
+        OutboxEventRecord record;
+        record.payload = c.payload;
+        record.entity_type = c.type;
+        EXPECT_EQ(rejectedOperationLabel(record), c.label) << c.payload.dump();
+    }
+}
+
+TEST_F(RejectedOperationsReportTest, NothingHappensWithoutRejectedEventsInThePushResult) {
+    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo);
+    for (const std::optional<std::int64_t> count : {std::optional<std::int64_t>(), std::optional<std::int64_t>(0),
+                                                    std::optional<std::int64_t>(-1)}) {
+        report(count);
+    }
+    EXPECT_TRUE(logLines.empty());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_THROW(report(1, "sync"), ArgumentError);
+    EXPECT_TRUE(logLines.empty());
+}
+
+}  // namespace
+}  // namespace nurv
