@@ -20,12 +20,7 @@ std::string nameField(const CachedEntityRecord& row, std::string_view key, const
     if (!value.is_null()) return coerceRowText(value);
     if (index >= words.size()) return {};
     if (!restOfWords) return words[index];
-    std::string rest;
-    for (std::size_t i = index; i < words.size(); ++i) {
-        if (i > index) rest += ' ';
-        rest += words[i];
-    }
-    return rest;
+    return joinTexts(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(index), words.end()), " ");
 }
 
 std::optional<std::string> optionalTextOr(const CachedEntityRecord& row, std::string_view first,

@@ -19,15 +19,6 @@ namespace nurv {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 std::string quantityText(double qty) {
     if (qty == std::floor(qty) && std::fabs(qty) < 1e15) return std::to_string(static_cast<std::int64_t>(qty));
     char buffer[64];
@@ -103,7 +94,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
         std::string label = describeRepairServiceLine(line, tally, servicesByName, servicesById);
         if (!label.empty()) serviceLabels.push_back(std::move(label));
     }
-    const std::string servicesText = joined(serviceLabels, ", ");
+    const std::string servicesText = joinTexts(serviceLabels, ", ");
 
     std::vector<std::string> partLabels;
     double partsSum = 0;
@@ -120,9 +111,9 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
 
     std::vector<std::string> summaryParts;
     if (!isBlank(servicesText)) summaryParts.push_back(servicesText);
-    const std::string partsText = joined(partLabels, ", ");
+    const std::string partsText = joinTexts(partLabels, ", ");
     if (!isBlank(partsText)) summaryParts.push_back(partsText);
-    const std::string summary = joined(summaryParts, ", ");
+    const std::string summary = joinTexts(summaryParts, ", ");
 
     const RepairSplitNote note = parseRepairSplitNote(trimText(payloadText(repair, "work_description")));
     const double total = toDoubleLenient(payloadValue(repair, "total_amount"));
@@ -159,9 +150,9 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
         r.employee_id = entityNumber(masterId);
     }
 
-    r.service_ids = joined(tally.serviceIds, ",");
+    r.service_ids = joinTexts(tally.serviceIds, ",");
     r.services_ids = r.service_ids;
-    r.parts_ids = joined(tally.partIds, ",");
+    r.parts_ids = joinTexts(tally.partIds, ",");
     r.service_names = isBlank(summary) ? note.note : summary;
     r.bike_name = payloadText(repair, "bike_description");
     const std::string problem = payloadText(repair, "problem_description");

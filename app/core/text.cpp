@@ -102,6 +102,15 @@ std::string trimText(std::string_view text) {
 
 bool isBlank(std::string_view text) { return trimText(text).empty(); }
 
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
 std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     std::vector<std::string> words;
     std::size_t wordBegin = 0;

@@ -21,6 +21,8 @@ bool isUnicodeWhiteSpace(char32_t codePoint);
 // Removes leading and trailing Unicode white space.
 std::string trimText(std::string_view text);
 bool isBlank(std::string_view text);
+// The parts joined with the separator between them.
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);
 // The words of a text split at runs of Unicode white space; no empty words.
 std::vector<std::string> splitAtWhiteSpace(std::string_view text);
 

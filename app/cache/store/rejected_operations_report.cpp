@@ -43,15 +43,6 @@ bool isRejectedStatus(const std::string& status) {
     return std::find(kRejectedStatuses.begin(), kRejectedStatuses.end(), key) != kRejectedStatuses.end();
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string rejectedOperationLabel(const OutboxEventRecord& event) {
@@ -89,11 +80,11 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
     }
 
     services.appendDebugLog("next:" + std::string(sourceTag) + " server_rejected=" + std::to_string(rejected) +
-                            " details=" + joined(lines, " | "));
+                            " details=" + joinTexts(lines, " | "));
     if (lines.empty()) return;
     const std::size_t n = lines.size();
     const std::string message = "Сервер отклонил " + std::to_string(n) + " " + (n == 1 ? "операцию" : "операций") +
-                                ". Эти изменения НЕ сохранены на сервере.\n\n" + joined(lines, "\n");
+                                ". Эти изменения НЕ сохранены на сервере.\n\n" + joinTexts(lines, "\n");
     services.showOperationError("Сервер отклонил изменения", StateError(message));
 }
 
