@@ -11,9 +11,12 @@ namespace nurv {
 
 namespace {
 
+// The rows stay in the pass's shared list, so a held client points at its
+// row instead of copying the payload.
 struct HeldClient {
     ClientRecord record;
-    CachedEntityRecord row;
+    const CachedEntityRecord* row;
+    std::string sortName;
 };
 
 }  // namespace
@@ -29,26 +32,32 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     for (const CachedEntityRecord& row : rows) {
         const auto debt = debts.find(row.entity_id);
         ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);
-        if (isBlank(clientDisplayName(record)) && isBlank(record.phone)) continue;
+        std::string name = clientDisplayName(record);
+        if (isBlank(name) && isBlank(record.phone)) continue;
         const std::string key = clientIdentityKey(record);
         const auto slot = slotOfKey.find(key);
         if (slot == slotOfKey.end()) {
             slotOfKey.emplace(key, held.size());
-            held.push_back({std::move(record), row});
+            held.push_back({std::move(record), &row, std::move(name)});
             continue;
         }
         HeldClient& chosen = held[slot->second];
-        if (!preferClientCandidate(chosen.record, chosen.row, record, row)) continue;
-        chosen = {std::move(record), row};
+        if (!preferClientCandidate(chosen.record, *chosen.row, record, row)) continue;
+        chosen = {std::move(record), &row, std::move(name)};
     }
 
-    std::vector<ClientRecord> clients;
-    clients.reserve(held.size());
-    for (HeldClient& each : held) clients.push_back(std::move(each.record));
-    std::stable_sort(clients.begin(), clients.end(), [](const ClientRecord& a, const ClientRecord& b) {
-        return compareUtf16(clientDisplayName(a), clientDisplayName(b)) < 0;
+    // Order indices rather than the records, which are large to move.
+    std::vector<std::size_t> order(held.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&held](std::size_t a, std::size_t b) {
+        return compareUtf16(held[a].sortName, held[b].sortName) < 0;
     });
-    if (clients.size() > limit) clients.resize(limit);
+    std::vector<ClientRecord> clients;
+    clients.reserve(std::min(held.size(), limit));
+    for (const std::size_t index : order) {
+        if (clients.size() == limit) break;
+        clients.push_back(std::move(held[index].record));
+    }
     return clients;
 }
 
