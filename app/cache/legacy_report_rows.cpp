@@ -14,44 +14,42 @@ namespace nurv {
 
 namespace {
 
-std::string text(const Json& row, const char* key) { return valueTextForm(rowValue(row, key)); }
-std::optional<std::string> textOrAbsent(const Json& row, const char* key) { return coerceRowTextOrNull(rowValue(row, key)); }
 
 }  // namespace
 
 CashOperationRecord readReportExpenseRow(const Json& row) {
     CashOperationRecord expense;
     expense.id = coerceRowIntegerLenient(rowValue(row, "id"));
-    expense.date = text(row, "date");
-    expense.category = text(row, "category");
+    expense.date = rowText(row, "date");
+    expense.category = rowText(row, "category");
     expense.amount = toDoubleLenient(rowValue(row, "amount"));
-    expense.comment = text(row, "comment");
-    expense.payment_type = text(row, "payment_type");
-    expense.point_name = text(row, "point_name");
+    expense.comment = rowText(row, "comment");
+    expense.payment_type = rowText(row, "payment_type");
+    expense.point_name = rowText(row, "point_name");
     expense.employee_id = coerceRowIdOrNull(rowValue(row, "employee_id"));
-    expense.actor_name = text(row, "actor_name");
-    expense.local_expense_id = textOrAbsent(row, "local_expense_id");
-    expense.entity_type = textOrAbsent(row, "entity_type");
-    expense.entity_id = textOrAbsent(row, "entity_id");
-    expense.local_state = text(row, "local_state");
+    expense.actor_name = rowText(row, "actor_name");
+    expense.local_expense_id = rowTextOrNull(row, "local_expense_id");
+    expense.entity_type = rowTextOrNull(row, "entity_type");
+    expense.entity_id = rowTextOrNull(row, "entity_id");
+    expense.local_state = rowText(row, "local_state");
     return expense;
 }
 
 CashIncomeRecord readReportIncomeRow(const Json& row) {
     CashIncomeRecord income;
     income.id = coerceRowIntegerLenient(rowValue(row, "id"));
-    income.date = text(row, "date");
-    income.category = text(row, "category");
+    income.date = rowText(row, "date");
+    income.category = rowText(row, "category");
     income.amount = toDoubleLenient(rowValue(row, "amount"));
-    income.payment_type = text(row, "payment_type");
-    income.point_name = text(row, "point_name");
+    income.payment_type = rowText(row, "payment_type");
+    income.point_name = rowText(row, "point_name");
     income.employee_id = coerceRowIdOrNull(rowValue(row, "employee_id"));
-    income.comment = text(row, "comment");
-    income.actor_name = text(row, "actor_name");
-    income.local_income_id = textOrAbsent(row, "local_income_id");
-    income.entity_type = textOrAbsent(row, "entity_type");
-    income.entity_id = textOrAbsent(row, "entity_id");
-    income.local_state = text(row, "local_state");
+    income.comment = rowText(row, "comment");
+    income.actor_name = rowText(row, "actor_name");
+    income.local_income_id = rowTextOrNull(row, "local_income_id");
+    income.entity_type = rowTextOrNull(row, "entity_type");
+    income.entity_id = rowTextOrNull(row, "entity_id");
+    income.local_state = rowText(row, "local_state");
     return income;
 }
 

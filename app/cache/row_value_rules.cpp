@@ -50,6 +50,16 @@ std::optional<std::string> coerceRowTextOrNull(const Json& value) {
     return valueTextForm(value);
 }
 
+std::string rowText(const Json& row, std::string_view key, std::string_view fallback) {
+    return coerceRowText(rowValue(row, key), fallback);
+}
+
+std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key) {
+    return coerceRowTextOrNull(rowValue(row, key));
+}
+
+double rowAmount(const Json& row, std::string_view key) { return toDoubleLenient(rowValue(row, key)); }
+
 bool coerceRowBool(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return numberIsNonZero(value);

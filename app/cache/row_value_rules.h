@@ -20,6 +20,12 @@ bool rowHasKey(const Json& row, std::string_view key);
 // The value of `first` unless it is absent, else the value of `second`.
 const Json& rowValueOr(const Json& row, std::string_view first, std::string_view second);
 
+// The rules applied to the value under a key of a row.
+std::string rowText(const Json& row, std::string_view key, std::string_view fallback = "");
+std::optional<std::string> rowTextOrNull(const Json& row, std::string_view key);
+// amount: toDoubleLenient of the value.
+double rowAmount(const Json& row, std::string_view key);
+
 // text: the text form; `fallback` when absent.
 std::string coerceRowText(const Json& value, std::string_view fallback = "");
 // text or absent: absent when absent, else the text form.

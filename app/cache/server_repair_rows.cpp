@@ -10,20 +10,6 @@
 
 namespace nurv {
 
-namespace {
-
-std::string text(const Json& row, std::string_view key, std::string_view fallback = "") {
-    return coerceRowText(rowValue(row, key), fallback);
-}
-
-std::optional<std::string> textOrNull(const Json& row, std::string_view key) {
-    return coerceRowTextOrNull(rowValue(row, key));
-}
-
-double amount(const Json& row, std::string_view key) { return toDoubleLenient(rowValue(row, key)); }
-
-}  // namespace
-
 std::optional<std::int64_t> coerceRowIntegerRoundedOrNull(const Json& value) {
     if (value.is_null() || isBlank(valueTextForm(value))) return std::nullopt;
     return coerceRowIntegerRounded(value);
@@ -40,35 +26,35 @@ RepairRecord parseRepairRow(const Json& row) {
     RepairRecord r;
     r.id = toIntLenient(rowValue(row, "id"), 0);
     r.client_id = coerceRowIntegerOrNullLenient(rowValue(row, "client_id"));
-    r.client_name = text(row, "client_name");
-    r.client_phone = text(row, "client_phone");
+    r.client_name = rowText(row, "client_name");
+    r.client_phone = rowText(row, "client_phone");
     r.point_id = coerceRowIntegerOrNullLenient(rowValue(row, "point_id"));
-    r.point_name = text(row, "point_name");
+    r.point_name = rowText(row, "point_name");
     r.employee_id = coerceRowIntegerOrNullLenient(rowValue(row, "employee_id"));
-    r.service_ids = text(row, "service_ids");
-    r.service_names = text(row, "service_names");
-    r.bike_name = text(row, "bike_name");
-    r.description = stripRepairPriceAudit(text(row, "description"));
-    r.price = amount(row, "price");
-    r.labor_amount = amount(row, "labor_amount");
-    r.parts_amount = amount(row, "parts_amount");
+    r.service_ids = rowText(row, "service_ids");
+    r.service_names = rowText(row, "service_names");
+    r.bike_name = rowText(row, "bike_name");
+    r.description = stripRepairPriceAudit(rowText(row, "description"));
+    r.price = rowAmount(row, "price");
+    r.labor_amount = rowAmount(row, "labor_amount");
+    r.parts_amount = rowAmount(row, "parts_amount");
     r.amount_split_explicit =
         coerceRowFlag(rowValue(row, "amount_split_explicit")) || r.labor_amount > 0 || r.parts_amount > 0;
-    r.payment_type = text(row, "payment_type");
-    r.payment_status = text(row, "payment_status", "unpaid");
-    r.status = text(row, "status", "pending");
-    r.created_at = textOrNull(row, "created_at");
-    r.closed_at = textOrNull(row, "closed_at");
-    r.updated_at = textOrNull(row, "updated_at");
-    r.admin_name = text(row, "admin_name");
-    r.services_ids = text(row, "services_ids");
-    r.parts_ids = text(row, "parts_ids");
-    r.local_repair_id = textOrNull(row, "local_repair_id");
-    r.local_state = text(row, "local_state");
-    r.paid_amount = amount(row, "paid_amount");
+    r.payment_type = rowText(row, "payment_type");
+    r.payment_status = rowText(row, "payment_status", "unpaid");
+    r.status = rowText(row, "status", "pending");
+    r.created_at = rowTextOrNull(row, "created_at");
+    r.closed_at = rowTextOrNull(row, "closed_at");
+    r.updated_at = rowTextOrNull(row, "updated_at");
+    r.admin_name = rowText(row, "admin_name");
+    r.services_ids = rowText(row, "services_ids");
+    r.parts_ids = rowText(row, "parts_ids");
+    r.local_repair_id = rowTextOrNull(row, "local_repair_id");
+    r.local_state = rowText(row, "local_state");
+    r.paid_amount = rowAmount(row, "paid_amount");
     r.revision = toIntLenient(rowValue(row, "revision"), 1);
-    r.warranty_source_repair_id = textOrNull(row, "warranty_source_repair_id");
-    r.reopened_at = textOrNull(row, "reopened_at");
+    r.warranty_source_repair_id = rowTextOrNull(row, "warranty_source_repair_id");
+    r.reopened_at = rowTextOrNull(row, "reopened_at");
     r.reopen_count = toIntLenient(rowValue(row, "reopen_count"), 0);
     return r;
 }
@@ -76,32 +62,32 @@ RepairRecord parseRepairRow(const Json& row) {
 ServiceRecord parseServiceRow(const Json& row) {
     ServiceRecord s;
     s.id = toIntLenient(rowValue(row, "id"), 0);
-    s.name = text(row, "name");
-    s.price = amount(row, "price");
-    s.description = text(row, "description");
-    s.category = text(row, "category");
+    s.name = rowText(row, "name");
+    s.price = rowAmount(row, "price");
+    s.description = rowText(row, "description");
+    s.category = rowText(row, "category");
     s.labor_minutes = toIntLenient(rowValueOr(row, "labor_minutes", "laborMinutes"), 0);
-    s.created_at = textOrNull(row, "created_at");
-    s.local_ref = textOrNull(row, "local_ref");
-    s.local_state = text(row, "local_state");
+    s.created_at = rowTextOrNull(row, "created_at");
+    s.local_ref = rowTextOrNull(row, "local_ref");
+    s.local_state = rowText(row, "local_state");
     return s;
 }
 
 PartStockRecord parsePartStockRow(const Json& row) {
     PartStockRecord p;
     p.id = coerceRowIntegerRounded(rowValue(row, "id"));
-    p.name = text(row, "name");
-    p.sku = text(row, "sku");
-    p.category = text(row, "category");
+    p.name = rowText(row, "name");
+    p.sku = rowText(row, "sku");
+    p.category = rowText(row, "category");
     p.point_id = coerceRowIntegerRoundedOrNull(rowValue(row, "point_id"));
-    p.point_name = text(row, "point_name");
+    p.point_name = rowText(row, "point_name");
     p.quantity = coerceRowIntegerRounded(rowValue(row, "quantity"));
-    p.purchase_price = amount(row, "purchase_price");
+    p.purchase_price = rowAmount(row, "purchase_price");
     p.selling_price = toDoubleLenient(rowValueOr(row, "selling_price", "price"));
-    p.description = text(row, "description");
-    p.created_at = textOrNull(row, "created_at");
-    p.local_ref = textOrNull(row, "local_ref");
-    p.local_state = text(row, "local_state");
+    p.description = rowText(row, "description");
+    p.created_at = rowTextOrNull(row, "created_at");
+    p.local_ref = rowTextOrNull(row, "local_ref");
+    p.local_state = rowText(row, "local_state");
     p.stock_revision = coerceRowIntegerRounded(rowValue(row, "stock_revision"));
     return p;
 }
@@ -109,30 +95,30 @@ PartStockRecord parsePartStockRow(const Json& row) {
 ClientRecord parseClientRow(const Json& row) {
     ClientRecord c;
     c.id = coerceClientInteger(rowValue(row, "id"));
-    c.last_name = text(row, "last_name");
-    c.first_name = text(row, "first_name");
-    c.middle_name = text(row, "middle_name");
-    c.phone = text(row, "phone");
-    c.phone_normalized = text(row, "phone_normalized");
+    c.last_name = rowText(row, "last_name");
+    c.first_name = rowText(row, "first_name");
+    c.middle_name = rowText(row, "middle_name");
+    c.phone = rowText(row, "phone");
+    c.phone_normalized = rowText(row, "phone_normalized");
     c.has_card = coerceClientFlag(rowValue(row, "has_card"));
-    c.passport = textOrNull(row, "passport");
-    c.address = textOrNull(row, "address");
-    c.referral_source = textOrNull(row, "referral_source");
-    c.registration_point_id = textOrNull(row, "registration_point_id");
-    c.registration_point_name = textOrNull(row, "registration_point_name");
-    c.registration_channel = textOrNull(row, "registration_channel");
-    c.created_at = textOrNull(row, "created_at");
+    c.passport = rowTextOrNull(row, "passport");
+    c.address = rowTextOrNull(row, "address");
+    c.referral_source = rowTextOrNull(row, "referral_source");
+    c.registration_point_id = rowTextOrNull(row, "registration_point_id");
+    c.registration_point_name = rowTextOrNull(row, "registration_point_name");
+    c.registration_channel = rowTextOrNull(row, "registration_channel");
+    c.created_at = rowTextOrNull(row, "created_at");
     const Json& photo = rowValueOr(row, "photo_url", "url");
     c.photo_url = coerceRowTextOrNull(photo.is_null() ? rowValue(row, "thumb_url") : photo);
-    c.local_client_id = textOrNull(row, "local_client_id");
-    c.balance = amount(row, "balance");
-    c.bonus_balance = amount(row, "bonus_balance");
-    c.debt_balance = amount(row, "debt_balance");
+    c.local_client_id = rowTextOrNull(row, "local_client_id");
+    c.balance = rowAmount(row, "balance");
+    c.bonus_balance = rowAmount(row, "bonus_balance");
+    c.debt_balance = rowAmount(row, "debt_balance");
     c.is_blacklisted = coerceClientFlag(rowValue(row, "is_blacklisted"));
-    c.blacklist_reason = textOrNull(row, "blacklist_reason");
-    c.blacklist_updated_at = textOrNull(row, "blacklist_updated_at");
-    c.blacklist_updated_by_user_id = textOrNull(row, "blacklist_updated_by_user_id");
-    c.local_state = text(row, "local_state");
+    c.blacklist_reason = rowTextOrNull(row, "blacklist_reason");
+    c.blacklist_updated_at = rowTextOrNull(row, "blacklist_updated_at");
+    c.blacklist_updated_by_user_id = rowTextOrNull(row, "blacklist_updated_by_user_id");
+    c.local_state = rowText(row, "local_state");
     return c;
 }
 
