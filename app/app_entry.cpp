@@ -1,14 +1,14 @@
 #include "app_entry.h"
 
-#include "core/application_startup.h"
-#include "core/backend_config.h"
-#include "core/debug_log.h"
-#include "core/demo_data_reset.h"
-#include "core/main_database.h"
+#include "core/startup/application_startup.h"
+#include "core/net/backend_config.h"
+#include "core/files/debug_log.h"
+#include "core/startup/demo_data_reset.h"
+#include "core/database/main_database.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
-#include "core/system_clock.h"
-#include "core/window_channel_handler.h"
+#include "core/base/system_clock.h"
+#include "core/startup/window_channel_handler.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

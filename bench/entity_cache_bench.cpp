@@ -4,7 +4,7 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/pulled_changes.h"
-#include "core/main_database.h"
+#include "core/database/main_database.h"
 
 #include "ratio_reporter.h"
 

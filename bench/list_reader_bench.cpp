@@ -3,10 +3,10 @@
 // of 10000 cached rentals, each beside a plain sqlite3 read that decodes the
 // same rows' payloads.
 
-#include "cache/cached_client_lists.h"
-#include "cache/entity_query_memo.h"
+#include "cache/lists/cached_client_lists.h"
+#include "cache/lists/entity_query_memo.h"
 #include "cache/store/entity_cache_store.h"
-#include "core/main_database.h"
+#include "core/database/main_database.h"
 
 #include "ratio_reporter.h"
 

@@ -1,7 +1,7 @@
 // Inserting and reading back 100000 rows of a JSON payload table through our
 // SQLite layer, beside the same work done with plain sqlite3 calls.
 
-#include "core/sqlite_database.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include "ratio_reporter.h"
 

@@ -1,14 +1,17 @@
-# nurv_add_library(<name> [EXTRA_DIRS <dirs...>] DEPS <targets...>)
-# One static library per app/ folder. Sources are the folder's own .cpp files
-# and those of EXTRA_DIRS (helper folders that belong to it, such as
-# core/platform); other nested folders are libraries of their own.
+# nurv_add_library(<name> DEPS <targets...>)
+# One static library per subsystem folder of app/. Its sources are the
+# folder's .cpp and .h files and those of its grouping folders, at any depth;
+# a nested folder with a CMakeLists.txt of its own (core/screens) is a
+# library of its own and is left out.
 function(nurv_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_DIRS" ${ARGN})
-  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  foreach(dir IN LISTS ARG_EXTRA_DIRS)
-    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list_file IN LISTS own_lists)
+    get_filename_component(library_dir "${list_file}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${library_dir}/")
   endforeach()
-  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
@@ -30,6 +33,9 @@ function(nurv_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
+  # Fixtures shared by an area's tests sit at its root and are included
+  # by their bare names.
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})

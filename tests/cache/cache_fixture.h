@@ -3,7 +3,7 @@
 // an entity cache store over them.
 
 #include "cache/store/entity_cache_store.h"
-#include "core/main_database.h"
+#include "core/database/main_database.h"
 
 #include <gtest/gtest.h>
 

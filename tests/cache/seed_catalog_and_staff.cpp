@@ -1,10 +1,10 @@
 #include "seeded_entity_cache.h"
 
-#include "cache/entity_cache_list_reader.h"
+#include "cache/lists/entity_cache_list_reader.h"
 
-#include "cache/local_part_overrides.h"
-#include "core/lenient_values.h"
-#include "core/text.h"
+#include "cache/records/projections/local_part_overrides.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
 
 #include <optional>
 #include <string>

@@ -29,7 +29,7 @@ protected:
 
 }  // namespace nurv::testing
 
-#include "cache/rental_points_map.h"
+#include "cache/records/projections/rental_points_map.h"
 
 namespace nurv::testing {
 

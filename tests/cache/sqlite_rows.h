@@ -3,9 +3,9 @@
 // keeps every value's storage class (integer, real, text, null), so the
 // readers see what old or inconsistent stored rows hold.
 
-#include "core/json.h"
-#include "core/main_schema.h"
-#include "core/sqlite_database.h"
+#include "core/base/json.h"
+#include "core/database/main_schema.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include <memory>
 #include <string>

@@ -3,9 +3,9 @@
 // with the in-memory data protector and a fake clock. restart() drops the
 // store and the connection and opens both again over the same file.
 
-#include "core/main_database.h"
+#include "core/database/main_database.h"
 #include "core/platform/memory_data_protector.h"
-#include "session/auth_session_store.h"
+#include "session/store/auth_session_store.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +91,10 @@ protected:
 
 // --- a session store with the fake server behind an ApiClient ---
 
-#include "core/api_client.h"
-#include "core/backend_config.h"
-#include "session/offline_password_verifier.h"
-#include "session/sync_device_registrar.h"
+#include "core/net/api_client.h"
+#include "core/net/backend_config.h"
+#include "session/store/offline_password_verifier.h"
+#include "session/signin/sync_device_registrar.h"
 
 #include "support/fake_http_server.h"
 

@@ -1,6 +1,6 @@
 #include "support/fake_http_server.h"
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 #include <QTcpSocket>
 

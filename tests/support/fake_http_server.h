@@ -4,8 +4,8 @@
 // test's clock, connection reset, no answer at all) per route or as a queue,
 // and reads back every request the server received.
 
-#include "core/clock.h"
-#include "core/json.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/window_manager.h"
+#include "core/startup/window_manager.h"
 
 #include <string>
 #include <vector>

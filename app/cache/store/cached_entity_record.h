@@ -1,8 +1,8 @@
 #pragma once
 // One decoded row of next_entity_cache.
 
-#include "core/instant.h"
-#include "core/json.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "cache/store/entity_cache_schema.h"
 
-#include "core/analytics_projection_state.h"
-#include "core/main_schema_definition.h"
-#include "core/sqlite_database.h"
+#include "core/database/analytics_projection_state.h"
+#include "core/database/main_schema_definition.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include <string_view>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "cache/store/entity_cache_store.h"
 
 #include "cache/store/entity_cache_schema.h"
-#include "core/entity_row_projection.h"
-#include "core/entity_types.h"
-#include "core/lenient_values.h"
-#include "core/text.h"
+#include "cache/store/entity_row_projection.h"
+#include "core/words/entity_types.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -5,11 +5,11 @@
 
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/timeline_cursor.h"
-#include "core/analytics_projection_hook.h"
-#include "core/clock.h"
-#include "core/json.h"
-#include "core/main_database.h"
-#include "core/sqlite_database.h"
+#include "cache/store/analytics_projection_hook.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include <cstdint>
 #include <memory>

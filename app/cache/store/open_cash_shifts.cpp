@@ -1,6 +1,6 @@
 #include "cache/store/open_cash_shifts.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <set>
 #include <unordered_set>

@@ -2,8 +2,8 @@
 // One row of next_outbox_events as the outbox and the operations journal
 // read it, and the listing of the most recent events.
 
-#include "core/instant.h"
-#include "core/json.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
 
 #include <cstdint>
 #include <optional>

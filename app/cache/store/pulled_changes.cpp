@@ -1,9 +1,9 @@
 #include "cache/store/pulled_changes.h"
 
-#include "core/entity_types.h"
-#include "core/errors.h"
-#include "core/lenient_values.h"
-#include "core/text.h"
+#include "core/words/entity_types.h"
+#include "core/base/errors.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
 
 #include <algorithm>
 #include <array>

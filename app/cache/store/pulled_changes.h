@@ -4,7 +4,7 @@
 // not received yet, and the cash drawer refresh markers.
 
 #include "cache/store/entity_cache_store.h"
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <cstdint>
 #include <map>

@@ -2,8 +2,8 @@
 // Telling the user at once which queued business changes the server has just
 // refused: one debug log line and one error message after a push phase.
 
-#include "core/clock.h"
-#include "core/errors.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
 
 #include <cstdint>
 #include <functional>

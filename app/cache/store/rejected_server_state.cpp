@@ -1,8 +1,8 @@
 #include "cache/store/rejected_server_state.h"
 
 #include "cache/store/pulled_changes.h"
-#include "core/entity_types.h"
-#include "core/lenient_values.h"
+#include "core/words/entity_types.h"
+#include "core/json/lenient_values.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // rejected a local change and answered that its own state wins.
 
 #include "cache/store/entity_cache_store.h"
-#include "core/text.h"
+#include "core/base/text.h"
 
 #include <optional>
 #include <string>

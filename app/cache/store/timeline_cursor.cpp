@@ -1,6 +1,6 @@
 #include "cache/store/timeline_cursor.h"
 
-#include "core/lenient_values.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

@@ -4,7 +4,7 @@
 // descending) and one newest-first slice of rows.
 
 #include "cache/store/cached_entity_record.h"
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "cache/store/timeline_projection_backfill.h"
 
-#include "core/entity_row_projection.h"
-#include "core/json.h"
-#include "core/lenient_values.h"
-#include "core/sqlite_database.h"
+#include "cache/store/entity_row_projection.h"
+#include "core/base/json.h"
+#include "core/json/lenient_values.h"
+#include "core/sqlite/sqlite_database.h"
 
 #include <optional>
 

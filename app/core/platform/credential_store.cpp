@@ -1,6 +1,6 @@
 #include "core/platform/credential_store.h"
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace nurv {
 

@@ -1,8 +1,8 @@
 #include "core/platform/file_credential_store.h"
 
-#include "core/atomic_file.h"
-#include "core/errors.h"
-#include "core/text.h"
+#include "core/files/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
 
 #include <QCryptographicHash>
 #include <QStandardPaths>

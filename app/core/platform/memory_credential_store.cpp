@@ -1,6 +1,6 @@
 #include "core/platform/memory_credential_store.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 namespace nurv {
 

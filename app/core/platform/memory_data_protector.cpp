@@ -1,6 +1,6 @@
 #include "core/platform/memory_data_protector.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QCryptographicHash>
 

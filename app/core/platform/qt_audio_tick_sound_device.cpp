@@ -1,6 +1,6 @@
 #include "core/platform/qt_audio_tick_sound_device.h"
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

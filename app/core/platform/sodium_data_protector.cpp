@@ -1,8 +1,8 @@
 #include "core/platform/sodium_data_protector.h"
 
-#include "core/atomic_file.h"
-#include "core/errors.h"
-#include "core/text.h"
+#include "core/files/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
 
 #include <QStandardPaths>
 

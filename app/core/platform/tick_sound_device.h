@@ -3,7 +3,7 @@
 // queued PCM buffers one after another, and the play-a-file fallback. Each
 // call returns at once; the player owns the timing and the bookkeeping.
 
-#include "core/pcm_wave.h"
+#include "core/files/pcm_wave.h"
 
 #include <cstdint>
 #include <filesystem>

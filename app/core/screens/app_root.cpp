@@ -1,7 +1,7 @@
 #include "core/screens/app_root.h"
 
-#include "core/appearance_settings.h"
-#include "core/text.h"
+#include "core/startup/appearance_settings.h"
+#include "core/base/text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

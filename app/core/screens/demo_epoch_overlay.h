@@ -3,7 +3,7 @@
 // server has started a new epoch during the run. Hidden, and taking no
 // space, while the notice is down.
 
-#include "core/value_notifier.h"
+#include "core/base/value_notifier.h"
 
 #include <QWidget>
 

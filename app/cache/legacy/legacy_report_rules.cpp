@@ -1,0 +1,117 @@
+#include "cache/legacy/legacy_report_rules.h"
+
+#include "cache/records/values/row_value_rules.h"
+#include "core/base/value_text_form.h"
+#include "core/text/money_format.h"
+#include "core/base/text.h"
+#include "core/json/value_coercion.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+bool isOneOf(std::string_view text, std::initializer_list<const char*> words) {
+    const std::string key = normalizedKey(text);
+    return std::any_of(words.begin(), words.end(), [&](const char* word) { return key == word; });
+}
+
+double clampAtZero(double value) { return value < 0 ? 0.0 : value; }
+
+}  // namespace
+
+std::map<std::int64_t, int> countIdsInText(std::string_view text) {
+    std::map<std::int64_t, int> counts;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] < '0' || text[pos] > '9') {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        // A run too long for an integer names no part.
+        if (const auto id = parseDecimalIntegerText(text.substr(start, pos - start))) ++counts[*id];
+    }
+    return counts;
+}
+
+double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices) {
+    double cost = 0;
+    for (const auto& [id, count] : countIdsInText(partsIds)) {
+        if (const auto price = prices.find(id); price != prices.end()) cost += price->second * count;
+    }
+    return roundMoney2(cost);
+}
+
+double sumRoundedMoney(double sum) { return roundMoney2(sum); }
+
+bool isPaidRepairPaymentStatus(std::string_view paymentStatus) {
+    return isOneOf(paymentStatus, {"paid", "оплачен", "оплачено", "closed"});
+}
+
+bool isDailyTariffType(std::string_view tariffType) { return isOneOf(tariffType, {"daily", "day", "сутки"}); }
+
+bool isNightTariffType(std::string_view tariffType) { return isOneOf(tariffType, {"night", "ночь", "ночной"}); }
+
+bool rentalReportDateStartsFirst(std::string_view tariffType) {
+    return isOneOf(tariffType, {"night", "daily", "day"});
+}
+
+RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, const PartPriceMap* prices) {
+    RepairRevenueTerms terms;
+    const bool split = repair.amount_split_explicit;
+    if (prices) {
+        const double partsCost = repairPartsCost(repair.parts_ids, *prices);
+        if (!split) {
+            terms.work = clampAtZero(repair.price - partsCost);
+            terms.parts = partsCost;
+        } else {
+            const double parts = repair.parts_amount > 0 ? repair.parts_amount : partsCost;
+            terms.work = repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - parts);
+            terms.parts = parts;
+        }
+    } else if (split) {
+        terms.work =
+            repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - repair.parts_amount);
+        terms.parts = repair.parts_amount;
+    }
+    if (terms.work) terms.work = roundMoney2(*terms.work);
+    if (terms.parts) terms.parts = roundMoney2(*terms.parts);
+    return terms;
+}
+
+std::optional<Instant> firstReportDate(std::initializer_list<const std::optional<std::string>*> candidates) {
+    for (const std::optional<std::string>* candidate : candidates) {
+        if (!*candidate) continue;
+        if (const auto moment = Instant::parseIso8601(trimText(**candidate))) {
+            return reportCalendarDate(moment->toLocal());
+        }
+    }
+    return std::nullopt;
+}
+
+bool reportDateInPeriod(const std::optional<Instant>& date, const ReportPeriod& period) {
+    if (!period.from && !period.to) return true;
+    if (!date) return false;
+    if (period.from && *date < *period.from) return false;
+    if (period.to && *date > *period.to) return false;
+    return true;
+}
+
+bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int64_t> repairEmployeeId,
+                                 std::string_view repairAdminName, bool idColumnPresent, bool nameColumnsPresent) {
+    if (idColumnPresent && repairEmployeeId) {
+        const std::int64_t id = coerceRowIntegerLenient(rowValue(employeeRow, "id"));
+        if (id != 0 && id == *repairEmployeeId) return true;
+    }
+    if (nameColumnsPresent) {
+        const std::string admin = normalizedKey(repairAdminName);
+        const std::string name = normalizedKey(valueTextForm(rowValue(employeeRow, "name")));
+        if (!admin.empty() && admin == name) return true;
+    }
+    return false;
+}
+
+}  // namespace nurv

@@ -1,0 +1,138 @@
+#pragma once
+// Rules of the legacy report figures: which rentals and repairs fall into a
+// period, which repairs count as paid, how a repair's price splits into work
+// and parts, and which employee row a repair belongs to.
+//
+// The record rules are templates over the rental and repair record types,
+// which need only the fields they read (payment_status, price,
+// labor_amount, parts_amount, amount_split_explicit, parts_ids, closed_at,
+// updated_at, created_at, employee_id, admin_name; tariff_type, start_time,
+// end_time, closed_at, created_at); each forwards to a plain function here.
+
+#include "cache/legacy/report_period.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// Selling price of a part by its id.
+using PartPriceMap = std::map<std::int64_t, double>;
+
+// Every run of decimal digits that reads as an integer counts once for it:
+// "3,3,12" gives 3 twice and 12 once.
+std::map<std::int64_t, int> countIdsInText(std::string_view text);
+
+// Sum over the ids of the text of unit price times count; parts missing
+// from the map cost nothing. Rounded to kopecks.
+double repairPartsCost(std::string_view partsIds, const PartPriceMap& prices);
+
+// "paid", "оплачен", "оплачено" or "closed", trimmed and lower-cased.
+bool isPaidRepairPaymentStatus(std::string_view paymentStatus);
+bool isDailyTariffType(std::string_view tariffType);  // "daily", "day", "сутки"
+bool isNightTariffType(std::string_view tariffType);  // "night", "ночь", "ночной"
+
+// The money fields of a repair that the revenue split reads.
+struct RepairAmounts {
+    double price = 0;
+    double labor_amount = 0;
+    double parts_amount = 0;
+    bool amount_split_explicit = false;
+    std::string_view parts_ids;
+};
+
+// The work and parts revenue of one paid repair (roubles, rounded to
+// kopecks); both absent without a price map and without an explicit split.
+struct RepairRevenueTerms {
+    std::optional<double> work;
+    std::optional<double> parts;
+};
+RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, const PartPriceMap* prices);
+
+// The local calendar date of the first candidate that parses as an ISO-8601
+// date-time; nothing when none does.
+std::optional<Instant> firstReportDate(std::initializer_list<const std::optional<std::string>*> candidates);
+
+// True for a period without bounds; otherwise false without a date or when
+// it lies before `from` or after `to`.
+bool reportDateInPeriod(const std::optional<Instant>& date, const ReportPeriod& period);
+
+// True when the rental's report date is taken start-first ("night", "daily"
+// or "day"; the Russian tariff words do not select it).
+bool rentalReportDateStartsFirst(std::string_view tariffType);
+
+// Whether an employees_cache row is the employee of a repair with these
+// fields.
+bool matchesRepairEmployeeFields(const Json& employeeRow, std::optional<std::int64_t> repairEmployeeId,
+                                 std::string_view repairAdminName, bool idColumnPresent, bool nameColumnsPresent);
+
+double sumRoundedMoney(double sum);
+
+template <class Repairs>
+double sumRepairPrices(const Repairs& repairs) {
+    double sum = 0;
+    for (const auto& repair : repairs) sum += repair.price;
+    return sumRoundedMoney(sum);
+}
+
+template <class Repair>
+bool isPaidRepairStatus(const Repair& repair) {
+    return isPaidRepairPaymentStatus(repair.payment_status);
+}
+
+template <class Repair>
+RepairRevenueTerms repairRevenueTerms(const Repair& repair, const PartPriceMap* prices) {
+    return repairRevenueTermsOfAmounts({repair.price, repair.labor_amount, repair.parts_amount,
+                                        repair.amount_split_explicit, repair.parts_ids},
+                                       prices);
+}
+
+template <class Repair>
+std::optional<Instant> repairReportDate(const Repair& repair) {
+    return firstReportDate({&repair.closed_at, &repair.updated_at, &repair.created_at});
+}
+
+template <class Repair>
+bool repairInPeriod(const Repair& repair, const ReportPeriod& period) {
+    if (!period.from && !period.to) return true;
+    return reportDateInPeriod(repairReportDate(repair), period);
+}
+
+template <class Rental>
+std::optional<Instant> rentalReportDate(const Rental& rental) {
+    if (rentalReportDateStartsFirst(rental.tariff_type)) {
+        return firstReportDate({&rental.start_time, &rental.created_at, &rental.end_time, &rental.closed_at});
+    }
+    return firstReportDate({&rental.closed_at, &rental.end_time, &rental.start_time, &rental.created_at});
+}
+
+template <class Rental>
+bool rentalInPeriod(const Rental& rental, const ReportPeriod& period) {
+    if (!period.from && !period.to) return true;
+    return reportDateInPeriod(rentalReportDate(rental), period);
+}
+
+template <class Rental>
+bool isDailyTariff(const Rental& rental) {
+    return isDailyTariffType(rental.tariff_type);
+}
+
+template <class Rental>
+bool isNightTariff(const Rental& rental) {
+    return isNightTariffType(rental.tariff_type);
+}
+
+template <class Repair>
+bool matchesRepairEmployee(const Json& employeeRow, const Repair& repair, bool idColumnPresent,
+                           bool nameColumnsPresent) {
+    return matchesRepairEmployeeFields(employeeRow, repair.employee_id, repair.admin_name, idColumnPresent,
+                                       nameColumnsPresent);
+}
+
+}  // namespace nurv

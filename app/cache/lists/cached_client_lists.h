@@ -1,0 +1,45 @@
+#pragma once
+// The client base of the entity cache: the cached clients with their open
+// debt totals, each person shown once, and the client debts behind them.
+// Clients and debts are read for all points, through the pass's memo when
+// one is given (the one-client debt read always goes to the database).
+
+#include "cache/lists/client_debt_record.h"
+#include "cache/records/client_record.h"
+#include "cache/lists/entity_query_memo.h"
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/base/clock.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// At most `limit` clients sorted by display name, one per identity key,
+// each with the sum of its open debts. Clients with neither a name nor a
+// phone are left out.
+std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit = 10000,
+                                            EntityQueryMemo* memo = nullptr);
+
+// The debts of one client (all clients when the id is blank or absent),
+// only the open ones when asked, newest first. Debts without a readable
+// occurred_at count as occurring at the moment of reading.
+std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                    const std::optional<std::string>& clientId, bool onlyOpen = false,
+                                                    EntityQueryMemo* memo = nullptr);
+
+// Client id to the outstanding total of that client's open debts.
+std::map<std::string, double> sumOpenClientDebts(EntityCacheStore& store, const Clock& clock,
+                                                 const std::optional<std::string>& clientId = std::nullopt,
+                                                 EntityQueryMemo* memo = nullptr);
+
+// The cached client_debts rows of one client, newest first, tombstones left
+// out; rows whose client_id is not a JSON text (a number, or missing) are
+// included for the caller to compare. Empty for a blank id.
+std::vector<CachedEntityRecord> readClientDebtRows(EntityCacheStore& store, const std::string& clientId);
+
+}  // namespace nurv

@@ -1,0 +1,24 @@
+#include "cache/lists/cached_rental_tests.h"
+
+#include "core/words/status_word_sets.h"
+#include "core/base/text.h"
+
+namespace nurv {
+
+bool isRentalFinished(const RentalRecord& rental) {
+    if (rental.closed_at && !isBlank(*rental.closed_at)) return true;
+    return isStatusWordIn(kFinishedRentalStatuses, normalizedKey(rental.status));
+}
+
+bool isClosedCachedRental(const RentalRecord& rental) { return isRentalFinished(rental); }
+
+bool isOpenCachedRental(const RentalRecord& rental) { return !isClosedCachedRental(rental); }
+
+bool isSameRentalPoint(const RentalPoint& a, const RentalPoint& b) {
+    const std::string first = trimText(a.external_id.value_or(""));
+    const std::string second = trimText(b.external_id.value_or(""));
+    if (!first.empty() && !second.empty()) return first == second;
+    return normalizedKey(a.name) == normalizedKey(b.name);
+}
+
+}  // namespace nurv

@@ -1,0 +1,33 @@
+#pragma once
+// One client debt from the entity cache: a damage the client card recorded
+// or a debt the server holds, with the rental, repair or item it came from.
+
+#include "cache/store/cached_entity_record.h"
+#include "core/base/instant.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct ClientDebtRecord {
+    std::string client_id;  // not trimmed
+    std::string source_type;
+    std::optional<std::string> rental_id;
+    std::optional<std::string> repair_id;
+    std::optional<std::string> inventory_id;
+    double amount = 0;
+    double outstanding_amount = 0;
+    std::string reason;
+    std::string status;
+    Instant occurred_at;
+};
+
+// Lenient: a debt without a readable occurred_at counts as occurring `now`
+// (the moment of reading), as a local time.
+ClientDebtRecord projectClientDebtRecord(const CachedEntityRecord& row, const Instant& now);
+
+// Status "open" (trimmed, any case) and more than 0.004 outstanding.
+bool isOpenClientDebt(const ClientDebtRecord& debt);
+
+}  // namespace nurv

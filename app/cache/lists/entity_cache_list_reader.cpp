@@ -1,0 +1,193 @@
+#include "cache/lists/entity_cache_list_reader.h"
+
+#include "cache/records/projections/client_projection.h"
+#include "cache/records/projections/inventory_item_projection.h"
+#include "cache/records/projections/part_stock_projection.h"
+#include "cache/records/values/payload_values.h"
+#include "cache/records/projections/service_projection.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+template <typename Record>
+void sortByName(std::vector<Record>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return compareUtf16(a.name, b.name) < 0; });
+}
+
+template <typename Record>
+void capList(std::vector<Record>& records) {
+    if (records.size() > kCachedListCap) records.resize(kCachedListCap);
+}
+
+std::optional<Json> overrideOf(const LocalPartOverrides& overrides, const std::string& entityId) {
+    const auto it = overrides.find(entityId);
+    if (it == overrides.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<EmployeeCandidate> employeeCandidates(const CachedRows& rows, const RentalPointsByExternalId& points) {
+    std::vector<EmployeeCandidate> candidates;
+    for (const CachedEntityRecord& row : *rows) {
+        if (auto candidate = employeeCandidateOfRow(row, points)) candidates.push_back(std::move(*candidate));
+    }
+    return candidates;
+}
+
+}  // namespace
+
+std::optional<std::string> pointScopeOf(const std::optional<RentalPoint>& point) {
+    if (!point || !point->external_id) return std::nullopt;
+    std::string id = trimText(*point->external_id);
+    if (id.empty()) return std::nullopt;
+    return id;
+}
+
+CachedRows EntityCacheListReader::readCachedEntities(std::string_view entityType, EntityQueryMemo* memo,
+                                                     const std::optional<std::string>& pointId) const {
+    return nurv::readCachedEntities(*store_, entityType, memo, pointId);
+}
+
+std::vector<RentalPoint> EntityCacheListReader::listCachedRentalPoints(EntityQueryMemo* memo) const {
+    std::vector<RentalPoint> points;
+    const CachedRows rows = readCachedEntities("rental_points", memo);
+    for (const CachedEntityRecord& row : *rows) {
+        RentalPoint point{stablePositiveHash31(row.entity_id), payloadText(row, "name"), row.entity_id};
+        if (isBlank(point.name)) continue;
+        points.push_back(std::move(point));
+    }
+    sortByName(points);
+    return points;
+}
+
+RentalPointsByExternalId EntityCacheListReader::mapCachedPointsById(EntityQueryMemo* memo) const {
+    RentalPointsByExternalId byId;
+    for (RentalPoint& point : listCachedRentalPoints(memo)) {
+        const std::string id = point.external_id ? trimText(*point.external_id) : std::string();
+        if (id.empty()) continue;
+        byId[id] = std::move(point);
+    }
+    return byId;
+}
+
+std::map<std::string, InventoryItemRecord> EntityCacheListReader::mapCachedBikesById(
+    const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
+    std::map<std::string, InventoryItemRecord> bikes;
+    const CachedRows rows = readCachedEntities("bikes", memo);
+    for (const CachedEntityRecord& row : *rows) {
+        bikes[row.entity_id] = projectInventoryItemRecord(row, points);
+    }
+    return bikes;
+}
+
+std::map<std::string, ClientRecord> EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* memo) const {
+    std::map<std::string, ClientRecord> clients;
+    const CachedRows rows = readCachedEntities("clients", memo);
+    for (const CachedEntityRecord& row : *rows) {
+        clients[row.entity_id] = projectClientRecord(row);
+    }
+    return clients;
+}
+
+std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(
+    const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
+    const CachedRows rows = readCachedEntities("parts", memo);
+    const LocalPartOverrides overrides = loadLocalPartOverrides(memo);
+    std::map<std::string, PartStockRecord> parts;
+    for (const CachedEntityRecord& row : *rows) {
+        parts[row.entity_id] = projectPartStockRecord(row, points, overrideOf(overrides, row.entity_id));
+    }
+    return parts;
+}
+
+EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(EntityQueryMemo* memo) const {
+    EmployeeAccountLinks links;
+    const CachedRows rows = readCachedEntities("users", memo);
+    for (const CachedEntityRecord& row : *rows) {
+        if (isDeletedRow(row)) continue;
+        links.insert(trimText(payloadText(row, "employee_id")));
+    }
+    links.erase(std::string());
+    return links;
+}
+
+std::map<std::string, EmployeeRecord> EntityCacheListReader::mapCachedEmployeesById(
+    const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
+    const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(memo);
+    const std::vector<EmployeeCandidate> candidates = employeeCandidates(readCachedEntities("employees", memo), points);
+    const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
+    std::map<std::string, EmployeeRecord> byId;
+    for (const EmployeeCandidate& candidate : candidates) {
+        byId[candidate.row.entity_id] = matchMirrorEmployee(candidate, employees).value_or(candidate.employee);
+    }
+    return byId;
+}
+
+LocalPartOverrides EntityCacheListReader::loadLocalPartOverrides(EntityQueryMemo* memo) const {
+    try {
+        return decodeLocalPartOverrides(readLocalPartOverridesText(*store_, memo));
+    } catch (const std::exception&) {
+        return {};  // overrides never fail a list
+    }
+}
+
+std::vector<InventoryItemRecord> EntityCacheListReader::listCachedBikes(const std::optional<RentalPoint>& point,
+                                                                        EntityQueryMemo* memo) const {
+    const RentalPointsByExternalId points = mapCachedPointsById(memo);
+    std::vector<InventoryItemRecord> bikes;
+    const CachedRows rows = readCachedEntities("bikes", memo, pointScopeOf(point));
+    for (const CachedEntityRecord& row : *rows) {
+        bikes.push_back(projectInventoryItemRecord(row, points));
+    }
+    sortByName(bikes);
+    return bikes;
+}
+
+std::vector<ServiceRecord> EntityCacheListReader::listCachedServices(EntityQueryMemo* memo) const {
+    std::vector<ServiceRecord> services;
+    const CachedRows rows = readCachedEntities("services", memo);
+    for (const CachedEntityRecord& row : *rows) {
+        ServiceRecord service = projectServiceRecord(row);
+        if (!isBlank(service.name)) services.push_back(std::move(service));
+    }
+    std::stable_sort(services.begin(), services.end(),
+                     [](const ServiceRecord& a, const ServiceRecord& b) { return compareServiceRecords(a, b) < 0; });
+    capList(services);
+    return services;
+}
+
+std::vector<PartStockRecord> EntityCacheListReader::listCachedParts(const std::optional<RentalPoint>& point,
+                                                                    EntityQueryMemo* memo) const {
+    const RentalPointsByExternalId points = mapCachedPointsById(memo);
+    const LocalPartOverrides overrides = loadLocalPartOverrides(memo);
+    std::vector<PartCandidate> candidates;
+    const CachedRows rows = readCachedEntities("parts", memo, pointScopeOf(point));
+    for (const CachedEntityRecord& row : *rows) {
+        PartStockRecord part = projectPartStockRecord(row, points, overrideOf(overrides, row.entity_id));
+        if (isBlank(part.name)) continue;
+        candidates.push_back(PartCandidate{std::move(part), row});
+    }
+    std::vector<PartStockRecord> parts = mergePartStockRecords(candidates);
+    sortByName(parts);
+    capList(parts);
+    return parts;
+}
+
+std::vector<EmployeeRecord> EntityCacheListReader::listCachedEmployees(EntityQueryMemo& memo,
+                                                                       const std::optional<RentalPoint>& point) const {
+    const RentalPointsByExternalId points = mapCachedPointsById(&memo);
+    const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(&memo);
+    const std::vector<EmployeeCandidate> candidates =
+        employeeCandidates(memo.memoizedEntityQuery("employees", pointScopeOf(point)), points);
+    std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
+    sortByName(employees);
+    capList(employees);
+    return employees;
+}
+
+}  // namespace nurv

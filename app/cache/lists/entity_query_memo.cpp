@@ -1,0 +1,78 @@
+#include "cache/lists/entity_query_memo.h"
+
+#include "cache/records/projections/local_part_overrides.h"
+#include "core/database/main_database.h"
+#include "core/base/text.h"
+
+namespace nurv {
+
+namespace {
+
+std::string trimmedPoint(const std::optional<std::string>& pointId) {
+    return pointId ? trimText(*pointId) : std::string();
+}
+
+CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point) {
+    EntityCacheQuery query;
+    query.pointId = point;  // empty: all points
+    return std::make_shared<const std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
+}
+
+}  // namespace
+
+template <typename T, typename Load>
+T EntityQueryMemo::readOnce(std::optional<Read<T>>& slot, Load load) {
+    if (!slot) {
+        slot.emplace();
+        try {
+            slot->value.emplace(load());
+        } catch (...) {
+            slot->error = std::current_exception();
+        }
+    }
+    return slot->get();
+}
+
+std::string EntityQueryMemo::queryKey(std::string_view entityType, const std::optional<std::string>& pointId) {
+    std::string key(entityType);
+    key += '\0';
+    key += trimmedPoint(pointId);
+    key += '\0';
+    key += "false";
+    return key;
+}
+
+CachedRows EntityQueryMemo::memoizedEntityQuery(std::string_view entityType,
+                                                const std::optional<std::string>& pointId) {
+    const std::string point = trimmedPoint(pointId);
+    auto& slot = rowReads_[queryKey(entityType, point)];
+    return readOnce(slot, [&] {
+        reportSourceGeneration();
+        ++rowReadCount_;
+        return queryRows(*store_, entityType, point);
+    });
+}
+
+std::int64_t EntityQueryMemo::reportSourceGeneration() {
+    return readOnce(generation_, [&] { return store_->reportSourceGeneration(); });
+}
+
+std::optional<std::string> EntityQueryMemo::localPartOverridesText() {
+    return readOnce(overridesText_, [&] {
+        reportSourceGeneration();
+        return readAppMetaValue(store_->database(), kLocalPartOverridesKey);
+    });
+}
+
+CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                              const std::optional<std::string>& pointId) {
+    if (memo) return memo->memoizedEntityQuery(entityType, pointId);
+    return queryRows(store, entityType, trimmedPoint(pointId));
+}
+
+std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
+    if (memo) return memo->localPartOverridesText();
+    return readAppMetaValue(store.database(), kLocalPartOverridesKey);
+}
+
+}  // namespace nurv

@@ -1,0 +1,17 @@
+#include "cache/records/client_record.h"
+
+#include "core/base/text.h"
+
+namespace nurv {
+
+std::string clientDisplayName(const ClientRecord& client) {
+    std::string name;
+    for (const std::string* part : {&client.last_name, &client.first_name, &client.middle_name}) {
+        if (isBlank(*part)) continue;
+        if (!name.empty()) name += ' ';
+        name += *part;
+    }
+    return name;
+}
+
+}  // namespace nurv

@@ -1,0 +1,67 @@
+#include "cache/records/projections/client_projection.h"
+
+#include "cache/records/values/payload_values.h"
+#include "cache/records/values/row_value_rules.h"
+#include "core/json/lenient_values.h"
+#include "core/text/russian_phone.h"
+#include "core/base/text.h"
+
+#include <vector>
+
+namespace nurv {
+
+namespace {
+
+// A present name key wins, even with an empty text; otherwise the word of
+// the full name (with `restOfWords`: that word and all after it).
+std::string nameField(const CachedEntityRecord& row, std::string_view key, const std::vector<std::string>& words,
+                      std::size_t index, bool restOfWords) {
+    const Json& value = payloadValue(row, key);
+    if (!value.is_null()) return coerceRowText(value);
+    if (index >= words.size()) return {};
+    if (!restOfWords) return words[index];
+    return joinTexts(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(index), words.end()), " ");
+}
+
+std::optional<std::string> optionalTextOr(const CachedEntityRecord& row, std::string_view first,
+                                          std::string_view second) {
+    return coerceRowTextOrNull(rowValueOr(row.payload, first, second));
+}
+
+}  // namespace
+
+ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
+    ClientRecord client;
+    const std::vector<std::string> words = splitAtWhiteSpace(trimText(payloadText(row, "full_name")));
+    client.last_name = nameField(row, "last_name", words, 0, false);
+    client.first_name = nameField(row, "first_name", words, 1, false);
+    client.middle_name = nameField(row, "middle_name", words, 2, true);
+
+    std::string phone = trimText(payloadText(row, "normalized_phone"));
+    if (phone.empty()) phone = payloadText(row, "phone");
+    client.phone_normalized = normalizeRussianPhone(phone);
+    client.phone = std::move(phone);
+
+    client.has_card = readPayloadFlag(payloadValue(row, "club_card"));
+    client.passport = optionalTextOr(row, "document_number", "document_note");
+    client.address = optionalTextOr(row, "address", "comment");
+    client.referral_source = payloadOptionalText(row, "referral_source");
+    client.registration_point_id = payloadOptionalText(row, "registration_point_id");
+    client.registration_point_name = payloadOptionalText(row, "registration_point_name");
+    client.registration_channel = payloadOptionalText(row, "registration_channel");
+    client.created_at = payloadOptionalText(row, "created_at");
+    client.photo_url = payloadOptionalText(row, "photo_url");
+    client.blacklist_reason = payloadOptionalText(row, "blacklist_reason");
+    client.blacklist_updated_at = payloadOptionalText(row, "blacklist_updated_at");
+    client.blacklist_updated_by_user_id = payloadOptionalText(row, "blacklist_updated_by_user_id");
+    client.balance = toDoubleLenient(payloadValue(row, "balance"));
+    client.bonus_balance = toDoubleLenient(payloadValue(row, "bonus_balance"));
+    client.debt_balance = debt;
+    client.is_blacklisted = readPayloadFlag(payloadValue(row, "is_blacklisted"));
+    client.local_state = payloadText(row, "local_state");
+    client.id = entityNumber(row.entity_id);
+    client.local_client_id = row.entity_id;
+    return client;
+}
+
+}  // namespace nurv

@@ -1,0 +1,13 @@
+#pragma once
+// The client record of one cached `clients` entity.
+
+#include "cache/records/client_record.h"
+#include "cache/store/cached_entity_record.h"
+
+namespace nurv {
+
+// `debt` is supplied by the caller: the client lists pass the sum of the
+// client's open debts, the lookup by entity id passes nothing.
+ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt = 0);
+
+}  // namespace nurv

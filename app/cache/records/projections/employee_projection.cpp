@@ -1,0 +1,177 @@
+#include "cache/records/projections/employee_projection.h"
+
+#include "cache/records/values/payload_values.h"
+#include "core/json/lenient_values.h"
+#include "core/base/value_text_form.h"
+#include "core/base/text.h"
+#include "core/words/word_key.h"
+
+#include <algorithm>
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::string_view kStaffWords[] = {"сотрудник", "employee", "стафф", "staff"};
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skipWhiteSpace(std::string_view text, std::size_t pos) {
+    while (pos < text.size()) {
+        const Utf8CodePoint cp = decodeUtf8At(text, pos);
+        if (!isUnicodeWhiteSpace(cp.codePoint)) break;
+        pos += cp.length;
+    }
+    return pos;
+}
+
+// The words of a name key longer than one character.
+std::set<std::string> significantWords(const std::string& key) {
+    std::set<std::string> words;
+    for (std::string& word : splitAtWhiteSpace(key)) {
+        if (codePointCount(word) > 1) words.insert(std::move(word));
+    }
+    return words;
+}
+
+bool isNotEmptyTrimmed(const std::string& text) { return !isBlank(text); }
+
+// -1 when only the kept one has the quality, 1 when only the new one has it.
+int preferHaving(bool candidateHas, bool keptHas) { return candidateHas == keptHas ? 0 : (candidateHas ? 1 : -1); }
+
+}  // namespace
+
+EmployeeRecord projectEmployeeRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points) {
+    EmployeeRecord employee;
+    employee.id = entityNumber(row.entity_id);
+    employee.local_ref = row.entity_id;
+    employee.local_state.clear();
+    employee.name = payloadText(row, "name");
+
+    if (const RentalPoint* point = findReferencedPoint(points, payloadValue(row, "point_id"))) {
+        employee.point_id = point->id;
+        employee.point_name = point->name;
+    }
+
+    employee.point_external_ids = readPointIdList(payloadValue(row, "point_ids"));
+    for (const std::string& externalId : employee.point_external_ids) {
+        const auto found = points.find(externalId);
+        if (found == points.end()) continue;
+        employee.point_ids.push_back(found->second.id);
+        employee.point_names.push_back(found->second.name);
+    }
+    employee.point_ids_given = row.payload.is_object() && row.payload.contains("point_ids");
+
+    employee.phone = payloadText(row, "phone");
+    employee.address = payloadText(row, "address");
+    employee.passport = payloadText(row, "notes");
+    employee.salary_per_shift = toDoubleLenient(payloadValue(row, "salary_per_shift"));
+    employee.repair_percent = toDoubleLenient(payloadValue(row, "repair_percent"));
+    employee.parts_percent = toDoubleLenient(payloadValue(row, "parts_percent"));
+    employee.created_at = payloadOptionalText(row, "created_at");
+    return employee;
+}
+
+std::optional<EmployeeCandidate> employeeCandidateOfRow(const CachedEntityRecord& row,
+                                                        const RentalPointsByExternalId& points) {
+    if (isDeletedRow(row)) return std::nullopt;
+    EmployeeRecord employee = projectEmployeeRecord(row, points);
+    if (isBlank(employee.name) || isPlaceholderEmployeeName(employee.name)) return std::nullopt;
+    return EmployeeCandidate{row, std::move(employee), isAutoMirrorEmployee(row.payload)};
+}
+
+bool isAutoMirrorEmployee(const Json& payload) {
+    const Json* notes = findMember(payload, "notes");
+    const std::string text = toLowerText(trimText(notes == nullptr ? std::string() : valueTextForm(*notes)));
+    return text.find("auto:user-master-mirror") != std::string::npos ||
+           text.find("auto-created from user repair assignment") != std::string::npos;
+}
+
+bool isPlaceholderEmployeeName(std::string_view name) {
+    const std::string text = toLowerText(trimText(name));
+    for (std::string_view word : kStaffWords) {
+        if (!std::string_view(text).starts_with(word)) continue;
+        std::size_t pos = skipWhiteSpace(text, word.size());
+        if (pos < text.size() && text[pos] == '#') pos = skipWhiteSpace(text, pos + 1);
+        const std::size_t digitsStart = pos;
+        while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
+        if (pos == digitsStart) return false;
+        return skipWhiteSpace(text, pos) == text.size();
+    }
+    return false;
+}
+
+std::vector<std::string> readPointIdList(const Json& value) {
+    std::vector<std::string> ids;
+    if (!value.is_array()) return ids;
+    for (const Json& element : value) {
+        std::string id = trimText(valueTextForm(element));
+        if (id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+        ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+bool isBetterEmployeeCandidate(const EmployeeCandidate& candidate, const EmployeeCandidate& kept) {
+    const EmployeeRecord& a = candidate.employee;
+    const EmployeeRecord& b = kept.employee;
+    const int tests[] = {
+        preferHaving(!candidate.auto_mirror, !kept.auto_mirror),
+        preferHaving(isNotEmptyTrimmed(a.phone), isNotEmptyTrimmed(b.phone)),
+        preferHaving(isNotEmptyTrimmed(a.passport), isNotEmptyTrimmed(b.passport)),
+        preferHaving(isNotEmptyTrimmed(a.point_name), isNotEmptyTrimmed(b.point_name)),
+    };
+    for (int verdict : tests) {
+        if (verdict != 0) return verdict > 0;
+    }
+    return stablePositiveHash31(a.local_ref.value_or("")) < stablePositiveHash31(b.local_ref.value_or(""));
+}
+
+std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
+                                                     const EmployeeAccountLinks& accountLinks) {
+    const bool allMirrors = std::all_of(candidates.begin(), candidates.end(),
+                                        [](const EmployeeCandidate& c) { return c.auto_mirror; });
+    std::vector<std::string> keyOrder;
+    std::map<std::string, const EmployeeCandidate*> kept;
+    for (const EmployeeCandidate& candidate : candidates) {
+        if (candidate.auto_mirror && !allMirrors) continue;
+        const std::string key = normaliseWordKey(candidate.employee.name);
+        if (key.empty()) continue;
+        const auto found = kept.find(key);
+        if (found == kept.end()) {
+            kept.emplace(key, &candidate);
+            keyOrder.push_back(key);
+            continue;
+        }
+        const bool newLinked = accountLinks.contains(candidate.row.entity_id);
+        const bool keptLinked = accountLinks.contains(found->second->row.entity_id);
+        if (newLinked != keptLinked) {
+            if (newLinked) found->second = &candidate;
+        } else if (isBetterEmployeeCandidate(candidate, *found->second)) {
+            found->second = &candidate;
+        }
+    }
+    std::vector<EmployeeRecord> employees;
+    employees.reserve(keyOrder.size());
+    for (const std::string& key : keyOrder) employees.push_back(kept.at(key)->employee);
+    return employees;
+}
+
+std::optional<EmployeeRecord> matchMirrorEmployee(const EmployeeCandidate& candidate,
+                                                  const std::vector<EmployeeRecord>& employees) {
+    if (!candidate.auto_mirror) return candidate.employee;
+    const std::string key = normaliseWordKey(candidate.employee.name);
+    for (const EmployeeRecord& employee : employees) {
+        if (normaliseWordKey(employee.name) == key) return employee;
+    }
+    const std::set<std::string> words = significantWords(key);
+    if (words.size() <= 1) return std::nullopt;
+    for (const EmployeeRecord& employee : employees) {
+        const std::set<std::string> own = significantWords(normaliseWordKey(employee.name));
+        if (std::includes(own.begin(), own.end(), words.begin(), words.end())) return employee;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nurv

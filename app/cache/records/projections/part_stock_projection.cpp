@@ -1,0 +1,116 @@
+#include "cache/records/projections/part_stock_projection.h"
+
+#include "cache/records/values/payload_values.h"
+#include "core/json/lenient_values.h"
+#include "core/base/value_text_form.h"
+#include "core/base/text.h"
+#include "core/words/word_key.h"
+
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+// The override's value when it carries the key, else the payload's.
+std::string overriddenText(const CachedEntityRecord& row, const std::optional<Json>& override, std::string_view key) {
+    if (override) {
+        const Json* value = findMember(*override, key);
+        if (value != nullptr && !value->is_null()) return valueTextForm(*value);
+    }
+    return payloadText(row, key);
+}
+
+int compareWhen(bool newer, bool older) { return newer ? 1 : (older ? -1 : 0); }
+
+}  // namespace
+
+PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points,
+                                       const std::optional<Json>& override) {
+    PartStockRecord part;
+    part.id = entityNumber(row.entity_id);
+    part.local_ref = row.entity_id;
+    part.local_state.clear();
+    part.name = overriddenText(row, override, "name");
+    part.sku = overriddenText(row, override, "sku");
+    part.category = overriddenText(row, override, "category");
+
+    if (const RentalPoint* point = findReferencedPoint(points, payloadValue(row, "point_id"))) {
+        part.point_id = point->id;
+        part.point_name = point->name;
+    }
+
+    const Json& qty = payloadValue(row, "qty");
+    part.quantity = readRoundedWholeNumber(qty.is_null() ? payloadValue(row, "quantity") : qty);
+    part.purchase_price = toDoubleLenient(payloadValue(row, "purchase_price"));
+    part.selling_price = toDoubleLenient(payloadValue(row, "price"));
+    part.description = payloadText(row, "description");
+    part.created_at = payloadOptionalText(row, "created_at");
+    part.stock_revision = readRoundedWholeNumber(payloadValue(row, "stock_revision"));
+    return part;
+}
+
+std::string partMergeKey(const PartStockRecord& part) {
+    const std::string sku = normaliseWordKey(part.sku);
+    const std::string name = normaliseWordKey(part.name);
+    if (sku.empty() && name.empty()) return {};
+    std::string key = normaliseWordKey(part.point_name) + "|" + normaliseWordKey(part.category) + "|";
+    key += sku.empty() ? "name:" + name : "sku:" + sku;
+    return key;
+}
+
+Instant rowChangeTime(const CachedEntityRecord& row) {
+    if (row.changed_at) {
+        if (std::optional<Instant> changed = Instant::parseIso8601(*row.changed_at)) return *changed;
+    }
+    return row.cached_at;
+}
+
+int partCompletenessScore(const PartStockRecord& part) {
+    int score = 0;
+    for (const std::string* text : {&part.name, &part.sku, &part.category, &part.point_name}) {
+        if (!isBlank(*text)) ++score;
+    }
+    if (part.quantity != 0) ++score;
+    if (part.purchase_price > 0) ++score;
+    if (part.selling_price > 0) ++score;
+    return score;
+}
+
+bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& kept) {
+    const Instant newTime = rowChangeTime(candidate.row);
+    const Instant keptTime = rowChangeTime(kept.row);
+    const int newScore = partCompletenessScore(candidate.part);
+    const int keptScore = partCompletenessScore(kept.part);
+    const int tests[] = {
+        compareWhen(newTime > keptTime, newTime < keptTime),
+        compareWhen(candidate.row.revision > kept.row.revision, candidate.row.revision < kept.row.revision),
+        compareWhen(newScore > keptScore, newScore < keptScore),
+    };
+    for (int verdict : tests) {
+        if (verdict != 0) return verdict > 0;
+    }
+    return compareUtf16(candidate.row.entity_id, kept.row.entity_id) > 0;
+}
+
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
+    std::vector<std::string> keyOrder;
+    std::map<std::string, const PartCandidate*> kept;
+    for (const PartCandidate& candidate : candidates) {
+        std::string key = partMergeKey(candidate.part);
+        if (key.empty()) key = "id:" + candidate.row.entity_id;
+        const auto found = kept.find(key);
+        if (found == kept.end()) {
+            kept.emplace(key, &candidate);
+            keyOrder.push_back(std::move(key));
+        } else if (isBetterPartCandidate(candidate, *found->second)) {
+            found->second = &candidate;
+        }
+    }
+    std::vector<PartStockRecord> parts;
+    parts.reserve(keyOrder.size());
+    for (const std::string& key : keyOrder) parts.push_back(kept.at(key)->part);
+    return parts;
+}
+
+}  // namespace nurv

@@ -1,0 +1,43 @@
+#pragma once
+// Part stock records of cached `parts` entities (one per part and point),
+// with the local overrides of name, sku and category, and the merge of rows
+// that describe the same part at the same point.
+
+#include "cache/records/part_stock_record.h"
+#include "cache/records/projections/rental_points_map.h"
+#include "cache/store/cached_entity_record.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct PartCandidate {
+    PartStockRecord part;
+    CachedEntityRecord row;
+};
+
+// `override` is the local override object of the part (name, sku, category;
+// a present value wins over the payload's, even an empty text).
+PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const RentalPointsByExternalId& points,
+                                       const std::optional<Json>& override = std::nullopt);
+
+// "point|category|sku:..." or "point|category|name:..." in normal form;
+// empty when both sku and name are empty.
+std::string partMergeKey(const PartStockRecord& part);
+// The row's changed_at read as an ISO-8601 time, else its cache time.
+Instant rowChangeTime(const CachedEntityRecord& row);
+// 0 to 7: the filled texts name, sku, category and point name, a quantity,
+// a purchase price and a selling price.
+int partCompletenessScore(const PartStockRecord& part);
+// The later change, the higher revision, the more complete record, the
+// greater entity id.
+bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& kept);
+// One record per merge key (a keyless part stands alone under its entity
+// id), in the order the keys were first met.
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates);
+
+}  // namespace nurv

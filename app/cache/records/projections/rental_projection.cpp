@@ -1,0 +1,198 @@
+#include "cache/records/projections/rental_projection.h"
+
+#include "cache/records/client_record.h"
+#include "cache/records/values/payload_values.h"
+#include "cache/records/projections/rental_billing.h"
+#include "cache/records/values/row_value_rules.h"
+#include "core/json/lenient_double.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace nurv {
+
+namespace {
+
+// The item's value when there is an item and it holds one, else the
+// rental's.
+const Json& itemThenRental(const CachedEntityRecord& rental, const CachedEntityRecord* item, std::string_view key) {
+    if (item != nullptr) {
+        const Json& value = payloadValue(*item, key);
+        if (!value.is_null()) return value;
+    }
+    return payloadValue(rental, key);
+}
+
+std::optional<std::string> firstPresentText(std::initializer_list<const Json*> values) {
+    for (const Json* value : values) {
+        if (!value->is_null()) return coerceRowText(*value);
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> objectCopy(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    return value;
+}
+
+double storedItemPrice(const CachedEntityRecord& item) { return toDoubleLenient(payloadValue(item, "price")); }
+
+}  // namespace
+
+RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                                 std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                                 double price, const CachedBikesMap& bikes,
+                                 const InventoryCategoryLabelOf& categoryLabel) {
+    RentalRecord r;
+    r.id = entityNumber(rental.entity_id);
+    r.group_id = rental.entity_id;
+    if (item != nullptr) r.local_rental_item_id = item->entity_id;
+
+    const std::string clientId = trimText(payloadText(rental, "client_id"));
+    if (!clientId.empty()) r.client_id = entityNumber(clientId);
+    if (const ClientRecord* client = findInMap(clients, clientId)) {
+        r.client_name = clientDisplayName(*client);
+        r.client_phone = client->phone_normalized;
+    }
+
+    const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
+    const InventoryItemRecord* bike = nullptr;
+    if (!bikeId.empty()) {
+        r.inventory_id = entityNumber(bikeId);
+        r.local_inventory_id = bikeId;
+        bike = findInMap(bikes, bikeId);
+    }
+    if (bike != nullptr) {
+        r.inventory_name = bike->name;
+        r.inventory_category = categoryLabel ? categoryLabel(*bike) : bike->category;
+    }
+
+    const RentalPoint* point = findInMap(points, trimText(payloadText(rental, "point_id")));
+    if (point != nullptr && !isBlank(point->name)) {
+        r.point_name = point->name;
+    } else if (bike != nullptr) {
+        r.point_name = bike->point_name;
+    }
+
+    r.employee_id = optionalReferenceNumber(payloadValue(rental, "employee_id"));
+    r.tariff_type = coerceRowText(payloadValue(rental, "tariff_type"), "hourly");
+    r.hours = rentalBilledHours(rental.payload);
+    r.half_hours = rentalBilledHalfHour(rental.payload);
+    r.days = rentalBilledDays(rental.payload);
+    r.has_card = readPayloadFlag(payloadValue(rental, "club_card_applied"));
+
+    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
+    r.price = itemCount <= 1 && total > 0 ? total : price;
+    r.promotion_discount = rentalItemDiscountAmount(payloadValue(rental, "promotion"),
+                                                    item != nullptr ? r.local_rental_item_id : std::nullopt);
+
+    if (item != nullptr) r.pricing_snapshot = objectCopy(payloadValue(*item, "pricing_snapshot"));
+    r.annulment = objectCopy(payloadValue(rental, "annulment"));
+    r.rental_contract = objectCopy(payloadValue(rental, "rental_contract"));
+
+    r.payment_type = coerceRowText(itemThenRental(rental, item, "payment_method"));
+    r.payment_status = coerceRowText(itemThenRental(rental, item, "payment_status"), "unpaid");
+    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(rental, item, "status")));
+
+    r.start_time = payloadOptionalText(rental, "start_time");
+    r.end_time = payloadOptionalText(rental, "planned_end_time");
+    static const Json kAbsent;
+    r.closed_at = firstPresentText({item != nullptr ? &payloadValue(*item, "actual_end_time") : &kAbsent,
+                                    &payloadValue(rental, "actual_end_time"), &payloadValue(rental, "closed_at"),
+                                    &payloadValue(rental, "completed_at"), &payloadValue(rental, "issued_at")});
+    r.created_at = payloadOptionalText(rental, "created_at");
+    r.deposit_received_at = payloadOptionalText(rental, "deposit_received_at");
+    r.deposit_resolved_at = payloadOptionalText(rental, "deposit_resolved_at");
+    r.reopened_at = payloadOptionalText(rental, "reopened_at");
+
+    r.deposit_status = coerceRowText(payloadValue(rental, "deposit_status"), "none");
+    r.deposit_amount = toDoubleLenient(payloadValue(rental, "deposit_amount"));
+    r.deposit_method = payloadText(rental, "deposit_method");
+    r.reopen_count = readRoundedWholeNumber(payloadValue(rental, "reopen_count"));
+    r.local_state.clear();
+    return r;
+}
+
+std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                             const std::vector<CachedEntityRecord>& items) {
+    std::vector<double> prices;
+    prices.reserve(items.size());
+    for (const CachedEntityRecord& item : items) prices.push_back(storedItemPrice(item));
+    if (prices.size() <= 1) return prices;
+
+    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
+    const double sum = std::accumulate(prices.begin(), prices.end(), 0.0);
+    if (!(total > 0) || std::fabs(total - sum) <= 0.01) return prices;
+
+    const std::int64_t kopecks = std::llround(total * 100);
+    const std::size_t n = prices.size();
+    std::vector<std::int64_t> bases(n);
+    if (sum > 0) {
+        std::vector<double> fractions(n);
+        std::int64_t allotted = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double share = prices[i] / sum * static_cast<double>(kopecks);
+            const double base = std::floor(share);
+            bases[i] = static_cast<std::int64_t>(base);
+            fractions[i] = share - base;
+            allotted += bases[i];
+        }
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return fractions[a] > fractions[b]; });
+        std::int64_t left = kopecks - allotted;
+        for (std::size_t k = 0; left > 0 && k < n; ++k, --left) ++bases[order[k]];
+    } else {
+        const auto count = static_cast<std::int64_t>(n);
+        const std::int64_t each = kopecks / count;
+        const std::int64_t rest = kopecks - each * count;
+        for (std::size_t i = 0; i < n; ++i) bases[i] = each + (static_cast<std::int64_t>(i) < rest ? 1 : 0);
+    }
+    for (std::size_t i = 0; i < n; ++i) prices[i] = static_cast<double>(bases[i]) / 100.0;
+    return prices;
+}
+
+double rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId) {
+    if (!promotion.is_object() || !itemId) return 0;
+    const Json& items = rowValue(promotion, "items");
+    if (!items.is_array()) return 0;
+    for (const Json& element : items) {
+        if (!element.is_object()) continue;
+        if (coerceRowText(rowValue(element, "item_id")) != *itemId) continue;
+        const std::optional<double> discount = parseDecimalReal(coerceRowText(rowValue(element, "discount_amount")));
+        return discount && std::isfinite(*discount) ? *discount : 0;
+    }
+    return 0;
+}
+
+std::string normaliseRentalStatus(std::string_view status) {
+    std::string word = normalizedKey(status);
+    if (word == "completed" || word == "closed" || word == "finished") return "completed";
+    if (word.empty() || word == "active" || word == "started" || word == "rented") return "active";
+    return word;
+}
+
+namespace {
+
+std::string recencyKey(const RentalRecord& r) {
+    if (r.closed_at) return *r.closed_at;
+    if (r.end_time) return *r.end_time;
+    if (r.start_time) return *r.start_time;
+    return {};
+}
+
+}  // namespace
+
+int compareRentalRecordsByRecency(const RentalRecord& a, const RentalRecord& b) {
+    return compareUtf16(recencyKey(b), recencyKey(a));
+}
+
+bool rentalRecordAtPoint(const RentalRecord& record, std::string_view pointName) {
+    return toLowerText(trimText(record.point_name)) == toLowerText(pointName);
+}
+
+}  // namespace nurv

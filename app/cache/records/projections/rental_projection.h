@@ -1,0 +1,48 @@
+#pragma once
+// Rental records from cached rentals: one record per rented item of a
+// `rentals` entity and its `rental_items`, the split of the rental's total
+// over its items, the item discount of a promotion, and the order and point
+// test of rental record lists. All pure.
+
+#include "cache/records/projections/projection_lookup_maps.h"
+#include "cache/records/rental_record.h"
+#include "cache/store/cached_entity_record.h"
+#include "core/base/json.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+// The record of one item of a rental (or of the rental alone when it has no
+// items). `price` is the item's share from allocateRentalItemPrices;
+// `categoryLabel` names the bike's category (its stored category when empty).
+RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                                 std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                                 double price, const CachedBikesMap& bikes,
+                                 const InventoryCategoryLabelOf& categoryLabel);
+
+// One price per item in the given order: the stored item prices, or, when
+// they do not add up to the rental's positive total, that total split over
+// the items in whole kopecks.
+std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                             const std::vector<CachedEntityRecord>& items);
+
+// The discount the promotion gives the item: the discount_amount of the first
+// element of its `items` list whose item_id is the item's; 0 otherwise.
+double rentalItemDiscountAmount(const Json& promotion, const std::optional<std::string>& itemId);
+
+// Trimmed, lower-cased; the synonyms of completed and active folded, the
+// empty text counted as active.
+std::string normaliseRentalStatus(std::string_view status);
+
+// Negative when `a` comes first: newest closing, else planned end, else
+// start time first.
+int compareRentalRecordsByRecency(const RentalRecord& a, const RentalRecord& b);
+// The record's point name, trimmed and lower-cased, is the given name
+// lower-cased.
+bool rentalRecordAtPoint(const RentalRecord& record, std::string_view pointName);
+
+}  // namespace nurv

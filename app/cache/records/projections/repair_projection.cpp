@@ -1,0 +1,220 @@
+#include "cache/records/projections/repair_projection.h"
+
+#include "cache/records/client_record.h"
+#include "cache/records/values/payload_values.h"
+#include "cache/records/projections/repair_split_note.h"
+#include "cache/records/values/row_value_rules.h"
+#include "cache/store/entity_row_projection.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+#include "core/words/word_key.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace nurv {
+
+namespace {
+
+std::string quantityText(double qty) {
+    if (qty == std::floor(qty) && std::fabs(qty) < 1e15) return std::to_string(static_cast<std::int64_t>(qty));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", qty);
+    return buffer;
+}
+
+std::string wholeAmountText(double amount) {
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.0f", amount);
+        return buffer;
+    }
+    return std::to_string(std::llround(amount));
+}
+
+}  // namespace
+
+std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLineTally& tally,
+                                      const CachedServicesMap& servicesByName, const CachedServicesMap& servicesById) {
+    const std::string serviceId = trimText(payloadText(line, "service_id"));
+    const ServiceRecord* service = serviceId.empty() ? nullptr : findInMap(servicesById, serviceId);
+
+    const Json& nameValue = payloadValue(line, "service_name");
+    std::string name;
+    if (!nameValue.is_null()) {
+        name = coerceRowText(nameValue);
+    } else if (service != nullptr) {
+        name = service->name;
+    }
+    name = trimText(name);
+
+    const double qty = toDoubleLenient(payloadValue(line, "qty"));
+    const double price = toDoubleLenient(payloadValue(line, "price"));
+    if (name.empty()) return {};
+
+    if (service == nullptr) service = findInMap(servicesByName, normaliseWordKey(name));
+    std::int64_t idNumber = 0;
+    if (service != nullptr) {
+        idNumber = service->id;
+    } else {
+        idNumber = entityNumber(serviceId.empty() ? line.entity_id : serviceId);
+    }
+
+    const double rounded = std::isfinite(qty) ? std::round(qty) : 1;
+    const auto count = static_cast<std::int64_t>(std::clamp(rounded, 1.0, 99.0));
+    // The line's money is what was sold, the quantity times its own price;
+    // the rounded count only fills the id list.
+    tally.servicesTotal += qty * price;
+    for (std::int64_t i = 0; i < count; ++i) tally.serviceIds.push_back(std::to_string(idNumber));
+
+    std::string label = name;
+    if (qty > 1) label += " x " + quantityText(qty);
+    if (price > 0) label += " - " + wholeAmountText(price) + " ₽";
+    return label;
+}
+
+RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::vector<CachedEntityRecord>& serviceLines,
+                                 const std::vector<CachedEntityRecord>& partLines, const CachedPointsMap& points,
+                                 const CachedClientsMap& clients, const CachedEmployeesMap& employees,
+                                 const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
+                                 const CachedServicesMap& servicesById) {
+    const std::string clientId = trimText(payloadText(repair, "client_id"));
+    const std::string pointKey = trimText(payloadText(repair, "point_id"));
+    const std::string masterId = trimText(payloadText(repair, "master_id"));
+    const ClientRecord* client = findInMap(clients, clientId);
+    const RentalPoint* point = findInMap(points, pointKey);
+    const EmployeeRecord* master = findInMap(employees, masterId);
+
+    RepairLineTally tally;
+    std::vector<std::string> serviceLabels;
+    for (const CachedEntityRecord& line : serviceLines) {
+        std::string label = describeRepairServiceLine(line, tally, servicesByName, servicesById);
+        if (!label.empty()) serviceLabels.push_back(std::move(label));
+    }
+    const std::string servicesText = joinTexts(serviceLabels, ", ");
+
+    std::vector<std::string> partLabels;
+    double partsSum = 0;
+    for (const CachedEntityRecord& line : partLines) {
+        const PartStockRecord* part = findInMap(parts, trimText(payloadText(line, "part_id")));
+        const std::int64_t qty = readRoundedWholeNumber(payloadValue(line, "qty"), 1);
+        double price = toDoubleLenient(payloadValue(line, "price"));
+        if (part == nullptr) continue;
+        for (std::int64_t i = 0; i < qty; ++i) tally.partIds.push_back(std::to_string(part->id));
+        partLabels.push_back(std::to_string(qty) + " x " + part->name);
+        if (!(price > 0)) price = part->selling_price;
+        partsSum += price * static_cast<double>(qty);
+    }
+
+    std::vector<std::string> summaryParts;
+    if (!isBlank(servicesText)) summaryParts.push_back(servicesText);
+    const std::string partsText = joinTexts(partLabels, ", ");
+    if (!isBlank(partsText)) summaryParts.push_back(partsText);
+    const std::string summary = joinTexts(summaryParts, ", ");
+
+    const RepairSplitNote note = parseRepairSplitNote(trimText(payloadText(repair, "work_description")));
+    const double total = toDoubleLenient(payloadValue(repair, "total_amount"));
+    const bool pricedLines = tally.servicesTotal > 0 || partsSum > 0;
+
+    RepairRecord r;
+    if (note.has_marker) {
+        r.labor_amount = note.labor_amount;
+        r.parts_amount = note.parts_amount;
+    } else if (pricedLines) {
+        r.labor_amount = total > 0 ? std::max(0.0, total - partsSum) : tally.servicesTotal;
+        r.parts_amount = partsSum;
+    }
+    r.amount_split_explicit = note.has_marker || pricedLines;
+
+    r.id = entityNumber(repair.entity_id);
+    r.local_repair_id = repair.entity_id;
+    r.revision = repair.revision;
+    r.local_state.clear();
+
+    if (!clientId.empty()) r.client_id = entityNumber(clientId);
+    if (client != nullptr) {
+        r.client_name = clientDisplayName(*client);
+        r.client_phone = client->phone_normalized;
+    }
+    if (point != nullptr) {
+        r.point_id = point->id;
+        r.point_name = point->name;
+    }
+    if (master != nullptr) {
+        r.employee_id = master->id;
+        r.admin_name = master->name;
+    } else if (!masterId.empty()) {
+        r.employee_id = entityNumber(masterId);
+    }
+
+    r.service_ids = joinTexts(tally.serviceIds, ",");
+    r.services_ids = r.service_ids;
+    r.parts_ids = joinTexts(tally.partIds, ",");
+    r.service_names = isBlank(summary) ? note.note : summary;
+    r.bike_name = payloadText(repair, "bike_description");
+    const std::string problem = payloadText(repair, "problem_description");
+    r.description = problem.empty() ? note.note : stripRepairPriceAudit(problem);
+
+    r.price = total;
+    r.paid_amount = toDoubleLenient(payloadValue(repair, "paid_amount"));
+    r.payment_type = payloadText(repair, "payment_method");
+    r.payment_status = coerceRowText(payloadValue(repair, "payment_status"), "unpaid");
+    const Json& status = payloadValue(repair, "status");
+    r.status = status.is_null() ? "new" : normaliseRepairStatus(coerceRowText(status));
+
+    r.created_at = payloadOptionalText(repair, "created_at");
+    r.updated_at = payloadOptionalText(repair, "updated_at");
+    r.warranty_source_repair_id = payloadOptionalText(repair, "warranty_source_repair_id");
+    r.reopened_at = payloadOptionalText(repair, "reopened_at");
+    r.closed_at = repairClosedAt(repair.payload);
+    if (!r.closed_at && r.status == "issued") r.closed_at = r.updated_at;
+    r.reopen_count = readRoundedWholeNumber(payloadValue(repair, "reopen_count"));
+    return r;
+}
+
+std::optional<std::string> repairClosedAt(const Json& payload) {
+    return lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at"});
+}
+
+std::string normaliseRepairStatus(std::string_view status) {
+    std::string word = normalizedKey(status);
+    if (word == "completed" || word == "closed" || word == "done" || word == "issued" || word == "paid")
+        return "issued";
+    if (word == "ready") return "ready";
+    if (word.empty() || word == "active" || word == "work" || word == "repair") return "in_progress";
+    return word;
+}
+
+std::string stripRepairPriceAudit(std::string_view text) {
+    const std::string trimmed = trimText(text);
+    if (trimmed.empty()) return {};
+    static const QRegularExpression audit(
+        QStringLiteral("(?:\\r?\\n\\s*){1,2}Аудит ручной цены ремонта(?:\\s*\\|.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption |
+            QRegularExpression::UseUnicodePropertiesOption);
+    QString subject = toQString(trimmed);
+    const QRegularExpressionMatch match = audit.match(subject);
+    if (!match.hasMatch()) return trimmed;
+    subject.remove(match.capturedStart(), match.capturedLength());
+    return trimText(toStdString(subject));
+}
+
+namespace {
+
+std::string recencyKey(const RepairRecord& r) {
+    if (r.updated_at) return *r.updated_at;
+    if (r.closed_at) return *r.closed_at;
+    if (r.created_at) return *r.created_at;
+    return {};
+}
+
+}  // namespace
+
+int compareRepairRecordsByRecency(const RepairRecord& a, const RepairRecord& b) {
+    return compareUtf16(recencyKey(b), recencyKey(a));
+}
+
+}  // namespace nurv

@@ -1,0 +1,50 @@
+#pragma once
+// Repair records from cached repairs: a `repairs` entity with its
+// `repair_services` and `repair_parts` lines becomes a RepairRecord with its
+// client, point and master, the id lists and one-line summary of its lines,
+// the labour and parts split, the status and the close time.
+
+#include "cache/records/projections/projection_lookup_maps.h"
+#include "cache/records/repair_record.h"
+#include "cache/store/cached_entity_record.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+// What the lines of one repair add up to while it is projected.
+struct RepairLineTally {
+    std::vector<std::string> serviceIds;  // one entry per counted unit
+    std::vector<std::string> partIds;     // one entry per unit used
+    double servicesTotal = 0;
+};
+
+// Services by name are keyed by normaliseWordKey of the name.
+RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::vector<CachedEntityRecord>& serviceLines,
+                                 const std::vector<CachedEntityRecord>& partLines, const CachedPointsMap& points,
+                                 const CachedClientsMap& clients, const CachedEmployeesMap& employees,
+                                 const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
+                                 const CachedServicesMap& servicesById);
+
+// Adds one service line to the tally and returns its label; a line without
+// a name adds nothing and has an empty label. The money of a line is its
+// quantity times its price; the quantity rounded and held to 1..99 is the
+// number of its entries in the id list.
+std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLineTally& tally,
+                                      const CachedServicesMap& servicesByName, const CachedServicesMap& servicesById);
+
+// The first of closed_at, issued_at, completed_at that is later than the
+// payload's reopened_at (an unreadable time counts as later).
+std::optional<std::string> repairClosedAt(const Json& payload);
+std::string normaliseRepairStatus(std::string_view status);
+// Removes the manual price audit note that the repair editor appends to the
+// problem description.
+std::string stripRepairPriceAudit(std::string_view text);
+
+// Negative when `a` comes first: newest update, else close, else creation.
+int compareRepairRecordsByRecency(const RepairRecord& a, const RepairRecord& b);
+
+}  // namespace nurv

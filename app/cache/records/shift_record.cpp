@@ -1,0 +1,57 @@
+#include "cache/records/shift_record.h"
+
+#include "cache/records/values/row_value_rules.h"
+#include "cache/records/values/strict_row_values.h"
+#include "core/text/flexible_date.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+
+namespace nurv {
+
+EmployeeShiftRecord parseEmployeeShiftRow(const Json& row) {
+    EmployeeShiftRecord shift;
+    shift.id = strictRowInteger(row, "id");
+    shift.employee_id = strictRowIntegerOrNull(row, "employee_id");
+    shift.employee_name = strictRowText(row, "employee_name");
+    shift.point_name = strictRowText(row, "point_name");
+    shift.date = strictRowText(row, "date");
+    shift.status = strictRowText(row, "status");
+    shift.salary_per_shift = toDoubleLenient(rowValue(row, "salary_per_shift"));
+    shift.started_at = strictRowTextOrNull(row, "started_at");
+    shift.completed_at = strictRowTextOrNull(row, "completed_at");
+    shift.schedule_source = strictRowText(row, "schedule_source");
+    shift.cash_start = toDoubleLenient(rowValue(row, "cash_start"));
+    shift.cash_end = toDoubleLenient(rowValue(row, "cash_end"));
+    shift.cash_expected = toDoubleLenient(rowValue(row, "cash_expected"));
+    shift.is_cash_closed = coerceRowBool(rowValue(row, "is_cash_closed"));
+    shift.local_shift_id = strictRowTextOrNull(row, "local_shift_id");
+    shift.local_state = strictRowText(row, "local_state");
+    return shift;
+}
+
+std::optional<EmployeeShiftRecord> findActiveShift(const std::vector<EmployeeShiftRecord>& shifts,
+                                                   std::optional<std::int64_t> employeeId) {
+    const auto isActive = [](const EmployeeShiftRecord& shift) { return normalizedKey(shift.status) == "active"; };
+    if (employeeId) {
+        for (const EmployeeShiftRecord& shift : shifts) {
+            if (isActive(shift) && shift.employee_id == employeeId) return shift;
+        }
+    }
+    for (const EmployeeShiftRecord& shift : shifts) {
+        if (isActive(shift)) return shift;
+    }
+    return std::nullopt;
+}
+
+std::optional<Instant> shiftEffectiveDate(const EmployeeShiftRecord& shift, const Clock& clock) {
+    if (auto date = parseFlexibleDate(shift.date, clock)) return date;
+    if (shift.started_at) {
+        if (auto date = parseFlexibleDate(*shift.started_at, clock)) return date;
+    }
+    if (shift.completed_at) {
+        if (auto date = parseFlexibleDate(*shift.completed_at, clock)) return date;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nurv

@@ -1,0 +1,49 @@
+#pragma once
+// An employee's shift at a point with its cash figures (roubles), the open
+// shift of a shift list, and the day a shift counts for.
+
+#include "cache/records/cash_shift_member.h"
+#include "core/base/clock.h"
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct EmployeeShiftRecord {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> employee_id;
+    std::string employee_name;
+    std::string point_name;
+    std::vector<CashShiftMember> members;
+    std::string date;    // as stored, normally YYYY-MM-DD
+    std::string status;  // "active" is an open shift
+    double salary_per_shift = 0;
+    std::optional<std::string> started_at;
+    std::optional<std::string> completed_at;
+    std::string schedule_source;
+    double cash_start = 0;
+    double cash_end = 0;
+    double cash_expected = 0;
+    bool is_cash_closed = false;
+    std::optional<std::string> local_shift_id;
+    std::string local_state;
+};
+
+// One shifts_cache row; a column of the wrong kind raises RowValueTypeError.
+EmployeeShiftRecord parseEmployeeShiftRow(const Json& row);
+
+// The first active shift of the employee when one is given and has one, else
+// the first active shift of anybody; nothing when no shift is active.
+std::optional<EmployeeShiftRecord> findActiveShift(const std::vector<EmployeeShiftRecord>& shifts,
+                                                   std::optional<std::int64_t> employeeId);
+
+// The first of date, started_at and completed_at that parseFlexibleDate
+// accepts, as a local instant; nothing when none does.
+std::optional<Instant> shiftEffectiveDate(const EmployeeShiftRecord& shift, const Clock& clock = Clock::system());
+
+}  // namespace nurv

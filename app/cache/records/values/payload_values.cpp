@@ -1,0 +1,76 @@
+#include "cache/records/values/payload_values.h"
+
+#include "cache/records/values/row_value_rules.h"
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+#include "core/base/value_text_form.h"
+
+namespace nurv {
+
+namespace {
+
+bool isOneOf(const std::string& word, std::initializer_list<std::string_view> words) {
+    for (const std::string_view candidate : words) {
+        if (word == candidate) return true;
+    }
+    return false;
+}
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+const Json& payloadValue(const CachedEntityRecord& row, std::string_view key) { return rowValue(row.payload, key); }
+
+std::string payloadText(const CachedEntityRecord& row, std::string_view key) {
+    return coerceRowText(payloadValue(row, key));
+}
+
+std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key) {
+    return coerceRowTextOrNull(payloadValue(row, key));
+}
+
+std::int64_t readRoundedWholeNumber(const Json& value, std::int64_t fallback) {
+    return coerceRowIntegerRounded(value, fallback);
+}
+
+std::optional<std::int64_t> readPositiveWholeNumber(const Json& value) {
+    const std::int64_t number = readRoundedWholeNumber(value, 0);
+    if (number < 1) return std::nullopt;
+    return number;
+}
+
+bool readPayloadFlag(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    return isOneOf(normalizedKey(valueTextForm(value)), {"1", "true", "yes"});
+}
+
+std::int64_t entityNumber(std::string_view entityId) { return stablePositiveHash31(entityId); }
+
+std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
+    const std::string text = trimText(coerceRowText(value));
+    if (text.empty()) return std::nullopt;
+    return entityNumber(text);
+}
+
+bool isDeletedRow(const CachedEntityRecord& row) {
+    if (row.operation == "delete") return true;
+    if (!trimText(payloadText(row, "deleted_at")).empty()) return true;
+    if (readPayloadFlag(payloadValue(row, "is_deleted"))) return true;
+    if (readPayloadFlag(payloadValue(row, "deleted"))) return true;
+    const std::string status = normalizedKey(payloadText(row, "status"));
+    if (isOneOf(status, {"delete", "deleted", "removed"}) || contains(status, "удал")) return true;
+    const Json& localState = payloadValue(row, "local_state");
+    const std::string stateWord = normalizedKey(coerceRowText(localState.is_null() ? payloadValue(row, "sync_state") : localState));
+    return isOneOf(stateWord, {"delete", "deleted", "removed", "pending_delete"}) || contains(stateWord, "delete");
+}
+
+bool isLiveRow(const CachedEntityRecord& row) { return !isDeletedRow(row); }
+
+bool isNotCancelledRow(const CachedEntityRecord& row) {
+    return !isOneOf(normalizedKey(payloadText(row, "status")), {"cancelled", "canceled", "void", "voided"});
+}
+
+bool isLiveActiveRow(const CachedEntityRecord& row) { return !isDeletedRow(row) && isNotCancelledRow(row); }
+
+}  // namespace nurv

@@ -1,0 +1,51 @@
+#pragma once
+// The value readers by which cached entity payloads become record fields,
+// the numeric ids that projected records carry, and the tests by which lists
+// drop deleted and cancelled rows. A payload value is absent when the key is
+// missing or holds null. None of these fails.
+
+#include "cache/store/cached_entity_record.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// The value of a payload key, null when absent.
+const Json& payloadValue(const CachedEntityRecord& row, std::string_view key);
+// The text form of a payload key, empty when absent; not trimmed.
+std::string payloadText(const CachedEntityRecord& row, std::string_view key);
+// The text form of a payload key, absent when absent; not trimmed.
+std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key);
+
+// An integer as it is; another number cut toward zero; a text trimmed, read
+// as a decimal whole number, else as a real number (decimal comma allowed)
+// rounded halves away from zero. Absent, blank or unreadable give `fallback`.
+std::int64_t readRoundedWholeNumber(const Json& value, std::int64_t fallback = 0);
+// readRoundedWholeNumber with fallback 0; below 1 gives absent.
+std::optional<std::int64_t> readPositiveWholeNumber(const Json& value);
+// A boolean as it is; anything else by its text form, trimmed and
+// lower-cased: only "1", "true" and "yes" are true (so 1.0 and 2 are false).
+bool readPayloadFlag(const Json& value);
+
+// The stable positive 31-bit number of an entity id text. Every projected
+// record takes it as its integer id, and references to other entities are
+// turned into numbers the same way, so both sides agree.
+std::int64_t entityNumber(std::string_view entityId);
+// The trimmed text form; empty gives absent, else its entity number.
+std::optional<std::int64_t> optionalReferenceNumber(const Json& value);
+
+// True when the operation is "delete", or the payload marks the row deleted
+// (deleted_at, is_deleted, deleted, a status word, a local state word).
+bool isDeletedRow(const CachedEntityRecord& row);
+bool isLiveRow(const CachedEntityRecord& row);
+// False when the payload's status, trimmed and lower-cased, is "cancelled",
+// "canceled", "void" or "voided".
+bool isNotCancelledRow(const CachedEntityRecord& row);
+// Not deleted and not cancelled.
+bool isLiveActiveRow(const CachedEntityRecord& row);
+
+}  // namespace nurv

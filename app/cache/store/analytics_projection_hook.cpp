@@ -1,0 +1,60 @@
+#include "cache/store/analytics_projection_hook.h"
+
+#include "core/database/analytics_projection_state.h"
+#include "core/words/entity_types.h"
+#include "core/json/lenient_values.h"
+#include "core/sqlite/sqlite_database.h"
+#include "core/base/text.h"
+
+#include <array>
+#include <string_view>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kProjectionKey = "business_analytics";
+
+void markDirty(SqliteDatabase& db, const std::string& reason) {
+    db.execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ? WHERE projection_key = ?",
+               {reason, kProjectionKey});
+}
+
+bool isSharedDependency(std::string_view type) {
+    static constexpr std::array<std::string_view, 6> kShared = {"parts",     "bikes",    "rental_points",
+                                                                "employees", "services", "cash_shifts"};
+    for (std::string_view shared : kShared) {
+        if (shared == type) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const AnalyticsEntityChange& change) {
+    if (!isAnalyticsSourceEntityType(change.entityType)) return;
+    if (!change.tablesReady) {
+        try {
+            createAnalyticsContributionTable(db);
+        } catch (...) {
+            // The trigger has already marked the projection dirty.
+            return;
+        }
+    }
+    const std::string type = canonicalEntityType(change.entityType);
+    const std::optional<Json> state = db.queryOne(
+        "SELECT projection_version, source_generation, projected_generation, last_rebuilt_at "
+        "FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
+        {kProjectionKey});
+    const bool hasBaseline = state && toIntLenient((*state)["projection_version"]) == 1 &&
+                             !isBlank(jsonTextForm((*state)["last_rebuilt_at"]));
+    const std::int64_t source = state ? toIntLenient((*state)["source_generation"]) : 0;
+    const std::int64_t projected = state ? toIntLenient((*state)["projected_generation"]) : 0;
+    if (!hasBaseline || source != projected + 1) {
+        markDirty(db, hasBaseline ? "generation_gap" : "baseline_required");
+        return;
+    }
+    if (isSharedDependency(type)) markDirty(db, "shared_dependency:" + type);
+}
+
+}  // namespace nurv

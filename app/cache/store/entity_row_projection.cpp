@@ -1,0 +1,161 @@
+#include "cache/store/entity_row_projection.h"
+
+#include "core/words/entity_types.h"
+#include "core/base/instant.h"
+#include "core/json/lenient_values.h"
+#include "core/words/status_word_sets.h"
+#include "core/base/text.h"
+
+#include <vector>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kNoBusinessDate = "0001-01-01";
+
+// A JSON null counts as absent, like a missing member.
+const Json* presentMember(const Json& payload, std::string_view key) {
+    const Json* member = findMember(payload, key);
+    return member != nullptr && !member->is_null() ? member : nullptr;
+}
+
+std::optional<Json> optionalText(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return Json(*text);
+}
+
+}  // namespace
+
+CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt,
+                                      const std::optional<std::string>& changedAt, std::string_view entityType,
+                                      const Json& payload) {
+    const std::string type = canonicalEntityType(entityType);
+    CashRowBusinessKey key;
+    if (type != "cash_operations" && type != "cash_shifts") return key;
+    const bool isOperation = type == "cash_operations";
+
+    const std::optional<Json> changed = optionalText(changedAt);
+    const std::optional<Json> cached = optionalText(cachedAt);
+    const std::vector<const Json*> candidates = {
+        presentMember(payload, "date"),
+        presentMember(payload, isOperation ? "occurred_at" : "opened_at"),
+        presentMember(payload, "created_at"),
+        presentMember(payload, "updated_at"),
+        changed ? &*changed : nullptr,
+        cached ? &*cached : nullptr,
+    };
+    for (const Json* candidate : candidates) {
+        if (candidate == nullptr) continue;
+        if (auto date = businessDateTextOrNull(*candidate)) {
+            key.business_date = std::move(date);
+            break;
+        }
+    }
+    if (!key.business_date) key.business_date = kNoBusinessDate;
+
+    const Json* shift = isOperation ? presentMember(payload, "shift_id") : presentMember(payload, "id");
+    if (!isOperation && shift == nullptr) shift = presentMember(payload, "shift_id");
+    if (shift != nullptr) {
+        std::string text = trimText(jsonTextForm(*shift));
+        if (!text.empty()) key.cash_shift_id = std::move(text);
+    }
+    key.cache_projection_version = kCashProjectionVersion;
+    return key;
+}
+
+std::optional<std::string> lastEffectiveCloseTime(const Json& payload, std::initializer_list<std::string_view> keys) {
+    std::optional<Instant> reopenedAt;
+    if (const Json* reopened = presentMember(payload, "reopened_at")) {
+        reopenedAt = Instant::parseIso8601(trimText(jsonTextForm(*reopened)));
+    }
+    for (std::string_view name : keys) {
+        const Json* value = presentMember(payload, name);
+        if (value == nullptr) continue;
+        std::string text = trimText(jsonTextForm(*value));
+        if (text.empty()) continue;
+        if (!reopenedAt) return text;
+        const std::optional<Instant> closedAt = Instant::parseIso8601(text);
+        if (!closedAt || *closedAt > *reopenedAt) return text;
+    }
+    return std::nullopt;
+}
+
+std::string lifecycleKeyOf(std::string_view canonicalType, const Json& payload, std::string_view statusKey) {
+    if (canonicalType == "cash_shifts") {
+        const Json* closed = presentMember(payload, "closed_at");
+        if (closed != nullptr && !isBlank(jsonTextForm(*closed))) return "terminal";
+        return isStatusWordIn(kClosedShiftStatuses, statusKey) ? "terminal" : "open";
+    }
+    if (canonicalType == "rentals") {
+        if (lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at", "actual_end_time"})) {
+            return "terminal";
+        }
+        return isStatusWordIn(kFinishedRentalStatuses, statusKey) ? "terminal" : "open";
+    }
+    if (canonicalType == "repairs") {
+        if (lastEffectiveCloseTime(payload, {"closed_at", "issued_at", "completed_at"})) return "terminal";
+        return isStatusWordIn(kClosedRepairStatuses, statusKey) ? "terminal" : "open";
+    }
+    return {};
+}
+
+EntityTimelineProjection businessTimestampCandidates(const std::optional<std::string>& cachedAt,
+                                                     const std::optional<std::string>& changedAt,
+                                                     std::string_view entityType, const Json& payload) {
+    const std::string type = canonicalEntityType(entityType);
+    std::vector<std::string_view> keys;
+    if (type == "cash_operations") {
+        keys = {"occurred_at", "created_at", "date", "updated_at"};
+    } else if (type == "cash_shifts") {
+        keys = {"closed_at", "opened_at", "date", "updated_at", "created_at"};
+    } else if (type == "rentals") {
+        keys = {"actual_end_time", "planned_end_time", "start_time", "created_at", "updated_at"};
+    } else if (type == "repairs") {
+        keys = {"updated_at", "closed_at", "issued_at", "completed_at", "created_at"};
+    } else if (type == "rental_items") {
+        keys = {"actual_end_time", "updated_at", "created_at"};
+    } else {
+        keys = {"updated_at", "created_at"};
+    }
+
+    EntityTimelineProjection projection;
+    for (std::string_view name : keys) {
+        if (const Json* value = presentMember(payload, name)) {
+            std::string text = trimText(jsonTextForm(*value));
+            if (!text.empty()) {
+                projection.timeline_at = std::move(text);
+                break;
+            }
+        }
+    }
+    if (!projection.timeline_at) {
+        for (const std::optional<std::string>* time : {&changedAt, &cachedAt}) {
+            if (!*time) continue;
+            std::string text = trimText(**time);
+            if (!text.empty()) {
+                projection.timeline_at = std::move(text);
+                break;
+            }
+        }
+    }
+    if (!projection.timeline_at) projection.timeline_at = cachedAt;
+
+    std::string_view parentKey;
+    if (type == "cash_operations") {
+        parentKey = "entity_id";
+    } else if (type == "rental_items") {
+        parentKey = "rental_id";
+    } else if (type == "repair_services" || type == "repair_parts") {
+        parentKey = "repair_id";
+    } else if (type == "booking_items") {
+        parentKey = "booking_id";
+    }
+    if (!parentKey.empty()) projection.parent_id = firstNonEmptyTrimmedOrNull({presentMember(payload, parentKey)});
+
+    if (const Json* status = presentMember(payload, "status")) projection.status_key = normalizedKey(jsonTextForm(*status));
+    projection.lifecycle_key = lifecycleKeyOf(type, payload, projection.status_key);
+    return projection;
+}
+
+}  // namespace nurv

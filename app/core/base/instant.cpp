@@ -1,0 +1,187 @@
+#include "core/base/instant.h"
+
+#include "core/base/text.h"
+
+#include <QTimeZone>
+
+#include <cstdio>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerMilli = 1000;
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+bool validFields(const CalendarFields& f) {
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.hour < 0 || f.hour > 23 || f.minute < 0 ||
+        f.minute > 59 || f.second < 0 || f.second > 59 || f.microsecond < 0 || f.microsecond > 999999) {
+        return false;
+    }
+    return QDate::isValid(f.year, f.month, f.day);
+}
+
+std::optional<Instant> fromFields(const CalendarFields& f, bool utc) {
+    if (!validFields(f)) return std::nullopt;
+    const QDate date(f.year, f.month, f.day);
+    const QTime time(f.hour, f.minute, f.second, f.microsecond / 1000);
+    const QDateTime dateTime = utc ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
+    if (!dateTime.isValid()) return std::nullopt;
+    const std::int64_t micros = dateTime.toMSecsSinceEpoch() * kMicrosPerMilli + f.microsecond % 1000;
+    return Instant::fromMicrosSinceEpoch(micros, utc);
+}
+
+bool peek(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
+
+}  // namespace
+
+Instant Instant::fromMicrosSinceEpoch(std::int64_t micros, bool isUtc) { return Instant(micros, isUtc); }
+
+Instant Instant::fromMillisSinceEpoch(std::int64_t millis, bool isUtc) {
+    return Instant(millis * kMicrosPerMilli, isUtc);
+}
+
+std::optional<Instant> Instant::fromUtcFields(const CalendarFields& fields) { return fromFields(fields, true); }
+
+std::optional<Instant> Instant::fromLocalFields(const CalendarFields& fields) { return fromFields(fields, false); }
+
+Instant Instant::fromQDateTime(const QDateTime& dateTime) {
+    return Instant(dateTime.toMSecsSinceEpoch() * kMicrosPerMilli, dateTime.timeSpec() == Qt::UTC);
+}
+
+std::int64_t Instant::millisSinceEpoch() const { return floorDiv(micros_, kMicrosPerMilli); }
+
+QDateTime Instant::toQDateTime() const {
+    const std::int64_t millis = millisSinceEpoch();
+    return utc_ ? QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc()) : QDateTime::fromMSecsSinceEpoch(millis);
+}
+
+CalendarFields Instant::fields() const {
+    const QDateTime dateTime = toQDateTime();
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    CalendarFields f;
+    f.year = date.year();
+    f.month = date.month();
+    f.day = date.day();
+    f.hour = time.hour();
+    f.minute = time.minute();
+    f.second = time.second();
+    f.microsecond = static_cast<int>(micros_ - floorDiv(micros_, kMicrosPerSecond) * kMicrosPerSecond);
+    return f;
+}
+
+std::string Instant::toIso8601() const {
+    const CalendarFields f = fields();
+    char buffer[64];
+    const int millis = f.microsecond / 1000;
+    const int micros = f.microsecond % 1000;
+    int n = 0;
+    if (f.year >= 0 && f.year <= 9999) {
+        n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day,
+                          f.hour, f.minute, f.second, millis);
+    } else {
+        n = std::snprintf(buffer, sizeof buffer, "%+07d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day,
+                          f.hour, f.minute, f.second, millis);
+    }
+    std::string out(buffer, static_cast<std::size_t>(n));
+    if (micros != 0) {
+        std::snprintf(buffer, sizeof buffer, "%03d", micros);
+        out += buffer;
+    }
+    if (utc_) out += 'Z';
+    return out;
+}
+
+std::optional<Instant> Instant::parseIso8601(std::string_view text) {
+    std::size_t pos = 0;
+    CalendarFields f;
+    int sign = 1;
+    if (peek(text, 0, '+') || peek(text, 0, '-')) {
+        sign = text[0] == '-' ? -1 : 1;
+        pos = 1;
+        if (!readFixedDigits(text, pos, 6, f.year)) return std::nullopt;
+        f.year *= sign;
+    } else if (!readFixedDigits(text, pos, 4, f.year)) {
+        return std::nullopt;
+    }
+    const bool dashed = peek(text, pos, '-');
+    if (dashed) ++pos;
+    if (!readFixedDigits(text, pos, 2, f.month)) return std::nullopt;
+    if (dashed && !peek(text, pos, '-')) return std::nullopt;
+    if (dashed) ++pos;
+    if (!readFixedDigits(text, pos, 2, f.day)) return std::nullopt;
+
+    bool hasZone = false;
+    int offsetMinutes = 0;
+    if (pos < text.size()) {
+        if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
+        ++pos;
+        if (!readFixedDigits(text, pos, 2, f.hour)) return std::nullopt;
+        const auto readPart = [&](int& out) {
+            std::size_t p = pos;
+            if (peek(text, p, ':')) ++p;
+            if (!readFixedDigits(text, p, 2, out)) return false;
+            pos = p;
+            return true;
+        };
+        if (readPart(f.minute) && readPart(f.second)) {
+            if (peek(text, pos, '.') || peek(text, pos, ',')) {
+                ++pos;
+                std::size_t digits = 0;
+                std::int64_t fraction = 0;
+                int roundDigit = -1;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                    if (digits < 6) {
+                        fraction = fraction * 10 + (text[pos] - '0');
+                    } else if (digits == 6) {
+                        roundDigit = text[pos] - '0';
+                    }
+                    ++digits;
+                    ++pos;
+                }
+                if (digits == 0) return std::nullopt;
+                for (std::size_t d = digits; d < 6; ++d) fraction *= 10;
+                if (roundDigit >= 5) ++fraction;
+                f.microsecond = static_cast<int>(fraction);
+            }
+        }
+        if (pos < text.size()) {
+            const char z = text[pos];
+            if (z == 'Z' || z == 'z') {
+                hasZone = true;
+                ++pos;
+            } else if (z == '+' || z == '-') {
+                ++pos;
+                int hours = 0;
+                int minutes = 0;
+                if (!readFixedDigits(text, pos, 2, hours)) return std::nullopt;
+                if (peek(text, pos, ':')) ++pos;
+                if (pos < text.size() && !readFixedDigits(text, pos, 2, minutes)) return std::nullopt;
+                if (hours > 23 || minutes > 59) return std::nullopt;
+                offsetMinutes = (z == '-' ? -1 : 1) * (hours * 60 + minutes);
+                hasZone = true;
+            }
+        }
+        if (pos != text.size()) return std::nullopt;
+    }
+
+    bool carrySecond = false;
+    if (f.microsecond == 1000000) {  // rounding of a fraction such as .9999996
+        f.microsecond = 0;
+        carrySecond = true;
+    }
+    std::optional<Instant> base = hasZone ? fromUtcFields(f) : fromLocalFields(f);
+    if (!base) return std::nullopt;
+    std::int64_t micros = base->micros_ - static_cast<std::int64_t>(offsetMinutes) * 60 * kMicrosPerSecond;
+    if (carrySecond) micros += kMicrosPerSecond;
+    return Instant(micros, hasZone);
+}
+
+}  // namespace nurv

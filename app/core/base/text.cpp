@@ -1,0 +1,239 @@
+#include "core/base/text.h"
+
+#include <QStringView>
+
+namespace nurv {
+
+QString toQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string toStdString(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool isUnicodeWhiteSpace(char32_t c) {
+    switch (c) {
+        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+        case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+Utf8CodePoint decodeUtf8At(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const Utf8CodePoint invalid{0xFFFD, 1, false};
+    const unsigned char lead = byte(pos);
+    std::size_t need = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    } else if ((lead & 0xE0) == 0xC0) {
+        need = 1;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        need = 2;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        need = 3;
+        cp = lead & 0x07;
+    } else {
+        return invalid;
+    }
+    for (std::size_t i = 1; i <= need; ++i) {
+        if (pos + i >= text.size() || (byte(pos + i) & 0xC0) != 0x80) return invalid;
+        cp = (cp << 6) | (byte(pos + i) & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
+    return {cp, need + 1, true};
+}
+
+bool readFixedDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
+    if (pos + count > text.size()) return false;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    pos += count;
+    return true;
+}
+
+namespace {
+
+// Lenient decoding for counting and trimming: ill-formed bytes count as one
+// U+FFFD each.
+char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length) {
+    const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+    length = decoded.length;
+    return decoded.codePoint;
+}
+
+}  // namespace
+
+std::string trimText(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        std::size_t length = 0;
+        if (!isUnicodeWhiteSpace(decodeUtf8(text, begin, length))) break;
+        begin += length;
+    }
+    // Walk back from the end one code point at a time; a malformed tail
+    // counts as text and stops the walk.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        std::size_t length = 0;
+        const char32_t cp = decodeUtf8(text, start, length);
+        if (start + length != end || !isUnicodeWhiteSpace(cp)) break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool isBlank(std::string_view text) { return trimText(text).empty(); }
+
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t wordBegin = 0;
+    bool inWord = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 0;
+        const bool space = isUnicodeWhiteSpace(decodeUtf8(text, pos, length));
+        if (space && inWord) words.emplace_back(text.substr(wordBegin, pos - wordBegin));
+        if (!space && !inWord) wordBegin = pos;
+        inWord = !space;
+        pos += length;
+    }
+    if (inWord) words.emplace_back(text.substr(wordBegin));
+    return words;
+}
+
+std::string toLowerText(std::string_view text) { return toStdString(toQString(text).toLower()); }
+
+std::string toUpperText(std::string_view text) { return toStdString(toQString(text).toUpper()); }
+
+std::string normalizedKey(std::string_view text) { return toLowerText(trimText(text)); }
+
+std::string foldYo(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // "ё" is D1 91, "Ё" is D0 81; "е" is D0 B5, "Е" is D0 95.
+        if (i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xD1 &&
+            static_cast<unsigned char>(text[i + 1]) == 0x91) {
+            out += "\xD0\xB5";
+            ++i;
+        } else if (i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xD0 &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x81) {
+            out += "\xD0\x95";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 0;
+        const char32_t cp = decodeUtf8(text, pos, length);
+        pos += length;
+        units += cp >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+std::size_t codePointCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        std::size_t length = 0;
+        decodeUtf8(text, pos, length);
+        pos += length;
+    }
+    return count;
+}
+
+int compareUtf16(std::string_view a, std::string_view b) {
+    // UTF-8 byte order equals code point order; UTF-16 order differs only
+    // where a supplementary character (surrogates D800-DFFF) meets a BMP
+    // character in E000-FFFF, so compare code points mapped to UTF-16 keys.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        std::size_t la = 0;
+        std::size_t lb = 0;
+        const char32_t ca = decodeUtf8(a, i, la);
+        const char32_t cb = decodeUtf8(b, j, lb);
+        if (ca != cb) {
+            const auto firstUnit = [](char32_t cp) -> char32_t {
+                return cp >= 0x10000 ? 0xD800 + ((cp - 0x10000) >> 10) : cp;
+            };
+            const char32_t ua = firstUnit(ca);
+            const char32_t ub = firstUnit(cb);
+            if (ua != ub) return ua < ub ? -1 : 1;
+            return ca < cb ? -1 : 1;  // same lead surrogate: low surrogates order as code points
+        }
+        i += la;
+        j += lb;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+std::string truncateUtf16(std::string_view text, std::size_t units) {
+    std::size_t used = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t length = 0;
+        const char32_t cp = decodeUtf8(text, pos, length);
+        const std::size_t width = cp >= 0x10000 ? 2 : 1;
+        if (used + width > units) break;
+        used += width;
+        pos += length;
+    }
+    return std::string(text.substr(0, pos));
+}
+
+const std::string& russianPlural(long long count, const std::string& one, const std::string& few,
+                                 const std::string& many) {
+    const long long n = count < 0 ? -count : count;
+    const long long lastTwo = n % 100;
+    const long long last = n % 10;
+    if (lastTwo >= 11 && lastTwo <= 14) return many;
+    if (last == 1) return one;
+    if (last >= 2 && last <= 4) return few;
+    return many;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+        if (!decoded.valid) return false;
+        pos += decoded.length;
+    }
+    return true;
+}
+
+}  // namespace nurv

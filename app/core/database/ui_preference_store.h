@@ -1,0 +1,50 @@
+#pragma once
+// Interface preferences kept in memory and persisted as rows "ui.<key>" of
+// the settings table. Reads are lookups in memory; a component first loads
+// the keys it needs. A write updates memory at once and then the row, so the
+// last value written is the one stored.
+
+#include "core/database/main_database.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr std::array<const char*, 5> kUiScaleLabels = {"85%", "90%", "100%", "110%", "125%"};
+
+class UiPreferenceStore {
+public:
+    explicit UiPreferenceStore(MainDatabase& database) : database_(database) {}
+
+    // Reads every key that is not in memory yet; keys already in memory
+    // (loaded or written in this run) are not read again. A database error
+    // ends the load; values read before it stay.
+    void loadUiPreferenceKeys(const std::vector<std::string>& keys);
+
+    // The value in memory, or nothing. Never reads the database.
+    std::optional<std::string> value(const std::string& key) const;
+
+    // Stores the value in memory and persists it. Writing the value that is
+    // already in memory does nothing. A failed write throws; the value stays
+    // in memory and the next write of the key persists the then-current one.
+    void setUiPreferenceValue(const std::string& key, const std::string& value);
+
+    static std::string rowKey(const std::string& key) { return "ui." + key; }
+
+private:
+    MainDatabase& database_;
+    std::map<std::string, std::string> values_;
+};
+
+// The factor of a scale label: "%" removed, trimmed, read as a number and a
+// positive number divided by 100; anything else gives 1.0.
+double parseUiScaleLabel(const std::optional<std::string>& label);
+// The label whose factor is nearest to `factor` (ties go to the first label;
+// a factor that is not a number gives "100%").
+std::string nearestUiScaleLabel(double factor);
+
+}  // namespace nurv

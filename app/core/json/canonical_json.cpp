@@ -1,0 +1,267 @@
+#include "core/json/canonical_json.h"
+
+#include "core/crypto/digests.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace nurv {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendUnitEscape(std::string& out, unsigned unit) {
+    out += "\\u";
+    out += kHexDigits[(unit >> 12) & 0xF];
+    out += kHexDigits[(unit >> 8) & 0xF];
+    out += kHexDigits[(unit >> 4) & 0xF];
+    out += kHexDigits[unit & 0xF];
+}
+
+[[noreturn]] void throwInvalidUtf8() { throw FormatError("JSON text contains invalid UTF-8."); }
+
+// A surrogate code unit encoded on its own as three bytes (ED A0..BF xx), or
+// nothing when the bytes at `pos` are something else.
+int surrogateAt(std::string_view text, std::size_t pos) {
+    if (pos + 2 >= text.size() || static_cast<unsigned char>(text[pos]) != 0xED) return -1;
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    const auto third = static_cast<unsigned char>(text[pos + 2]);
+    if (second < 0xA0 || second > 0xBF || (third & 0xC0) != 0x80) return -1;
+    return static_cast<int>(0xD000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu));
+}
+
+void appendCodePointUtf8(std::string& out, char32_t cp) {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+void appendString(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead < 0x80) {
+            switch (lead) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case 0x08: out += "\\b"; break;
+                case 0x09: out += "\\t"; break;
+                case 0x0A: out += "\\n"; break;
+                case 0x0C: out += "\\f"; break;
+                case 0x0D: out += "\\r"; break;
+                default:
+                    if (lead < 0x20) {
+                        appendUnitEscape(out, lead);
+                    } else {
+                        out += static_cast<char>(lead);
+                    }
+            }
+            ++pos;
+            continue;
+        }
+        const int surrogate = surrogateAt(text, pos);
+        if (surrogate >= 0) {
+            // A high surrogate followed by a low one is one character of
+            // UTF-16 text; only a surrogate on its own is escaped.
+            const int next = surrogate < 0xDC00 ? surrogateAt(text, pos + 3) : -1;
+            if (next >= 0xDC00) {
+                appendCodePointUtf8(out, 0x10000 + ((static_cast<char32_t>(surrogate) - 0xD800) << 10) +
+                                             (static_cast<char32_t>(next) - 0xDC00));
+                pos += 6;
+            } else {
+                appendUnitEscape(out, static_cast<unsigned>(surrogate));
+                pos += 3;
+            }
+            continue;
+        }
+        const Utf8CodePoint decoded = decodeUtf8At(text, pos);
+        if (!decoded.valid) throwInvalidUtf8();
+        out.append(text.substr(pos, decoded.length));
+        pos += decoded.length;
+    }
+    out += '"';
+}
+
+void appendReal(std::string& out, double value) {
+    if (!std::isfinite(value)) throw FormatError("JSON cannot encode a non-finite number.");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // Shortest round-trip digits d1.d2d3...e±x: split into digits and exponent.
+    const std::size_t ePos = sci.find('e');
+    std::string digits;
+    bool negative = false;
+    for (char c : sci.substr(0, ePos)) {
+        if (c == '-') {
+            negative = true;
+        } else if (c != '.') {
+            digits += c;
+        }
+    }
+    const int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+    if (negative) out += '-';
+    const int k = static_cast<int>(digits.size());
+    const int n = exponent + 1;  // value = 0.digits * 10^n
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(static_cast<std::size_t>(n - k), '0');
+        out += ".0";
+    } else if (0 < n && n <= 21) {
+        out.append(digits, 0, static_cast<std::size_t>(n));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        out += std::to_string(std::abs(exponent));
+    }
+}
+
+void appendValue(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: out += "null"; break;
+        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::string: appendString(out, value.get_ref<const std::string&>()); break;
+        case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
+        case Json::value_t::number_float: appendReal(out, value.get<double>()); break;
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first) out += ',';
+                first = false;
+                appendValue(out, element);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                appendString(out, key);
+                out += ':';
+                appendValue(out, member);
+            }
+            out += '}';
+            break;
+        }
+        default:
+            throw FormatError(std::string("JSON cannot encode a value of type ") + value.type_name() + ".");
+    }
+}
+
+void refuseUnsupported(const Json& value, CanonicalJsonRules rules) {
+    switch (rules) {
+        case CanonicalJsonRules::sortedKeys:
+            return;
+        case CanonicalJsonRules::contract:
+            throw ContractFormatError("canonical JSON contains an unsupported value");
+        case CanonicalJsonRules::signedDocument:
+            throw FormatError(std::string("Unsupported canonical JSON value: ") + value.type_name() + ".");
+    }
+}
+
+Json canonicalCopy(const Json& value, CanonicalJsonRules rules) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::boolean:
+        case Json::value_t::string:
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return value;
+        case Json::value_t::number_float:
+            if (rules == CanonicalJsonRules::signedDocument) {
+                const double number = value.get<double>();
+                if (!std::isfinite(number) || (number == 0.0 && std::signbit(number))) {
+                    throw FormatError("Canonical JSON rejects non-finite and negative-zero numbers.");
+                }
+            }
+            return value;
+        case Json::value_t::array: {
+            Json list = Json::array();
+            auto& elements = list.get_ref<Json::array_t&>();
+            elements.reserve(value.size());
+            for (const Json& element : value) elements.push_back(canonicalCopy(element, rules));
+            return list;
+        }
+        case Json::value_t::object: {
+            // Object keys of our JSON type are always strings, so the
+            // "string map keys" refusals of the rule sets cannot arise here.
+            const auto& members = value.get_ref<const Json::object_t&>();
+            std::vector<const Json::object_t::value_type*> sorted;
+            sorted.reserve(members.size());
+            for (const auto& member : members) sorted.push_back(&member);
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+            Json object = Json::object();
+            auto& target = object.get_ref<Json::object_t&>();
+            target.reserve(sorted.size());
+            // Keys are unique already, so members are appended without the
+            // ordered map's linear duplicate search.
+            for (const auto* member : sorted) target.emplace_back(member->first, canonicalCopy(member->second, rules));
+            return object;
+        }
+        default:
+            refuseUnsupported(value, rules);
+            return value;
+    }
+}
+
+}  // namespace
+
+Json canonicalJsonValue(const Json& value, CanonicalJsonRules rules) { return canonicalCopy(value, rules); }
+
+std::string writeCompactJson(const Json& value) {
+    std::string out;
+    appendValue(out, value);
+    return out;
+}
+
+std::string canonicalJsonText(const Json& value, CanonicalJsonRules rules) {
+    return writeCompactJson(canonicalCopy(value, rules));
+}
+
+Json sortJsonKeysDeep(const Json& value) { return canonicalCopy(value, CanonicalJsonRules::sortedKeys); }
+
+Json canonicalizeJsonValue(const Json& value) { return canonicalCopy(value, CanonicalJsonRules::contract); }
+
+std::string encodeCanonicalJson(const Json& value) { return canonicalJsonText(value, CanonicalJsonRules::contract); }
+
+Json decodeStoredCanonicalJsonObject(std::string_view text) {
+    Json decoded;
+    try {
+        decoded = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw FormatError(error.what());
+    }
+    if (!decoded.is_object()) throw FormatError("Stored canonical JSON is not an object.");
+    return decoded;
+}
+
+std::string canonicalJsonSha256(const Json& value) {
+    return sha256HexOfText(canonicalJsonText(value, CanonicalJsonRules::sortedKeys));
+}
+
+}  // namespace nurv

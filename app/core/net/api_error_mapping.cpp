@@ -1,0 +1,132 @@
+#include "core/net/api_error_mapping.h"
+
+#include "core/errors/errors_http.h"
+#include "core/text/redaction.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace nurv {
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+template <std::size_t N>
+bool containsAny(const std::string& text, const std::array<std::string_view, N>& words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return text.find(word) != std::string::npos; });
+}
+
+constexpr std::array<std::string_view, 6> droppedConnectionWords{
+    "connection reset", "connection closed", "connection aborted", "connection terminated",
+    "software caused connection abort", "broken pipe"};
+
+constexpr std::array<std::string_view, 8> offlineClientWords{
+    "failed host lookup", "host lookup", "network is unreachable", "network unreachable",
+    "no route to host", "connection refused", "failed to fetch", "offline"};
+
+constexpr std::array<std::string_view, 3> tlsWords{"certificate", "handshake", "tls"};
+
+constexpr std::array<std::string_view, 17> transientClientWords{
+    "socketexception", "failed host lookup", "host lookup", "network is unreachable", "network unreachable",
+    "no route to host", "connection refused", "connection reset", "connection closed", "connection aborted",
+    "connection terminated", "connection timed out", "software caused connection abort", "broken pipe",
+    "response lost", "failed to fetch", "offline"};
+
+}  // namespace
+
+std::string decodeStrictUtf8Body(const RawHttpResponse& response) {
+    if (!isValidUtf8(response.body)) throw FormatError("HTTP response body is not valid UTF-8.");
+    return response.body;
+}
+
+Json decodeApiJsonObject(const std::string& text) {
+    if (isBlank(text)) return Json::object();
+    Json value;
+    try {
+        value = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw FormatError(std::string("API response is not JSON: ") + error.what());
+    }
+    if (value.is_object()) return value;
+    return Json{{"value", std::move(value)}};
+}
+
+std::exception_ptr apiErrorFromResponse(const RawHttpResponse& response, const std::optional<std::string>& bodyText) {
+    const std::string text =
+        redactSecretText(bodyText ? *bodyText : toStdString(QString::fromUtf8(response.body.data(),
+                                                                               static_cast<qsizetype>(response.body.size()))));
+    if (response.status == 426) return std::make_exception_ptr(ClientUpdateRequiredError(text));
+    return std::make_exception_ptr(ApiHttpError(response.status, text));
+}
+
+Json decodeApiResponseOrThrow(const RawHttpResponse& response) {
+    const std::string text = decodeStrictUtf8Body(response);
+    if (response.status >= 200 && response.status <= 299) return decodeApiJsonObject(text);
+    std::rethrow_exception(apiErrorFromResponse(response, text));
+}
+
+std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
+                                     const HttpHeaders& extraHeaders, const std::string& deviceKey) {
+    std::vector<std::string> secrets{trimText(accessToken), trimText(deviceKey)};
+    for (const auto& [name, value] : extraHeaders) {
+        if (lowerAscii(name).find("secret") != std::string::npos) secrets.push_back(value);
+    }
+    return redactSecretValues(text, secrets);
+}
+
+bool isTimeoutError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DeadlineExceededError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isTransientNetworkError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiOfflineError&) {
+        return true;
+    } catch (const DeadlineExceededError&) {
+        return true;
+    } catch (const HttpTlsError&) {
+        return false;
+    } catch (const HttpSocketError&) {
+        return true;
+    } catch (const ApiHttpError& http) {
+        return http.status() == 502 || http.status() == 503 || http.status() == 504;
+    } catch (const HttpClientError& client) {
+        const std::string text = lowerAscii(client.what());
+        if (containsAny(text, tlsWords)) return false;
+        return containsAny(text, transientClientWords);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isOfflineClassError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiOfflineError&) {
+        return true;
+    } catch (const HttpTlsError&) {
+        return false;
+    } catch (const HttpSocketError& socket) {
+        return !containsAny(lowerAscii(socket.what()), droppedConnectionWords);
+    } catch (const HttpClientError& client) {
+        return containsAny(lowerAscii(client.what()), offlineClientWords);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace nurv

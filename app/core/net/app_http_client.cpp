@@ -1,0 +1,187 @@
+#include "core/net/app_http_client.h"
+
+#include "core/errors/errors_http.h"
+#include "core/base/text.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace nurv {
+
+namespace {
+
+const char* const tooLargeText = "Bounded API response is too large.";
+
+enum class Abort { none, timeout, connectTimeout, tooLarge, crossOriginRedirect };
+
+struct ReplyState {
+    explicit ReplyState(int* connecting) : connecting(connecting) { ++*connecting; }
+    ~ReplyState() { markConnected(); }
+    void markConnected() {
+        if (connected) return;
+        connected = true;
+        --*connecting;
+    }
+
+    int* connecting;
+    Abort abort = Abort::none;
+    bool connected = false;
+    bool headSeen = false;
+    QByteArray body;
+};
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+std::string lowerAscii(const QByteArray& bytes) { return bytes.toLower().toStdString(); }
+
+// Aborts on a later turn of the loop, never from inside a signal or timer
+// callback of the reply itself.
+void abortSoon(QNetworkReply* reply, ReplyState* state, Abort reason) {
+    if (state->abort == Abort::none) state->abort = reason;
+    QMetaObject::invokeMethod(
+        reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
+}
+
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    // 1..199: connection and proxy layer. Codes above carry HTTP statuses
+    // (Qt reports 400 as a protocol code), which are answers.
+    const int code = static_cast<int>(error);
+    return code >= 1 && code < 200;
+}
+
+[[noreturn]] void throwTransportError(QNetworkReply::NetworkError error, const QString& description) {
+    const std::string text = toStdString(description);
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+            throw HttpSocketError("Connection refused: " + text);
+        case QNetworkReply::RemoteHostClosedError:
+            throw HttpSocketError("Connection closed by the server: " + text);
+        case QNetworkReply::HostNotFoundError:
+            throw HttpSocketError("Failed host lookup: " + text);
+        case QNetworkReply::TimeoutError:
+            throw HttpSocketError("Connection timed out: " + text);
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            throw HttpSocketError("Network is unreachable: " + text);
+        case QNetworkReply::UnknownNetworkError:
+            throw HttpSocketError(text);
+        case QNetworkReply::SslHandshakeFailedError:
+            throw HttpTlsError("TLS handshake failed: " + text);
+        default:
+            throw HttpClientError(text);
+    }
+}
+
+HttpHeaders responseHeaders(const QNetworkReply& reply) {
+    HttpHeaders headers;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) headers.emplace_back(lowerAscii(name), value.toStdString());
+    return headers;
+}
+
+}  // namespace
+
+AppHttpClient::AppHttpClient(Clock& clock, ResponseHeadWatch watch, AppHttpClientSettings settings)
+    : clock_(&clock), watch_(std::move(watch)), settings_(settings),
+      manager_(std::make_unique<QNetworkAccessManager>()) {
+    manager_->setAutoDeleteReplies(false);
+}
+
+AppHttpClient::~AppHttpClient() = default;
+
+void AppHttpClient::close() { manager_->clearConnectionCache(); }
+
+QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
+    const QUrl url(toQString(request.url), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) throw ArgumentError("Invalid request address: " + request.url);
+    const bool credentials = request.carriesCredentials || carriesCredentialHeaders(request.headers);
+    if (credentials) requireCredentialSafeAddress(url);
+
+    QNetworkRequest qtRequest(url);
+    for (const auto& [name, value] : request.headers) {
+        qtRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+    if (request.maxRedirects <= 0) {
+        qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    } else {
+        // Every redirect is checked here: credentials never follow one to
+        // another server or down to plain HTTP.
+        qtRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+        qtRequest.setMaximumRedirectsAllowed(request.maxRedirects);
+    }
+
+    const QByteArray verb = QByteArray::fromStdString(request.method);
+    QNetworkReply* raw = request.body ? manager_->sendCustomRequest(qtRequest, verb, QByteArray::fromStdString(*request.body))
+                                      : manager_->sendCustomRequest(qtRequest, verb);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+    auto state = std::make_shared<ReplyState>(&connecting_);
+    const std::optional<std::int64_t> limit = request.responseByteLimit;
+    if (limit) raw->setReadBufferSize(std::max<std::int64_t>(*limit + 1, 16 * 1024));
+
+    ScheduledCall connectTimer(*clock_, settings_.connectTimeout, [raw, state] {
+        if (!state->connected) abortSoon(raw, state.get(), Abort::connectTimeout);
+    });
+    auto markConnected = [state] { state->markConnected(); };
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, markConnected);
+    QObject::connect(raw, &QNetworkReply::encrypted, raw, markConnected);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw, state, limit] {
+        state->markConnected();
+        if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+        state->headSeen = true;
+        if (watch_) watch_(responseHeaders(*raw));
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (limit && length.isValid() && length.toLongLong() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, state, limit] {
+        state->markConnected();
+        if (state->abort != Abort::none) return;
+        state->body += raw->readAll();
+        if (limit && state->body.size() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
+    });
+    if (request.maxRedirects > 0) {
+        QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, state, url, credentials](const QUrl& target) {
+            const QUrl next = url.resolved(target);
+            if (!credentials || (isSameOrigin(url, next) && isCredentialSafeAddress(next))) {
+                emit raw->redirectAllowed();
+            } else {
+                abortSoon(raw, state.get(), Abort::crossOriginRedirect);
+            }
+        });
+    }
+    std::optional<ScheduledCall> deadline;
+    if (request.timeout) {
+        deadline.emplace(*clock_, *request.timeout, [raw, state] { abortSoon(raw, state.get(), Abort::timeout); });
+    }
+
+    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    state->markConnected();
+
+    switch (state->abort) {
+        case Abort::timeout:
+            throw HttpTimeoutError("HTTP request timed out", *request.timeout);
+        case Abort::connectTimeout:
+            throw HttpSocketError("Connection timed out: no connection within the connect time-out");
+        case Abort::tooLarge:
+            throw FormatError(tooLargeText);
+        case Abort::crossOriginRedirect:
+            throw InsecureTransportError(
+                "Сервер перенаправил запрос с учётными данными на другой адрес; запрос отменён.");
+        case Abort::none:
+            break;
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || isTransportFailure(raw->error())) throwTransportError(raw->error(), raw->errorString());
+
+    state->body += raw->readAll();
+    if (limit && state->body.size() > *limit) throw FormatError(tooLargeText);
+    RawHttpResponse response;
+    response.status = status.toInt();
+    response.headers = responseHeaders(*raw);
+    response.body = state->body.toStdString();
+    co_return response;
+}
+
+}  // namespace nurv

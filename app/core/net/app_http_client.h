@@ -1,0 +1,60 @@
+#pragma once
+// The HTTP transport of one server client: one QNetworkAccessManager (its own
+// connection pool), a deadline per request on the injectable clock, a
+// connection time-out, a response byte limit that stops the download as soon
+// as it is passed, and the guards that keep credentials on a protected
+// channel. After every response head the headers go to the head watch.
+
+#include "core/base/clock.h"
+#include "core/net/http_types.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace nurv {
+
+using ResponseHeadWatch = std::function<void(const HttpHeaders&)>;
+
+struct AppHttpClientSettings {
+    // Time to get the request onto a connection; then the request fails with
+    // a socket error.
+    Duration connectTimeout = std::chrono::seconds(4);
+};
+
+class AppHttpClient {
+public:
+    explicit AppHttpClient(Clock& clock, ResponseHeadWatch watch = {}, AppHttpClientSettings settings = {});
+    ~AppHttpClient();
+    AppHttpClient(const AppHttpClient&) = delete;
+    AppHttpClient& operator=(const AppHttpClient&) = delete;
+
+    Clock& clock() const { return *clock_; }
+
+    // Sends one request and returns its answer, whatever the status.
+    // Failures: ArgumentError for a bad address, InsecureTransportError for
+    // credentials over plain HTTP or a redirect to another server,
+    // HttpTimeoutError when the deadline passes, FormatError "Bounded API
+    // response is too large." past the byte limit, HttpSocketError,
+    // HttpTlsError or HttpClientError from the transport.
+    QCoro::Task<RawHttpResponse> send(HttpRequest request);
+
+    // Drops the pooled connections; later requests open new ones.
+    void close();
+
+    // Requests sent that are not yet on a connection (their connect
+    // time-out still runs).
+    int connectingRequests() const { return connecting_; }
+
+private:
+    Clock* clock_;
+    ResponseHeadWatch watch_;
+    AppHttpClientSettings settings_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    int connecting_ = 0;
+};
+
+}  // namespace nurv

@@ -1,0 +1,74 @@
+#pragma once
+// The plain records of the HTTP layer: headers, a request to send and the
+// raw answer, plus the address checks that guard credentials.
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+// Header names and values in the order they are sent. Names compare without
+// regard to ASCII case.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Sets `name` to `value`, replacing an existing header of the same name.
+void setHttpHeader(HttpHeaders& headers, const std::string& name, std::string value);
+// The value of `name`, or nothing.
+std::optional<std::string> findHttpHeader(const HttpHeaders& headers, const std::string& name);
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string url;     // absolute address
+    HttpHeaders headers;
+    std::optional<std::string> body;
+    // Deadline of this request on the client's clock; none: no deadline of its own.
+    std::optional<Duration> timeout;
+    // Reading stops and the request fails once the body exceeds this many bytes.
+    std::optional<std::int64_t> responseByteLimit;
+    // Redirects followed at most; 0 hands a 3xx answer back as it is.
+    int maxRedirects = 0;
+    // The body carries a password or a token (headers are recognised by name).
+    bool carriesCredentials = false;
+};
+
+struct RawHttpResponse {
+    int status = 0;
+    HttpHeaders headers;  // lower-case names
+    std::string body;     // bytes as received (decompressed)
+};
+
+// Query parameters in order.
+using QueryParameters = std::vector<std::pair<std::string, std::string>>;
+
+// Replaces the query of `url` by the parameters, every name and value
+// percent-encoded (so "&", "=", "+" and "#" in a value stay data).
+void setUrlQuery(QUrl& url, const QueryParameters& parameters);
+
+// True when a header carries a credential: Authorization, X-Device-Key,
+// X-API-Key, or a name containing "secret".
+bool isCredentialHeader(const std::string& name);
+bool carriesCredentialHeaders(const HttpHeaders& headers);
+
+// True when a JSON body carries a password, a token, a device key, an API
+// key or a secret under one of its top-level keys.
+bool jsonBodyCarriesCredentials(const Json& body);
+
+// localhost, 127.0.0.0/8 or ::1.
+bool isLoopbackHost(const QString& host);
+// https, or http to a loopback host.
+bool isCredentialSafeAddress(const QUrl& url);
+// Same scheme, host and port.
+bool isSameOrigin(const QUrl& a, const QUrl& b);
+
+// Raises InsecureTransportError unless the address may carry credentials.
+void requireCredentialSafeAddress(const QUrl& url);
+
+}  // namespace nurv

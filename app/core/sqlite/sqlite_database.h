@@ -1,0 +1,138 @@
+#pragma once
+// One SQLite connection per database file and thread, shared by every holder
+// of that file. All calls are synchronous on the owning thread; a transaction
+// is a synchronous block that commits when it returns and rolls back when it
+// throws.
+
+#include "core/base/json.h"
+#include "core/sqlite/sqlite_error.h"
+#include "core/sqlite/sqlite_statement.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace nurv {
+
+// How an outermost transaction takes its locks. `immediate` takes the write
+// lock at BEGIN; `exclusive` also keeps readers of other connections out
+// where the journal mode allows it (in WAL mode the two behave alike).
+enum class TransactionMode { immediate, exclusive };
+
+struct SqliteOpenOptions {
+    std::chrono::milliseconds busyTimeout{5000};
+    bool walJournal = true;
+    bool readOnly = false;
+    bool createIfMissing = true;
+};
+
+class SqliteDatabase {
+public:
+    // The shared connection for `path` on this thread: opens the file the
+    // first time and hands every later caller the same connection while any
+    // holder keeps it. ":memory:" always opens a private database.
+    static std::shared_ptr<SqliteDatabase> open(const std::filesystem::path& path,
+                                                const SqliteOpenOptions& options = {});
+    // As open(), and runs `prepare` on a connection that this call opened
+    // (never on one that was shared). When `prepare` throws, the connection
+    // is closed and the error reaches the caller.
+    static std::shared_ptr<SqliteDatabase> open(const std::filesystem::path& path, const SqliteOpenOptions& options,
+                                                const std::function<void(SqliteDatabase&)>& prepare);
+
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Closes the connection for every holder; later calls fail, and the next
+    // open() of the path makes a new connection.
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs one or more statements without values (schema scripts).
+    void executeScript(const std::string& sql);
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const std::string& sql, const SqlParams& params = {});
+    int executeNamed(const std::string& sql, const Json& named);
+    // Runs a query; every row as an object of column name to value.
+    std::vector<Json> query(const std::string& sql, const SqlParams& params = {});
+    std::vector<Json> queryNamed(const std::string& sql, const Json& named);
+    // The first row, or nothing.
+    std::optional<Json> queryOne(const std::string& sql, const SqlParams& params = {});
+    // The first column of the first row, or null.
+    Json queryValue(const std::string& sql, const SqlParams& params = {});
+
+    // Steps through the rows one at a time, for large reads. The callback
+    // may run other statements on this connection.
+    template <typename RowFn>
+    void forEachRow(const std::string& sql, const SqlParams& params, RowFn onRow) {
+        SqliteStatement statement(db_, sql);
+        statement.bind(params);
+        while (statement.step()) onRow(statement.row());
+    }
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const { return transactionDepth_ > 0; }
+
+    // BEGIN IMMEDIATE (or EXCLUSIVE) … COMMIT, or ROLLBACK and rethrow.
+    // Nested calls use savepoints whatever their mode, so an inner failure
+    // that the outer block catches undoes only the inner work. Nothing
+    // inside may suspend.
+    template <typename Fn>
+    auto transaction(Fn&& body, TransactionMode mode = TransactionMode::immediate) -> std::invoke_result_t<Fn&> {
+        beginTransaction(mode);
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
+                body();
+                commitTransaction();
+            } else {
+                auto result = body();
+                commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+
+    // Column names of a table, in order (empty when there is no such table).
+    std::vector<std::string> tableColumns(const std::string& table);
+    bool tableExists(const std::string& table);
+    int userVersion();
+    void setUserVersion(int version);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    SqliteDatabase(std::filesystem::path path, const SqliteOpenOptions& options);
+
+    struct StatementReset {
+        SqliteStatement& statement;
+        ~StatementReset() { statement.reset(); }
+    };
+    static constexpr std::size_t kStatementCacheLimit = 256;
+
+    SqliteStatement& prepared(const std::string& sql);
+    void beginTransaction(TransactionMode mode);
+    void commitTransaction();
+    void rollbackTransaction();
+    void registerFunctions();
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+    int transactionDepth_ = 0;
+};
+
+}  // namespace nurv

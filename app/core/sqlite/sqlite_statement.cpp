@@ -1,0 +1,145 @@
+#include "core/sqlite/sqlite_statement.h"
+
+#include "core/sqlite/sqlite_error.h"
+
+#include <sqlite3.h>
+
+namespace nurv {
+
+bool SqliteError::isBusy() const { return primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED; }
+bool SqliteError::isConstraint() const { return primaryCode() == SQLITE_CONSTRAINT; }
+bool SqliteError::isCorrupt() const { return primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB; }
+
+namespace {
+
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, const std::string& context) {
+    const int extended = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+    std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (!context.empty()) message += " (" + context + ")";
+    throw SqliteError(extended, message);
+}
+
+}  // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : db_(db), sql_(sql) {
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt_, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql);
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+void SqliteStatement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void SqliteStatement::bind(const SqlParams& params) {
+    reset();
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (static_cast<int>(params.size()) != expected) {
+        throw ArgumentError("SQL expects " + std::to_string(expected) + " values, got " +
+                            std::to_string(params.size()) + ": " + sql_);
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) bindOne(static_cast<int>(i) + 1, params[i]);
+}
+
+void SqliteStatement::bindNamed(const Json& named) {
+    reset();
+    if (!named.is_object()) throw ArgumentError("Named SQL values must be an object: " + sql_);
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    for (int index = 1; index <= count; ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt_, index);
+        if (name == nullptr) throw ArgumentError("Positional SQL value in a named statement: " + sql_);
+        const std::string key(name + 1);  // without the leading : @ or $
+        auto it = named.find(key);
+        if (it == named.end()) throw ArgumentError("Missing SQL value \"" + key + "\": " + sql_);
+        bindOne(index, *it);
+    }
+}
+
+void SqliteStatement::bindOne(int index, const Json& value) {
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+        case Json::value_t::null:
+            rc = sqlite3_bind_null(stmt_, index);
+            break;
+        case Json::value_t::boolean:
+            rc = sqlite3_bind_int64(stmt_, index, value.get<bool>() ? 1 : 0);
+            break;
+        case Json::value_t::number_integer:
+            rc = sqlite3_bind_int64(stmt_, index, value.get<std::int64_t>());
+            break;
+        case Json::value_t::number_unsigned: {
+            const auto unsignedValue = value.get<std::uint64_t>();
+            if (unsignedValue > static_cast<std::uint64_t>(INT64_MAX)) {
+                throw ArgumentError("SQL integer value out of range: " + sql_);
+            }
+            rc = sqlite3_bind_int64(stmt_, index, static_cast<std::int64_t>(unsignedValue));
+            break;
+        }
+        case Json::value_t::number_float:
+            rc = sqlite3_bind_double(stmt_, index, value.get<double>());
+            break;
+        case Json::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case Json::value_t::binary: {
+            const auto& bytes = value.get_binary();
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            throw ArgumentError("SQL values cannot be JSON objects or arrays: " + sql_);
+    }
+    if (rc != SQLITE_OK) throwSqlite(db_, rc, sql_);
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // Reset so that the failed statement can be reused; the error message is
+    // read first since the reset keeps it.
+    const int extended = sqlite3_extended_errcode(db_);
+    std::string message = std::string(sqlite3_errmsg(db_)) + " (" + sql_ + ")";
+    sqlite3_reset(stmt_);
+    throw SqliteError(extended, message);
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+Json SqliteStatement::row() const {
+    Json out = Json::object();
+    const int count = sqlite3_column_count(stmt_);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(stmt_, i);
+        Json& cell = out[name != nullptr ? name : ""];
+        switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER:
+                cell = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+                break;
+            case SQLITE_FLOAT:
+                cell = sqlite3_column_double(stmt_, i);
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                cell = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
+                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i));
+                cell = Json::binary(std::vector<std::uint8_t>(bytes, bytes + size));
+                break;
+            }
+            default:
+                cell = nullptr;
+        }
+    }
+    return out;
+}
+
+}  // namespace nurv

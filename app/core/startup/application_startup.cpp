@@ -1,0 +1,43 @@
+#include "core/startup/application_startup.h"
+
+#include "core/startup/start_section.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std::vector<std::string> arguments) {
+    StartupOutcome outcome;
+    if (std::find(arguments.begin(), arguments.end(), kCaptureProbeArgument) != arguments.end()) {
+        outcome.probeMode = true;
+        outcome.probeExitCode = services.runDesktopCaptureProbe ? services.runDesktopCaptureProbe() : 1;
+        co_return outcome;
+    }
+
+    services.window->initialize();
+    services.window->setTitleBarHidden(/*windowButtonsVisible=*/false);
+
+    if (services.startTickSoundPreparation) services.startTickSoundPreparation();
+
+    if (services.resetDemoDataOnNewEpoch) co_await services.resetDemoDataOnNewEpoch();
+
+    const std::filesystem::path dataDir = appDataDirectory(services.location);
+    services.trainingTours->attachGuideStateFile(guideStateFilePath(dataDir));
+
+    loadUiScaleSetting(*services.preferences, *services.uiScale);
+    loadThemeSetting(*services.preferences, *services.themeChoice);
+
+    bool platformDark = false;
+    try {
+        platformDark = services.platformIsDark && services.platformIsDark();
+    } catch (...) {
+        platformDark = false;
+    }
+    outcome.dark = isDarkTheme(services.themeChoice->value(), platformDark);
+    applyWindowBackgroundColor(*services.window, outcome.dark);
+
+    outcome.section = parseStartSectionArgument(arguments);
+    co_return outcome;
+}
+
+}  // namespace nurv

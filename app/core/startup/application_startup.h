@@ -1,0 +1,49 @@
+#pragma once
+// The start-up sequence of the application module: capture probe mode, or
+// window set-up, tick sound, demo data reset, guide state, scale and theme,
+// window background and the first section, in this order.
+
+#include "core/files/app_data_directory.h"
+#include "core/startup/appearance_settings.h"
+#include "core/enums/enums_navigation.h"
+#include "core/startup/guided_tour_controller.h"
+#include "core/startup/window_manager.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kCaptureProbeArgument = "--remote-desktop-capture-probe";
+
+// What the sequence needs of the rest of the application. Services of later
+// layers (tick sound, demo reset, capture probe) come in as callables.
+struct StartupServices {
+    AppDataLocation location;
+    WindowManager* window = nullptr;
+    std::function<void()> startTickSoundPreparation;  // started, never awaited; must not throw
+    std::function<QCoro::Task<void>()> resetDemoDataOnNewEpoch;
+    std::function<int()> runDesktopCaptureProbe;  // gives the process exit code
+    std::function<bool()> platformIsDark;
+    GuidedTourController* trainingTours = nullptr;
+    UiPreferenceStore* preferences = nullptr;
+    ValueNotifier<double>* uiScale = nullptr;
+    ValueNotifier<AppThemeChoice>* themeChoice = nullptr;
+};
+
+struct StartupOutcome {
+    bool probeMode = false;
+    int probeExitCode = 0;
+    AppSection section = AppSection::home;
+    bool dark = false;
+};
+
+// Runs the sequence. Failures of the window set-up, the demo reset and the
+// data folder end it with that error; scale and theme fall back to defaults.
+// Coroutine: takes everything by value.
+QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std::vector<std::string> arguments);
+
+}  // namespace nurv

@@ -1,0 +1,107 @@
+#include "core/startup/guided_tour_controller.h"
+
+#include <vector>
+
+namespace nurv {
+
+void GuidedTourController::attachGuideStateFile(GuideStateFile file) {
+    file_ = std::move(file);
+    loadGuideState();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::loadGuideState() {
+    const Json state = file_ ? file_->read() : memory_;
+    const Json* learner = findMember(state, "learner");
+    learner_ = (learner != nullptr && learner->is_string() && !learner->get<std::string>().empty())
+                   ? std::optional<std::string>(learner->get<std::string>())
+                   : std::nullopt;
+    const Json* others = findMember(state, "others");
+    others_ = (others != nullptr && others->is_object()) ? *others : Json::object();
+    applyGuideState(state);
+}
+
+void GuidedTourController::applyGuideState(const Json& state) {
+    const Json* enabled = findMember(state, "enabled");
+    enabled_ = !(enabled != nullptr && enabled->is_boolean() && !enabled->get<bool>());
+    const Json* greeted = findMember(state, "greeted");
+    greeted_ = greeted != nullptr && greeted->is_boolean() && greeted->get<bool>();
+    done_.clear();
+    if (const Json* done = findMember(state, "done"); done != nullptr && done->is_array()) {
+        for (const Json& item : *done) {
+            if (item.is_string()) done_.insert(item.get<std::string>());
+        }
+    }
+}
+
+void GuidedTourController::notifyGuideChanged() {
+    ++revision_;
+    // Listeners may add or remove listeners while being told.
+    std::vector<Listener> current;
+    for (const auto& [id, listener] : listeners_) current.push_back(listener);
+    for (const auto& listener : current) listener();
+}
+
+Json GuidedTourController::learnerState() const {
+    Json done = Json::array();
+    for (const std::string& id : done_) done.push_back(id);
+    return Json{{"enabled", enabled_}, {"greeted", greeted_}, {"done", done}};
+}
+
+Json GuidedTourController::stateJson() const {
+    Json state = learnerState();
+    if (learner_) state["learner"] = *learner_;
+    if (!others_.empty()) state["others"] = others_;
+    return state;
+}
+
+void GuidedTourController::save() {
+    if (file_) {
+        file_->write(stateJson());
+    } else {
+        memory_ = stateJson();
+    }
+}
+
+void GuidedTourController::switchLearner(const std::string& login) {
+    const std::string key = normalizedKey(login);
+    if (key.empty() || learner_ == key) return;
+    if (learner_) others_[*learner_] = learnerState();
+    learner_ = key;
+    Json saved = Json::object();
+    if (auto it = others_.find(key); it != others_.end()) {
+        if (it->is_object()) saved = *it;
+        others_.erase(it);
+    }
+    applyGuideState(saved);
+    save();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    save();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::setGreeted(bool greeted) {
+    greeted_ = greeted;
+    save();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::markDone(const std::string& tourId) {
+    done_.insert(tourId);
+    save();
+    notifyGuideChanged();
+}
+
+int GuidedTourController::addListener(Listener listener) {
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void GuidedTourController::removeListener(int id) { listeners_.erase(id); }
+
+}  // namespace nurv

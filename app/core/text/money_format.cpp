@@ -1,0 +1,109 @@
+#include "core/text/money_format.h"
+
+#include "core/base/errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isWordChar(char c) {
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Adds one to a text of decimal digits, growing it on a carry out.
+void incrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+}  // namespace
+
+std::string groupThousands(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view rest = negative ? text.substr(1) : text;
+
+    // A separator goes before position i when i is inside a word (the
+    // characters on both sides are word characters) and the digits that run
+    // from i to the next non-digit are a non-zero multiple of three.
+    std::string out;
+    out.reserve(rest.size() + rest.size() / 3 * kNoBreakSpace.size() + 1);
+    std::size_t runEnd = 0;  // end of the digit run that contains i
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (isAsciiDigit(rest[i]) && i > 0 && isWordChar(rest[i - 1])) {
+            if (runEnd <= i) {
+                runEnd = i;
+                while (runEnd < rest.size() && isAsciiDigit(rest[runEnd])) ++runEnd;
+            }
+            if ((runEnd - i) % 3 == 0) out += kNoBreakSpace;
+        }
+        out += rest[i];
+    }
+    if (negative && rest != "0") out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string formatRublesWhole(double amount) {
+    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.0f", std::round(amount));
+    return groupThousands(std::string_view(buffer, static_cast<std::size_t>(n))) + std::string(kNoBreakSpace) + "₽";
+}
+
+double roundMoney2(double amount) {
+    if (!std::isfinite(amount) || amount == 0.0) return amount == 0.0 ? 0.0 : amount;
+
+    // Shortest round-trip text in scientific form: "-d.ddde+XX".
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const bool negative = text.front() == '-';
+    const std::size_t ePos = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, ePos)) {
+        if (isAsciiDigit(c)) digits += c;
+    }
+    int exponent = 0;
+    std::string_view exponentText = text.substr(ePos + 1);
+    if (exponentText.front() == '+') exponentText.remove_prefix(1);
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+
+    // The value is 0.<digits> × 10^(exponent + 1); keep the digits down to
+    // the hundredths and round on the first dropped digit.
+    const long keep = static_cast<long>(exponent) + 3;
+    std::string kept;
+    bool roundUp = false;
+    if (keep >= 0) {
+        const auto keepCount = static_cast<std::size_t>(keep);
+        kept = digits.substr(0, std::min(keepCount, digits.size()));
+        if (kept.size() < keepCount) kept.append(keepCount - kept.size(), '0');
+        roundUp = keepCount < digits.size() && digits[keepCount] >= '5';
+    }
+    if (roundUp) incrementDigits(kept);
+    if (kept.find_first_not_of('0') == std::string::npos) return 0.0;
+
+    if (kept.size() < 3) kept.insert(0, 3 - kept.size(), '0');
+    std::string decimal = negative ? "-" : "";
+    decimal += kept.substr(0, kept.size() - 2);
+    decimal += '.';
+    decimal += kept.substr(kept.size() - 2);
+    double result = 0.0;
+    std::from_chars(decimal.data(), decimal.data() + decimal.size(), result);
+    return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,47 @@
+#include "core/words/payment_type.h"
+
+#include "core/words/word_key.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace nurv {
+
+namespace {
+
+struct PaymentWords {
+    const char* type;
+    std::vector<std::string> keys;
+};
+
+std::vector<std::string> keysOf(std::vector<std::string> words) {
+    for (std::string& word : words) word = normaliseWordKey(word);
+    return words;
+}
+
+const std::vector<PaymentWords>& paymentWordLists() {
+    static const std::vector<PaymentWords> lists = {
+        {"cash", keysOf({"cash", "наличные", misdecodeUtf8AsCp1251("Наличные", 1),
+                         misdecodeUtf8AsCp1251("наличные", 2), misdecodeUtf8AsCp1251("Наличные", 2)})},
+        {"card", keysOf({"card", "карта", misdecodeUtf8AsCp1251("Карта", 1), misdecodeUtf8AsCp1251("карта", 2)})},
+        {"transfer", keysOf({"transfer", "перевод", misdecodeUtf8AsCp1251("Перевод", 1),
+                             misdecodeUtf8AsCp1251("перевод", 2)})},
+        {"online", keysOf({"online", "онлайн", misdecodeUtf8AsCp1251("онлайн", 1),
+                           misdecodeUtf8AsCp1251("онлайн", 2)})},
+        {"bonus", keysOf({"bonus", "bonuses", "бонус", "бонусы"})},
+    };
+    return lists;
+}
+
+}  // namespace
+
+std::string classifyPaymentType(std::string_view label) {
+    std::string key = normaliseWordKey(label);
+    if (key.empty()) return "cash";
+    for (const PaymentWords& list : paymentWordLists()) {
+        if (std::find(list.keys.begin(), list.keys.end(), key) != list.keys.end()) return list.type;
+    }
+    return key;
+}
+
+}  // namespace nurv

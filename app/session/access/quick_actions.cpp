@@ -1,0 +1,111 @@
+#include "session/access/quick_actions.h"
+
+#include "core/json/lenient_values.h"
+#include "core/base/text.h"
+#include "session/records/login_record.h"
+#include "session/records/role_words.h"
+#include "session/access/section_access.h"
+
+#include <algorithm>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::array<QuickActionRow, kQuickActionCount> kTable = {{
+    {QuickActionId::eveningReport, "evening_report", "Вечерний отчёт", false, AppSection::reports},
+    {QuickActionId::newRental, "new_rental", "Новый прокат", false, AppSection::rental},
+    {QuickActionId::newRepair, "new_repair", "Новый ремонт", false, AppSection::repair},
+    {QuickActionId::sellPart, "sell_part", "Продажи", false, AppSection::shop},
+    {QuickActionId::takeAdvance, "take_advance", "Взять аванс", false, AppSection::payroll},
+    {QuickActionId::encashment, "encashment", "Инкассация", false, AppSection::cash},
+    {QuickActionId::refreshLocal, "refresh_local", "Обновить экран", false, std::nullopt},
+    {QuickActionId::checkApi, "check_api", "Проверить API", false, std::nullopt},
+    {QuickActionId::checkUpdates, "check_updates", "Обновить приложение", true, std::nullopt},
+    {QuickActionId::loadData, "load_data", "Загрузить базу", true, std::nullopt},
+}};
+
+// Chosen codes when nothing usable is stored.
+std::vector<std::string> defaultCodes() {
+    std::vector<std::string> codes;
+    for (QuickActionId id : defaultQuickActions()) codes.emplace_back(quickActionCode(id));
+    return codes;
+}
+
+}  // namespace
+
+const std::array<QuickActionRow, kQuickActionCount>& quickActionTable() { return kTable; }
+
+const QuickActionRow& quickActionRow(QuickActionId id) {
+    for (const QuickActionRow& row : kTable)
+        if (row.id == id) return row;
+    return kTable.front();  // unreachable: every value has a row
+}
+
+std::string_view quickActionCode(QuickActionId id) { return quickActionRow(id).code; }
+
+std::optional<QuickActionId> quickActionFromCode(std::string_view code) {
+    const std::string key = normalizedKey(code);
+    for (const QuickActionRow& row : kTable)
+        if (row.code == key) return row.id;
+    return std::nullopt;
+}
+
+std::optional<AppSection> quickActionSection(QuickActionId id) { return quickActionRow(id).section; }
+
+const std::vector<QuickActionId>& defaultQuickActions() {
+    static const std::vector<QuickActionId> defaults = {QuickActionId::eveningReport, QuickActionId::newRental,
+                                                        QuickActionId::newRepair,     QuickActionId::sellPart,
+                                                        QuickActionId::takeAdvance,   QuickActionId::encashment};
+    return defaults;
+}
+
+bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKind backend) {
+    if (login == nullptr || isPartnerRole(login->role)) return false;
+    const QuickActionRow& row = quickActionRow(id);
+    const bool administrator = isAdministratorRole(login->role);
+    if (row.administratorOnly && !administrator) return false;
+    if (row.section) return canShowSection(login, *row.section, backend);
+    return id == QuickActionId::refreshLocal || administrator;
+}
+
+std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, BackendKind backend) {
+    std::vector<QuickActionId> offered;
+    for (const QuickActionRow& row : kTable)
+        if (isQuickActionAllowed(login, row.id, backend)) offered.push_back(row.id);
+    return offered;
+}
+
+std::string quickActionChoiceKey(const LoginRecord& login) { return "quick_actions_" + std::to_string(login.id); }
+
+QCoro::Task<std::vector<QuickActionId>> QuickActionChoiceStore::loadQuickActionsForUser(LoginRecord login,
+                                                                                        BackendKind backend) {
+    std::set<std::string> allowed;
+    for (QuickActionId id : quickActionsForUser(&login, backend)) allowed.emplace(quickActionCode(id));
+
+    std::vector<std::string> chosen = defaultCodes();
+    // Nothing is pending before the read: the store is ready once it exists.
+    const std::optional<std::string> stored = readAppMetaValue(database_, quickActionChoiceKey(login));
+    if (stored && !isBlank(*stored)) {
+        const std::optional<Json> decoded = tryParseJson(*stored);
+        if (decoded && decoded->is_array()) {
+            chosen.clear();
+            for (const Json& element : *decoded) chosen.push_back(jsonTextForm(element));
+        }
+    }
+
+    std::vector<QuickActionId> result;
+    std::set<std::string> seen;
+    std::size_t kept = 0;
+    for (const std::string& code : chosen) {
+        if (kept == kQuickActionChoiceLimit) break;
+        const std::string key = normalizedKey(code);
+        if (allowed.count(key) == 0 || !seen.insert(key).second) continue;
+        ++kept;
+        if (const auto id = quickActionFromCode(key)) result.push_back(*id);
+    }
+    co_return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,67 @@
+#pragma once
+// The quick actions of the home screen: the fixed table, the stored codes,
+// which actions the signed-in user may be offered, and the user's stored
+// choice of at most six.
+
+#include "core/enums/enums_core.h"
+#include "core/enums/enums_navigation.h"
+#include "core/database/main_database.h"
+
+#include <QCoroTask>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+struct LoginRecord;
+
+struct QuickActionRow {
+    QuickActionId id;
+    std::string_view code;
+    std::string_view label;
+    bool administratorOnly;
+    std::optional<AppSection> section;
+};
+
+inline constexpr std::size_t kQuickActionCount = 10;
+inline constexpr std::size_t kQuickActionChoiceLimit = 6;
+
+// The table in the order the home screen offers it.
+const std::array<QuickActionRow, kQuickActionCount>& quickActionTable();
+const QuickActionRow& quickActionRow(QuickActionId id);
+
+std::string_view quickActionCode(QuickActionId id);
+// Matched after trimming and lower-casing; none for an unknown code.
+std::optional<QuickActionId> quickActionFromCode(std::string_view code);
+std::optional<AppSection> quickActionSection(QuickActionId id);
+
+// eveningReport, newRental, newRepair, sellPart, takeAdvance, encashment.
+const std::vector<QuickActionId>& defaultQuickActions();
+
+bool isQuickActionAllowed(const LoginRecord* login, QuickActionId id, BackendKind backend);
+// The table rows the user may be offered, in table order.
+std::vector<QuickActionId> quickActionsForUser(const LoginRecord* login, BackendKind backend);
+
+// The settings key of a user's choice: "quick_actions_" + the login id.
+std::string quickActionChoiceKey(const LoginRecord& login);
+
+// Reads the stored quick-action choice of a user.
+class QuickActionChoiceStore {
+public:
+    explicit QuickActionChoiceStore(MainDatabase& database) : database_(database) {}
+
+    // The stored choice (or the defaults when none is stored or it is no
+    // JSON), reduced to the offered actions without repeats, at most six.
+    // A failing database read is passed on.
+    QCoro::Task<std::vector<QuickActionId>> loadQuickActionsForUser(LoginRecord login, BackendKind backend);
+
+private:
+    MainDatabase& database_;
+};
+
+}  // namespace nurv

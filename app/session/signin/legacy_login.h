@@ -1,0 +1,46 @@
+#pragma once
+// Login on the legacy backend: the server login, and, when the server cannot
+// be reached, a local login against the users this computer saw sign in.
+
+#include "core/base/clock.h"
+#include "core/net/legacy_api_client.h"
+#include "core/database/main_database.h"
+#include "session/records/login_record.h"
+
+#include <QCoroTask>
+
+#include <string>
+
+namespace nurv {
+
+inline constexpr const char* kCurrentUserKey = "current_user";
+
+struct LegacyLoginResult {
+    LoginRecord record;
+    bool online = true;
+    std::string message;  // "Вход выполнен" or "Вход выполнен локально"
+};
+
+class RememberedLoginStore {
+public:
+    RememberedLoginStore(MainDatabase& database, LegacyApiClient& api, Clock& clock = Clock::system());
+
+    QCoro::Task<LegacyLoginResult> loginLegacyBackend(std::string login, std::string password);
+    LegacyLoginResult loginAgainstLocalUsers(const std::string& login, const std::string& password,
+                                             const std::string& errorText);
+
+    // The users row of the record, with a new verifier of its username and
+    // the password.
+    void storeLegacyUserRow(const LoginRecord& record, const std::string& password);
+    void storeCurrentUser(const LoginRecord& record);
+
+private:
+    // Clears the stored verifier of every users row of the login.
+    void forgetLocalPassword(const std::string& login);
+
+    MainDatabase& database_;
+    LegacyApiClient& api_;
+    Clock& clock_;
+};
+
+}  // namespace nurv

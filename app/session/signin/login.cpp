@@ -1,0 +1,137 @@
+// Server and offline login of the next backend.
+
+#include "core/net/api_error_mapping.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "session/store/offline_password_verifier.h"
+#include "session/records/session_texts.h"
+#include "session/signin/sync_device_registrar.h"
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kUserDisabledText = "Пользователь отключен";
+constexpr const char* kOrganizationSuspendedText =
+    "Работа организации приостановлена. Обратитесь в поддержку NURV.";
+constexpr const char* kOfflineLoginNotFoundText = "Next API недоступен, локальный вход не найден: ";
+constexpr const char* kPartnerNeedsServerText = "Для входа в кабинет партнёра требуется подключение к серверу.";
+
+// What the login needs to know of a failure.
+struct LoginFailure {
+    bool http = false;
+    int status = 0;
+    std::string body;
+    std::string text;
+};
+
+LoginFailure describe(const std::exception_ptr& failure) {
+    LoginFailure described;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        described.http = true;
+        described.status = error.status();
+        described.body = error.body();
+        described.text = error.what();
+    } catch (const std::exception& error) {
+        described.text = error.what();
+    } catch (...) {
+        described.text = "unknown error";
+    }
+    return described;
+}
+
+}  // namespace
+
+QCoro::Task<AuthTokenSet> requestLoginTokens(ApiClient* api, std::string login, std::string password) {
+    ApiRequestOptions options;
+    options.body = Json{{"login", login}, {"password", password}};
+    options.timeout = 5s;
+    options.attempts = 1;
+    const Json answer = co_await api->requestApiJson("POST", "/api/auth/login", std::move(options));
+    co_return readAuthTokenSet(answer);
+}
+
+QCoro::Task<SessionUser> fetchCurrentUser(ApiClient* api, std::string accessToken) {
+    ApiRequestOptions options;
+    options.accessToken = accessToken;
+    options.timeout = 5s;
+    options.attempts = 1;
+    const Json answer = co_await api->requestApiJson("GET", "/api/auth/me", std::move(options));
+    co_return readSessionUser(answer);
+}
+
+std::string loginLockoutMessage(const std::string& body) {
+    long long minutes = 0;
+    if (std::optional<Json> decoded = tryParseJson(body)) {
+        const Json* detail = decoded->is_object() ? findMember(*decoded, "detail") : nullptr;
+        const Json* seconds =
+            detail != nullptr && detail->is_object() ? findMember(*detail, "retry_after_seconds") : nullptr;
+        if (seconds != nullptr && seconds->is_number()) {
+            const double value = seconds->get<double>();
+            if (value > 0) minutes = static_cast<long long>(std::ceil(value / 60.0));
+        }
+    }
+    std::string text = "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";
+    if (minutes < 1) return text + "Попробуйте позже.";
+    return text + "Попробуйте через " + std::to_string(minutes) + " мин.";
+}
+
+QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginWithServer(std::string login, std::string password) {
+    const std::string trimmedLogin = trimText(login);
+    const std::string trimmedPassword = trimText(password);
+    if (trimmedLogin.empty() || trimmedPassword.empty()) throw StateError(kEnterLoginAndPasswordText);
+
+    bool credentialsAccepted = false;
+    std::exception_ptr failure;
+    try {
+        const AuthTokenSet tokens = co_await requestLoginTokens(api_, trimmedLogin, trimmedPassword);
+        credentialsAccepted = true;
+        const SessionUser user = co_await fetchCurrentUser(api_, tokens.accessToken);
+        if (!user.active) throw StateError(kUserDisabledText);
+        const std::string verifier = offlinePasswordVerifier(trimmedLogin, trimmedPassword);
+        co_await store_->saveAuthSession(verifier, tokens, user);
+        co_return ServerLoginResult{user, tokens, true};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    const LoginFailure described = describe(failure);
+    if (described.http && described.status == 401) {
+        // The server refused this password: an offline verifier kept for the
+        // login would still open this computer with it.
+        if (!credentialsAccepted) co_await store_->forgetOfflinePasswordForLogin(trimmedLogin);
+        throw StateError(kWrongLoginOrPasswordText);
+    }
+    if (described.http && described.status == 429) throw StateError(loginLockoutMessage(described.body));
+    if (described.http && described.status == 403 &&
+        described.body.find("\"organization_suspended\"") != std::string::npos) {
+        throw StateError(kOrganizationSuspendedText);
+    }
+    if (isTransientNetworkError(failure)) {
+        co_return co_await loginOffline(trimmedLogin, trimmedPassword, described.text);
+    }
+    if (described.http) {
+        throw StateError("Сервер отклонил вход (код " + std::to_string(described.status) +
+                         "). Офлайн-вход не использован: " + described.text);
+    }
+    throw StateError("Безопасный вход не выполнен. Офлайн-вход не использован: " + described.text);
+}
+
+QCoro::Task<ServerLoginResult> SyncDeviceRegistrar::loginOffline(std::string login, std::string password,
+                                                                 std::string errorText) {
+    const std::optional<AuthSession> cached = co_await store_->findCachedSessionForLogin(login);
+    if (!cached) throw StateError(kOfflineLoginNotFoundText + errorText);
+    if (normalizedKey(cached->user.role) == "partner") throw StateError(kPartnerNeedsServerText);
+    const std::string verifier = trimText(cached->passwordVerifier);
+    if (!verifyOfflinePassword(verifier, login, password)) throw StateError(kWrongLoginOrPasswordText);
+    co_await store_->saveAuthSession(verifier, cached->tokens, cached->user);
+    co_return ServerLoginResult{cached->user, cached->tokens, false};
+}
+
+}  // namespace nurv

@@ -1,0 +1,82 @@
+#include "cache/lists/entity_query_memo.h"
+
+#include "core/database/main_database.h"
+
+#include <gtest/gtest.h>
+
+#include "cache_fixture.h"
+
+namespace nurv {
+namespace {
+
+class EntityQueryMemoTest : public testing::CacheDatabaseTest {
+protected:
+    void addBike(const std::string& id, const std::string& point, const std::string& name) {
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, "bikes", Json{{"name", name}, {"point_id", point}},
+                                        std::nullopt);
+        });
+    }
+    static std::vector<std::string> ids(const CachedRows& rows) {
+        std::vector<std::string> result;
+        for (const auto& row : *rows) result.push_back(row.entity_id);
+        return result;
+    }
+};
+
+TEST_F(EntityQueryMemoTest, OneReadPerTypeAndPointScopeEvenAfterTheCacheChanged) {
+    addBike("b1", "p1", "Stels");
+    addBike("b2", "p2", "Forward");
+    EntityQueryMemo memo(*store);
+
+    const CachedRows all = memo.memoizedEntityQuery("bikes", std::nullopt);
+    EXPECT_EQ(all->size(), 2u);
+    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::string("   ")), all);  // blank point = all points
+    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::string("")), all);
+    EXPECT_EQ(memo.rowReadCount(), 1u);
+
+    EXPECT_EQ(ids(memo.memoizedEntityQuery("bikes", std::string(" p1 "))), (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::string("p1")), memo.memoizedEntityQuery("bikes", std::string("p1 ")));
+    EXPECT_EQ(memo.rowReadCount(), 2u);
+
+    addBike("b3", "p1", "Merida");
+    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::nullopt)->size(), 2u);  // the pass keeps its first read
+    EXPECT_EQ(readCachedEntities(*store, "bikes", nullptr)->size(), 3u);     // without a memo nothing is shared
+    EXPECT_EQ(EntityQueryMemo(*store).memoizedEntityQuery("bikes", std::nullopt)->size(), 3u);
+}
+
+TEST_F(EntityQueryMemoTest, TheGenerationIsReadOnceBeforeTheFirstRows) {
+    const std::int64_t before = store->reportSourceGeneration();
+    addBike("b1", "p1", "Stels");
+    EXPECT_GT(store->reportSourceGeneration(), before);
+
+    EntityQueryMemo fresh(*store);
+    fresh.memoizedEntityQuery("bikes", std::nullopt);
+    const std::int64_t seen = fresh.reportSourceGeneration();
+    EXPECT_EQ(seen, store->reportSourceGeneration());
+    addBike("b2", "p1", "Forward");
+    EXPECT_EQ(fresh.reportSourceGeneration(), seen);
+}
+
+TEST_F(EntityQueryMemoTest, AFailedReadFailsTheRestOfThePass) {
+    EntityQueryMemo memo(*store);
+    memo.reportSourceGeneration();
+    db().execute("ALTER TABLE next_entity_cache RENAME TO next_entity_cache_away");
+    EXPECT_ANY_THROW(memo.memoizedEntityQuery("bikes", std::nullopt));
+    db().execute("ALTER TABLE next_entity_cache_away RENAME TO next_entity_cache");
+    EXPECT_ANY_THROW(memo.memoizedEntityQuery("bikes", std::nullopt));  // the failure stays for the pass
+    EXPECT_EQ(memo.rowReadCount(), 1u);
+    EXPECT_NO_THROW(EntityQueryMemo(*store).memoizedEntityQuery("bikes", std::nullopt));
+}
+
+TEST_F(EntityQueryMemoTest, OverridesTextIsReadOnceThroughTheMemo) {
+    writeAppMetaValue(*database, "local_part_overrides_json", R"({"p1":{"name":"Цепь"}})");
+    EntityQueryMemo memo(*store);
+    EXPECT_EQ(readLocalPartOverridesText(*store, &memo), R"({"p1":{"name":"Цепь"}})");
+    writeAppMetaValue(*database, "local_part_overrides_json", "{}");
+    EXPECT_EQ(readLocalPartOverridesText(*store, &memo), R"({"p1":{"name":"Цепь"}})");
+    EXPECT_EQ(readLocalPartOverridesText(*store, nullptr), "{}");
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,113 @@
+#include "cache/records/values/payload_values.h"
+
+#include "core/json/lenient_values.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+CachedEntityRecord rowWith(Json payload, std::string operation = "upsert") {
+    CachedEntityRecord row;
+    row.entity_type = "rental_items";
+    row.entity_id = "ri-1";
+    row.payload = std::move(payload);
+    row.operation = std::move(operation);
+    return row;
+}
+
+TEST(PayloadValuesTest, RoundedWholeNumberTakesTheFallbackForBlankAndUnreadable) {
+    struct Case {
+        Json value;
+        std::int64_t fallback;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"2,5", 0, 3},   {"-2.5", 0, -3},   {"  ", 1, 1},  {4.9, 0, 4},   {-4.9, 0, -4},
+        {nullptr, 1, 1}, {"abc", 7, 7},     {"12", 0, 12}, {" 12 ", 0, 12}, {7, 1, 7},
+        {true, 5, 5},    {"2.4", 0, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readRoundedWholeNumber(c.value, c.fallback), c.expected) << c.value.dump();
+    }
+}
+
+TEST(PayloadValuesTest, PositiveWholeNumberIsAbsentBelowOne) {
+    EXPECT_EQ(readPositiveWholeNumber("0"), std::nullopt);
+    EXPECT_EQ(readPositiveWholeNumber("12"), 12);
+    EXPECT_EQ(readPositiveWholeNumber("0,6"), 1);
+    EXPECT_EQ(readPositiveWholeNumber(-3), std::nullopt);
+    EXPECT_EQ(readPositiveWholeNumber(nullptr), std::nullopt);
+    EXPECT_EQ(readPositiveWholeNumber("x"), std::nullopt);
+}
+
+TEST(PayloadValuesTest, FlagGoesByTheTextFormOfNumbers) {
+    struct Case {
+        Json value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {" Yes ", true}, {1, true},     {1.0, false}, {2, false},   {"да", false}, {nullptr, false},
+        {true, true},    {false, false}, {"TRUE", true}, {"0", false}, {"1", true},   {Json::array({1}), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readPayloadFlag(c.value), c.expected) << c.value.dump();
+}
+
+TEST(PayloadValuesTest, ReferenceNumberIsTheEntityNumberOfTheTrimmedId) {
+    EXPECT_EQ(optionalReferenceNumber("   "), std::nullopt);
+    EXPECT_EQ(optionalReferenceNumber(nullptr), std::nullopt);
+    EXPECT_EQ(optionalReferenceNumber(" client-7 "), optionalReferenceNumber("client-7"));
+    EXPECT_EQ(optionalReferenceNumber("client-7"), stablePositiveHash31("client-7"));
+    EXPECT_EQ(entityNumber("client-7"), stablePositiveHash31("client-7"));
+    EXPECT_EQ(optionalReferenceNumber(42), stablePositiveHash31("42"));
+}
+
+TEST(PayloadValuesTest, DeletedRowTests) {
+    struct Case {
+        const char* name;
+        Json payload;
+        const char* operation;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"plain row", {{"status", "active"}}, "upsert", false},
+        {"delete operation", Json::object(), "delete", true},
+        {"deleted_at", {{"deleted_at", "2024-05-01T10:00:00Z"}}, "upsert", true},
+        {"blank deleted_at", {{"deleted_at", "  "}}, "upsert", false},
+        {"is_deleted 1", {{"is_deleted", 1}}, "upsert", true},
+        {"is_deleted 1.0", {{"is_deleted", 1.0}}, "upsert", false},
+        {"deleted yes", {{"deleted", "yes"}}, "upsert", true},
+        {"status removed", {{"status", " Removed "}}, "upsert", true},
+        {"status with удал in capitals", {{"status", "УДАЛЁН"}}, "upsert", true},
+        {"local_state contains delete", {{"local_state", "pendingDELETEsoon"}}, "upsert", true},
+        {"sync_state when local_state absent", {{"sync_state", "pending_delete"}}, "upsert", true},
+        {"empty local_state hides sync_state", {{"local_state", ""}, {"sync_state", "deleted"}}, "upsert", false},
+        {"null local_state falls to sync_state", {{"local_state", nullptr}, {"sync_state", "deleted"}}, "upsert", true},
+        {"operation is exact", Json::object(), "Delete", false},
+    };
+    for (const Case& c : cases) {
+        const CachedEntityRecord row = rowWith(c.payload, c.operation);
+        EXPECT_EQ(isDeletedRow(row), c.deleted) << c.name;
+        EXPECT_EQ(isLiveRow(row), !c.deleted) << c.name;
+    }
+}
+
+TEST(PayloadValuesTest, LiveActiveRowDropsCancelledAndVoided) {
+    struct Case {
+        Json payload;
+        bool live;
+    };
+    const Case cases[] = {
+        {{{"status", "Voided "}}, false},          {{{"status", "cancelled_by_client"}}, true},
+        {{{"status", "CANCELED"}}, false},         {{{"status", "void"}}, false},
+        {{{"status", "voiding"}}, true},           {Json::object(), true},
+        {{{"status", "active"}, {"deleted", true}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isLiveActiveRow(rowWith(c.payload)), c.live) << c.payload.dump();
+    }
+    EXPECT_TRUE(isNotCancelledRow(rowWith({{"status", "active"}, {"deleted", true}})));
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,294 @@
+#include "cache/store/entity_cache_schema.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/database/main_schema_definition.h"
+
+#include <gtest/gtest.h>
+
+#include "cache_fixture.h"
+
+namespace nurv {
+namespace {
+
+using testing::CacheDatabaseTest;
+
+class EntityCacheStoreTest : public CacheDatabaseTest {
+protected:
+    void upsert(const std::string& type, const std::string& id, const Json& payload,
+                std::optional<std::int64_t> revision = std::nullopt, const std::string& operation = "upsert",
+                std::optional<std::string> changedAt = std::nullopt) {
+        store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+            store->upsertEntityCacheRow(tx, changedAt, id, type, payload, revision, operation);
+        });
+    }
+    // A row as an older build stored it: no derived columns filled in.
+    void insertRaw(const std::string& type, const std::string& id, const std::string& payload,
+                   const std::string& changedAt, std::int64_t revision = 1, const std::string& operation = "upsert",
+                   const std::string& cachedAt = "2025-01-01T00:00:00.000Z") {
+        db().execute(
+            "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, changed_at, "
+            "cached_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {type, id, payload, operation, revision, changedAt.empty() ? Json() : Json(changedAt), cachedAt});
+    }
+    std::vector<std::string> ids(const std::vector<CachedEntityRecord>& records) {
+        std::vector<std::string> out;
+        for (const auto& r : records) out.push_back(r.entity_id);
+        return out;
+    }
+};
+
+TEST_F(EntityCacheStoreTest, WriteFillsEveryProjectionColumn) {
+    upsert("cash/operations", "op-1",
+           {{"occurred_at", "2025-11-01T21:30:00Z"}, {"shift_id", "s1"}, {"point_id", 5}, {"entity_id", "r1"},
+            {"status", " Posted "}, {"revision", "4"}, {"updated_at", "2025-11-02T08:00:00Z"}});
+    const auto row = db().queryOne("SELECT * FROM next_entity_cache WHERE entity_id = 'op-1'");
+    ASSERT_TRUE(row);
+    const Json& r = *row;
+    EXPECT_EQ(r["entity_type"], "cash_operations");
+    EXPECT_EQ(r["operation"], "upsert");
+    EXPECT_EQ(r["revision"], 4);
+    EXPECT_EQ(r["point_id"], "5");
+    EXPECT_EQ(r["changed_at"], "2025-11-02T08:00:00Z");
+    EXPECT_EQ(r["cached_at"], "2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(r["business_date"], "2025-11-02");  // UTC+3
+    EXPECT_EQ(r["cash_shift_id"], "s1");
+    EXPECT_EQ(r["cache_projection_version"], 3);
+    EXPECT_EQ(r["timeline_at"], "2025-11-01T21:30:00Z");
+    EXPECT_EQ(r["status_key"], "posted");
+    EXPECT_EQ(r["lifecycle_key"], "");
+    EXPECT_EQ(r["parent_id"], "r1");
+    EXPECT_EQ(r["timeline_projection_version"], 1);
+    EXPECT_EQ(r["lifecycle_projection_version"], 2);
+    EXPECT_EQ(Json::parse(r["payload_json"].get<std::string>())["shift_id"], "s1");
+}
+
+TEST_F(EntityCacheStoreTest, RevisionAndChangeTimeComeFromCallerThenPayload) {
+    const struct {
+        const char* id;
+        Json payload;
+        std::optional<std::int64_t> revision;
+        std::optional<std::string> changedAt;
+        std::int64_t storedRevision;
+        Json storedChangedAt;
+        Json storedPoint;
+    } cases[] = {
+        {"a", {{"revision", 7}, {"updated_at", "u"}, {"created_at", "c"}}, 9, "given", 9, "given", nullptr},
+        {"b", {{"revision", 7.8}, {"created_at", "c"}}, std::nullopt, std::nullopt, 7, "c", nullptr},
+        {"c", {{"revision", "x"}, {"point_id", "p1"}}, std::nullopt, std::nullopt, 1, nullptr, "p1"},
+        {"d", Json::object(), std::nullopt, std::nullopt, 1, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        upsert("services", c.id, c.payload, c.revision, "upsert", c.changedAt);
+        EXPECT_EQ(cacheColumn("services", c.id, "revision"), c.storedRevision) << c.id;
+        EXPECT_EQ(cacheColumn("services", c.id, "changed_at"), c.storedChangedAt) << c.id;
+        EXPECT_EQ(cacheColumn("services", c.id, "point_id"), c.storedPoint) << c.id;
+        EXPECT_EQ(cacheColumn("services", c.id, "business_date"), nullptr) << c.id;
+        EXPECT_EQ(cacheColumn("services", c.id, "cache_projection_version"), 0) << c.id;
+    }
+}
+
+TEST_F(EntityCacheStoreTest, SourceRowsAreUpdatedInPlaceOthersReplaced) {
+    upsert("clients", "c1", {{"name", "Анна"}});
+    upsert("settings", "s1", {{"v", 1}});
+    const Json clientRowId = db().queryValue("SELECT rowid FROM next_entity_cache WHERE entity_id = 'c1'");
+    const Json settingRowId = db().queryValue("SELECT rowid FROM next_entity_cache WHERE entity_id = 's1'");
+    upsert("clients", "c1", {{"name", "Анна К."}});
+    upsert("settings", "s1", {{"v", 2}});
+    EXPECT_EQ(db().queryValue("SELECT rowid FROM next_entity_cache WHERE entity_id = 'c1'"), clientRowId);
+    EXPECT_NE(db().queryValue("SELECT rowid FROM next_entity_cache WHERE entity_id = 's1'"), settingRowId);
+    EXPECT_EQ(store->findCachedEntityById("clients", "c1")->payload["name"], "Анна К.");
+    EXPECT_EQ(cacheRowCount(), 2);
+}
+
+TEST_F(EntityCacheStoreTest, EveryWriteAdvancesTheReportSourceGeneration) {
+    const std::int64_t before = store->reportSourceGeneration();
+    upsert("clients", "c1", Json::object());
+    upsert("settings", "s1", Json::object());
+    EXPECT_GT(store->reportSourceGeneration(), before + 1);
+    const std::int64_t now = store->reportSourceGeneration();
+    EXPECT_EQ(store->reportSourceGeneration(), now);
+    db().execute("UPDATE app_meta SET value = 'abc' WHERE key = 'next_report_source_generation'");
+    EXPECT_EQ(store->reportSourceGeneration(), 0);
+    db().execute("DELETE FROM app_meta WHERE key = 'next_report_source_generation'");
+    EXPECT_EQ(store->reportSourceGeneration(), 0);
+}
+
+TEST_F(EntityCacheStoreTest, FailingActionRollsBackTheWholeTransaction) {
+    EXPECT_THROW(store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        store->upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", Json::object(), std::nullopt);
+        throw StateError("нет");
+    }),
+                 StateError);
+    EXPECT_EQ(cacheRowCount(), 0);
+    EXPECT_EQ(store->runEntityCacheTransaction([](SqliteDatabase&) { return 42; }), 42);
+}
+
+TEST_F(EntityCacheStoreTest, QueryFoldsCashNamesAndKeepsTheNewestRowPerEntity) {
+    insertRaw("cash/shifts", "s1", R"({"id":"s1","opened_at":"2025-03-01T09:00:00Z"})", "2025-03-01T09:00:00Z");
+    insertRaw("cash_shifts", "s1", R"({"id":"s1","opened_at":"2025-03-01T09:00:00Z","closed_at":"x"})",
+              "2025-03-02T09:00:00Z");
+    insertRaw("cash/shifts", "s2", R"({"id":"s2","date":"2025-03-05"})", "2025-03-05T09:00:00Z");
+    insertRaw("cash_shifts", "s3", R"({"id":"s3","date":"2025-02-01"})", "");
+    const auto rows = store->queryEntityCacheRows("cash_shifts");
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"s2", "s1", "s3"}));
+    EXPECT_EQ(rows[1].entity_type, "cash_shifts");
+    EXPECT_EQ(rows[1].payload["closed_at"], "x");
+    EXPECT_EQ(rows[0].entity_type, "cash/shifts");
+    // The read brought the older rows' cash columns up to date first.
+    EXPECT_EQ(cacheColumn("cash/shifts", "s2", "business_date"), "2025-03-05");
+    EXPECT_EQ(cacheColumn("cash/shifts", "s2", "cash_shift_id"), "s2");
+    EXPECT_EQ(cacheColumn("cash_shifts", "s1", "lifecycle_key"), "terminal");
+
+    EntityCacheQuery march;
+    march.businessDateFrom = " 2025-03-01 ";
+    march.businessDateTo = "2025-03-31";
+    EXPECT_EQ(ids(store->queryEntityCacheRows("cash/shifts", march)), (std::vector<std::string>{"s2", "s1"}));
+    EntityCacheQuery shift;
+    shift.cashShiftId = "s3";
+    EXPECT_EQ(ids(store->queryEntityCacheRows("cash_shifts", shift)), (std::vector<std::string>{"s3"}));
+}
+
+TEST_F(EntityCacheStoreTest, PointFiltersAndTombstones) {
+    upsert("rentals", "r1", {{"point_id", "p1"}});
+    upsert("rentals", "r2", {{"point_id", "p2"}});
+    upsert("rentals", "r3", {{"point_id", "p3"}});
+    upsert("rentals", "r4", {{"point_id", "p1"}}, std::nullopt, "delete");
+    const struct {
+        std::string pointId;
+        std::vector<std::string> pointIds;
+        bool includeDeleted;
+        std::size_t expected;
+    } cases[] = {
+        {"   ", {}, false, 3},
+        {"", {"", " "}, false, 3},
+        {" p1 ", {}, false, 1},
+        {"p1", {"p2", " p1", "p2"}, false, 2},
+        {"p1", {}, true, 2},
+        {"", {}, true, 4},
+    };
+    for (const auto& c : cases) {
+        EntityCacheQuery q;
+        q.pointId = c.pointId;
+        q.pointIds = c.pointIds;
+        q.includeDeleted = c.includeDeleted;
+        EXPECT_EQ(store->queryEntityCacheRows("rentals", q).size(), c.expected) << c.pointId;
+    }
+    const auto tombstone = store->findCachedEntityById("rentals", "r4");
+    ASSERT_TRUE(tombstone);
+    EXPECT_EQ(tombstone->operation, "delete");
+    EXPECT_FALSE(store->findCachedEntityById("rentals", " r4"));
+    EXPECT_FALSE(store->findCachedEntityById("clients", "r4"));
+}
+
+TEST_F(EntityCacheStoreTest, RowsDecodeLenientlyWithoutFailing) {
+    insertRaw("clients", "array", "[1,2]", "");
+    insertRaw("clients", "broken", "{not json", "", 1, "upsert", "");
+    insertRaw("clients", "fine", R"({"a":1})", "2025-01-01", 3, "upsert", "2025-06-01T10:00:00Z");
+    db().execute("UPDATE next_entity_cache SET revision = 'zz' WHERE entity_id = 'array'");
+    const auto array = store->findCachedEntityById("clients", "array");
+    EXPECT_EQ(array->payload, Json::object());
+    EXPECT_EQ(array->revision, 1);
+    const auto broken = store->findCachedEntityById("clients", "broken");
+    EXPECT_EQ(broken->payload, Json::object());
+    EXPECT_EQ(broken->cached_at, Instant());
+    EXPECT_EQ(broken->changed_at, std::nullopt);
+    const auto fine = store->findCachedEntityById("clients", "fine");
+    EXPECT_EQ(fine->payload["a"], 1);
+    EXPECT_EQ(fine->revision, 3);
+    EXPECT_EQ(fine->changed_at, "2025-01-01");
+    EXPECT_EQ(fine->cached_at.toIso8601(), "2025-06-01T10:00:00.000Z");
+}
+
+TEST_F(EntityCacheStoreTest, BackfillPagesThroughStaleRowsAndStops) {
+    db().transaction([&] {
+        for (int i = 0; i < 2500; ++i) {
+            insertRaw("cash_operations", "op-" + std::to_string(10000 + i), R"({"date":"2025-04-0)" +
+                      std::to_string(1 + i % 9) + R"("})", "");
+        }
+    });
+    store->backfillCashProjection(db(), {"cash_operations", "cash/operations"});
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE cache_projection_version < 3"), 0);
+    EXPECT_EQ(cacheColumn("cash_operations", "op-12499", "business_date"), "2025-04-07");
+    // Nothing stale: the second pass changes nothing.
+    const std::int64_t generation = store->reportSourceGeneration();
+    store->backfillCashProjection(db(), {"cash_operations"});
+    EXPECT_EQ(store->reportSourceGeneration(), generation);
+}
+
+TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
+    SqliteDatabase& handle = db();
+    handle.executeScript("DROP TABLE next_entity_cache");
+    handle.executeScript(
+        "CREATE TABLE next_entity_cache (entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, payload_json TEXT NOT "
+        "NULL, operation TEXT NOT NULL DEFAULT 'upsert', revision INTEGER NOT NULL DEFAULT 1, point_id TEXT, "
+        "changed_at TEXT, cached_at TEXT NOT NULL, business_date TEXT, cash_shift_id TEXT, cache_projection_version "
+        "INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entity_type, entity_id))");
+    handle.execute("INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at) VALUES "
+                   "('clients', 'c1', '{}', 'x')");
+    ensureEntityCacheSchema(handle);
+    ensureEntityCacheSchema(handle);
+    EXPECT_EQ(handle.tableColumns("next_entity_cache").size(), 17u);
+    EXPECT_EQ(cacheColumn("clients", "c1", "timeline_at"), "");
+    EXPECT_EQ(cacheColumn("clients", "c1", "lifecycle_projection_version"), 0);
+    EXPECT_EQ(handle.queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                "'next_entity_cache' AND name LIKE 'idx_next_%'"),
+              18);
+    EXPECT_EQ(handle.query("SELECT entity_id FROM next_entity_cache INDEXED BY idx_next_cash_family_date WHERE CASE "
+                           "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN "
+                           "'cash_shifts' ELSE entity_type END = 'cash_shifts' AND operation <> 'delete' AND "
+                           "entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts')")
+                  .size(),
+              0u);
+    ensureEntityCacheAndOutboxTables(handle);
+    EXPECT_THROW(addEntityCacheColumnIfMissing(handle, "bogus; DROP TABLE x"), ArgumentError);
+}
+
+TEST_F(EntityCacheStoreTest, AnalyticsHookSeesSourceWritesWithTheirPreviousPayload) {
+    std::vector<AnalyticsEntityChange> seen;
+    EntityCacheStore recording(*database, clock, [&](SqliteDatabase&, const AnalyticsEntityChange& change) {
+        seen.push_back(change);
+    });
+    recording.runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        recording.upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", {{"v", 1}}, std::nullopt);
+        recording.upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", {{"v", 2}}, std::nullopt);
+        recording.upsertEntityCacheRow(tx, std::nullopt, "x1", "settings", {{"v", 2}}, std::nullopt);
+        EntityCacheWriteOptions off;
+        off.analyticsUpdate = false;
+        recording.writeEntityCacheRecord(tx, "t", "c2", "clients", "upsert", Json::object(), off);
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].previousPayload, std::nullopt);
+    EXPECT_EQ(seen[1].previousPayload, (Json{{"v", 1}}));
+    EXPECT_EQ(seen[1].payload, (Json{{"v", 2}}));
+    EXPECT_TRUE(seen[1].tablesReady);
+}
+
+TEST_F(EntityCacheStoreTest, DefaultHookMarksTheProjectionStateByItsBaseline) {
+    const auto reason = [&] {
+        return db().queryValue("SELECT dirty_reason FROM next_analytics_projection_state");
+    };
+    upsert("bikes", "b1", Json::object());
+    EXPECT_EQ(reason(), "baseline_required");
+    // A current projection: exactly this one change is missing.
+    const auto makeCurrent = [&] {
+        db().execute("UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
+                     "projected_generation = source_generation");
+    };
+    makeCurrent();
+    upsert("bikes", "b1", {{"v", 2}});
+    EXPECT_EQ(reason(), "shared_dependency:bikes");
+    makeCurrent();
+    upsert("cash/shifts", "s1", Json::object());
+    EXPECT_EQ(reason(), "shared_dependency:cash_shifts");
+    db().execute("UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
+                 "projected_generation = source_generation - 1");
+    upsert("rentals", "r1", Json::object());
+    EXPECT_EQ(reason(), "generation_gap");
+    makeCurrent();
+    upsert("rentals", "r1", {{"v", 2}});
+    // Fact sources are left to the full rebuild: the trigger's mark stays.
+    EXPECT_EQ(reason(), "source_update");
+    EXPECT_EQ(db().queryValue("SELECT dirty FROM next_analytics_projection_state"), 1);
+}
+
+}  // namespace
+}  // namespace nurv

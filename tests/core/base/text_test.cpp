@@ -1,0 +1,95 @@
+#include "core/base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TEST(TextTest, TrimRemovesUnicodeWhiteSpaceOnly) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"  abc  ", "abc"},
+        {"\t\n Иван \r\n", "Иван"},
+        {"\u00A0\u2003значение\u3000\uFEFF", "значение"},
+        {"a b", "a b"},
+        {"", ""},
+        {" \u00A0 ", ""},
+        {"\u200Bx", "\u200Bx"},  // zero-width space is not white space
+    };
+    for (const auto& c : cases) EXPECT_EQ(trimText(c.input), c.expected) << c.input;
+    EXPECT_TRUE(isBlank(" \u2028 "));
+    EXPECT_FALSE(isBlank(" . "));
+}
+
+TEST(TextTest, SplitAtWhiteSpaceUsesUnicodeSpacesAndDropsEmptyWords) {
+    EXPECT_EQ(splitAtWhiteSpace("  Иванов\u00a0\u00a0Пётр\tСергеевич \n"),
+              (std::vector<std::string>{"Иванов", "Пётр", "Сергеевич"}));
+    EXPECT_EQ(splitAtWhiteSpace("one"), (std::vector<std::string>{"one"}));
+    EXPECT_TRUE(splitAtWhiteSpace(" \u3000 ").empty());
+    EXPECT_TRUE(splitAtWhiteSpace("").empty());
+}
+
+TEST(TextTest, CaseMappingCoversCyrillic) {
+    EXPECT_EQ(toLowerText("ПРОКАТ Bike ЁЛКА"), "прокат bike ёлка");
+    EXPECT_EQ(toUpperText("магазин"), "МАГАЗИН");
+    EXPECT_EQ(normalizedKey("  Kassa "), "kassa");
+    EXPECT_EQ(foldYo("Ёлка и ёж"), "Елка и еж");
+}
+
+TEST(TextTest, LengthsCountUtf16UnitsAndCodePoints) {
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::size_t codePoints;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, 0}, {"abc", 3, 3}, {"Ёж", 2, 2}, {"😀", 2, 1}, {"a😀b", 4, 3}, {"€", 1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
+        EXPECT_EQ(codePointCount(c.text), c.codePoints) << c.text;
+    }
+}
+
+TEST(TextTest, OrderFollowsUtf16CodeUnits) {
+    // U+FB01 sorts after U+1F600 by code point but before it by UTF-16 units
+    // (U+1F600 starts with the surrogate D83D).
+    EXPECT_LT(compareUtf16("\U0001F600", "\uFB01"), 0);
+    EXPECT_GT(compareUtf16("\uFB01", "\U0001F600"), 0);
+    EXPECT_LT(compareUtf16("a", "b"), 0);
+    EXPECT_LT(compareUtf16("ab", "abc"), 0);
+    EXPECT_EQ(compareUtf16("Ёж", "Ёж"), 0);
+    EXPECT_LT(compareUtf16("Z", "a"), 0);
+    EXPECT_LT(compareUtf16("я", "ё"), 0);  // U+044F before U+0451
+}
+
+TEST(TextTest, TruncateNeverSplitsASurrogatePair) {
+    EXPECT_EQ(truncateUtf16("abc", 2), "ab");
+    EXPECT_EQ(truncateUtf16("a😀b", 2), "a");
+    EXPECT_EQ(truncateUtf16("a😀b", 3), "a😀");
+    EXPECT_EQ(truncateUtf16("Иван", 10), "Иван");
+}
+
+TEST(TextTest, RussianPluralForms) {
+    const std::string one = "день", few = "дня", many = "дней";
+    const std::vector<std::pair<long long, std::string>> cases = {
+        {0, many}, {1, one}, {2, few}, {4, few}, {5, many}, {11, many}, {12, many}, {14, many},
+        {21, one}, {22, few}, {25, many}, {101, one}, {111, many}, {-1, one}, {1004, few},
+    };
+    for (const auto& [count, expected] : cases) EXPECT_EQ(russianPlural(count, one, few, many), expected) << count;
+}
+
+TEST(TextTest, Utf8ValidationAndConversion) {
+    EXPECT_TRUE(isValidUtf8("Привет �"));
+    EXPECT_FALSE(isValidUtf8("\xC3"));
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // encoded surrogate
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
+    EXPECT_EQ(toStdString(toQString("Ёж 😀")), "Ёж 😀");
+    EXPECT_EQ(toQString("Ёж").size(), 2);
+}
+
+}  // namespace
+}  // namespace nurv

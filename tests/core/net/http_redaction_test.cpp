@@ -1,0 +1,118 @@
+// Secret redaction and the classification of failures and answers.
+
+#include "core/net/api_error_mapping.h"
+#include "core/errors/errors_http.h"
+#include "core/net/http_types.h"
+#include "core/text/redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TEST(RedactionTest, ValuesAfterSecretWordsAreReplaced) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {R"({"username":"anna","password":"hunter\"2"})", R"({"username":"anna","password":"<redacted>"})"},
+        {R"({"refresh_token": "r-123", "code": "token_expired"})", R"({"refresh_token": "<redacted>", "code": "token_expired"})"},
+        {"Authorization: Bearer abc.def", "Authorization: Bearer <redacted>"},
+        {"authorization=Basic dXNlcjpw", "authorization=Basic <redacted>"},
+        {"X-API-Key: k-77 rejected", "X-API-Key: <redacted> rejected"},
+        {"device_key=dk1&device_id=7", "device_key=<redacted>&device_id=7"},
+        {"accessToken='t1', new_password: p2", "accessToken='<redacted>', new_password: <redacted>"},
+        {"bad bearer zzz here", "bad bearer <redacted> here"},
+        {"Неверный пароль; token expired", "Неверный пароль; token expired"},
+        {"api key = Q1", "api key = <redacted>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
+}
+
+TEST(RedactionTest, KnownValuesAreReplacedEverywhere) {
+    EXPECT_EQ(redactSecretValues("a tok b tok", {"tok", ""}), "a <redacted> b <redacted>");
+    const HttpHeaders extra{{"X-NURV-Offline-Grant-Secret", "s3"}, {"X-Other", "o1"}};
+    EXPECT_EQ(redactSecretsInErrorBody("t1 dk s3 o1", " t1 ", extra, "dk "), "<redacted> <redacted> <redacted> o1");
+    const HttpHeaders upper{{"X-SECRET-Value", "zz"}};
+    EXPECT_EQ(redactSecretsInErrorBody("zz", "", upper, ""), "<redacted>");
+}
+
+TEST(ApiErrorMappingTest, FailuresAreSortedByKind) {
+    struct Case {
+        std::exception_ptr error;
+        bool transient;
+        bool offline;
+    };
+    auto e = [](auto error) { return std::make_exception_ptr(error); };
+    const std::vector<Case> cases{
+        {e(ApiOfflineError()), true, true},
+        {e(HttpTimeoutError("HTTP request timed out", std::chrono::seconds(1))), true, false},
+        {e(HttpSocketError("Connection refused: x")), true, true},
+        {e(HttpSocketError("Connection closed by the server: x")), true, false},
+        {e(HttpSocketError("Connection reset by peer")), true, false},
+        {e(HttpSocketError("Failed host lookup: x")), true, true},
+        {e(HttpTlsError("TLS handshake failed: certificate")), false, false},
+        {e(HttpClientError("Protocol failure: response lost")), true, false},
+        {e(HttpClientError("Proxy: connection refused")), true, true},
+        {e(HttpClientError("Invalid TLS record")), false, false},
+        {e(HttpClientError("something odd")), false, false},
+        {e(ApiHttpError(503, "")), true, false},
+        {e(ApiHttpError(500, "")), false, false},
+        {e(ClientUpdateRequiredError("")), false, false},
+        {e(FormatError("Bounded API response is too large.")), false, false},
+        {e(StateError("x")), false, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(isTransientNetworkError(cases[i].error), cases[i].transient) << i;
+        EXPECT_EQ(isOfflineClassError(cases[i].error), cases[i].offline) << i;
+    }
+}
+
+TEST(ApiErrorMappingTest, AnswersDecodeOrBecomeTypedErrors) {
+    EXPECT_EQ(decodeApiJsonObject("  \n"), Json::object());
+    EXPECT_EQ(decodeApiJsonObject(R"([1,2])"), (Json{{"value", {1, 2}}}));
+    EXPECT_EQ(decodeApiJsonObject(R"({"a":1})"), (Json{{"a", 1}}));
+    EXPECT_THROW(decodeApiJsonObject("{nope"), FormatError);
+
+    RawHttpResponse update{426, {}, "too old"};
+    try {
+        decodeApiResponseOrThrow(update);
+        FAIL();
+    } catch (const ClientUpdateRequiredError& error) {
+        EXPECT_STREQ(error.what(), "API 426: too old");
+    }
+    RawHttpResponse failed{401, {}, R"({"detail":"bad","password":"p1"})"};
+    try {
+        std::rethrow_exception(apiErrorFromResponse(failed));
+    } catch (const ClientUpdateRequiredError&) {
+        FAIL();
+    } catch (const ApiHttpError& error) {
+        EXPECT_EQ(error.status(), 401);
+        EXPECT_EQ(error.body(), R"({"detail":"bad","password":"<redacted>"})");
+    }
+    RawHttpResponse broken{200, {}, std::string("\xff\xfe", 2)};
+    EXPECT_THROW(decodeApiResponseOrThrow(broken), FormatError);
+}
+
+TEST(CredentialTransportTest, OnlyHttpsOrLoopbackMayCarryCredentials) {
+    struct Case {
+        const char* url;
+        bool safe;
+    };
+    const std::vector<Case> cases{
+        {"https://api.example.com/x", true}, {"http://127.0.0.1:8080/x", true}, {"http://127.4.5.6/x", true},
+        {"http://localhost/x", true},        {"http://[::1]:9/x", true},       {"http://api.example.com/x", false},
+        {"http://10.0.0.1/x", false},        {"ftp://127.0.0.1/x", false},     {"http://128.0.0.1/x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isCredentialSafeAddress(QUrl(c.url)), c.safe) << c.url;
+
+    EXPECT_TRUE(jsonBodyCarriesCredentials(Json{{"username", "a"}, {"password", "b"}}));
+    EXPECT_TRUE(jsonBodyCarriesCredentials(Json{{"refresh_token", "r"}}));
+    EXPECT_FALSE(jsonBodyCarriesCredentials(Json{{"tables", {"clients"}}}));
+    EXPECT_TRUE(carriesCredentialHeaders({{"x-device-key", "k"}}));
+    EXPECT_FALSE(carriesCredentialHeaders({{"X-Device-Id", "d"}}));
+}
+
+}  // namespace
+}  // namespace nurv

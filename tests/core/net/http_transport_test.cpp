@@ -1,0 +1,149 @@
+// The HTTP transport against the fake server: deadlines on the fake clock,
+// the response byte limit, the head watch and the credential guards.
+
+#include "core/net/app_http_client.h"
+#include "core/errors/errors_http.h"
+
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+#include "support/fake_http_server.h"
+#include "http_test_support.h"
+
+namespace nurv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+HttpRequest get(const std::string& url, HttpHeaders headers = {}) {
+    HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.headers = std::move(headers);
+    return request;
+}
+
+template <typename E>
+std::string errorText(const StartedTask<RawHttpResponse>& task) {
+    std::string text = "no such error";
+    failedWith<E>(task, &text);
+    return text;
+}
+
+class HttpTransportTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    FakeHttpServer server{&clock};
+    std::vector<HttpHeaders> heads;
+    AppHttpClient client{clock, [this](const HttpHeaders& headers) { heads.push_back(headers); }};
+};
+
+TEST_F(HttpTransportTest, AnswerOfAnyStatusIsReturnedAndItsHeadWatched) {
+    server.route("GET", "/a", FakeResponse::text(404, "nope").withHeader("X-NURV-Demo-Epoch", "20260101-abcdef01"));
+    const RawHttpResponse response = runTask(client.send(get(server.baseUrl() + "/a")));
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body, "nope");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(findHttpHeader(heads[0], "x-nurv-demo-epoch"), "20260101-abcdef01");
+}
+
+TEST_F(HttpTransportTest, DeadlineOnTheClockAbortsTheRequest) {
+    server.route("GET", "/slow", FakeResponse::hang());
+    HttpRequest request = get(server.baseUrl() + "/slow");
+    request.timeout = 5s;
+    StartedTask<RawHttpResponse> task(client.send(request));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+    ASSERT_TRUE(waitUntilConnected(client));
+    clock.advance(4999ms);
+    spinPending();
+    ASSERT_FALSE(task.done()) << errorText<HttpSocketError>(task);
+    clock.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(errorText<HttpTimeoutError>(task), "HTTP request timed out");
+}
+
+TEST_F(HttpTransportTest, ByteLimitStopsReadingAStreamedBodyOncePassed) {
+    // The body never ends: only a client that stops at the limit finishes.
+    server.route("GET", "/big", FakeResponse::streamed(200, QByteArray(64 * 1024, 'x')));
+    HttpRequest request = get(server.baseUrl() + "/big");
+    request.responseByteLimit = 1000;
+    StartedTask<RawHttpResponse> task(client.send(request));
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(errorText<FormatError>(task), "Bounded API response is too large.");
+}
+
+TEST_F(HttpTransportTest, ByteLimitRefusesADeclaredLengthAndAllowsTheExactSize) {
+    server.route("GET", "/big", FakeResponse::text(200, std::string(5000, 'y')));
+    server.route("GET", "/fit", FakeResponse::text(200, std::string(1000, 'z')));
+    HttpRequest big = get(server.baseUrl() + "/big");
+    big.responseByteLimit = 1000;
+    EXPECT_THROW(runTask(client.send(big)), FormatError);
+    HttpRequest fit = get(server.baseUrl() + "/fit");
+    fit.responseByteLimit = 1000;
+    EXPECT_EQ(runTask(client.send(fit)).body.size(), 1000u);
+}
+
+TEST_F(HttpTransportTest, CredentialsAreRefusedBeforeSendingOverPlainHttp) {
+    struct Case {
+        HttpHeaders headers;
+        bool bodyFlag;
+    };
+    const std::vector<Case> cases{
+        {{{"Authorization", "Bearer t"}}, false},
+        {{{"X-Device-Key", "k"}}, false},
+        {{{"X-API-Key", "k"}}, false},
+        {{{"X-NURV-Offline-Grant-Secret", "s"}}, false},
+        {{}, true},
+    };
+    for (const Case& c : cases) {
+        // A documentation address that nobody answers: only a refusal ends at once.
+        HttpRequest request = get("http://192.0.2.10/api/x", c.headers);
+        request.carriesCredentials = c.bodyFlag;
+        StartedTask<RawHttpResponse> task(client.send(request));
+        ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+        EXPECT_TRUE(failedWith<InsecureTransportError>(task));
+    }
+    // Loopback over plain HTTP is allowed.
+    server.route("GET", "/ok", FakeResponse::json(200, Json::object()));
+    EXPECT_EQ(runTask(client.send(get(server.baseUrl() + "/ok", {{"Authorization", "Bearer t"}}))).status, 200);
+    EXPECT_EQ(server.requests().back().header("authorization"), "Bearer t");
+}
+
+TEST_F(HttpTransportTest, CredentialsNeverFollowARedirectToAnotherServer) {
+    FakeHttpServer other(&clock);
+    other.route("GET", "/land", FakeResponse::json(200, {{"at", "other"}}));
+    server.route("GET", "/land", FakeResponse::json(200, {{"at", "home"}}));
+    server.route("GET", "/away", FakeResponse::text(302, "").withHeader("Location", other.baseUrl() + "/land"));
+    server.route("GET", "/home", FakeResponse::text(307, "").withHeader("Location", "/land"));
+
+    HttpRequest away = get(server.baseUrl() + "/away", {{"Authorization", "Bearer t"}, {"X-Device-Key", "k"}});
+    away.maxRedirects = 5;
+    StartedTask<RawHttpResponse> refused(client.send(away));
+    ASSERT_TRUE(spinUntil([&] { return refused.done(); }));
+    EXPECT_TRUE(failedWith<InsecureTransportError>(refused));
+    EXPECT_EQ(other.requestCount(), 0u);
+
+    HttpRequest home = get(server.baseUrl() + "/home", {{"Authorization", "Bearer t"}});
+    home.maxRedirects = 5;
+    EXPECT_EQ(Json::parse(runTask(client.send(home)).body), (Json{{"at", "home"}}));
+    EXPECT_EQ(server.requests().back().header("authorization"), "Bearer t");
+
+    HttpRequest plain = get(server.baseUrl() + "/away");
+    plain.maxRedirects = 5;
+    EXPECT_EQ(Json::parse(runTask(client.send(plain)).body), (Json{{"at", "other"}}));
+
+    HttpRequest manual = get(server.baseUrl() + "/away", {{"Authorization", "Bearer t"}});
+    EXPECT_EQ(runTask(client.send(manual)).status, 302);
+    EXPECT_EQ(other.requestCount(), 1u);
+}
+
+TEST_F(HttpTransportTest, RefusedConnectionIsASocketError) {
+    StartedTask<RawHttpResponse> task(
+        client.send(get("http://127.0.0.1:" + std::to_string(FakeHttpServer::refusedPort()) + "/x")));
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(errorText<HttpSocketError>(task).rfind("Connection refused", 0), 0u);
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,243 @@
+#include "core/sqlite/sqlite_database.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+#include <sqlite3.h>
+
+namespace nurv {
+namespace {
+
+class SqliteDatabaseTest : public nurv::testing::TempDirTest {
+protected:
+    std::shared_ptr<SqliteDatabase> openFresh() {
+        auto db = SqliteDatabase::open(tempPath("main.db"));
+        db->executeScript("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL, price REAL, data BLOB)");
+        return db;
+    }
+    int count(SqliteDatabase& db) { return db.queryValue("SELECT COUNT(*) FROM items").get<int>(); }
+};
+
+TEST_F(SqliteDatabaseTest, OneConnectionPerFileSharedByEveryOpener) {
+    auto first = SqliteDatabase::open(tempPath("main.db"));
+    auto second = SqliteDatabase::open(tempDir() / "." / "main.db");
+    EXPECT_EQ(first.get(), second.get());
+    auto other = SqliteDatabase::open(tempPath("other.db"));
+    EXPECT_NE(first.get(), other.get());
+
+    // Once the last holder lets go, the next open makes a new connection.
+    sqlite3* handle = first->handle();
+    first.reset();
+    second.reset();
+    auto reopened = SqliteDatabase::open(tempPath("main.db"));
+    EXPECT_NE(reopened->handle(), nullptr);
+    (void)handle;
+}
+
+TEST_F(SqliteDatabaseTest, OpensInWalModeWithBusyTimeout) {
+    auto db = openFresh();
+    EXPECT_EQ(db->queryValue("PRAGMA journal_mode").get<std::string>(), "wal");
+    EXPECT_EQ(db->queryValue("PRAGMA busy_timeout").get<int>(), 5000);
+}
+
+TEST_F(SqliteDatabaseTest, BindsValuesOfEveryKindAndReadsRowsBack) {
+    auto db = openFresh();
+    db->execute("INSERT INTO items (id, name, price, data) VALUES (?, ?, ?, ?)",
+                {1, "Велосипед 'городской'; DROP TABLE items", 1234.5, Json::binary({0x00, 0xFF})});
+    db->execute("INSERT INTO items (id, name, price, data) VALUES (?1, ?2, ?3, ?4)", {2, "b", nullptr, true});
+    db->executeNamed("INSERT INTO items (id, name, price) VALUES (:id, :name, :price)",
+                     {{"id", 3}, {"name", "c"}, {"price", 7}});
+
+    const auto rows = db->query("SELECT id, name, price, data FROM items ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["name"], "Велосипед 'городской'; DROP TABLE items");
+    EXPECT_TRUE(rows[0]["price"].is_number_float());
+    EXPECT_EQ(rows[0]["data"].get_binary(), (std::vector<std::uint8_t>{0x00, 0xFF}));
+    EXPECT_TRUE(rows[1]["price"].is_null());
+    EXPECT_EQ(rows[1]["data"], 1);  // booleans bind as integers
+    EXPECT_TRUE(rows[2]["price"].is_number_float());  // REAL affinity stores 7 as 7.0
+    std::vector<std::string> keys;
+    for (auto& [key, value] : rows[0].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "price", "data"}));
+}
+
+TEST_F(SqliteDatabaseTest, RefusesWrongValueCountsAndStructuredValues) {
+    auto db = openFresh();
+    EXPECT_THROW(db->execute("INSERT INTO items (id, name) VALUES (?, ?)", {1}), ArgumentError);
+    EXPECT_THROW(db->execute("INSERT INTO items (id, name) VALUES (?, ?)", {1, Json::object()}), ArgumentError);
+    EXPECT_THROW(db->executeNamed("INSERT INTO items (id, name) VALUES (:id, :name)", {{"id", 1}}), ArgumentError);
+    EXPECT_THROW(db->query("SELECT nope FROM items"), SqliteError);
+    // The statement cache stays usable after a failure.
+    EXPECT_EQ(db->execute("INSERT INTO items (id, name) VALUES (?, ?)", {1, "a"}), 1);
+}
+
+TEST_F(SqliteDatabaseTest, TransactionCommitsOnReturnAndRollsBackOnThrow) {
+    auto db = openFresh();
+    const int id = db->transaction([&] {
+        db->execute("INSERT INTO items (id, name) VALUES (1, 'a')");
+        return 1;
+    });
+    EXPECT_EQ(id, 1);
+    EXPECT_THROW(db->transaction([&] {
+        db->execute("INSERT INTO items (id, name) VALUES (2, 'b')");
+        throw StateError("отмена");
+    }),
+                 StateError);
+    EXPECT_EQ(count(*db), 1);
+    EXPECT_FALSE(db->inTransaction());
+
+    // A constraint failure inside the block rolls back the earlier writes too.
+    EXPECT_THROW(db->transaction([&] {
+        db->execute("INSERT INTO items (id, name) VALUES (3, 'c')");
+        db->execute("INSERT INTO items (id, name) VALUES (1, 'duplicate')");
+    }),
+                 SqliteError);
+    EXPECT_EQ(count(*db), 1);
+}
+
+TEST_F(SqliteDatabaseTest, NestedFailureCaughtInsideUndoesOnlyTheInnerWork) {
+    auto db = openFresh();
+    db->transaction([&] {
+        db->execute("INSERT INTO items (id, name) VALUES (1, 'outer')");
+        try {
+            db->transaction([&] {
+                db->execute("INSERT INTO items (id, name) VALUES (2, 'inner')");
+                throw StateError("inner");
+            });
+        } catch (const StateError&) {
+        }
+        db->execute("INSERT INTO items (id, name) VALUES (3, 'after')");
+    });
+    const auto rows = db->query("SELECT id FROM items ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["id"], 1);
+    EXPECT_EQ(rows[1]["id"], 3);
+}
+
+TEST_F(SqliteDatabaseTest, WritesOfOneConnectionAreSeenByEveryHolder) {
+    auto writer = openFresh();
+    auto reader = SqliteDatabase::open(tempPath("main.db"));
+    writer->execute("INSERT INTO items (id, name) VALUES (1, 'a')");
+    EXPECT_EQ(count(*reader), 1);
+}
+
+TEST_F(SqliteDatabaseTest, UnicodeLowerFoldsCyrillic) {
+    auto db = openFresh();
+    EXPECT_EQ(db->queryValue("SELECT nurv_lower(?)", {"ИВАНОВ Ёж"}), "иванов ёж");
+    EXPECT_EQ(db->queryValue("SELECT lower(?)", {"ИВАНОВ"}), "ИВАНОВ");  // why the function exists
+    EXPECT_TRUE(db->queryValue("SELECT nurv_lower(NULL)").is_null());
+}
+
+TEST_F(SqliteDatabaseTest, SchemaHelpersReadColumnsAndUserVersion) {
+    auto db = openFresh();
+    EXPECT_EQ(db->tableColumns("items"), (std::vector<std::string>{"id", "name", "price", "data"}));
+    EXPECT_TRUE(db->tableColumns("missing").empty());
+    EXPECT_TRUE(db->tableExists("items"));
+    EXPECT_FALSE(db->tableExists("missing"));
+    EXPECT_EQ(db->userVersion(), 0);
+    db->setUserVersion(19);
+    EXPECT_EQ(db->userVersion(), 19);
+}
+
+TEST_F(SqliteDatabaseTest, ForEachRowAllowsOtherStatementsInsideTheCallback) {
+    auto db = openFresh();
+    for (int i = 1; i <= 3; ++i) db->execute("INSERT INTO items (id, name) VALUES (?, ?)", {i, "n"});
+    std::vector<std::int64_t> seen;
+    db->forEachRow("SELECT id FROM items ORDER BY id", {}, [&](const Json& row) {
+        seen.push_back(row["id"].get<std::int64_t>());
+        db->execute("UPDATE items SET name = 'seen' WHERE id = ?", {row["id"]});
+    });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(db->queryValue("SELECT COUNT(*) FROM items WHERE name = 'seen'"), 3);
+}
+
+TEST_F(SqliteDatabaseTest, OpeningAFileThatIsNoDatabaseFailsAsCorrupt) {
+    const auto path = tempPath("garbage.db");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const std::string junk(4096, 'x');
+        std::fwrite(junk.data(), 1, junk.size(), file);
+        std::fclose(file);
+    }
+    try {
+        auto db = SqliteDatabase::open(path);
+        db->query("SELECT * FROM sqlite_master");
+        FAIL() << "expected a corrupt database error";
+    } catch (const SqliteError& error) {
+        EXPECT_TRUE(error.isCorrupt()) << error.what();
+    }
+}
+
+// In a rollback journal an exclusive transaction keeps other connections'
+// readers out, an immediate one lets them read; nested blocks keep working.
+TEST_F(SqliteDatabaseTest, ExclusiveTransactionKeepsOtherReadersOutWhereTheJournalAllows) {
+    struct Case {
+        TransactionMode mode;
+        int expectedReaderResult;
+    };
+    const Case cases[] = {{TransactionMode::immediate, SQLITE_OK}, {TransactionMode::exclusive, SQLITE_BUSY}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const auto path = tempPath("journal" + std::to_string(index++) + ".db");
+        SqliteOpenOptions options;
+        options.walJournal = false;
+        auto db = SqliteDatabase::open(path, options);
+        db->executeScript("CREATE TABLE items (id INTEGER PRIMARY KEY)");
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+        int readerResult = -1;
+        db->transaction(
+            [&] {
+                db->execute("INSERT INTO items (id) VALUES (1)");
+                db->transaction([&] { db->execute("INSERT INTO items (id) VALUES (2)"); });
+                readerResult = sqlite3_exec(reader, "SELECT COUNT(*) FROM items", nullptr, nullptr, nullptr);
+            },
+            c.mode);
+        sqlite3_close(reader);
+        EXPECT_EQ(readerResult, c.expectedReaderResult);
+        EXPECT_EQ(db->queryValue("SELECT COUNT(*) FROM items"), 2);
+    }
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class SqliteOpenPrepareTest : public nurv::testing::TempDirTest {};
+
+TEST_F(SqliteOpenPrepareTest, PrepareRunsOnlyForANewConnection) {
+    int prepared = 0;
+    const auto prepare = [&](SqliteDatabase&) { ++prepared; };
+    auto first = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    auto second = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(prepared, 1);
+
+    // A connection closed by one holder is never handed out again.
+    first->close();
+    EXPECT_FALSE(second->isOpen());
+    EXPECT_THROW(second->query("SELECT 1"), SqliteError);
+    auto third = SqliteDatabase::open(tempPath("a.db"), {}, prepare);
+    EXPECT_TRUE(third->isOpen());
+    EXPECT_NE(third.get(), first.get());
+    EXPECT_EQ(prepared, 2);
+}
+
+TEST_F(SqliteOpenPrepareTest, FailedPrepareClosesAndIsNotShared) {
+    bool fail = true;
+    const auto prepare = [&](SqliteDatabase& db) {
+        db.executeScript("CREATE TABLE IF NOT EXISTS t (x)");
+        if (fail) throw StateError("не готово");
+    };
+    EXPECT_THROW(SqliteDatabase::open(tempPath("b.db"), {}, prepare), StateError);
+    fail = false;
+    auto db = SqliteDatabase::open(tempPath("b.db"), {}, prepare);
+    EXPECT_TRUE(db->tableExists("t"));
+}
+
+}  // namespace
+}  // namespace nurv

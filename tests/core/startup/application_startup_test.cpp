@@ -1,0 +1,115 @@
+#include "core/startup/application_startup.h"
+
+#include <QCoroTask>
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+#include "support/recording_window_manager.h"
+#include "support/temp_dir.h"
+
+namespace nurv {
+namespace {
+
+using nurv::testing::RecordingWindowManager;
+using nurv::testing::runTask;
+
+QCoro::Task<void> recordReset(std::vector<std::string>* log) {
+    log->push_back("demoReset");
+    co_return;
+}
+
+QCoro::Task<void> failingReset() {
+    throw StateError("Не удалось записать demo_epoch.txt");
+    co_return;
+}
+
+class ApplicationStartupTest : public nurv::testing::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        location.appDataEnv = tempDir().string();
+        database.emplace(location, [](SqliteDatabase& db) {
+            db.executeScript("CREATE TABLE IF NOT EXISTS app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        });
+        preferences.emplace(*database);
+    }
+
+    StartupServices services() {
+        StartupServices s;
+        s.location = location;
+        s.window = &window;
+        s.startTickSoundPreparation = [this] { log.push_back("tickSound"); };
+        s.resetDemoDataOnNewEpoch = [this] { return recordReset(&log); };
+        s.runDesktopCaptureProbe = [this] {
+            log.push_back("probe");
+            return 0;
+        };
+        s.platformIsDark = [this] { return platformDark; };
+        s.trainingTours = &tours;
+        s.preferences = &*preferences;
+        s.uiScale = &scale;
+        s.themeChoice = &theme;
+        return s;
+    }
+
+    AppDataLocation location;
+    std::optional<MainDatabase> database;
+    std::optional<UiPreferenceStore> preferences;
+    RecordingWindowManager window;
+    GuidedTourController tours;
+    ValueNotifier<double> scale{1.0};
+    ValueNotifier<AppThemeChoice> theme{AppThemeChoice::light};
+    std::vector<std::string> log;
+    bool platformDark = false;
+};
+
+TEST_F(ApplicationStartupTest, NormalStartRunsTheStepsInOrder) {
+    writeAppMetaValue(*database, "ui.app.scale", "125%");
+    const StartupOutcome outcome = runTask(runApplicationStartup(services(), {"NURV_Demo", "--section=kassa"}));
+    EXPECT_FALSE(outcome.probeMode);
+    EXPECT_EQ(outcome.section, AppSection::cash);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"initialize", "titleBarHidden buttons=0",
+                                                      "background 255,244,247,250"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"tickSound", "demoReset"}));
+    EXPECT_DOUBLE_EQ(scale.value(), 1.25);
+    EXPECT_EQ(tours.revision(), 1);  // the guide file was attached and announced
+}
+
+TEST_F(ApplicationStartupTest, ProbeSwitchRunsOnlyTheProbe) {
+    const StartupOutcome outcome =
+        runTask(runApplicationStartup(services(), {"NURV_Demo", "--remote-desktop-capture-probe"}));
+    EXPECT_TRUE(outcome.probeMode);
+    EXPECT_EQ(outcome.probeExitCode, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"probe"});
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(tempDir() / "NURV Demo"));
+
+    // Only the exact switch counts.
+    log.clear();
+    runTask(runApplicationStartup(services(), {"--remote-desktop-capture-probe=1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"tickSound", "demoReset"}));
+}
+
+TEST_F(ApplicationStartupTest, SystemThemeOnADarkDesktopPaintsTheDarkBackground) {
+    writeAppMetaValue(*database, "ui.app.theme", "system");
+    platformDark = true;
+    const StartupOutcome outcome = runTask(runApplicationStartup(services(), {}));
+    EXPECT_TRUE(outcome.dark);
+    EXPECT_EQ(window.calls.back(), "background 255,15,22,29");
+}
+
+TEST_F(ApplicationStartupTest, BackgroundFailureIsSwallowedButWindowAndResetFailuresEndTheStart) {
+    window.failOn = "background";
+    EXPECT_NO_THROW(runTask(runApplicationStartup(services(), {})));
+
+    window.failOn = "initialize";
+    EXPECT_THROW(runTask(runApplicationStartup(services(), {})), std::runtime_error);
+
+    window.failOn.clear();
+    StartupServices failing = services();
+    failing.resetDemoDataOnNewEpoch = [] { return failingReset(); };
+    EXPECT_THROW(runTask(runApplicationStartup(failing, {})), StateError);
+}
+
+}  // namespace
+}  // namespace nurv

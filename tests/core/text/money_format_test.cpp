@@ -1,0 +1,93 @@
+#include "core/base/errors.h"
+#include "core/text/money_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace nurv {
+namespace {
+
+// "\u00A0" is the no-break space that must sit between groups.
+#define NBSP "\u00A0"
+
+TEST(MoneyFormatTest, FormatRublesWholeRoundsHalvesAwayAndGroups) {
+    const struct {
+        double amount;
+        const char* expected;
+    } cases[] = {
+        {1234.5, "1" NBSP "235" NBSP "₽"},
+        {-0.4, "0" NBSP "₽"},
+        {-0.5, "-1" NBSP "₽"},
+        {0.0, "0" NBSP "₽"},
+        {999.5, "1" NBSP "000" NBSP "₽"},
+        {-1234567, "-1" NBSP "234" NBSP "567" NBSP "₽"},
+        {100, "100" NBSP "₽"},
+        {1e15, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatRublesWhole(c.amount), c.expected) << c.amount;
+}
+
+TEST(MoneyFormatTest, FormatRublesWholeRefusesNonFiniteAmounts) {
+    EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+    EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::infinity()), ArgumentError);
+}
+
+TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"0", "0"},
+        {"-0", "0"},
+        {"-", "-"},
+        {"123", "123"},
+        {"-123", "-123"},
+        {"1234", "1" NBSP "234"},
+        {"-1234", "-1" NBSP "234"},
+        {"123456", "123" NBSP "456"},
+        {"1234567", "1" NBSP "234" NBSP "567"},
+        {"00001", "00" NBSP "001"},
+        // Every digit run is grouped on its own, as the pattern does.
+        {"1234 5678", "1" NBSP "234 5" NBSP "678"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(groupThousands(c.text), c.expected) << c.text;
+}
+
+TEST(MoneyFormatTest, RoundMoney2RoundsTheDecimalValueHalvesAwayFromZero) {
+    const struct {
+        double amount;
+        double expected;
+    } cases[] = {
+        {1.005, 1.01},       // binary value is 1.00499999999999989…
+        {2.675, 2.68},       // binary value is 2.67499999999999982…
+        {1.255, 1.26},
+        {8.345, 8.35},
+        {0.125, 0.13},
+        {-0.125, -0.13},
+        {-1.005, -1.01},
+        {0.005, 0.01},
+        {0.0049, 0.0},
+        {1.004, 1.0},
+        {99.995, 100.0},
+        {1234567.895, 1234567.9},
+        {0.1 + 0.2, 0.3},
+        {12.3, 12.3},
+        {42.0, 42.0},
+        {1e20, 1e20},
+        {5e-324, 0.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roundMoney2(c.amount), c.expected) << c.amount;
+}
+
+TEST(MoneyFormatTest, RoundMoney2GivesPositiveZeroAndPassesNonFiniteValues) {
+    EXPECT_FALSE(std::signbit(roundMoney2(-0.001)));
+    EXPECT_FALSE(std::signbit(roundMoney2(-0.0)));
+    EXPECT_TRUE(std::isnan(roundMoney2(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(roundMoney2(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+}
+
+}  // namespace
+}  // namespace nurv

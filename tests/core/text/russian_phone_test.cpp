@@ -1,0 +1,33 @@
+#include "core/text/russian_phone.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TEST(RussianPhoneTest, NormalisesAndValidates) {
+    struct Case {
+        const char* input;
+        const char* normalized;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"8 (916) 123-45-67", "+79161234567", true},
+        {"+7 916 123 45 67", "+79161234567", true},
+        {"916 123-45-67", "+79161234567", true},
+        {"8123456789", "+78123456789", true},      // ten digits, whatever the first one
+        {" 89161234567\t", "+79161234567", true},
+        {"12345", "12345", false},
+        {"  +44 20 7946 0958 ", "+44 20 7946 0958", false},  // foreign: trimmed, kept as typed
+        {"69161234567", "69161234567", false},
+        {"", "", false},
+        {"+7 916", "+7 916", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(normalizeRussianPhone(c.input), c.normalized) << c.input;
+        EXPECT_EQ(isValidRussianPhone(c.input), c.valid) << c.input;
+    }
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,95 @@
+#include "session/records/login_record.h"
+#include "session/access/quick_actions.h"
+
+#include "session_store_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+using Q = QuickActionId;
+
+LoginRecord loginOf(std::string role, std::string permissions = "") {
+    LoginRecord login;
+    login.id = 41;
+    login.role = std::move(role);
+    login.permissions = std::move(permissions);
+    return login;
+}
+
+TEST(QuickActionCodes, EveryValueHasOneRowAndCode) {
+    for (QuickActionId id : enumValues<QuickActionId>()) {
+        EXPECT_EQ(quickActionRow(id).id, id);
+        EXPECT_EQ(quickActionFromCode(quickActionCode(id)), id);
+    }
+    EXPECT_EQ(quickActionFromCode("  SELL_PART "), Q::sellPart);
+    EXPECT_FALSE(quickActionFromCode("sellpart").has_value());
+    EXPECT_EQ(quickActionSection(Q::takeAdvance), AppSection::payroll);
+    EXPECT_FALSE(quickActionSection(Q::checkApi).has_value());
+}
+
+TEST(QuickActionsForUser, ByRoleAndSection) {
+    const LoginRecord partner = loginOf("partner", "admin");
+    const LoginRecord employee = loginOf("employee", R"({"cash":{"access":false}})");
+    const LoginRecord administrator = loginOf("administrator");
+    const LoginRecord admin = loginOf("admin");
+    EXPECT_TRUE(quickActionsForUser(nullptr, BackendKind::next).empty());
+    EXPECT_TRUE(quickActionsForUser(&partner, BackendKind::next).empty());
+    EXPECT_EQ(quickActionsForUser(&employee, BackendKind::next),
+              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance,
+                              Q::refreshLocal}));
+    // "administrator" is an administrator word but not the administrator code.
+    EXPECT_EQ(quickActionsForUser(&administrator, BackendKind::legacy),
+              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance,
+                              Q::encashment, Q::refreshLocal}));
+    EXPECT_EQ(quickActionsForUser(&admin, BackendKind::next).size(), kQuickActionCount);
+}
+
+class QuickActionChoiceTest : public testing::SessionStoreTest {
+protected:
+    std::vector<Q> load(const LoginRecord& login) {
+        QuickActionChoiceStore choices(*database);
+        return testing::runTask(choices.loadQuickActionsForUser(login, BackendKind::next));
+    }
+    void storeChoice(const std::string& value) { putRaw("quick_actions_41", value); }
+};
+
+TEST_F(QuickActionChoiceTest, StoredChoiceIsReducedToOfferedActions) {
+    const LoginRecord employee = loginOf("employee");
+    EXPECT_EQ(load(employee), defaultQuickActions());
+    storeChoice(R"(["sell_part", " SELL_PART", "load_data", "new_rental"])");
+    EXPECT_EQ(load(employee), (std::vector<Q>{Q::sellPart, Q::newRental}));
+    storeChoice(R"([])");
+    EXPECT_TRUE(load(employee).empty());
+    storeChoice("   ");
+    EXPECT_EQ(load(employee), defaultQuickActions());
+    storeChoice(R"({"new_rental": true})");
+    EXPECT_EQ(load(employee), defaultQuickActions());
+}
+
+TEST_F(QuickActionChoiceTest, DefaultsAreFilteredByWhatTheUserMayDo) {
+    storeChoice("not json");
+    const LoginRecord noCash = loginOf("employee", R"({"cash":{"access":false},"rental":{"access":false}})");
+    EXPECT_EQ(load(noCash), (std::vector<Q>{Q::eveningReport, Q::newRepair, Q::sellPart, Q::takeAdvance}));
+    EXPECT_TRUE(load(loginOf("partner")).empty());
+}
+
+TEST_F(QuickActionChoiceTest, AtMostSixAreKept) {
+    storeChoice(R"(["check_api","load_data","check_updates","refresh_local","encashment","new_rental",)"
+                R"("new_repair", 7, null])");
+    EXPECT_EQ(load(loginOf("admin")), (std::vector<Q>{Q::checkApi, Q::loadData, Q::checkUpdates, Q::refreshLocal,
+                                                      Q::encashment, Q::newRental}));
+    // Another user's choice is not read.
+    LoginRecord other = loginOf("admin");
+    other.id = 42;
+    EXPECT_EQ(load(other), defaultQuickActions());
+}
+
+TEST_F(QuickActionChoiceTest, FailedReadIsPassedOn) {
+    database->open()->executeScript("ALTER TABLE app_meta RENAME TO app_meta_elsewhere");
+    EXPECT_ANY_THROW(load(loginOf("employee")));
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,164 @@
+// The shared token refresh, the stored-token fallback and calls that retry
+// once after a 401.
+
+#include "session/signin/session_calls.h"
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "session_store_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionCallsTest : public ServerSessionTest {
+protected:
+    void SetUp() override {
+        ServerSessionTest::SetUp();
+        // Created once at start-up; creating it is an identity change that a
+        // refresh running at that moment would rightly drop.
+        runTask(store->installationIdFuture());
+        save("", tokens("old"), user("7", "anna"));
+    }
+    void answerRefresh(const SessionUser& u, Duration delay = Duration::zero()) {
+        server.route("POST", "/api/auth/refresh", FakeResponse::json(200, authTokenSetToJson(tokens("new"))).withDelay(delay));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(u)));
+    }
+    StartedTask<std::string> token() { return StartedTask<std::string>(registrar->getValidAccessToken()); }
+};
+
+TEST_F(SessionCallsTest, ConcurrentCallersShareOneRefresh) {
+    answerRefresh(user("7", "anna"));
+    SharedAccessTokenRequest shared(*registrar);
+    StartedTask<std::string> a = token();
+    StartedTask<std::string> b = token();
+    StartedTask<std::string> c(shared.sharedAccessTokenRequest());
+    StartedTask<std::string> d(shared.sharedAccessTokenRequest());
+    for (auto* task : {&a, &b, &c, &d}) {
+        settle(*task);
+        EXPECT_EQ(task->result(), "access-new");
+    }
+    EXPECT_EQ(server.requestCount("/api/auth/refresh"), 1u);
+    EXPECT_EQ(server.requestCount("/api/auth/me"), 1u);
+    EXPECT_EQ(server.requests().at(0).json(), (Json{{"refresh_token", "refresh-old"}}));
+    EXPECT_EQ(server.requests().at(1).header("authorization"), "Bearer access-new");
+    EXPECT_EQ(load()->tokens.refreshToken, "refresh-new");
+    EXPECT_FALSE(registrar->refreshInFlight());
+    EXPECT_FALSE(shared.pending());
+}
+
+TEST_F(SessionCallsTest, FailedRefreshFallsBackToTheStoredTokenUnlessRefused) {
+    struct Case {
+        int status;  // 0: the server cannot be reached
+        std::string expectedToken;
+    };
+    for (const Case& c : std::vector<Case>{{0, "access-old"}, {503, "access-old"}, {500, "access-old"},
+                                           {401, ""}, {403, ""}}) {
+        SCOPED_TRACE(c.status);
+        if (c.status == 0) {
+            useServer(refusedBaseUrl());
+        } else {
+            useServer(server.baseUrl());
+            server.route("POST", "/api/auth/refresh", FakeResponse::json(c.status, {{"detail", "x"}}));
+        }
+        const auto task = token();
+        settle(task);
+        if (c.expectedToken.empty()) {
+            EXPECT_EQ(failureText(task), "Сессия истекла. Войдите в приложение повторно.");
+            ASSERT_TRUE(load()) << "the stored session is not deleted here";
+        } else {
+            ASSERT_EQ(failureText(task), "");
+            EXPECT_EQ(task.result(), c.expectedToken);
+        }
+    }
+}
+
+TEST_F(SessionCallsTest, AUserMadeInactiveEndsTheSession) {
+    answerRefresh(user("7", "anna", false));
+    const auto task = token();
+    settle(task);
+    EXPECT_EQ(failureText(task), "Сессия истекла. Войдите в приложение повторно.");
+    ASSERT_TRUE(load());
+    EXPECT_FALSE(load()->user.active);
+}
+
+TEST_F(SessionCallsTest, RefreshFinishingAfterAnotherLoginStoresNothing) {
+    answerRefresh(user("7", "anna"), 500ms);
+    const auto task = token();
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/auth/refresh") == 1; }));
+    runTask(store->clearAuthSession());
+    save("", tokens("boris"), user("8", "boris"));
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(task.result(), "access-boris");
+    EXPECT_EQ(load()->user.id, "8");
+    EXPECT_EQ(load()->tokens.accessToken, "access-boris");
+}
+
+// A call that records the tokens it was given, refused with 401 on its first
+// run unless told otherwise.
+struct RecordedCall {
+    std::vector<std::string> tokens;
+    int refusals = 1;
+    std::function<void()> onFirstRefusal;
+};
+
+QCoro::Task<Json> recordedCall(RecordedCall* state, std::string token) {
+    state->tokens.push_back(token);
+    if (state->refusals-- > 0) {
+        if (state->onFirstRefusal) std::exchange(state->onFirstRefusal, nullptr)();
+        throw ApiHttpError(401, "{}");
+    }
+    co_return Json{{"token", token}};
+}
+
+TEST_F(SessionCallsTest, CallAfterARefusalRunsOnceMoreWithTheRefreshedToken) {
+    answerRefresh(user("7", "anna"));
+    RecordedCall state;
+    std::function<QCoro::Task<Json>(std::string)> call = [&state](std::string t) { return recordedCall(&state, t); };
+    StartedTask<Json> task(callWithSessionToken<Json>(registrar.get(), call));
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(state.tokens, (std::vector<std::string>{"access-old", "access-new"}));
+    EXPECT_EQ(server.requestCount("/api/auth/refresh"), 1u);
+
+    // A second refusal after the refresh is the call's own error.
+    state = RecordedCall{{}, 2, nullptr};
+    StartedTask<Json> twice(callWithSessionToken<Json>(registrar.get(), call));
+    settle(twice);
+    EXPECT_TRUE(failureText(twice).starts_with("API 401")) << failureText(twice);
+}
+
+TEST_F(SessionCallsTest, CallUsesATokenAnotherCallerRefreshedWithoutRefreshingAgain) {
+    RecordedCall state;
+    state.onFirstRefusal = [this] {
+        const AuthSession current = *load();
+        runTask(store->storeRefreshedSession(current, tokens("other"), current.user));
+    };
+    std::function<QCoro::Task<Json>(std::string)> call = [&state](std::string t) { return recordedCall(&state, t); };
+    StartedTask<Json> task(callWithSessionToken<Json>(registrar.get(), call));
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(state.tokens, (std::vector<std::string>{"access-old", "access-other"}));
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(SessionCallsTest, CallRefusesWithoutASessionAndWhenTheLoginChanged) {
+    RecordedCall state;
+    state.onFirstRefusal = [this] { save("", tokens("boris"), user("8", "boris")); };
+    std::function<QCoro::Task<Json>(std::string)> call = [&state](std::string t) { return recordedCall(&state, t); };
+    StartedTask<Json> replaced(callWithSessionToken<Json>(registrar.get(), call));
+    settle(replaced);
+    EXPECT_EQ(failureText(replaced), "Сессия изменилась во время регистрации устройства. Повторите синхронизацию.");
+
+    runTask(store->clearAuthSession());
+    StartedTask<Json> none(callWithSessionToken<Json>(registrar.get(), call));
+    settle(none);
+    EXPECT_EQ(failureText(none), "Нет активной сессии");
+}
+
+}  // namespace
+}  // namespace nurv::testing
