@@ -1,13 +1,13 @@
 #include "app_entry.h"
 
-#include "core/startup/application_startup.h"
-#include "core/net/backend_config.h"
-#include "core/files/debug_log.h"
-#include "core/startup/demo_data_reset.h"
+#include "core/base/system_clock.h"
 #include "core/database/main_database.h"
+#include "core/files/debug_log.h"
+#include "core/net/backend_config.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
-#include "core/base/system_clock.h"
+#include "core/startup/application_startup.h"
+#include "core/startup/demo_data_reset.h"
 #include "core/startup/window_channel_handler.h"
 
 #include <QCoreApplication>
@@ -61,10 +61,10 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     ApplicationProcess* app = process();
     QWidget* host = channel->contentHost();
     app->window = std::make_unique<QtWindowManager>(host->window());
-    channel->setMethodCallHandler([app](const std::string& method, const std::string&,
-                                        AppWindowChannel::ResultCallback reply) {
-        serveHostCall(&app->hostCalls, method, std::move(reply));
-    });
+    channel->setMethodCallHandler(
+        [app](const std::string& method, const std::string&, AppWindowChannel::ResultCallback reply) {
+            serveHostCall(&app->hostCalls, method, std::move(reply));
+        });
 
     StartupServices services;
     services.location = app->location;
@@ -75,10 +75,10 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     services.uiScale = &app->uiScale;
     services.themeChoice = &app->themeChoice;
     // This module is built for the demo edition (the NURV_Demo host).
-    services.resetDemoDataOnNewEpoch = [settings = demoResetSettings(/*demoEdition=*/true, app->location,
-                                                                     BackendConfig(), Clock::system())] {
-        return resetDemoDataOnNewEpoch(settings);
-    };
+    services.resetDemoDataOnNewEpoch =
+        [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
+            return resetDemoDataOnNewEpoch(settings);
+        };
     // The capture probe belongs to remote support; until it exists the probe
     // reports that capture is not available.
     services.runDesktopCaptureProbe = [] { return 1; };
@@ -89,8 +89,8 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
             QCoreApplication::exit(outcome.probeExitCode);
             co_return;
         }
-        auto* root = new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark,
-                                 host);
+        auto* root =
+            new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
         host->window()->setWindowTitle(root->windowTitle());
         if (host->layout() == nullptr) new QVBoxLayout(host);
         host->layout()->setContentsMargins(0, 0, 0, 0);

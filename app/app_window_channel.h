@@ -31,8 +31,7 @@ public:
 
     // Calls `method` on the host with a JSON argument; `onResult` runs later
     // on the event loop, never from inside this call.
-    virtual void invokeMethod(const std::string& method, const std::string& argumentJson,
-                              ResultCallback onResult) = 0;
+    virtual void invokeMethod(const std::string& method, const std::string& argumentJson, ResultCallback onResult) = 0;
 
     // The area of the host's main window into which the application mounts
     // its root view.

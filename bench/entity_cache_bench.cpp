@@ -34,9 +34,12 @@ std::string rentalId(int i) {
 nurv::Json rentalPayload(int i, std::int64_t revision) {
     char start[32];
     std::snprintf(start, sizeof start, "2025-%02d-%02dT%02d:%02d:00Z", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
-    return {{"id", rentalId(i)},       {"client_id", "c" + std::to_string(i % 5000)},
-            {"point_id", "p" + std::to_string(i % 4)}, {"status", i % 3 == 0 ? "active" : "closed"},
-            {"start_time", start},     {"total", 1250.5 + i % 100},
+    return {{"id", rentalId(i)},
+            {"client_id", "c" + std::to_string(i % 5000)},
+            {"point_id", "p" + std::to_string(i % 4)},
+            {"status", i % 3 == 0 ? "active" : "closed"},
+            {"start_time", start},
+            {"total", 1250.5 + i % 100},
             {"revision", revision}};
 }
 
@@ -61,8 +64,8 @@ struct Fixture {
                 nurv::EntityCacheWriteOptions options;
                 options.analyticsUpdate = false;
                 for (int i = start; i < start + 10000; ++i) {
-                    store->writeEntityCacheRecord(db, kCachedAt, rentalId(i), "rentals", "upsert",
-                                                  rentalPayload(i, 1), options);
+                    store->writeEntityCacheRecord(db, kCachedAt, rentalId(i), "rentals", "upsert", rentalPayload(i, 1),
+                                                  options);
                 }
             });
         }
@@ -220,10 +223,20 @@ void timelinePageRaw(benchmark::State& state) {
         auto integer = [&](std::int64_t value) { sqlite3_bind_int64(stmt, index++, value); };
         text("rentals");
         text(c.timeline_at);
-        text(c.timeline_at); integer(c.revision);
-        text(c.timeline_at); integer(c.revision); text(c.cached_at);
-        text(c.timeline_at); integer(c.revision); text(c.cached_at); text(c.entity_type);
-        text(c.timeline_at); integer(c.revision); text(c.cached_at); text(c.entity_type); text(c.entity_id);
+        text(c.timeline_at);
+        integer(c.revision);
+        text(c.timeline_at);
+        integer(c.revision);
+        text(c.cached_at);
+        text(c.timeline_at);
+        integer(c.revision);
+        text(c.cached_at);
+        text(c.entity_type);
+        text(c.timeline_at);
+        integer(c.revision);
+        text(c.cached_at);
+        text(c.entity_type);
+        text(c.entity_id);
         integer(kTimelinePage + 1);
         std::vector<nurv::CachedEntityRecord> rows;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -233,15 +246,24 @@ void timelinePageRaw(benchmark::State& state) {
                 const std::string name = sqlite3_column_name(stmt, col);
                 const char* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
                 if (value == nullptr) continue;
-                if (name == "entity_type") record.entity_type = value;
-                else if (name == "entity_id") record.entity_id = value;
-                else if (name == "payload_json") record.payload = nurv::Json::parse(value);
-                else if (name == "operation") record.operation = value;
-                else if (name == "revision") record.revision = sqlite3_column_int64(stmt, col);
-                else if (name == "point_id") record.point_id = value;
-                else if (name == "changed_at") record.changed_at = value;
-                else if (name == "timeline_at") record.timeline_at = value;
-                else if (name == "cached_at") record.cached_at_text = value;
+                if (name == "entity_type")
+                    record.entity_type = value;
+                else if (name == "entity_id")
+                    record.entity_id = value;
+                else if (name == "payload_json")
+                    record.payload = nurv::Json::parse(value);
+                else if (name == "operation")
+                    record.operation = value;
+                else if (name == "revision")
+                    record.revision = sqlite3_column_int64(stmt, col);
+                else if (name == "point_id")
+                    record.point_id = value;
+                else if (name == "changed_at")
+                    record.changed_at = value;
+                else if (name == "timeline_at")
+                    record.timeline_at = value;
+                else if (name == "cached_at")
+                    record.cached_at_text = value;
             }
             rows.push_back(std::move(record));
         }

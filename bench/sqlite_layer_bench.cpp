@@ -15,9 +15,11 @@
 namespace {
 
 constexpr int kRows = 100000;
-const char* kSchema = "CREATE TABLE payloads (id INTEGER PRIMARY KEY, entity_type TEXT NOT NULL, "
-                      "entity_id TEXT NOT NULL, revision INTEGER NOT NULL, payload_json TEXT NOT NULL)";
-const char* kInsert = "INSERT INTO payloads (id, entity_type, entity_id, revision, payload_json) VALUES (?, ?, ?, ?, ?)";
+const char* kSchema =
+    "CREATE TABLE payloads (id INTEGER PRIMARY KEY, entity_type TEXT NOT NULL, "
+    "entity_id TEXT NOT NULL, revision INTEGER NOT NULL, payload_json TEXT NOT NULL)";
+const char* kInsert =
+    "INSERT INTO payloads (id, entity_type, entity_id, revision, payload_json) VALUES (?, ?, ?, ?, ?)";
 const char* kSelect = "SELECT id, entity_type, entity_id, revision, payload_json FROM payloads ORDER BY id";
 
 std::string payloadFor(int i) {

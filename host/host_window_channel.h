@@ -13,8 +13,7 @@ class HostWindowChannel final : public AppWindowChannel {
 public:
     explicit HostWindowChannel(QMainWindow* window);
 
-    void invokeMethod(const std::string& method, const std::string& argumentJson,
-                      ResultCallback onResult) override;
+    void invokeMethod(const std::string& method, const std::string& argumentJson, ResultCallback onResult) override;
     QWidget* contentHost() override;
     void setMethodCallHandler(MethodCallHandler handler) override;
 

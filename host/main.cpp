@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     nurv::host::AppModuleLoader loader(QCoreApplication::applicationDirPath());
     NurvAppMainFn entry = loader.load();
     if (entry == nullptr) {
-        std::fprintf(stderr, "Cannot load the application module %s: %s\n",
-                     qPrintable(loader.modulePath()), qPrintable(loader.errorText()));
+        std::fprintf(stderr, "Cannot load the application module %s: %s\n", qPrintable(loader.modulePath()),
+                     qPrintable(loader.errorText()));
         return 1;
     }
 

@@ -3,11 +3,11 @@
 
 #include "support/fake_http_server.h"
 
+#include <gtest/gtest.h>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <gtest/gtest.h>
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
@@ -41,8 +41,7 @@ TEST(FakeHttpServerTest, RoutesAnswerAndRecordTheRequest) {
     server.route("POST", "/api/auth/login",
                  FakeResponse::json(201, {{"ok", true}}).withHeader("x-nurv-demo-epoch", "7"));
     QNetworkAccessManager manager;
-    const Reply reply =
-        runTask(send(&manager, server.url("/api/auth/login?x=1"), QByteArray(R"({"login":"Анна"})")));
+    const Reply reply = runTask(send(&manager, server.url("/api/auth/login?x=1"), QByteArray(R"({"login":"Анна"})")));
     EXPECT_EQ(reply.status, 201);
     EXPECT_EQ(Json::parse(reply.body.toStdString()), (Json{{"ok", true}}));
     EXPECT_EQ(reply.header, "7");

@@ -1,13 +1,13 @@
 #include "app_module_loader.h"
 #include "host_window_channel.h"
 
-#include <QLabel>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "support/async_test.h"
 

@@ -93,8 +93,8 @@ protected:
 
 #include "core/net/api_client.h"
 #include "core/net/backend_config.h"
-#include "session/store/offline_password_verifier.h"
 #include "session/signin/sync_device_registrar.h"
+#include "session/store/offline_password_verifier.h"
 
 #include "support/fake_http_server.h"
 
@@ -123,8 +123,8 @@ protected:
     void useServer(const std::string& baseUrl) {
         registrar.reset();
         AuthSessionStore* s = store.get();
-        api = std::make_unique<ApiClient>(sessionTestConfig(baseUrl), [s]() { return s->installationIdFuture(); },
-                                          clock);
+        api = std::make_unique<ApiClient>(
+            sessionTestConfig(baseUrl), [s]() { return s->installationIdFuture(); }, clock);
         registrar = std::make_unique<SyncDeviceRegistrar>(*api, *store, clock);
     }
     static std::string refusedBaseUrl() { return "http://127.0.0.1:" + std::to_string(FakeHttpServer::refusedPort()); }

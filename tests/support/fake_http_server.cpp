@@ -12,23 +12,40 @@ namespace {
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        case 302: return "Found";
-        case 307: return "Temporary Redirect";
-        case 426: return "Upgrade Required";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 302:
+            return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 426:
+            return "Upgrade Required";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -196,7 +213,8 @@ bool FakeHttpServer::tryParse(Connection& connection, RecordedRequest& request) 
         const QByteArray line = lines[i].trimmed();
         const int colon = line.indexOf(':');
         if (colon <= 0) continue;
-        request.headers[lowerAscii(line.left(colon).trimmed().toStdString())] = line.mid(colon + 1).trimmed().toStdString();
+        request.headers[lowerAscii(line.left(colon).trimmed().toStdString())] =
+            line.mid(colon + 1).trimmed().toStdString();
     }
     qsizetype consumed = headerEnd + 4;
     if (lowerAscii(request.header("transfer-encoding")) == "chunked") {
@@ -206,7 +224,8 @@ bool FakeHttpServer::tryParse(Connection& connection, RecordedRequest& request) 
             const qsizetype lineEnd = connection.buffer.indexOf("\r\n", pos);
             if (lineEnd < 0) return false;
             bool ok = false;
-            const qsizetype size = connection.buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            const qsizetype size =
+                connection.buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
             if (!ok) return false;
             pos = lineEnd + 2;
             if (size == 0) {
@@ -246,7 +265,9 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
         // Linger 0 makes close() send a TCP reset instead of an orderly FIN.
         const qintptr descriptor = socket->socketDescriptor();
         if (descriptor >= 0) {
-            struct linger option {1, 0};
+            struct linger option {
+                1, 0
+            };
             ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &option, sizeof option);
         }
         socket->abort();

@@ -26,8 +26,8 @@ namespace nurv::testing {
 
 struct RecordedRequest {
     std::string method;
-    std::string target;  // path with query, as sent
-    std::string path;    // path without query
+    std::string target;                          // path with query, as sent
+    std::string path;                            // path without query
     std::map<std::string, std::string> headers;  // lower-case names
     QByteArray body;
 

@@ -2,8 +2,8 @@
 // platform, so that event loops, timers, sockets and widgets all work, and a
 // fixed local time zone.
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <ctime>
 

@@ -1,21 +1,18 @@
 #include "cache/legacy/legacy_report_rows.h"
 
 #include "cache/records/values/row_value_rules.h"
-#include "core/base/value_text_form.h"
-#include "core/words/cash_category_words.h"
-#include "core/json/lenient_values.h"
-#include "core/words/payment_type.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_values.h"
+#include "core/words/cash_category_words.h"
+#include "core/words/payment_type.h"
 #include "core/words/word_key.h"
 
 #include <vector>
 
 namespace nurv {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 CashOperationRecord readReportExpenseRow(const Json& row) {
     CashOperationRecord expense;
@@ -63,7 +60,8 @@ bool expenseBelongsToPoint(const CashOperationRecord& expense, const std::map<st
 
     const std::optional<std::int64_t> employee = expense.employee_id ? expense.employee_id : expense.shift_employee_id;
     if (employee) {
-        if (const auto found = employeePoints.find(*employee); found != employeePoints.end() && !isBlank(found->second)) {
+        if (const auto found = employeePoints.find(*employee);
+            found != employeePoints.end() && !isBlank(found->second)) {
             return normaliseWordKey(found->second) == pointKey;
         }
     }

@@ -1,10 +1,10 @@
 #include "cache/legacy/legacy_report_rules.h"
 
 #include "cache/records/values/row_value_rules.h"
-#include "core/base/value_text_form.h"
-#include "core/text/money_format.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
 #include "core/json/value_coercion.h"
+#include "core/text/money_format.h"
 
 #include <algorithm>
 
@@ -55,9 +55,7 @@ bool isDailyTariffType(std::string_view tariffType) { return isOneOf(tariffType,
 
 bool isNightTariffType(std::string_view tariffType) { return isOneOf(tariffType, {"night", "ночь", "ночной"}); }
 
-bool rentalReportDateStartsFirst(std::string_view tariffType) {
-    return isOneOf(tariffType, {"night", "daily", "day"});
-}
+bool rentalReportDateStartsFirst(std::string_view tariffType) { return isOneOf(tariffType, {"night", "daily", "day"}); }
 
 RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, const PartPriceMap* prices) {
     RepairRevenueTerms terms;
@@ -73,8 +71,7 @@ RepairRevenueTerms repairRevenueTermsOfAmounts(const RepairAmounts& repair, cons
             terms.parts = parts;
         }
     } else if (split) {
-        terms.work =
-            repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - repair.parts_amount);
+        terms.work = repair.labor_amount > 0 ? repair.labor_amount : clampAtZero(repair.price - repair.parts_amount);
         terms.parts = repair.parts_amount;
     }
     if (terms.work) terms.work = roundMoney2(*terms.work);

@@ -88,9 +88,9 @@ bool isPaidRepairStatus(const Repair& repair) {
 
 template <class Repair>
 RepairRevenueTerms repairRevenueTerms(const Repair& repair, const PartPriceMap* prices) {
-    return repairRevenueTermsOfAmounts({repair.price, repair.labor_amount, repair.parts_amount,
-                                        repair.amount_split_explicit, repair.parts_ids},
-                                       prices);
+    return repairRevenueTermsOfAmounts(
+        {repair.price, repair.labor_amount, repair.parts_amount, repair.amount_split_explicit, repair.parts_ids},
+        prices);
 }
 
 template <class Repair>

@@ -39,7 +39,7 @@ SqlCondition paymentTypeOrFilter(const std::vector<std::string>& words) {
 
 const std::vector<std::string>& encashmentCategoryWords() {
     static const std::vector<std::string> words = {
-        "Инкассация", "инкассация",      "ИНКАССАЦИЯ", "Encashment", "encashment",
+        "Инкассация",      "инкассация",      "ИНКАССАЦИЯ", "Encashment", "encashment",
         "Cash withdrawal", "cash withdrawal", "Withdrawal", "withdrawal",
     };
     return words;

@@ -10,12 +10,12 @@ namespace nurv {
 namespace {
 
 constexpr std::array<std::string_view, 17> kOpenRepairStatuses = {
-    "active", "accepted", "created", "in progress", "in-progress", "in_progress", "in work", "in-work", "in_work",
+    "active", "accepted", "created", "in progress", "in-progress", "in_progress", "in work",      "in-work", "in_work",
     "new",    "open",     "pending", "ready",       "received",    "repair",      "repair_ready", "work"};
 
-constexpr std::array<std::string_view, 12> kClosedRepairStatuses = {
-    "closed", "completed", "cancelled", "canceled", "issued",   "done",
-    "paid",   "выдан",     "закрыт",    "закрыта",  "завершен", "завершена"};
+constexpr std::array<std::string_view, 12> kClosedRepairStatuses = {"closed", "completed", "cancelled", "canceled",
+                                                                    "issued", "done",      "paid",      "выдан",
+                                                                    "закрыт", "закрыта",   "завершен",  "завершена"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word) {

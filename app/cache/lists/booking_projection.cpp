@@ -1,11 +1,11 @@
 #include "cache/lists/booking_projection.h"
 
 #include "cache/records/client_record.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/rental_billing.h"
+#include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

@@ -5,8 +5,8 @@
 // one is given (the one-client debt read always goes to the database).
 
 #include "cache/lists/client_debt_record.h"
-#include "cache/records/client_record.h"
 #include "cache/lists/entity_query_memo.h"
+#include "cache/records/client_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/clock.h"

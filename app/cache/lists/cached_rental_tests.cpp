@@ -1,7 +1,7 @@
 #include "cache/lists/cached_rental_tests.h"
 
-#include "core/words/status_word_sets.h"
 #include "core/base/text.h"
+#include "core/words/status_word_sets.h"
 
 namespace nurv {
 

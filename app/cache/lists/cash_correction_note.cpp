@@ -1,8 +1,8 @@
 #include "cache/lists/cash_correction_note.h"
 
 #include "cache/records/values/row_value_rules.h"
-#include "core/json/lenient_double.h"
 #include "core/base/text.h"
+#include "core/json/lenient_double.h"
 
 #include <cmath>
 

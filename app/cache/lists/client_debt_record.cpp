@@ -1,8 +1,8 @@
 #include "cache/lists/client_debt_record.h"
 
 #include "cache/records/values/payload_values.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

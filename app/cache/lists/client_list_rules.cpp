@@ -2,8 +2,8 @@
 
 #include "cache/records/values/payload_values.h"
 #include "core/base/instant.h"
-#include "core/text/russian_phone.h"
 #include "core/base/text.h"
+#include "core/text/russian_phone.h"
 
 #include <optional>
 

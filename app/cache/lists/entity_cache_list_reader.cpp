@@ -3,10 +3,10 @@
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/part_stock_projection.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/service_projection.h"
-#include "core/json/lenient_values.h"
+#include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 #include <algorithm>
 
@@ -94,8 +94,8 @@ std::map<std::string, ClientRecord> EntityCacheListReader::mapCachedClientsById(
     return clients;
 }
 
-std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(
-    const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
+std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(const RentalPointsByExternalId& points,
+                                                                                 EntityQueryMemo* memo) const {
     const CachedRows rows = readCachedEntities("parts", memo);
     const LocalPartOverrides overrides = loadLocalPartOverrides(memo);
     std::map<std::string, PartStockRecord> parts;

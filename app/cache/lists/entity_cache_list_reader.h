@@ -6,12 +6,12 @@
 // else straight to the store. Texts sort by UTF-16 code units; capped lists
 // keep the first records of the sorted list.
 
-#include "cache/records/client_record.h"
-#include "cache/records/projections/employee_projection.h"
 #include "cache/lists/entity_query_memo.h"
+#include "cache/records/client_record.h"
 #include "cache/records/inventory_item_record.h"
-#include "cache/records/projections/local_part_overrides.h"
 #include "cache/records/part_stock_record.h"
+#include "cache/records/projections/employee_projection.h"
+#include "cache/records/projections/local_part_overrides.h"
 #include "cache/records/projections/rental_points_map.h"
 #include "cache/records/service_record.h"
 #include "cache/store/entity_cache_store.h"

@@ -1,8 +1,8 @@
 #include "cache/lists/entity_query_memo.h"
 
 #include "cache/records/projections/local_part_overrides.h"
-#include "core/database/main_database.h"
 #include "core/base/text.h"
+#include "core/database/main_database.h"
 
 namespace nurv {
 

@@ -1,8 +1,8 @@
 #include "cache/records/inventory_item_record.h"
 
 #include "cache/records/values/row_value_rules.h"
-#include "core/base/value_text_form.h"
 #include "cache/records/values/strict_row_values.h"
+#include "core/base/value_text_form.h"
 #include "core/json/lenient_values.h"
 
 namespace nurv {

@@ -2,9 +2,9 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "cache/records/values/strict_row_values.h"
-#include "core/text/flexible_date.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/text/flexible_date.h"
 
 namespace nurv {
 

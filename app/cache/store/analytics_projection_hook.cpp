@@ -1,10 +1,10 @@
 #include "cache/store/analytics_projection_hook.h"
 
+#include "core/base/text.h"
 #include "core/database/analytics_projection_state.h"
-#include "core/words/entity_types.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
-#include "core/base/text.h"
+#include "core/words/entity_types.h"
 
 #include <array>
 #include <string_view>

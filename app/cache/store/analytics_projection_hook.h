@@ -15,8 +15,8 @@ class SqliteDatabase;
 
 struct AnalyticsEntityChange {
     std::string entityId;
-    std::string entityType;  // either form of the cash types
-    Json payload;            // the new payload
+    std::string entityType;               // either form of the cash types
+    Json payload;                         // the new payload
     std::optional<Json> previousPayload;  // the stored one, when it decoded to an object
     bool tablesReady = false;             // the contribution tables are known to exist
 };

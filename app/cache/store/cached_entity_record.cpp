@@ -1,7 +1,7 @@
 #include "cache/store/cached_entity_record.h"
 
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

@@ -19,7 +19,7 @@ struct CachedEntityRecord {
     std::optional<std::string> point_id;
     std::optional<std::string> changed_at;
     std::string timeline_at;
-    Instant cached_at;  // the epoch when absent or unreadable
+    Instant cached_at;           // the epoch when absent or unreadable
     std::string cached_at_text;  // the stored text, unchanged (timeline cursors compare it)
 };
 

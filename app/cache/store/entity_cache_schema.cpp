@@ -11,10 +11,15 @@ namespace nurv {
 
 namespace {
 
-const std::vector<std::string_view> kDerivedColumns = {
-    "business_date", "cash_shift_id",    "cache_projection_version",   "timeline_at",
-    "status_key",    "lifecycle_key",    "parent_id",                  "timeline_projection_version",
-    "lifecycle_projection_version"};
+const std::vector<std::string_view> kDerivedColumns = {"business_date",
+                                                       "cash_shift_id",
+                                                       "cache_projection_version",
+                                                       "timeline_at",
+                                                       "status_key",
+                                                       "lifecycle_key",
+                                                       "parent_id",
+                                                       "timeline_projection_version",
+                                                       "lifecycle_projection_version"};
 
 }  // namespace
 
@@ -37,8 +42,8 @@ void ensureEntityCacheSchema(SqliteDatabase& db) {
 void ensureEntityCacheAndOutboxTables(SqliteDatabase& db) {
     createTable(db, kNextEntityCacheTable);
     addColumnsIfMissing(db, kNextEntityCacheTable, {"business_date", "cash_shift_id", "cache_projection_version"});
-    for (std::string_view index : {"idx_next_cash_type_date", "idx_next_cash_type_point_date", "idx_next_cash_type_shift",
-                                   "idx_next_cash_projection_backfill"}) {
+    for (std::string_view index : {"idx_next_cash_type_date", "idx_next_cash_type_point_date",
+                                   "idx_next_cash_type_shift", "idx_next_cash_projection_backfill"}) {
         createIndex(db, kNextEntityCacheTable, index);
     }
     createAnalyticsContributionTable(db);

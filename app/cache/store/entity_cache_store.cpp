@@ -2,9 +2,9 @@
 
 #include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_row_projection.h"
-#include "core/words/entity_types.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -166,9 +166,8 @@ void EntityCacheStore::backfillCashProjection(SqliteDatabase& db, const std::vec
                         "WHERE entity_type = ? AND entity_id = ? AND cache_projection_version < 3",
                         {optionalJson(cash.business_date), optionalJson(cash.cash_shift_id),
                          cash.cache_projection_version, timeline.timeline_at.value_or(""), timeline.status_key,
-                         timeline.lifecycle_key, optionalJson(timeline.parent_id),
-                         timeline.timeline_projection_version, timeline.lifecycle_projection_version, row["entity_type"],
-                         row["entity_id"]});
+                         timeline.lifecycle_key, optionalJson(timeline.parent_id), timeline.timeline_projection_version,
+                         timeline.lifecycle_projection_version, row["entity_type"], row["entity_id"]});
                 }
                 return std::pair<std::size_t, std::string>(
                     rows.size(), rows.empty() ? std::string() : jsonTextForm(rows.back()["entity_id"]));
@@ -254,10 +253,10 @@ std::optional<CachedEntityRecord> EntityCacheStore::findCachedEntityById(std::st
     const std::vector<std::string> names = entityTypeWithAliases(entityType);
     SqlParams params(names.begin(), names.end());
     params.push_back(entityId);
-    const std::optional<Json> row = db->queryOne("SELECT * FROM next_entity_cache WHERE " +
-                                                     entityTypeInClause(names.size()) + " AND entity_id = ?" +
-                                                     kSelectOrder + " LIMIT 1",
-                                                 params);
+    const std::optional<Json> row =
+        db->queryOne("SELECT * FROM next_entity_cache WHERE " + entityTypeInClause(names.size()) +
+                         " AND entity_id = ?" + kSelectOrder + " LIMIT 1",
+                     params);
     if (!row) return std::nullopt;
     return decodeEntityCacheRow(*row);
 }

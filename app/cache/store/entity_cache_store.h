@@ -3,9 +3,9 @@
 // every feature writes the cache, the write of one row with all of its
 // derived columns, the cash projection back-fill and the reads.
 
+#include "cache/store/analytics_projection_hook.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/timeline_cursor.h"
-#include "cache/store/analytics_projection_hook.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
@@ -21,8 +21,8 @@
 namespace nurv {
 
 struct EntityCacheWriteOptions {
-    std::optional<std::int64_t> revision;    // else the payload's revision, else 1
-    std::optional<std::string> changedAt;    // else the payload's updated_at, then created_at
+    std::optional<std::int64_t> revision;  // else the payload's revision, else 1
+    std::optional<std::string> changedAt;  // else the payload's updated_at, then created_at
     bool analyticsUpdate = true;
 };
 
@@ -91,7 +91,8 @@ public:
     // "terminal"; trimmed, case ignored) and of some points. The limit is
     // clamped to 1..500. Stale projection columns of the type are brought up
     // to date first.
-    EntityTimelineSlice queryEntityTimelineSlice(std::string_view entityType, const std::optional<TimelineCursor>& cursor,
+    EntityTimelineSlice queryEntityTimelineSlice(std::string_view entityType,
+                                                 const std::optional<TimelineCursor>& cursor,
                                                  std::string_view lifecycleKey, int limit,
                                                  const TimelinePointFilter& points = {});
 

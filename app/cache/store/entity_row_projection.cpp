@@ -1,10 +1,10 @@
 #include "cache/store/entity_row_projection.h"
 
-#include "core/words/entity_types.h"
 #include "core/base/instant.h"
-#include "core/json/lenient_values.h"
-#include "core/words/status_word_sets.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
+#include "core/words/status_word_sets.h"
 
 #include <vector>
 
@@ -38,12 +38,9 @@ CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt
     const std::optional<Json> changed = optionalText(changedAt);
     const std::optional<Json> cached = optionalText(cachedAt);
     const std::vector<const Json*> candidates = {
-        presentMember(payload, "date"),
-        presentMember(payload, isOperation ? "occurred_at" : "opened_at"),
-        presentMember(payload, "created_at"),
-        presentMember(payload, "updated_at"),
-        changed ? &*changed : nullptr,
-        cached ? &*cached : nullptr,
+        presentMember(payload, "date"),       presentMember(payload, isOperation ? "occurred_at" : "opened_at"),
+        presentMember(payload, "created_at"), presentMember(payload, "updated_at"),
+        changed ? &*changed : nullptr,        cached ? &*cached : nullptr,
     };
     for (const Json* candidate : candidates) {
         if (candidate == nullptr) continue;
@@ -153,7 +150,8 @@ EntityTimelineProjection businessTimestampCandidates(const std::optional<std::st
     }
     if (!parentKey.empty()) projection.parent_id = firstNonEmptyTrimmedOrNull({presentMember(payload, parentKey)});
 
-    if (const Json* status = presentMember(payload, "status")) projection.status_key = normalizedKey(jsonTextForm(*status));
+    if (const Json* status = presentMember(payload, "status"))
+        projection.status_key = normalizedKey(jsonTextForm(*status));
     projection.lifecycle_key = lifecycleKeyOf(type, payload, projection.status_key);
     return projection;
 }

@@ -2,8 +2,8 @@
 
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/timeline_projection_backfill.h"
-#include "core/words/entity_types.h"
 #include "core/base/text.h"
+#include "core/words/entity_types.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #include "cache/store/outbox_event_record.h"
 
-#include "core/json/lenient_values.h"
+#include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/database/outbox_schema_backfills.h"
-#include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

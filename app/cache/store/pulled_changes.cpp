@@ -1,9 +1,9 @@
 #include "cache/store/pulled_changes.h"
 
-#include "core/words/entity_types.h"
 #include "core/base/errors.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
 
 #include <algorithm>
 #include <array>
@@ -234,7 +234,8 @@ std::unordered_map<std::string, std::int64_t> loadCachedRevisions(SqliteDatabase
         for (std::size_t start = 0; start < ids.size(); start += kRevisionChunk) {
             const std::size_t end = std::min(ids.size(), start + kRevisionChunk);
             std::string sql =
-                "SELECT entity_type, entity_id, revision FROM next_entity_cache WHERE entity_type = ? AND entity_id IN (";
+                "SELECT entity_type, entity_id, revision FROM next_entity_cache WHERE entity_type = ? AND entity_id IN "
+                "(";
             SqlParams params = {type};
             for (std::size_t i = start; i < end; ++i) {
                 sql += i == start ? "?" : ",?";

@@ -28,8 +28,8 @@ struct PulledEntityChange {
 };
 
 struct PulledPageContext {
-    std::string pointScope;             // the point scope of this device
-    std::string cachedAt;               // the current time, UTC ISO-8601
+    std::string pointScope;              // the point scope of this device
+    std::string cachedAt;                // the current time, UTC ISO-8601
     std::optional<std::int64_t> cursor;  // the page's cursor; see readPulledPageCursor
     Json changes = Json::array();
     bool outboxTableExists = true;

@@ -1,8 +1,8 @@
 #include "cache/store/rejected_operations_report.h"
 
 #include "cache/store/outbox_event_record.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "cache/store/rejected_server_state.h"
 
 #include "cache/store/pulled_changes.h"
-#include "core/words/entity_types.h"
 #include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
 
 #include <algorithm>
 #include <array>
@@ -75,10 +75,9 @@ public:
         if (type == "business_operations") {
             // A tombstone already is the server's state; writing it again
             // would only move its times and mark the reports stale.
-            count(db_.execute(
-                      "UPDATE next_entity_cache SET operation = 'delete', changed_at = ?, cached_at = ? "
-                      "WHERE entity_type = ? AND entity_id = ? AND operation <> 'delete'",
-                      {now_, now_, type, id}),
+            count(db_.execute("UPDATE next_entity_cache SET operation = 'delete', changed_at = ?, cached_at = ? "
+                              "WHERE entity_type = ? AND entity_id = ? AND operation <> 'delete'",
+                              {now_, now_, type, id}),
                   true);
             return;
         }
@@ -86,10 +85,9 @@ public:
         const Json& sent = member(*answer, "server_payload");
         const Json server = sent.is_object() ? sent : Json::object();
         if (server.empty()) {
-            count(db_.execute(
-                      "UPDATE next_entity_cache SET payload_json = ?, operation = 'delete', changed_at = ?, "
-                      "cached_at = ? WHERE entity_type = ? AND entity_id = ? AND operation <> 'delete'",
-                      {quarantinePayload(id).dump(), now_, now_, type, id}),
+            count(db_.execute("UPDATE next_entity_cache SET payload_json = ?, operation = 'delete', changed_at = ?, "
+                              "cached_at = ? WHERE entity_type = ? AND entity_id = ? AND operation <> 'delete'",
+                              {quarantinePayload(id).dump(), now_, now_, type, id}),
                   touchesCashDrawer(type));
             return;
         }

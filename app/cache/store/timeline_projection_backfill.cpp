@@ -41,7 +41,8 @@ void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, P
             const std::size_t count = db.transaction([&] {
                 std::string sql =
                     "SELECT entity_type, entity_id, payload_json, changed_at, cached_at FROM next_entity_cache "
-                    "WHERE entity_type = ? AND " + versionColumn + " < ?";
+                    "WHERE entity_type = ? AND " +
+                    versionColumn + " < ?";
                 SqlParams params = {type, version};
                 if (lastId) {
                     sql += " AND entity_id > ?";
@@ -61,8 +62,8 @@ void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, P
                                             optionalJson(p.parent_id), p.timeline_projection_version,
                                             p.lifecycle_projection_version, type, row["entity_id"], version});
                     } else {
-                        db.execute(update, {p.lifecycle_key, p.lifecycle_projection_version, type,
-                                            row["entity_id"], version});
+                        db.execute(update,
+                                   {p.lifecycle_key, p.lifecycle_projection_version, type, row["entity_id"], version});
                     }
                 }
                 if (!rows.empty()) lastId = jsonTextForm(rows.back()["entity_id"]);

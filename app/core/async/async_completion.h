@@ -35,15 +35,14 @@ public:
     bool sameAs(const Completion& other) const { return state_ == other.state_; }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void setValue(U value) {
+    requires(!std::is_void_v<U>) void setValue(U value) {
         if (state_->done) return;
         state_->value.emplace(std::move(value));
         finish();
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void setValue() {
         if (state_->done) return;
         state_->value.emplace();

@@ -74,9 +74,9 @@ void scheduleDrain(const std::shared_ptr<WorkerPoolState>& state);
 QCoro::Task<void> drainLoop(std::shared_ptr<WorkerPoolState> state) {
     try {
         while (std::shared_ptr<Job> job = state->takeNext()) {
-            QFuture<JobOutcome> future =
-                QtConcurrent::run(&state->threads, [function = job->function, payload = job->payload,
-                                                    name = job->debugName]() -> JobOutcome {
+            QFuture<JobOutcome> future = QtConcurrent::run(
+                &state->threads,
+                [function = job->function, payload = job->payload, name = job->debugName]() -> JobOutcome {
                     QThread::currentThread()->setObjectName(QString::fromStdString(name));
                     JobOutcome outcome;
                     try {

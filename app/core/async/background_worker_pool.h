@@ -9,8 +9,8 @@
 // a copy of the result, so it shares no memory with the event loop.
 
 #include "core/async/async_completion.h"
-#include "core/enums/enums_core.h"
 #include "core/base/json.h"
+#include "core/enums/enums_core.h"
 
 #include <cstddef>
 #include <memory>

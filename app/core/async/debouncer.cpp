@@ -5,7 +5,9 @@ namespace nurv {
 Debouncer::Debouncer(Clock& clock, Duration delay, std::function<void()> action)
     : clock_(clock), delay_(delay), action_(std::move(action)) {}
 
-void Debouncer::trigger() { call_ = ScheduledCall(clock_, delay_, [this]() { fire(); }); }
+void Debouncer::trigger() {
+    call_ = ScheduledCall(clock_, delay_, [this]() { fire(); });
+}
 
 void Debouncer::flush() {
     if (!pending()) return;

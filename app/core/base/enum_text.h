@@ -105,14 +105,13 @@ std::ostream& operator<<(std::ostream& out, E value) {
 // Declares `enum class Type` with the listed values in declaration order and
 // its name table; the text form prints `printed` as the type name. Use inside
 // namespace nurv.
-#define NURV_ENUM_PRINTED(Type, printed, ...)                                              \
-    enum class Type { __VA_ARGS__ };                                                        \
-    template <>                                                                             \
-    struct EnumNames<Type> {                                                                \
-        static constexpr std::string_view typeName = printed;                               \
-        static constexpr auto values =                                                      \
-            ::nurv::enum_text_detail::splitNames<::nurv::enum_text_detail::countNames(      \
-                #__VA_ARGS__)>(#__VA_ARGS__);                                               \
+#define NURV_ENUM_PRINTED(Type, printed, ...)                                                                       \
+    enum class Type { __VA_ARGS__ };                                                                                \
+    template <>                                                                                                     \
+    struct EnumNames<Type> {                                                                                        \
+        static constexpr std::string_view typeName = printed;                                                       \
+        static constexpr auto values =                                                                              \
+            ::nurv::enum_text_detail::splitNames<::nurv::enum_text_detail::countNames(#__VA_ARGS__)>(#__VA_ARGS__); \
     }
 
 #define NURV_ENUM(Type, ...) NURV_ENUM_PRINTED(Type, #Type, __VA_ARGS__)

@@ -65,8 +65,9 @@ public:
 class ApiOfflineError : public AppError {
 public:
     ApiOfflineError()
-        : AppError("API временно недоступен. Операция сохранена локально; повторная проверка соединения "
-                   "выполняется автоматически.") {}
+        : AppError(
+              "API временно недоступен. Операция сохранена локально; повторная проверка соединения "
+              "выполняется автоматически.") {}
 };
 
 // A payload (a photo) larger than its limit; both sizes in bytes.
@@ -74,7 +75,8 @@ class PayloadTooLargeError : public FormatError {
 public:
     PayloadTooLargeError(std::int64_t size, std::int64_t limit)
         : FormatError("Photo is too large: " + std::to_string(size) + " bytes, maximum is " + std::to_string(limit)),
-          size_(size), limit_(limit) {}
+          size_(size),
+          limit_(limit) {}
     std::int64_t size() const { return size_; }
     std::int64_t limit() const { return limit_; }
 
@@ -88,8 +90,7 @@ class CodedProblem : public AppError {
 public:
     CodedProblem(std::string code, std::string message, const std::string& text)
         : AppError(text), code_(std::move(code)), message_(std::move(message)) {}
-    CodedProblem(std::string code, std::string message)
-        : CodedProblem(code, message, code + ": " + message) {}
+    CodedProblem(std::string code, std::string message) : CodedProblem(code, message, code + ": " + message) {}
     const std::string& code() const { return code_; }
     const std::string& message() const { return message_; }
 

@@ -20,8 +20,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 }
 
 bool validFields(const CalendarFields& f) {
-    if (f.month < 1 || f.month > 12 || f.day < 1 || f.hour < 0 || f.hour > 23 || f.minute < 0 ||
-        f.minute > 59 || f.second < 0 || f.second > 59 || f.microsecond < 0 || f.microsecond > 999999) {
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 ||
+        f.second < 0 || f.second > 59 || f.microsecond < 0 || f.microsecond > 999999) {
         return false;
     }
     return QDate::isValid(f.year, f.month, f.day);
@@ -84,11 +84,11 @@ std::string Instant::toIso8601() const {
     const int micros = f.microsecond % 1000;
     int n = 0;
     if (f.year >= 0 && f.year <= 9999) {
-        n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day,
-                          f.hour, f.minute, f.second, millis);
+        n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
+                          f.minute, f.second, millis);
     } else {
-        n = std::snprintf(buffer, sizeof buffer, "%+07d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day,
-                          f.hour, f.minute, f.second, millis);
+        n = std::snprintf(buffer, sizeof buffer, "%+07d-%02d-%02dT%02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
+                          f.minute, f.second, millis);
     }
     std::string out(buffer, static_cast<std::size_t>(n));
     if (micros != 0) {

@@ -19,8 +19,7 @@ std::optional<std::string> memberString(const Json& value, std::string_view key)
 std::optional<std::int64_t> memberInteger(const Json& value, std::string_view key) {
     const Json* member = findMember(value, key);
     if (member == nullptr) return std::nullopt;
-    if (member->is_number_unsigned() &&
-        member->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    if (member->is_number_unsigned() && member->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
         return std::nullopt;
     }
     if (member->is_number_integer()) return member->get<std::int64_t>();

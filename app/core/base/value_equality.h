@@ -53,7 +53,9 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <typename T>
 std::size_t valueHash(const T& value) {
     using namespace value_equality_detail;
-    if constexpr (requires { { value.hash() } -> std::convertible_to<std::size_t>; }) {
+    if constexpr (requires {
+                      { value.hash() } -> std::convertible_to<std::size_t>;
+                  }) {
         return value.hash();
     } else if constexpr (IsVector<T>::value) {
         std::size_t seed = std::hash<std::size_t>{}(value.size());

@@ -31,8 +31,8 @@ Sha256Digest sha256Digest(std::string_view bytes) {
 }
 
 Sha1Digest sha1Digest(std::string_view bytes) {
-    const QByteArray hash = QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha1);
+    const QByteArray hash = QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                                     QCryptographicHash::Sha1);
     Sha1Digest digest;
     std::copy_n(reinterpret_cast<const unsigned char*>(hash.constData()), digest.size(), digest.begin());
     return digest;

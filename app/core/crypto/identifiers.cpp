@@ -1,9 +1,9 @@
 #include "core/crypto/identifiers.h"
 
-#include "core/crypto/digests.h"
 #include "core/base/errors.h"
-#include "core/crypto/secure_random.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "core/crypto/secure_random.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "core/database/analytics_projection_state.h"
 
+#include "core/base/text.h"
 #include "core/database/main_schema_definition.h"
 #include "core/sqlite/sqlite_database.h"
-#include "core/base/text.h"
 
 #include <array>
 #include <string_view>
@@ -44,7 +44,8 @@ std::string reportGenerationTriggerSql(const TriggerEvent& e) {
     return "CREATE TRIGGER " + reportGenerationTriggerName(e) + " AFTER " + std::string(e.event) +
            " ON next_entity_cache\nBEGIN\n"
            "  UPDATE app_meta SET value = CAST(CAST(value AS INTEGER) + 1 AS TEXT)\n"
-           "  WHERE key = '" + std::string(kReportGenerationKey) + "';\nEND";
+           "  WHERE key = '" +
+           std::string(kReportGenerationKey) + "';\nEND";
 }
 
 std::string analyticsDirtyTriggerSql(const TriggerEvent& e) {
@@ -52,9 +53,11 @@ std::string analyticsDirtyTriggerSql(const TriggerEvent& e) {
            " ON next_entity_cache\nWHEN " + std::string(e.row) + ".entity_type IN " + std::string(kSourceTypesSql) +
            "\nBEGIN\n"
            "  UPDATE next_analytics_projection_state\n"
-           "  SET dirty = 1, dirty_reason = 'source_" + std::string(e.suffix) +
+           "  SET dirty = 1, dirty_reason = 'source_" +
+           std::string(e.suffix) +
            "', source_generation = source_generation + 1, last_error = NULL\n"
-           "  WHERE projection_key = '" + std::string(kProjectionKey) + "';\nEND";
+           "  WHERE projection_key = '" +
+           std::string(kProjectionKey) + "';\nEND";
 }
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -65,7 +68,8 @@ bool checkInstalled(SqliteDatabase& db) {
         names.push_back(reportGenerationTriggerName(e));
         names.push_back(analyticsDirtyTriggerName(e));
     }
-    const auto rows = db.query("SELECT type, name, sql FROM sqlite_master WHERE name IN (?, ?, ?, ?, ?, ?, ?, ?)", names);
+    const auto rows =
+        db.query("SELECT type, name, sql FROM sqlite_master WHERE name IN (?, ?, ?, ?, ?, ?, ?, ?)", names);
     bool hasAppMeta = false;
     bool hasState = false;
     int triggers = 0;
@@ -111,7 +115,8 @@ void ensureAnalyticsProjectionState(SqliteDatabase& db) {
     db.transaction([&] {
         createTable(db, kAppMetaTable);
         createTable(db, kNextAnalyticsProjectionStateTable);
-        db.execute("INSERT OR IGNORE INTO app_meta (key, value) VALUES (?, ?)", {std::string(kReportGenerationKey), "0"});
+        db.execute("INSERT OR IGNORE INTO app_meta (key, value) VALUES (?, ?)",
+                   {std::string(kReportGenerationKey), "0"});
         db.execute(
             "INSERT OR IGNORE INTO next_analytics_projection_state (projection_key, projection_version, dirty, "
             "dirty_reason) VALUES (?, ?, ?, ?)",

@@ -1,8 +1,8 @@
 #include "core/database/main_database_recovery.h"
 
-#include "core/files/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/errors.h"
+#include "core/files/atomic_file.h"
 #include "core/files/file_digest.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -51,7 +51,8 @@ void checkEntityCacheIntegrityAtStartup(SqliteDatabase& db, Clock& clock) {
     if (isOk(findings)) return;
 
     std::vector<std::string> indexNames;
-    for (const Json& row : db.query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='next_entity_cache'")) {
+    for (const Json& row :
+         db.query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='next_entity_cache'")) {
         if (row["name"].is_string()) indexNames.push_back(row["name"].get<std::string>());
     }
     if (!areEntityCacheIndexFindingsOnly(findings, indexNames)) throw StateError(kEntityCacheDamagedText);
@@ -68,8 +69,8 @@ void checkEntityCacheIntegrityAtStartup(SqliteDatabase& db, Clock& clock) {
 
 void recoverEntityCacheIndexes(SqliteDatabase& db, Clock& clock) {
     const fs::path database = db.path();
-    const fs::path folder = database.parent_path() / "backups" /
-                            ("index_recovery_" + std::to_string(clock.now().microsSinceEpoch()));
+    const fs::path folder =
+        database.parent_path() / "backups" / ("index_recovery_" + std::to_string(clock.now().microsSinceEpoch()));
     fs::create_directories(folder);
 
     std::string sums;

@@ -18,7 +18,8 @@ class SqliteDatabase;
 inline constexpr const char* kEntityCacheDamagedText =
     "Локальная база повреждена. Автоматическое восстановление индексов небезопасно; исходные данные сохранены.";
 inline constexpr const char* kRecoveryNeedsFileText = "Для восстановления индексов нужна резервная копия файла базы.";
-inline constexpr const char* kDatabaseBusyText = "База занята другим процессом. Закрой вторую копию НУРВ и повтори запуск.";
+inline constexpr const char* kDatabaseBusyText =
+    "База занята другим процессом. Закрой вторую копию НУРВ и повтори запуск.";
 inline constexpr const char* kBackupNotVerifiedText = "Резервная копия не подтверждена; восстановление отменено.";
 inline constexpr const char* kIntegrityStillFailingText =
     "Контроль целостности не пройден. Восстановление отменено, резервная копия сохранена.";

@@ -1,7 +1,7 @@
 #include "core/database/main_schema.h"
 
-#include "core/database/analytics_projection_state.h"
 #include "core/base/errors.h"
+#include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
 #include "core/database/outbox_schema_backfills.h"
 #include "core/sqlite/sqlite_database.h"

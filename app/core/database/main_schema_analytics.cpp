@@ -17,8 +17,7 @@ const MainSchemaTable kNextAnalyticsProjectionStateTable = {
         {"last_error", "TEXT"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kNextAnalyticsContributionsTable = {
@@ -65,9 +64,12 @@ const MainSchemaTable kNextAnalyticsContributionsTable = {
     {"PRIMARY KEY (source_type, source_id, fact_key)"},
     {
         {"idx_next_analytics_contribution_date_point",
-         "CREATE INDEX IF NOT EXISTS idx_next_analytics_contribution_date_point ON next_analytics_contributions (business_date, point_id)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_analytics_contribution_date_point ON next_analytics_contributions "
+         "(business_date, point_id)"},
         {"idx_next_analytics_contribution_client",
-         "CREATE INDEX IF NOT EXISTS idx_next_analytics_contribution_client ON next_analytics_contributions (client_key, business_date, point_id) WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> ''"},
+         "CREATE INDEX IF NOT EXISTS idx_next_analytics_contribution_client ON next_analytics_contributions "
+         "(client_key, business_date, point_id) WHERE rental_count > 0 AND client_key IS NOT NULL AND client_key <> "
+         "''"},
     },
 };
 
@@ -110,7 +112,8 @@ const MainSchemaTable kNextAnalyticsDailyTable = {
     {"PRIMARY KEY (business_date, point_id)"},
     {
         {"idx_next_analytics_daily_point_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_analytics_daily_point_date ON next_analytics_daily (point_id, business_date)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_analytics_daily_point_date ON next_analytics_daily (point_id, "
+         "business_date)"},
     },
 };
 

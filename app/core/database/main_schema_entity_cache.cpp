@@ -35,37 +35,61 @@ const MainSchemaTable kNextEntityCacheTable = {
         {"idx_next_entity_type_changed",
          "CREATE INDEX IF NOT EXISTS idx_next_entity_type_changed ON next_entity_cache (entity_type, changed_at)"},
         {"idx_next_cash_type_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_date ON next_entity_cache (entity_type, business_date, changed_at DESC, revision DESC, cached_at DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_date ON next_entity_cache (entity_type, business_date, "
+         "changed_at DESC, revision DESC, cached_at DESC) WHERE operation <> 'delete'"},
         {"idx_next_cash_type_point_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_point_date ON next_entity_cache (entity_type, point_id, business_date, changed_at DESC, revision DESC, cached_at DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_point_date ON next_entity_cache (entity_type, point_id, "
+         "business_date, changed_at DESC, revision DESC, cached_at DESC) WHERE operation <> 'delete'"},
         {"idx_next_cash_type_shift",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_shift ON next_entity_cache (entity_type, cash_shift_id) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_type_shift ON next_entity_cache (entity_type, cash_shift_id) WHERE "
+         "operation <> 'delete'"},
         {"idx_next_cash_projection_backfill",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_projection_backfill ON next_entity_cache (entity_type, cache_projection_version)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_projection_backfill ON next_entity_cache (entity_type, "
+         "cache_projection_version)"},
         {"idx_next_timeline_type_sort",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_sort ON next_entity_cache (entity_type, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_sort ON next_entity_cache (entity_type, timeline_at DESC, "
+         "revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
         {"idx_next_timeline_type_point_sort",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_point_sort ON next_entity_cache (entity_type, point_id, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_point_sort ON next_entity_cache (entity_type, point_id, "
+         "timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
         {"idx_next_timeline_type_status_sort",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_status_sort ON next_entity_cache (entity_type, status_key, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_status_sort ON next_entity_cache (entity_type, status_key, "
+         "timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
         {"idx_next_timeline_type_lifecycle_sort",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_lifecycle_sort ON next_entity_cache (entity_type, lifecycle_key, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_lifecycle_sort ON next_entity_cache (entity_type, "
+         "lifecycle_key, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
         {"idx_next_timeline_type_point_lifecycle_sort",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_point_lifecycle_sort ON next_entity_cache (entity_type, point_id, lifecycle_key, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_type_point_lifecycle_sort ON next_entity_cache (entity_type, "
+         "point_id, lifecycle_key, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> "
+         "'delete'"},
         {"idx_next_timeline_parent",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_parent ON next_entity_cache (entity_type, parent_id, entity_id) "
+         "WHERE operation <> 'delete'"},
         {"idx_next_timeline_projection_backfill",
-         "CREATE INDEX IF NOT EXISTS idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, timeline_projection_version)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_timeline_projection_backfill ON next_entity_cache (entity_type, "
+         "timeline_projection_version)"},
         {"idx_next_lifecycle_projection_backfill",
-         "CREATE INDEX IF NOT EXISTS idx_next_lifecycle_projection_backfill ON next_entity_cache (entity_type, lifecycle_projection_version)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_lifecycle_projection_backfill ON next_entity_cache (entity_type, "
+         "lifecycle_projection_version)"},
         {"idx_next_cash_page_type_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_page_type_date ON next_entity_cache (entity_type, business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_page_type_date ON next_entity_cache (entity_type, business_date "
+         "DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
         {"idx_next_cash_page_type_point_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_page_type_point_date ON next_entity_cache (entity_type, point_id, business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> 'delete'"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_page_type_point_date ON next_entity_cache (entity_type, point_id, "
+         "business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_id DESC) WHERE operation <> "
+         "'delete'"},
         {"idx_next_cash_family_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_family_date ON next_entity_cache (CASE entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE entity_type END, business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC) WHERE operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts')"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_family_date ON next_entity_cache (CASE entity_type WHEN "
+         "'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE entity_type END, "
+         "business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC) WHERE "
+         "operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', "
+         "'cash/shifts')"},
         {"idx_next_cash_family_point_date",
-         "CREATE INDEX IF NOT EXISTS idx_next_cash_family_point_date ON next_entity_cache (CASE entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE entity_type END, point_id, business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC) WHERE operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts')"},
+         "CREATE INDEX IF NOT EXISTS idx_next_cash_family_point_date ON next_entity_cache (CASE entity_type WHEN "
+         "'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE entity_type END, "
+         "point_id, business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id "
+         "DESC) WHERE operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', "
+         "'cash/shifts')"},
     },
 };
 

@@ -28,8 +28,7 @@ const MainSchemaTable kClientsTable = {
     {
         {"idx_clients_name",
          "CREATE INDEX IF NOT EXISTS idx_clients_name ON clients (last_name, first_name, middle_name)"},
-        {"idx_clients_phone",
-         "CREATE INDEX IF NOT EXISTS idx_clients_phone ON clients (phone_normalized, phone)"},
+        {"idx_clients_phone", "CREATE INDEX IF NOT EXISTS idx_clients_phone ON clients (phone_normalized, phone)"},
     },
 };
 
@@ -57,7 +56,8 @@ const MainSchemaTable kClientPhotoOutboxTable = {
         {"idx_client_photo_outbox_status",
          "CREATE INDEX IF NOT EXISTS idx_client_photo_outbox_status ON client_photo_outbox (status, created_at)"},
         {"idx_client_photo_outbox_due",
-         "CREATE INDEX IF NOT EXISTS idx_client_photo_outbox_due ON client_photo_outbox (status, next_attempt_at, created_at)"},
+         "CREATE INDEX IF NOT EXISTS idx_client_photo_outbox_due ON client_photo_outbox (status, next_attempt_at, "
+         "created_at)"},
     },
 };
 
@@ -120,8 +120,7 @@ const MainSchemaTable kRentalCacheTable = {
     {
         {"idx_rental_cache_point_status",
          "CREATE INDEX IF NOT EXISTS idx_rental_cache_point_status ON rental_cache (point_name, status, start_time)"},
-        {"idx_rental_cache_group",
-         "CREATE INDEX IF NOT EXISTS idx_rental_cache_group ON rental_cache (group_id)"},
+        {"idx_rental_cache_group", "CREATE INDEX IF NOT EXISTS idx_rental_cache_group ON rental_cache (group_id)"},
     },
 };
 
@@ -164,7 +163,8 @@ const MainSchemaTable kBookingsCacheTable = {
     {},
     {
         {"idx_bookings_cache_point_status",
-         "CREATE INDEX IF NOT EXISTS idx_bookings_cache_point_status ON bookings_cache (point_name, status, start_time)"},
+         "CREATE INDEX IF NOT EXISTS idx_bookings_cache_point_status ON bookings_cache (point_name, status, "
+         "start_time)"},
         {"idx_bookings_cache_local",
          "CREATE INDEX IF NOT EXISTS idx_bookings_cache_local ON bookings_cache (local_booking_id)"},
     },
@@ -299,8 +299,7 @@ const MainSchemaTable kUsersCacheTable = {
     },
     {},
     {
-        {"idx_users_cache_username",
-         "CREATE INDEX IF NOT EXISTS idx_users_cache_username ON users_cache (username)"},
+        {"idx_users_cache_username", "CREATE INDEX IF NOT EXISTS idx_users_cache_username ON users_cache (username)"},
     },
 };
 
@@ -360,8 +359,7 @@ const MainSchemaTable kExpenseCategoriesCacheTable = {
         {"cached_at", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kShiftsCacheTable = {

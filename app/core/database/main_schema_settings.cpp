@@ -12,8 +12,7 @@ const MainSchemaTable kAppMetaTable = {
         {"value", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kPointsTable = {
@@ -24,8 +23,7 @@ const MainSchemaTable kPointsTable = {
         {"cached_at", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kUsersTable = {
@@ -41,8 +39,7 @@ const MainSchemaTable kUsersTable = {
         {"cached_at", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 }  // namespace nurv

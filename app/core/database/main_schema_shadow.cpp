@@ -27,7 +27,8 @@ const MainSchemaTable kNurvShadowObservationOutboxTable = {
     {},
     {
         {"idx_nurv_shadow_observation_outbox_created",
-         "CREATE INDEX IF NOT EXISTS idx_nurv_shadow_observation_outbox_created ON nurv_shadow_observation_outbox (created_at, operation_id)"},
+         "CREATE INDEX IF NOT EXISTS idx_nurv_shadow_observation_outbox_created ON nurv_shadow_observation_outbox "
+         "(created_at, operation_id)"},
     },
 };
 

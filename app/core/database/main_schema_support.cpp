@@ -14,8 +14,7 @@ const MainSchemaTable kRemoteSupportAuditSequenceTable = {
         {"updated_at", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kRemoteSupportAuditOutboxTable = {
@@ -36,9 +35,11 @@ const MainSchemaTable kRemoteSupportAuditOutboxTable = {
     {"UNIQUE (session_id, batch_sequence)"},
     {
         {"idx_remote_support_audit_collecting",
-         "CREATE UNIQUE INDEX IF NOT EXISTS idx_remote_support_audit_collecting ON remote_support_audit_outbox (session_id, action_type) WHERE state = 'collecting'"},
+         "CREATE UNIQUE INDEX IF NOT EXISTS idx_remote_support_audit_collecting ON remote_support_audit_outbox "
+         "(session_id, action_type) WHERE state = 'collecting'"},
         {"idx_remote_support_audit_ready",
-         "CREATE INDEX IF NOT EXISTS idx_remote_support_audit_ready ON remote_support_audit_outbox (session_id, state, batch_sequence)"},
+         "CREATE INDEX IF NOT EXISTS idx_remote_support_audit_ready ON remote_support_audit_outbox (session_id, state, "
+         "batch_sequence)"},
     },
 };
 
@@ -60,7 +61,8 @@ const MainSchemaTable kRemoteSupportAuditDeadLetterTable = {
     {},
     {
         {"idx_remote_support_audit_dead_letter_session",
-         "CREATE INDEX IF NOT EXISTS idx_remote_support_audit_dead_letter_session ON remote_support_audit_dead_letter (session_id, batch_sequence)"},
+         "CREATE INDEX IF NOT EXISTS idx_remote_support_audit_dead_letter_session ON remote_support_audit_dead_letter "
+         "(session_id, batch_sequence)"},
     },
 };
 

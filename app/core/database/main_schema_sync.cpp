@@ -36,11 +36,13 @@ const MainSchemaTable kNextOutboxEventsTable = {
         {"idx_next_outbox_status_sequence",
          "CREATE INDEX IF NOT EXISTS idx_next_outbox_status_sequence ON next_outbox_events (status, local_sequence)"},
         {"idx_next_outbox_entity_status",
-         "CREATE INDEX IF NOT EXISTS idx_next_outbox_entity_status ON next_outbox_events (entity_type, entity_id, status)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_outbox_entity_status ON next_outbox_events (entity_type, entity_id, "
+         "status)"},
         {"idx_next_outbox_status_lease",
          "CREATE INDEX IF NOT EXISTS idx_next_outbox_status_lease ON next_outbox_events (status, lease_expires_at)"},
         {"idx_next_outbox_status_due_sequence",
-         "CREATE INDEX IF NOT EXISTS idx_next_outbox_status_due_sequence ON next_outbox_events (status, next_attempt_at, local_sequence)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_outbox_status_due_sequence ON next_outbox_events (status, "
+         "next_attempt_at, local_sequence)"},
         {"idx_next_outbox_local_sequence",
          "CREATE UNIQUE INDEX IF NOT EXISTS idx_next_outbox_local_sequence ON next_outbox_events (local_sequence)"},
     },
@@ -53,8 +55,7 @@ const MainSchemaTable kNextOutboxSchemaMetaTable = {
         {"value", "TEXT NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kNextOutboxSequenceTable = {
@@ -64,8 +65,7 @@ const MainSchemaTable kNextOutboxSequenceTable = {
         {"last_value", "INTEGER NOT NULL"},
     },
     {},
-    {
-    },
+    {},
 };
 
 const MainSchemaTable kNextReconciliationTasksTable = {
@@ -87,7 +87,8 @@ const MainSchemaTable kNextReconciliationTasksTable = {
     {},
     {
         {"idx_next_reconciliation_state_created",
-         "CREATE INDEX IF NOT EXISTS idx_next_reconciliation_state_created ON next_reconciliation_tasks (state, created_at)"},
+         "CREATE INDEX IF NOT EXISTS idx_next_reconciliation_state_created ON next_reconciliation_tasks (state, "
+         "created_at)"},
     },
 };
 

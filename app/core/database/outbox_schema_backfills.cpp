@@ -1,8 +1,8 @@
 #include "core/database/outbox_schema_backfills.h"
 
+#include "core/base/text.h"
 #include "core/database/main_schema_definition.h"
 #include "core/sqlite/sqlite_database.h"
-#include "core/base/text.h"
 
 #include <charconv>
 #include <cmath>
@@ -43,7 +43,8 @@ void backfillOutboxSubmitTransport(SqliteDatabase& db) {
         return;
     }
     db.transaction([&] {
-        db.execute("UPDATE next_outbox_events SET submit_transport = ? WHERE submit_transport IS NULL", {"legacy_sync"});
+        db.execute("UPDATE next_outbox_events SET submit_transport = ? WHERE submit_transport IS NULL",
+                   {"legacy_sync"});
         db.execute("UPDATE next_outbox_events SET first_sent_at = created_at WHERE first_sent_at IS NULL");
         db.execute("INSERT OR IGNORE INTO next_outbox_schema_meta (key, value) VALUES (?, ?)",
                    {kSubmitTransportMarker, "1"});

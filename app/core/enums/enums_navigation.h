@@ -17,8 +17,8 @@ NURV_ENUM(WindowsLayoutEditorSurface, editor, entry, hidden);
 NURV_ENUM(Nurv3ShellConnection, checking, offline, online);
 
 // In declaration order; the home screen's table has its own order.
-NURV_ENUM(QuickActionId, newRental, newRepair, sellPart, takeAdvance, encashment, eveningReport, refreshLocal,
-          loadData, checkUpdates, checkApi);
+NURV_ENUM(QuickActionId, newRental, newRepair, sellPart, takeAdvance, encashment, eveningReport, refreshLocal, loadData,
+          checkUpdates, checkApi);
 NURV_ENUM(Nurv3SearchKind, client, inventory, none, part, rental, repair, service);
 NURV_ENUM(NurvGuideFrame, card, group, list, row);
 NURV_ENUM(NurvGuideAdvance, manual, tap);

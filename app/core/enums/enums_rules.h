@@ -9,8 +9,8 @@ NURV_ENUM(RuleDomain, rental, repair);
 NURV_ENUM(RuleEffect, allow, deny, requireConfirmation);
 
 // Why a signed document is refused, in the order the parsers check.
-NURV_ENUM(SignedRulePackageFailureCode, oversized, malformedUtf8, malformedJson, nonCanonical, incompatible,
-          integrity, binding, signature);
+NURV_ENUM(SignedRulePackageFailureCode, oversized, malformedUtf8, malformedJson, nonCanonical, incompatible, integrity,
+          binding, signature);
 NURV_ENUM(SignedRuleDistributionHeadFailureCode, oversized, malformedUtf8, malformedJson, nonCanonical, binding,
           signature, incompatible);
 NURV_ENUM(SignedRuleDistributionPageFailureCode, oversized, malformedUtf8, malformedJson, nonCanonical, binding,
@@ -26,10 +26,9 @@ using SettingsDeliveryRejection = NurvSettingsDeliveryFailureCode;
 NURV_ENUM(RuleDistributionHeadStoreFailureCode, capacity, conflict, degraded, integrity, replay, unsafeRoot);
 NURV_ENUM(RuleDistributionHeadStoreStatus, degraded, empty, exact);
 NURV_ENUM(RuleDistributionStatus, capacityLegacyOnly, degraded, empty, forkRejected, gapRejected, invalidHead,
-          invalidPage, observedHeadChangedLegacyOnly, offlineBehindObservedHead, offlineFreshLkg,
-          offlineNoObservedHead, onlineAtHeadExpired, onlineAtHeadFresh, onlineAtHeadIncompatible,
-          onlineAtHeadScheduled, onlineAtHeadStale, onlinePartial, payloadMismatch, replayRejected,
-          secureHighWaterRejected, trustedClockRejected);
+          invalidPage, observedHeadChangedLegacyOnly, offlineBehindObservedHead, offlineFreshLkg, offlineNoObservedHead,
+          onlineAtHeadExpired, onlineAtHeadFresh, onlineAtHeadIncompatible, onlineAtHeadScheduled, onlineAtHeadStale,
+          onlinePartial, payloadMismatch, replayRejected, secureHighWaterRejected, trustedClockRejected);
 NURV_ENUM(VerifiedRuleStoreFailureCode, capacity, conflict, degraded, integrity, unsafeRoot);
 NURV_ENUM(VerifiedRuleStoreViewStatus, degraded, empty, exactFresh, expired, incompatibleEvaluator, scheduled,
           secureHighWaterRejected, stale);

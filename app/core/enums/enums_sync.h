@@ -12,8 +12,8 @@ NURV_ENUM(NurvV3OfflineGrantPurpose, createCommand, drainExistingCommand);
 NURV_ENUM(NurvV3ClientPilotDurableOperationStatus, applied, attention, conflict, duplicate, inFlight, pending,
           pendingExternal, rejected, retry);
 NURV_ENUM(NurvV3ClientPilotOperationDeliveryState, awaitingExternalConfirmation, awaitingLocalDependency,
-          awaitingServerDependency, awaitingSynchronization, receiptAcceptedAwaitingReconciliation,
-          requiresAttention, retryScheduled, sending, synchronized, verifyingServerReceipt);
+          awaitingServerDependency, awaitingSynchronization, receiptAcceptedAwaitingReconciliation, requiresAttention,
+          retryScheduled, sending, synchronized, verifyingServerReceipt);
 NURV_ENUM(NurvV3ClientPilotLocalMutationState, pendingSynchronization, receiptAcceptedAwaitingReconciliation,
           requiresAttention, synchronized);
 NURV_ENUM(NurvV3ClientPilotLocalCardStage, activationAcceptedAwaitingReconciliation, activeVerified,

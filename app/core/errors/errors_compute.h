@@ -59,7 +59,8 @@ class ReportSourceUnstable : public AppError {
 public:
     ReportSourceUnstable(std::string detail, int attempts)
         : AppError("Report source changed during " + std::to_string(attempts) + " capture attempts: " + detail),
-          detail_(std::move(detail)), attempts_(attempts) {}
+          detail_(std::move(detail)),
+          attempts_(attempts) {}
     const std::string& detail() const { return detail_; }
     int attempts() const { return attempts_; }
 

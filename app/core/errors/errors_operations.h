@@ -14,8 +14,9 @@ namespace nurv {
 class CashOperationReplayPending : public StateError {
 public:
     CashOperationReplayPending()
-        : StateError("Предыдущая операция кассы уже сохранена. Откройте её историю и дождитесь подтверждения "
-                     "сервера перед новой операцией.") {}
+        : StateError(
+              "Предыдущая операция кассы уже сохранена. Откройте её историю и дождитесь подтверждения "
+              "сервера перед новой операцией.") {}
 };
 
 class RepairIssuePendingAcknowledgement : public StateError {
@@ -26,8 +27,7 @@ public:
 
 class RepairIssueOperationConflict : public StateError {
 public:
-    RepairIssueOperationConflict()
-        : StateError("Идентификатор выдачи ремонта уже используется с другими условиями.") {}
+    RepairIssueOperationConflict() : StateError("Идентификатор выдачи ремонта уже используется с другими условиями.") {}
 };
 
 class RepairIssueRevisionConflict : public StateError {
@@ -42,7 +42,9 @@ public:
     StockRevisionConflict(std::string partName, std::int64_t expected, std::int64_t current)
         : StateError("Остаток «" + partName + "» изменился: ожидалась ревизия " + std::to_string(expected) +
                      ", текущая — " + std::to_string(current) + ". Обновите данные и повторите пересчёт."),
-          partName_(std::move(partName)), expected_(expected), current_(current) {}
+          partName_(std::move(partName)),
+          expected_(expected),
+          current_(current) {}
     const std::string& partName() const { return partName_; }
     std::int64_t expectedRevision() const { return expected_; }
     std::int64_t currentRevision() const { return current_; }
@@ -63,7 +65,8 @@ public:
     GaleonDocumentTooLargeError(std::int64_t size, std::int64_t limit)
         : FormatError("Galeon document is too large: " + std::to_string(size) + " bytes, maximum is " +
                       std::to_string(limit)),
-          size_(size), limit_(limit) {}
+          size_(size),
+          limit_(limit) {}
     std::int64_t size() const { return size_; }
     std::int64_t limit() const { return limit_; }
 

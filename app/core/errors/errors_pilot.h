@@ -18,8 +18,7 @@ public:
 
 protected:
     NurvV3CodedException(std::string typeName, std::string code, std::string message, bool printsMessage)
-        : CodedProblem(code, message, textOf(typeName, code, message, printsMessage)),
-          typeName_(std::move(typeName)) {}
+        : CodedProblem(code, message, textOf(typeName, code, message, printsMessage)), typeName_(std::move(typeName)) {}
 
 private:
     static std::string textOf(const std::string& typeName, const std::string& code, const std::string& message,
@@ -69,8 +68,8 @@ public:
 class NurvV3ClientPilotRuntimeBindingException : public NurvV3CodedException {
 public:
     explicit NurvV3ClientPilotRuntimeBindingException(std::string code, std::string message = {})
-        : NurvV3CodedException("NurvV3ClientPilotRuntimeBindingException", std::move(code), std::move(message),
-                               false) {}
+        : NurvV3CodedException("NurvV3ClientPilotRuntimeBindingException", std::move(code), std::move(message), false) {
+    }
 };
 
 class NurvV3ClientPilotSecureHighWaterException : public NurvV3CodedException {

@@ -17,9 +17,10 @@ public:
 
 protected:
     LocalRevisionConflict(const std::string& record, std::int64_t expected, std::int64_t actual)
-        : AppError(record + " changed locally: expected revision " + std::to_string(expected) +
-                   ", actual revision " + std::to_string(actual) + "."),
-          expected_(expected), actual_(actual) {}
+        : AppError(record + " changed locally: expected revision " + std::to_string(expected) + ", actual revision " +
+                   std::to_string(actual) + "."),
+          expected_(expected),
+          actual_(actual) {}
 
 private:
     std::int64_t expected_;
@@ -34,7 +35,8 @@ public:
 
 class BikeRevisionConflict : public LocalRevisionConflict {
 public:
-    BikeRevisionConflict(std::int64_t expected, std::int64_t actual) : LocalRevisionConflict("Bike", expected, actual) {}
+    BikeRevisionConflict(std::int64_t expected, std::int64_t actual)
+        : LocalRevisionConflict("Bike", expected, actual) {}
 };
 
 class RepairRevisionConflict : public LocalRevisionConflict {

@@ -3,8 +3,8 @@
 // failure code print its value name alone (never the type name or a
 // translation) in parentheses.
 
-#include "core/enums/enums_rules.h"
 #include "core/base/errors.h"
+#include "core/enums/enums_rules.h"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // The debug log karisto_debug.log beside the main database: one line per
 // event, "[" local time "] " text. Logging never fails the caller.
 
-#include "core/files/app_data_directory.h"
 #include "core/base/clock.h"
+#include "core/files/app_data_directory.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "core/files/json_file_store.h"
 
-#include "core/files/atomic_file.h"
 #include "core/base/text.h"
+#include "core/files/atomic_file.h"
 
 #include <QFile>
 

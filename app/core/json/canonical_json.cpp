@@ -1,8 +1,8 @@
 #include "core/json/canonical_json.h"
 
-#include "core/crypto/digests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 
 #include <algorithm>
 #include <charconv>
@@ -51,13 +51,27 @@ void appendString(std::string& out, std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[pos]);
         if (lead < 0x80) {
             switch (lead) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case 0x08: out += "\\b"; break;
-                case 0x09: out += "\\t"; break;
-                case 0x0A: out += "\\n"; break;
-                case 0x0C: out += "\\f"; break;
-                case 0x0D: out += "\\r"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case 0x08:
+                    out += "\\b";
+                    break;
+                case 0x09:
+                    out += "\\t";
+                    break;
+                case 0x0A:
+                    out += "\\n";
+                    break;
+                case 0x0C:
+                    out += "\\f";
+                    break;
+                case 0x0D:
+                    out += "\\r";
+                    break;
                 default:
                     if (lead < 0x20) {
                         appendUnitEscape(out, lead);
@@ -137,12 +151,24 @@ void appendReal(std::string& out, double value) {
 
 void appendValue(std::string& out, const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: out += "null"; break;
-        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-        case Json::value_t::string: appendString(out, value.get_ref<const std::string&>()); break;
-        case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-        case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-        case Json::value_t::number_float: appendReal(out, value.get<double>()); break;
+        case Json::value_t::null:
+            out += "null";
+            break;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case Json::value_t::string:
+            appendString(out, value.get_ref<const std::string&>());
+            break;
+        case Json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float:
+            appendReal(out, value.get<double>());
+            break;
         case Json::value_t::array: {
             out += '[';
             bool first = true;

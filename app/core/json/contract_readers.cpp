@@ -92,8 +92,8 @@ void requireMoneyText(std::string_view text, std::string_view field) {
     std::size_t pos = text.size() > 0 && text[0] == '-' ? 1 : 0;
     const std::size_t integerStart = pos;
     while (pos < text.size() && isDigit(text[pos])) ++pos;
-    const bool valid = pos > integerStart && text.size() == pos + 3 && text[pos] == '.' &&
-                       isDigit(text[pos + 1]) && isDigit(text[pos + 2]) && codePointCount(text) <= 32;
+    const bool valid = pos > integerStart && text.size() == pos + 3 && text[pos] == '.' && isDigit(text[pos + 1]) &&
+                       isDigit(text[pos + 2]) && codePointCount(text) <= 32;
     if (!valid) refuse(field, " must be a decimal string with exactly two fraction digits");
 }
 
@@ -103,8 +103,7 @@ void requireMaxCodePoints(std::string_view text, std::size_t limit, std::string_
     }
 }
 
-void requireOptionalMaxCodePoints(const std::optional<std::string>& text, std::size_t limit,
-                                  std::string_view field) {
+void requireOptionalMaxCodePoints(const std::optional<std::string>& text, std::size_t limit, std::string_view field) {
     if (text) requireMaxCodePoints(*text, limit, field);
 }
 

@@ -102,8 +102,8 @@ Instant readUtcTimestampField(const Json& value, std::string_view field) {
     if (!value.is_string()) refuse(field, kNotUtcTimestamp);
     const std::string& text = value.get_ref<const std::string&>();
     const std::optional<TimestampGroups> groups = matchTimestamp(text);
-    const bool utcZone = groups && (groups->zulu || (groups->offsetSign == 1 && groups->offsetHours == 0 &&
-                                                     groups->offsetMinutes == 0));
+    const bool utcZone =
+        groups && (groups->zulu || (groups->offsetSign == 1 && groups->offsetHours == 0 && groups->offsetMinutes == 0));
     if (!utcZone) refuse(field, kNotUtcTimestamp);
     // Fields the calendar has no place for (30 February, hour 24) are told
     // apart from a year outside the server range (year 0).

@@ -71,5 +71,4 @@ std::optional<double> parseDecimalReal(std::string_view text) {
     return negative ? -number : number;
 }
 
-
 }  // namespace nurv

@@ -1,9 +1,9 @@
 #include "core/json/lenient_values.h"
 
-#include "core/crypto/digests.h"
-#include "core/json/lenient_double.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
+#include "core/crypto/digests.h"
+#include "core/json/lenient_double.h"
 
 #include <algorithm>
 #include <charconv>

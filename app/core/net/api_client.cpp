@@ -1,10 +1,10 @@
 #include "core/net/api_client.h"
 
-#include "core/net/api_error_mapping.h"
 #include "core/async/async_time.h"
-#include "core/errors/errors_http.h"
-#include "core/text/redaction.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
+#include "core/net/api_error_mapping.h"
+#include "core/text/redaction.h"
 
 #include <algorithm>
 #include <array>
@@ -54,8 +54,12 @@ Duration capSyncRequestTimeout(const std::string& path, Duration timeout) {
 
 ApiClient::ApiClient(BackendConfig config, InstallationIdProvider installationId, Clock& clock, ResponseHeadWatch watch,
                      AppBuildIdentity identity, AppHttpClientSettings transportSettings)
-    : config_(std::move(config)), installationId_(std::move(installationId)), identity_(std::move(identity)),
-      clock_(&clock), transport_(clock, std::move(watch), transportSettings), offline_(clock) {}
+    : config_(std::move(config)),
+      installationId_(std::move(installationId)),
+      identity_(std::move(identity)),
+      clock_(&clock),
+      transport_(clock, std::move(watch), transportSettings),
+      offline_(clock) {}
 
 QCoro::Task<HttpHeaders> ApiClient::baseApiHeaders() {
     std::string installationId;

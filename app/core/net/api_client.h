@@ -4,10 +4,10 @@
 // total time budget and a bounded number of attempts, keeps the offline
 // window and turns the answer into a JSON object or a typed error.
 
+#include "core/base/json.h"
 #include "core/net/app_build_identity.h"
 #include "core/net/app_http_client.h"
 #include "core/net/backend_config.h"
-#include "core/base/json.h"
 #include "core/net/offline_window.h"
 
 #include <QCoroTask>
@@ -62,9 +62,8 @@ class ApiClient {
 public:
     using InstallationIdProvider = std::function<QCoro::Task<std::string>()>;
 
-    ApiClient(BackendConfig config, InstallationIdProvider installationId, Clock& clock,
-              ResponseHeadWatch watch = {}, AppBuildIdentity identity = AppBuildIdentity::current(),
-              AppHttpClientSettings transportSettings = {});
+    ApiClient(BackendConfig config, InstallationIdProvider installationId, Clock& clock, ResponseHeadWatch watch = {},
+              AppBuildIdentity identity = AppBuildIdentity::current(), AppHttpClientSettings transportSettings = {});
 
     QCoro::Task<Json> requestApiJson(std::string method, std::string path, ApiRequestOptions options = {});
 

@@ -1,8 +1,8 @@
 #include "core/net/api_error_mapping.h"
 
+#include "core/base/text.h"
 #include "core/errors/errors_http.h"
 #include "core/text/redaction.h"
-#include "core/base/text.h"
 
 #include <algorithm>
 #include <array>
@@ -20,24 +20,40 @@ std::string lowerAscii(std::string text) {
 
 template <std::size_t N>
 bool containsAny(const std::string& text, const std::array<std::string_view, N>& words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) { return text.find(word) != std::string::npos; });
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text.find(word) != std::string::npos; });
 }
 
-constexpr std::array<std::string_view, 6> droppedConnectionWords{
-    "connection reset", "connection closed", "connection aborted", "connection terminated",
-    "software caused connection abort", "broken pipe"};
+constexpr std::array<std::string_view, 6> droppedConnectionWords{"connection reset",
+                                                                 "connection closed",
+                                                                 "connection aborted",
+                                                                 "connection terminated",
+                                                                 "software caused connection abort",
+                                                                 "broken pipe"};
 
 constexpr std::array<std::string_view, 8> offlineClientWords{
-    "failed host lookup", "host lookup", "network is unreachable", "network unreachable",
-    "no route to host", "connection refused", "failed to fetch", "offline"};
+    "failed host lookup", "host lookup",        "network is unreachable", "network unreachable",
+    "no route to host",   "connection refused", "failed to fetch",        "offline"};
 
 constexpr std::array<std::string_view, 3> tlsWords{"certificate", "handshake", "tls"};
 
-constexpr std::array<std::string_view, 17> transientClientWords{
-    "socketexception", "failed host lookup", "host lookup", "network is unreachable", "network unreachable",
-    "no route to host", "connection refused", "connection reset", "connection closed", "connection aborted",
-    "connection terminated", "connection timed out", "software caused connection abort", "broken pipe",
-    "response lost", "failed to fetch", "offline"};
+constexpr std::array<std::string_view, 17> transientClientWords{"socketexception",
+                                                                "failed host lookup",
+                                                                "host lookup",
+                                                                "network is unreachable",
+                                                                "network unreachable",
+                                                                "no route to host",
+                                                                "connection refused",
+                                                                "connection reset",
+                                                                "connection closed",
+                                                                "connection aborted",
+                                                                "connection terminated",
+                                                                "connection timed out",
+                                                                "software caused connection abort",
+                                                                "broken pipe",
+                                                                "response lost",
+                                                                "failed to fetch",
+                                                                "offline"};
 
 }  // namespace
 
@@ -59,9 +75,9 @@ Json decodeApiJsonObject(const std::string& text) {
 }
 
 std::exception_ptr apiErrorFromResponse(const RawHttpResponse& response, const std::optional<std::string>& bodyText) {
-    const std::string text =
-        redactSecretText(bodyText ? *bodyText : toStdString(QString::fromUtf8(response.body.data(),
-                                                                               static_cast<qsizetype>(response.body.size()))));
+    const std::string text = redactSecretText(
+        bodyText ? *bodyText
+                 : toStdString(QString::fromUtf8(response.body.data(), static_cast<qsizetype>(response.body.size()))));
     if (response.status == 426) return std::make_exception_ptr(ClientUpdateRequiredError(text));
     return std::make_exception_ptr(ApiHttpError(response.status, text));
 }

@@ -2,8 +2,8 @@
 // Turning the server's raw answers into JSON or typed errors, and sorting
 // failures into those worth a retry and those that show the network gone.
 
-#include "core/net/http_types.h"
 #include "core/base/json.h"
+#include "core/net/http_types.h"
 
 #include <exception>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "core/net/app_http_client.h"
 
-#include "core/errors/errors_http.h"
 #include "core/base/text.h"
+#include "core/errors/errors_http.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -43,7 +43,11 @@ std::string lowerAscii(const QByteArray& bytes) { return bytes.toLower().toStdSt
 void abortSoon(QNetworkReply* reply, ReplyState* state, Abort reason) {
     if (state->abort == Abort::none) state->abort = reason;
     QMetaObject::invokeMethod(
-        reply, [reply] { if (reply->isRunning()) reply->abort(); }, Qt::QueuedConnection);
+        reply,
+        [reply] {
+            if (reply->isRunning()) reply->abort();
+        },
+        Qt::QueuedConnection);
 }
 
 bool isTransportFailure(QNetworkReply::NetworkError error) {
@@ -78,14 +82,17 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
 
 HttpHeaders responseHeaders(const QNetworkReply& reply) {
     HttpHeaders headers;
-    for (const auto& [name, value] : reply.rawHeaderPairs()) headers.emplace_back(lowerAscii(name), value.toStdString());
+    for (const auto& [name, value] : reply.rawHeaderPairs())
+        headers.emplace_back(lowerAscii(name), value.toStdString());
     return headers;
 }
 
 }  // namespace
 
 AppHttpClient::AppHttpClient(Clock& clock, ResponseHeadWatch watch, AppHttpClientSettings settings)
-    : clock_(&clock), watch_(std::move(watch)), settings_(settings),
+    : clock_(&clock),
+      watch_(std::move(watch)),
+      settings_(settings),
       manager_(std::make_unique<QNetworkAccessManager>()) {
     manager_->setAutoDeleteReplies(false);
 }
@@ -114,8 +121,9 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     }
 
     const QByteArray verb = QByteArray::fromStdString(request.method);
-    QNetworkReply* raw = request.body ? manager_->sendCustomRequest(qtRequest, verb, QByteArray::fromStdString(*request.body))
-                                      : manager_->sendCustomRequest(qtRequest, verb);
+    QNetworkReply* raw = request.body
+                             ? manager_->sendCustomRequest(qtRequest, verb, QByteArray::fromStdString(*request.body))
+                             : manager_->sendCustomRequest(qtRequest, verb);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     auto state = std::make_shared<ReplyState>(&connecting_);
     const std::optional<std::int64_t> limit = request.responseByteLimit;

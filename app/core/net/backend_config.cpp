@@ -45,8 +45,7 @@ std::optional<std::string> readConfigFile(const fs::path& path) {
     }
     std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (stream.bad()) {
-        throw fs::filesystem_error("Cannot read configuration file", path,
-                                   std::make_error_code(std::errc::io_error));
+        throw fs::filesystem_error("Cannot read configuration file", path, std::make_error_code(std::errc::io_error));
     }
     if (!isValidUtf8(bytes)) {
         throw fs::filesystem_error("Configuration file is not valid UTF-8", path,

@@ -64,7 +64,8 @@ bool isCredentialHeader(const std::string& name) {
 }
 
 bool carriesCredentialHeaders(const HttpHeaders& headers) {
-    return std::any_of(headers.begin(), headers.end(), [](const auto& header) { return isCredentialHeader(header.first); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [](const auto& header) { return isCredentialHeader(header.first); });
 }
 
 bool jsonBodyCarriesCredentials(const Json& body) {

@@ -1,9 +1,9 @@
 #include "core/net/legacy_api_client.h"
 
 #include "core/async/async_time.h"
+#include "core/base/text.h"
 #include "core/errors/errors_http.h"
 #include "core/text/redaction.h"
-#include "core/base/text.h"
 
 #include <QUrl>
 
@@ -90,7 +90,8 @@ QCoro::Task<RawHttpResponse> LegacyApiClient::postLegacyJsonWithRetries(std::str
     }
 }
 
-Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response, const std::vector<std::string>& secrets) const {
+Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response,
+                                         const std::vector<std::string>& secrets) const {
     const std::string text = decodeResponseTextUtf8(response);
     if (response.status < 200 || response.status > 299) {
         std::vector<std::string> known = secrets;
@@ -127,11 +128,11 @@ QCoro::Task<Json> LegacyApiClient::uploadLegacyClientPhoto(LegacyClientPhotoUplo
     request.url = config_.baseUrl() + "/api/offline/clients/" + segment + "/photos";
     request.headers = jsonRequestHeaders(true);
     setHttpHeader(request.headers, "X-Device-Id", upload.deviceId);
-    request.body = Json{{"local_photo_id", upload.localPhotoId}, {"data_url", upload.dataUrl},
-                        {"filename", upload.filename},           {"mime_type", upload.mimeType},
-                        {"kind", upload.kind},                   {"photo_kind", upload.kind},
-                        {"device_id", upload.deviceId}}
-                       .dump();
+    request.body =
+        Json{{"local_photo_id", upload.localPhotoId}, {"data_url", upload.dataUrl}, {"filename", upload.filename},
+             {"mime_type", upload.mimeType},          {"kind", upload.kind},        {"photo_kind", upload.kind},
+             {"device_id", upload.deviceId}}
+            .dump();
     co_return co_await sendOnceAndDecode(std::move(request), {});
 }
 

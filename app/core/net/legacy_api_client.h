@@ -3,9 +3,9 @@
 // installation with an API key. No identification headers, no offline window
 // and no total budget; only the login is retried.
 
+#include "core/base/json.h"
 #include "core/net/app_http_client.h"
 #include "core/net/backend_config.h"
-#include "core/base/json.h"
 
 #include <QCoroTask>
 

@@ -1,11 +1,11 @@
 #include "core/photos/client_photo_sources.h"
 
+#include "core/base/errors.h"
+#include "core/base/text.h"
 #include "core/net/app_http_client.h"
 #include "core/photos/client_photo_selection.h"
-#include "core/base/errors.h"
 #include "core/photos/photo_jobs.h"
 #include "core/photos/photo_worker_jobs.h"
-#include "core/base/text.h"
 
 #include <QUrl>
 

@@ -2,10 +2,10 @@
 // Where a client's full-size photo bytes come from in each backend
 // generation, and the avatar fallback to the photo address the server gave.
 
-#include "core/net/backend_config.h"
-#include "core/records/client_photo_outbox_row.h"
 #include "core/enums/enums_core.h"
+#include "core/net/backend_config.h"
 #include "core/net/http_types.h"
+#include "core/records/client_photo_outbox_row.h"
 
 #include <QCoroTask>
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
-#include <memory>
 
 namespace nurv {
 

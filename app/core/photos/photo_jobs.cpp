@@ -1,7 +1,7 @@
 #include "core/photos/photo_jobs.h"
 
-#include "core/text/base64.h"
 #include "core/base/errors.h"
+#include "core/text/base64.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -8,8 +8,7 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<std::optional<std::filesystem::path>> makeThumbnail(PhotoThumbnailStore* store,
-                                                                ThumbnailJobRequest request,
+QCoro::Task<std::optional<std::filesystem::path>> makeThumbnail(PhotoThumbnailStore* store, ThumbnailJobRequest request,
                                                                 BackgroundWorkerPool* pool) {
     if (store->photoChangeCounter(request.photoKey) != request.changeCounter) co_return std::nullopt;
     const std::string thumbnail =

@@ -28,9 +28,9 @@ QCoro::Task<std::string> decodeDataUrlInWorker(std::string dataUrl, BackgroundCo
     const auto length = static_cast<std::int64_t>(encoded.size());
     if (length > kDataUrlDecodeMaxTextLength) throw PayloadTooLargeError(length * 3 / 4, kDataUrlDecodeLimitBytes);
     Json payload = {{"payload", std::move(encoded)}, {"maxBytes", kDataUrlDecodeLimitBytes}};
-    Completion<Json> job = poolOr(pool).submitKeyedWorkerJob(decodeDataUrlPayload, mode, std::move(payload),
-                                                             workerJobKey(kDataUrlDecodeJobKind, key),
-                                                             "NURV photo data URL decode");
+    Completion<Json> job =
+        poolOr(pool).submitKeyedWorkerJob(decodeDataUrlPayload, mode, std::move(payload),
+                                          workerJobKey(kDataUrlDecodeJobKind, key), "NURV photo data URL decode");
     const Json result = co_await job;
     co_return bytesOf(result);
 }
@@ -40,9 +40,8 @@ QCoro::Task<std::string> makeThumbnailInWorker(std::string imageBytes, std::stri
     const int side = std::clamp(size, kThumbnailMinSize, kThumbnailMaxSize);
     Json payload = {{"bytes", binaryOf(imageBytes)}, {"maxDimension", side}, {"jpegQuality", kThumbnailJpegQuality}};
     const std::string key = photoKey + ":" + std::to_string(side) + ":" + std::to_string(kThumbnailJpegQuality);
-    Completion<Json> job = poolOr(pool).submitKeyedWorkerJob(resizePhotoToJpeg, mode, std::move(payload),
-                                                             workerJobKey(kPhotoThumbnailJobKind, key),
-                                                             "NURV photo thumbnail");
+    Completion<Json> job = poolOr(pool).submitKeyedWorkerJob(
+        resizePhotoToJpeg, mode, std::move(payload), workerJobKey(kPhotoThumbnailJobKind, key), "NURV photo thumbnail");
     const Json result = co_await job;
     co_return bytesOf(result.at("bytes"));
 }

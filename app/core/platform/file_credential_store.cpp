@@ -1,16 +1,16 @@
 #include "core/platform/file_credential_store.h"
 
-#include "core/files/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/files/atomic_file.h"
 
 #include <QCryptographicHash>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace nurv {
 

@@ -15,10 +15,14 @@ namespace {
 
 std::optional<QAudioFormat::SampleFormat> sampleFormatOf(std::uint32_t bitsPerSample) {
     switch (bitsPerSample) {
-        case 8: return QAudioFormat::UInt8;
-        case 16: return QAudioFormat::Int16;
-        case 32: return QAudioFormat::Int32;
-        default: return std::nullopt;
+        case 8:
+            return QAudioFormat::UInt8;
+        case 16:
+            return QAudioFormat::Int16;
+        case 32:
+            return QAudioFormat::Int32;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -1,18 +1,18 @@
 #include "core/platform/sodium_data_protector.h"
 
-#include "core/files/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/files/atomic_file.h"
 
 #include <QStandardPaths>
 
 #include <sodium.h>
 
-#include <array>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
+#include <cerrno>
 
 namespace nurv {
 
@@ -99,10 +99,10 @@ std::string SodiumDataProtector::protectBytes(std::string_view plain) {
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(out, kNonceBytes);
     unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_encrypt(
-            out + kNonceBytes, &length, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-            reinterpret_cast<const unsigned char*>(kAssociatedData.data()), kAssociatedData.size(), nullptr, out,
-            key.bytes.data()) != 0) {
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceBytes, &length,
+                                                   reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                                                   reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
+                                                   kAssociatedData.size(), nullptr, out, key.bytes.data()) != 0) {
         fail("Data protection failed", EIO);
     }
     return sealed;

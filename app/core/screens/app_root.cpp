@@ -1,16 +1,15 @@
 #include "core/screens/app_root.h"
 
-#include "core/startup/appearance_settings.h"
 #include "core/base/text.h"
+#include "core/startup/appearance_settings.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace nurv {
 
-AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice,
-                 ValueNotifier<double>& uiScale, WindowManager& window, std::function<bool()> platformIsDark,
-                 QWidget* parent)
+AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice, ValueNotifier<double>& uiScale,
+                 WindowManager& window, std::function<bool()> platformIsDark, QWidget* parent)
     : QWidget(parent),
       initialSection_(initialSection),
       themeChoice_(themeChoice),

@@ -3,9 +3,9 @@
 // the light or dark choice, keeps the native window's background in step and
 // shows the shell with the section to open first.
 
+#include "core/base/value_notifier.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
-#include "core/base/value_notifier.h"
 #include "core/startup/window_manager.h"
 
 #include <QWidget>

@@ -19,8 +19,7 @@ class DemoEpochOverlay : public QWidget {
     Q_OBJECT
 public:
     // Covers `parent` (the content area) and follows its size.
-    DemoEpochOverlay(ValueNotifier<bool>& demoEpochChanged, std::function<void()> restartApplication,
-                     QWidget* parent);
+    DemoEpochOverlay(ValueNotifier<bool>& demoEpochChanged, std::function<void()> restartApplication, QWidget* parent);
     ~DemoEpochOverlay() override;
 
     QPushButton* restartButton() const { return restartButton_; }

@@ -18,8 +18,7 @@ class CredentialVaultSlot {
 public:
     // Refuses a target of 0 or more than 256 UTF-16 code units with an
     // ArgumentError "Unsafe credential target.".
-    explicit CredentialVaultSlot(std::string target,
-                                 std::shared_ptr<CredentialStore> store = systemCredentialStore());
+    explicit CredentialVaultSlot(std::string target, std::shared_ptr<CredentialStore> store = systemCredentialStore());
 
     const std::string& target() const { return target_; }
 

@@ -1,8 +1,8 @@
 #include "core/secrets/dpapi_protector.h"
 
-#include "core/text/base64.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/text/base64.h"
 
 #include <sodium.h>
 

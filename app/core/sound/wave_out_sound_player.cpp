@@ -85,10 +85,10 @@ bool WaveOutSoundPlayer::queueTickBuffer() {
     const int before = queuedBuffers_++;
     // The device plays the queued buffers one after another: this one is
     // done after those before it, plus a margin.
-    const Duration delay = Duration(static_cast<Duration::rep>(tick_->durationMicros()) * (before + 1)) + kTickReleaseMargin;
-    releases_.insert_or_assign(*id, ScheduledCall(clock_, delay, [this, id = *id] {
-                                   releaseTickBuffer(id, kTickReleaseRetries);
-                               }));
+    const Duration delay =
+        Duration(static_cast<Duration::rep>(tick_->durationMicros()) * (before + 1)) + kTickReleaseMargin;
+    releases_.insert_or_assign(
+        *id, ScheduledCall(clock_, delay, [this, id = *id] { releaseTickBuffer(id, kTickReleaseRetries); }));
     return true;
 }
 
@@ -145,9 +145,8 @@ void WaveOutSoundPlayer::playFallbackTick(int generation, int remaining) {
         return;
     }
     if (remaining > 1) {
-        nextFallbackTick_ = ScheduledCall(clock_, kFallbackTickPause, [this, generation, remaining] {
-            playFallbackTick(generation, remaining - 1);
-        });
+        nextFallbackTick_ = ScheduledCall(
+            clock_, kFallbackTickPause, [this, generation, remaining] { playFallbackTick(generation, remaining - 1); });
     }
 }
 

@@ -40,7 +40,8 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     return open(path, options, nullptr);
 }
 
-std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& path, const SqliteOpenOptions& options,
+std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& path,
+                                                     const SqliteOpenOptions& options,
                                                      const std::function<void(SqliteDatabase&)>& prepare) {
     const bool inMemory = path == ":memory:";
     const std::string key = inMemory ? std::string() : canonicalKey(path);
@@ -67,8 +68,7 @@ void SqliteDatabase::close() {
     transactionDepth_ = 0;
 }
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptions& options)
-    : path_(std::move(path)) {
+SqliteDatabase::SqliteDatabase(std::filesystem::path path, const SqliteOpenOptions& options) : path_(std::move(path)) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     flags |= options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (options.createIfMissing && !options.readOnly) flags |= SQLITE_OPEN_CREATE;

@@ -8,7 +8,7 @@ namespace nurv {
 class SqliteError : public AppError {
 public:
     SqliteError(int code, const std::string& message) : AppError(message), code_(code) {}
-    int code() const { return code_; }              // extended result code
+    int code() const { return code_; }  // extended result code
     int primaryCode() const { return code_ & 0xFF; }
     bool isBusy() const;
     bool isConstraint() const;

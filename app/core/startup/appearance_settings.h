@@ -2,9 +2,9 @@
 // The interface scale and theme read at start-up, and the window background
 // colour that follows the light or dark theme.
 
-#include "core/enums/enums_core.h"
-#include "core/database/ui_preference_store.h"
 #include "core/base/value_notifier.h"
+#include "core/database/ui_preference_store.h"
+#include "core/enums/enums_core.h"
 #include "core/startup/window_manager.h"
 
 namespace nurv {

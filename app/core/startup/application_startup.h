@@ -3,9 +3,9 @@
 // window set-up, tick sound, demo data reset, guide state, scale and theme,
 // window background and the first section, in this order.
 
+#include "core/enums/enums_navigation.h"
 #include "core/files/app_data_directory.h"
 #include "core/startup/appearance_settings.h"
-#include "core/enums/enums_navigation.h"
 #include "core/startup/guided_tour_controller.h"
 #include "core/startup/window_manager.h"
 

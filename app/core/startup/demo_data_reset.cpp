@@ -1,11 +1,11 @@
 #include "core/startup/demo_data_reset.h"
 
-#include "core/files/atomic_file.h"
 #include "core/async/async_completion.h"
-#include "core/net/backend_config.h"
 #include "core/base/json.h"
-#include "core/files/json_file_store.h"
 #include "core/base/text.h"
+#include "core/files/atomic_file.h"
+#include "core/files/json_file_store.h"
+#include "core/net/backend_config.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -62,8 +62,7 @@ using RemovePath = std::function<bool(const fs::path&)>;
 
 void deleteEntry(const fs::path& path, const RemovePath& removePath);
 
-void deleteFolderEntries(const fs::path& folder, const std::optional<std::string>& keep,
-                         const RemovePath& removePath) {
+void deleteFolderEntries(const fs::path& folder, const std::optional<std::string>& keep, const RemovePath& removePath) {
     std::set<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {

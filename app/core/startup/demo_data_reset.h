@@ -4,8 +4,8 @@
 // folder is emptied (only the guide state file stays) and the new epoch is
 // stored, so that yesterday's local data never meet the fresh server.
 
-#include "core/files/app_data_directory.h"
 #include "core/base/clock.h"
+#include "core/files/app_data_directory.h"
 #include "core/startup/demo_epoch.h"
 
 #include <QCoroTask>

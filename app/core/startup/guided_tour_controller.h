@@ -5,8 +5,8 @@
 // what is new keep it in memory only.
 
 #include "core/base/json.h"
-#include "core/files/json_file_store.h"
 #include "core/base/text.h"
+#include "core/files/json_file_store.h"
 
 #include <functional>
 #include <map>

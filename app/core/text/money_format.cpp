@@ -15,9 +15,7 @@ constexpr std::string_view kNoBreakSpace = "\u00A0";
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isWordChar(char c) {
-    return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool isWordChar(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // Adds one to a text of decimal digits, growing it on a carry out.
 void incrementDigits(std::string& digits) {

@@ -18,7 +18,8 @@ const std::regex& keyedSecretPattern() {
 }
 
 const std::regex& schemeSecretPattern() {
-    static const std::regex pattern(R"(\b(bearer|basic)(\s+)([^\s,;&"'}\]]+))", std::regex::ECMAScript | std::regex::icase);
+    static const std::regex pattern(R"(\b(bearer|basic)(\s+)([^\s,;&"'}\]]+))",
+                                    std::regex::ECMAScript | std::regex::icase);
     return pattern;
 }
 

@@ -21,8 +21,8 @@ bool isCashEntityType(std::string_view type) {
 
 bool isAnalyticsSourceEntityType(std::string_view type) {
     static constexpr std::array<std::string_view, 13> kSources = {
-        "clients", "rentals", "rental_items", "repairs", "repair_services", "repair_parts", "cash_operations",
-        "parts",   "bikes",   "rental_points", "employees", "services", "cash_shifts"};
+        "clients", "rentals", "rental_items",  "repairs",   "repair_services", "repair_parts", "cash_operations",
+        "parts",   "bikes",   "rental_points", "employees", "services",        "cash_shifts"};
     const std::string canonical = canonicalEntityType(type);
     return std::find(kSources.begin(), kSources.end(), canonical) != kSources.end();
 }

@@ -1,10 +1,10 @@
 #include "session/access/quick_actions.h"
 
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "session/access/section_access.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
-#include "session/access/section_access.h"
 
 #include <algorithm>
 #include <set>

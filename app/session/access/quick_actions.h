@@ -3,9 +3,9 @@
 // which actions the signed-in user may be offered, and the user's stored
 // choice of at most six.
 
+#include "core/database/main_database.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
-#include "core/database/main_database.h"
 
 #include <QCoroTask>
 

@@ -1,8 +1,8 @@
 #include "session/access/section_access.h"
 
+#include "session/access/section_permissions.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
-#include "session/access/section_permissions.h"
 
 namespace nurv {
 
@@ -20,13 +20,18 @@ bool canSeeSection(const LoginRecord* login, AppSection section) {
     if (isPartnerRole(role)) return false;
     switch (section) {
         case AppSection::home:
-        case AppSection::help: return true;
-        case AppSection::reports: return isSuperAdminRoleWord(role) || hasAccess(*login, "reports");
-        case AppSection::analytics: return isSuperAdminRoleWord(role);
+        case AppSection::help:
+            return true;
+        case AppSection::reports:
+            return isSuperAdminRoleWord(role) || hasAccess(*login, "reports");
+        case AppSection::analytics:
+            return isSuperAdminRoleWord(role);
         case AppSection::superAdminCenter:
             return isSuperAdminRoleWord(role) || (isAdministratorRoleName(role) && hasAccess(*login, "control_center"));
-        case AppSection::partners: return isSuperAdminRole(role);
-        default: break;
+        case AppSection::partners:
+            return isSuperAdminRole(role);
+        default:
+            break;
     }
     if (isSuperAdminRoleWord(role)) return true;
     const auto key = sectionPermissionKey(section);
@@ -47,8 +52,7 @@ AppSection ensureSectionAccessible(const LoginRecord* login, AppSection current,
     return current == AppSection::cash ? AppSection::reports : AppSection::home;
 }
 
-AccessDecision decideSectionActionAccess(const LoginRecord* login, bool openToNonAdministrators,
-                                         std::string_view key) {
+AccessDecision decideSectionActionAccess(const LoginRecord* login, bool openToNonAdministrators, std::string_view key) {
     if (login == nullptr) return AccessDecision::refuse(AccessDenialReason::unauthenticated);
     if (!canViewSection(login, key)) return AccessDecision::refuse(AccessDenialReason::sectionForbidden);
     if (isAdministratorLogin(login) || openToNonAdministrators) return AccessDecision::allow();

@@ -4,9 +4,9 @@
 // on a record of a section is allowed. Pure functions of the login record
 // (null when nobody is signed in) and the backend kind.
 
+#include "core/base/enum_text.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
-#include "core/base/enum_text.h"
 
 #include <string_view>
 
@@ -38,7 +38,6 @@ struct AccessDecision {
 
 // Whether the signed-in user may do an action in the section of `key`; the
 // caller says whether the action is open to non-administrators.
-AccessDecision decideSectionActionAccess(const LoginRecord* login, bool openToNonAdministrators,
-                                         std::string_view key);
+AccessDecision decideSectionActionAccess(const LoginRecord* login, bool openToNonAdministrators, std::string_view key);
 
 }  // namespace nurv

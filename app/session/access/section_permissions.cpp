@@ -1,7 +1,7 @@
 #include "session/access/section_permissions.h"
 
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
 
@@ -154,30 +154,50 @@ std::string permissionsTextFromRows(std::string_view role, const std::vector<Jso
 
 std::optional<std::string_view> sectionPermissionKey(AppSection section) {
     switch (section) {
-        case AppSection::clients: return "clients";
-        case AppSection::rental: return "rental";
-        case AppSection::bookings: return "booking";
-        case AppSection::inventory: return "inventory";
-        case AppSection::workshop: return "workshop";
-        case AppSection::repair: return "repair";
-        case AppSection::services: return "services";
-        case AppSection::parts: return "parts";
-        case AppSection::shop: return "shop";
-        case AppSection::employees: return "employees";
-        case AppSection::payroll: return "payroll";
-        case AppSection::schedule: return "schedule";
-        case AppSection::users: return "users";
-        case AppSection::points: return "points";
-        case AppSection::settings: return "settings";
-        case AppSection::export_: return "export";
-        case AppSection::diagnostics: return "diagnostics";
-        case AppSection::cash: return "cash";
-        case AppSection::reports: return "reports";
+        case AppSection::clients:
+            return "clients";
+        case AppSection::rental:
+            return "rental";
+        case AppSection::bookings:
+            return "booking";
+        case AppSection::inventory:
+            return "inventory";
+        case AppSection::workshop:
+            return "workshop";
+        case AppSection::repair:
+            return "repair";
+        case AppSection::services:
+            return "services";
+        case AppSection::parts:
+            return "parts";
+        case AppSection::shop:
+            return "shop";
+        case AppSection::employees:
+            return "employees";
+        case AppSection::payroll:
+            return "payroll";
+        case AppSection::schedule:
+            return "schedule";
+        case AppSection::users:
+            return "users";
+        case AppSection::points:
+            return "points";
+        case AppSection::settings:
+            return "settings";
+        case AppSection::export_:
+            return "export";
+        case AppSection::diagnostics:
+            return "diagnostics";
+        case AppSection::cash:
+            return "cash";
+        case AppSection::reports:
+            return "reports";
         case AppSection::home:
         case AppSection::help:
         case AppSection::analytics:
         case AppSection::partners:
-        case AppSection::superAdminCenter: return std::nullopt;
+        case AppSection::superAdminCenter:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -4,8 +4,8 @@
 // built from the server's per-section rows; the map normalised for a role.
 // All functions are pure and never fail.
 
-#include "core/enums/enums_navigation.h"
 #include "core/base/json.h"
+#include "core/enums/enums_navigation.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "session/records/auth_session.h"
 
-#include "core/crypto/digests.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 
 #include <charconv>
 
@@ -62,9 +62,8 @@ AuthTokenSet readAuthTokenSet(const Json& value) {
 }
 
 Json authTokenSetToJson(const AuthTokenSet& tokens) {
-    return Json{{"access_token", tokens.accessToken},
-                {"refresh_token", tokens.refreshToken},
-                {"token_type", tokens.tokenType}};
+    return Json{
+        {"access_token", tokens.accessToken}, {"refresh_token", tokens.refreshToken}, {"token_type", tokens.tokenType}};
 }
 
 SessionUser readSessionUser(const Json& value) {

@@ -1,7 +1,7 @@
 #include "session/records/device_session.h"
 
-#include "core/json/canonical_json.h"
 #include "core/base/text.h"
+#include "core/json/canonical_json.h"
 
 namespace nurv {
 

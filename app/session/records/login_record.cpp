@@ -1,7 +1,7 @@
 #include "session/records/login_record.h"
 
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "session/records/role_words.h"
 
 namespace nurv {

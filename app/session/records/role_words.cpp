@@ -11,13 +11,13 @@ namespace nurv {
 namespace {
 
 constexpr std::array<std::string_view, 18> kAdministratorWords = {
-    "admin", "administrator", "super",    "superadmin",    "super_admin",  "superuser",
-    "super_user", "root",     "owner",    "director",      "sysadmin",     "sys_admin",
-    "админ", "администратор", "суперадмин", "супер_админ", "владелец",     "директор"};
+    "admin",      "administrator", "super",      "superadmin",  "super_admin", "superuser",
+    "super_user", "root",          "owner",      "director",    "sysadmin",    "sys_admin",
+    "админ",      "администратор", "суперадмин", "супер_админ", "владелец",    "директор"};
 
-constexpr std::array<std::string_view, 12> kSuperAdminWords = {
-    "super", "superadmin", "super_admin", "superuser",   "super_user", "root",
-    "owner", "director",   "суперадмин",  "супер_админ", "владелец",   "директор"};
+constexpr std::array<std::string_view, 12> kSuperAdminWords = {"super",      "superadmin",  "super_admin", "superuser",
+                                                               "super_user", "root",        "owner",       "director",
+                                                               "суперадмин", "супер_админ", "владелец",    "директор"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, const std::string& word) {

@@ -58,7 +58,8 @@ void onClientDirectoryStatusChanged(SessionShellState& shell) {
     shell.showStatusNotice(kClientDirectoryBlockedText);
     const std::string code = runtime->reasonCode();
     if (shell.appendDebugLog) {
-        shell.appendDebugLog("nurv_v3:client_directory blocked code=" + (code.empty() ? "directory_sync_failed" : code));
+        shell.appendDebugLog("nurv_v3:client_directory blocked code=" +
+                             (code.empty() ? "directory_sync_failed" : code));
     }
 }
 

@@ -19,8 +19,8 @@ void ClientShadowRefreshScheduler::refresh() {
     fetch(weak_from_this(), request_, generation_);
 }
 
-QCoro::Task<void> ClientShadowRefreshScheduler::fetch(std::weak_ptr<ClientShadowRefreshScheduler> self,
-                                                      Request request, std::int64_t generation) {
+QCoro::Task<void> ClientShadowRefreshScheduler::fetch(std::weak_ptr<ClientShadowRefreshScheduler> self, Request request,
+                                                      std::int64_t generation) {
     std::optional<Json> result;
     std::string error;
     try {
@@ -94,8 +94,8 @@ void startClientShadowRefresh(SessionShellState& shell, Clock& clock, const Auth
     }
     stopClientShadowRefresh(shell, false);
     if (shell.clientShadowRefreshEnabled && isAdminOrSuperAdminRole(role) && shell.clientShadowRequestFactory) {
-        auto scheduler =
-            std::make_shared<ClientShadowRefreshScheduler>(key, shell.clientShadowRequestFactory(session, device), clock);
+        auto scheduler = std::make_shared<ClientShadowRefreshScheduler>(
+            key, shell.clientShadowRequestFactory(session, device), clock);
         shell.clientShadowScheduler = scheduler;
         shell.clientShadowRole = role;
         scheduler->refresh();

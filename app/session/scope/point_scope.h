@@ -8,8 +8,8 @@
 // the members the concepts below name (the entity cache's RentalPoint and
 // EmployeeRecord have them). Every rule is evaluated afresh on each call.
 
-#include "core/enums/enums_core.h"
 #include "core/base/text.h"
+#include "core/enums/enums_core.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
 
@@ -57,7 +57,7 @@ struct PointScopeState {
     std::string sessionEmployeeText;   // the session user's employee server id; empty when none
     std::vector<P> points;             // in the point cache's order
     std::vector<E> employees;
-    std::optional<P> selectedPoint;  // none: all points
+    std::optional<P> selectedPoint;            // none: all points
     std::set<std::string> accessiblePointIds;  // lower-case external ids (next backend)
     SyncDeviceBoundState device;
 };

@@ -4,8 +4,8 @@
 
 #include "core/base/json.h"
 #include "core/json/lenient_values.h"
-#include "session/store/auth_session_store.h"
 #include "session/scope/point_scope.h"
+#include "session/store/auth_session_store.h"
 
 #include <QCoroTask>
 

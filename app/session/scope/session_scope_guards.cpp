@@ -1,13 +1,13 @@
 #include "session/scope/session_scope_guards.h"
 
 #include "core/base/errors.h"
-#include "core/database/main_database.h"
 #include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "session/records/session_texts.h"
 #include "session/scope/client_directory_watch.h"
 #include "session/scope/client_shadow_refresh.h"
 #include "session/signin/device_registration.h"
 #include "session/signin/session_calls.h"
-#include "session/records/session_texts.h"
 
 namespace nurv {
 
@@ -82,8 +82,8 @@ QCoro::Task<DeviceSession> ensureSyncDeviceRegistration(SessionShellState* shell
                                                                          attempts](Duration timeout) {
             return registrar->requestDeviceRegistration(clientName, requested, attempts, timeout);
         };
-        registered = co_await networkOperationWithDeadline<DeviceSession>(operation, *options.budget,
-                                                                          &registrar->clock());
+        registered =
+            co_await networkOperationWithDeadline<DeviceSession>(operation, *options.budget, &registrar->clock());
     } else {
         registered = co_await registrar->requestDeviceRegistration(clientName, options.requestedPointId);
     }

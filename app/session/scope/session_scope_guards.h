@@ -5,8 +5,8 @@
 
 #include "core/base/clock.h"
 #include "core/base/json.h"
-#include "session/signin/network_budget.h"
 #include "session/scope/session_shell_state.h"
+#include "session/signin/network_budget.h"
 #include "session/signin/sync_device_registrar.h"
 
 #include <QCoroTask>

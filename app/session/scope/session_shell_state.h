@@ -31,8 +31,8 @@ struct SessionShellState {
     // The device state, a copy of the stored device session.
     bool deviceRegistered = false;
     bool deviceScopeAllPoints = false;
-    std::string devicePointId;       // trimmed
-    std::string deviceOwnerUserId;   // trimmed and lower-cased
+    std::string devicePointId;      // trimmed
+    std::string deviceOwnerUserId;  // trimmed and lower-cased
     std::set<std::string> accessiblePointIds;
 
     // The external id of the selected point.

@@ -3,16 +3,15 @@
 
 #include "session/signin/device_registration.h"
 
-#include "core/net/app_build_identity.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/net/app_build_identity.h"
 #include "session/records/role_words.h"
-#include "session/signin/session_calls.h"
 #include "session/records/session_texts.h"
+#include "session/signin/session_calls.h"
 #include "session/signin/sync_device_registrar.h"
 
 #include <QHostInfo>
-
 
 namespace nurv {
 

@@ -3,8 +3,8 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "session/signin/device_registration.h"
 #include "session/records/session_texts.h"
+#include "session/signin/device_registration.h"
 #include "session/signin/sync_device_registrar.h"
 
 namespace nurv {

@@ -2,9 +2,9 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "session/store/offline_password_verifier.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"
+#include "session/store/offline_password_verifier.h"
 
 namespace nurv {
 

@@ -3,8 +3,8 @@
 // be reached, a local login against the users this computer saw sign in.
 
 #include "core/base/clock.h"
-#include "core/net/legacy_api_client.h"
 #include "core/database/main_database.h"
+#include "core/net/legacy_api_client.h"
 #include "session/records/login_record.h"
 
 #include <QCoroTask>

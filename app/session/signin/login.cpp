@@ -1,11 +1,11 @@
 // Server and offline login of the next backend.
 
-#include "core/net/api_error_mapping.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "session/store/offline_password_verifier.h"
+#include "core/net/api_error_mapping.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"
+#include "session/store/offline_password_verifier.h"
 
 #include <cmath>
 
@@ -16,8 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kUserDisabledText = "Пользователь отключен";
-constexpr const char* kOrganizationSuspendedText =
-    "Работа организации приостановлена. Обратитесь в поддержку NURV.";
+constexpr const char* kOrganizationSuspendedText = "Работа организации приостановлена. Обратитесь в поддержку NURV.";
 constexpr const char* kOfflineLoginNotFoundText = "Next API недоступен, локальный вход не найден: ";
 constexpr const char* kPartnerNeedsServerText = "Для входа в кабинет партнёра требуется подключение к серверу.";
 

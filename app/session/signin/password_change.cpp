@@ -78,17 +78,17 @@ std::optional<AuthTokenSet> passwordChangeTokens(const Json& answer) {
     return readAuthTokenSet(answer);
 }
 
-QCoro::Task<std::optional<AuthTokenSet>> changePassword(ApiClient* api, std::string accessToken,
-                                                        std::string deviceId, std::string deviceKey,
-                                                        std::string current, std::string next) {
+QCoro::Task<std::optional<AuthTokenSet>> changePassword(ApiClient* api, std::string accessToken, std::string deviceId,
+                                                        std::string deviceKey, std::string current, std::string next) {
     QCoro::Task<Json> request = requestPasswordChange(api, std::move(accessToken), std::move(deviceId),
                                                       std::move(deviceKey), std::move(current), std::move(next));
     const Json answer = co_await std::move(request);
     co_return passwordChangeTokens(answer);
 }
 
-QCoro::Task<void> changePasswordOfSession(AuthSessionStore* store, ApiClient* api, SessionTokenCall callWithSessionToken,
-                                          std::string current, std::string next) {
+QCoro::Task<void> changePasswordOfSession(AuthSessionStore* store, ApiClient* api,
+                                          SessionTokenCall callWithSessionToken, std::string current,
+                                          std::string next) {
     const std::optional<AuthSession> session = co_await store->loadAuthSession();
     const std::optional<DeviceSession> device = store->loadDeviceSession();
     if (!session || !session->user.active) throw StateError("Нет активной сессии");
@@ -109,8 +109,8 @@ QCoro::Task<void> changePasswordOfSession(AuthSessionStore* store, ApiClient* ap
     const std::optional<AuthSession> latest = co_await store->loadAuthSession();
     if (!latest || latest->user.id != session->user.id) co_return;
     std::string verifier = offlinePasswordVerifier(latest->user.login, next);
-    QCoro::Task<void> save = store->saveAuthSession(std::move(verifier), tokens.value_or(latest->tokens),
-                                                    latest->user, effectiveLoginSessionId(*latest));
+    QCoro::Task<void> save = store->saveAuthSession(std::move(verifier), tokens.value_or(latest->tokens), latest->user,
+                                                    effectiveLoginSessionId(*latest));
     co_await std::move(save);
 }
 

@@ -4,8 +4,8 @@
 // failure, and the session operation that stores the new tokens and remakes
 // the offline password verifier.
 
-#include "core/net/api_client.h"
 #include "core/base/json.h"
+#include "core/net/api_client.h"
 #include "session/records/auth_session.h"
 #include "session/store/auth_session_store.h"
 
@@ -37,9 +37,8 @@ QCoro::Task<Json> requestPasswordChange(ApiClient* api, std::string accessToken,
 // The new token pair of an answer, when both tokens are non-empty after
 // trimming.
 std::optional<AuthTokenSet> passwordChangeTokens(const Json& answer);
-QCoro::Task<std::optional<AuthTokenSet>> changePassword(ApiClient* api, std::string accessToken,
-                                                        std::string deviceId, std::string deviceKey,
-                                                        std::string current, std::string next);
+QCoro::Task<std::optional<AuthTokenSet>> changePassword(ApiClient* api, std::string accessToken, std::string deviceId,
+                                                        std::string deviceKey, std::string current, std::string next);
 
 // A server call with the stored access token: runs the call with the token,
 // and after a 401 refreshes the token once and runs it again.
@@ -50,7 +49,7 @@ using SessionTokenCall = std::function<QCoro::Task<Json>(std::function<QCoro::Ta
 // server sent none) and a verifier of the new password, keeping the login
 // session id. Nothing is stored when the session changed to another user
 // meanwhile; a failure leaves session and verifier untouched.
-QCoro::Task<void> changePasswordOfSession(AuthSessionStore* store, ApiClient* api, SessionTokenCall callWithSessionToken,
-                                          std::string current, std::string next);
+QCoro::Task<void> changePasswordOfSession(AuthSessionStore* store, ApiClient* api,
+                                          SessionTokenCall callWithSessionToken, std::string current, std::string next);
 
 }  // namespace nurv

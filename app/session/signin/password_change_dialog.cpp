@@ -1,8 +1,8 @@
 #include "session/signin/password_change_dialog.h"
 
 #include "session/records/login_record.h"
-#include "session/signin/password_change.h"
 #include "session/records/role_words.h"
+#include "session/signin/password_change.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 // the stored token and, after a 401, once more with a token from the one
 // shared refresh. Also the shell's single-flight token request.
 
-#include "core/base/errors.h"
 #include "core/async/in_flight_join.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "session/records/session_texts.h"
 #include "session/signin/sync_device_registrar.h"

@@ -3,11 +3,11 @@
 // shared token refresh, and the device registrations with their in-flight
 // slots and their operation chain. One instance per shell.
 
-#include "core/net/api_client.h"
 #include "core/async/async_completion.h"
-#include "core/base/clock.h"
 #include "core/async/in_flight_join.h"
 #include "core/async/keyed_serializer.h"
+#include "core/base/clock.h"
+#include "core/net/api_client.h"
 #include "session/store/auth_session_store.h"
 
 #include <QCoroTask>
@@ -73,8 +73,7 @@ public:
 
     // The single-flight entry of registrations for the signed-in session.
     QCoro::Task<DeviceSession> requestDeviceRegistration(std::string clientName,
-                                                         std::optional<std::string> requestedPointId,
-                                                         int attempts = 3,
+                                                         std::optional<std::string> requestedPointId, int attempts = 3,
                                                          Duration timeout = std::chrono::seconds(25));
     // Registers the device anew for the point, never keeping the stored one.
     QCoro::Task<DeviceSession> forceDeviceReRegistration(std::string clientName,

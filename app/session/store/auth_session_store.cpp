@@ -1,8 +1,8 @@
 #include "session/store/auth_session_store.h"
 
 #include "core/base/errors.h"
-#include "core/crypto/identifiers.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "session/store/session_fingerprints.h"
 
 #include <set>
@@ -95,8 +95,8 @@ QCoro::Task<std::optional<AuthSession>> AuthSessionStore::loadAuthSession() {
     co_return session;
 }
 
-QCoro::Task<void> AuthSessionStore::saveAuthSession(std::string passwordVerifier, AuthTokenSet tokens,
-                                                    SessionUser user, std::optional<std::string> loginSessionId) {
+QCoro::Task<void> AuthSessionStore::saveAuthSession(std::string passwordVerifier, AuthTokenSet tokens, SessionUser user,
+                                                    std::optional<std::string> loginSessionId) {
     const std::string fingerprint = sessionIdentityFingerprint(user);
     const bool changed = !authFingerprint_.known || authFingerprint_.value != fingerprint;
     const WriteCount count(*this, changed || authWrites_ > 0, true);
@@ -142,8 +142,7 @@ QCoro::Task<void> AuthSessionStore::deleteStoredSession() {
     co_return;
 }
 
-QCoro::Task<bool> AuthSessionStore::storeRefreshedSession(AuthSession previous, AuthTokenSet tokens,
-                                                          SessionUser user) {
+QCoro::Task<bool> AuthSessionStore::storeRefreshedSession(AuthSession previous, AuthTokenSet tokens, SessionUser user) {
     const std::string fingerprint = sessionIdentityFingerprint(user);
     const bool changed = !authFingerprint_.known || authFingerprint_.value != fingerprint;
     const WriteCount count(*this, changed || authWrites_ > 0, true);
@@ -168,8 +167,8 @@ QCoro::Task<bool> AuthSessionStore::storeRefreshedSession(AuthSession previous, 
     co_return false;
 }
 
-QCoro::Task<bool> AuthSessionStore::commitRefreshedSession(AuthSession previous, AuthTokenSet tokens,
-                                                           SessionUser user, std::int64_t generation) {
+QCoro::Task<bool> AuthSessionStore::commitRefreshedSession(AuthSession previous, AuthTokenSet tokens, SessionUser user,
+                                                           std::int64_t generation) {
     if (generation_ != generation) co_return false;
     const std::optional<std::string> stored = readAppMetaValue(database_, kAuthSessionKey);
     if (!stored || isBlank(*stored) || generation_ != generation) co_return false;

@@ -6,10 +6,10 @@
 // writes in flight, fingerprints) with which operations that span awaits
 // notice that a login, sign-out or registration happened meanwhile.
 
-#include "core/base/clock.h"
-#include "core/secrets/dpapi_protector.h"
 #include "core/async/keyed_serializer.h"
+#include "core/base/clock.h"
 #include "core/database/main_database.h"
+#include "core/secrets/dpapi_protector.h"
 #include "session/records/auth_session.h"
 #include "session/records/device_session.h"
 

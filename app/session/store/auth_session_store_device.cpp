@@ -2,8 +2,8 @@
 
 #include "session/store/auth_session_store.h"
 
-#include "core/crypto/identifiers.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 
 namespace nurv {
 
@@ -99,8 +99,7 @@ void AuthSessionStore::deleteDeviceSession() {
 }
 
 DeviceSession AuthSessionStore::storeDeviceSession(const DeviceRegistrationAnswer& answer,
-                                                   const std::string& installationId,
-                                                   const std::string& ownerUserId) {
+                                                   const std::string& installationId, const std::string& ownerUserId) {
     DeviceSession session;
     session.deviceId = answer.deviceId;
     session.deviceKey = answer.deviceKey;

@@ -1,7 +1,7 @@
 #include "session/store/offline_password_verifier.h"
 
-#include "core/crypto/secure_random.h"
 #include "core/base/text.h"
+#include "core/crypto/secure_random.h"
 
 #include <sodium.h>
 

@@ -25,13 +25,35 @@ bool isCompletePermissionDocument(const Json& document) {
 }  // namespace
 
 const std::vector<std::string>& permissionSectionKeys() {
-    static const std::vector<std::string> keys = {
-        "clients",          "rental",           "booking",         "inventory",       "workshop",
-        "repair",           "services",         "parts",           "shop",            "employees",
-        "payroll",          "schedule",         "cash",            "reports",         "settings",
-        "users",            "points",           "export",          "diagnostics",     "control_center",
-        "control_overview", "control_staff",    "control_users",   "control_points",  "control_devices",
-        "control_activity", "control_settings", "control_export",  "control_diagnostics"};
+    static const std::vector<std::string> keys = {"clients",
+                                                  "rental",
+                                                  "booking",
+                                                  "inventory",
+                                                  "workshop",
+                                                  "repair",
+                                                  "services",
+                                                  "parts",
+                                                  "shop",
+                                                  "employees",
+                                                  "payroll",
+                                                  "schedule",
+                                                  "cash",
+                                                  "reports",
+                                                  "settings",
+                                                  "users",
+                                                  "points",
+                                                  "export",
+                                                  "diagnostics",
+                                                  "control_center",
+                                                  "control_overview",
+                                                  "control_staff",
+                                                  "control_users",
+                                                  "control_points",
+                                                  "control_devices",
+                                                  "control_activity",
+                                                  "control_settings",
+                                                  "control_export",
+                                                  "control_diagnostics"};
     return keys;
 }
 

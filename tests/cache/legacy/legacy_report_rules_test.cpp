@@ -1,5 +1,5 @@
-#include "cache/legacy/legacy_report_rows.h"
 #include "cache/legacy/legacy_report_rules.h"
+#include "cache/legacy/legacy_report_rows.h"
 #include "cache/legacy/legacy_report_sql.h"
 #include "cache/legacy/report_period.h"
 #include "core/sqlite/sqlite_database.h"
@@ -73,8 +73,8 @@ TEST(LegacyReportSql, PaymentTypeWordsAreBound) {
     auto db = SqliteDatabase::open(":memory:");
     db->executeScript("CREATE TABLE income_cache (id INTEGER PRIMARY KEY, payment_type TEXT)");
     db->execute("INSERT INTO income_cache (id, payment_type) VALUES (1, 'cash'), (2, 'O''Neil'), (3, 'card')");
-    const auto rows = db->query("SELECT id FROM income_cache WHERE " + condition.sql + " ORDER BY id",
-                                condition.arguments);
+    const auto rows =
+        db->query("SELECT id FROM income_cache WHERE " + condition.sql + " ORDER BY id", condition.arguments);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].at("id"), Json(2));
 }
@@ -108,8 +108,8 @@ TEST(LegacyReportSql, EncashmentFiltersCompareTrimmedExactly) {
 }
 
 TEST(LegacyReportRows, ReadLenientlyWithoutCashDefault) {
-    const auto expense = readReportExpenseRow(Json{{"id", "3"}, {"amount", "10,5"}, {"employee_id", 0},
-                                                   {"entity_id", 5}, {"category", "Хоз"}});
+    const auto expense = readReportExpenseRow(
+        Json{{"id", "3"}, {"amount", "10,5"}, {"employee_id", 0}, {"entity_id", 5}, {"category", "Хоз"}});
     EXPECT_EQ(expense.id, 3);
     EXPECT_EQ(expense.payment_type, "");
     EXPECT_DOUBLE_EQ(expense.amount, 10.5);

@@ -117,7 +117,10 @@ TEST(BookingRulesTest, StoredCountsStatusesAndOrder) {
     };
     const Case cases[] = {
         {{{"start_time", "nonsense"}, {"end_time", "2026-03-01T10:00:00Z"}}, 1, 0, 1, "reserved"},
-        {{{"hours", "2,6"}, {"half_hours", 0}, {"days", "x"}, {"tariff_type", "daily"}, {"status", " NEW "}}, 3, 0, 1,
+        {{{"hours", "2,6"}, {"half_hours", 0}, {"days", "x"}, {"tariff_type", "daily"}, {"status", " NEW "}},
+         3,
+         0,
+         1,
          "reserved"},
         {{{"hours", 5}, {"status", "  "}}, 5, 0, 1, "reserved"},
         {{{"status", "Confirmed"}}, 1, 0, 1, "confirmed"},
@@ -145,8 +148,8 @@ TEST(BookingRulesTest, StoredCountsStatusesAndOrder) {
     EXPECT_EQ(list[0].start_time, "2026-03-03T10:00:00Z");
 
     const std::pair<const char*, bool> open[] = {
-        {"reserved", true}, {" Late ", true}, {"payment_pending", true}, {"Забронировано", true},
-        {"cancelled", false}, {"activated", false},
+        {"reserved", true},      {" Late ", true},     {"payment_pending", true},
+        {"Забронировано", true}, {"cancelled", false}, {"activated", false},
     };
     for (const auto& [status, expected] : open) {
         BookingRecord r;

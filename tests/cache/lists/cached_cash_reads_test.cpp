@@ -71,7 +71,8 @@ TEST_F(CachedCashReadsTest, OperationsByPointShiftAndDates) {
     EXPECT_EQ(idsOf(queryCachedCashOperations(*store, std::nullopt, {"", "2026-03-02", "shift-center", std::nullopt})),
               (std::vector<std::string>{"op-rent-income"}));
     // A point without an external id reads every point.
-    EXPECT_EQ(queryCachedCashOperations(*store, std::nullopt, {"", "", "", RentalPoint{9, "Без кода", " "}}).size(), 3u);
+    EXPECT_EQ(queryCachedCashOperations(*store, std::nullopt, {"", "", "", RentalPoint{9, "Без кода", " "}}).size(),
+              3u);
 
     // With the map, the ids of cached copies of the point match as well.
     store->runEntityCacheTransaction([&](SqliteDatabase& db) {
@@ -107,9 +108,8 @@ TEST_F(CachedCashReadsTest, AuthorNamesAndLatestCorrections) {
 }
 
 TEST_F(CachedCashReadsTest, EntitiesByIdsInTheOrderOfTheIds) {
-    EXPECT_EQ(idsOf(loadCachedEntitiesByIds(*store, "users",
-                                            {" usr-cash-senior", "", "usr-cash-missing", "usr-cash-kassa",
-                                             "usr-cash-senior "})),
+    EXPECT_EQ(idsOf(loadCachedEntitiesByIds(
+                  *store, "users", {" usr-cash-senior", "", "usr-cash-missing", "usr-cash-kassa", "usr-cash-senior "})),
               (std::vector<std::string>{"usr-cash-senior", "usr-cash-kassa"}));
     EXPECT_EQ(idsOf(loadCachedEntitiesByIds(*store, "clients", {"cl-removed", "cl-ivanov"})),
               (std::vector<std::string>{"cl-ivanov"}));

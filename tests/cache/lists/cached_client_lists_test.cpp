@@ -32,9 +32,14 @@ TEST(ClientListRulesTest, IdentityKeysAndCompleteness) {
         {{{"phone", "8 (916) 123-45-67"}, {"full_name", "Иванов"}}, "a", "phone:+79161234567", 1},
         {{{"normalized_phone", "+79161234567"}, {"phone", "junk"}}, "b", "phone:+79161234567", 0},
         {{{"phone", " 12-34 "}}, "c", "phone:12-34", 0},
-        {{{"full_name", "Без Телефона"}, {"document_note", "паспорт"}, {"comment", "к"}, {"photo_url", "p"},
+        {{{"full_name", "Без Телефона"},
+          {"document_note", "паспорт"},
+          {"comment", "к"},
+          {"photo_url", "p"},
           {"club_card", true}},
-         " cl-x ", "id:cl-x", 10},
+         " cl-x ",
+         "id:cl-x",
+         10},
         {{{"address", "  "}, {"photo_url", ""}}, "d", "id:d", 0},
     };
     for (const Case& c : cases) {
@@ -197,8 +202,8 @@ TEST_F(CachedClientListsTest, DebtRowsOfOneClientIncludeNumberIdsAndSkipTombston
     std::vector<std::string> ids;
     for (const CachedEntityRecord& row : readClientDebtRows(*store, " cl-ivanov ")) ids.push_back(row.entity_id);
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"debt-iv-1", "debt-iv-2", "debt-iv-closed", "debt-iv-deleted",
-                                             "debt-numeric"}));
+    EXPECT_EQ(
+        ids, (std::vector<std::string>{"debt-iv-1", "debt-iv-2", "debt-iv-closed", "debt-iv-deleted", "debt-numeric"}));
     const std::vector<CachedEntityRecord> numeric = readClientDebtRows(*store, "42");
     ASSERT_EQ(numeric.size(), 1u);
     EXPECT_EQ(numeric[0].entity_id, "debt-numeric");

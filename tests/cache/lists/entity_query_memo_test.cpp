@@ -36,7 +36,8 @@ TEST_F(EntityQueryMemoTest, OneReadPerTypeAndPointScopeEvenAfterTheCacheChanged)
     EXPECT_EQ(memo.rowReadCount(), 1u);
 
     EXPECT_EQ(ids(memo.memoizedEntityQuery("bikes", std::string(" p1 "))), (std::vector<std::string>{"b1"}));
-    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::string("p1")), memo.memoizedEntityQuery("bikes", std::string("p1 ")));
+    EXPECT_EQ(memo.memoizedEntityQuery("bikes", std::string("p1")),
+              memo.memoizedEntityQuery("bikes", std::string("p1 ")));
     EXPECT_EQ(memo.rowReadCount(), 2u);
 
     addBike("b3", "p1", "Merida");

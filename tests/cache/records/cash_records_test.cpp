@@ -66,7 +66,8 @@ TEST(ParseEmployeeShiftRow, CashClosedFlagAndAmounts) {
         Json closed;
         bool expected;
     };
-    for (const Case& c : std::vector<Case>{{Json(1), true}, {Json("нет"), false}, {Json("да"), true}, {Json(0), false}}) {
+    for (const Case& c :
+         std::vector<Case>{{Json(1), true}, {Json("нет"), false}, {Json("да"), true}, {Json(0), false}}) {
         const auto shift = parseEmployeeShiftRow(throughUntypedTable(Json{{"id", 1}, {"is_cash_closed", c.closed}}));
         EXPECT_EQ(shift.is_cash_closed, c.expected) << c.closed.dump();
     }

@@ -1,6 +1,6 @@
 #include "cache/legacy/legacy_repair_order.h"
-#include "cache/records/part_stock_record.h"
 #include "cache/legacy/repair_order_open.h"
+#include "cache/records/part_stock_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/records/service_record.h"
 #include "cache/records/values/strict_row_values.h"
@@ -32,14 +32,10 @@ TEST(RepairStockServiceRecordsTest, RepairSplitIsExplicitByMarkerOrByShares) {
         Json marker;
         bool expected;
     } cases[] = {
-        {Json(700), Json(0), Json(0), true},
-        {Json(0), Json(0.5), Json(nullptr), true},
-        {Json(0), Json(0), Json("yes"), true},
-        {Json(0), Json(0), Json(1), true},
-        {Json(0), Json(0), Json("да"), false},
-        {Json(0), Json(0), Json(0), false},
-        {Json("700,5"), Json(0), Json(0), true},
-        {Json(-5), Json(0), Json("no"), false},
+        {Json(700), Json(0), Json(0), true},     {Json(0), Json(0.5), Json(nullptr), true},
+        {Json(0), Json(0), Json("yes"), true},   {Json(0), Json(0), Json(1), true},
+        {Json(0), Json(0), Json("да"), false},   {Json(0), Json(0), Json(0), false},
+        {Json("700,5"), Json(0), Json(0), true}, {Json(-5), Json(0), Json("no"), false},
     };
     for (const auto& c : cases) {
         const RepairRecord r = repairRecordFromRow(
@@ -50,8 +46,9 @@ TEST(RepairStockServiceRecordsTest, RepairSplitIsExplicitByMarkerOrByShares) {
 
 TEST(RepairStockServiceRecordsTest, RepairRowReadsMixedStorageClasses) {
     auto db = SqliteDatabase::open(":memory:");
-    db->execute("CREATE TABLE repair_cache (id, client_id, price, paid_amount, revision, warranty_source_repair_id, "
-                "reopened_at, reopen_count, service_ids, closed_at)");
+    db->execute(
+        "CREATE TABLE repair_cache (id, client_id, price, paid_amount, revision, warranty_source_repair_id, "
+        "reopened_at, reopen_count, service_ids, closed_at)");
     db->execute("INSERT INTO repair_cache VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {"8", "4", "1 500", "250,5", "x", 77, 1.5, "3", "1,2", nullptr});
     const RepairRecord r = repairRecordFromRow(db->query("SELECT * FROM repair_cache").front());
@@ -109,15 +106,9 @@ TEST(RepairStockServiceRecordsTest, RepairOrderOpenByStatusAndClosingTime) {
         std::optional<std::string> closedAt;
         bool open;
     } cases[] = {
-        {"in_work", "2024-05-01", true},
-        {"pending", "2024-05-01", false},
-        {"pending", std::nullopt, true},
-        {"pending", "   ", true},
-        {"something", std::nullopt, true},
-        {"something", "2024-05-01", false},
-        {" Выдан ", std::nullopt, false},
-        {"", std::nullopt, true},
-        {"READY", "x", true},
+        {"in_work", "2024-05-01", true},  {"pending", "2024-05-01", false},  {"pending", std::nullopt, true},
+        {"pending", "   ", true},         {"something", std::nullopt, true}, {"something", "2024-05-01", false},
+        {" Выдан ", std::nullopt, false}, {"", std::nullopt, true},          {"READY", "x", true},
         {"paid", std::nullopt, false},
     };
     for (const auto& c : cases) EXPECT_EQ(isRepairOrderOpen(c.status, c.closedAt), c.open) << c.status;

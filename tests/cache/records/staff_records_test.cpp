@@ -1,9 +1,9 @@
-#include "cache/records/table_rows/client_record_row.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "cache/records/table_rows/client_record_row.h"
 #include "cache/records/table_rows/rental_point_row.h"
-#include "cache/records/values/strict_row_values.h"
 #include "cache/records/user_record.h"
+#include "cache/records/values/strict_row_values.h"
 #include "sqlite_rows.h"
 
 #include <gtest/gtest.h>
@@ -142,8 +142,8 @@ TEST(ClientRecordFromRow, CardAndBlacklistAreTheIntegerOne) {
         bool expected;
     };
     for (const Case& c : std::vector<Case>{{Json(1), true}, {Json(2), false}, {Json(0), false}, {Json(), false}}) {
-        const auto client =
-            clientRecordFromRow(throughUntypedTable(Json{{"id", 1}, {"has_card", c.value}, {"is_blacklisted", c.value}}));
+        const auto client = clientRecordFromRow(
+            throughUntypedTable(Json{{"id", 1}, {"has_card", c.value}, {"is_blacklisted", c.value}}));
         EXPECT_EQ(client.has_card, c.expected) << c.value.dump();
         EXPECT_EQ(client.is_blacklisted, c.expected) << c.value.dump();
     }

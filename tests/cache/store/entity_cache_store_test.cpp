@@ -1,5 +1,5 @@
-#include "cache/store/entity_cache_schema.h"
 #include "cache/store/entity_cache_store.h"
+#include "cache/store/entity_cache_schema.h"
 #include "core/database/main_schema_definition.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,13 @@ protected:
 
 TEST_F(EntityCacheStoreTest, WriteFillsEveryProjectionColumn) {
     upsert("cash/operations", "op-1",
-           {{"occurred_at", "2025-11-01T21:30:00Z"}, {"shift_id", "s1"}, {"point_id", 5}, {"entity_id", "r1"},
-            {"status", " Posted "}, {"revision", "4"}, {"updated_at", "2025-11-02T08:00:00Z"}});
+           {{"occurred_at", "2025-11-01T21:30:00Z"},
+            {"shift_id", "s1"},
+            {"point_id", 5},
+            {"entity_id", "r1"},
+            {"status", " Posted "},
+            {"revision", "4"},
+            {"updated_at", "2025-11-02T08:00:00Z"}});
     const auto row = db().queryOne("SELECT * FROM next_entity_cache WHERE entity_id = 'op-1'");
     ASSERT_TRUE(row);
     const Json& r = *row;
@@ -158,12 +163,8 @@ TEST_F(EntityCacheStoreTest, PointFiltersAndTombstones) {
         bool includeDeleted;
         std::size_t expected;
     } cases[] = {
-        {"   ", {}, false, 3},
-        {"", {"", " "}, false, 3},
-        {" p1 ", {}, false, 1},
-        {"p1", {"p2", " p1", "p2"}, false, 2},
-        {"p1", {}, true, 2},
-        {"", {}, true, 4},
+        {"   ", {}, false, 3}, {"", {"", " "}, false, 3}, {" p1 ", {}, false, 1}, {"p1", {"p2", " p1", "p2"}, false, 2},
+        {"p1", {}, true, 2},   {"", {}, true, 4},
     };
     for (const auto& c : cases) {
         EntityCacheQuery q;
@@ -201,8 +202,8 @@ TEST_F(EntityCacheStoreTest, RowsDecodeLenientlyWithoutFailing) {
 TEST_F(EntityCacheStoreTest, BackfillPagesThroughStaleRowsAndStops) {
     db().transaction([&] {
         for (int i = 0; i < 2500; ++i) {
-            insertRaw("cash_operations", "op-" + std::to_string(10000 + i), R"({"date":"2025-04-0)" +
-                      std::to_string(1 + i % 9) + R"("})", "");
+            insertRaw("cash_operations", "op-" + std::to_string(10000 + i),
+                      R"({"date":"2025-04-0)" + std::to_string(1 + i % 9) + R"("})", "");
         }
     });
     store->backfillCashProjection(db(), {"cash_operations", "cash/operations"});
@@ -222,8 +223,9 @@ TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
         "NULL, operation TEXT NOT NULL DEFAULT 'upsert', revision INTEGER NOT NULL DEFAULT 1, point_id TEXT, "
         "changed_at TEXT, cached_at TEXT NOT NULL, business_date TEXT, cash_shift_id TEXT, cache_projection_version "
         "INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (entity_type, entity_id))");
-    handle.execute("INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at) VALUES "
-                   "('clients', 'c1', '{}', 'x')");
+    handle.execute(
+        "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at) VALUES "
+        "('clients', 'c1', '{}', 'x')");
     ensureEntityCacheSchema(handle);
     ensureEntityCacheSchema(handle);
     EXPECT_EQ(handle.tableColumns("next_entity_cache").size(), 17u);
@@ -232,10 +234,11 @@ TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
     EXPECT_EQ(handle.queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                                 "'next_entity_cache' AND name LIKE 'idx_next_%'"),
               18);
-    EXPECT_EQ(handle.query("SELECT entity_id FROM next_entity_cache INDEXED BY idx_next_cash_family_date WHERE CASE "
-                           "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN "
-                           "'cash_shifts' ELSE entity_type END = 'cash_shifts' AND operation <> 'delete' AND "
-                           "entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts')")
+    EXPECT_EQ(handle
+                  .query("SELECT entity_id FROM next_entity_cache INDEXED BY idx_next_cash_family_date WHERE CASE "
+                         "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN "
+                         "'cash_shifts' ELSE entity_type END = 'cash_shifts' AND operation <> 'delete' AND "
+                         "entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts')")
                   .size(),
               0u);
     ensureEntityCacheAndOutboxTables(handle);
@@ -244,9 +247,8 @@ TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
 
 TEST_F(EntityCacheStoreTest, AnalyticsHookSeesSourceWritesWithTheirPreviousPayload) {
     std::vector<AnalyticsEntityChange> seen;
-    EntityCacheStore recording(*database, clock, [&](SqliteDatabase&, const AnalyticsEntityChange& change) {
-        seen.push_back(change);
-    });
+    EntityCacheStore recording(*database, clock,
+                               [&](SqliteDatabase&, const AnalyticsEntityChange& change) { seen.push_back(change); });
     recording.runEntityCacheTransaction([&](SqliteDatabase& tx) {
         recording.upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", {{"v", 1}}, std::nullopt);
         recording.upsertEntityCacheRow(tx, std::nullopt, "c1", "clients", {{"v", 2}}, std::nullopt);
@@ -263,15 +265,14 @@ TEST_F(EntityCacheStoreTest, AnalyticsHookSeesSourceWritesWithTheirPreviousPaylo
 }
 
 TEST_F(EntityCacheStoreTest, DefaultHookMarksTheProjectionStateByItsBaseline) {
-    const auto reason = [&] {
-        return db().queryValue("SELECT dirty_reason FROM next_analytics_projection_state");
-    };
+    const auto reason = [&] { return db().queryValue("SELECT dirty_reason FROM next_analytics_projection_state"); };
     upsert("bikes", "b1", Json::object());
     EXPECT_EQ(reason(), "baseline_required");
     // A current projection: exactly this one change is missing.
     const auto makeCurrent = [&] {
-        db().execute("UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
-                     "projected_generation = source_generation");
+        db().execute(
+            "UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
+            "projected_generation = source_generation");
     };
     makeCurrent();
     upsert("bikes", "b1", {{"v", 2}});
@@ -279,8 +280,9 @@ TEST_F(EntityCacheStoreTest, DefaultHookMarksTheProjectionStateByItsBaseline) {
     makeCurrent();
     upsert("cash/shifts", "s1", Json::object());
     EXPECT_EQ(reason(), "shared_dependency:cash_shifts");
-    db().execute("UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
-                 "projected_generation = source_generation - 1");
+    db().execute(
+        "UPDATE next_analytics_projection_state SET dirty = 0, last_rebuilt_at = 'then', "
+        "projected_generation = source_generation - 1");
     upsert("rentals", "r1", Json::object());
     EXPECT_EQ(reason(), "generation_gap");
     makeCurrent();

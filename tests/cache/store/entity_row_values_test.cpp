@@ -1,6 +1,6 @@
 #include "cache/store/entity_row_projection.h"
-#include "core/words/entity_types.h"
 #include "core/json/lenient_values.h"
+#include "core/words/entity_types.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ TEST(StablePositiveHash31, FirstFourDigestBytesBigEndianWithoutTheTopBit) {
         const char* text;
         std::int64_t expected;
     } cases[] = {
-        {"abc", 0x3a7816bf},          // 980948671
-        {"", 0x63b0c442},             // top bit of e3 cleared
+        {"abc", 0x3a7816bf},  // 980948671
+        {"", 0x63b0c442},     // top bit of e3 cleared
         {"client-1", 0x5704de18},
         {"Клиент", 0x3e622aec},       // the UTF-8 bytes are hashed
         {"cash_shifts", 0x0e5bcc22},  // top bit of 8e cleared
@@ -31,10 +31,10 @@ TEST(ToDoubleLenient, ReadsNumbersAndDecimalCommaTextsElseZero) {
         Json value;
         double expected;
     } cases[] = {
-        {Json("12,5"), 12.5},   {Json("  12.5 "), 12.5}, {Json(), 0.0},        {Json(""), 0.0},
-        {Json("abc"), 0.0},     {Json("1,234.5"), 0.0},  {Json(7), 7.0},       {Json(-2.25), -2.25},
-        {Json("-3"), -3.0},     {Json(".5"), 0.5},       {Json("1."), 1.0},    {Json("1e3"), 1000.0},
-        {Json("+4,5"), 4.5},    {Json(true), 0.0},       {Json("12 5"), 0.0},  {Json::object(), 0.0},
+        {Json("12,5"), 12.5}, {Json("  12.5 "), 12.5}, {Json(), 0.0},       {Json(""), 0.0},
+        {Json("abc"), 0.0},   {Json("1,234.5"), 0.0},  {Json(7), 7.0},      {Json(-2.25), -2.25},
+        {Json("-3"), -3.0},   {Json(".5"), 0.5},       {Json("1."), 1.0},   {Json("1e3"), 1000.0},
+        {Json("+4,5"), 4.5},  {Json(true), 0.0},       {Json("12 5"), 0.0}, {Json::object(), 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(toDoubleLenient(c.value), c.expected) << c.value.dump();
 }
@@ -45,9 +45,9 @@ TEST(ToIntLenient, TruncatesNumbersAndParsesWholeNumberTexts) {
         std::int64_t fallback;
         std::int64_t expected;
     } cases[] = {
-        {Json(7.9), 0, 7},       {Json(-7.9), 0, -7},    {Json(" 42 "), 0, 42}, {Json("4,2"), -1, -1},
-        {Json("4.2"), -1, -1},   {Json(), 9, 9},         {Json("+5"), 0, 5},    {Json("-5"), 0, -5},
-        {Json(true), 3, 3},      {Json(12), 0, 12},      {Json("x1"), 2, 2},
+        {Json(7.9), 0, 7},     {Json(-7.9), 0, -7}, {Json(" 42 "), 0, 42}, {Json("4,2"), -1, -1},
+        {Json("4.2"), -1, -1}, {Json(), 9, 9},      {Json("+5"), 0, 5},    {Json("-5"), 0, -5},
+        {Json(true), 3, 3},    {Json(12), 0, 12},   {Json("x1"), 2, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(toIntLenient(c.value, c.fallback), c.expected) << c.value.dump();
 }
@@ -87,17 +87,37 @@ TEST(CashRowBusinessKey, DateCandidatesInOrderAndTheShiftOfEachCashType) {
         std::optional<std::string> shift;
         int version;
     } cases[] = {
-        {"cash_operations", {{"date", "2025-12-31"}, {"occurred_at", "2025-11-01T10:00:00Z"}, {"shift_id", " s1 "}},
-         std::nullopt, cached, "2025-12-31", "s1", 3},
-        {"cash/operations", {{"occurred_at", "2025-11-01T21:30:00Z"}}, std::nullopt, cached, "2025-11-02",
-         std::nullopt, 3},
-        {"cash_operations", {{"date", "soon"}, {"updated_at", "2025-10-05T08:00:00Z"}}, std::nullopt, cached,
-         "2025-10-05", std::nullopt, 3},
+        {"cash_operations",
+         {{"date", "2025-12-31"}, {"occurred_at", "2025-11-01T10:00:00Z"}, {"shift_id", " s1 "}},
+         std::nullopt,
+         cached,
+         "2025-12-31",
+         "s1",
+         3},
+        {"cash/operations",
+         {{"occurred_at", "2025-11-01T21:30:00Z"}},
+         std::nullopt,
+         cached,
+         "2025-11-02",
+         std::nullopt,
+         3},
+        {"cash_operations",
+         {{"date", "soon"}, {"updated_at", "2025-10-05T08:00:00Z"}},
+         std::nullopt,
+         cached,
+         "2025-10-05",
+         std::nullopt,
+         3},
         {"cash_operations", Json::object(), "2025-09-09T12:00:00Z", cached, "2025-09-09", std::nullopt, 3},
         {"cash_operations", Json::object(), std::nullopt, cached, "2026-01-01", std::nullopt, 3},
         {"cash_operations", Json::object(), std::nullopt, "garbage", "0001-01-01", std::nullopt, 3},
-        {"cash_shifts", {{"opened_at", "2025-08-01T09:00:00Z"}, {"shift_id", "s9"}}, std::nullopt, cached,
-         "2025-08-01", "s9", 3},
+        {"cash_shifts",
+         {{"opened_at", "2025-08-01T09:00:00Z"}, {"shift_id", "s9"}},
+         std::nullopt,
+         cached,
+         "2025-08-01",
+         "s9",
+         3},
         {"cash_shifts", {{"id", ""}, {"shift_id", "s9"}}, std::nullopt, cached, "2026-01-01", std::nullopt, 3},
         {"cash_shifts", {{"id", 17}}, std::nullopt, cached, "2026-01-01", "17", 3},
         {"rentals", {{"date", "2025-08-01"}}, std::nullopt, cached, std::nullopt, std::nullopt, 0},
@@ -121,19 +141,45 @@ TEST(TimelineProjection, SortTimeParentStatusAndLifecycleByType) {
         std::string status;
         std::string lifecycle;
     } cases[] = {
-        {"rentals", {{"actual_end_time", " 2025-05-01T12:00:00Z "}, {"status", " Active "}}, std::nullopt,
-         "2025-05-01T12:00:00Z", std::nullopt, "active", "terminal"},
         {"rentals",
-         {{"closed_at", "2025-05-01T10:00:00Z"}, {"reopened_at", "2025-05-01T11:00:00Z"}, {"status", "active"},
+         {{"actual_end_time", " 2025-05-01T12:00:00Z "}, {"status", " Active "}},
+         std::nullopt,
+         "2025-05-01T12:00:00Z",
+         std::nullopt,
+         "active",
+         "terminal"},
+        {"rentals",
+         {{"closed_at", "2025-05-01T10:00:00Z"},
+          {"reopened_at", "2025-05-01T11:00:00Z"},
+          {"status", "active"},
           {"start_time", "2025-05-01T09:00:00Z"}},
-         std::nullopt, "2025-05-01T09:00:00Z", std::nullopt, "active", "open"},
-        {"rentals", {{"closed_at", "2025-05-01T12:00:00Z"}, {"reopened_at", "2025-05-01T11:00:00Z"}}, std::nullopt,
-         cached, std::nullopt, "", "terminal"},
-        {"rentals", {{"closed_at", "вчера"}, {"reopened_at", "2025-05-01T11:00:00Z"}}, std::nullopt, cached,
-         std::nullopt, "", "terminal"},
+         std::nullopt,
+         "2025-05-01T09:00:00Z",
+         std::nullopt,
+         "active",
+         "open"},
+        {"rentals",
+         {{"closed_at", "2025-05-01T12:00:00Z"}, {"reopened_at", "2025-05-01T11:00:00Z"}},
+         std::nullopt,
+         cached,
+         std::nullopt,
+         "",
+         "terminal"},
+        {"rentals",
+         {{"closed_at", "вчера"}, {"reopened_at", "2025-05-01T11:00:00Z"}},
+         std::nullopt,
+         cached,
+         std::nullopt,
+         "",
+         "terminal"},
         {"rentals", {{"status", "Завершён"}}, std::nullopt, cached, std::nullopt, "завершён", "terminal"},
-        {"repairs", {{"status", "Выдан"}, {"updated_at", "u"}, {"created_at", "c"}}, std::nullopt, "u", std::nullopt,
-         "выдан", "terminal"},
+        {"repairs",
+         {{"status", "Выдан"}, {"updated_at", "u"}, {"created_at", "c"}},
+         std::nullopt,
+         "u",
+         std::nullopt,
+         "выдан",
+         "terminal"},
         {"repairs", {{"status", "returned"}}, std::nullopt, cached, std::nullopt, "returned", "open"},
         {"cash_shifts", {{"closed_at", "x"}, {"opened_at", "o"}}, std::nullopt, "x", std::nullopt, "", "terminal"},
         {"cash/shifts", {{"status", "open"}, {"opened_at", "o"}}, std::nullopt, "o", std::nullopt, "open", "open"},

@@ -1,6 +1,6 @@
+#include "cache/store/entity_row_projection.h"
 #include "cache/store/open_cash_shifts.h"
 #include "cache/store/timeline_projection_backfill.h"
-#include "cache/store/entity_row_projection.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +119,12 @@ TEST_F(EntityTimelineSliceTest, TiesAcrossTypeNamesAndAliasDuplicates) {
     std::optional<TimelineCursor> cursor;
     do {
         const EntityTimelineSlice slice = store->queryEntityTimelineSlice("cash_shifts", cursor, "", 1);
-        for (const CachedEntityRecord& record : slice.rows) paged.push_back(record.entity_type + ":" + record.entity_id);
+        for (const CachedEntityRecord& record : slice.rows)
+            paged.push_back(record.entity_type + ":" + record.entity_id);
         cursor = slice.next_cursor;
     } while (cursor);
-    EXPECT_EQ(paged, (std::vector<std::string>{"cash_shifts:s1", "cash_shifts:s0", "cash/shifts:s2", "cash/shifts:s1"}));
+    EXPECT_EQ(paged,
+              (std::vector<std::string>{"cash_shifts:s1", "cash_shifts:s0", "cash/shifts:s2", "cash/shifts:s1"}));
 }
 
 TEST_F(EntityTimelineSliceTest, LifecycleAndPointFilters) {
@@ -133,7 +135,8 @@ TEST_F(EntityTimelineSliceTest, LifecycleAndPointFilters) {
           {{"status", "closed"}, {"point_id", "p1"}, {"closed_at", "2026-05-01T11:00:00Z"}});
     // Written under older lifecycle rules.
     db().execute(
-        "UPDATE next_entity_cache SET lifecycle_key = '', lifecycle_projection_version = 0 WHERE entity_id = 'open-p1'");
+        "UPDATE next_entity_cache SET lifecycle_key = '', lifecycle_projection_version = 0 WHERE entity_id = "
+        "'open-p1'");
 
     const TimelinePointFilter none;
     EXPECT_EQ(ids(store->queryEntityTimelineSlice("cash_shifts", std::nullopt, "", 10, none)).size(), 4u);
@@ -172,8 +175,9 @@ TEST_F(EntityTimelineSliceTest, BackfillUpdatesEveryStaleRowAcrossBatches) {
     EXPECT_EQ(cacheColumn("repairs", "broken", "status_key"), empty.status_key);
 
     // The lifecycle back-fill touches only its own columns.
-    db().execute("UPDATE next_entity_cache SET lifecycle_projection_version = 0, lifecycle_key = 'x', "
-                 "status_key = 'kept' WHERE entity_type = 'repairs'");
+    db().execute(
+        "UPDATE next_entity_cache SET lifecycle_projection_version = 0, lifecycle_key = 'x', "
+        "status_key = 'kept' WHERE entity_type = 'repairs'");
     backfillLifecycleProjection(db(), {"repairs"});
     EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'repairs' AND "
                               "lifecycle_projection_version = ? AND lifecycle_key <> 'x' AND status_key = 'kept'",
@@ -191,12 +195,13 @@ TEST_F(EntityTimelineSliceTest, OpenCashShiftsOfAllPointsOrOfOnePoint) {
         for (int i = 0; i < 520; ++i) {
             char opened[32];
             std::snprintf(opened, sizeof opened, "2026-06-01T%02d:%02d:00Z", i / 60, i % 60);
-            store->writeEntityCacheRecord(tx, "2026-06-02T00:00:00.000Z", "s" + std::to_string(1000 + i),
-                                          "cash_shifts", "upsert",
-                                          {{"status", "open"}, {"point_id", i < 3 ? "p1" : "p2"}, {"opened_at", opened}});
+            store->writeEntityCacheRecord(
+                tx, "2026-06-02T00:00:00.000Z", "s" + std::to_string(1000 + i), "cash_shifts", "upsert",
+                {{"status", "open"}, {"point_id", i < 3 ? "p1" : "p2"}, {"opened_at", opened}});
         }
-        store->writeEntityCacheRecord(tx, "2026-06-02T00:00:00.000Z", "closed", "cash_shifts", "upsert",
-                                      {{"status", "closed"}, {"point_id", "p1"}, {"closed_at", "2026-06-01T23:00:00Z"}});
+        store->writeEntityCacheRecord(
+            tx, "2026-06-02T00:00:00.000Z", "closed", "cash_shifts", "upsert",
+            {{"status", "closed"}, {"point_id", "p1"}, {"closed_at", "2026-06-01T23:00:00Z"}});
     });
     writeRaw("cash/shifts", "s1000", R"({"status":"open","point_id":"p1","opened_at":"2026-06-01T00:00:00Z"})", "p1");
 

@@ -154,12 +154,9 @@ TEST_F(OutboxEventsTest, DuplicateSequencesAreRenumberedSoTheOpenSucceeds) {
         const char* id;
         std::int64_t sequence;
     } expected[] = {
-        {"a-early", 3},  // oldest of its number keeps it
-        {"five", 5},
-        {"c-same", 6},   // then created_at, event_id order
-        {"zero", 7},
-        {"b-late", 8},
-        {"five-dup", 9},
+        {"a-early", 3},                 // oldest of its number keeps it
+        {"five", 5},    {"c-same", 6},  // then created_at, event_id order
+        {"zero", 7},    {"b-late", 8}, {"five-dup", 9},
     };
     for (const auto& e : expected) EXPECT_EQ(eventColumn(e.id, "local_sequence"), e.sequence) << e.id;
     EXPECT_EQ(db().queryValue("SELECT last_value FROM next_outbox_sequence"), 9);
@@ -176,14 +173,15 @@ TEST_F(OutboxEventsTest, SequenceRowNeverGoesDown) {
 }
 
 TEST_F(OutboxEventsTest, EmptyFileGetsTablesMarkerAndSequenceRow) {
-    for (const char* table : {"next_outbox_events", "next_outbox_sequence", "next_outbox_schema_meta",
-                              "next_reconciliation_tasks"}) {
+    for (const char* table :
+         {"next_outbox_events", "next_outbox_sequence", "next_outbox_schema_meta", "next_reconciliation_tasks"}) {
         EXPECT_TRUE(db().tableExists(table)) << table;
     }
     EXPECT_EQ(db().queryOne("SELECT singleton, last_value FROM next_outbox_sequence"),
               (Json{{"singleton", 1}, {"last_value", 0}}));
-    EXPECT_EQ(db().queryValue("SELECT value FROM next_outbox_schema_meta WHERE key = 'submit_transport_v1_initialized'"),
-              "1");
+    EXPECT_EQ(
+        db().queryValue("SELECT value FROM next_outbox_schema_meta WHERE key = 'submit_transport_v1_initialized'"),
+        "1");
     EXPECT_EQ(db().tableColumns("next_outbox_events").size(), 22u);
 }
 

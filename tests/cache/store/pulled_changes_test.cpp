@@ -29,9 +29,8 @@ protected:
             {id, type, entityId, payload.dump(), status, ++sequence});
     }
     void cacheLocal(const std::string& type, const std::string& id, const Json& payload) {
-        store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
-            store->upsertEntityCacheRow(tx, std::nullopt, id, type, payload, 5);
-        });
+        store->runEntityCacheTransaction(
+            [&](SqliteDatabase& tx) { store->upsertEntityCacheRow(tx, std::nullopt, id, type, payload, 5); });
     }
     static Json change(const std::string& type, const std::string& id, Json revision = 1,
                        Json payload = Json::object()) {
@@ -47,18 +46,24 @@ TEST_F(PulledChangesTest, NonFinalOutboxStatusesProtectTheirEntities) {
         const char* status;
         bool protects;
     } cases[] = {
-        {"Pending", true},  {"Sending", true},   {"Failed", true},     {"DeadLetter", true},
-        {"ReceiptProbeInFlight", true},          {"ReceiptVerifiedAbsent", true},
-        {"ReceiptIdentityMismatch", true},       {"Applied", false},   {"Rejected", false},
-        {"RejectedPendingReconcile", false},     {"Superseded", false},
+        {"Pending", true},
+        {"Sending", true},
+        {"Failed", true},
+        {"DeadLetter", true},
+        {"ReceiptProbeInFlight", true},
+        {"ReceiptVerifiedAbsent", true},
+        {"ReceiptIdentityMismatch", true},
+        {"Applied", false},
+        {"Rejected", false},
+        {"RejectedPendingReconcile", false},
+        {"Superseded", false},
     };
     std::int64_t cursor = 1;
     for (const auto& c : cases) {
         const std::string id = std::string("c-") + c.status;
         cacheLocal("clients", id, {{"name", "local"}});
         insertEvent("ev-" + id, "clients", id, c.status);
-        const PulledPageResult result =
-            pull(Json::array({change("clients", id, 9, {{"name", "server"}})}), ++cursor);
+        const PulledPageResult result = pull(Json::array({change("clients", id, 9, {{"name", "server"}})}), ++cursor);
         EXPECT_EQ(result.written, c.protects ? 0 : 1) << c.status;
         EXPECT_EQ(store->findCachedEntityById("clients", id)->payload["name"], c.protects ? "local" : "server")
             << c.status;
@@ -68,12 +73,16 @@ TEST_F(PulledChangesTest, NonFinalOutboxStatusesProtectTheirEntities) {
 
 TEST_F(PulledChangesTest, RevisionsNormalisationAndTombstones) {
     cacheLocal("rentals", "r1", {{"v", "stored"}});  // revision 5
-    const PulledPageResult result = pull(
-        Json::array({change("rentals", "r1", 4, {{"v", "older"}}), change(" cash/operations ", " op1 ", "3", nullptr),
-                     change("rentals", "r2", 3, {{"v", "three"}}), change("rentals", "r2", 2, {{"v", "two"}}),
-                     "not an object", change("", "x"), change("rentals", "  "),
-                     {{"entity_type", "bikes"}, {"entity_id", "b1"}, {"operation", "delete"}}}),
-        7);
+    const PulledPageResult result =
+        pull(Json::array({change("rentals", "r1", 4, {{"v", "older"}}),
+                          change(" cash/operations ", " op1 ", "3", nullptr),
+                          change("rentals", "r2", 3, {{"v", "three"}}),
+                          change("rentals", "r2", 2, {{"v", "two"}}),
+                          "not an object",
+                          change("", "x"),
+                          change("rentals", "  "),
+                          {{"entity_type", "bikes"}, {"entity_id", "b1"}, {"operation", "delete"}}}),
+             7);
     EXPECT_EQ(result.written, 3);
     EXPECT_EQ(result.writtenTypes, (std::vector<std::string>{"cash_operations", "rentals", "bikes"}));
     EXPECT_EQ(store->findCachedEntityById("rentals", "r1")->payload["v"], "stored");
@@ -123,9 +132,8 @@ TEST_F(PulledChangesTest, CursorNeverMovesBack) {
 
 TEST_F(PulledChangesTest, BulkPagesSwitchTheRowAnalyticsOff) {
     std::vector<std::string> analysed;
-    EntityCacheStore recording(*database, clock, [&](SqliteDatabase&, const AnalyticsEntityChange& c) {
-        analysed.push_back(c.entityId);
-    });
+    EntityCacheStore recording(
+        *database, clock, [&](SqliteDatabase&, const AnalyticsEntityChange& c) { analysed.push_back(c.entityId); });
     const auto run = [&](const Json& changes) {
         analysed.clear();
         PulledPageContext page;
@@ -173,8 +181,8 @@ TEST_F(PulledChangesTest, PendingBusinessOperationsProtectWhatTheyTouched) {
     insertEvent("ev-4", "business_operations", "op-4", "Pending", Json("not an object"));
     insertEvent("ev-5", "business_operations", "op-5", "Pending", {{"kind", "payroll_advance"}});
 
-    const ProtectedEntityIds ids = store->runEntityCacheTransaction(
-        [&](SqliteDatabase& tx) { return loadProtectedEntityIds(tx, true); });
+    const ProtectedEntityIds ids =
+        store->runEntityCacheTransaction([&](SqliteDatabase& tx) { return loadProtectedEntityIds(tx, true); });
     const ProtectedEntityIds expected = {
         {"bikes", {"bike-1", "bike-2", "bike-3"}},
         {"business_operations", {"op-1", "op-2", "op-4", "op-5"}},
@@ -189,8 +197,7 @@ TEST_F(PulledChangesTest, PendingBusinessOperationsProtectWhatTheyTouched) {
         {"cash_shifts", {"s2"}},
     };
     EXPECT_EQ(ids, expected);
-    EXPECT_TRUE(store->runEntityCacheTransaction(
-                         [&](SqliteDatabase& tx) { return loadProtectedEntityIds(tx, false); })
+    EXPECT_TRUE(store->runEntityCacheTransaction([&](SqliteDatabase& tx) { return loadProtectedEntityIds(tx, false); })
                     .empty());
 }
 

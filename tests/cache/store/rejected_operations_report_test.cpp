@@ -54,8 +54,7 @@ protected:
 };
 
 TEST_F(RejectedOperationsReportTest, ListsRecentRejectionsNewestFirstWithTheServerReason) {
-    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo, " no_stock ", "business_operations",
-          R"({"code":"x"})");
+    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo, " no_stock ", "business_operations", R"({"code":"x"})");
     event("DeadLetter", {{"kind", " stock_writeoff "}}, kFiveMinutesAgo, "bad");
     event("RejectedPendingReconcile", {{"kind", "salary_payout"}}, kMinuteAgo, "late");
 
@@ -82,8 +81,7 @@ TEST_F(RejectedOperationsReportTest, SingleRejectionWithoutErrorHasNoColon) {
     event("Rejected", {{"kind", "stock_receipt"}}, kMinuteAgo, "  ");
     report(1);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].second,
-              "Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• приход товара");
+    EXPECT_EQ(shown[0].second, "Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• приход товара");
     EXPECT_TRUE(described.empty());
 }
 
@@ -108,14 +106,10 @@ TEST_F(RejectedOperationsReportTest, OnlyRecentEventsInARejectedStatusQualify) {
         const char* updatedAt;
         bool listed;
     } cases[] = {
-        {"Rejected", kSixMinutesAgo, false},
-        {"Rejected", "not a time", false},
-        {"  rEJECTED ", kMinuteAgo, true},
-        {"ReceiptIdentityMismatch", kMinuteAgo, true},
-        {"Pending", kMinuteAgo, false},
-        {"Sending", kMinuteAgo, false},
-        {"Applied", kMinuteAgo, false},
-        {"Failed", kMinuteAgo, false},
+        {"Rejected", kSixMinutesAgo, false}, {"Rejected", "not a time", false},
+        {"  rEJECTED ", kMinuteAgo, true},   {"ReceiptIdentityMismatch", kMinuteAgo, true},
+        {"Pending", kMinuteAgo, false},      {"Sending", kMinuteAgo, false},
+        {"Applied", kMinuteAgo, false},      {"Failed", kMinuteAgo, false},
         {"Superseded", kMinuteAgo, false},
     };
     for (const auto& c : cases) {
@@ -126,8 +120,8 @@ TEST_F(RejectedOperationsReportTest, OnlyRecentEventsInARejectedStatusQualify) {
         report(1);
         EXPECT_EQ(shown.size(), c.listed ? 1u : 0u) << c.status << " " << c.updatedAt;
         ASSERT_EQ(logLines.size(), 1u);
-        EXPECT_EQ(logLines[0], std::string("next:background server_rejected=1 details=") +
-                                   (c.listed ? "• изменение проката" : ""))
+        EXPECT_EQ(logLines[0],
+                  std::string("next:background server_rejected=1 details=") + (c.listed ? "• изменение проката" : ""))
             << c.status;
     }
 }
@@ -154,8 +148,8 @@ TEST_F(RejectedOperationsReportTest, UnknownKindsAreLabelledWithTheEntityType) {
 
 TEST_F(RejectedOperationsReportTest, NothingHappensWithoutRejectedEventsInThePushResult) {
     event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo);
-    for (const std::optional<std::int64_t> count : {std::optional<std::int64_t>(), std::optional<std::int64_t>(0),
-                                                    std::optional<std::int64_t>(-1)}) {
+    for (const std::optional<std::int64_t> count :
+         {std::optional<std::int64_t>(), std::optional<std::int64_t>(0), std::optional<std::int64_t>(-1)}) {
         report(count);
     }
     EXPECT_TRUE(logLines.empty());

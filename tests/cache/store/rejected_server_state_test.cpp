@@ -78,7 +78,13 @@ TEST_F(RejectedServerStateTest, RevisionDecidesWhetherTheServerStateIsWritten) {
         Json revisionAfter;
     } cases[] = {
         {"older stored", 5, {{"v", "local"}}, {{"v", "server"}, {"revision", 7}}, 1, 1, 7},
-        {"own payload revision newer", 5, {{"v", "local"}, {"revision", 8}}, {{"v", "server"}, {"revision", 7}}, 1, 0, 5},
+        {"own payload revision newer",
+         5,
+         {{"v", "local"}, {"revision", 8}},
+         {{"v", "server"}, {"revision", 7}},
+         1,
+         0,
+         5},
         {"stored column newer", 9, {{"v", "local"}}, {{"v", "server"}, {"revision", 7}}, 1, 0, 9},
         {"equal revision, other payload", 7, {{"v", "local"}}, {{"v", "server"}, {"revision", "7"}}, 1, 1, 7},
         {"event revision when payload has none", 2, {{"v", "local"}}, {{"v", "server"}}, "4", 1, 4},
@@ -104,7 +110,8 @@ TEST_F(RejectedServerStateTest, MissingServerPayloadQuarantinesTheLiveRowOnce) {
         rejected("clients", "c1", serverWins(payload), 1);
         EXPECT_EQ(applyRejectedServerState(*store, "p1"), 1) << payload.dump();
         EXPECT_EQ(cacheColumn("clients", "c1", "operation"), "delete");
-        EXPECT_EQ(cacheColumn("clients", "c1", "payload_json"), R"({"id":"c1","quarantined_after_server_rejection":true})");
+        EXPECT_EQ(cacheColumn("clients", "c1", "payload_json"),
+                  R"({"id":"c1","quarantined_after_server_rejection":true})");
         EXPECT_EQ(applyRejectedServerState(*store, "p1"), 0) << payload.dump();
     }
     EXPECT_EQ(marker("p1"), Json());
@@ -131,13 +138,13 @@ TEST_F(RejectedServerStateTest, RejectedBusinessOperationIsTombstonedOnce) {
 
 TEST_F(RejectedServerStateTest, EventsWithoutAServerWinsAnswerAreLeftAlone) {
     cacheRow("clients", "c1", {{"name", "Local"}}, 1);
-    rejected("clients", "c1", Json(), 1);                                          // no answer
-    rejected("clients", "c1", "not json", 2);                                      // undecodable
-    rejected("clients", "c1", Json::array({"server_wins"}), 3);                    // no object
-    rejected("clients", "c1", {{"resolution", "client_wins"}}, 4);                 // other resolution
-    rejected("clients", "c1", {{"resolution", " server_wins"}}, 5);                // not exact
-    rejected("clients", "  ", serverWins({{"name", "Server"}}), 6);                // no id
-    rejected(" ", "c1", serverWins({{"name", "Server"}}), 7);                      // no type
+    rejected("clients", "c1", Json(), 1);                            // no answer
+    rejected("clients", "c1", "not json", 2);                        // undecodable
+    rejected("clients", "c1", Json::array({"server_wins"}), 3);      // no object
+    rejected("clients", "c1", {{"resolution", "client_wins"}}, 4);   // other resolution
+    rejected("clients", "c1", {{"resolution", " server_wins"}}, 5);  // not exact
+    rejected("clients", "  ", serverWins({{"name", "Server"}}), 6);  // no id
+    rejected(" ", "c1", serverWins({{"name", "Server"}}), 7);        // no type
     insertEvent("clients", "c1", "RejectedPendingReconcile", serverWins({{"name", "Server"}}), 8);
     insertEvent("clients", "c1", "Applied", serverWins({{"name", "Server"}}), 9);
 
@@ -151,9 +158,8 @@ TEST_F(RejectedServerStateTest, LaterUnresolvedLocalEventKeepsTheLocalState) {
         std::int64_t sequence;
         bool keepsLocal;
     } cases[] = {
-        {"Pending", 11, true},   {"Sending", 11, true},     {"DeadLetter", 11, true},
-        {"ReceiptVerifiedAbsent", 11, true},                {"Pending", 9, false},
-        {"Applied", 11, false},  {"Superseded", 11, false},
+        {"Pending", 11, true}, {"Sending", 11, true},  {"DeadLetter", 11, true},  {"ReceiptVerifiedAbsent", 11, true},
+        {"Pending", 9, false}, {"Applied", 11, false}, {"Superseded", 11, false},
     };
     for (const auto& c : cases) {
         db().execute("DELETE FROM next_outbox_events");

@@ -111,8 +111,7 @@ TEST(KeyedSerializerTest, RunsOperationsOfOneKeyInOrderAndOtherKeysFreely) {
     EXPECT_EQ(log, (std::vector<std::string>{"a1:start", "b1:start"}));
 
     gateA1.setValue();  // a2 fails, and a3 still gets its turn
-    EXPECT_EQ(log, (std::vector<std::string>{"a1:start", "b1:start", "a1:end", "a2:start", "a3:start",
-                                             "error:отказ"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a1:start", "b1:start", "a1:end", "a2:start", "a3:start", "error:отказ"}));
     EXPECT_TRUE(serializer.busy("a"));
     gateA3.setValue();
     gateB1.setValue();

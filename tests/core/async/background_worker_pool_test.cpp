@@ -56,8 +56,9 @@ TEST_F(BackgroundWorkerPoolTest, SameKeyWhileQueuedSharesOneJob) {
     EXPECT_EQ(pool_.inFlightCount(), 0u);
 
     // Once finished, the same key starts a new job.
-    runTask(pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "c"}},
-                                       "photo-prepare:1", "NURV photo preparation")
+    runTask(pool_
+                .submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "c"}},
+                                      "photo-prepare:1", "NURV photo preparation")
                 .wait());
     EXPECT_EQ(runs, 2);
 }
@@ -83,16 +84,16 @@ TEST_F(BackgroundWorkerPoolTest, BackgroundJobsRunInOrderWhenNothingIsInteractiv
         all.push_back(pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::background, {{"id", id}},
                                                  std::string("job:") + id, "NURV test"));
     }
-    all.push_back(
-        pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "i0"}}, "job:i0", "NURV test"));
+    all.push_back(pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "i0"}}, "job:i0",
+                                             "NURV test"));
     for (auto& completion : all) runTask(completion.wait());
     std::lock_guard lock(orderMutex);
     EXPECT_EQ(order, (std::vector<std::string>{"i0", "b0", "b1"}));
 }
 
 TEST_F(BackgroundWorkerPoolTest, AFailedJobFailsItsSharersAndFreesItsKey) {
-    auto first = pool_.submitKeyedWorkerJob(failOnce, BackgroundComputePriority::interactive, {{"id", "x"}}, "image-rotate",
-                                            "NURV image rotation");
+    auto first = pool_.submitKeyedWorkerJob(failOnce, BackgroundComputePriority::interactive, {{"id", "x"}},
+                                            "image-rotate", "NURV image rotation");
     auto joined = pool_.submitKeyedWorkerJob(failOnce, BackgroundComputePriority::interactive, {{"id", "x"}},
                                              "image-rotate", "NURV image rotation");
     EXPECT_THROW(runTask(first.wait()), StateError);
@@ -110,10 +111,10 @@ TEST_F(BackgroundWorkerPoolTest, AFailedJobFailsItsSharersAndFreesItsKey) {
 }
 
 TEST_F(BackgroundWorkerPoolTest, ErrorsKeepTheirTypeAndOtherJobsGoOn) {
-    auto failing = pool_.submitKeyedWorkerJob(tooLarge, BackgroundComputePriority::interactive, Json::object(), "a",
-                                              "NURV test");
-    auto fine = pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "ok"}}, "b",
-                                           "NURV test");
+    auto failing =
+        pool_.submitKeyedWorkerJob(tooLarge, BackgroundComputePriority::interactive, Json::object(), "a", "NURV test");
+    auto fine =
+        pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "ok"}}, "b", "NURV test");
     try {
         runTask(failing.wait());
         ADD_FAILURE() << "no error";
@@ -127,7 +128,8 @@ TEST_F(BackgroundWorkerPoolTest, ErrorsKeepTheirTypeAndOtherJobsGoOn) {
 TEST_F(BackgroundWorkerPoolTest, BlankKeysAreRefused) {
     for (const char* key : {"", "   "}) {
         try {
-            pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "x"}}, key, "NURV test");
+            pool_.submitKeyedWorkerJob(recordId, BackgroundComputePriority::interactive, {{"id", "x"}}, key,
+                                       "NURV test");
             ADD_FAILURE() << "accepted '" << key << "'";
         } catch (const ArgumentError& error) {
             EXPECT_STREQ(error.what(), "key must not be empty");

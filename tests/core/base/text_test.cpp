@@ -76,8 +76,8 @@ TEST(TextTest, TruncateNeverSplitsASurrogatePair) {
 TEST(TextTest, RussianPluralForms) {
     const std::string one = "день", few = "дня", many = "дней";
     const std::vector<std::pair<long long, std::string>> cases = {
-        {0, many}, {1, one}, {2, few}, {4, few}, {5, many}, {11, many}, {12, many}, {14, many},
-        {21, one}, {22, few}, {25, many}, {101, one}, {111, many}, {-1, one}, {1004, few},
+        {0, many}, {1, one},  {2, few},   {4, few},   {5, many},   {11, many}, {12, many},  {14, many},
+        {21, one}, {22, few}, {25, many}, {101, one}, {111, many}, {-1, one},  {1004, few},
     };
     for (const auto& [count, expected] : cases) EXPECT_EQ(russianPlural(count, one, few, many), expected) << count;
 }

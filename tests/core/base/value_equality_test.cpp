@@ -1,8 +1,8 @@
+#include "core/base/value_equality.h"
 #include "core/records/ice_candidate.h"
 #include "core/records/ice_restart_window.h"
 #include "core/records/kassa_register_request.h"
 #include "core/records/nurv_v3_command_queue_counts.h"
-#include "core/base/value_equality.h"
 
 #include "support/fake_clock.h"
 
@@ -84,7 +84,8 @@ TEST(IceCandidateTest, ReadsTheThreeMembers) {
     EXPECT_EQ(readIceCandidate(Json::parse(R"({"candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host",
                                               "sdp_mid":"0","sdp_mline_index":0})")),
               (IceCandidateInit{"candidate:1 1 udp 1 10.0.0.1 5000 typ host", "0", 0}));
-    EXPECT_EQ(readIceCandidate(Json::parse(R"({"candidate":"c"})")), (IceCandidateInit{"c", std::nullopt, std::nullopt}));
+    EXPECT_EQ(readIceCandidate(Json::parse(R"({"candidate":"c"})")),
+              (IceCandidateInit{"c", std::nullopt, std::nullopt}));
     EXPECT_EQ(readIceCandidate(Json::parse(R"({"candidate":"c","sdp_mid":null,"sdp_mline_index":null})")),
               (IceCandidateInit{"c", std::nullopt, std::nullopt}));
 }

@@ -1,8 +1,8 @@
-#include "core/json/contract_readers.h"
-#include "core/json/canonical_json.h"
-#include "core/crypto/digests.h"
-#include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
+#include "core/base/errors.h"
+#include "core/crypto/digests.h"
+#include "core/json/canonical_json.h"
+#include "core/json/contract_readers.h"
 
 #include <QUuid>
 
@@ -13,9 +13,7 @@
 namespace nurv {
 namespace {
 
-bool isLowerHexText(const std::string& text) {
-    return text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+bool isLowerHexText(const std::string& text) { return text.find_first_not_of("0123456789abcdef") == std::string::npos; }
 
 TEST(IdentifiersTest, Version4UuidsCarryVersionAndVariant) {
     std::set<std::string> seen;
@@ -68,8 +66,7 @@ TEST(IdentifiersTest, NameBasedUuidMatchesAnIndependentVersion5Implementation) {
     const std::string namespaces[] = {
         "6ba7b810-9dad-11d1-80b4-00c04fd430c8",  // DNS
         "6ba7b811-9dad-11d1-80b4-00c04fd430c8",  // URL
-        "00000000-0000-0000-0000-000000000000",
-        "0f8fad5b-d9cb-469f-a165-70867728950e",
+        "00000000-0000-0000-0000-000000000000", "0f8fad5b-d9cb-469f-a165-70867728950e",
         "ffffffff-ffff-ffff-ffff-ffffffffffff",
     };
     const std::string names[] = {
@@ -77,8 +74,8 @@ TEST(IdentifiersTest, NameBasedUuidMatchesAnIndependentVersion5Implementation) {
     };
     for (const std::string& ns : namespaces) {
         for (const std::string& name : names) {
-            const QUuid expected = QUuid::createUuidV5(QUuid::fromString(QString::fromStdString(ns)),
-                                                       QByteArray::fromStdString(name));
+            const QUuid expected =
+                QUuid::createUuidV5(QUuid::fromString(QString::fromStdString(ns)), QByteArray::fromStdString(name));
             const std::string derived = deriveNameBasedUuid(ns, name);
             EXPECT_EQ(derived, expected.toString(QUuid::WithoutBraces).toStdString()) << ns << " " << name;
             EXPECT_EQ(derived[14], '5');
@@ -96,8 +93,8 @@ TEST(IdentifiersTest, NameBasedUuidNamespaceForms) {
     EXPECT_EQ(deriveNameBasedUuid("0f8fad5bd9cb469fa16570867728950e", name), expected);
     EXPECT_EQ(deriveNameBasedUuid("0f8f-ad5b-d9cb469f-a165-7086-7728-950e", name), expected);
     EXPECT_NE(deriveNameBasedUuid("0f8fad5b-d9cb-469f-a165-70867728950f", name), expected);
-    for (const std::string bad : {"0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950e0",
-                                  "", "0f8fad5b-d9cb-469f-a165-7086772895 e", "0f8fad5b-d9cb-469f-a165-70867728950g",
+    for (const std::string bad : {"0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950e0", "",
+                                  "0f8fad5b-d9cb-469f-a165-7086772895 e", "0f8fad5b-d9cb-469f-a165-70867728950g",
                                   "{0f8fad5b-d9cb-469f-a165-70867728950e}"}) {
         try {
             deriveNameBasedUuid(bad, name);

@@ -41,10 +41,14 @@ TEST_F(MainDatabaseTablesTest, EntityCacheChangesCountAndMarkTheProjectionDirtyF
         Json reason;         // null: the projection stays clean
     };
     const Case cases[] = {
-        {"clients", "insert", "source_insert"},   {"clients", "update", "source_update"},
-        {"clients", "delete", "source_delete"},   {"cash/shifts", "delete", "source_delete"},
-        {"cash/operations", "insert", "source_insert"}, {"rental_items", "update", "source_update"},
-        {"settings", "insert", nullptr},          {"settings", "update", nullptr},
+        {"clients", "insert", "source_insert"},
+        {"clients", "update", "source_update"},
+        {"clients", "delete", "source_delete"},
+        {"cash/shifts", "delete", "source_delete"},
+        {"cash/operations", "insert", "source_insert"},
+        {"rental_items", "update", "source_update"},
+        {"settings", "insert", nullptr},
+        {"settings", "update", nullptr},
         {"business_operations", "delete", nullptr},
     };
     int index = 0;
@@ -64,10 +68,14 @@ TEST_F(MainDatabaseTablesTest, EntityCacheChangesCountAndMarkTheProjectionDirtyF
         EXPECT_EQ(generation(), generationBefore + 1);
         const Json state = projection();
         if (c.reason.is_null()) {
-            EXPECT_EQ(state, (Json{{"dirty", 0}, {"dirty_reason", "clean"}, {"source_generation", sourceBefore},
+            EXPECT_EQ(state, (Json{{"dirty", 0},
+                                   {"dirty_reason", "clean"},
+                                   {"source_generation", sourceBefore},
                                    {"last_error", "x"}}));
         } else {
-            EXPECT_EQ(state, (Json{{"dirty", 1}, {"dirty_reason", c.reason}, {"source_generation", sourceBefore + 1},
+            EXPECT_EQ(state, (Json{{"dirty", 1},
+                                   {"dirty_reason", c.reason},
+                                   {"source_generation", sourceBefore + 1},
                                    {"last_error", nullptr}}));
         }
     }
@@ -110,7 +118,8 @@ TEST_F(MainDatabaseTablesTest, MissingOrOlderTriggersAreReinstalledAndSeedsKeepT
 TEST_F(MainDatabaseTablesTest, AuditAndObservationTablesRefuseInvalidRows) {
     db->execute(
         "INSERT INTO remote_support_audit_outbox (request_id, session_id, device_id, batch_sequence, action_type, "
-        "action_count, state, created_at, updated_at) VALUES ('r1', 's1', 'd1', 1, 'click', 1, 'collecting', 't', 't')");
+        "action_count, state, created_at, updated_at) VALUES ('r1', 's1', 'd1', 1, 'click', 1, 'collecting', 't', "
+        "'t')");
     const std::string observation =
         "INSERT INTO nurv_shadow_observation_outbox (operation_id, observed_at, contract_version, platform, action, "
         "classification, legacy_outcome, created_at, updated_at) VALUES (?, 't', ?, ?, 'a', ?, ?, 't', 't')";
@@ -124,7 +133,7 @@ TEST_F(MainDatabaseTablesTest, AuditAndObservationTablesRefuseInvalidRows) {
         "INSERT INTO remote_support_audit_outbox (request_id, session_id, device_id, batch_sequence, action_type, "
         "action_count, state, created_at, updated_at) VALUES (?, ?, 'd1', ?, ?, ?, ?, 't', 't')";
     const Case cases[] = {
-        {audit, {"r2", "s1", 2, "key", 0, "ready"}},        // no actions
+        {audit, {"r2", "s1", 2, "key", 0, "ready"}},         // no actions
         {audit, {"r3", "s1", 3, "click", 1, "collecting"}},  // second collecting batch
         {audit, {"r4", "s1", 1, "key", 1, "ready"}},         // batch number used twice
         {audit, {"r5", "s1", 0, "key", 1, "ready"}},
@@ -149,7 +158,7 @@ TEST_F(MainDatabaseTablesTest, AuditAndObservationTablesRefuseInvalidRows) {
 TEST_F(MainDatabaseTablesTest, LocalSequenceBackfillNumbersOldestFirstAndNeverLowersTheCounter) {
     struct Case {
         std::vector<std::tuple<std::string, std::string, int>> events;  // id, created_at, local_sequence
-        int storedCounter;  // -1: no sequence row
+        int storedCounter;                                              // -1: no sequence row
         std::vector<std::pair<std::string, int>> expected;
         int expectedCounter;
     };
@@ -165,8 +174,9 @@ TEST_F(MainDatabaseTablesTest, LocalSequenceBackfillNumbersOldestFirstAndNeverLo
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(index++);
-        db->executeScript("DROP INDEX idx_next_outbox_local_sequence; DELETE FROM next_outbox_events; "
-                          "DROP TABLE next_outbox_sequence");
+        db->executeScript(
+            "DROP INDEX idx_next_outbox_local_sequence; DELETE FROM next_outbox_events; "
+            "DROP TABLE next_outbox_sequence");
         for (const auto& [id, created, sequence] : c.events) {
             db->execute(
                 "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
@@ -174,13 +184,15 @@ TEST_F(MainDatabaseTablesTest, LocalSequenceBackfillNumbersOldestFirstAndNeverLo
                 {id, created, created, sequence});
         }
         if (c.storedCounter >= 0) {
-            db->executeScript("CREATE TABLE next_outbox_sequence (singleton INTEGER PRIMARY KEY CHECK (singleton = 1), "
-                              "last_value INTEGER NOT NULL)");
+            db->executeScript(
+                "CREATE TABLE next_outbox_sequence (singleton INTEGER PRIMARY KEY CHECK (singleton = 1), "
+                "last_value INTEGER NOT NULL)");
             db->execute("INSERT INTO next_outbox_sequence VALUES (1, ?)", {c.storedCounter});
         }
         backfillOutboxLocalSequence(*db);
         for (const auto& [id, sequence] : c.expected) {
-            EXPECT_EQ(db->queryValue("SELECT local_sequence FROM next_outbox_events WHERE event_id = ?", {id}), sequence)
+            EXPECT_EQ(db->queryValue("SELECT local_sequence FROM next_outbox_events WHERE event_id = ?", {id}),
+                      sequence)
                 << id;
         }
         EXPECT_EQ(db->queryValue("SELECT last_value FROM next_outbox_sequence WHERE singleton = 1"), c.expectedCounter);

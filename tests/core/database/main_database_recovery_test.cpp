@@ -1,8 +1,8 @@
 #include "core/database/main_database_recovery.h"
 
 #include "core/base/errors.h"
-#include "core/files/file_digest.h"
 #include "core/database/main_database_open.h"
+#include "core/files/file_digest.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ TEST_F(MainDatabaseRecoveryTest, IndexOnlyDamagePinsVerifiedCopiesRebuildsAndOpe
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"RECOVERY.txt", "SHA256SUMS.txt", "karisto_next.db",
-                                               "karisto_next.db-wal"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"RECOVERY.txt", "SHA256SUMS.txt", "karisto_next.db", "karisto_next.db-wal"}));
     EXPECT_EQ(nurv::testing::readBytes(folder / "SHA256SUMS.txt"),
               sha256FileHex(folder / "karisto_next.db") + "  karisto_next.db\n" +
                   sha256FileHex(folder / "karisto_next.db-wal") + "  karisto_next.db-wal\n");
@@ -184,8 +184,7 @@ TEST(EntityCacheIndexFindings, OnlyWholeFindingsAboutTheTablesOwnIndexesCount) {
         {{" row 12 missing from index idx_next_timeline_parent"}, false},
         {{"Row 12 missing from index idx_next_timeline_parent"}, false},
         {{"row x missing from index idx_next_timeline_parent"}, false},
-        {{"row 12 missing from index idx_next_timeline_parent", "NULL value in next_entity_cache.payload_json"},
-         false},
+        {{"row 12 missing from index idx_next_timeline_parent", "NULL value in next_entity_cache.payload_json"}, false},
         {{"*** in database main ***\nPage 7: btreeInitPage() returns error code 11"}, false},
         {{"row 1 missing from index idx_next_timeline_parent\nrow 2 missing from index idx_next_timeline_parent"},
          false},

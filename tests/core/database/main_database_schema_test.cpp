@@ -20,42 +20,97 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kExpectedTables = {
-    "app_meta", "points", "users", "clients", "client_photo_outbox", "inventory_cache", "rental_cache",
-    "bookings_cache", "repair_cache", "parts_cache", "services_cache", "employees_cache", "users_cache",
-    "income_cache", "expense_cache", "expense_categories_cache", "shifts_cache", "outbox_operations",
-    "next_entity_cache", "next_analytics_projection_state", "next_analytics_contributions", "next_analytics_daily",
-    "next_outbox_events", "next_outbox_schema_meta", "next_outbox_sequence", "next_reconciliation_tasks",
-    "remote_support_audit_sequence", "remote_support_audit_outbox", "remote_support_audit_dead_letter",
+    "app_meta",
+    "points",
+    "users",
+    "clients",
+    "client_photo_outbox",
+    "inventory_cache",
+    "rental_cache",
+    "bookings_cache",
+    "repair_cache",
+    "parts_cache",
+    "services_cache",
+    "employees_cache",
+    "users_cache",
+    "income_cache",
+    "expense_cache",
+    "expense_categories_cache",
+    "shifts_cache",
+    "outbox_operations",
+    "next_entity_cache",
+    "next_analytics_projection_state",
+    "next_analytics_contributions",
+    "next_analytics_daily",
+    "next_outbox_events",
+    "next_outbox_schema_meta",
+    "next_outbox_sequence",
+    "next_reconciliation_tasks",
+    "remote_support_audit_sequence",
+    "remote_support_audit_outbox",
+    "remote_support_audit_dead_letter",
     "nurv_shadow_observation_outbox",
 };
 
 const std::set<std::string> kExpectedIndexes = {
-    "idx_clients_name", "idx_clients_phone", "idx_client_photo_outbox_status", "idx_client_photo_outbox_due",
-    "idx_inventory_cache_point_status", "idx_rental_cache_point_status", "idx_rental_cache_group",
-    "idx_bookings_cache_point_status", "idx_bookings_cache_local", "idx_repair_cache_status",
-    "idx_repair_cache_point_status", "idx_repair_cache_local", "idx_parts_cache_point_name",
-    "idx_parts_cache_quantity", "idx_services_cache_name", "idx_employees_cache_name", "idx_users_cache_username",
-    "idx_income_cache_point_date", "idx_expense_cache_point_date", "idx_shifts_cache_point_status",
+    "idx_clients_name",
+    "idx_clients_phone",
+    "idx_client_photo_outbox_status",
+    "idx_client_photo_outbox_due",
+    "idx_inventory_cache_point_status",
+    "idx_rental_cache_point_status",
+    "idx_rental_cache_group",
+    "idx_bookings_cache_point_status",
+    "idx_bookings_cache_local",
+    "idx_repair_cache_status",
+    "idx_repair_cache_point_status",
+    "idx_repair_cache_local",
+    "idx_parts_cache_point_name",
+    "idx_parts_cache_quantity",
+    "idx_services_cache_name",
+    "idx_employees_cache_name",
+    "idx_users_cache_username",
+    "idx_income_cache_point_date",
+    "idx_expense_cache_point_date",
+    "idx_shifts_cache_point_status",
     "idx_outbox_status_created",
-    "idx_next_entity_type_point", "idx_next_entity_type_changed", "idx_next_cash_type_date",
-    "idx_next_cash_type_point_date", "idx_next_cash_type_shift", "idx_next_cash_projection_backfill",
-    "idx_next_timeline_type_sort", "idx_next_timeline_type_point_sort", "idx_next_timeline_type_status_sort",
-    "idx_next_timeline_type_lifecycle_sort", "idx_next_timeline_type_point_lifecycle_sort",
-    "idx_next_timeline_parent", "idx_next_timeline_projection_backfill", "idx_next_lifecycle_projection_backfill",
-    "idx_next_cash_page_type_date", "idx_next_cash_page_type_point_date", "idx_next_cash_family_date",
+    "idx_next_entity_type_point",
+    "idx_next_entity_type_changed",
+    "idx_next_cash_type_date",
+    "idx_next_cash_type_point_date",
+    "idx_next_cash_type_shift",
+    "idx_next_cash_projection_backfill",
+    "idx_next_timeline_type_sort",
+    "idx_next_timeline_type_point_sort",
+    "idx_next_timeline_type_status_sort",
+    "idx_next_timeline_type_lifecycle_sort",
+    "idx_next_timeline_type_point_lifecycle_sort",
+    "idx_next_timeline_parent",
+    "idx_next_timeline_projection_backfill",
+    "idx_next_lifecycle_projection_backfill",
+    "idx_next_cash_page_type_date",
+    "idx_next_cash_page_type_point_date",
+    "idx_next_cash_family_date",
     "idx_next_cash_family_point_date",
-    "idx_next_analytics_contribution_date_point", "idx_next_analytics_contribution_client",
+    "idx_next_analytics_contribution_date_point",
+    "idx_next_analytics_contribution_client",
     "idx_next_analytics_daily_point_date",
-    "idx_next_outbox_local_sequence", "idx_next_outbox_status_sequence", "idx_next_outbox_entity_status",
-    "idx_next_outbox_status_lease", "idx_next_outbox_status_due_sequence", "idx_next_reconciliation_state_created",
-    "idx_remote_support_audit_collecting", "idx_remote_support_audit_ready",
-    "idx_remote_support_audit_dead_letter_session", "idx_nurv_shadow_observation_outbox_created",
+    "idx_next_outbox_local_sequence",
+    "idx_next_outbox_status_sequence",
+    "idx_next_outbox_entity_status",
+    "idx_next_outbox_status_lease",
+    "idx_next_outbox_status_due_sequence",
+    "idx_next_reconciliation_state_created",
+    "idx_remote_support_audit_collecting",
+    "idx_remote_support_audit_ready",
+    "idx_remote_support_audit_dead_letter_session",
+    "idx_nurv_shadow_observation_outbox_created",
 };
 
 const std::set<std::string> kExpectedTriggers = {
     "trg_next_report_source_generation_insert", "trg_next_report_source_generation_update",
     "trg_next_report_source_generation_delete", "trg_next_analytics_dirty_insert",
-    "trg_next_analytics_dirty_update", "trg_next_analytics_dirty_delete",
+    "trg_next_analytics_dirty_update",          "trg_next_analytics_dirty_delete",
 };
 
 // The columns that older files may lack, by table, in the order the schema
@@ -76,14 +131,15 @@ const std::map<std::string, std::vector<std::string>> kAddedColumns = {
      {"business_date", "cash_shift_id", "cache_projection_version", "timeline_at", "status_key", "lifecycle_key",
       "parent_id", "timeline_projection_version", "lifecycle_projection_version"}},
     {"next_outbox_events",
-     {"submit_transport", "local_sequence", "first_sent_at", "lease_expires_at", "retry_count",
-      "recovery_cycle_count", "recovery_last_error", "next_attempt_at", "failure_class"}},
+     {"submit_transport", "local_sequence", "first_sent_at", "lease_expires_at", "retry_count", "recovery_cycle_count",
+      "recovery_last_error", "next_attempt_at", "failure_class"}},
     {"next_reconciliation_tasks", {"next_attempt_at"}},
 };
 
 std::set<std::string> objectNames(SqliteDatabase& db, const std::string& type) {
     std::set<std::string> names;
-    for (const Json& row : db.query("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'", {type})) {
+    for (const Json& row :
+         db.query("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'", {type})) {
         names.insert(row["name"].get<std::string>());
     }
     return names;
@@ -92,7 +148,8 @@ std::set<std::string> objectNames(SqliteDatabase& db, const std::string& type) {
 // Column name to (type, not null, default, primary key position).
 std::map<std::string, std::string> columnInfo(SqliteDatabase& db, const std::string& table) {
     std::map<std::string, std::string> info;
-    for (const Json& row : db.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table})) {
+    for (const Json& row :
+         db.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table})) {
         info[row["name"].get<std::string>()] = row.dump();
     }
     return info;
@@ -102,10 +159,10 @@ std::map<std::string, std::string> columnInfo(SqliteDatabase& db, const std::str
 // writes itself.
 std::string schemaAndMarkers(SqliteDatabase& db) {
     std::string dump;
-    for (const char* sql :
-         {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", "SELECT * FROM app_meta ORDER BY key",
-          "SELECT * FROM next_outbox_schema_meta", "SELECT * FROM next_outbox_sequence",
-          "SELECT * FROM next_analytics_projection_state", "SELECT * FROM next_outbox_events ORDER BY event_id"}) {
+    for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name",
+                            "SELECT * FROM app_meta ORDER BY key", "SELECT * FROM next_outbox_schema_meta",
+                            "SELECT * FROM next_outbox_sequence", "SELECT * FROM next_analytics_projection_state",
+                            "SELECT * FROM next_outbox_events ORDER BY event_id"}) {
         for (const Json& row : db.query(sql)) dump += row.dump() + "\n";
     }
     return dump + "version " + std::to_string(db.userVersion());
@@ -132,15 +189,18 @@ protected:
         }
         db->execute("INSERT INTO app_meta (key, value) VALUES ('next_sync_cursor', '4711')");
         db->execute("INSERT INTO clients (id, last_name, cached_at) VALUES (1, 'Иванов', '2025-01-01T00:00:00Z')");
-        db->execute("INSERT INTO inventory_cache (id, name, cached_at) VALUES (7, 'Велосипед', '2025-01-01T00:00:00Z')");
+        db->execute(
+            "INSERT INTO inventory_cache (id, name, cached_at) VALUES (7, 'Велосипед', '2025-01-01T00:00:00Z')");
         db->execute("INSERT INTO repair_cache (id, cached_at) VALUES (3, '2025-01-01T00:00:00Z')");
         db->execute("INSERT INTO users_cache (id, cached_at) VALUES (5, '2025-01-01T00:00:00Z')");
         db->execute(
             "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at) "
             "VALUES ('clients', 'c1', '{}', '2025-01-01T00:00:00Z')");
         // Two events at the same time and one earlier: numbered by time, then id.
-        for (const auto& [id, created] : std::vector<std::pair<std::string, std::string>>{
-                 {"ev-b", "2025-01-02T00:00:00Z"}, {"ev-a", "2025-01-02T00:00:00Z"}, {"ev-c", "2025-01-01T00:00:00Z"}}) {
+        for (const auto& [id, created] :
+             std::vector<std::pair<std::string, std::string>>{{"ev-b", "2025-01-02T00:00:00Z"},
+                                                              {"ev-a", "2025-01-02T00:00:00Z"},
+                                                              {"ev-c", "2025-01-01T00:00:00Z"}}) {
             db->execute(
                 "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, status, "
                 "created_at, updated_at, attempt_count) VALUES (?, 'clients', 'c1', '{}', 'h', 'Pending', ?, ?, 2)",
@@ -170,8 +230,12 @@ TEST_F(MainDatabaseSchemaTest, NewFileGetsEveryObjectAndTheCurrentVersion) {
               (Json{{"singleton", 1}, {"last_value", 0}}));
     EXPECT_EQ(*db->queryOne("SELECT projection_key, projection_version, dirty, dirty_reason, source_generation, "
                             "projected_generation FROM next_analytics_projection_state"),
-              (Json{{"projection_key", "business_analytics"}, {"projection_version", 1}, {"dirty", 1},
-                    {"dirty_reason", "schema_ready"}, {"source_generation", 0}, {"projected_generation", 0}}));
+              (Json{{"projection_key", "business_analytics"},
+                    {"projection_version", 1},
+                    {"dirty", 1},
+                    {"dirty_reason", "schema_ready"},
+                    {"source_generation", 0},
+                    {"projected_generation", 0}}));
 }
 
 TEST_F(MainDatabaseSchemaTest, SecondOpenChangesNothing) {
@@ -249,8 +313,12 @@ TEST_F(MainDatabaseSchemaTest, OlderFileGetsTheMissingColumnsWithTheirDefaultsAn
     EXPECT_EQ(db->queryValue("SELECT point_name FROM repair_cache WHERE id = 3"), "");
     EXPECT_EQ(*db->queryOne("SELECT timeline_at, status_key, lifecycle_key, cache_projection_version, "
                             "timeline_projection_version, lifecycle_projection_version FROM next_entity_cache"),
-              (Json{{"timeline_at", ""}, {"status_key", ""}, {"lifecycle_key", ""}, {"cache_projection_version", 0},
-                    {"timeline_projection_version", 0}, {"lifecycle_projection_version", 0}}));
+              (Json{{"timeline_at", ""},
+                    {"status_key", ""},
+                    {"lifecycle_key", ""},
+                    {"cache_projection_version", 0},
+                    {"timeline_projection_version", 0},
+                    {"lifecycle_projection_version", 0}}));
 
     // The feed is read again, events get transports, first sends and numbers.
     EXPECT_EQ(db->queryValue("SELECT value FROM app_meta WHERE key = 'next_sync_cursor'"), "0");

@@ -33,8 +33,7 @@ TEST(ErrorsTest, EveryErrorPrintsItsTextForm) {
         {make<ApiOfflineError>(),
          "API временно недоступен. Операция сохранена локально; повторная проверка соединения выполняется "
          "автоматически."},
-        {make<PayloadTooLargeError>(30000000, 26214400),
-         "Photo is too large: 30000000 bytes, maximum is 26214400"},
+        {make<PayloadTooLargeError>(30000000, 26214400), "Photo is too large: 30000000 bytes, maximum is 26214400"},
 
         {make<NurvV3ClientPilotCoordinatorException>(std::string("bootstrap_owner_mismatch"),
                                                      std::string(kBootstrapOwnerMismatchMessage)),
@@ -105,7 +104,8 @@ TEST(ErrorsTest, EveryErrorPrintsItsTextForm) {
         {make<RepairIssueRevisionConflict>(),
          "Ремонт изменился после открытия карточки. Обновите данные и подтвердите выдачу повторно."},
         {make<StockRevisionConflict>(std::string("Цепь 9 скоростей"), 4, 6),
-         "Остаток «Цепь 9 скоростей» изменился: ожидалась ревизия 4, текущая — 6. Обновите данные и повторите пересчёт."},
+         "Остаток «Цепь 9 скоростей» изменился: ожидалась ревизия 4, текущая — 6. Обновите данные и повторите "
+         "пересчёт."},
         {make<StockOperationIdConflict>(), "Идентификатор складской операции уже использован другим действием."},
         {make<GaleonDocumentTooLargeError>(20971521, 20971520),
          "Galeon document is too large: 20971521 bytes, maximum is 20971520"},

@@ -38,9 +38,7 @@ TEST_F(FileDigestTest, DigestsTheWholeFileAcrossReadChunks) {
     }
 }
 
-TEST_F(FileDigestTest, MissingFileIsAnError) {
-    EXPECT_THROW(sha256FileHex(tempPath("missing.db")), AppError);
-}
+TEST_F(FileDigestTest, MissingFileIsAnError) { EXPECT_THROW(sha256FileHex(tempPath("missing.db")), AppError); }
 
 }  // namespace
 }  // namespace nurv

@@ -36,8 +36,8 @@ TEST(CanonicalJsonTest, SortsKeysByUtf16CodeUnitsAtEveryLevel) {
     value[emoji] = 2;
     value["a"] = Json::object({{"z", 1}, {"_", 2}, {"Z", 3}, {"B", 4}});
     value["list"] = Json::array({Json::object({{"y", 1}, {"x", 2}}), 3, 1, 2});
-    const std::string expected = R"({"a":{"B":4,"Z":3,"_":2,"z":1},"list":[{"x":2,"y":1},3,1,2],")" + emoji +
-                                 R"(":2,")" + ligature + R"(":1})";
+    const std::string expected =
+        R"({"a":{"B":4,"Z":3,"_":2,"z":1},"list":[{"x":2,"y":1},3,1,2],")" + emoji + R"(":2,")" + ligature + R"(":1})";
     for (CanonicalJsonRules rules : kAllRules) EXPECT_EQ(canonicalJsonText(value, rules), expected);
     EXPECT_EQ(encodeCanonicalJson(Json::parse(R"({"b":1,"a":[3,1,2]})")), R"({"a":[3,1,2],"b":1})");
 }
@@ -64,8 +64,8 @@ TEST(CanonicalJsonTest, EscapesOnlyWhatTheTextFormEscapes) {
         {"\x01\x0b\x1f", R"("\u0001\u000b\u001f")"},
         {"a/b\x7f", "\"a/b\x7f\""},
         {"é ё \U0001F600", "\"é ё \U0001F600\""},
-        {"\xED\xA0\x80", R"("\ud800")"},           // lone high surrogate
-        {"x\xED\xBF\xBFy", R"("x\udfffy")"},      // lone low surrogate
+        {"\xED\xA0\x80", R"("\ud800")"},                 // lone high surrogate
+        {"x\xED\xBF\xBFy", R"("x\udfffy")"},             // lone low surrogate
         {"\xED\xA0\xBD\xED\xB8\x80", "\"\U0001F600\""},  // a pair written in halves is one character
     };
     for (const Case& c : cases) {
@@ -125,7 +125,9 @@ TEST(CanonicalJsonTest, WriterRefusesNonFiniteNumbers) {
 TEST(CanonicalJsonTest, SignedDocumentRulesRefuseNegativeZeroAndNonFinite) {
     for (double number : {-0.0, std::nan(""), kInfinity, -kInfinity}) {
         expectError<FormatError>(
-            [&] { canonicalJsonText(Json::object({{"n", number}}), CanonicalJsonRules::signedDocument); },
+            [&] {
+                canonicalJsonText(Json::object({{"n", number}}), CanonicalJsonRules::signedDocument);
+            },
             "Canonical JSON rejects non-finite and negative-zero numbers.");
     }
     EXPECT_EQ(canonicalJsonText(Json::array({0.0, 2.0}), CanonicalJsonRules::signedDocument), "[0.0,2.0]");

@@ -1,6 +1,6 @@
 #include "core/json/contract_readers.h"
-#include "core/json/contract_timestamps.h"
 #include "core/base/errors.h"
+#include "core/json/contract_timestamps.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,9 @@ TEST(ContractReadersTest, UuidForms) {
               "00000000-0000-0000-0000-000000000000");
     const std::string refused[] = {
         "0f8fad5b-d9cb-469f-a165-70867728950E",  // one upper-case letter
-        "0f8fad5bd9cb469fa16570867728950e",
-        "0f8fad5b-d9cb-469f-a165-70867728950",
-        "0f8fad5b-d9cb-469f-a165-70867728950e0",
-        "0f8fad5b-d9cb-469f-a165_70867728950e",
-        "{0f8fad5b-d9cb-469f-a165-70867728950e}",
-        "0f8fad5b-d9cb-469f-a165-70867728950g",
+        "0f8fad5bd9cb469fa16570867728950e",       "0f8fad5b-d9cb-469f-a165-70867728950",
+        "0f8fad5b-d9cb-469f-a165-70867728950e0",  "0f8fad5b-d9cb-469f-a165_70867728950e",
+        "{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5b-d9cb-469f-a165-70867728950g",
         " 0f8fad5b-d9cb-469f-a165-70867728950e",
     };
     for (const std::string& text : refused) {
@@ -82,16 +79,16 @@ TEST(ContractReadersTest, UuidForms) {
             << text;
     }
     EXPECT_EQ(contractMessage([] { readLowercaseUuidField(Json(7), "point_id"); }), "point_id must be a string");
-    EXPECT_EQ(contractMessage([] { readCanonicalUuidField(Json(nullptr), "point_id"); }),
-              "point_id must be a string");
+    EXPECT_EQ(contractMessage([] { readCanonicalUuidField(Json(nullptr), "point_id"); }), "point_id must be a string");
 }
 
 TEST(ContractReadersTest, MoneyText) {
-    for (const std::string& ok : {std::string("10.00"), std::string("-0.50"), std::string("0.00"), std::string(29, '9') + ".00"}) {
+    for (const std::string& ok :
+         {std::string("10.00"), std::string("-0.50"), std::string("0.00"), std::string(29, '9') + ".00"}) {
         EXPECT_NO_THROW(requireMoneyText(ok, "amount")) << ok;
     }
-    const std::string refused[] = {"10.0", "10", "+1.00", "1,00", "", "-", ".50", "-.50", "1.000",
-                                   "1.00 ", " 1.00", "1.0a", "١.٠٠", std::string(30, '9') + ".00"};
+    const std::string refused[] = {"10.0", "10",    "+1.00", "1,00",  "",     "-",    ".50",
+                                   "-.50", "1.000", "1.00 ", " 1.00", "1.0a", "١.٠٠", std::string(30, '9') + ".00"};
     for (const std::string& text : refused) {
         EXPECT_EQ(contractMessage([&] { requireMoneyText(text, "amount"); }),
                   "amount must be a decimal string with exactly two fraction digits")
@@ -103,8 +100,7 @@ TEST(ContractReadersTest, CodePointLimits) {
     // Four Cyrillic letters are eight bytes but four code points.
     EXPECT_NO_THROW(requireMaxCodePoints("ёжик", 4, "name"));
     EXPECT_NO_THROW(requireMaxCodePoints("\U0001F600\U0001F600", 2, "name"));
-    EXPECT_EQ(contractMessage([] { requireMaxCodePoints("ёжики", 4, "name"); }),
-              "name exceeds 4 Unicode code points");
+    EXPECT_EQ(contractMessage([] { requireMaxCodePoints("ёжики", 4, "name"); }), "name exceeds 4 Unicode code points");
     EXPECT_NO_THROW(requireOptionalMaxCodePoints(std::nullopt, 0, "note"));
     EXPECT_EQ(contractMessage([] { requireOptionalMaxCodePoints(std::string("ab"), 1, "note"); }),
               "note exceeds 1 Unicode code points");
@@ -179,10 +175,11 @@ TEST(ContractTimestampsTest, ZonedReader) {
         EXPECT_TRUE(read.isUtc());
     }
     const Json refused[] = {
-        Json("2024-05-01T10:00:00+24:00"), Json("2024-05-01T10:00:00-00:60"), Json("0000-01-01T00:00:00Z"),
-        Json("2024-02-30T10:00:00Z"),      Json("2024-05-01T24:00:00Z"),      Json("2024-05-01T10:00:00"),
-        Json("2024-05-01T10:00:00+0300"),  Json("2024-05-01T10:00:00+03"),    Json("2024-05-01T10:00:00.1234567Z"),
-        Json(nullptr),
+        Json("2024-05-01T10:00:00+24:00"),    Json("2024-05-01T10:00:00-00:60"),
+        Json("0000-01-01T00:00:00Z"),         Json("2024-02-30T10:00:00Z"),
+        Json("2024-05-01T24:00:00Z"),         Json("2024-05-01T10:00:00"),
+        Json("2024-05-01T10:00:00+0300"),     Json("2024-05-01T10:00:00+03"),
+        Json("2024-05-01T10:00:00.1234567Z"), Json(nullptr),
     };
     for (const Json& value : refused) {
         EXPECT_EQ(contractMessage([&] { readZonedTimestampField(value, "valid_until"); }),
@@ -222,8 +219,8 @@ TEST(ContractTimestampsTest, Formatting) {
 }
 
 TEST(ContractTimestampsTest, ReadAndFormatRoundTrip) {
-    for (const std::string text : {"2024-05-01T10:00:00+00:00", "2024-05-01T10:00:00.000001+00:00",
-                                   "1999-12-31T23:59:59.999999+00:00"}) {
+    for (const std::string text :
+         {"2024-05-01T10:00:00+00:00", "2024-05-01T10:00:00.000001+00:00", "1999-12-31T23:59:59.999999+00:00"}) {
         EXPECT_EQ(formatServerUtcTimestamp(readUtcTimestampField(Json(text), "at")), text);
     }
 }

@@ -1,6 +1,6 @@
+#include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
-#include "core/base/value_text_form.h"
 
 #include <gtest/gtest.h>
 
@@ -44,26 +44,14 @@ TEST(LenientReadersTest, ToDoubleLenientReadsNumbersAndDecimalTexts) {
         Json value;
         double expected;
     } cases[] = {
-        {Json(7), 7.0},
-        {Json(2.25), 2.25},
-        {Json("12,5"), 12.5},
-        {Json(" 12.5 "), 12.5},
-        {Json("1234,5"), 1234.5},
-        {Json("1."), 1.0},
-        {Json(".5"), 0.5},
-        {Json("-3e2"), -300.0},
-        {Json("+4"), 4.0},
-        {Json(nullptr), 0.0},
-        {Json(""), 0.0},
-        {Json("abc"), 0.0},
+        {Json(7), 7.0},          {Json(2.25), 2.25},       {Json("12,5"), 12.5},
+        {Json(" 12.5 "), 12.5},  {Json("1234,5"), 1234.5}, {Json("1."), 1.0},
+        {Json(".5"), 0.5},       {Json("-3e2"), -300.0},   {Json("+4"), 4.0},
+        {Json(nullptr), 0.0},    {Json(""), 0.0},          {Json("abc"), 0.0},
         {Json("1,234.5"), 0.0},   // the comma becomes a second point
         {Json("1 200,50"), 0.0},  // no group separators
-        {Json("."), 0.0},
-        {Json("1e"), 0.0},
-        {Json("0x10"), 0.0},
-        {Json("inf"), 0.0},
-        {Json(true), 0.0},
-        {Json("1e400"), std::numeric_limits<double>::infinity()},
+        {Json("."), 0.0},        {Json("1e"), 0.0},        {Json("0x10"), 0.0},
+        {Json("inf"), 0.0},      {Json(true), 0.0},        {Json("1e400"), std::numeric_limits<double>::infinity()},
         {Json("1e-400"), 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(toDoubleLenient(c.value), c.expected) << c.value.dump();
@@ -77,18 +65,10 @@ TEST(LenientReadersTest, ToIntLenientCutsNumbersAndFallsBackOnOtherText) {
         std::int64_t fallback;
         std::int64_t expected;
     } cases[] = {
-        {Json(7), 0, 7},
-        {Json(7.9), 0, 7},
-        {Json(-7.9), 0, -7},
-        {Json(" 42 "), 0, 42},
-        {Json("-42"), 0, -42},
-        {Json("12,5"), 9, 9},
-        {Json("12.5"), 9, 9},
-        {Json("letters"), 1, 1},
-        {Json(nullptr), 1, 1},
-        {Json(true), 3, 3},
-        {Json(1e30), 3, 3},
-        {Json(std::uint64_t{18446744073709551615ull}), 3, 3},
+        {Json(7), 0, 7},       {Json(7.9), 0, 7},       {Json(-7.9), 0, -7},
+        {Json(" 42 "), 0, 42}, {Json("-42"), 0, -42},   {Json("12,5"), 9, 9},
+        {Json("12.5"), 9, 9},  {Json("letters"), 1, 1}, {Json(nullptr), 1, 1},
+        {Json(true), 3, 3},    {Json(1e30), 3, 3},      {Json(std::uint64_t{18446744073709551615ull}), 3, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(toIntLenient(c.value, c.fallback), c.expected) << c.value.dump();
 }

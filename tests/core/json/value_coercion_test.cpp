@@ -1,6 +1,6 @@
+#include "core/json/value_coercion.h"
 #include "core/base/errors.h"
 #include "core/json/loose_json.h"
-#include "core/json/value_coercion.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,21 @@ TEST(ValueCoercionTest, CoerceToIntegerReadsNumbersAndIntegerTexts) {
 
 TEST(ValueCoercionTest, CoerceToIntegerFailsWhereTheOrZeroFormGivesZero) {
     const Json cases[] = {
-        Json("12.9"), Json(""), Json("abc"), Json("1 2"), Json("+-1"), Json("--1"), Json("0x10"),
-        Json(nullptr), Json(true), Json::array({1}), Json::object({{"a", 1}}),
+        Json("12.9"),
+        Json(""),
+        Json("abc"),
+        Json("1 2"),
+        Json("+-1"),
+        Json("--1"),
+        Json("0x10"),
+        Json(nullptr),
+        Json(true),
+        Json::array({1}),
+        Json::object({{"a", 1}}),
         Json("9223372036854775808"),  // one past the 64-bit range
-        Json(std::uint64_t{18446744073709551615ull}), Json(1e19), Json(-1e300),
+        Json(std::uint64_t{18446744073709551615ull}),
+        Json(1e19),
+        Json(-1e300),
     };
     for (const Json& value : cases) {
         EXPECT_THROW(coerceToInteger(value), FormatError) << value.dump();

@@ -53,9 +53,9 @@ TEST_F(BackendConfigTest, BackendWordsSelectTheGeneration) {
         BackendKind expected;
     };
     const Case cases[] = {
-        {"next", BackendKind::next},      {"  NEW \r\n", BackendKind::next}, {"Api-Admin", BackendKind::next},
-        {"clean", BackendKind::next},     {"legacy", BackendKind::legacy},   {"old", BackendKind::legacy},
-        {"next2", BackendKind::legacy},   {"n e w", BackendKind::legacy},
+        {"next", BackendKind::next},    {"  NEW \r\n", BackendKind::next}, {"Api-Admin", BackendKind::next},
+        {"clean", BackendKind::next},   {"legacy", BackendKind::legacy},   {"old", BackendKind::legacy},
+        {"next2", BackendKind::legacy}, {"n e w", BackendKind::legacy},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseBackendKind(c.text), c.expected) << c.text;

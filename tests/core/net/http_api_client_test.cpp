@@ -1,9 +1,9 @@
 // requestApiJson against the fake server: headers, the retry and back-off
 // rules, the offline window, time-out caps, answer decoding and the errors.
 
+#include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
 #include "core/net/api_error_mapping.h"
-#include "core/errors/errors_http.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,9 @@ protected:
     }
 
     // Turns the loop until the task has ended.
-    void settle(const StartedTask<Json>& task) { ASSERT_TRUE(spinUntil([&] { return task.done(); })); }
+    void settle(const StartedTask<Json>& task) {
+        ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    }
 
     FakeClock clock;
     FakeHttpServer server{&clock};
@@ -212,8 +214,9 @@ TEST_F(ApiClientTest, ErrorStatusesAreNotRetriedAndMapToTypedErrors) {
 }
 
 TEST_F(ApiClientTest, ErrorBodiesHideTokensKeysSecretsAndPasswords) {
-    server.route("POST", "/api/x",
-                 FakeResponse::text(400, "tok-1 key-3 grant-s other-v {\"password\":\"p-1\",\"refresh_token\":\"r-1\"}"));
+    server.route(
+        "POST", "/api/x",
+        FakeResponse::text(400, "tok-1 key-3 grant-s other-v {\"password\":\"p-1\",\"refresh_token\":\"r-1\"}"));
     ApiClient api = makeClient(server.baseUrl());
     ApiRequestOptions options;
     options.body = Json::object();
@@ -224,8 +227,9 @@ TEST_F(ApiClientTest, ErrorBodiesHideTokensKeysSecretsAndPasswords) {
         runTask(api.requestApiJson("POST", "/api/x", options));
         FAIL();
     } catch (const ApiHttpError& error) {
-        EXPECT_EQ(error.body(),
-                  "<redacted> <redacted> <redacted> other-v {\"password\":\"<redacted>\",\"refresh_token\":\"<redacted>\"}");
+        EXPECT_EQ(
+            error.body(),
+            "<redacted> <redacted> <redacted> other-v {\"password\":\"<redacted>\",\"refresh_token\":\"<redacted>\"}");
     }
 }
 
@@ -296,9 +300,11 @@ TEST_F(ApiClientTest, ProtectedPathsNeedHttpsOrLoopback) {
         const char* error;  // nullptr: passes
     };
     const std::vector<Case> cases{
-        {"http://api.example.com", "/api/v3/commands/submit", "NURV v3 requires HTTPS except for a loopback development API"},
+        {"http://api.example.com", "/api/v3/commands/submit",
+         "NURV v3 requires HTTPS except for a loopback development API"},
         {"http://api.example.com", "/api/v3", "NURV v3 requires HTTPS except for a loopback development API"},
-        {"http://10.1.2.3", "/api/support/remote-sessions", "Remote support requires an authenticated HTTPS API transport"},
+        {"http://10.1.2.3", "/api/support/remote-sessions",
+         "Remote support requires an authenticated HTTPS API transport"},
         {"https://api.example.com", "/api/v3/changes/pull", nullptr},
         {"http://127.0.0.1:5000", "/api/v3/changes/pull", nullptr},
         {"http://api.example.com", "/api/v30", nullptr},

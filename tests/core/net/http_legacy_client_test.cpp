@@ -18,7 +18,9 @@ using namespace std::chrono_literals;
 
 class LegacyApiClientTest : public ::testing::Test {
 protected:
-    void settle(const auto& task) { ASSERT_TRUE(spinUntil([&] { return task.done(); })); }
+    void settle(const auto& task) {
+        ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    }
 
     FakeClock clock;
     FakeHttpServer server{&clock};
@@ -34,7 +36,8 @@ TEST_F(LegacyApiClientTest, ApiKeyHeaderOnlyWhenAskedAndConfigured) {
 
     server.route("POST", "/api/offline/sync/snapshot", FakeResponse::json(200, {{"clients", Json::array()}}));
     server.route("POST", "/api/auth/login", FakeResponse::json(200, {{"token", "t"}}));
-    EXPECT_EQ(runTask(keyed.fetchLegacyOfflineSnapshot(500, {"clients", "rentals"})), (Json{{"clients", Json::array()}}));
+    EXPECT_EQ(runTask(keyed.fetchLegacyOfflineSnapshot(500, {"clients", "rentals"})),
+              (Json{{"clients", Json::array()}}));
     runTask(bare.fetchLegacyOfflineSnapshot(1, {}));
     runTask(keyed.requestLegacyLogin("anna", "pw"));
     ASSERT_EQ(server.requestCount(), 3u);
@@ -117,7 +120,8 @@ TEST_F(LegacyApiClientTest, OperationsAddressesAndBodies) {
     server.setFallback([](const RecordedRequest&) { return FakeResponse::json(200, {{"ok", true}}); });
     LegacyApiClient legacy(configFor(server.baseUrl(), "k"), clock);
     runTask(legacy.pushLegacyOperations("dev-1", Json::array({{{"op", 1}}})));
-    runTask(legacy.uploadLegacyClientPhoto({"../a b", "lp-1", "data:image/jpeg;base64,AA", "f.jpg", "image/jpeg", "face", "dev-1"}));
+    runTask(legacy.uploadLegacyClientPhoto(
+        {"../a b", "lp-1", "data:image/jpeg;base64,AA", "f.jpg", "image/jpeg", "face", "dev-1"}));
     runTask(legacy.fetchLegacyRentalDashboard("  Центр & Парк "));
     runTask(legacy.fetchLegacyRentalDashboard("   "));
     const auto& sent = server.requests();
@@ -134,8 +138,9 @@ TEST_F(LegacyApiClientTest, OperationsAddressesAndBodies) {
                                     {"photo_kind", "face"},
                                     {"device_id", "dev-1"}}));
     EXPECT_EQ(sent[2].method, "GET");
-    EXPECT_EQ(sent[2].target,
-              "/api/offline/rental/dashboard?point_name=%D0%A6%D0%B5%D0%BD%D1%82%D1%80%20%26%20%D0%9F%D0%B0%D1%80%D0%BA");
+    EXPECT_EQ(
+        sent[2].target,
+        "/api/offline/rental/dashboard?point_name=%D0%A6%D0%B5%D0%BD%D1%82%D1%80%20%26%20%D0%9F%D0%B0%D1%80%D0%BA");
     EXPECT_EQ(sent[3].target, "/api/offline/rental/dashboard");
     for (const auto& request : sent) EXPECT_EQ(request.header("x-api-key"), "k");
 }

@@ -1,7 +1,7 @@
 // Secret redaction and the classification of failures and answers.
 
-#include "core/net/api_error_mapping.h"
 #include "core/errors/errors_http.h"
+#include "core/net/api_error_mapping.h"
 #include "core/net/http_types.h"
 #include "core/text/redaction.h"
 
@@ -17,7 +17,8 @@ TEST(RedactionTest, ValuesAfterSecretWordsAreReplaced) {
     };
     const std::vector<Case> cases{
         {R"({"username":"anna","password":"hunter\"2"})", R"({"username":"anna","password":"<redacted>"})"},
-        {R"({"refresh_token": "r-123", "code": "token_expired"})", R"({"refresh_token": "<redacted>", "code": "token_expired"})"},
+        {R"({"refresh_token": "r-123", "code": "token_expired"})",
+         R"({"refresh_token": "<redacted>", "code": "token_expired"})"},
         {"Authorization: Bearer abc.def", "Authorization: Bearer <redacted>"},
         {"authorization=Basic dXNlcjpw", "authorization=Basic <redacted>"},
         {"X-API-Key: k-77 rejected", "X-API-Key: <redacted> rejected"},
@@ -102,8 +103,8 @@ TEST(CredentialTransportTest, OnlyHttpsOrLoopbackMayCarryCredentials) {
     };
     const std::vector<Case> cases{
         {"https://api.example.com/x", true}, {"http://127.0.0.1:8080/x", true}, {"http://127.4.5.6/x", true},
-        {"http://localhost/x", true},        {"http://[::1]:9/x", true},       {"http://api.example.com/x", false},
-        {"http://10.0.0.1/x", false},        {"ftp://127.0.0.1/x", false},     {"http://128.0.0.1/x", false},
+        {"http://localhost/x", true},        {"http://[::1]:9/x", true},        {"http://api.example.com/x", false},
+        {"http://10.0.0.1/x", false},        {"ftp://127.0.0.1/x", false},      {"http://128.0.0.1/x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isCredentialSafeAddress(QUrl(c.url)), c.safe) << c.url;
 

@@ -1,15 +1,15 @@
 // The HTTP transport against the fake server: deadlines on the fake clock,
 // the response byte limit, the head watch and the credential guards.
 
-#include "core/net/app_http_client.h"
 #include "core/errors/errors_http.h"
+#include "core/net/app_http_client.h"
 
 #include <gtest/gtest.h>
 
+#include "http_test_support.h"
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
-#include "http_test_support.h"
 
 namespace nurv::testing {
 namespace {

@@ -49,8 +49,8 @@ TEST(ClientPhotoSelectionTest, RowsBelongToTheClientByLocalIdServerOwnerAndStatu
     for (const Case& c : cases) EXPECT_EQ(photoBelongsToClient(c.row, client), c.belongs) << c.name;
 
     const ClientPhotoOwner withoutServerId{7, std::nullopt, std::nullopt};
-    EXPECT_TRUE(photoBelongsToClient(
-        with(photo("p9", 7), [](auto& r) { r.server_owner_client_id = "srv-9"; }), withoutServerId));
+    EXPECT_TRUE(photoBelongsToClient(with(photo("p9", 7), [](auto& r) { r.server_owner_client_id = "srv-9"; }),
+                                     withoutServerId));
 }
 
 TEST(ClientPhotoSelectionTest, FacePhotoRepeatingAScanIsHiddenUnlessDuplicatesAreAsked) {

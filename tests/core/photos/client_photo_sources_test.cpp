@@ -1,11 +1,11 @@
 #include "core/photos/client_photo_sources.h"
 
-#include "core/net/app_http_client.h"
 #include "core/async/background_worker_pool.h"
-#include "core/text/base64.h"
 #include "core/base/errors.h"
+#include "core/net/app_http_client.h"
 #include "core/photos/photo_jobs.h"
 #include "core/photos/photo_worker_jobs.h"
+#include "core/text/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ TEST(ClientPhotoSourcesTest, DecodesTheDataAddressUnderThePhotoKey) {
 
     // A request for the same photo joins the job already in flight under
     // "data-url-decode:26214400:client-photo-original:server:doc-1".
-    Completion<Json> first = pool.submitKeyedWorkerJob(
-        cannedBytes, BackgroundComputePriority::interactive, Json::object(),
-        "data-url-decode:26214400:client-photo-original:server:doc-1", "test");
+    Completion<Json> first =
+        pool.submitKeyedWorkerJob(cannedBytes, BackgroundComputePriority::interactive, Json::object(),
+                                  "data-url-decode:26214400:client-photo-original:server:doc-1", "test");
     ClientPhotoOutboxRow row = rowWithData("data:image/png;base64,QUJD");
     row.server_document_id = "doc-1";
     EXPECT_EQ(runTask(decodeClientPhotoOriginalFromDataUrl(row, &pool)), "join");
@@ -98,7 +98,8 @@ TEST(ClientPhotoSourcesTest, AvatarFallbackSendsTheApiKeyOnlyToTheConfiguredServ
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(findHttpHeader(foreign->headers, "X-API-Key"));
 
-    const auto withoutKey = clientAvatarFallbackRequest(configFor("https://rent.example.org", ""), std::string("a.jpg"));
+    const auto withoutKey =
+        clientAvatarFallbackRequest(configFor("https://rent.example.org", ""), std::string("a.jpg"));
     ASSERT_TRUE(withoutKey);
     EXPECT_FALSE(findHttpHeader(withoutKey->headers, "X-API-Key"));
 

@@ -1,13 +1,13 @@
 #include "core/photos/photo_jobs.h"
 
-#include "core/text/base64.h"
 #include "core/base/errors.h"
+#include "core/text/base64.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
@@ -35,12 +35,12 @@ QImage twoColour(int width, int height) {
 // inserted right after the start-of-image marker.
 QByteArray withExifOrientation(const QByteArray& jpeg, std::uint8_t orientation) {
     const char exif[] = {
-        '\xFF', '\xE1', 0, 34,                                  // APP1, length 34
-        'E', 'x', 'i', 'f', 0, 0,                               // Exif header
-        'M', 'M', 0, 42, 0, 0, 0, 8,                            // big-endian TIFF, IFD at 8
-        0, 1,                                                   // one entry
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<char>(orientation), 0, 0,  // Orientation, SHORT
-        0, 0, 0, 0,                                             // no next IFD
+        '\xFF', '\xE1', 0,   34,                                                        // APP1, length 34
+        'E',    'x',    'i', 'f', 0, 0,                                                 // Exif header
+        'M',    'M',    0,   42,  0, 0, 0, 8,                                           // big-endian TIFF, IFD at 8
+        0,      1,                                                                      // one entry
+        0x01,   0x12,   0,   3,   0, 0, 0, 1, 0, static_cast<char>(orientation), 0, 0,  // Orientation, SHORT
+        0,      0,      0,   0,                                                         // no next IFD
     };
     QByteArray out = jpeg.left(2);
     out.append(exif, sizeof(exif));
@@ -113,17 +113,15 @@ TEST(ResizePhotoTest, TheLongerSideIsScaledToTheLimit) {
         QSize output;
     };
     const std::vector<Case> cases = {
-        {{200, 100}, 50, {50, 25}},
-        {{60, 120}, 30, {15, 30}},
-        {{80, 80}, 40, {40, 40}},
-        {{30, 20}, 100, {30, 20}},  // smaller: only re-encoded
+        {{200, 100}, 50, {50, 25}}, {{60, 120}, 30, {15, 30}},
+        {{80, 80}, 40, {40, 40}},   {{30, 20}, 100, {30, 20}},  // smaller: only re-encoded
         {{30, 20}, 30, {30, 20}},
     };
     for (const auto& c : cases) {
-        const Json result = resizePhotoToJpeg(
-            {{"bytes", bytesJson(encode(twoColour(c.input.width(), c.input.height()), "PNG"))},
-             {"maxDimension", c.maxDimension},
-             {"jpegQuality", 82}});
+        const Json result =
+            resizePhotoToJpeg({{"bytes", bytesJson(encode(twoColour(c.input.width(), c.input.height()), "PNG"))},
+                               {"maxDimension", c.maxDimension},
+                               {"jpegQuality", 82}});
         EXPECT_EQ(QSize(result.at("width").get<int>(), result.at("height").get<int>()), c.output);
         EXPECT_EQ(decode(result).size(), c.output);
     }
@@ -148,7 +146,8 @@ TEST(ResizePhotoTest, SizeLimitsAndUnreadableInputGiveTheirMessages) {
         {bmpHeader(10, 16385), "Photo dimensions exceed the safe limit"},
         {bmpHeader(16384, 2441), "Could not decode photo"},
         {QByteArray("hello, this is no picture"), "Could not identify photo format"},
-        {encode(twoColour(10, 10), "JPEG").left(200), "Could not read photo dimensions"},  // cut before its frame header
+        {encode(twoColour(10, 10), "JPEG").left(200),
+         "Could not read photo dimensions"},  // cut before its frame header
     };
     for (const auto& [bytes, message] : cases) {
         EXPECT_EQ(formatErrorOf({{"bytes", bytesJson(bytes)}, {"maxDimension", 100}, {"jpegQuality", 82}}), message);
@@ -157,7 +156,8 @@ TEST(ResizePhotoTest, SizeLimitsAndUnreadableInputGiveTheirMessages) {
 
 TEST(DecodeDataUrlTest, TheLimitIsInclusive) {
     const std::string exact(static_cast<std::size_t>(kDataUrlDecodeLimitBytes), '\x7f');
-    const Json decoded = decodeDataUrlPayload({{"payload", toBase64Url(exact)}, {"maxBytes", kDataUrlDecodeLimitBytes}});
+    const Json decoded =
+        decodeDataUrlPayload({{"payload", toBase64Url(exact)}, {"maxBytes", kDataUrlDecodeLimitBytes}});
     EXPECT_EQ(decoded.get_binary().size(), exact.size());
 
     try {

@@ -1,5 +1,5 @@
-#include "core/photos/photo_job_slots.h"
 #include "core/photos/photo_thumbnails.h"
+#include "core/photos/photo_job_slots.h"
 #include "core/photos/photo_worker_jobs.h"
 
 #include "core/async/background_worker_pool.h"

@@ -1,5 +1,5 @@
-#include "core/platform/qt_audio_tick_sound_device.h"
 #include "core/platform/tick_buffer_queue.h"
+#include "core/platform/qt_audio_tick_sound_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <gtest/gtest.h>
 
 #include "support/recording_window_manager.h"
 
@@ -66,7 +66,8 @@ TEST(AppRootTest, ScreenshotsOfLightAndDarkRoots) {
     QWidget host;
     host.resize(640, 400);
     QtWindowManager window(&host);
-    auto* root = new AppRoot(AppSection::home, theme, scale, window, [] { return false; }, &host);
+    auto* root = new AppRoot(
+        AppSection::home, theme, scale, window, [] { return false; }, &host);
     root->resize(640, 400);
     const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(folder);

@@ -1,10 +1,10 @@
 #include "core/screens/demo_banner.h"
 #include "core/screens/demo_epoch_overlay.h"
 
+#include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QApplication>
-#include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
@@ -38,7 +38,8 @@ TEST(DemoEpochOverlayTest, HiddenUntilTheEpochChangesThenCoversTheContent) {
     content.resize(1000, 700);
     ValueNotifier<bool> changed(false);
     int restarts = 0;
-    DemoEpochOverlay overlay(changed, [&] { ++restarts; }, &content);
+    DemoEpochOverlay overlay(
+        changed, [&] { ++restarts; }, &content);
     content.show();
 
     EXPECT_EQ(overlay.objectName(), "nurv-demo-epoch-overlay");

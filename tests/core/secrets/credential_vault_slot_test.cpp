@@ -62,9 +62,7 @@ TEST_F(CredentialVaultSlotTest, WritesReadsAndReplacesValuesInFiles) {
 TEST_F(CredentialVaultSlotTest, FilesAreOwnerOnlyAndNamedSafelyForAnyTarget) {
     const auto store = fileStore();
     const std::string targets[] = {
-        kHighWater,
-        "../../etc/passwd",
-        "Учёт/точка/№1",
+        kHighWater, "../../etc/passwd", "Учёт/точка/№1",
         repeat("ж", kCredentialTargetMaxUnits),  // 256 units, 512 bytes
     };
     for (const std::string& target : targets) {
@@ -97,8 +95,8 @@ TEST_F(CredentialVaultSlotTest, RemoveDeletesTheValue) {
 
 TEST_F(CredentialVaultSlotTest, ValueSizesAreCheckedInUtf8BytesBeforeTheStore) {
     const auto memory = std::make_shared<MemoryCredentialStore>();
-    for (const std::shared_ptr<CredentialStore>& store : {std::static_pointer_cast<CredentialStore>(memory),
-                                                         std::static_pointer_cast<CredentialStore>(fileStore())}) {
+    for (const std::shared_ptr<CredentialStore>& store :
+         {std::static_pointer_cast<CredentialStore>(memory), std::static_pointer_cast<CredentialStore>(fileStore())}) {
         const CredentialVaultSlot slot(kHighWater, store);
         const std::string largest(kCredentialValueMaxBytes, 'a');
         runTask(slot.writeCredentialSlot(largest));

@@ -1,8 +1,8 @@
-#include "core/text/base64.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/base/errors.h"
 #include "core/platform/memory_data_protector.h"
 #include "core/platform/sodium_data_protector.h"
+#include "core/text/base64.h"
 
 #include "support/temp_dir.h"
 
@@ -136,7 +136,8 @@ TEST_F(SodiumDataProtectorTest, CreatesAnOwnerOnlyKeyFileAndRoundTrips) {
 }
 
 TEST_F(SodiumDataProtectorTest, AnotherProtectorOfTheSameKeyFileReadsTheValue) {
-    const std::string value = DpapiProtector(std::make_shared<SodiumDataProtector>(keyPath())).protect("ключ устройства");
+    const std::string value =
+        DpapiProtector(std::make_shared<SodiumDataProtector>(keyPath())).protect("ключ устройства");
     EXPECT_EQ(DpapiProtector(std::make_shared<SodiumDataProtector>(keyPath())).unprotect(value), "ключ устройства");
 }
 

@@ -1,13 +1,13 @@
 #include "core/base/errors.h"
-#include "core/sound/notification_sound.h"
 #include "core/files/pcm_wave.h"
 #include "core/platform/recording_tick_sound_device.h"
+#include "core/sound/notification_sound.h"
 #include "core/sound/wave_out_sound_player.h"
 
 #include "app_window_channel.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include <fstream>
 
@@ -71,7 +71,8 @@ TEST(PcmWaveTest, ChunkOrderPaddingAndReplacement) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"data before fmt", riff(chunk("data", samples) + fmtChunk())},
         {"odd chunk with pad byte", riff(fmtChunk() + chunk("LIST", "abc") + chunk("data", samples))},
-        {"later chunks replace earlier", riff(chunk("data", "old") + fmtChunk(1, 2) + chunk("data", samples) + fmtChunk())},
+        {"later chunks replace earlier",
+         riff(chunk("data", "old") + fmtChunk(1, 2) + chunk("data", samples) + fmtChunk())},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -55,7 +55,7 @@ TEST_F(SqliteDatabaseTest, BindsValuesOfEveryKindAndReadsRowsBack) {
     EXPECT_TRUE(rows[0]["price"].is_number_float());
     EXPECT_EQ(rows[0]["data"].get_binary(), (std::vector<std::uint8_t>{0x00, 0xFF}));
     EXPECT_TRUE(rows[1]["price"].is_null());
-    EXPECT_EQ(rows[1]["data"], 1);  // booleans bind as integers
+    EXPECT_EQ(rows[1]["data"], 1);                    // booleans bind as integers
     EXPECT_TRUE(rows[2]["price"].is_number_float());  // REAL affinity stores 7 as 7.0
     std::vector<std::string> keys;
     for (auto& [key, value] : rows[0].items()) keys.push_back(key);

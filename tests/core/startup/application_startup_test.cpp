@@ -1,7 +1,7 @@
 #include "core/startup/application_startup.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 #include "support/async_test.h"
 #include "support/recording_window_manager.h"
@@ -68,8 +68,8 @@ TEST_F(ApplicationStartupTest, NormalStartRunsTheStepsInOrder) {
     const StartupOutcome outcome = runTask(runApplicationStartup(services(), {"NURV_Demo", "--section=kassa"}));
     EXPECT_FALSE(outcome.probeMode);
     EXPECT_EQ(outcome.section, AppSection::cash);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"initialize", "titleBarHidden buttons=0",
-                                                      "background 255,244,247,250"}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"initialize", "titleBarHidden buttons=0", "background 255,244,247,250"}));
     EXPECT_EQ(log, (std::vector<std::string>{"tickSound", "demoReset"}));
     EXPECT_DOUBLE_EQ(scale.value(), 1.25);
     EXPECT_EQ(tours.revision(), 1);  // the guide file was attached and announced

@@ -1,5 +1,5 @@
-#include "core/startup/demo_data_reset.h"
 #include "core/async/async_completion.h"
+#include "core/startup/demo_data_reset.h"
 #include "core/startup/demo_epoch.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +46,12 @@ std::set<std::string> listing(const fs::path& folder) {
 
 TEST(DemoEpochTest, OnlyDigitsDashAndLowerHexFormAnEpoch) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"20260101-0123abcd", true},  {"00000000-00000000", true},   {"20260101-0123ABCD", false},
-        {"20260101-0123abcd ", false}, {"20260101-0123abcdx", false}, {"x20260101-0123abcd", false},
-        {"2026010-10123abcd", false},  {"20260101_0123abcd", false},  {"20260101-0123abcg", false},
-        {"", false},                   {"٢٠٢٦0101-0123abcd", false},
+        {"20260101-0123abcd", true},   {"00000000-00000000", true},
+        {"20260101-0123ABCD", false},  {"20260101-0123abcd ", false},
+        {"20260101-0123abcdx", false}, {"x20260101-0123abcd", false},
+        {"2026010-10123abcd", false},  {"20260101_0123abcd", false},
+        {"20260101-0123abcg", false},  {"", false},
+        {"٢٠٢٦0101-0123abcd", false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(isDemoEpoch(text), expected) << text;
 }
@@ -156,9 +158,9 @@ TEST_F(DemoResetTest, HealthAnswersDecideWhetherTheServerNamedAnEpoch) {
     cases.push_back({"no member", FakeResponse::json(200, {{"status", "ok"}}), false});
     cases.push_back({"array", FakeResponse::json(200, Json::array({kNewEpoch})), false});
     cases.push_back({"not json", FakeResponse::text(200, "demo_epoch=20260102-89abcdef"), false});
-    cases.push_back(
-        {"malformed utf-8", FakeResponse::text(200, std::string(R"({"demo_epoch":")") + kNewEpoch + "\",\"x\":\"\xff\"}"),
-         false});
+    cases.push_back({"malformed utf-8",
+                     FakeResponse::text(200, std::string(R"({"demo_epoch":")") + kNewEpoch + "\",\"x\":\"\xff\"}"),
+                     false});
     cases.push_back({"connection reset", FakeResponse::reset(), false});
 
     for (auto& c : cases) {
@@ -317,7 +319,9 @@ TEST_F(DemoResetTest, JournalsOfADeletedDatabaseGoAndLoneJournalsToo) {
         return !error;
     });
     EXPECT_EQ(listing(folder()), (std::set<std::string>{"b.db", "b.db-shm"}));
-    const auto position = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    const auto position = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
     EXPECT_LT(position("a.db"), position("a.db-wal"));
     EXPECT_EQ(std::count(order.begin(), order.end(), "b.db-shm"), 0);
 }

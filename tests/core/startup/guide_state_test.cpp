@@ -1,7 +1,7 @@
 #include "core/startup/guided_tour_controller.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "support/temp_dir.h"
 
@@ -77,9 +77,8 @@ TEST_F(GuideStateTest, EachLearnerFindsTheirOwnStateAfterSwitching) {
     EXPECT_EQ(controller.learner(), "anna");
     EXPECT_EQ(controller.done().count("rental"), 1u);
     EXPECT_TRUE(controller.enabled());
-    EXPECT_EQ(readFile(),
-              R"({"enabled":true,"greeted":false,"done":["rental"],"learner":"anna",)"
-              R"("others":{"boris":{"enabled":false,"greeted":false,"done":[]}}})");
+    EXPECT_EQ(readFile(), R"({"enabled":true,"greeted":false,"done":["rental"],"learner":"anna",)"
+                          R"("others":{"boris":{"enabled":false,"greeted":false,"done":[]}}})");
 
     const int before = notices;
     controller.switchLearner("anna");  // same learner: nothing happens

@@ -1,10 +1,10 @@
-#include "core/startup/appearance_settings.h"
-#include "core/files/debug_log.h"
-#include "core/startup/start_section.h"
 #include "core/database/ui_preference_store.h"
+#include "core/files/debug_log.h"
+#include "core/startup/appearance_settings.h"
+#include "core/startup/start_section.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -43,7 +43,7 @@ TEST(UiScaleTest, LabelsParseAndSnap) {
         std::string label;
     };
     const std::vector<Case> cases = {
-        {"112%", "110%"}, {"1.25", "85%"}, {"abc", "100%"}, {"0%", "100%"}, {std::nullopt, "100%"},
+        {"112%", "110%"}, {"1.25", "85%"},   {"abc", "100%"},  {"0%", "100%"}, {std::nullopt, "100%"},
         {"125%", "125%"}, {" 90 % ", "90%"}, {"-50%", "100%"}, {"", "100%"},
     };
     for (const auto& c : cases) {
@@ -164,7 +164,10 @@ TEST_F(DebugLogTest, AppendsLinesWithLocalTimeInCallOrder) {
 TEST_F(DebugLogTest, UnusableDataFolderIsSilent) {
     nurv::testing::FakeClock clock;
     const auto blocker = tempPath("file");
-    { QFile f(QString::fromStdString(blocker.string())); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    {
+        QFile f(QString::fromStdString(blocker.string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     AppDataLocation location;
     location.buildOverride = (blocker / "sub").string();  // a folder inside a file cannot exist
     DebugLog log(location, clock);

@@ -52,12 +52,29 @@ TEST(FlexibleDateTest, ParsesIsoAndDayFirstTextsAsLocalInstants) {
 TEST(FlexibleDateTest, RefusesBlankImpossibleAndOtherTexts) {
     testing::FakeClock clock;
     const char* cases[] = {
-        "", "   ", "13.13.2024", "0.1.2024", "1.0.2024", "32.01.2024",
+        "",
+        "   ",
+        "13.13.2024",
+        "0.1.2024",
+        "1.0.2024",
+        "32.01.2024",
         // A day past the end of its month names no date; it is not carried
         // into the next month.
-        "31.04.2024", "29.02.2023", "31.06",
-        "123.1.2024", "1.123.2024", "1.2.3", "1.2.12345", "5.3.", ".5.3", "5,3,2024", "05 03 2024", "a.b",
-        "2024-13-01", "2024-03-05 25:00", "завтра",
+        "31.04.2024",
+        "29.02.2023",
+        "31.06",
+        "123.1.2024",
+        "1.123.2024",
+        "1.2.3",
+        "1.2.12345",
+        "5.3.",
+        ".5.3",
+        "5,3,2024",
+        "05 03 2024",
+        "a.b",
+        "2024-13-01",
+        "2024-03-05 25:00",
+        "завтра",
     };
     for (const char* text : cases) {
         EXPECT_EQ(parseFlexibleDate(std::string_view(text), clock), std::nullopt) << text;

@@ -1,5 +1,5 @@
-#include "core/base/errors.h"
 #include "core/text/money_format.h"
+#include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -61,23 +61,11 @@ TEST(MoneyFormatTest, RoundMoney2RoundsTheDecimalValueHalvesAwayFromZero) {
         double amount;
         double expected;
     } cases[] = {
-        {1.005, 1.01},       // binary value is 1.00499999999999989…
-        {2.675, 2.68},       // binary value is 2.67499999999999982…
-        {1.255, 1.26},
-        {8.345, 8.35},
-        {0.125, 0.13},
-        {-0.125, -0.13},
-        {-1.005, -1.01},
-        {0.005, 0.01},
-        {0.0049, 0.0},
-        {1.004, 1.0},
-        {99.995, 100.0},
-        {1234567.895, 1234567.9},
-        {0.1 + 0.2, 0.3},
-        {12.3, 12.3},
-        {42.0, 42.0},
-        {1e20, 1e20},
-        {5e-324, 0.0},
+        {1.005, 1.01},  // binary value is 1.00499999999999989…
+        {2.675, 2.68},  // binary value is 2.67499999999999982…
+        {1.255, 1.26},    {8.345, 8.35}, {0.125, 0.13}, {-0.125, -0.13}, {-1.005, -1.01},
+        {0.005, 0.01},    {0.0049, 0.0}, {1.004, 1.0},  {99.995, 100.0}, {1234567.895, 1234567.9},
+        {0.1 + 0.2, 0.3}, {12.3, 12.3},  {42.0, 42.0},  {1e20, 1e20},    {5e-324, 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(roundMoney2(c.amount), c.expected) << c.amount;
 }

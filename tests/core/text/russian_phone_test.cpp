@@ -15,7 +15,7 @@ TEST(RussianPhoneTest, NormalisesAndValidates) {
         {"8 (916) 123-45-67", "+79161234567", true},
         {"+7 916 123 45 67", "+79161234567", true},
         {"916 123-45-67", "+79161234567", true},
-        {"8123456789", "+78123456789", true},      // ten digits, whatever the first one
+        {"8123456789", "+78123456789", true},  // ten digits, whatever the first one
         {" 89161234567\t", "+79161234567", true},
         {"12345", "12345", false},
         {"  +44 20 7946 0958 ", "+44 20 7946 0958", false},  // foreign: trimmed, kept as typed

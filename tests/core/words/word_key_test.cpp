@@ -1,6 +1,6 @@
+#include "core/words/word_key.h"
 #include "core/words/cash_category_words.h"
 #include "core/words/payment_type.h"
-#include "core/words/word_key.h"
 
 #include <gtest/gtest.h>
 

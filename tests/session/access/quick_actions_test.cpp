@@ -1,5 +1,5 @@
-#include "session/records/login_record.h"
 #include "session/access/quick_actions.h"
+#include "session/records/login_record.h"
 
 #include "session_store_fixture.h"
 
@@ -36,13 +36,13 @@ TEST(QuickActionsForUser, ByRoleAndSection) {
     const LoginRecord admin = loginOf("admin");
     EXPECT_TRUE(quickActionsForUser(nullptr, BackendKind::next).empty());
     EXPECT_TRUE(quickActionsForUser(&partner, BackendKind::next).empty());
-    EXPECT_EQ(quickActionsForUser(&employee, BackendKind::next),
-              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance,
-                              Q::refreshLocal}));
+    EXPECT_EQ(
+        quickActionsForUser(&employee, BackendKind::next),
+        (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance, Q::refreshLocal}));
     // "administrator" is an administrator word but not the administrator code.
     EXPECT_EQ(quickActionsForUser(&administrator, BackendKind::legacy),
-              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance,
-                              Q::encashment, Q::refreshLocal}));
+              (std::vector<Q>{Q::eveningReport, Q::newRental, Q::newRepair, Q::sellPart, Q::takeAdvance, Q::encashment,
+                              Q::refreshLocal}));
     EXPECT_EQ(quickActionsForUser(&admin, BackendKind::next).size(), kQuickActionCount);
 }
 

@@ -1,5 +1,5 @@
-#include "session/records/login_record.h"
 #include "session/access/section_access.h"
+#include "session/records/login_record.h"
 
 #include <gtest/gtest.h>
 

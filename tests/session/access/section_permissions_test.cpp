@@ -1,6 +1,6 @@
+#include "session/access/section_permissions.h"
 #include "session/records/login_record.h"
 #include "session/records/role_words.h"
-#include "session/access/section_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +21,13 @@ TEST(RoleWords, TestsNormaliseAsEachTestSays) {
         bool administratorName, superWord, administratorCode, superCode, partner;
     };
     const Case cases[] = {
-        {"admin", true, false, true, false, false},
-        {" Administrator ", true, false, false, false, false},
-        {"Super-Admin", true, true, false, false, false},
-        {"super \t- admin", true, true, false, false, false},
-        {"super_admin", true, true, true, true, false},
-        {"SUPER_ADMIN", true, true, true, true, false},
-        {"owner", true, true, false, false, false},
-        {"Sys Admin", true, false, false, false, false},
-        {"ВЛАДЕЛЕЦ", true, true, false, false, false},
-        {"Супер-Админ", true, true, false, false, false},
-        {"Администратор", true, false, false, false, false},
-        {" Partner ", false, false, false, false, true},
-        {"employee", false, false, false, false, false},
-        {"", false, false, false, false, false},
+        {"admin", true, false, true, false, false},          {" Administrator ", true, false, false, false, false},
+        {"Super-Admin", true, true, false, false, false},    {"super \t- admin", true, true, false, false, false},
+        {"super_admin", true, true, true, true, false},      {"SUPER_ADMIN", true, true, true, true, false},
+        {"owner", true, true, false, false, false},          {"Sys Admin", true, false, false, false, false},
+        {"ВЛАДЕЛЕЦ", true, true, false, false, false},       {"Супер-Админ", true, true, false, false, false},
+        {"Администратор", true, false, false, false, false}, {" Partner ", false, false, false, false, true},
+        {"employee", false, false, false, false, false},     {"", false, false, false, false, false},
         {"super__admin", false, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -86,8 +86,13 @@ TEST(AuthSessionRecordsTest, TokensAndUserMustBeObjects) {
 TEST(AuthSessionRecordsTest, StoredFormRoundTripsAndOmitsABlankVerifier) {
     AuthSession session;
     session.tokens = {"acc", "ref", "Bearer"};
-    session.user = readSessionUser(Json{{"id", "u1"}, {"login", "Anna"}, {"role", "admin"}, {"full_name", "Анна"},
-                                        {"employee_id", "E-17"}, {"is_active", false}, {"partner_id", "p9"}});
+    session.user = readSessionUser(Json{{"id", "u1"},
+                                        {"login", "Anna"},
+                                        {"role", "admin"},
+                                        {"full_name", "Анна"},
+                                        {"employee_id", "E-17"},
+                                        {"is_active", false},
+                                        {"partner_id", "p9"}});
     session.savedAt = *Instant::parseIso8601("2026-03-01T10:00:00.250Z");
     session.loginSessionId = "ls-1";
     session.passwordVerifier = "  ";
@@ -176,14 +181,15 @@ TEST(DeviceSessionRecordsTest, StoredFormAndLenientReading) {
     json = deviceSessionToJson(session);
     EXPECT_EQ(json["installation_id"], "3f1e0c2a-9b4d-4c6e-8a7b-1d2e3f4a5b6c");
 
-    const DeviceSession read = readDeviceSession(Json{{"device_id", 5}, {"device_key", "k"}, {"point_id", 3},
-                                                      {"scope_all", "true"}, {"saved_at", 17}});
+    const DeviceSession read = readDeviceSession(
+        Json{{"device_id", 5}, {"device_key", "k"}, {"point_id", 3}, {"scope_all", "true"}, {"saved_at", 17}});
     EXPECT_EQ(read.deviceId, "5");
     EXPECT_EQ(read.pointId, "3");
     EXPECT_FALSE(read.scopeAll);
     EXPECT_EQ(read.savedAt, Instant::fromMicrosSinceEpoch(0));
     EXPECT_TRUE(isUsableDeviceSession(read));
-    EXPECT_FALSE(isUsableDeviceSession(readDeviceSession(Json{{"device_id", "d"}, {"device_key", "k"}, {"point_id", " "}})));
+    EXPECT_FALSE(
+        isUsableDeviceSession(readDeviceSession(Json{{"device_id", "d"}, {"device_key", "k"}, {"point_id", " "}})));
     EXPECT_TRUE(readDeviceSession(Json{{"scope_all", true}}).scopeAll);
 }
 

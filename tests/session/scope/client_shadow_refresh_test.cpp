@@ -1,8 +1,8 @@
 // The client shadow refresh following the session, and the client directory
 // runtime's detachment and blocked notice.
 
-#include "session/scope/client_directory_watch.h"
 #include "session/scope/client_shadow_refresh.h"
+#include "session/scope/client_directory_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST_F(ClientShadowRefreshTest, ChangedRoleOrSwitchOffLeavesNoScheduler) {
     const int before = rebuilds;
     device.ownerUserId = "8";  // a device of another user stops and redraws
     shell.clientShadowRefreshEnabled = true;
-    shell.clientShadowScheduler = std::make_shared<ClientShadowRefreshScheduler>(ClientShadowRefreshKey{}, nullptr, clock);
+    shell.clientShadowScheduler =
+        std::make_shared<ClientShadowRefreshScheduler>(ClientShadowRefreshKey{}, nullptr, clock);
     start();
     EXPECT_FALSE(shell.clientShadowScheduler);
     EXPECT_EQ(rebuilds, before + 1);

@@ -156,10 +156,8 @@ TEST(PointMatchesSelection, ExternalIdsCountLetterCase) {
         Point b;
         bool matches;
     } const cases[] = {
-        {{2, "Другая", std::string("X-1")}, true},
-        {{2, "Другая", std::string("x-1")}, false},
-        {{1, "Другая", std::string("x-1")}, true},
-        {{2, " парк ", std::nullopt}, true},
+        {{2, "Другая", std::string("X-1")}, true}, {{2, "Другая", std::string("x-1")}, false},
+        {{1, "Другая", std::string("x-1")}, true}, {{2, " парк ", std::nullopt}, true},
         {{2, "", std::string(" ")}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(pointMatchesSelection(a, c.b), c.matches) << c.b.name;
@@ -221,7 +219,8 @@ class ScopedUserAccessRefreshTest : public testing::SessionStoreTest {
 protected:
     void SetUp() override {
         SessionStoreTest::SetUp();
-        state.points = {{1, "Набережная", std::string("SRV-1")}, {2, "Парк", std::string("p-2")},
+        state.points = {{1, "Набережная", std::string("SRV-1")},
+                        {2, "Парк", std::string("p-2")},
                         {3, "Вокзал", std::string("dev-p")}};
         LoginRecord login;
         login.role = "admin";

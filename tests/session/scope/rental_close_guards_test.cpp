@@ -25,12 +25,9 @@ TEST(StagedAccessCheckTest, EveryStageIsCheckedAgain) {
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"all stages pass", true, false, 0, true},
-        {"access refused", false, false, 0, false},
-        {"settled future failed", true, true, 0, false},
-        {"cancelled before start", true, false, 1, false},
-        {"cancelled after settling", true, false, 2, false},
-        {"cancelled after authorization", true, false, 3, false},
+        {"all stages pass", true, false, 0, true},           {"access refused", false, false, 0, false},
+        {"settled future failed", true, true, 0, false},     {"cancelled before start", true, false, 1, false},
+        {"cancelled after settling", true, false, 2, false}, {"cancelled after authorization", true, false, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,8 +60,8 @@ TEST(StagedAccessCheckTest, PromptThatWentStaleDuringTheAccessCheckIsRefused) {
     settled.setValue();
     authorization.setValue();
     std::function<QCoro::Task<bool>()> access = [&current] { return answer(true, [&current] { current = false; }); };
-    StartedTask<bool> task(awaitStagedAccessCheck([] { return false; }, [&current] { return current; }, settled,
-                                                  authorization, access));
+    StartedTask<bool> task(
+        awaitStagedAccessCheck([] { return false; }, [&current] { return current; }, settled, authorization, access));
     ASSERT_TRUE(task.done());
     EXPECT_FALSE(task.result());
 }

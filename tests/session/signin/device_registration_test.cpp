@@ -46,7 +46,9 @@ protected:
         return server.requests().at(index).json().value("point_id", std::string());
     }
     // Lets the loop run for a moment without moving the clock.
-    void turnLoop() { spinUntil([] { return false; }, 30ms); }
+    void turnLoop() {
+        spinUntil([] { return false; }, 30ms);
+    }
 };
 
 TEST_F(DeviceRegistrationTest, RegistrationSendsItsBodyAndStoresTheDeviceForTheUser) {
@@ -188,18 +190,22 @@ TEST(NetworkBudgetTest, PassedDeadlineFailsWithoutRunningAndSlowOperationsTimeOu
 TEST(SyncDeviceIdPatternTest, Forms) {
     const std::string longest = "windows-" + std::string(80, 'a');
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"windows-PC01", true},       {"WINDOWS-pc.01_a-b", true}, {"windows-a", true},
-        {longest, true},              {longest + "a", false},      {"windows-", false},
-        {"windows-_pc", false},       {"windows-pc 01", false},    {"linux-pc01", false},
-        {"windows-pcё", false},
+        {"windows-PC01", true}, {"WINDOWS-pc.01_a-b", true}, {"windows-a", true},    {longest, true},
+        {longest + "a", false}, {"windows-", false},         {"windows-_pc", false}, {"windows-pc 01", false},
+        {"linux-pc01", false},  {"windows-pcё", false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(matchesSyncDeviceIdPattern(text), expected) << text;
 }
 
 TEST(AdministratorRoleWordTest, RoleWords) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {" Super - Admin ", true}, {"super_admin", true}, {"Администратор", true}, {"sys admin", true},
-        {"manager", false},        {"admins", false},     {"", false},
+        {" Super - Admin ", true},
+        {"super_admin", true},
+        {"Администратор", true},
+        {"sys admin", true},
+        {"manager", false},
+        {"admins", false},
+        {"", false},
     };
     for (const auto& [role, expected] : cases) {
         SessionUser u;

@@ -12,8 +12,8 @@
 namespace nurv::testing {
 namespace {
 
-const Json kAnnaUser = {{"id", 12},         {"username", "Анна"},   {"fullname", "Анна Петрова"},
-                        {"role", "manager"}, {"employee_id", "31"},  {"partner_id", nullptr},
+const Json kAnnaUser = {{"id", 12},           {"username", "Анна"},  {"fullname", "Анна Петрова"},
+                        {"role", "manager"},  {"employee_id", "31"}, {"partner_id", nullptr},
                         {"permissions", "{}"}};
 
 class LegacyLoginTest : public ServerSessionTest {
@@ -37,9 +37,7 @@ protected:
         server.route("POST", "/api/auth/login", FakeResponse::json(200, {{"user", kAnnaUser}}));
         ASSERT_EQ(failureText(login("Анна", "secret")), "");
     }
-    std::optional<Json> userRow() {
-        return database->open()->queryOne("SELECT * FROM users WHERE id = ?", {12});
-    }
+    std::optional<Json> userRow() { return database->open()->queryOne("SELECT * FROM users WHERE id = ?", {12}); }
 
     std::unique_ptr<LegacyApiClient> legacy;
     std::unique_ptr<RememberedLoginStore> logins;
@@ -98,7 +96,8 @@ TEST_F(LegacyLoginTest, UnansweredServerFallsBackToTheLocalUsers) {
 TEST_F(LegacyLoginTest, LocalLoginFailsForAWrongPasswordOrAnUnknownUser) {
     signInOnceOnline();
     server.route("POST", "/api/auth/login", FakeResponse::json(200, {{"ok", true}}));
-    EXPECT_EQ(failureText(login("Анна", "wrong")), "API недоступен, локальный вход не найден: API не вернул пользователя");
+    EXPECT_EQ(failureText(login("Анна", "wrong")),
+              "API недоступен, локальный вход не найден: API не вернул пользователя");
     EXPECT_EQ(failureText(login("Борис", "secret")),
               "API недоступен, локальный вход не найден: API не вернул пользователя");
 }
@@ -106,8 +105,7 @@ TEST_F(LegacyLoginTest, LocalLoginFailsForAWrongPasswordOrAnUnknownUser) {
 // A definite refusal by the server is final: no local sign-in with a
 // password the server has just rejected, locked or forbidden.
 TEST_F(LegacyLoginTest, DefiniteRefusalsNeverTurnIntoALocalLogin) {
-    const std::string lockout =
-        "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";
+    const std::string lockout = "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";
     struct Case {
         int status;
         Json body;

@@ -52,8 +52,7 @@ TEST_F(LoginTest, BlankLoginOrPasswordIsRefusedWithoutARequest) {
 // Definite answers of the server never fall back to the offline login, even
 // when a session of the same login with the same password is cached.
 TEST_F(LoginTest, ServerRefusalsGiveTheirTextsAndNoOfflineLogin) {
-    const std::string lockout =
-        "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";
+    const std::string lockout = "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";
     struct Case {
         int status;
         std::string body;

@@ -1,5 +1,5 @@
-#include "session/records/login_record.h"
 #include "session/signin/password_change_dialog.h"
+#include "session/records/login_record.h"
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "support/async_test.h"
-
 
 namespace nurv {
 namespace {

@@ -1,7 +1,7 @@
-#include "session/records/login_record.h"
-#include "session/store/offline_password_verifier.h"
 #include "session/signin/password_change.h"
+#include "session/records/login_record.h"
 #include "session/signin/password_change_dialog.h"
+#include "session/store/offline_password_verifier.h"
 
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
@@ -117,7 +117,8 @@ QCoro::Task<Json> switchUserDuring(AuthSessionStore* store, std::function<QCoro:
     other.login = "Boris";
     other.role = "employee";
     const AuthTokenSet otherTokens{"access-other", "refresh-other", "bearer"};
-    QCoro::Task<void> save = store->saveAuthSession(offlinePasswordVerifier("Boris", "boris-password"), otherTokens, other);
+    QCoro::Task<void> save =
+        store->saveAuthSession(offlinePasswordVerifier("Boris", "boris-password"), otherTokens, other);
     co_await std::move(save);
     co_return answer;
 }
@@ -187,10 +188,9 @@ TEST_F(PasswordChangeTest, RequestCarriesPasswordsTokenAndDeviceCredentials) {
 
 TEST_F(PasswordChangeTest, RequestIsSentOnceWithinFifteenSeconds) {
     server.route("POST", kChangePasswordPath, FakeResponse::hang());
-    testing::StartedTask<std::optional<AuthTokenSet>> task(
-        changePassword(api.get(), "tok", "dev", "key", "a", "b"));
-    ASSERT_TRUE(testing::spinUntil(
-        [&] { return server.requestCount() == 1 && api->transport().connectingRequests() == 0; }));
+    testing::StartedTask<std::optional<AuthTokenSet>> task(changePassword(api.get(), "tok", "dev", "key", "a", "b"));
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return server.requestCount() == 1 && api->transport().connectingRequests() == 0; }));
     clock.advance(std::chrono::milliseconds(14999));
     testing::spinPending();
     EXPECT_FALSE(task.done());

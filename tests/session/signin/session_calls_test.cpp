@@ -24,7 +24,8 @@ protected:
         save("", tokens("old"), user("7", "anna"));
     }
     void answerRefresh(const SessionUser& u, Duration delay = Duration::zero()) {
-        server.route("POST", "/api/auth/refresh", FakeResponse::json(200, authTokenSetToJson(tokens("new"))).withDelay(delay));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson(tokens("new"))).withDelay(delay));
         server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(u)));
     }
     StartedTask<std::string> token() { return StartedTask<std::string>(registrar->getValidAccessToken()); }
@@ -55,8 +56,8 @@ TEST_F(SessionCallsTest, FailedRefreshFallsBackToTheStoredTokenUnlessRefused) {
         int status;  // 0: the server cannot be reached
         std::string expectedToken;
     };
-    for (const Case& c : std::vector<Case>{{0, "access-old"}, {503, "access-old"}, {500, "access-old"},
-                                           {401, ""}, {403, ""}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, "access-old"}, {503, "access-old"}, {500, "access-old"}, {401, ""}, {403, ""}}) {
         SCOPED_TRACE(c.status);
         if (c.status == 0) {
             useServer(refusedBaseUrl());

@@ -160,7 +160,7 @@ TEST_F(AuthSessionStoreTest, WritesWaitInTheChainAndCountAsIdentityWritesWhileTh
     EXPECT_EQ(store->identityWritesInFlight(), 1);
     EXPECT_EQ(store->authWritesInFlight(), 1);
     auto sameAgain = store->saveAuthSession("v", tokens("4"), user("u2", "boris"));
-    EXPECT_EQ(store->authWritesInFlight(), 2);  // counts while another auth write is in flight
+    EXPECT_EQ(store->authWritesInFlight(), 2);          // counts while another auth write is in flight
     EXPECT_EQ(load()->tokens.accessToken, "access-1");  // nothing written yet
     release();
     runTask(std::move(sameUser));
@@ -204,7 +204,8 @@ TEST_F(AuthSessionStoreTest, OfflineCacheTakesOnlyActiveUsersWithAVerifier) {
 }
 
 TEST_F(AuthSessionStoreTest, OfflineCacheKeepsThe32NewestAndMovesARepeatedLoginToTheFront) {
-    for (int i = 1; i <= 33; ++i) save("v", tokens(std::to_string(i)), user("u" + std::to_string(i), "user" + std::to_string(i)));
+    for (int i = 1; i <= 33; ++i)
+        save("v", tokens(std::to_string(i)), user("u" + std::to_string(i), "user" + std::to_string(i)));
     std::vector<AuthSession> cache = store->loadOfflineAuthCache();
     ASSERT_EQ(cache.size(), 32u);
     EXPECT_EQ(cache.front().user.id, "u33");
@@ -228,9 +229,10 @@ TEST_F(AuthSessionStoreTest, BareArrayCacheIsReadFilteredAndRewrittenInObjectFor
         if (!verifier.is_null()) e["password_hash"] = verifier;
         return e;
     };
-    const Json list = Json::array({entry("u1", "Anna", "v1"), 5, Json{{"tokens", "x"}, {"user", {}}},
-                                   entry("u2", "", "v2"), entry("u3", "boris", nullptr), entry("u4", "vera", "v4", false),
-                                   entry("u5", " anna ", "v5"), entry("u6", "gleb", "v6")});
+    const Json list =
+        Json::array({entry("u1", "Anna", "v1"), 5, Json{{"tokens", "x"}, {"user", {}}}, entry("u2", "", "v2"),
+                     entry("u3", "boris", nullptr), entry("u4", "vera", "v4", false), entry("u5", " anna ", "v5"),
+                     entry("u6", "gleb", "v6")});
     putRaw(kOfflineAuthCacheKey, list.dump());
     const std::vector<AuthSession> cache = store->loadOfflineAuthCache();
     ASSERT_EQ(cache.size(), 2u);
@@ -249,8 +251,10 @@ TEST_F(AuthSessionStoreTest, UnreadableCacheReadsAsEmptyAndFailedRewriteDeletesI
     EXPECT_TRUE(store->loadOfflineAuthCache().empty());
     EXPECT_EQ(raw(kOfflineAuthCacheKey), foreign);  // kept
 
-    const Json plain{{"version", 1},
-                     {"sessions", {{{"tokens", Json::object()}, {"user", {{"id", "u1"}, {"login", "anna"}}}, {"password_hash", "v"}}}}};
+    const Json plain{
+        {"version", 1},
+        {"sessions",
+         {{{"tokens", Json::object()}, {"user", {{"id", "u1"}, {"login", "anna"}}}, {"password_hash", "v"}}}}};
     putRaw(kOfflineAuthCacheKey, plain.dump());
     failWritesOf(kOfflineAuthCacheKey);
     EXPECT_TRUE(store->loadOfflineAuthCache().empty());
@@ -320,8 +324,10 @@ TEST_F(StoreRefreshedSessionTest, ReorderedCompletePermissionsDoNotMoveTheGenera
     std::vector<std::string> keys = permissionSectionKeys();
     Json forward = Json::object();
     Json backward = Json::object();
-    for (const std::string& key : keys) forward[key] = {{"access", true}, {"create", true}, {"edit", false}, {"delete", false}};
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) backward[*it] = {{"delete", false}, {"edit", false}, {"create", true}, {"access", true}};
+    for (const std::string& key : keys)
+        forward[key] = {{"access", true}, {"create", true}, {"edit", false}, {"delete", false}};
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        backward[*it] = {{"delete", false}, {"edit", false}, {"create", true}, {"access", true}};
     SessionUser withForward = user("u1", "anna");
     withForward.permissions = forward.dump();
     save("verifier-anna", tokens("1"), withForward, "ls-1");
@@ -340,8 +346,10 @@ TEST_F(StoreRefreshedSessionTest, RefusesWhenTheStoredSessionIsNoLongerTheOneRef
         SessionUser refreshedUser;
     };
     const std::vector<Case> cases = {
-        {"another login replaced it", [&] { save("verifier-anna", tokens("1"), user("u1", "anna"), "ls-other"); }, user("u1", "anna")},
-        {"refresh token changed", [&] { save("verifier-anna", tokens("9"), user("u1", "anna"), "ls-1"); }, user("u1", "anna")},
+        {"another login replaced it", [&] { save("verifier-anna", tokens("1"), user("u1", "anna"), "ls-other"); },
+         user("u1", "anna")},
+        {"refresh token changed", [&] { save("verifier-anna", tokens("9"), user("u1", "anna"), "ls-1"); },
+         user("u1", "anna")},
         {"answer is another user", [] {}, user("u2", "boris")},
         {"signed out", [&] { runTask(store->clearAuthSession()); }, user("u1", "anna")},
     };

@@ -20,8 +20,8 @@ TEST(OfflinePasswordVerifierTest, SaltedSlowHashMatchesTheNormalisedLoginAndTheE
 
 TEST(OfflinePasswordVerifierTest, AnythingElseNeverMatches) {
     const std::string sha256Hex = "8c6976e5b5410415bde908bd4dee15dfb167a9c873fc4bb8a81f6f2ab448a918";
-    for (const std::string& stored : {std::string(), std::string("   "), sha256Hex, std::string("$argon2id$v=19$broken"),
-                                      std::string(200, 'x')}) {
+    for (const std::string& stored :
+         {std::string(), std::string("   "), sha256Hex, std::string("$argon2id$v=19$broken"), std::string(200, 'x')}) {
         EXPECT_FALSE(verifyOfflinePassword(stored, "admin", "admin")) << stored;
     }
 }

@@ -67,9 +67,9 @@ TEST_F(SessionStorageSafetyTest, EverythingSurvivesARestartAndNoSecretIsStoredIn
     close();
     const std::string bytes = databaseBytes(file);
     ASSERT_FALSE(bytes.empty());
-    for (const std::string& secret : {secretTokens.accessToken, secretTokens.refreshToken,
-                                      std::string("device-key-SECRET-g7h8i9"), password, verifier,
-                                      std::string("SECRET")}) {
+    for (const std::string& secret :
+         {secretTokens.accessToken, secretTokens.refreshToken, std::string("device-key-SECRET-g7h8i9"), password,
+          verifier, std::string("SECRET")}) {
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
     }
     open();

@@ -2,9 +2,9 @@
 
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
+#include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/russian_phone.h"
-#include "core/base/text.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "cache/records/projections/employee_projection.h"
 
 #include "cache/records/values/payload_values.h"
-#include "core/json/lenient_values.h"
-#include "core/base/value_text_form.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_values.h"
 #include "core/words/word_key.h"
 
 #include <algorithm>
@@ -130,8 +130,8 @@ bool isBetterEmployeeCandidate(const EmployeeCandidate& candidate, const Employe
 
 std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
                                                      const EmployeeAccountLinks& accountLinks) {
-    const bool allMirrors = std::all_of(candidates.begin(), candidates.end(),
-                                        [](const EmployeeCandidate& c) { return c.auto_mirror; });
+    const bool allMirrors =
+        std::all_of(candidates.begin(), candidates.end(), [](const EmployeeCandidate& c) { return c.auto_mirror; });
     std::vector<std::string> keyOrder;
     std::map<std::string, const EmployeeCandidate*> kept;
     for (const EmployeeCandidate& candidate : candidates) {

@@ -3,8 +3,8 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 #include <algorithm>
 #include <climits>

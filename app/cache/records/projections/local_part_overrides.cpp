@@ -1,7 +1,7 @@
 #include "cache/records/projections/local_part_overrides.h"
 
-#include "core/base/value_text_form.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
 
 namespace nurv {
 

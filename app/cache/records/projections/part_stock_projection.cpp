@@ -1,9 +1,9 @@
 #include "cache/records/projections/part_stock_projection.h"
 
 #include "cache/records/values/payload_values.h"
-#include "core/json/lenient_values.h"
-#include "core/base/value_text_form.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_values.h"
 #include "core/words/word_key.h"
 
 #include <map>

@@ -2,8 +2,8 @@
 
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/instant.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 #include <cmath>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "cache/records/projections/rental_projection.h"
 
 #include "cache/records/client_record.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/rental_billing.h"
+#include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
+#include "core/base/text.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
-#include "core/base/text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "cache/records/projections/repair_projection.h"
 
 #include "cache/records/client_record.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/repair_split_note.h"
+#include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
 #include "cache/store/entity_row_projection.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "core/words/word_key.h"
 
 #include <QRegularExpression>

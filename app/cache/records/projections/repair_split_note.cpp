@@ -1,7 +1,7 @@
 #include "cache/records/projections/repair_split_note.h"
 
-#include "core/json/lenient_double.h"
 #include "core/base/text.h"
+#include "core/json/lenient_double.h"
 
 #include <cmath>
 #include <optional>

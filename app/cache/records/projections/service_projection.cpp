@@ -1,8 +1,8 @@
 #include "cache/records/projections/service_projection.h"
 
 #include "cache/records/values/payload_values.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

@@ -2,9 +2,9 @@
 
 #include "cache/records/projections/repair_projection.h"
 #include "cache/records/values/row_value_rules.h"
-#include "core/json/lenient_values.h"
-#include "core/base/value_text_form.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_values.h"
 
 #include <string_view>
 

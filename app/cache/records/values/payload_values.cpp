@@ -1,9 +1,9 @@
 #include "cache/records/values/payload_values.h"
 
 #include "cache/records/values/row_value_rules.h"
-#include "core/json/lenient_values.h"
 #include "core/base/text.h"
 #include "core/base/value_text_form.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 
@@ -61,7 +61,8 @@ bool isDeletedRow(const CachedEntityRecord& row) {
     const std::string status = normalizedKey(payloadText(row, "status"));
     if (isOneOf(status, {"delete", "deleted", "removed"}) || contains(status, "удал")) return true;
     const Json& localState = payloadValue(row, "local_state");
-    const std::string stateWord = normalizedKey(coerceRowText(localState.is_null() ? payloadValue(row, "sync_state") : localState));
+    const std::string stateWord =
+        normalizedKey(coerceRowText(localState.is_null() ? payloadValue(row, "sync_state") : localState));
     return isOneOf(stateWord, {"delete", "deleted", "removed", "pending_delete"}) || contains(stateWord, "delete");
 }
 

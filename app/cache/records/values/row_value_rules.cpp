@@ -1,10 +1,10 @@
 #include "cache/records/values/row_value_rules.h"
 
+#include "core/base/text.h"
+#include "core/base/value_text_form.h"
 #include "core/json/lenient_double.h"
 #include "core/json/lenient_values.h"
-#include "core/base/text.h"
 #include "core/json/value_coercion.h"
-#include "core/base/value_text_form.h"
 
 #include <algorithm>
 #include <cmath>

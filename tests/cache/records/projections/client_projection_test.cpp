@@ -80,8 +80,8 @@ TEST(ClientProjectionTest, FieldsWithFallbackKeysFlagsAndAmounts) {
     EXPECT_EQ(client.photo_url, std::nullopt);
     EXPECT_EQ(client.local_client_id, "cl-100");
 
-    const ClientRecord keyed = projectClientRecord(
-        clientRow({{"document_number", "4510"}, {"document_note", "n"}, {"address", ""}, {"comment", "c"}, {"club_card", 1.0}}));
+    const ClientRecord keyed = projectClientRecord(clientRow(
+        {{"document_number", "4510"}, {"document_note", "n"}, {"address", ""}, {"comment", "c"}, {"club_card", 1.0}}));
     EXPECT_EQ(keyed.passport, "4510");
     EXPECT_EQ(keyed.address, "");
     EXPECT_FALSE(keyed.has_card);

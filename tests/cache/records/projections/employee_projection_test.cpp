@@ -23,7 +23,8 @@ CachedEntityRecord employeeRow(std::string entityId, Json payload) {
 }
 
 EmployeeCandidate candidate(std::string entityId, Json payload) {
-    std::optional<EmployeeCandidate> c = employeeCandidateOfRow(employeeRow(std::move(entityId), std::move(payload)), {});
+    std::optional<EmployeeCandidate> c =
+        employeeCandidateOfRow(employeeRow(std::move(entityId), std::move(payload)), {});
     EXPECT_TRUE(c.has_value());
     return c.value_or(EmployeeCandidate{});
 }
@@ -36,8 +37,8 @@ std::vector<std::string> refsOf(const std::vector<EmployeeRecord>& employees) {
 
 TEST(EmployeeProjectionTest, PlaceholderNames) {
     const std::map<std::string, bool> names = {
-        {"Сотрудник #7", true},  {"  сотрудник7 ", true},   {"STAFF # 12", true}, {"Employee 3", true},
-        {"Стафф#0", true},       {"Сотрудник", false},      {"Сотрудник #", false}, {"Сотрудник Иван", false},
+        {"Сотрудник #7", true},   {"  сотрудник7 ", true},        {"STAFF # 12", true},   {"Employee 3", true},
+        {"Стафф#0", true},        {"Сотрудник", false},           {"Сотрудник #", false}, {"Сотрудник Иван", false},
         {"Сотрудник #7a", false}, {"Старший сотрудник 2", false}, {"Staffer 2", false},
     };
     for (const auto& [name, placeholder] : names) EXPECT_EQ(isPlaceholderEmployeeName(name), placeholder) << name;
@@ -139,9 +140,9 @@ TEST(EmployeeProjectionTest, MirrorMatching) {
     EXPECT_EQ(match("  петров "), "Петров");
     EXPECT_EQ(match("Пётр Иванович Петров"), "Петров Пётр Иванович");
     EXPECT_EQ(match("Петров Пётр Сергеевич"), "-");
-    EXPECT_EQ(match("П И"), "-");         // single letters only
+    EXPECT_EQ(match("П И"), "-");                        // single letters only
     EXPECT_EQ(match("п. и. сидоров"), "П. И. Сидоров");  // an equal name still matches
-    EXPECT_EQ(match("Иван Сидоров"), "-");  // "Сидоров И" holds one long word only
+    EXPECT_EQ(match("Иван Сидоров"), "-");               // "Сидоров И" holds one long word only
 
     const EmployeeCandidate real = candidate("e-real", {{"name", "Кто-то Другой"}});
     EXPECT_EQ(matchMirrorEmployee(real, employees)->local_ref, "e-real");
@@ -165,7 +166,8 @@ TEST_F(SeededEmployeesTest, EveryRealPersonOnceAndMirrorsMapToThem) {
     EXPECT_EQ(byId.at("emp-mirror-single").local_ref, "emp-mirror-single");
     EXPECT_EQ(byId.at("emp-ivanov-phone").local_ref, "emp-ivanov-phone");
 
-    const std::vector<EmployeeRecord> atRiver = reader.listCachedEmployees(memo, RentalPoint{0, "Набережная", " pt-river "});
+    const std::vector<EmployeeRecord> atRiver =
+        reader.listCachedEmployees(memo, RentalPoint{0, "Набережная", " pt-river "});
     EXPECT_TRUE(atRiver.empty());  // the point filter reads the employees' point_id column
 }
 
@@ -185,8 +187,8 @@ TEST_F(SeededEmployeesTest, ProjectsPointsNotesAndRates) {
     EXPECT_EQ(petrov.salary_per_shift, 2500.5);
     EXPECT_EQ(petrov.repair_percent, 10.0);
 
-    const EmployeeRecord ivanov = projectEmployeeRecord(*store->findCachedEntityById("employees", "emp-ivanov-account"),
-                                                        points);
+    const EmployeeRecord ivanov =
+        projectEmployeeRecord(*store->findCachedEntityById("employees", "emp-ivanov-account"), points);
     EXPECT_EQ(ivanov.point_id, entityNumber("pt-center"));
     EXPECT_EQ(ivanov.point_name, "Центр");
     EXPECT_FALSE(ivanov.point_ids_given);

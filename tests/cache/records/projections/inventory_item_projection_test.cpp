@@ -1,6 +1,6 @@
+#include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "cache/records/projections/inventory_category_registry.h"
-#include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/strict_row_values.h"
 
@@ -156,10 +156,8 @@ TEST(InventoryItemProjectionTest, ModelNameTakesItsSize) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Comiron Zircon 2", "L", "Comiron Zircon 2 L"},
-        {"COMIRON ZIRCON 2", " xl ", "COMIRON ZIRCON 2 xl"},
-        {"Comiron Zircon 2", "2", "Comiron Zircon 2"},
-        {"Comiron Zircon 2", "", "Comiron Zircon 2"},
+        {"Comiron Zircon 2", "L", "Comiron Zircon 2 L"}, {"COMIRON ZIRCON 2", " xl ", "COMIRON ZIRCON 2 xl"},
+        {"Comiron Zircon 2", "2", "Comiron Zircon 2"},   {"Comiron Zircon 2", "", "Comiron Zircon 2"},
         {"Comiron Zircon 3", "L", "Comiron Zircon 3"},
     };
     for (const Case& c : cases) {

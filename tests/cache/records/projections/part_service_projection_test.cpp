@@ -1,8 +1,8 @@
-#include "cache/records/projections/local_part_overrides.h"
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/projections/local_part_overrides.h"
 #include "cache/records/projections/part_stock_projection.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/service_projection.h"
+#include "cache/records/values/payload_values.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +132,9 @@ TEST(LocalPartOverridesTest, DecodesOnlyUsableMembers) {
     ASSERT_EQ(overrides.size(), 2u);
     EXPECT_EQ(overrides.at("p-1"), (Json{{"name", " Трос "}, {"x", 1}}));
     EXPECT_EQ(overrides.at("p-4"), (Json{{"category", 5}}));
-    for (const std::optional<std::string>& text : {std::optional<std::string>(), std::optional<std::string>(" "),
-                                                   std::optional<std::string>("[1]"),
-                                                   std::optional<std::string>("{broken")}) {
+    for (const std::optional<std::string>& text :
+         {std::optional<std::string>(), std::optional<std::string>(" "), std::optional<std::string>("[1]"),
+          std::optional<std::string>("{broken")}) {
         EXPECT_TRUE(decodeLocalPartOverrides(text).empty()) << text.value_or("(none)");
     }
 }

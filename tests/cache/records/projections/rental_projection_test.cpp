@@ -1,8 +1,8 @@
+#include "cache/records/projections/rental_projection.h"
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/records/projections/client_projection.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/rental_billing.h"
-#include "cache/records/projections/rental_projection.h"
+#include "cache/records/values/payload_values.h"
 #include "seeded_entity_cache.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,9 @@ TEST(RentalBillingTest, HoursHalfHoursAndDays) {
     };
     const Case cases[] = {
         {{{"paid_hours", 2.5}, {"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T10:10:00Z"}},
-         2, 1, 1},
+         2,
+         1,
+         1},
         {{{"paid_hours", "3,4"}}, 3, 0, 1},
         {{{"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T11:35:00Z"}}, 1, 1, 1},
         {{{"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T11:29:59Z"}}, 1, 0, 1},
@@ -77,11 +79,19 @@ TEST(RentalBillingTest, HoursHalfHoursAndDays) {
         // Backwards by 40 minutes: the remainder is taken from 0 to 59.
         {{{"start_time", "2026-03-01T10:40:00Z"}, {"planned_end_time", "2026-03-01T10:00:00Z"}}, 1, 0, 1},
         {{{"start_time", "soon"}, {"planned_end_time", "later"}}, 1, 0, 1},
-        {{{"tariff_type", " Daily"}, {"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-02T10:01:00Z"}},
-         24, 0, 2},
+        {{{"tariff_type", " Daily"},
+          {"start_time", "2026-03-01T10:00:00Z"},
+          {"planned_end_time", "2026-03-02T10:01:00Z"}},
+         24,
+         0,
+         2},
         {{{"tariff_type", "daily"}, {"start_time", "x"}}, 1, 0, 1},
-        {{{"tariff_type", "weekly"}, {"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-03T10:00:00Z"}},
-         48, 0, 1},
+        {{{"tariff_type", "weekly"},
+          {"start_time", "2026-03-01T10:00:00Z"},
+          {"planned_end_time", "2026-03-03T10:00:00Z"}},
+         48,
+         0,
+         1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rentalBilledHours(c.payload), c.hours) << c.payload.dump();
@@ -92,8 +102,8 @@ TEST(RentalBillingTest, HoursHalfHoursAndDays) {
 
 TEST(RentalProjectionRulesTest, StatusDiscountOrderAndPoint) {
     const std::pair<const char*, const char*> statuses[] = {
-        {" Returned ", "returned"}, {"Started", "active"}, {"", "active"}, {"RENTED", "active"},
-        {"Finished", "completed"}, {"closed", "completed"}, {"overdue", "overdue"},
+        {" Returned ", "returned"}, {"Started", "active"},   {"", "active"},         {"RENTED", "active"},
+        {"Finished", "completed"},  {"closed", "completed"}, {"overdue", "overdue"},
     };
     for (const auto& [input, expected] : statuses) EXPECT_EQ(normaliseRentalStatus(input), expected) << input;
 
@@ -136,8 +146,8 @@ TEST(CachedRentalTestsTest, ClosedRentalsAndSamePoints) {
         bool closed;
     };
     const Case cases[] = {
-        {"Завершён", std::nullopt, true}, {"active", "2026-03-01T10:00:00Z", true}, {"active", "  ", false},
-        {" RETURNED ", std::nullopt, true}, {"overdue", std::nullopt, false},      {"закрыто", std::nullopt, true},
+        {"Завершён", std::nullopt, true},   {"active", "2026-03-01T10:00:00Z", true}, {"active", "  ", false},
+        {" RETURNED ", std::nullopt, true}, {"overdue", std::nullopt, false},         {"закрыто", std::nullopt, true},
     };
     for (const Case& c : cases) {
         RentalRecord rental;
@@ -193,8 +203,10 @@ TEST_F(RentalProjectionTest, EveryItemOfARentalCarriesTheRentalAndItsOwnBike) {
     ASSERT_EQ(items.size(), 3u);
     const std::vector<double> prices = allocateRentalItemPrices(group, items);
 
-    const RentalRecord a = projectRentalRecord(group, &items[0], items.size(), points, clients, prices[0], bikes, label);
-    const RentalRecord b = projectRentalRecord(group, &items[1], items.size(), points, clients, prices[1], bikes, label);
+    const RentalRecord a =
+        projectRentalRecord(group, &items[0], items.size(), points, clients, prices[0], bikes, label);
+    const RentalRecord b =
+        projectRentalRecord(group, &items[1], items.size(), points, clients, prices[1], bikes, label);
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.id, entityNumber("rent-group"));
     EXPECT_EQ(a.group_id, "rent-group");
@@ -256,7 +268,8 @@ TEST_F(RentalProjectionTest, ARentalWithoutItemsIsOneRecordPricedByItsTotal) {
     EXPECT_EQ(r.deposit_status, "none");
     EXPECT_EQ(r.payment_status, "unpaid");
     EXPECT_FALSE(store->queryEntityCacheRows("rentals").empty());
-    for (const CachedEntityRecord& each : store->queryEntityCacheRows("rentals")) EXPECT_NE(each.entity_id, "rent-deleted");
+    for (const CachedEntityRecord& each : store->queryEntityCacheRows("rentals"))
+        EXPECT_NE(each.entity_id, "rent-deleted");
 }
 
 TEST_F(RentalProjectionTest, OneItemTakesThePositiveTotalAndAnUnknownPointTheBikesPoint) {

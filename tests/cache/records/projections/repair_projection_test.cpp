@@ -1,7 +1,7 @@
-#include "cache/records/projections/client_projection.h"
-#include "cache/records/values/payload_values.h"
 #include "cache/records/projections/repair_projection.h"
+#include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/repair_split_note.h"
+#include "cache/records/values/payload_values.h"
 #include "core/words/word_key.h"
 #include "seeded_entity_cache.h"
 
@@ -42,16 +42,29 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
     const Case cases[] = {
         // The money is the quantity times the line's own price; the count of
         // id entries is the quantity rounded and held between 1 and 99.
-        {{{"service_id", "svc-chain"}, {"qty", 2.5}, {"price", 1000}}, "Замена цепи x 2.5 - 1000 ₽", "11,11,11", 2500},
+        {{{"service_id", "svc-chain"}, {"qty", 2.5}, {"price", 1000}},
+         "Замена цепи x 2.5 - 1000 ₽",
+         "11,11,11",
+         2500},
         {{{"service_id", "svc-chain"}, {"qty", 0}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 0},
         {{{"service_id", "svc-chain"}, {"qty", 1}, {"price", 0}}, "Замена цепи", "11", 0},
-        {{{"service_id", "svc-chain"}, {"qty", "3"}, {"price", "150,5"}}, "Замена цепи x 3 - 151 ₽", "11,11,11", 451.5},
+        {{{"service_id", "svc-chain"}, {"qty", "3"}, {"price", "150,5"}},
+         "Замена цепи x 3 - 151 ₽",
+         "11,11,11",
+         451.5},
         {{{"service_id", "svc-chain"}, {"service_name", " Своя работа "}, {"qty", 1}, {"price", 10}},
-         "Своя работа - 10 ₽", "11", 10},
-        {{{"service_name", "настройка тормозов"}, {"qty", 1}, {"price", 300}}, "настройка тормозов - 300 ₽", "22", 300},
+         "Своя работа - 10 ₽",
+         "11",
+         10},
+        {{{"service_name", "настройка тормозов"}, {"qty", 1}, {"price", 300}},
+         "настройка тормозов - 300 ₽",
+         "22",
+         300},
         {{{"service_name", "Неизвестная"}, {"qty", 1}}, "Неизвестная", loose, 0},
-        {{{"service_name", "Неизвестная"}, {"service_id", "svc-gone"}}, "Неизвестная",
-         std::to_string(entityNumber("svc-gone")), 0},
+        {{{"service_name", "Неизвестная"}, {"service_id", "svc-gone"}},
+         "Неизвестная",
+         std::to_string(entityNumber("svc-gone")),
+         0},
         {{{"service_id", "svc-gone"}, {"qty", 2}, {"price", 100}}, "", "", 0},
         {{{"service_name", "  "}, {"service_id", "svc-chain"}, {"qty", 2}, {"price", 100}}, "", "", 0},
     };
@@ -65,15 +78,16 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
     }
 
     RepairLineTally many;
-    describeRepairServiceLine(line("rs-1", {{"service_id", "svc-chain"}, {"qty", 150}, {"price", 2}}), many, byName, byId);
+    describeRepairServiceLine(line("rs-1", {{"service_id", "svc-chain"}, {"qty", 150}, {"price", 2}}), many, byName,
+                              byId);
     EXPECT_EQ(many.serviceIds.size(), 99u);
     EXPECT_DOUBLE_EQ(many.servicesTotal, 300);
 }
 
 TEST(RepairProjectionRulesTest, StatusesCloseTimesAndAuditNotes) {
     const std::pair<const char*, const char*> statuses[] = {
-        {" Done ", "issued"}, {"PAID", "issued"}, {"closed", "issued"}, {"ready", "ready"},
-        {"work", "in_progress"}, {"", "in_progress"}, {"new", "new"}, {"Waiting_Parts", "waiting_parts"},
+        {" Done ", "issued"},    {"PAID", "issued"},  {"closed", "issued"}, {"ready", "ready"},
+        {"work", "in_progress"}, {"", "in_progress"}, {"new", "new"},       {"Waiting_Parts", "waiting_parts"},
     };
     for (const auto& [input, expected] : statuses) EXPECT_EQ(normaliseRepairStatus(input), expected) << input;
 
@@ -84,7 +98,8 @@ TEST(RepairProjectionRulesTest, StatusesCloseTimesAndAuditNotes) {
     const CloseCase closes[] = {
         {{{"closed_at", " 2026-03-01T10:00:00Z "}}, "2026-03-01T10:00:00Z"},
         {{{"closed_at", "2026-03-01T10:00:00Z"}, {"reopened_at", "2026-03-02T10:00:00Z"}}, std::nullopt},
-        {{{"closed_at", "2026-03-01T10:00:00Z"}, {"completed_at", "2026-03-03T10:00:00Z"},
+        {{{"closed_at", "2026-03-01T10:00:00Z"},
+          {"completed_at", "2026-03-03T10:00:00Z"},
           {"reopened_at", "2026-03-02T10:00:00Z"}},
          "2026-03-03T10:00:00Z"},
         {{{"closed_at", "вчера"}, {"reopened_at", "2026-03-02T10:00:00Z"}}, "вчера"},
@@ -243,10 +258,12 @@ TEST_F(RepairProjectionTest, LabourFollowsTheTotalTheLinesOrTheMarker) {
 TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {
     CachedEntityRecord repair;
     repair.entity_id = "rep-bare";
-    repair.payload = {{"total_amount", 1200}, {"master_id", " emp-unknown "}, {"status", "issued"},
+    repair.payload = {{"total_amount", 1200},
+                      {"master_id", " emp-unknown "},
+                      {"status", "issued"},
                       {"updated_at", "2026-03-05T10:00:00Z"}};
-    const RepairRecord r = projectRepairRecord(repair, {}, {}, points, clients, employees, parts, servicesByName,
-                                               servicesById);
+    const RepairRecord r =
+        projectRepairRecord(repair, {}, {}, points, clients, employees, parts, servicesByName, servicesById);
     EXPECT_DOUBLE_EQ(r.labor_amount, 0);
     EXPECT_DOUBLE_EQ(r.parts_amount, 0);
     EXPECT_FALSE(r.amount_split_explicit);
@@ -256,8 +273,9 @@ TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {
     EXPECT_EQ(r.service_ids, "");
 
     repair.payload = Json::object();
-    EXPECT_EQ(projectRepairRecord(repair, {}, {}, points, clients, employees, parts, servicesByName, servicesById).status,
-              "new");
+    EXPECT_EQ(
+        projectRepairRecord(repair, {}, {}, points, clients, employees, parts, servicesByName, servicesById).status,
+        "new");
 }
 
 }  // namespace

@@ -125,13 +125,8 @@ TEST(ServerRentalRowsTest, CardFlagOfRentalsAndFlagOfBookings) {
         bool rental;
         bool booking;
     } cases[] = {
-        {Json("TRUE"), true, true},
-        {Json(" TRUE"), false, true},
-        {Json("да"), false, true},
-        {Json(1), true, true},
-        {Json(2), false, true},
-        {Json("1"), false, true},
-        {Json(false), false, false},
+        {Json("TRUE"), true, true}, {Json(" TRUE"), false, true}, {Json("да"), false, true},   {Json(1), true, true},
+        {Json(2), false, true},     {Json("1"), false, true},     {Json(false), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseRentalRow(Json{{"has_card", c.value}}).has_card, c.rental) << c.value;
@@ -180,13 +175,14 @@ TEST(ServerRentalRowsTest, InventoryItemRowReadsSecondKeysAndEveryKind) {
     EXPECT_EQ(item.photo_url, "a.jpg");
     EXPECT_EQ(item.photos, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(item.partner_id, "77");
-    EXPECT_EQ(item.partner_share_bps, 0);  // letters read as 0, not absent
+    EXPECT_EQ(item.partner_share_bps, 0);       // letters read as 0, not absent
     EXPECT_EQ(item.minimum_duration_hours, 0);  // 2.0 is no whole number from text
     EXPECT_EQ(item.reserved_until, "2024-05-01T12:00:00Z");
     EXPECT_EQ(item.status, "");
     EXPECT_EQ(item.local_ref, std::nullopt);
 
-    const InventoryItemRecord named = parseInventoryItemRow(Json{{"name", "A"}, {"inventory_name", "B"}, {"qr_code", ""}, {"qrCode", "Q"}});
+    const InventoryItemRecord named =
+        parseInventoryItemRow(Json{{"name", "A"}, {"inventory_name", "B"}, {"qr_code", ""}, {"qrCode", "Q"}});
     EXPECT_EQ(named.name, "A");
     EXPECT_EQ(named.qr_code, "");
 }

@@ -1,5 +1,5 @@
-#include "cache/records/projections/repair_projection.h"
 #include "cache/records/server_rows/server_repair_rows.h"
+#include "cache/records/projections/repair_projection.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +89,8 @@ TEST(ServerRepairRowsTest, ServiceRow) {
     EXPECT_EQ(parseServiceRow({{"laborMinutes", 30}}).labor_minutes, 30);
     EXPECT_EQ(parseServiceRow({{"labor_minutes", 12.7}, {"laborMinutes", 30}}).labor_minutes, 12);
     EXPECT_EQ(parseServiceRow({{"labor_minutes", "x"}}).labor_minutes, 0);
-    const ServiceRecord s = parseServiceRow(
-        {{"id", "8"}, {"name", "Осмотр"}, {"price", "450,5"}, {"category", 5}, {"local_ref", "svc-1"}});
+    const ServiceRecord s =
+        parseServiceRow({{"id", "8"}, {"name", "Осмотр"}, {"price", "450,5"}, {"category", 5}, {"local_ref", "svc-1"}});
     EXPECT_EQ(s.id, 8);
     EXPECT_EQ(s.price, 450.5);
     EXPECT_EQ(s.category, "5");
@@ -100,8 +100,8 @@ TEST(ServerRepairRowsTest, ServiceRow) {
 }
 
 TEST(ServerRepairRowsTest, PartRowRoundsItsNumbers) {
-    const std::vector<std::pair<Json, std::int64_t>> quantities = {
-        {"2,6", 3}, {2.6, 2}, {" ", 0}, {"-2.5", -3}, {"abc", 0}, {nullptr, 0}};
+    const std::vector<std::pair<Json, std::int64_t>> quantities = {{"2,6", 3},   {2.6, 2},   {" ", 0},
+                                                                   {"-2.5", -3}, {"abc", 0}, {nullptr, 0}};
     for (const auto& [value, quantity] : quantities) {
         EXPECT_EQ(parsePartStockRow({{"quantity", value}}).quantity, quantity) << value.dump();
     }
@@ -125,7 +125,7 @@ TEST(ServerRepairRowsTest, ClientNumbersAndFlags) {
         bool flag;
     };
     const Case cases[] = {
-        {"1", 1, true},  {true, 1, true},    {1, 1, true},    {"true", 0, false}, {1.0, 0, false},
+        {"1", 1, true},    {true, 1, true},   {1, 1, true},    {"true", 0, false},  {1.0, 0, false},
         {false, 0, false}, {"42", 42, false}, {5.0, 0, false}, {nullptr, 0, false},
     };
     for (const Case& c : cases) {

@@ -15,8 +15,8 @@ TEST(ParseUserRow, MissingRoleAndPermissionsTakeDefaults) {
     EXPECT_EQ(user.employee_id, 4);
     EXPECT_EQ(user.partner_id, std::nullopt);
 
-    const auto odd = parseUserRow(Json{{"id", true}, {"role", 5}, {"permissions", Json{{"cash", true}}},
-                                       {"employee_id", " "}, {"partner_id", 9}});
+    const auto odd = parseUserRow(Json{
+        {"id", true}, {"role", 5}, {"permissions", Json{{"cash", true}}}, {"employee_id", " "}, {"partner_id", 9}});
     EXPECT_EQ(odd.id, 0);
     EXPECT_EQ(odd.role, "5");
     EXPECT_EQ(odd.permissions, "{\"cash\":true}");
@@ -45,8 +45,11 @@ TEST(ParseEmployeeRow, PointListsAndTheirPresence) {
 }
 
 TEST(ParseShiftRow, LocalShiftIdFallsBackToLocalRef) {
-    const auto shift = parseShiftRow(Json{{"id", "5"}, {"local_ref", "local:s1"}, {"is_cash_closed", "да"},
-                                          {"cash_start", "1000,5"}, {"employee_id", "7"}});
+    const auto shift = parseShiftRow(Json{{"id", "5"},
+                                          {"local_ref", "local:s1"},
+                                          {"is_cash_closed", "да"},
+                                          {"cash_start", "1000,5"},
+                                          {"employee_id", "7"}});
     EXPECT_EQ(shift.id, 5);
     EXPECT_EQ(shift.local_shift_id, std::optional<std::string>("local:s1"));
     EXPECT_TRUE(shift.is_cash_closed);
@@ -60,16 +63,19 @@ TEST(ParseShiftRow, LocalShiftIdFallsBackToLocalRef) {
 }
 
 TEST(ParseExpenseRow, DefaultsAndSecondKeys) {
-    const auto expense = parseExpenseRow(
-        Json{{"id", 2.9}, {"amount", 100}, {"local_shift_id", "local:s"}, {"local_ref", "local:e"}});
+    const auto expense =
+        parseExpenseRow(Json{{"id", 2.9}, {"amount", 100}, {"local_shift_id", "local:s"}, {"local_ref", "local:e"}});
     EXPECT_EQ(expense.id, 2);
     EXPECT_EQ(expense.payment_type, "Наличные");
     EXPECT_EQ(expense.shift_id, std::optional<std::string>("local:s"));
     EXPECT_EQ(expense.local_expense_id, std::optional<std::string>("local:e"));
     EXPECT_DOUBLE_EQ(expense.amount, 100.0);
 
-    const auto own = parseExpenseRow(Json{{"shift_id", 44}, {"local_shift_id", "local:s"}, {"payment_type", "card"},
-                                          {"shift_employee_id", "8"}, {"employee_id", "abc"}});
+    const auto own = parseExpenseRow(Json{{"shift_id", 44},
+                                          {"local_shift_id", "local:s"},
+                                          {"payment_type", "card"},
+                                          {"shift_employee_id", "8"},
+                                          {"employee_id", "abc"}});
     EXPECT_EQ(own.shift_id, std::optional<std::string>("44"));
     EXPECT_EQ(own.payment_type, "card");
     EXPECT_EQ(own.shift_employee_id, 8);
@@ -77,8 +83,8 @@ TEST(ParseExpenseRow, DefaultsAndSecondKeys) {
 }
 
 TEST(ParseIncomeRow, EmptyPaymentTypeAndDecimalComma) {
-    const auto income = parseIncomeRow(Json{{"id", 4}, {"amount", "1500,75"}, {"local_ref", "local:i"},
-                                            {"entity_type", "rentals"}, {"entity_id", 77}});
+    const auto income = parseIncomeRow(Json{
+        {"id", 4}, {"amount", "1500,75"}, {"local_ref", "local:i"}, {"entity_type", "rentals"}, {"entity_id", 77}});
     EXPECT_EQ(income.payment_type, "");
     EXPECT_DOUBLE_EQ(income.amount, 1500.75);
     EXPECT_EQ(income.local_income_id, std::optional<std::string>("local:i"));
@@ -88,7 +94,7 @@ TEST(ParseIncomeRow, EmptyPaymentTypeAndDecimalComma) {
 
 TEST(ServerRows, NeverFailOnOddValues) {
     const Json odd = {{"id", Json::array({1})}, {"amount", Json::object()}, {"date", 20240503},
-                      {"point_ids", "1,2"},      {"status", false},         {"cash_end", "x"}};
+                      {"point_ids", "1,2"},     {"status", false},          {"cash_end", "x"}};
     EXPECT_NO_THROW(parseUserRow(odd));
     EXPECT_NO_THROW(parseEmployeeRow(odd));
     const auto shift = parseShiftRow(odd);

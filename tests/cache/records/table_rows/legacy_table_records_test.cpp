@@ -37,15 +37,14 @@ TEST(LegacyTableRecordsTest, RentalRowWithOnlyAnIdTakesEveryDefault) {
 }
 
 TEST(LegacyTableRecordsTest, RentalRowReadsMixedStorageClasses) {
-    const auto rows = rowsOf("id, client_id, client_name, hours, half_hours, days, has_card, price, start_time, "
-                             "group_id, reopen_count, deposit_amount",
-                             {
-                                 {"12", "  ", "Иванов", "3", 2.7, "x", 1, 350, "2024-05-01T10:00:00Z", "g1", "2",
-                                  "100,5"},
-                                 {13, "abc", nullptr, "letters", nullptr, 2, "1", 350.75, nullptr, nullptr, nullptr,
-                                  nullptr},
-                                 {14, 7.9, "Пётр", 2.9, "1", nullptr, "TRUE", "1500,50", "", "", 1.5, "x"},
-                             });
+    const auto rows = rowsOf(
+        "id, client_id, client_name, hours, half_hours, days, has_card, price, start_time, "
+        "group_id, reopen_count, deposit_amount",
+        {
+            {"12", "  ", "Иванов", "3", 2.7, "x", 1, 350, "2024-05-01T10:00:00Z", "g1", "2", "100,5"},
+            {13, "abc", nullptr, "letters", nullptr, 2, "1", 350.75, nullptr, nullptr, nullptr, nullptr},
+            {14, 7.9, "Пётр", 2.9, "1", nullptr, "TRUE", "1500,50", "", "", 1.5, "x"},
+        });
     const RentalRecord a = rentalRecordFromRow(rows[0]);
     EXPECT_EQ(a.id, 12);
     EXPECT_EQ(a.client_id, std::nullopt);
@@ -111,12 +110,13 @@ TEST(LegacyTableRecordsTest, BookingRowDefaultsAndRequiredId) {
 }
 
 TEST(LegacyTableRecordsTest, BookingRowReadsMixedStorageClasses) {
-    const auto rows = rowsOf("id, client_id, point_id, hours, days, has_card, total_price, prepayment_amount, "
-                             "customer_name, local_booking_id",
-                             {
-                                 {1, "5", 3, "2", 3.0, "да", "1500,50", 200, "Анна", "local:b1"},
-                                 {2, "abc", " ", "x", nullptr, 0, 99.9, "1 000", nullptr, nullptr},
-                             });
+    const auto rows = rowsOf(
+        "id, client_id, point_id, hours, days, has_card, total_price, prepayment_amount, "
+        "customer_name, local_booking_id",
+        {
+            {1, "5", 3, "2", 3.0, "да", "1500,50", 200, "Анна", "local:b1"},
+            {2, "abc", " ", "x", nullptr, 0, 99.9, "1 000", nullptr, nullptr},
+        });
     const BookingRecord a = bookingRecordFromRow(rows[0]);
     EXPECT_EQ(a.client_id, 5);
     EXPECT_EQ(a.point_id, 3);

@@ -23,9 +23,8 @@ TEST(PayloadValuesTest, RoundedWholeNumberTakesTheFallbackForBlankAndUnreadable)
         std::int64_t expected;
     };
     const Case cases[] = {
-        {"2,5", 0, 3},   {"-2.5", 0, -3},   {"  ", 1, 1},  {4.9, 0, 4},   {-4.9, 0, -4},
-        {nullptr, 1, 1}, {"abc", 7, 7},     {"12", 0, 12}, {" 12 ", 0, 12}, {7, 1, 7},
-        {true, 5, 5},    {"2.4", 0, 2},
+        {"2,5", 0, 3}, {"-2.5", 0, -3}, {"  ", 1, 1},    {4.9, 0, 4}, {-4.9, 0, -4}, {nullptr, 1, 1},
+        {"abc", 7, 7}, {"12", 0, 12},   {" 12 ", 0, 12}, {7, 1, 7},   {true, 5, 5},  {"2.4", 0, 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readRoundedWholeNumber(c.value, c.fallback), c.expected) << c.value.dump();
@@ -47,7 +46,7 @@ TEST(PayloadValuesTest, FlagGoesByTheTextFormOfNumbers) {
         bool expected;
     };
     const Case cases[] = {
-        {" Yes ", true}, {1, true},     {1.0, false}, {2, false},   {"да", false}, {nullptr, false},
+        {" Yes ", true}, {1, true},      {1.0, false},   {2, false},   {"да", false}, {nullptr, false},
         {true, true},    {false, false}, {"TRUE", true}, {"0", false}, {"1", true},   {Json::array({1}), false},
     };
     for (const Case& c : cases) EXPECT_EQ(readPayloadFlag(c.value), c.expected) << c.value.dump();
@@ -98,9 +97,12 @@ TEST(PayloadValuesTest, LiveActiveRowDropsCancelledAndVoided) {
         bool live;
     };
     const Case cases[] = {
-        {{{"status", "Voided "}}, false},          {{{"status", "cancelled_by_client"}}, true},
-        {{{"status", "CANCELED"}}, false},         {{{"status", "void"}}, false},
-        {{{"status", "voiding"}}, true},           {Json::object(), true},
+        {{{"status", "Voided "}}, false},
+        {{{"status", "cancelled_by_client"}}, true},
+        {{{"status", "CANCELED"}}, false},
+        {{{"status", "void"}}, false},
+        {{{"status", "voiding"}}, true},
+        {Json::object(), true},
         {{{"status", "active"}, {"deleted", true}}, false},
     };
     for (const Case& c : cases) {

@@ -19,21 +19,10 @@ TEST(RowValueRulesTest, WholeNumberRulesTellTextsFromNumbers) {
         std::int64_t lenient;
         std::int64_t rounded;
     } cases[] = {
-        {Json(7), 7, 7, 7},
-        {Json("7"), 7, 7, 7},
-        {Json(" 7 "), 7, 7, 7},
-        {Json(7.0), 0, 7, 7},
-        {Json(7.9), 0, 7, 7},
-        {Json(-7.9), 0, -7, -7},
-        {Json(12.7), 0, 12, 12},
-        {Json("7.5"), 0, 0, 8},
-        {Json("2,5"), 0, 0, 3},
-        {Json("-2.5"), 0, 0, -3},
-        {Json("4,6"), 0, 0, 5},
-        {Json("   "), 0, 0, 0},
-        {Json("letters"), 0, 0, 0},
-        {Json(true), 0, 0, 0},
-        {kAbsent, 0, 0, 0},
+        {Json(7), 7, 7, 7},         {Json("7"), 7, 7, 7},     {Json(" 7 "), 7, 7, 7},  {Json(7.0), 0, 7, 7},
+        {Json(7.9), 0, 7, 7},       {Json(-7.9), 0, -7, -7},  {Json(12.7), 0, 12, 12}, {Json("7.5"), 0, 0, 8},
+        {Json("2,5"), 0, 0, 3},     {Json("-2.5"), 0, 0, -3}, {Json("4,6"), 0, 0, 5},  {Json("   "), 0, 0, 0},
+        {Json("letters"), 0, 0, 0}, {Json(true), 0, 0, 0},    {kAbsent, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(coerceRowInteger(c.value), c.fromText) << c.value.dump();
@@ -73,21 +62,11 @@ TEST(RowValueRulesTest, FlagRulesDifferInTheirWords) {
         bool split;
         bool card;
     } cases[] = {
-        {Json(true), true, true, true},
-        {Json(false), false, false, false},
-        {Json(1), true, true, true},
-        {Json(1.0), true, true, true},
-        {Json(2), true, true, false},
-        {Json(0.0), false, false, false},
-        {Json("1"), true, true, false},
-        {Json("2"), false, false, false},
-        {Json("TRUE"), true, true, true},
-        {Json(" true"), true, true, false},
-        {Json("YES"), true, true, false},
-        {Json("Да "), true, false, false},
-        {Json("да"), true, false, false},
-        {Json("no"), false, false, false},
-        {kAbsent, false, false, false},
+        {Json(true), true, true, true},     {Json(false), false, false, false}, {Json(1), true, true, true},
+        {Json(1.0), true, true, true},      {Json(2), true, true, false},       {Json(0.0), false, false, false},
+        {Json("1"), true, true, false},     {Json("2"), false, false, false},   {Json("TRUE"), true, true, true},
+        {Json(" true"), true, true, false}, {Json("YES"), true, true, false},   {Json("Да "), true, false, false},
+        {Json("да"), true, false, false},   {Json("no"), false, false, false},  {kAbsent, false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(coerceRowBool(c.value), c.flag) << c.value.dump();
@@ -102,8 +81,7 @@ TEST(RowValueRulesTest, ListRulesReadOnlyRealLists) {
     EXPECT_TRUE(coerceRowIntegerList(Json("[1, 2]")).empty());
     EXPECT_TRUE(coerceRowIntegerList(kAbsent).empty());
 
-    EXPECT_EQ(coerceRowTextList(Json::array({" a ", nullptr, "", "a", 7})),
-              (std::vector<std::string>{"a", "a", "7"}));
+    EXPECT_EQ(coerceRowTextList(Json::array({" a ", nullptr, "", "a", 7})), (std::vector<std::string>{"a", "a", "7"}));
     EXPECT_TRUE(coerceRowTextList(Json("a")).empty());
     EXPECT_TRUE(coerceRowTextList(Json::object({{"a", "b"}})).empty());
 }
