@@ -5,9 +5,14 @@ if(NURV_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${NURV_CCACHE}")
 endif()
 
-# Our own code builds without warnings; -Werror stays off so that a newer
-# compiler's new warning does not break a user's build.
+# Our own code builds without warnings. The test build turns them into
+# errors (NURV_WERROR); user builds do not, so that a newer compiler's new
+# warning does not break them.
+option(NURV_WERROR "Treat warnings in our code as errors" OFF)
 set(NURV_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(NURV_WERROR)
+  list(APPEND NURV_WARNINGS -Werror)
+endif()
 
 if(NURV_SANITIZE)
   set(NURV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
