@@ -19,8 +19,13 @@ function(nurv_add_library name)
 endfunction()
 
 # Headers that nearly every translation unit includes; precompiling them
-# keeps clean builds fast. Every library shares one header set.
+# keeps clean builds fast. Every library shares one header set. Under
+# ccache they are not precompiled: the precompiled header differs from one
+# clone to the next, so no object of a fresh clone would come from the cache.
 function(nurv_use_precompiled_headers name)
+  if(NURV_CCACHE)
+    return()
+  endif()
   target_precompile_headers(${name} PRIVATE
     <string> <vector> <map> <memory> <optional> <functional>
     <nlohmann/json.hpp> <QString> <QObject>)

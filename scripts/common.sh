@@ -5,5 +5,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # reuses the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/nurv-ccache}"
-# Precompiled headers need these for ccache to hit.
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# The working directory stays out of the hash (the debug information then
+# names the first clone's folders), so that another clone hits.
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="time_macros,include_file_mtime,include_file_ctime"
