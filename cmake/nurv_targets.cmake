@@ -45,6 +45,27 @@ function(nurv_add_test name)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
   # The test main sets the offscreen platform and the time zone itself.
-  # A test that hangs fails after two minutes instead of stalling CI.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  nurv_register_test_shards(${name})
+endfunction()
+
+# Starting a sanitized test process costs about a second, so an executable
+# runs as a few CTest tests, each a gtest shard running its share of the
+# cases in one process (NURV_TEST_SHARDS per executable). NURV_TEST_SHARDS=0
+# registers every case as a test of its own (gtest_discover_tests), for
+# finding a case that disturbs the ones after it. A shard that hangs fails
+# after ten minutes instead of stalling CI.
+set(NURV_TEST_SHARDS 4 CACHE STRING "CTest tests per test executable; 0 gives one per test case")
+function(nurv_register_test_shards name)
+  if(NURV_TEST_SHARDS EQUAL 0)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    return()
+  endif()
+  math(EXPR last "${NURV_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(test_name "${name}.shard${index}")
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${NURV_TEST_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()

@@ -9,6 +9,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 
@@ -113,6 +117,33 @@ TEST(FakeHttpServerTest, HangNeverAnswers) {
     server.stopListening();  // drops the connection, so the client sees an error
     ASSERT_TRUE(spinUntil([&] { return reply.has_value(); }));
     EXPECT_NE(reply->error, QNetworkReply::NoError);
+}
+
+TEST(FakeHttpServerTest, StoppingOrDestroyingWithSeveralOpenConnectionsDropsThemAll) {
+    auto wait = [](QNetworkAccessManager* m, QUrl url, std::optional<Reply>* out) -> QCoro::Task<void> {
+        *out = co_await send(m, url, {});
+    };
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "stopped");
+        QNetworkAccessManager manager;
+        std::vector<std::optional<Reply>> replies(3);
+        std::vector<QCoro::Task<void>> tasks;
+        auto server = std::make_unique<FakeHttpServer>();
+        server->setFallback([](const RecordedRequest&) { return FakeResponse::hang(); });
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            tasks.push_back(wait(&manager, server->url("/slow/" + std::to_string(i)), &replies[i]));
+        }
+        ASSERT_TRUE(spinUntil([&] { return server->requestCount() == replies.size(); }));
+        if (destroy) {
+            server.reset();
+        } else {
+            server->stopListening();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            return std::all_of(replies.begin(), replies.end(), [](const auto& reply) { return reply.has_value(); });
+        }));
+        for (const auto& reply : replies) EXPECT_NE(reply->error, QNetworkReply::NoError);
+    }
 }
 
 }  // namespace

@@ -123,9 +123,7 @@ FakeHttpServer::FakeHttpServer(Clock* clock) : clock_(clock != nullptr ? clock :
 
 FakeHttpServer::~FakeHttpServer() {
     pending_.clear();
-    for (auto& [socket, connection] : connections_) {
-        if (connection.socket) connection.socket->abort();
-    }
+    abortConnections();
 }
 
 std::string FakeHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -154,8 +152,17 @@ std::size_t FakeHttpServer::requestCount(const std::string& path) const {
 
 void FakeHttpServer::stopListening() {
     server_.close();
-    for (auto& [socket, connection] : connections_) {
-        if (connection.socket) connection.socket->abort();
+    abortConnections();
+}
+
+// Aborting a socket emits disconnected at once, whose handler erases the
+// connection from the map: the sockets are copied out before any is aborted.
+void FakeHttpServer::abortConnections() {
+    std::vector<QPointer<QTcpSocket>> sockets;
+    sockets.reserve(connections_.size());
+    for (const auto& entry : connections_) sockets.push_back(entry.second.socket);
+    for (const auto& socket : sockets) {
+        if (socket) socket->abort();
     }
 }
 

@@ -98,6 +98,7 @@ private:
     };
 
     void onNewConnection();
+    void abortConnections();
     void onReadyRead(QTcpSocket* socket);
     bool tryParse(Connection& connection, RecordedRequest& request);
     FakeResponse answerFor(const RecordedRequest& request);
