@@ -107,6 +107,34 @@ TEST(HostTest, UnreadableConfigurationFileIsLoggedAndShownWithItsName) {
     EXPECT_TRUE(log.contains(QStringLiteral("backend.txt"))) << log.toStdString();
 }
 
+TEST(HostTest, MainDatabaseOfANewerBuildIsShownAndLeftUntouched) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    const QString folder = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("karisto_next.db"));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {dbPath, QStringLiteral("CREATE TABLE app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                                         "PRAGMA user_version = 99;")});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(sqlite.exitCode(), 0);
+    QFile db(dbPath);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray before = db.readAll();
+    db.close();
+
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    const QString shown = startAndReadFailure(channel);
+    EXPECT_EQ(shown, QStringLiteral("Программа не запустилась. База данных создана более новой версией НУРВ. "
+                                    "Обновите приложение."));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), before);
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-shm")));
+}
+
 TEST(HostTest, MissingModuleIsReported) {
     AppModuleLoader loader(QStringLiteral("/nonexistent-folder"));
     EXPECT_EQ(loader.load(), nullptr);
