@@ -6,8 +6,10 @@
 #include "core/net/backend_config.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
+#include "core/screens/startup_failure_view.h"
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
+#include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
 
 #include <QCoreApplication>
@@ -57,15 +59,14 @@ QCoro::Task<void> serveHostCall(WindowChannelHandler* handler, std::string metho
 // Approximates the desktop's brightness from the platform palette.
 bool platformPaletteIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
-QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {
-    ApplicationProcess* app = process();
-    QWidget* host = channel->contentHost();
-    app->window = std::make_unique<QtWindowManager>(host->window());
-    channel->setMethodCallHandler(
-        [app](const std::string& method, const std::string&, AppWindowChannel::ResultCallback reply) {
-            serveHostCall(&app->hostCalls, method, std::move(reply));
-        });
+// Puts `view` into the host, filling it.
+void mountInHost(QWidget* host, QWidget* view) {
+    if (host->layout() == nullptr) new QVBoxLayout(host);
+    host->layout()->setContentsMargins(0, 0, 0, 0);
+    host->layout()->addWidget(view);
+}
 
+QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::string> arguments, QWidget* host) {
     StartupServices services;
     services.location = app->location;
     services.window = app->window.get();
@@ -83,22 +84,45 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     // reports that capture is not available.
     services.runDesktopCaptureProbe = [] { return 1; };
 
-    try {
-        const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
-        if (outcome.probeMode) {
-            QCoreApplication::exit(outcome.probeExitCode);
-            co_return;
-        }
-        auto* root =
-            new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
-        host->window()->setWindowTitle(root->windowTitle());
-        if (host->layout() == nullptr) new QVBoxLayout(host);
-        host->layout()->setContentsMargins(0, 0, 0, 0);
-        host->layout()->addWidget(root);
-    } catch (const std::exception& error) {
-        app->debugLog.appendDebugLog(std::string("startup:error message=") + error.what());
-        QCoreApplication::exit(1);
+    const StartupOutcome outcome = co_await runApplicationStartup(services, arguments);
+    if (outcome.probeMode) {
+        QCoreApplication::exit(outcome.probeExitCode);
+        co_return;
     }
+    auto* root =
+        new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
+    host->window()->setWindowTitle(root->windowTitle());
+    mountInHost(host, root);
+}
+
+QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {
+    ApplicationProcess* app = process();
+    QWidget* host = channel->contentHost();
+    app->window = std::make_unique<QtWindowManager>(host->window());
+    channel->setMethodCallHandler(
+        [app](const std::string& method, const std::string&, AppWindowChannel::ResultCallback reply) {
+            serveHostCall(&app->hostCalls, method, std::move(reply));
+        });
+
+    // Everything of the start, the reading of the configuration included,
+    // fails into this one place: the failure is logged and shown in the
+    // window, which stays open so that the person can read it.
+    std::exception_ptr failure;
+    try {
+        co_await runStartupSequence(app, std::move(arguments), host);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    std::string message = "unknown error";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+    }
+    app->debugLog.appendDebugLog("startup:error message=" + message);
+    mountInHost(host, new StartupFailureView(startupFailureText(failure), host));
 }
 
 }  // namespace

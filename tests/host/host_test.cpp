@@ -52,6 +52,89 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     EXPECT_TRUE(replies[1].ok);
 }
 
+// Starts the module in `window` and waits until it shows the start-up
+// failure; gives its text, empty when none appeared.
+QString startAndReadFailure(HostWindowChannel& channel) {
+    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    NurvAppMainFn entry = loader.load();
+    if (entry == nullptr) {
+        ADD_FAILURE() << loader.errorText().toStdString();
+        return {};
+    }
+    const char* argv[] = {"NURV_Demo"};
+    if (entry(1, argv, &channel) != 0) {
+        ADD_FAILURE() << "the entry point refused to start";
+        return {};
+    }
+    QLabel* text = nullptr;
+    nurv::testing::spinUntil([&] {
+        text = channel.contentHost()->findChild<QLabel*>(QStringLiteral("startupFailureText"));
+        return text != nullptr;
+    });
+    return text != nullptr ? text->text() : QString();
+}
+
+QString readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+TEST(HostTest, UnreadableConfigurationFileIsLoggedAndShownWithItsName) {
+    QTemporaryDir data;
+    QTemporaryDir work;
+    qputenv("APPDATA", data.path().toUtf8());
+    qunsetenv("KARISTO_BACKEND");
+    qunsetenv("KARISTO_API_KEY");
+    {
+        QFile file(QDir(work.path()).filePath(QStringLiteral("backend.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "leg\xff\xfe"
+            "acy");
+    }
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    const QString shown = startAndReadFailure(channel);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Программа не запустилась."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("backend.txt"))) << shown.toStdString();
+    EXPECT_EQ(channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell")), nullptr);
+
+    const QString log =
+        readWhole(QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_debug.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("startup:error message="))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("backend.txt"))) << log.toStdString();
+}
+
+TEST(HostTest, MainDatabaseOfANewerBuildIsShownAndLeftUntouched) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    const QString folder = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dbPath = QDir(folder).filePath(QStringLiteral("karisto_next.db"));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {dbPath, QStringLiteral("CREATE TABLE app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                                         "PRAGMA user_version = 99;")});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(sqlite.exitCode(), 0);
+    QFile db(dbPath);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray before = db.readAll();
+    db.close();
+
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    const QString shown = startAndReadFailure(channel);
+    EXPECT_EQ(shown, QStringLiteral("Программа не запустилась. База данных создана более новой версией НУРВ. "
+                                    "Обновите приложение."));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), before);
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-shm")));
+}
+
 TEST(HostTest, MissingModuleIsReported) {
     AppModuleLoader loader(QStringLiteral("/nonexistent-folder"));
     EXPECT_EQ(loader.load(), nullptr);

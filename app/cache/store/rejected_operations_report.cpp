@@ -19,7 +19,7 @@ constexpr auto kWindow = std::chrono::seconds(300);
 constexpr std::array<std::string_view, 4> kRejectedStatuses = {"rejected", "deadletter", "rejectedpendingreconcile",
                                                                "receiptidentitymismatch"};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKindLabels = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kKindLabels = {{
     {"stock_receipt", "приход товара"},
     {"stock_correction", "корректировка остатка"},
     {"stock_writeoff", "списание товара"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKindLab
     {"client_resolve_or_create", "создание или активация клиента"},
     {"salary_payout", "выплата зарплаты"},
     {"salary_payout_payment_correction", "изменение способа выплаты зарплаты"},
+    {"shop_sale", "продажа"},
 }};
 
 constexpr std::array<std::string_view, 3> kSourceTags = {"background", "manual", "business_auto_confirmation"};

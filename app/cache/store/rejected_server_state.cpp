@@ -40,16 +40,15 @@ Json quarantinePayload(const std::string& id) {
     return payload;
 }
 
-// True when the entity has an outbox event that is not final and was queued
-// after the rejected one: its optimistic state is newer than the server's
-// answer to the earlier change.
-bool hasLaterUnresolvedEvent(SqliteDatabase& db, const std::vector<std::string>& names, const std::string& id,
-                             std::int64_t rejectedSequence) {
+// True when the entity has another outbox event that is not final, queued
+// before or after the rejected one: that change has not reached the server
+// yet, and the server's answer to the rejected one must not overwrite it.
+bool hasUnresolvedEvent(SqliteDatabase& db, const std::vector<std::string>& names, const std::string& id) {
     std::string sql =
         "SELECT 1 FROM next_outbox_events WHERE status IN ('Pending', 'Sending', 'Failed', 'DeadLetter', "
-        "'ReceiptProbeInFlight', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch') AND local_sequence > ? AND "
+        "'ReceiptProbeInFlight', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch') AND "
         "trim(entity_id) = ? AND trim(entity_type) IN (";
-    SqlParams params = {rejectedSequence, id};
+    SqlParams params = {id};
     for (std::size_t i = 0; i < names.size(); ++i) {
         sql += i == 0 ? "?" : ", ?";
         params.push_back(names[i]);
@@ -70,7 +69,7 @@ public:
         const std::string id = trimText(jsonTextForm(member(event, "entity_id")));
         if (type.empty() || id.empty()) return;
         const std::vector<std::string> names = entityTypeWithAliases(type);
-        if (hasLaterUnresolvedEvent(db_, names, id, toIntLenient(member(event, "local_sequence"), 0))) return;
+        if (hasUnresolvedEvent(db_, names, id)) return;
 
         if (type == "business_operations") {
             // A tombstone already is the server's state; writing it again
@@ -170,7 +169,7 @@ int applyRejectedServerState(EntityCacheStore& store, std::string_view pointScop
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
     if (!db->tableExists("next_outbox_events")) return 0;
     const std::vector<Json> events = db->query(
-        "SELECT entity_type, entity_id, revision, local_sequence, server_response_json FROM next_outbox_events "
+        "SELECT entity_type, entity_id, revision, server_response_json FROM next_outbox_events "
         "WHERE status = 'Rejected' AND server_response_json IS NOT NULL");
     if (events.empty()) return 0;
 

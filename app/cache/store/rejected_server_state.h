@@ -16,10 +16,11 @@ namespace nurv {
 // is written unless the cache already holds exactly that state or a newer
 // one; without a server payload the live row becomes a quarantined
 // tombstone; a rejected business operation is tombstoned. An entity that has
-// a later unresolved local event keeps its local state. When a row of the
-// cash drawer types changed, the point scope's cash drawer marker gets the
-// value now + "|reconcile". Returns the number of cache rows changed; 0
-// without the outbox table or without rejected events that carry an answer.
+// any other unresolved local event, older or newer, keeps its local state.
+// When a row of the cash drawer types changed, the point scope's cash drawer
+// marker gets the value now + "|reconcile". Returns the number of cache rows
+// changed; 0 without the outbox table or without rejected events that carry
+// an answer.
 int applyRejectedServerState(EntityCacheStore& store, std::string_view pointScope);
 
 // The point scope of the device's sync session: "?" without one, "*" when it

@@ -26,7 +26,11 @@ std::shared_ptr<SqliteDatabase> MainDatabase::createConnection() {
     std::filesystem::create_directories(folder, error);
     if (error) throw StateError("Не удалось создать папку базы данных: " + folder.string());
     filePath_ = folder / kMainDatabaseFileName;
-    return SqliteDatabase::open(*filePath_, SqliteOpenOptions{}, prepare_);
+    // The open sequence switches to the write-ahead journal itself, after it
+    // has refused a file of a newer build: switching is a write.
+    SqliteOpenOptions options;
+    options.walJournal = false;
+    return SqliteDatabase::open(*filePath_, options, prepare_);
 }
 
 void probeSqliteLibrary() {

@@ -12,7 +12,7 @@ namespace {
 // A file of a newer build may hold tables or meanings this build does not
 // know; rewriting its version would let this build damage it.
 void refuseNewerFile(int storedVersion) {
-    if (storedVersion > kMainDatabaseSchemaVersion) throw StateError(kMainDatabaseTooNewText);
+    if (storedVersion > kMainDatabaseSchemaVersion) throw MainDatabaseTooNewError();
 }
 
 }  // namespace

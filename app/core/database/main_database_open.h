@@ -4,6 +4,7 @@
 // of the entity cache, the version change and the schema pass.
 
 #include "core/base/clock.h"
+#include "core/base/errors.h"
 
 namespace nurv {
 
@@ -15,7 +16,16 @@ inline constexpr int kMainDatabaseSchemaVersion = 19;
 inline constexpr const char* kMainDatabaseTooNewText =
     "База данных создана более новой версией НУРВ. Обновите приложение.";
 
-// Busy timeout and write-ahead journal, then the entity cache check.
+// The refusal of a file of a newer build: nothing of this build can work
+// with it, so the start-up shows it instead of falling back.
+class MainDatabaseTooNewError : public StateError {
+public:
+    MainDatabaseTooNewError() : StateError(kMainDatabaseTooNewText) {}
+};
+
+// Busy timeout and write-ahead journal, then the entity cache check. Runs
+// only after the version check: a connection is opened without switching
+// the journal, so that a refused file is never written.
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock);
 
 // Runs the whole open sequence on a freshly opened connection. Throws on any

@@ -1,5 +1,7 @@
 #include "core/files/debug_log.h"
 
+#include "core/text/redaction.h"
+
 #include <QFile>
 
 namespace nurv {
@@ -30,7 +32,8 @@ void DebugLog::appendDebugLog(const std::string& text) {
         if (!path) return;
         QFile file(QString::fromStdString(path->string()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-        const std::string line = formatLine(clock_.now(), text) + "\n";
+        // Callers build lines from error texts; a secret named in one stays out.
+        const std::string line = formatLine(clock_.now(), redactSecretText(text)) + "\n";
         file.write(line.data(), static_cast<qint64>(line.size()));
     } catch (...) {
         // Logging must never break the operation that logs.

@@ -19,7 +19,9 @@ public:
     // of the database can still be logged.
     DebugLog(AppDataLocation location, Clock& clock);
 
-    // Appends one whole line; every error is swallowed.
+    // Appends one whole line, with the values of secrets named in it
+    // (password, token, API or device key, authorization) redacted; every
+    // error is swallowed.
     void appendDebugLog(const std::string& text);
 
     // The log file's path, or nothing while the data folder cannot be made.

@@ -88,12 +88,51 @@ Json decodeApiResponseOrThrow(const RawHttpResponse& response) {
     std::rethrow_exception(apiErrorFromResponse(response, text));
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 7> secretBodyMembers{
+    "password", "current_password", "new_password", "access_token", "refresh_token", "api_key", "device_key"};
+
+void collectBodySecrets(const Json& value, std::vector<std::string>& secrets) {
+    if (value.is_object()) {
+        for (const auto& item : value.items()) {
+            const bool secret =
+                std::find(secretBodyMembers.begin(), secretBodyMembers.end(), item.key()) != secretBodyMembers.end();
+            if (secret && item.value().is_string()) {
+                const std::string& text = item.value().get_ref<const std::string&>();
+                if (!text.empty()) secrets.push_back(text);
+                const std::string trimmed = trimText(text);
+                if (!trimmed.empty() && trimmed != text) secrets.push_back(trimmed);
+            } else {
+                collectBodySecrets(item.value(), secrets);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const Json& element : value) collectBodySecrets(element, secrets);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> requestBodySecrets(const Json& body) {
+    std::vector<std::string> secrets;
+    collectBodySecrets(body, secrets);
+    return secrets;
+}
+
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
-                                     const HttpHeaders& extraHeaders, const std::string& deviceKey) {
+                                     const HttpHeaders& extraHeaders, const std::string& deviceKey,
+                                     const std::optional<Json>& requestBody) {
     std::vector<std::string> secrets{trimText(accessToken), trimText(deviceKey)};
     for (const auto& [name, value] : extraHeaders) {
-        if (lowerAscii(name).find("secret") != std::string::npos) secrets.push_back(value);
+        if (isCredentialHeader(name)) secrets.push_back(value);
     }
+    if (requestBody) {
+        for (std::string& secret : requestBodySecrets(*requestBody)) secrets.push_back(std::move(secret));
+    }
+    // Longer values first, so that a secret inside another is not left half.
+    std::stable_sort(secrets.begin(), secrets.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return redactSecretValues(text, secrets);
 }
 

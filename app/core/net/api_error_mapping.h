@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -27,10 +28,20 @@ std::exception_ptr apiErrorFromResponse(const RawHttpResponse& response,
 // apiErrorFromResponse.
 Json decodeApiResponseOrThrow(const RawHttpResponse& response);
 
-// Replaces the access token, the device key (both trimmed) and the values of
-// extra headers whose name contains "secret" by "<redacted>".
+// Replaces the secrets of the request that the answer belongs to by
+// "<redacted>" wherever they appear, also where the server echoes them under
+// another key: the access token, the device key (both trimmed), the values
+// of extra credential headers (isCredentialHeader: a name containing
+// "secret", X-API-Key, ...) and the password, token and key members of the
+// request body (at any depth; see requestBodySecrets).
 std::string redactSecretsInErrorBody(const std::string& text, const std::string& accessToken,
-                                     const HttpHeaders& extraHeaders, const std::string& deviceKey);
+                                     const HttpHeaders& extraHeaders, const std::string& deviceKey,
+                                     const std::optional<Json>& requestBody = std::nullopt);
+
+// The non-empty text values of the members "password", "current_password",
+// "new_password", "access_token", "refresh_token", "api_key" and
+// "device_key" anywhere in `body`.
+std::vector<std::string> requestBodySecrets(const Json& body);
 
 // Time-outs, socket failures, the offline error and 502/503/504 answers.
 bool isTransientNetworkError(const std::exception_ptr& error);

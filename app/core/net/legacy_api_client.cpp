@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 
 constexpr int loginAttempts = 3;
 constexpr Duration loginAttemptTimeout = 25s;
+// The other calls are sent once; a silent server must not hold them for good.
+constexpr Duration operationTimeout = 60s;
 
 }  // namespace
 
@@ -109,6 +111,7 @@ Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response,
 }
 
 QCoro::Task<Json> LegacyApiClient::sendOnceAndDecode(HttpRequest request, std::vector<std::string> secrets) {
+    request.timeout = operationTimeout;
     const RawHttpResponse response = co_await sendLegacyRequest(std::move(request));
     co_return decodeLegacyAnswer(response, secrets);
 }

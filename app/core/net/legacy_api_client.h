@@ -1,7 +1,8 @@
 #pragma once
 // The client of the older server generation, which authenticates the
-// installation with an API key. No identification headers, no offline window
-// and no total budget; only the login is retried.
+// installation with an API key. No identification headers and no offline
+// window; only the login is retried, every other call is sent once with a
+// whole-request time-out of 60 s.
 
 #include "core/base/json.h"
 #include "core/net/app_http_client.h"

@@ -1,5 +1,7 @@
 #include "core/startup/appearance_settings.h"
 
+#include "core/database/main_database_open.h"
+
 #include <cmath>
 
 namespace nurv {
@@ -10,6 +12,8 @@ void loadUiScaleSetting(UiPreferenceStore& store, ValueNotifier<double>& scale) 
         const std::optional<std::string> stored = store.value(kUiScalePreferenceKey);
         const std::string label = nearestUiScaleLabel(parseUiScaleLabel(stored ? *stored : std::string("100%")));
         scale.set(parseUiScaleLabel(label));
+    } catch (const MainDatabaseTooNewError&) {
+        throw;
     } catch (...) {
         scale.set(1.0);
     }
@@ -26,6 +30,8 @@ void loadThemeSetting(UiPreferenceStore& store, ValueNotifier<AppThemeChoice>& t
     try {
         store.loadUiPreferenceKeys({kThemePreferenceKey});
         theme.set(themeChoiceFromText(store.value(kThemePreferenceKey)));
+    } catch (const MainDatabaseTooNewError&) {
+        throw;
     } catch (...) {
         theme.set(AppThemeChoice::light);
     }

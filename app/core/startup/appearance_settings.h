@@ -13,10 +13,11 @@ inline constexpr const char* kUiScalePreferenceKey = "app.scale";
 inline constexpr const char* kThemePreferenceKey = "app.theme";
 
 // Loads "app.scale" and puts the factor of its nearest label into the
-// notifier; any failure gives 1.0.
+// notifier; any failure gives 1.0, except the refusal of a main database
+// of a newer build (MainDatabaseTooNewError), which ends the start.
 void loadUiScaleSetting(UiPreferenceStore& store, ValueNotifier<double>& scale);
 // Loads "app.theme": "dark" and "true" give dark, "system" gives system,
-// anything else light; any failure gives light.
+// anything else light; any failure but that refusal gives light.
 void loadThemeSetting(UiPreferenceStore& store, ValueNotifier<AppThemeChoice>& theme);
 
 AppThemeChoice themeChoiceFromText(const std::optional<std::string>& text);

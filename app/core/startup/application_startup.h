@@ -42,7 +42,9 @@ struct StartupOutcome {
 };
 
 // Runs the sequence. Failures of the window set-up, the demo reset and the
-// data folder end it with that error; scale and theme fall back to defaults.
+// data folder end it with that error, and so does the refusal of a main
+// database of a newer build; other failures of scale and theme fall back to
+// defaults.
 // Coroutine: takes everything by value.
 QCoro::Task<StartupOutcome> runApplicationStartup(StartupServices services, std::vector<std::string> arguments);
 

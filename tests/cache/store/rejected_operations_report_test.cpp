@@ -126,6 +126,32 @@ TEST_F(RejectedOperationsReportTest, OnlyRecentEventsInARejectedStatusQualify) {
     }
 }
 
+TEST_F(RejectedOperationsReportTest, EveryKnownKindHasItsRussianLabel) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"stock_receipt", "приход товара"},
+        {"stock_correction", "корректировка остатка"},
+        {"stock_writeoff", "списание товара"},
+        {"repair_issue", "закрытие ремонта"},
+        {"repair_aggregate_save", "сохранение ремонта"},
+        {"repair_payment_method_correction", "исправление способа оплаты ремонта"},
+        {"rental_create", "создание проката"},
+        {"rental_update", "изменение проката"},
+        {"rental_close", "закрытие проката"},
+        {"rental_partial_close", "частичное закрытие проката"},
+        {"rental_payment_method_correction", "исправление способа оплаты проката"},
+        {"client_resolve_or_create", "создание или активация клиента"},
+        {"salary_payout", "выплата зарплаты"},
+        {"salary_payout_payment_correction", "изменение способа выплаты зарплаты"},
+        {"shop_sale", "продажа"},
+    };
+    for (const auto& [kind, label] : kinds) {
+        OutboxEventRecord record;
+        record.payload = Json{{"kind", kind}};
+        record.entity_type = "business_operations";
+        EXPECT_EQ(rejectedOperationLabel(record), label) << kind;
+    }
+}
+
 TEST_F(RejectedOperationsReportTest, UnknownKindsAreLabelledWithTheEntityType) {
     const struct {
         Json payload;

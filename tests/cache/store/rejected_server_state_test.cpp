@@ -152,14 +152,17 @@ TEST_F(RejectedServerStateTest, EventsWithoutAServerWinsAnswerAreLeftAlone) {
     EXPECT_EQ(cacheColumn("clients", "c1", "payload_json"), R"({"name":"Local"})");
 }
 
-TEST_F(RejectedServerStateTest, LaterUnresolvedLocalEventKeepsTheLocalState) {
+TEST_F(RejectedServerStateTest, AnotherUnresolvedLocalEventKeepsTheLocalState) {
+    // An unresolved event queued before or after the rejected one still has
+    // to reach the server: its optimistic state stays.
     const struct {
         const char* status;
         std::int64_t sequence;
         bool keepsLocal;
     } cases[] = {
-        {"Pending", 11, true}, {"Sending", 11, true},  {"DeadLetter", 11, true},  {"ReceiptVerifiedAbsent", 11, true},
-        {"Pending", 9, false}, {"Applied", 11, false}, {"Superseded", 11, false},
+        {"Pending", 11, true},     {"Sending", 11, true}, {"DeadLetter", 11, true}, {"ReceiptVerifiedAbsent", 11, true},
+        {"Pending", 9, true},      {"Failed", 9, true},   {"DeadLetter", 3, true},  {"Applied", 11, false},
+        {"Superseded", 11, false}, {"Applied", 9, false},
     };
     for (const auto& c : cases) {
         db().execute("DELETE FROM next_outbox_events");
@@ -180,6 +183,16 @@ TEST_F(RejectedServerStateTest, LaterUnresolvedLocalEventKeepsTheLocalState) {
     rejected("business_operations", "bo1", serverWins(nullptr), 21);
     insertEvent("clients", "c2", "Pending", Json(), 22);
     insertEvent("business_operations", "bo1", "Pending", Json(), 23);
+    EXPECT_EQ(applyRejectedServerState(*store, "p1"), 0);
+    EXPECT_EQ(cacheColumn("clients", "c2", "operation"), "upsert");
+    EXPECT_EQ(cacheColumn("business_operations", "bo1", "operation"), "upsert");
+
+    // Older undelivered changes protect them as well.
+    db().execute("DELETE FROM next_outbox_events");
+    rejected("clients", "c2", serverWins(nullptr), 30);
+    rejected("business_operations", "bo1", serverWins(nullptr), 31);
+    insertEvent("clients", "c2", "Failed", Json(), 5);
+    insertEvent("business_operations", "bo1", "DeadLetter", Json(), 6);
     EXPECT_EQ(applyRejectedServerState(*store, "p1"), 0);
     EXPECT_EQ(cacheColumn("clients", "c2", "operation"), "upsert");
     EXPECT_EQ(cacheColumn("business_operations", "bo1", "operation"), "upsert");

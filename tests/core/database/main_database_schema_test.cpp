@@ -1,6 +1,7 @@
 #include "core/database/main_database_open.h"
 
 #include "core/base/errors.h"
+#include "core/database/main_database.h"
 #include "core/database/main_schema.h"
 #include "core/database/main_schema_definition.h"
 #include "core/sqlite/sqlite_database.h"
@@ -399,6 +400,39 @@ TEST_F(MainDatabaseSchemaTest, FileOfANewerBuildIsRefusedAndLeftUntouched) {
     auto db = SqliteDatabase::open(dbPath());
     EXPECT_EQ(db->userVersion(), kMainDatabaseSchemaVersion + 1);
     EXPECT_FALSE(db->queryOne("SELECT 1 FROM sqlite_master WHERE name = 'idx_next_timeline_parent'"));
+}
+
+TEST_F(MainDatabaseSchemaTest, RollbackJournalFileOfANewerBuildIsRefusedByTheHolderWithoutAWrite) {
+    AppDataLocation location;
+    location.buildOverride = (tempDir() / "data").string();
+    const fs::path folder = mainDatabaseDirectory(appDataDirectory(location));
+    fs::create_directories(folder);
+    const fs::path path = folder / kMainDatabaseFileName;
+    {
+        SqliteOpenOptions options;
+        options.walJournal = false;
+        auto db = SqliteDatabase::open(path, options);
+        db->executeScript(
+            "CREATE TABLE app_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+            "INSERT INTO app_meta (key, value) VALUES ('next_sync_cursor', '4711')");
+        db->setUserVersion(kMainDatabaseSchemaVersion + 1);
+        ASSERT_EQ(db->queryValue("PRAGMA journal_mode"), "delete");
+        db->close();
+    }
+    const std::string before = nurv::testing::readBytes(path);
+    MainDatabase holder(location);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            holder.open();
+            FAIL() << "expected a refusal";
+        } catch (const MainDatabaseTooNewError& error) {
+            EXPECT_STREQ(error.what(), "База данных создана более новой версией НУРВ. Обновите приложение.");
+        }
+    }
+    EXPECT_EQ(nurv::testing::readBytes(path), before);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        EXPECT_FALSE(fs::exists(path.string() + suffix)) << suffix;
+    }
 }
 
 TEST_F(MainDatabaseSchemaTest, ColumnAdditionReportsWhetherItAddedAndRefusesOddNames) {

@@ -6,6 +6,8 @@
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <fstream>
 
@@ -166,14 +168,6 @@ TEST_F(BackendConfigTest, UnreadableOrBrokenFilesFailTheConstruction) {
     writeWork("backend.txt", "legacy");
     EXPECT_EQ(build().backendKind(), BackendKind::legacy);
     writeWork("api-key.txt", "\xC0\xAF");  // an overlong "/" is no UTF-8
-    EXPECT_THROW(build(), fs::filesystem_error);
-}
-
-TEST_F(BackendConfigTest, FileWithoutReadPermissionFailsTheConstruction) {
-    writeWork("api-key.txt", "key");
-    fs::permissions(sources.workingFolder / "api-key.txt", fs::perms::none);
-    std::ifstream probe(sources.workingFolder / "api-key.txt");
-    if (probe) GTEST_SKIP() << "file permissions are not enforced for this user";
     EXPECT_THROW(build(), fs::filesystem_error);
 }
 

@@ -108,6 +108,35 @@ TEST_F(LegacyApiClientTest, LoginNeverMakesAFourthAttempt) {
     EXPECT_EQ(server.requestCount(), 3u);
 }
 
+TEST_F(LegacyApiClientTest, SilentServerEndsEachOperationAfterSixtySeconds) {
+    server.setFallback([](const RecordedRequest&) { return FakeResponse::hang(); });
+    LegacyApiClient legacy(configFor(server.baseUrl(), "k"), clock);
+    using Start = std::function<QCoro::Task<Json>()>;
+    const std::pair<const char*, Start> operations[] = {
+        {"push", [&] { return legacy.pushLegacyOperations("dev-1", Json::array()); }},
+        {"photo",
+         [&] {
+             return legacy.uploadLegacyClientPhoto({"c1", "lp-1", "data:,", "f.jpg", "image/jpeg", "face", "d"});
+         }},
+        {"snapshot", [&] { return legacy.fetchLegacyOfflineSnapshot(10, {"clients"}); }},
+        {"dashboard", [&] { return legacy.fetchLegacyRentalDashboard("Центр"); }},
+    };
+    for (const auto& [name, start] : operations) {
+        SCOPED_TRACE(name);
+        server.clearRequests();
+        StartedTask<Json> task(start());
+        ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+        ASSERT_TRUE(waitUntilConnected(legacy.transport()));
+        clock.advance(59s);
+        spinPending();
+        EXPECT_FALSE(task.done());
+        clock.advance(1s);
+        settle(task);
+        EXPECT_TRUE(failedWith<HttpTimeoutError>(task));
+        EXPECT_EQ(server.requestCount(), 1u);
+    }
+}
+
 TEST_F(LegacyApiClientTest, OperationsPushMeetingARefusalFailsAtOnce) {
     LegacyApiClient legacy(configFor("http://127.0.0.1:" + std::to_string(FakeHttpServer::refusedPort()), "k"), clock);
     StartedTask<Json> task(legacy.pushLegacyOperations("dev-1", Json::array({{{"op", 1}}})));

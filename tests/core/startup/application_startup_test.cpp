@@ -1,5 +1,7 @@
 #include "core/startup/application_startup.h"
 
+#include "core/database/main_database_open.h"
+
 #include <gtest/gtest.h>
 #include <QCoroTask>
 
@@ -96,6 +98,25 @@ TEST_F(ApplicationStartupTest, SystemThemeOnADarkDesktopPaintsTheDarkBackground)
     const StartupOutcome outcome = runTask(runApplicationStartup(services(), {}));
     EXPECT_TRUE(outcome.dark);
     EXPECT_EQ(window.calls.back(), "background 255,15,22,29");
+}
+
+TEST_F(ApplicationStartupTest, MainDatabaseOfANewerBuildEndsTheStartWithItsRefusal) {
+    {
+        auto db = database->open();
+        db->setUserVersion(kMainDatabaseSchemaVersion + 1);
+        db->close();
+    }
+    MainDatabase mainDatabase(location);
+    UiPreferenceStore mainPreferences(mainDatabase);
+    StartupServices s = services();
+    s.preferences = &mainPreferences;
+    try {
+        runTask(runApplicationStartup(s, {}));
+        FAIL() << "expected the refusal";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "База данных создана более новой версией НУРВ. Обновите приложение.");
+    }
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"initialize", "titleBarHidden buttons=0"}));
 }
 
 TEST_F(ApplicationStartupTest, BackgroundFailureIsSwallowedButWindowAndResetFailuresEndTheStart) {

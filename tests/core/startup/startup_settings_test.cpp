@@ -161,6 +161,22 @@ TEST_F(DebugLogTest, AppendsLinesWithLocalTimeInCallOrder) {
               "[2026-12-15T12:05:01.251500] busy:error message=нет связи\n");
 }
 
+TEST_F(DebugLogTest, SecretsNamedInALineAreRedacted) {
+    nurv::testing::FakeClock clock(*Instant::parseIso8601("2026-12-15T09:05:01Z"));
+    AppDataLocation location;
+    location.appDataEnv = tempDir().string();
+    DebugLog log(location, clock);
+    log.appendDebugLog(R"(login:error body={"password":"hunter2"} header=Authorization: Bearer tok-9 api_key=k-1)");
+
+    QFile file(QString::fromStdString((tempDir() / "NURV Demo" / "KaristoNext" / "karisto_debug.log").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    EXPECT_TRUE(
+        text.ends_with("] login:error body={\"password\":\"<redacted>\"} "
+                       "header=Authorization: Bearer <redacted> api_key=<redacted>\n"))
+        << text;
+}
+
 TEST_F(DebugLogTest, UnusableDataFolderIsSilent) {
     nurv::testing::FakeClock clock;
     const auto blocker = tempPath("file");

@@ -65,9 +65,10 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
 
     const double rounded = std::isfinite(qty) ? std::round(qty) : 1;
     const auto count = static_cast<std::int64_t>(std::clamp(rounded, 1.0, 99.0));
-    // The line's money is what was sold, the quantity times its own price;
-    // the rounded count only fills the id list.
-    tally.servicesTotal += qty * price;
+    // The line's money is what was sold: the quantity times its own price,
+    // one unit when the quantity is absent or not positive. The rounded
+    // count only fills the id list.
+    tally.servicesTotal += qty > 0 ? qty * price : price;
     for (std::int64_t i = 0; i < count; ++i) tally.serviceIds.push_back(std::to_string(idNumber));
 
     std::string label = name;

@@ -40,13 +40,18 @@ TEST(RepairServiceLineTest, LabelsIdEntriesAndMoney) {
     const std::string chain = "11";
     const std::string loose = std::to_string(entityNumber("rs-1"));
     const Case cases[] = {
-        // The money is the quantity times the line's own price; the count of
-        // id entries is the quantity rounded and held between 1 and 99.
+        // The money is the quantity times the line's own price, one unit
+        // when the quantity is absent or not positive; the count of id
+        // entries is the quantity rounded and held between 1 and 99.
         {{{"service_id", "svc-chain"}, {"qty", 2.5}, {"price", 1000}},
          "Замена цепи x 2.5 - 1000 ₽",
          "11,11,11",
          2500},
-        {{{"service_id", "svc-chain"}, {"qty", 0}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 0},
+        {{{"service_id", "svc-chain"}, {"qty", 0}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 1000},
+        {{{"service_id", "svc-chain"}, {"price", 700}}, "Замена цепи - 700 ₽", "11", 700},
+        {{{"service_id", "svc-chain"}, {"qty", -2}, {"price", 400}}, "Замена цепи - 400 ₽", "11", 400},
+        {{{"service_id", "svc-chain"}, {"qty", "нет"}, {"price", 300}}, "Замена цепи - 300 ₽", "11", 300},
+        {{{"service_id", "svc-chain"}, {"qty", 0.4}, {"price", 1000}}, "Замена цепи - 1000 ₽", "11", 400},
         {{{"service_id", "svc-chain"}, {"qty", 1}, {"price", 0}}, "Замена цепи", "11", 0},
         {{{"service_id", "svc-chain"}, {"qty", "3"}, {"price", "150,5"}},
          "Замена цепи x 3 - 151 ₽",
@@ -253,6 +258,21 @@ TEST_F(RepairProjectionTest, LabourFollowsTheTotalTheLinesOrTheMarker) {
     EXPECT_FALSE(split.point_id);
     EXPECT_FALSE(split.employee_id);
     EXPECT_EQ(split.client_name, "");
+}
+
+TEST_F(RepairProjectionTest, LinesWithoutAQuantityCountOneUnitEach) {
+    CachedEntityRecord repair;
+    repair.entity_id = "rep-no-qty";
+    repair.payload = {{"total_amount", 0}, {"status", "issued"}, {"updated_at", "2026-03-05T10:00:00Z"}};
+    const std::vector<CachedEntityRecord> services{
+        line("rs-a", {{"service_id", "svc-brakes"}, {"price", 900}}),
+        line("rs-b", {{"service_name", "Мойка"}, {"qty", 0}, {"price", 200}}),
+    };
+    const RepairRecord r =
+        projectRepairRecord(repair, services, {}, points, clients, employees, parts, servicesByName, servicesById);
+    EXPECT_DOUBLE_EQ(r.labor_amount, 1100);
+    EXPECT_DOUBLE_EQ(r.parts_amount, 0);
+    EXPECT_TRUE(r.amount_split_explicit);
 }
 
 TEST_F(RepairProjectionTest, ARepairWithoutLinesOrMarkerHasNoSplit) {
