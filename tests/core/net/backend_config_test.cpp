@@ -2,6 +2,9 @@
 
 #include "support/temp_dir.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
