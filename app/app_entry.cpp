@@ -9,6 +9,8 @@
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
 #include "core/startup/window_channel_handler.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/application_content.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -89,6 +91,8 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
             QCoreApplication::exit(outcome.probeExitCode);
             co_return;
         }
+        AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
+                                [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
         auto* root =
             new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
         host->window()->setWindowTitle(root->windowTitle());
