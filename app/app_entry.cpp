@@ -11,6 +11,8 @@
 #include "core/startup/demo_data_reset.h"
 #include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/application_content.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -89,6 +91,8 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         QCoreApplication::exit(outcome.probeExitCode);
         co_return;
     }
+    AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
+                            [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
     auto* root =
         new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
     host->window()->setWindowTitle(root->windowTitle());

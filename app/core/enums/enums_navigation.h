@@ -11,7 +11,7 @@ NURV_ENUM(AppSection, home, clients, rental, bookings, inventory, repair, worksh
           payroll, schedule, superAdminCenter, users, points, settings, help, export_, diagnostics, cash, reports,
           analytics, partners);
 NURV_ENUM(NurvLayoutTarget, windows, androidPhone, androidTablet);
-NURV_ENUM(NurvLayoutBreakpoint, compact, standard, wide);
+NURV_ENUM(NurvLayoutBreakpoint, compact, standard, wide, phone, tablet);
 NURV_ENUM(NurvCustomBlockType, heading, text, instruction, warning, knowledge);
 NURV_ENUM(WindowsLayoutEditorSurface, editor, entry, hidden);
 NURV_ENUM(Nurv3ShellConnection, checking, offline, online);

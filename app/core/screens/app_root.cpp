@@ -7,6 +7,16 @@
 #include <QVBoxLayout>
 
 namespace nurv {
+namespace {
+
+AppRoot::ThemeHooks& themeHooks() {
+    static AppRoot::ThemeHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void AppRoot::setThemeHooks(ThemeHooks hooks) { themeHooks() = std::move(hooks); }
 
 AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice, ValueNotifier<double>& uiScale,
                  WindowManager& window, std::function<bool()> platformIsDark, QWidget* parent)
@@ -31,7 +41,8 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
     shell->setAlignment(Qt::AlignCenter);
     shell->setProperty("initialSection", toQString(enumValueName(initialSection_)));
     shell_ = shell;
-    layout->addWidget(shell_);
+    QWidget* content = themeHooks().wrapContent ? themeHooks().wrapContent(shell) : shell;
+    layout->addWidget(content);
 
     themeListener_ = themeChoice_.addListener([this](const AppThemeChoice&) { applyTheme(); });
     scaleListener_ = uiScale_.addListener([this](const double& factor) { applyScale(factor); });
@@ -59,6 +70,7 @@ void AppRoot::applyTheme() {
     dark_ = dark;
     setProperty("themeApplied", true);
     if (!changed) return;
+    if (themeHooks().darkFlagChanged) themeHooks().darkFlagChanged(dark_);
     applyWindowBackgroundColor(window_, dark_);
     const ArgbColor background = windowBackgroundColor(dark_);
     QPalette palette = this->palette();

@@ -27,6 +27,15 @@ public:
 
     static QStringList fontFamilies();
 
+    // What the interface library plugs in: told the effective dark flag
+    // before the root applies it (the active colour set follows it), and the
+    // wrapper of the application content. Set once before the first root.
+    struct ThemeHooks {
+        std::function<void(bool dark)> darkFlagChanged;
+        std::function<QWidget*(QWidget* content)> wrapContent;
+    };
+    static void setThemeHooks(ThemeHooks hooks);
+
 private:
     void applyTheme();
     void applyScale(double factor);

@@ -1,0 +1,119 @@
+#include "navigation/workspace/catalog_update.h"
+
+#include "core/base/text.h"
+#include "navigation/layout/with_menu_catalog.h"
+#include "ui/status_labels.h"
+
+namespace nurv {
+namespace {
+
+std::string pointEntryId(const std::string& externalId) {
+    std::string id;
+    for (char c : externalId) {
+        if (c != '-') id += c;
+    }
+    return "pt_" + toLowerText(id);
+}
+
+void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
+    state.menuCatalog = document;
+    catalogGlobals().permissionSectionRows = buildPermissionSectionRows(document);
+    try {
+        state.commonLayoutWithMenu = withMenuCatalog(state.publishedCommonLayout, document);
+    } catch (const LayoutProfileShapeError&) {
+        state.commonLayoutWithMenu = state.publishedCommonLayout;
+    }
+    if (!state.personalLayout && !state.layoutEditing) {
+        state.activeLayout = state.commonLayoutWithMenu;
+        state.openCustomSection.reset();
+    }
+}
+
+}  // namespace
+
+void applyExpenseCategoryList(WorkspaceState& state, const WorkspaceShellHooks& hooks,
+                              const std::vector<std::string>& titles) {
+    state.expenseCategoriesFromCatalog = true;
+    if (titles == state.expenseCategories) return;
+    if (hooks.mounted()) {
+        hooks.inRebuild([&] { state.expenseCategories = titles; });
+    } else {
+        state.expenseCategories = titles;
+    }
+}
+
+void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks, const CatalogDocument& document) {
+    const std::string& kind = document.kind;
+    if (kind == "point_profile") {
+        bool renamed = false;
+        const auto points =
+            hooks.knownPoints ? hooks.knownPoints() : std::vector<std::pair<std::string, std::string>>{};
+        for (const auto& [externalId, name] : points) {
+            if (externalId.empty()) continue;
+            const std::string id = pointEntryId(externalId);
+            for (const CatalogEntry& entry : document.entries) {
+                if (entry.id == id && entry.title != name) renamed = true;
+            }
+        }
+        if (renamed && hooks.pointRenamedRefresh) hooks.pointRenamedRefresh();
+        return;
+    }
+    if (kind == "payment_method" || kind == "kassa" || kind == "status" || kind == "menu") {
+        if (!hooks.mounted()) return;
+        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        hooks.inRebuild([&] {
+            if (kind == "payment_method") {
+                catalogGlobals().paymentMethods = buildPaymentMethodCatalog(document);
+            } else if (kind == "kassa") {
+                state.registerCatalog = document;
+            } else if (kind == "status") {
+                setStatusLabelTable(buildStatusLabelTable(document));
+            } else {
+                applyMenu(state, document);
+            }
+        });
+        return;
+    }
+    if (kind == "service_category" || kind == "part_category") {
+        auto titles = enabledCatalogTitles(document);
+        if (!titles) return;
+        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        CatalogGlobals& globals = catalogGlobals();
+        if (kind == "service_category") {
+            globals.serviceCategoriesFromCatalog = true;
+            globals.serviceCategories = *titles;
+        } else {
+            globals.partCategoriesFromCatalog = true;
+            globals.partCategories = *titles;
+        }
+        if (hooks.mounted()) hooks.inRebuild([] {});
+        return;
+    }
+    if (kind == "expense_category") {
+        auto titles = enabledCatalogTitles(document);
+        if (!titles) return;
+        recordAppliedCatalogRevision(state.appliedCatalogRevisions, document);
+        applyExpenseCategoryList(state, hooks, *titles);
+    }
+}
+
+std::vector<std::string> catalogKindsToFetch(const AppliedCatalogRevisions& applied,
+                                             const std::map<std::string, std::int64_t>& serverRevisions) {
+    std::vector<std::string> kinds;
+    for (const auto& [kind, revision] : serverRevisions) {
+        auto it = applied.find(kind);
+        if (it == applied.end() || it->second != revision) kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+void clearCatalogHoldings(WorkspaceState& state) {
+    state.appliedCatalogRevisions.clear();
+    state.menuCatalog.reset();
+    state.registerCatalog.reset();
+    catalogGlobals().permissionSectionRows.reset();
+    catalogGlobals().paymentMethods = defaultPaymentMethodCatalog();
+    setStatusLabelTable(StatusLabelTable{});
+}
+
+}  // namespace nurv

@@ -1,0 +1,199 @@
+#include "ui/dialogs/action_dialog.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
+
+#include <QCloseEvent>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+namespace {
+
+QWidget* band(const QString& name) {
+    auto* frame = new QWidget();
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    const AppColors& colors = currentAppColors();
+    frame->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-bottom: 1px solid %3; }")
+                             .arg(name, colors.surfaceSubtle.name(), colors.border.name()));
+    return frame;
+}
+
+QCoro::Task<void> runGuardedClose(QPointer<ActionDialog> dialog, DialogCloseGuard guard, bool* running) {
+    bool allowed = false;
+    try {
+        allowed = co_await guard(dialog.data());
+    } catch (const std::exception& error) {
+        qWarning("action dialog: close guard failed: %s", error.what());
+    }
+    if (!dialog) co_return;
+    *running = false;
+    if (allowed) QMetaObject::invokeMethod(dialog.data(), "done", Q_ARG(int, QDialog::Rejected));
+}
+
+}  // namespace
+
+ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QString title, ActionDialogOptions options)
+    : QDialog(parent), content_(std::move(content)), options_(std::move(options)) {
+    setObjectName(QStringLiteral("actionDialog"));
+    setModal(true);
+    setWindowTitle(title);
+    const AppColors& colors = currentAppColors();
+    // A dialog is a window of its own: it takes the theme of the active mode.
+    applyAppTheme(
+        this, applyThemeModeRefinements(buildAppTheme(colors), appDarkMode().value(), workspaceCompactMode().value()));
+    setStyleSheet(styleSheet() + QStringLiteral("QDialog#actionDialog { background: %1; border: 1px solid %2; }")
+                                     .arg(colors.overlaySurface.name(), colors.overlayBorder.name()));
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    QWidget* header = band(QStringLiteral("actionDialogHeader"));
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 10, 10, 10);
+    auto* icon = new QLabel(QStringLiteral("\u2197"), header);
+    icon->setObjectName(QStringLiteral("actionDialogIcon"));
+    icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; border: none;").arg(colors.primary.name()));
+    auto* titleLabel = new QLabel(header);
+    titleLabel->setObjectName(QStringLiteral("actionDialogTitle"));
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleLabel->setFont(titleFont);
+    titleLabel->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.text.name()));
+    titleLabel->setText(title);
+    titleLabel->setProperty("fullText", title);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("actionDialogClose"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setToolTip(QStringLiteral("Закрыть окно"));
+    close->setAutoRaise(true);
+    close->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.textSecondary.name()));
+    connect(close, &QToolButton::clicked, this, &ActionDialog::requestRouteClose);
+    headerLayout->addWidget(icon);
+    headerLayout->addSpacing(8);
+    headerLayout->addWidget(titleLabel, 1);
+    headerLayout->addWidget(close);
+    layout_->addWidget(header);
+
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const int windowWidth = window ? window->width() : 0;
+    const int windowHeight = window ? window->height() : 0;
+    if (window) {
+        setFixedWidth(widthLimit(options_.width, windowWidth));
+        setMaximumHeight(heightLimit(windowHeight));
+    }
+    build();
+    // One line with ellipsis in the room the header leaves the title.
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, std::max(0, width() - 96)));
+}
+
+int ActionDialog::widthLimit(double requestedWidth, int windowWidth) {
+    const double limit = std::min(requestedWidth * 2, static_cast<double>(windowWidth - 48));
+    return static_cast<int>(std::max(0.0, std::floor(limit)));
+}
+
+int ActionDialog::heightLimit(int windowHeight) { return static_cast<int>(std::floor(windowHeight * 0.92)); }
+
+void ActionDialog::build() {
+    QPointer<ActionDialog> self(this);
+    DialogRebuild rebuildFn = [self] {
+        if (self) self->rebuild();
+    };
+    body_ = content_ ? content_(rebuildFn) : nullptr;
+    if (!body_) body_ = new QWidget();
+    body_->setObjectName(QStringLiteral("actionDialogBody"));
+    layout_->addWidget(body_, 1);
+    if (options_.footerBuilder) {
+        DialogClose closeFn = [self] {
+            if (self) self->requestRouteClose();
+        };
+        footer_ = band(QStringLiteral("actionDialogFooter"));
+        auto* footerLayout = new QHBoxLayout(footer_);
+        footerLayout->setContentsMargins(16, 10, 16, 10);
+        footerLayout->addStretch(1);
+        if (QWidget* view = options_.footerBuilder(rebuildFn, closeFn)) footerLayout->addWidget(view);
+        layout_->addWidget(footer_);
+    }
+}
+
+void ActionDialog::rebuild() {
+    if (body_) {
+        layout_->removeWidget(body_);
+        body_->deleteLater();
+        body_ = nullptr;
+    }
+    if (footer_) {
+        layout_->removeWidget(footer_);
+        footer_->deleteLater();
+        footer_ = nullptr;
+    }
+    build();
+}
+
+void ActionDialog::requestRouteClose() {
+    if (!options_.closeGuard) {
+        closeNow();
+        return;
+    }
+    if (guardRunning_) return;
+    guardRunning_ = true;
+    runGuardedClose(QPointer<ActionDialog>(this), options_.closeGuard, &guardRunning_);
+}
+
+void ActionDialog::closeNow() { QDialog::done(QDialog::Rejected); }
+
+void ActionDialog::reject() {
+    // Escape and the back action: through the guard when there is one.
+    requestRouteClose();
+}
+
+void ActionDialog::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    requestRouteClose();
+}
+
+QCoro::Task<void> showActionDialog(QPointer<QWidget> shell, DialogContentBuilder content, QString title,
+                                   ActionDialogOptions options) {
+    if (!shell) co_return;
+    QPointer<ActionDialog> dialog =
+        new ActionDialog(shell->window(), std::move(content), std::move(title), std::move(options));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+}
+
+double fitDialogWidthFor(double windowWidth, double requestedWidth, double inset) {
+    const double available = windowWidth - inset;
+    if (!std::isfinite(available) || available <= 0) return requestedWidth;
+    if (available < 280) return available;
+    if (requestedWidth < 280) return requestedWidth;
+    return std::clamp(available, 280.0, requestedWidth);
+}
+
+double fitDialogWidth(const QWidget* context, double requestedWidth, double inset) {
+    const QWidget* window = context ? context->window() : nullptr;
+    if (!window) return requestedWidth;
+    return fitDialogWidthFor(window->width(), requestedWidth, inset);
+}
+
+void refreshDialogIfWorkspaceMounted(const QPointer<QWidget>& shell, const DialogRebuild& rebuild) {
+    if (shell && rebuild) rebuild();
+}
+
+}  // namespace nurv

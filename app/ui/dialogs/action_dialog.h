@@ -1,0 +1,82 @@
+#pragma once
+// The framed modal dialog in which the workspace edits or creates a record:
+// a header band (icon, title, close button), the body of a content builder
+// and an optional footer band. A tap outside never closes it; with a close
+// guard every close (button, footer, Escape, back) waits for the guard.
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace nurv {
+
+using DialogRebuild = std::function<void()>;
+using DialogClose = std::function<void()>;
+using DialogContentBuilder = std::function<QWidget*(DialogRebuild rebuild)>;
+using DialogFooterBuilder = std::function<QWidget*(DialogRebuild rebuild, DialogClose close)>;
+// Receives the dialog; true allows closing.
+using DialogCloseGuard = std::function<QCoro::Task<bool>(QWidget* dialog)>;
+
+inline constexpr double kDefaultActionDialogWidth = 560;
+
+struct ActionDialogOptions {
+    double width = kDefaultActionDialogWidth;
+    DialogCloseGuard closeGuard;
+    DialogFooterBuilder footerBuilder;
+};
+
+class ActionDialog : public QDialog {
+    Q_OBJECT
+public:
+    ActionDialog(QWidget* parent, DialogContentBuilder content, QString title, ActionDialogOptions options);
+
+    // The width limit (twice the requested width, at most the window width
+    // minus 48) and the height limit (92 % of the window height).
+    static int widthLimit(double requestedWidth, int windowWidth);
+    static int heightLimit(int windowHeight);
+
+    // Reruns the builders (body and footer) while the dialog exists.
+    void rebuild();
+
+    // Close through the guard when there is one; at once otherwise.
+    Q_INVOKABLE void requestRouteClose();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void closeNow();
+
+    DialogContentBuilder content_;
+    ActionDialogOptions options_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* footer_ = nullptr;
+    bool guardRunning_ = false;
+    bool closing_ = false;
+};
+
+// Opens the dialog over the shell's window and completes once it has closed.
+// Does nothing when there is no shell view.
+QCoro::Task<void> showActionDialog(QPointer<QWidget> shell, DialogContentBuilder content, QString title,
+                                   ActionDialogOptions options = {});
+
+// The dialog width for a window: the window width minus the inset, limited
+// to the requested width and not below 280 (an available width below 280 is
+// returned as it is; a requested width below 280 is returned as it is).
+double fitDialogWidth(const QWidget* context, double requestedWidth, double inset = 24);
+double fitDialogWidthFor(double windowWidth, double requestedWidth, double inset = 24);
+
+// Calls the rebuild function while the workspace shell view still exists.
+void refreshDialogIfWorkspaceMounted(const QPointer<QWidget>& shell, const DialogRebuild& rebuild);
+
+}  // namespace nurv

@@ -1,0 +1,154 @@
+#include "ui/theme/app_theme.h"
+
+#include "ui/theme/app_palette.h"
+
+#include <QWidget>
+
+namespace nurv {
+namespace {
+
+QString hex(const QColor& color) { return color.name(QColor::HexRgb); }
+
+QPalette paletteOf(const ThemeComponents& c) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, c.page);
+    palette.setColor(QPalette::WindowText, c.text);
+    palette.setColor(QPalette::Base, c.inputFill);
+    palette.setColor(QPalette::AlternateBase, c.surface);
+    palette.setColor(QPalette::Text, c.text);
+    palette.setColor(QPalette::PlaceholderText, c.hint);
+    palette.setColor(QPalette::Button, c.primary);
+    palette.setColor(QPalette::ButtonText, c.onPrimary);
+    palette.setColor(QPalette::Highlight, c.selectedTile);
+    palette.setColor(QPalette::HighlightedText, c.text);
+    palette.setColor(QPalette::ToolTipBase, c.tooltip);
+    palette.setColor(QPalette::ToolTipText, c.tooltipText);
+    palette.setColor(QPalette::Link, c.textButton);
+    return palette;
+}
+
+}  // namespace
+
+QString themeStyleSheet(const AppThemeData& theme) {
+    const ThemeComponents& c = theme.components;
+    const int padV = theme.density < 0 ? 4 : 6;
+    const int padH = theme.density < 0 ? 10 : 12;
+    QString sheet;
+    sheet += QStringLiteral("QWidget#appContent { background: %1; color: %2; }").arg(hex(c.page), hex(c.text));
+    sheet += QStringLiteral("QLabel { color: %1; } QLabel[muted=\"true\"] { color: %2; }")
+                 .arg(hex(c.text), hex(c.textMuted));
+    sheet += QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
+                 .arg(hex(c.divider));
+    sheet += QStringLiteral(
+                 "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox { background: %1; color: %2; "
+                 "border: 1px solid %3; border-radius: 8px; padding: %4px %5px; }")
+                 .arg(hex(c.inputFill), hex(c.text), hex(c.inputOutline))
+                 .arg(padV)
+                 .arg(padH);
+    sheet += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: %1px solid %2; }")
+                 .arg(c.inputFocusWidth)
+                 .arg(hex(c.inputFocus));
+    sheet += QStringLiteral(
+                 "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; min-width: 104px; "
+                 "min-height: 40px; padding: 0 %4px; font-weight: 600; }")
+                 .arg(hex(c.primary), hex(c.onPrimary))
+                 .arg(c.buttonRadius)
+                 .arg(padH);
+    sheet += QStringLiteral("QPushButton[flat=\"true\"], QToolButton { background: transparent; color: %1; }")
+                 .arg(hex(c.textButton));
+    sheet += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                 .arg(hex(c.surface), hex(c.divider))
+                 .arg(c.cardRadius);
+    sheet +=
+        QStringLiteral("QFrame[dialogFrame=\"true\"] { background: %1; border: %2px solid %3; border-radius: %4px; }")
+            .arg(hex(c.surface))
+            .arg(c.dialogBorderWidth)
+            .arg(hex(c.dialogBorder))
+            .arg(c.dialogRadius);
+    sheet += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; }")
+                 .arg(hex(c.surface), hex(c.text), hex(c.menuBorder))
+                 .arg(c.menuRadius);
+    sheet += QStringLiteral("QListView, QListWidget { background: %1; color: %2; selection-background-color: %3; }")
+                 .arg(hex(c.surface), hex(c.text), hex(c.selectedTile));
+    sheet += QStringLiteral("QToolTip { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
+                 .arg(hex(c.tooltip), hex(c.tooltipText));
+    return sheet;
+}
+
+AppThemeData buildAppTheme(const AppColors& colors) {
+    AppThemeData theme;
+    theme.dark = colors.isDark;
+    theme.canvas = colors.pageBackground;
+    ThemeComponents& c = theme.components;
+    c.page = colors.pageBackground;
+    c.text = colors.text;
+    c.textMuted = colors.textMuted;
+    c.surface = colors.surface;
+    c.divider = colors.border;
+    c.inputFill = colors.fieldFill;
+    c.inputOutline = colors.borderStrong;
+    c.inputFocus = colors.primary;
+    c.hint = colors.textMuted;
+    c.primary = colors.primary;
+    c.onPrimary = colors.onPrimary;
+    c.textButton = colors.primaryStrong;
+    c.listIcon = colors.primaryStrong;
+    c.selectedTile = colors.primaryTint;
+    c.dialogBorder = colors.overlayBorder;
+    c.menuBorder = colors.overlayBorder;
+    c.tooltip = colors.text;
+    c.tooltipText = colors.surface;
+    c.barrier = colors.barrier;
+    theme.palette = paletteOf(c);
+    return theme;
+}
+
+AppThemeData applyThemeModeRefinements(const AppThemeData& theme, bool dark, bool compact) {
+    AppThemeData refined = theme;
+    refined.dark = dark;
+    refined.density = compact ? -2 : 0;
+    if (!dark) return refined;
+    ThemeComponents& c = refined.components;
+    c.page = QColor(0x0F, 0x16, 0x1D);
+    c.text = QColor(0xE6, 0xED, 0xF3);
+    c.hint = QColor(0x9A, 0xAB, 0xBB);
+    c.surface = QColor(0x18, 0x22, 0x2C);
+    c.divider = QColor(0x26, 0x33, 0x3F);
+    c.inputFill = QColor(0x12, 0x1B, 0x23);
+    c.inputOutline = QColor(0x33, 0x43, 0x52);
+    c.inputFocus = QColor(0x3F, 0xB6, 0xD8);
+    c.primary = QColor(0x3F, 0xB6, 0xD8);
+    c.onPrimary = QColor(0x06, 0x1C, 0x24);
+    c.textButton = QColor(0x7F, 0xD3, 0xEA);
+    c.listIcon = QColor(0x7F, 0xD3, 0xEA);
+    c.selectedTile = QColor(0x12, 0x38, 0x4A);
+    c.dialogBorder = QColor(0x26, 0x33, 0x3F);
+    c.menuBorder = QColor(0x26, 0x33, 0x3F);
+    c.tooltip = QColor(0x16, 0x21, 0x2B);
+    c.tooltipText = QColor(0xE6, 0xED, 0xF3);
+    c.barrier = QColor(0, 0, 0, 153);
+    c.buttonRadius = 14;
+    c.cardRadius = 12;
+    c.dialogRadius = 22;
+    c.menuRadius = 16;
+    c.inputFocusWidth = 1.4;
+    c.dialogBorderWidth = 1.2;
+    refined.canvas = QColor(0x0F, 0x16, 0x1D);
+    refined.palette = paletteOf(c);
+    return refined;
+}
+
+void applyAppTheme(QWidget* host, const AppThemeData& theme) {
+    if (!host) return;
+    host->setPalette(theme.palette);
+    host->setStyleSheet(themeStyleSheet(theme));
+    host->setProperty("visualDensity", theme.density);
+    registerAppPalette(host, theme.dark);
+}
+
+ValueNotifier<bool>& workspaceCompactMode() {
+    static ValueNotifier<bool> notifier(true);
+    return notifier;
+}
+
+}  // namespace nurv

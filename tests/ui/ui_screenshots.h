@@ -1,0 +1,30 @@
+#pragma once
+// Screenshots of views for people to look at: PNG files in the build
+// folder's screenshots/ (two levels above the test executable).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+#include <string>
+
+namespace nurv::testing {
+
+inline QString screenshotPath(const QString& name) {
+    QDir build(QCoreApplication::applicationDirPath());
+    build.cdUp();
+    build.cdUp();
+    build.mkpath(QStringLiteral("screenshots"));
+    return build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+}
+
+// Grabs the widget (shown offscreen at its current size) into name.png;
+// true when the file was written.
+inline bool saveScreenshot(QWidget& widget, const QString& name) {
+    widget.ensurePolished();
+    const QPixmap pixmap = widget.grab();
+    return !pixmap.isNull() && pixmap.save(screenshotPath(name));
+}
+
+}  // namespace nurv::testing
