@@ -1,10 +1,12 @@
 #include "cache/lists/entity_cache_list_reader.h"
 
+#include "cache/lists/name_order.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/part_stock_projection.h"
 #include "cache/records/projections/service_projection.h"
 #include "cache/records/values/payload_values.h"
+#include "cache/store/cached_record_tests.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 
@@ -17,7 +19,7 @@ namespace {
 template <typename Record>
 void sortByName(std::vector<Record>& records) {
     std::stable_sort(records.begin(), records.end(),
-                     [](const Record& a, const Record& b) { return compareUtf16(a.name, b.name) < 0; });
+                     [](const Record& a, const Record& b) { return compareByName(a, b) < 0; });
 }
 
 template <typename Record>
@@ -57,8 +59,8 @@ std::vector<RentalPoint> EntityCacheListReader::listCachedRentalPoints(EntityQue
     std::vector<RentalPoint> points;
     const CachedRows rows = readCachedEntities("rental_points", memo);
     for (const CachedEntityRecord& row : *rows) {
-        RentalPoint point{stablePositiveHash31(row.entity_id), payloadText(row, "name"), row.entity_id};
-        if (isBlank(point.name)) continue;
+        RentalPoint point = rentalPointFromCachedEntity(row);
+        if (!hasNonBlankName(point)) continue;
         points.push_back(std::move(point));
     }
     sortByName(points);
@@ -153,7 +155,7 @@ std::vector<ServiceRecord> EntityCacheListReader::listCachedServices(EntityQuery
     const CachedRows rows = readCachedEntities("services", memo);
     for (const CachedEntityRecord& row : *rows) {
         ServiceRecord service = projectServiceRecord(row);
-        if (!isBlank(service.name)) services.push_back(std::move(service));
+        if (hasNonBlankName(service)) services.push_back(std::move(service));
     }
     std::stable_sort(services.begin(), services.end(),
                      [](const ServiceRecord& a, const ServiceRecord& b) { return compareServiceRecords(a, b) < 0; });
@@ -169,7 +171,7 @@ std::vector<PartStockRecord> EntityCacheListReader::listCachedParts(const std::o
     const CachedRows rows = readCachedEntities("parts", memo, pointScopeOf(point));
     for (const CachedEntityRecord& row : *rows) {
         PartStockRecord part = projectPartStockRecord(row, points, overrideOf(overrides, row.entity_id));
-        if (isBlank(part.name)) continue;
+        if (!hasNonBlankName(part)) continue;
         candidates.push_back(PartCandidate{std::move(part), row});
     }
     std::vector<PartStockRecord> parts = mergePartStockRecords(candidates);
