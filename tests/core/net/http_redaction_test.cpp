@@ -116,6 +116,8 @@ TEST(ApiErrorMappingTest, AnswersDecodeOrBecomeTypedErrors) {
     EXPECT_EQ(decodeApiJsonObject(R"([1,2])"), (Json{{"value", {1, 2}}}));
     EXPECT_EQ(decodeApiJsonObject(R"({"a":1})"), (Json{{"a", 1}}));
     EXPECT_THROW(decodeApiJsonObject("{nope"), FormatError);
+    EXPECT_THROW(decodeApiJsonObject(R"({"total":1e400})"), FormatError);
+    EXPECT_THROW(decodeApiResponseOrThrow(RawHttpResponse{200, {}, "[-2e308]"}), FormatError);
 
     RawHttpResponse update{426, {}, "too old"};
     try {
