@@ -101,11 +101,6 @@ void checkReaders(const Json& value, const std::string& field) {
 }  // namespace
 }  // namespace nurv
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    nurv::fuzz::useTestTimeZone();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     // The bytes as one text value, then as a JSON document and its members.

@@ -45,11 +45,6 @@ void checkIsoInstant(std::string_view text) {
 }  // namespace
 }  // namespace nurv
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    nurv::fuzz::useTestTimeZone();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const nurv::testing::FakeClock clock;
     const std::string_view text = nurv::fuzz::inputText(data, size);

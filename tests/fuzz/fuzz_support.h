@@ -1,6 +1,6 @@
 #pragma once
-// What every fuzz target shares: the input bytes as text, the fixed time zone
-// of the tests, and the check that turns a broken property into a finding.
+// What every fuzz target shares: the input bytes as text and JSON, and the
+// check that turns a broken property into a finding.
 
 #include "core/base/json.h"
 
@@ -17,9 +17,6 @@ namespace nurv::fuzz {
 inline std::string_view inputText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
-
-// Local times read as in the tests, whatever the machine's zone.
-inline void useTestTimeZone() { setenv("TZ", "Europe/Moscow", 1); }
 
 // A property that does not hold is a finding: report it and stop the run so
 // that libFuzzer keeps the input.

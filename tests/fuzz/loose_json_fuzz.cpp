@@ -73,11 +73,6 @@ void checkDocument(const Json& document) {
 }  // namespace
 }  // namespace nurv
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    nurv::fuzz::useTestTimeZone();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     checkValue(Json(std::string(fuzz::inputText(data, size))));

@@ -106,11 +106,6 @@ struct PullFixture {
 }  // namespace
 }  // namespace nurv
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    nurv::fuzz::useTestTimeZone();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     static PullFixture fixture;

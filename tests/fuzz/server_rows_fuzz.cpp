@@ -1,7 +1,8 @@
 // The server row readers and the projections of cached rows over arbitrary
 // JSON rows: the document (or each object of a list) is read as a legacy
 // server row, as a stored next_entity_cache row and as a cached payload.
-// None of these readers may fail on any value.
+// None of these readers may fail on any value, but the readers of local
+// table rows, which refuse a column of the wrong kind with RowValueTypeError.
 
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/employee_projection.h"
@@ -18,6 +19,7 @@
 #include "cache/records/server_rows/server_staff_rows.h"
 #include "cache/records/table_rows/client_record_row.h"
 #include "cache/records/table_rows/rental_point_row.h"
+#include "cache/records/values/strict_row_values.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_row_projection.h"
 #include "cache/store/timeline_cursor.h"
@@ -42,8 +44,20 @@ void readServerRow(const Json& row) {
     parseClientRow(row);
     parseUserRow(row);
     parseEmployeeRow(row);
-    clientRecordFromRow(row);
     timelineCursorFromRow(row);
+    // The readers of local table rows refuse a column of the wrong kind.
+    try {
+        clientRecordFromRow(row);
+    } catch (const RowValueTypeError&) {
+    }
+}
+
+std::optional<RentalPoint> readPointRow(const Json& row) {
+    try {
+        return parseRentalPointRow(row);
+    } catch (const RowValueTypeError&) {
+        return std::nullopt;
+    }
 }
 
 // Every projection of one cached row, the row standing in for its own
@@ -85,11 +99,6 @@ void projectCachedRow(const CachedEntityRecord& record, const RentalPointsByExte
 }  // namespace
 }  // namespace nurv
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    nurv::fuzz::useTestTimeZone();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     decodeLocalPartOverrides(std::string(fuzz::inputText(data, size)));
@@ -101,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document->is_object()) rows.push_back(*document);
     RentalPointsByExternalId points;
     for (const Json& row : rows) {
-        const RentalPoint point = parseRentalPointRow(row);
-        if (point.external_id) points.emplace(*point.external_id, point);
+        const std::optional<RentalPoint> point = readPointRow(row);
+        if (point && point->external_id) points.emplace(*point->external_id, *point);
     }
     for (const Json& row : rows) {
         readServerRow(row);
