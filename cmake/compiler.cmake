@@ -20,5 +20,23 @@ if(NURV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# QCoro's awaitables need coroutine support switched on explicitly with GCC 12.
-add_compile_options(-fcoroutines)
+# The fuzz build (NURV_BUILD_FUZZ, clang only): every library is instrumented
+# for libFuzzer's coverage and runs under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the fuzz targets link libFuzzer itself. Clang
+# 14 cannot emit the function-type check's prologue data for the split parts
+# of a coroutine together with the coverage sections ("Cannot represent a
+# difference across sections"), so that one check is left out.
+if(NURV_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NURV_BUILD_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-sanitize=function -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# QCoro's awaitables need coroutine support switched on explicitly with GCC 12;
+# clang has it in C++20.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fcoroutines)
+endif()

@@ -33,7 +33,13 @@ std::optional<Instant> fromFields(const CalendarFields& f, bool utc) {
     const QTime time(f.hour, f.minute, f.second, f.microsecond / 1000);
     const QDateTime dateTime = utc ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
     if (!dateTime.isValid()) return std::nullopt;
-    const std::int64_t micros = dateTime.toMSecsSinceEpoch() * kMicrosPerMilli + f.microsecond % 1000;
+    // Microseconds in 64 bits reach about 292 000 years from the epoch; a
+    // later or earlier date names no instant.
+    std::int64_t micros = 0;
+    if (__builtin_mul_overflow(dateTime.toMSecsSinceEpoch(), kMicrosPerMilli, &micros) ||
+        __builtin_add_overflow(micros, f.microsecond % 1000, &micros)) {
+        return std::nullopt;
+    }
     return Instant::fromMicrosSinceEpoch(micros, utc);
 }
 
@@ -179,8 +185,12 @@ std::optional<Instant> Instant::parseIso8601(std::string_view text) {
     }
     std::optional<Instant> base = hasZone ? fromUtcFields(f) : fromLocalFields(f);
     if (!base) return std::nullopt;
-    std::int64_t micros = base->micros_ - static_cast<std::int64_t>(offsetMinutes) * 60 * kMicrosPerSecond;
-    if (carrySecond) micros += kMicrosPerSecond;
+    std::int64_t micros = 0;
+    if (__builtin_sub_overflow(base->micros_, static_cast<std::int64_t>(offsetMinutes) * 60 * kMicrosPerSecond,
+                               &micros) ||
+        __builtin_add_overflow(micros, carrySecond ? kMicrosPerSecond : 0, &micros)) {
+        return std::nullopt;
+    }
     return Instant(micros, hasZone);
 }
 

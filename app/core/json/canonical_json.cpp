@@ -279,7 +279,8 @@ Json decodeStoredCanonicalJsonObject(std::string_view text) {
     Json decoded;
     try {
         decoded = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Syntax errors, and numbers beyond the range of a double (out_of_range).
         throw FormatError(error.what());
     }
     if (!decoded.is_object()) throw FormatError("Stored canonical JSON is not an object.");

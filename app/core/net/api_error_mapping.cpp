@@ -67,7 +67,8 @@ Json decodeApiJsonObject(const std::string& text) {
     Json value;
     try {
         value = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Syntax errors, and numbers beyond the range of a double (out_of_range).
         throw FormatError(std::string("API response is not JSON: ") + error.what());
     }
     if (value.is_object()) return value;

@@ -103,7 +103,8 @@ Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response,
     Json value;
     try {
         value = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Syntax errors, and numbers beyond the range of a double (out_of_range).
         throw FormatError(std::string("Legacy API response is not JSON: ") + error.what());
     }
     if (!value.is_object()) throw FormatError("Legacy API response is not a JSON object.");

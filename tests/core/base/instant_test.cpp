@@ -63,6 +63,22 @@ TEST(InstantTest, FieldsBuildRealDatesOnly) {
     EXPECT_EQ(midnight.toUtc().toIso8601(), "2024-03-04T21:00:00.000Z");
 }
 
+// Six-digit years reach beyond the microseconds a 64-bit instant can count
+// (about 292 000 years from 1970): such texts name no instant.
+TEST(InstantTest, YearsBeyondTheInstantRangeGiveNothing) {
+    for (const char* text : {"+412345-01-01T00:00Z", "-412345-01-01T00:00:00Z", "+999999-12-31T23:59:59.999999+23:59",
+                             "-999999-01-01", "+300000-01-01T00:00:00Z"}) {
+        EXPECT_FALSE(Instant::parseIso8601(text).has_value()) << text;
+    }
+    EXPECT_FALSE(Instant::fromUtcFields({412345, 1, 1, 0, 0, 0, 0}).has_value());
+    const auto far = Instant::parseIso8601("+290000-01-01T00:00:00Z");
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->toIso8601(), "+290000-01-01T00:00:00.000Z");
+    const auto early = Instant::parseIso8601("-290000-12-31T23:59:59.5-01:00");
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(Instant::parseIso8601(early->toIso8601()), early);
+}
+
 TEST(InstantTest, ArithmeticAndNegativeMicros) {
     const Instant epoch = Instant::fromMicrosSinceEpoch(0);
     const Instant before = epoch - Duration(1);

@@ -177,6 +177,10 @@ TEST(CanonicalJsonTest, DecodesStoredObjectsOnly) {
     } catch (const FormatError& error) {
         EXPECT_NE(std::string(error.what()), "Stored canonical JSON is not an object.");
     }
+    // A number beyond the range of a double is no JSON value we can hold.
+    for (const char* text : {R"({"a":1e400})", R"({"a":[-1e999]})"}) {
+        EXPECT_THROW(decodeStoredCanonicalJsonObject(text), FormatError) << text;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace nurv {
 namespace {
@@ -57,6 +59,37 @@ TEST(LenientReadersTest, ToDoubleLenientReadsNumbersAndDecimalTexts) {
     for (const auto& c : cases) EXPECT_EQ(toDoubleLenient(c.value), c.expected) << c.value.dump();
     EXPECT_EQ(toDoubleLenient(Json("-Infinity")), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(toDoubleLenient(Json("NaN"))));
+}
+
+// Beyond the range of a double the place of the first significant digit
+// decides between infinity and zero, whatever the exponent's sign.
+TEST(LenientReadersTest, DecimalRealsBeyondTheRangeReadAsInfinityOrZero) {
+    const std::string zeros(400, '0');
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"0." + zeros + "1", 0.0},
+        {"-0." + zeros + "1", -0.0},
+        {"." + zeros + "5e-10", 0.0},
+        {"0." + zeros + "1e800", kInfinity},
+        {"0.00001e400", kInfinity},
+        {"1" + zeros, kInfinity},
+        {"-1" + zeros + ".5", -kInfinity},
+        {"1" + zeros + "e-800", 0.0},
+        {"00000.000001e-99999999999999999999", 0.0},
+        {"7e99999999999999999999", kInfinity},
+        {"0." + zeros + "1e400", 1e-1},
+        {"1e-310", 1e-310},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> number = parseDecimalReal(c.text);
+        ASSERT_TRUE(number.has_value()) << c.text.substr(0, 16);
+        EXPECT_EQ(*number, c.expected) << c.text.substr(0, 16);
+        EXPECT_EQ(std::signbit(*number), std::signbit(c.expected)) << c.text.substr(0, 16);
+    }
+    EXPECT_EQ(toDoubleLenient(Json("0," + zeros + "1")), 0.0);
 }
 
 TEST(LenientReadersTest, ToIntLenientCutsNumbersAndFallsBackOnOtherText) {

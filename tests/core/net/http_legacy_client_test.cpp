@@ -179,6 +179,9 @@ TEST_F(LegacyApiClientTest, AnswersMustBeJsonObjectsAndErrorsKeepTheirStatus) {
     server.route("GET", "/api/offline/rental/dashboard", FakeResponse::text(426, "old"));
     LegacyApiClient legacy(configFor(server.baseUrl(), "k"), clock);
     EXPECT_THROW(runTask(legacy.fetchLegacyOfflineSnapshot(1, {})), FormatError);
+    server.route("POST", "/api/offline/sync/snapshot",
+                 FakeResponse::text(200, R"({"total":1e400})", "application/json"));
+    EXPECT_THROW(runTask(legacy.fetchLegacyOfflineSnapshot(1, {})), FormatError);
     try {
         runTask(legacy.fetchLegacyRentalDashboard(""));
         FAIL();

@@ -31,6 +31,53 @@ TEST(RedactionTest, ValuesAfterSecretWordsAreReplaced) {
     for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
 }
 
+// Error bodies can be long: a long value, credential or run of letters is
+// redacted (or left alone) like a short one, without exhausting the stack.
+TEST(RedactionTest, LongTextsAreRedactedLikeShortOnes) {
+    const std::string longRun(100000, 'a');
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {R"({"password": ")" + longRun + R"("})", R"({"password": "<redacted>"})"},
+        {"password=" + longRun + " next", "password=<redacted> next"},
+        {"token: '" + longRun + "'", "token: '<redacted>'"},
+        {"Authorization: Bearer " + longRun, "Authorization: Bearer <redacted>"},
+        {"see bearer " + longRun + ";", "see bearer <redacted>;"},
+        {longRun, longRun},
+        {longRun + "_password=p", longRun + "_password=<redacted>"},
+        {"x" + longRun + "token=t", "x" + longRun + "token=<redacted>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input.substr(0, 40);
+}
+
+// A quoted value that never closes is no value (a single quote closes at the
+// next one); a later quoted value still is.
+TEST(RedactionTest, UnclosedQuotedValuesStayAndLaterValuesAreRedacted) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"password=\"a\\\n\" api_key=\"k\"", "password=\"a\\\n\" api_key=\"<redacted>\""},
+        {"password=\"open", "password=\"open"},
+        {"passwd='open token='t'", "passwd='<redacted>'t'"},
+        {"token=\"x\\\"y\" passwd=\"q", "token=\"<redacted>\" passwd=\"q"},
+        {"1-password=s x-password-password=t", "1-password=<redacted> x-password-password=<redacted>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
+    // Each quote closes the value the one before it opened.
+    std::string repeated;
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        repeated += "password=\"password=\"";
+        expected += "password=\"<redacted>\"";
+    }
+    EXPECT_EQ(redactSecretText(repeated), expected);
+    EXPECT_EQ(redactSecretText(repeated + "password=\"open"), expected + "password=\"open");
+}
+
 TEST(RedactionTest, KnownValuesAreReplacedEverywhere) {
     EXPECT_EQ(redactSecretValues("a tok b tok", {"tok", ""}), "a <redacted> b <redacted>");
     const HttpHeaders extra{{"X-NURV-Offline-Grant-Secret", "s3"}, {"X-Other", "o1"}};
@@ -75,6 +122,8 @@ TEST(ApiErrorMappingTest, AnswersDecodeOrBecomeTypedErrors) {
     EXPECT_EQ(decodeApiJsonObject(R"([1,2])"), (Json{{"value", {1, 2}}}));
     EXPECT_EQ(decodeApiJsonObject(R"({"a":1})"), (Json{{"a", 1}}));
     EXPECT_THROW(decodeApiJsonObject("{nope"), FormatError);
+    EXPECT_THROW(decodeApiJsonObject(R"({"total":1e400})"), FormatError);
+    EXPECT_THROW(decodeApiResponseOrThrow(RawHttpResponse{200, {}, "[-2e308]"}), FormatError);
 
     RawHttpResponse update{426, {}, "too old"};
     try {
