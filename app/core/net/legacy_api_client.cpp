@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 constexpr int loginAttempts = 3;
 constexpr Duration loginAttemptTimeout = 25s;
+// The whole offline export request, so that a server that never answers
+// cannot stall the chain of imports.
+constexpr Duration offlineExportTimeout = 60s;
 
 }  // namespace
 
@@ -152,6 +155,7 @@ QCoro::Task<Json> LegacyApiClient::fetchLegacyOfflineSnapshot(std::int64_t limit
     request.url = config_.baseUrl() + "/api/offline/sync/snapshot";
     request.headers = jsonRequestHeaders(true);
     request.body = Json{{"tables", tables}, {"limit", limit}}.dump();
+    request.timeout = offlineExportTimeout;
     co_return co_await sendOnceAndDecode(std::move(request), {});
 }
 
@@ -165,6 +169,7 @@ QCoro::Task<Json> LegacyApiClient::fetchLegacyRentalDashboard(std::string pointN
     request.method = "GET";
     request.url = toStdString(url.toString(QUrl::FullyEncoded));
     request.headers = jsonRequestHeaders(true);
+    request.timeout = offlineExportTimeout;
     co_return co_await sendOnceAndDecode(std::move(request), {});
 }
 
