@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,9 @@ protected:
 
     // Inserts a row into a table: the given columns plus cached_at.
     void seed(const std::string& table, Json columns) {
-        if (!columns.contains("cached_at")) columns["cached_at"] = "2025-05-01T00:00:00Z";
+        const std::vector<std::string> known = db().tableColumns(table);
+        const bool hasCachedAt = std::find(known.begin(), known.end(), "cached_at") != known.end();
+        if (hasCachedAt && !columns.contains("cached_at")) columns["cached_at"] = "2025-05-01T00:00:00Z";
         std::string names, marks;
         SqlParams values;
         for (const auto& item : columns.items()) {

@@ -21,12 +21,12 @@ class LegacyCacheReadersTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        parts->emplace(*database, api, clock);
-        services->emplace(*database, api, clock);
-        cash->emplace(*database, api, clock);
-        bookings->emplace(*database, api, clock);
-        clients->emplace(*database, api, clock);
-        repairs->emplace(*database, api, clock);
+        parts.emplace(*database, api, clock);
+        services.emplace(*database, api, clock);
+        cash.emplace(*database, api, clock);
+        bookings.emplace(*database, api, clock);
+        clients.emplace(*database, api, clock);
+        repairs.emplace(*database, api, clock);
     }
 
     std::optional<LegacyPartsCache> parts;
@@ -141,8 +141,8 @@ TEST_F(LegacyCacheReadersTest, TheSameRepairFromTwoRowsIsListedOnce) {
     server["id"] = 40;
     seed("repair_cache", local);
     seed("repair_cache", server);
-    seed("repair_cache", {{"id", 41}, {"status", "closed"}, {"point_name", "Центр"}});
-    seed("repair_cache", {{"id", 42}, {"status", "ready"}, {"point_name", "Центр"}});
+    seed("repair_cache", {{"id", 41}, {"status", "closed"}, {"point_name", "Центр"}, {"bike_name", "Merida"}});
+    seed("repair_cache", {{"id", 42}, {"status", "ready"}, {"point_name", "Центр"}, {"bike_name", "Forward"}});
     std::vector<std::int64_t> ids;
     for (const RepairRecord& repair : repairs->listLegacyRepairsForPoint("Центр")) ids.push_back(repair.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{40, 42, 41}));

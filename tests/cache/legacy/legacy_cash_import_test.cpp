@@ -14,7 +14,7 @@ class LegacyCashImportTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        cash->emplace(*database, api, clock);
+        cash.emplace(*database, api, clock);
     }
 
     std::optional<LegacyCashCache> cash;

@@ -15,7 +15,7 @@ class LegacyClientsImportTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        clients->emplace(*database, api, clock);
+        clients.emplace(*database, api, clock);
     }
 
     void placeholder(int id, const std::string& localId, const std::string& phone, Json referral = Json()) {

@@ -14,7 +14,7 @@ class LegacyRentalBoardTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        cache->emplace(*database, api, clock);
+        cache.emplace(*database, api, clock);
     }
 
     std::optional<LegacyRentalInventoryCache> cache;

@@ -14,7 +14,7 @@ class LegacyRentalDashboardTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        cache->emplace(*database, api, clock);
+        cache.emplace(*database, api, clock);
     }
 
     std::optional<LegacyRentalInventoryCache> cache;

@@ -21,12 +21,12 @@ class LegacyTableImportTest : public LegacyCacheTest {
 protected:
     void SetUp() override {
         LegacyCacheTest::SetUp();
-        parts->emplace(*database, api, clock);
-        rentals->emplace(*database, api, clock);
-        staff->emplace(*database, api, clock);
-        repairs->emplace(*database, api, clock);
-        services->emplace(*database, api, clock);
-        bookings->emplace(*database, api, clock);
+        parts.emplace(*database, api, clock);
+        rentals.emplace(*database, api, clock);
+        staff.emplace(*database, api, clock);
+        repairs.emplace(*database, api, clock);
+        services.emplace(*database, api, clock);
+        bookings.emplace(*database, api, clock);
     }
 
     std::optional<LegacyPartsCache> parts;
@@ -69,7 +69,7 @@ TEST_F(LegacyTableImportTest, PartsKeepProtectedRowsAndPendingDeletionsStayDelet
     EXPECT_EQ(
         sqlite3("SELECT id, name, quantity, COALESCE(local_ref, ''), local_state, cached_at FROM parts_cache "
                 "ORDER BY id"),
-        (Lines{"-1|created offline|0||pending_create|2025-05-01T00:00:00Z", "5|local edit|9|||2025-05-01T00:00:00Z",
+        (Lines{"-1|created offline|0|L1|pending_create|2025-05-01T00:00:00Z", "5|local edit|9|||2025-05-01T00:00:00Z",
                "7|new|3|||2025-06-01T09:00:00.000Z", "10|for L2|0|L2||2025-06-01T09:00:00.000Z"}));
 }
 
