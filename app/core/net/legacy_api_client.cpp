@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 
 constexpr int loginAttempts = 3;
 constexpr Duration loginAttemptTimeout = 25s;
-// The other calls are sent once; a silent server must not hold them for good.
+// The other calls, the offline export among them, are sent once; a silent
+// server must not hold them, or the chain of imports, for good.
 constexpr Duration operationTimeout = 60s;
 
 }  // namespace

@@ -36,4 +36,12 @@ bool isAdvanceCategoryText(std::string_view text) {
     return false;
 }
 
+bool isDepositText(std::string_view text) {
+    static const std::vector<std::string> words = {
+        "cash deposit",     "cash_deposit",     "drawer deposit",      "drawer_deposit",      "внесение наличных",
+        "внесение налички", "пополнение кассы", "пополнение наличных", "снятие с расчетника", "снятие с расчётника",
+        "rental deposit",   "rental_deposit",   "денежный залог",      "залог за прокат"};
+    return containsAnyWordKey(normaliseWordKey(text), words);
+}
+
 }  // namespace nurv

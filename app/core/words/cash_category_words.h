@@ -15,4 +15,8 @@ bool isEncashmentText(std::string_view text);
 // included).
 bool isAdvanceCategoryText(std::string_view text);
 
+// True when the word key of the text contains a deposit word ("cash
+// deposit", "внесение наличных", "денежный залог", ...).
+bool isDepositText(std::string_view text);
+
 }  // namespace nurv

@@ -44,4 +44,6 @@ std::string classifyPaymentType(std::string_view label) {
     return key;
 }
 
+bool isCashPaymentMethod(std::string_view label) { return classifyPaymentType(label) == "cash"; }
+
 }  // namespace nurv

@@ -11,4 +11,7 @@ namespace nurv {
 // else the label's word key itself.
 std::string classifyPaymentType(std::string_view label);
 
+// True when the label is a cash payment (an empty label included).
+bool isCashPaymentMethod(std::string_view label);
+
 }  // namespace nurv

@@ -174,6 +174,26 @@ TEST_F(LegacyApiClientTest, OperationsAddressesAndBodies) {
     for (const auto& request : sent) EXPECT_EQ(request.header("x-api-key"), "k");
 }
 
+TEST_F(LegacyApiClientTest, OfflineExportRequestsEndAtTheirDeadline) {
+    server.route("POST", "/api/offline/sync/snapshot", FakeResponse::hang());
+    server.route("GET", "/api/offline/rental/dashboard", FakeResponse::hang());
+    LegacyApiClient legacy(configFor(server.baseUrl(), "k"), clock);
+    StartedTask<Json> snapshot(legacy.fetchLegacyOfflineSnapshot(10000, {"clients"}));
+    StartedTask<Json> dashboard(legacy.fetchLegacyRentalDashboard("Центр"));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 2; }));
+    ASSERT_TRUE(waitUntilConnected(legacy.transport()));
+    clock.advance(59s);
+    spinPending();
+    EXPECT_FALSE(snapshot.done());
+    EXPECT_FALSE(dashboard.done());
+    clock.advance(1s);
+    settle(snapshot);
+    settle(dashboard);
+    EXPECT_TRUE(failedWith<HttpTimeoutError>(snapshot));
+    EXPECT_TRUE(failedWith<HttpTimeoutError>(dashboard));
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
 TEST_F(LegacyApiClientTest, AnswersMustBeJsonObjectsAndErrorsKeepTheirStatus) {
     server.route("POST", "/api/offline/sync/snapshot", FakeResponse::json(200, Json::array()));
     server.route("GET", "/api/offline/rental/dashboard", FakeResponse::text(426, "old"));

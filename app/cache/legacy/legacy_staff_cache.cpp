@@ -1,0 +1,28 @@
+#include "cache/legacy/legacy_staff_cache.h"
+
+#include "cache/records/server_rows/server_staff_rows.h"
+
+namespace nurv {
+
+LegacyStaffCache::LegacyStaffCache(MainDatabase& database, LegacyApiClient& api, Clock& clock)
+    : context_{&database, &api, &clock} {}
+
+QCoro::Task<int> LegacyStaffCache::importLegacyUsers() {
+    LegacySingleTableImport plan;
+    plan.snapshotTable = "users";
+    plan.table = LegacyCacheTable::users;
+    plan.countsAllEntries = false;
+    plan.readRow = [](const Json& row) { return legacyUserCacheRow(parseUserRow(row)); };
+    co_return co_await importLegacySnapshotTable(context_, std::move(plan));
+}
+
+QCoro::Task<int> LegacyStaffCache::importLegacyEmployees() {
+    LegacySingleTableImport plan;
+    plan.snapshotTable = "employees";
+    plan.table = LegacyCacheTable::employees;
+    plan.countsAllEntries = false;
+    plan.readRow = [](const Json& row) { return legacyEmployeeCacheRow(parseEmployeeRow(row)); };
+    co_return co_await importLegacySnapshotTable(context_, std::move(plan));
+}
+
+}  // namespace nurv

@@ -1,0 +1,132 @@
+#include "cache/legacy/repair_duplicates.h"
+
+#include "cache/legacy/repair_order_open.h"
+#include "core/base/instant.h"
+#include "core/base/text.h"
+#include "core/words/word_key.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+std::string twoDigits(int value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+std::string wordKeyOf(const std::optional<std::string>& text) { return normaliseWordKey(text.value_or("")); }
+
+bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlank(repair.local_state); }
+
+}  // namespace
+
+std::string digitsOnly(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+std::optional<std::string> repairTimeKey(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::string trimmed = trimText(*text);
+    if (trimmed.empty()) return std::nullopt;
+    if (const std::optional<Instant> moment = Instant::parseIso8601(trimmed)) {
+        const CalendarFields f = moment->toLocal().fields();
+        return std::to_string(f.year) + "-" + twoDigits(f.month) + "-" + twoDigits(f.day) + "T" + twoDigits(f.hour) +
+               ":" + twoDigits(f.minute);
+    }
+    if (utf16Length(trimmed) < 16) return trimmed;
+    return truncateUtf16(trimmed, 16);
+}
+
+bool hasRepairAssignee(const RepairRecord& repair) {
+    return repair.employee_id.has_value() || !isBlank(repair.admin_name);
+}
+
+std::int64_t repairRecordLatestMillis(const RepairRecord& repair) {
+    for (const std::optional<std::string>* candidate : {&repair.updated_at, &repair.closed_at, &repair.created_at}) {
+        if (!*candidate) continue;
+        if (const std::optional<Instant> moment = Instant::parseIso8601(**candidate)) {
+            return moment->millisSinceEpoch();
+        }
+    }
+    return 0;
+}
+
+std::string repairDedupKey(const RepairRecord& r) {
+    if (!isBlank(r.local_repair_id.value_or("")) && !isBlank(r.local_state)) {
+        return "local:" + normaliseWordKey(*r.local_repair_id);
+    }
+    std::optional<std::string> time = repairTimeKey(r.created_at);
+    if (!time) time = repairTimeKey(r.closed_at);
+    if (!time) time = repairTimeKey(r.updated_at);
+    std::string services = normaliseWordKey(r.service_ids);
+    if (services.empty()) services = normaliseWordKey(r.service_names);
+    const std::vector<std::string> texts = {wordKeyOf(r.warranty_source_repair_id),
+                                            time.value_or(""),
+                                            normaliseWordKey(r.point_name),
+                                            digitsOnly(r.client_phone),
+                                            normaliseWordKey(r.client_name),
+                                            normaliseWordKey(r.bike_name),
+                                            services,
+                                            normaliseWordKey(r.description),
+                                            normaliseWordKey(r.parts_ids)};
+    const long long kopecks = std::llround(r.price * 100.0);
+    bool allEmpty = true;
+    for (const std::string& part : texts) allEmpty = allEmpty && part.empty();
+    if (allEmpty && kopecks <= 0 && !r.client_id && !r.point_id) {
+        return std::string(isRepairOrderOpen(r) ? "open:" : "closed:") + std::to_string(r.id);
+    }
+    return "content:" + joinTexts(texts, "|") + "|" + std::to_string(kopecks);
+}
+
+bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {
+    if (isServerKnown(c) != isServerKnown(e)) return isServerKnown(c);
+    if ((c.id > 0) != (e.id > 0)) return c.id > 0;
+    if (hasRepairAssignee(c) != hasRepairAssignee(e)) return hasRepairAssignee(c);
+    const std::int64_t cTime = repairRecordLatestMillis(c);
+    const std::int64_t eTime = repairRecordLatestMillis(e);
+    if (cTime != eTime) return cTime > eTime;
+    return c.id > e.id;
+}
+
+std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs) {
+    std::map<std::string, std::size_t> groupOfKey;
+    std::vector<std::vector<RepairRecord>> groups;
+    for (const RepairRecord& r : repairs) {
+        const std::string key = repairDedupKey(r);
+        auto found = groupOfKey.find(key);
+        if (found == groupOfKey.end()) {
+            found = groupOfKey.emplace(key, groups.size()).first;
+            groups.emplace_back();
+        }
+        std::vector<RepairRecord>& group = groups[found->second];
+        RepairRecord* match = nullptr;
+        for (RepairRecord& kept : group) {
+            const bool bothOpenUnassigned =
+                isRepairOrderOpen(r) && isRepairOrderOpen(kept) && !hasRepairAssignee(r) && !hasRepairAssignee(kept);
+            if (bothOpenUnassigned) continue;
+            match = &kept;
+            break;
+        }
+        if (match == nullptr) {
+            group.push_back(r);
+        } else if (preferRepairRecord(r, *match)) {
+            *match = r;
+        }
+    }
+    std::vector<RepairRecord> result;
+    for (std::vector<RepairRecord>& group : groups) {
+        for (RepairRecord& record : group) result.push_back(std::move(record));
+    }
+    return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,30 @@
+#pragma once
+// One entry of the operations journal: a queued legacy operation (a row of
+// outbox_operations) or an outbox event shown the same way.
+
+#include "core/base/json.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct OutboxJournalEntry {
+    std::string id;
+    std::string operation_type;         // the kind; for outbox events their label
+    std::string table_name;             // or the entity type
+    std::optional<std::string> row_id;  // or the entity id
+    std::string payload_json;
+    std::string status;
+    std::string updated_at;
+    std::optional<std::string> last_error;
+    std::optional<std::string> server_response_json;
+};
+
+// One outbox_operations row. id, device_id, operation_type, table_name,
+// payload_json, status, created_at and updated_at must be text and
+// attempt_count an integer (RowValueTypeError otherwise); row_id, last_error
+// and server_response_json may be null.
+OutboxJournalEntry outboxJournalEntryFromRow(const Json& row);
+
+}  // namespace nurv

@@ -1,0 +1,54 @@
+// The totals of a cash list: deposits, deposit returns and encashments.
+
+#include "cache/lists/cash_totals.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+CashOperationRecord expense(double amount, std::string category, std::string payment = "Наличные",
+                            std::string comment = "") {
+    CashOperationRecord record;
+    record.amount = amount;
+    record.category = std::move(category);
+    record.payment_type = std::move(payment);
+    record.comment = std::move(comment);
+    return record;
+}
+
+CashIncomeRecord income(double amount, std::string payment, std::string category = "",
+                        std::optional<std::string> entityType = std::nullopt) {
+    CashIncomeRecord record;
+    record.amount = amount;
+    record.payment_type = std::move(payment);
+    record.category = std::move(category);
+    record.entity_type = std::move(entityType);
+    return record;
+}
+
+TEST(CashTotalsTest, DepositsReturnsAndEncashments) {
+    const CashTotals totals =
+        computeCashTotals({expense(100, "Хоз"), expense(50, "Реклама", "Карта"), expense(400, " инкассация "),
+                           expense(70, "Прочее", "Наличные", "Возврат залога клиенту")},
+                          {income(1000, "Наличные"), income(300, "card"), income(500, "", "Пополнение кассы"),
+                           income(200, "Наличные", "", " Rental_Deposit ")});
+    ASSERT_EQ(totals.business_expenses.size(), 2u);
+    EXPECT_EQ(totals.business_expenses[1].category, "Реклама");
+    EXPECT_DOUBLE_EQ(totals.expense_total, 150);
+    EXPECT_DOUBLE_EQ(totals.cash_expense_total, 570);
+    EXPECT_DOUBLE_EQ(totals.encashment_total, 400);
+    EXPECT_DOUBLE_EQ(totals.income_total, 1300);
+    EXPECT_DOUBLE_EQ(totals.cash_income_total, 1700);
+}
+
+TEST(CashTotalsTest, EmptyListsGiveZeros) {
+    const CashTotals totals = computeCashTotals({}, {});
+    EXPECT_TRUE(totals.business_expenses.empty());
+    EXPECT_DOUBLE_EQ(totals.income_total + totals.expense_total + totals.cash_income_total + totals.cash_expense_total +
+                         totals.encashment_total,
+                     0);
+}
+
+}  // namespace
+}  // namespace nurv
