@@ -40,6 +40,13 @@ nurv::Json rentalPayload(int i, std::int64_t revision) {
             {"status", i % 3 == 0 ? "active" : "closed"},
             {"start_time", start},
             {"total", 1250.5 + i % 100},
+            {"bike_id", "b" + std::to_string(i % 800)},
+            {"tariff_id", "t" + std::to_string(i % 12)},
+            {"employee_id", "e" + std::to_string(i % 30)},
+            {"deposit", 3000},
+            {"comment", "Прокат на день, шлем и замок"},
+            {"created_at", start},
+            {"updated_at", start},
             {"revision", revision}};
 }
 
@@ -178,6 +185,32 @@ void applyPageRaw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPageChanges);
 }
 
+// One business operation waits in the outbox: the page is read for the
+// entities it protects. It names a rental outside the pages, so every
+// change is still written and the raw side's work stays the same.
+void addPendingOperation(Fixture& f) {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    auto db = f.database->open();
+    db->execute(
+        "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, status, "
+        "created_at, updated_at, local_sequence) VALUES ('ev-1', 'business_operations', 'op-1', ?, 'h', 'Pending', "
+        "?, ?, 1)",
+        {nurv::Json{{"kind", "rental_return"}, {"rental_id", rentalId(1)}, {"client_id", "c1"}}.dump(), kCachedAt,
+         kCachedAt});
+}
+
+void applyPendingPageOurs(benchmark::State& state) {
+    addPendingOperation(fixture());
+    applyPageOurs(state);
+}
+
+void applyPendingPageRaw(benchmark::State& state) {
+    addPendingOperation(fixture());
+    applyPageRaw(state);
+}
+
 // The cursor after the middle row of the timeline order.
 nurv::TimelineCursor middleCursor() {
     Fixture& f = fixture();
@@ -285,6 +318,11 @@ void timelinePageRaw(benchmark::State& state) {
 // compares either way.
 BENCHMARK(applyPageRaw)->Name("PulledPage1000of100k/raw")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(applyPageOurs)->Name("PulledPage1000of100k/ours")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(applyPendingPageRaw)->Name("PulledPage1000of100kPending/raw")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(applyPendingPageOurs)
+    ->Name("PulledPage1000of100kPending/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(timelinePageOurs)->Name("TimelinePage50of100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(timelinePageRaw)->Name("TimelinePage50of100k/raw")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -62,21 +62,12 @@ private:
     ProtectedEntityIds& ids_;
 };
 
-void protectOperation(Protector& protect, const std::string& operationId, const Json& d,
-                      const std::vector<CachedRow>& rows) {
+// What an operation protects by its own payload.
+void protectByPayload(Protector& protect, const std::string& operationId, const Json& d) {
     const std::string kind = normalizedKey(jsonTextForm(member(d, "kind")));
-    const std::string rentalId = trimmedText(member(d, "rental_id"));
-    const std::string repairId = trimmedText(member(d, "repair_id"));
-    const std::string operationKey = normalizedKey(operationId);
-
-    for (const CachedRow& row : rows) {
-        if (normalizedKey(jsonTextForm(member(row.payload, "optimistic_operation_id"))) == operationKey) {
-            protect.add(row.type, row.id);
-        }
-    }
     if (kind == "payroll_advance") protect.add("payroll_advances", operationId);
-    protect.add("rentals", rentalId);
-    protect.add("repairs", repairId);
+    protect.add("rentals", trimmedText(member(d, "rental_id")));
+    protect.add("repairs", trimmedText(member(d, "repair_id")));
     protect.add("clients", trimmedText(member(d, "client_id")));
     protect.add("clients", trimmedText(member(d, "requested_client_id")));
     if (kind == "cash_shift_open" || kind == "cash_shift_close") {
@@ -97,10 +88,21 @@ void protectOperation(Protector& protect, const std::string& operationId, const 
     if (const Json& sale = member(d, "inventory_sale"); sale.is_object()) {
         protect.add("bikes", jsonTextForm(member(sale, "bike_id")));
     }
+}
 
+// What an operation protects through the cached rows it touched.
+void protectByRows(Protector& protect, const std::string& operationId, const Json& d,
+                   const std::vector<CachedRow>& rows) {
+    const std::string kind = normalizedKey(jsonTextForm(member(d, "kind")));
+    const std::string rentalId = trimmedText(member(d, "rental_id"));
+    const std::string repairId = trimmedText(member(d, "repair_id"));
+    const std::string operationKey = normalizedKey(operationId);
     const std::string occurredAt = trimmedText(member(d, "occurred_at"));
     for (const CachedRow& row : rows) {
         const Json& p = row.payload;
+        if (normalizedKey(jsonTextForm(member(p, "optimistic_operation_id"))) == operationKey) {
+            protect.add(row.type, row.id);
+        }
         if (!rentalId.empty() && row.type == "rentals" && row.id == rentalId) {
             protect.add("clients", jsonTextForm(member(p, "client_id")));
         }
@@ -124,6 +126,143 @@ void protectOperation(Protector& protect, const std::string& operationId, const 
             if (linked || refund) protect.add("cash_operations", row.id);
         }
     }
+}
+
+struct PendingOperation {
+    std::string id;
+    Json payload;
+};
+
+// Protects the entity of every unresolved outbox event and returns the
+// pending business operations among them.
+std::vector<PendingOperation> protectOutboxEntities(SqliteDatabase& db, Protector& protect) {
+    std::vector<PendingOperation> operations;
+    db.forEachRow(
+        "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', 'Sending', "
+        "'Failed', 'DeadLetter', 'ReceiptProbeInFlight', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch')",
+        {}, [&](const Json& row) {
+            const std::string type = canonicalEntityType(jsonTextForm(row["entity_type"]));
+            const std::string id = trimmedText(row["entity_id"]);
+            protect.add(type, id);
+            if (type == "business_operations" && !id.empty()) {
+                if (std::optional<Json> payload = decodeObject(row["payload_json"])) {
+                    operations.push_back({id, std::move(*payload)});
+                }
+            }
+        });
+    return operations;
+}
+
+// The cached row as the protection reads it; nothing when its payload is
+// not an object.
+std::optional<CachedRow> cachedRow(const Json& row) {
+    std::optional<Json> payload = decodeObject(row["payload_json"]);
+    if (!payload) return std::nullopt;
+    return CachedRow{trimmedText(row["entity_id"]), std::move(*payload),
+                     canonicalEntityType(jsonTextForm(row["entity_type"]))};
+}
+
+// The types whose cached rows can protect an entity.
+constexpr std::array<std::string_view, 8> kProtectingRowTypes = {
+    "rentals", "rental_items", "repair_services", "repair_parts", "cash_operations", "parts", "bikes", "clients"};
+
+std::string placeholders(std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ",?";
+    return list;
+}
+
+// Runs `sql` (which ends in an IN list to be completed) for `values` in
+// chunks, with `leading` bound before each chunk.
+template <typename RowFn>
+void forEachRowIn(SqliteDatabase& db, const std::string& sql, const SqlParams& leading,
+                  const std::vector<std::string>& values, RowFn onRow) {
+    for (std::size_t start = 0; start < values.size(); start += kRevisionChunk) {
+        const std::size_t end = std::min(values.size(), start + kRevisionChunk);
+        SqlParams params = leading;
+        params.insert(params.end(), values.begin() + static_cast<std::ptrdiff_t>(start),
+                      values.begin() + static_cast<std::ptrdiff_t>(end));
+        db.forEachRow(sql + placeholders(end - start) + ")", params, onRow);
+    }
+}
+
+// The cached rows that can protect an entity of the page, found through the
+// primary key and the parent index instead of a scan of the cache:
+// - the page's own rows (an optimistic row of an operation, an item or line
+//   of a pending rental or repair, a cash operation linked to one), decoded
+//   only when the stored text names an optimistic operation, when the parent
+//   is a pending rental, repair or operation, or when the derived columns
+//   are not yet projected;
+// - the pending rentals when the page holds clients (their client);
+// - the items of the pending rentals when it holds bikes and the part lines
+//   of the pending repairs when it holds parts (their bike or part); the
+//   tombstones among those children are outside the parent index and are
+//   read from the rows of that type.
+std::vector<CachedRow> rowsProtectingPage(SqliteDatabase& db, const std::vector<PulledEntityChange>& changes,
+                                          const std::vector<PendingOperation>& operations) {
+    std::set<std::string> rentalIds;
+    std::set<std::string> repairIds;
+    std::set<std::string> parents;
+    for (const PendingOperation& operation : operations) {
+        const std::string rentalId = trimmedText(member(operation.payload, "rental_id"));
+        const std::string repairId = trimmedText(member(operation.payload, "repair_id"));
+        if (!rentalId.empty()) rentalIds.insert(rentalId);
+        if (!repairId.empty()) repairIds.insert(repairId);
+        parents.insert(operation.id);
+    }
+    parents.insert(rentalIds.begin(), rentalIds.end());
+    parents.insert(repairIds.begin(), repairIds.end());
+
+    std::vector<CachedRow> rows;
+    auto keep = [&](const Json& row) {
+        if (std::optional<CachedRow> cached = cachedRow(row)) rows.push_back(std::move(*cached));
+    };
+    std::map<std::string, std::vector<std::string>> pageIds;
+    for (const PulledEntityChange& change : changes) {
+        if (std::find(kProtectingRowTypes.begin(), kProtectingRowTypes.end(), change.entity_type) ==
+            kProtectingRowTypes.end()) {
+            continue;
+        }
+        pageIds[change.entity_type].push_back(change.entity_id);
+    }
+    for (const auto& [type, ids] : pageIds) {
+        forEachRowIn(db,
+                     "SELECT entity_type, entity_id, payload_json, parent_id, timeline_projection_version FROM "
+                     "next_entity_cache WHERE entity_type = ? AND entity_id IN (",
+                     {type}, ids, [&](const Json& row) {
+                         const Json& text = row["payload_json"];
+                         const bool optimistic =
+                             text.is_string() &&
+                             text.get_ref<const std::string&>().find("optimistic_operation_id") != std::string::npos;
+                         const bool child =
+                             row["parent_id"].is_string() && parents.count(trimmedText(row["parent_id"])) > 0;
+                         const bool rental = type == "rentals" && rentalIds.count(trimmedText(row["entity_id"])) > 0;
+                         const bool stale = toIntLenient(row["timeline_projection_version"], 0) < 1;
+                         if (optimistic || child || rental || stale || !text.is_string()) keep(row);
+                     });
+    }
+
+    const auto pageHas = [&](const char* type) { return pageIds.count(type) > 0; };
+    const std::vector<std::string> rentals(rentalIds.begin(), rentalIds.end());
+    const std::vector<std::string> repairs(repairIds.begin(), repairIds.end());
+    if (pageHas("clients")) {
+        forEachRowIn(db,
+                     "SELECT entity_type, entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                     "'rentals' AND entity_id IN (",
+                     {}, rentals, keep);
+    }
+    const auto readChildren = [&](const std::string& type, const std::vector<std::string>& parentIds) {
+        if (parentIds.empty()) return;
+        const std::string select = "SELECT entity_type, entity_id, payload_json FROM next_entity_cache WHERE ";
+        forEachRowIn(db, select + "entity_type = ? AND operation <> 'delete' AND parent_id IN (", {type}, parentIds,
+                     keep);
+        forEachRowIn(db, select + "entity_type = ? AND operation = 'delete' AND parent_id IN (", {type}, parentIds,
+                     keep);
+        db.forEachRow(select + "entity_type = ? AND timeline_projection_version < 1", {type}, keep);
+    };
+    if (pageHas("bikes")) readChildren("rental_items", rentals);
+    if (pageHas("parts")) readChildren("repair_parts", repairs);
+    return rows;
 }
 
 std::optional<PulledEntityChange> normaliseChange(const Json& element) {
@@ -188,20 +327,7 @@ ProtectedEntityIds loadProtectedEntityIds(SqliteDatabase& db, bool outboxTableEx
     ProtectedEntityIds ids;
     if (!outboxTableExists) return ids;
     Protector protect(ids);
-    std::vector<std::pair<std::string, Json>> operations;
-    db.forEachRow(
-        "SELECT entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', 'Sending', "
-        "'Failed', 'DeadLetter', 'ReceiptProbeInFlight', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch')",
-        {}, [&](const Json& row) {
-            const std::string type = canonicalEntityType(jsonTextForm(row["entity_type"]));
-            const std::string id = trimmedText(row["entity_id"]);
-            protect.add(type, id);
-            if (type == "business_operations" && !id.empty()) {
-                if (std::optional<Json> payload = decodeObject(row["payload_json"])) {
-                    operations.emplace_back(id, std::move(*payload));
-                }
-            }
-        });
+    const std::vector<PendingOperation> operations = protectOutboxEntities(db, protect);
     if (operations.empty()) return ids;
 
     std::vector<CachedRow> rows;
@@ -209,12 +335,27 @@ ProtectedEntityIds loadProtectedEntityIds(SqliteDatabase& db, bool outboxTableEx
         "SELECT entity_type, entity_id, payload_json FROM next_entity_cache WHERE entity_type IN ('rentals', "
         "'rental_items', 'repair_services', 'repair_parts', 'cash_operations', 'parts', 'bikes', 'clients')",
         {}, [&](const Json& row) {
-            if (std::optional<Json> payload = decodeObject(row["payload_json"])) {
-                rows.push_back({trimmedText(row["entity_id"]), std::move(*payload),
-                                canonicalEntityType(jsonTextForm(row["entity_type"]))});
-            }
+            if (std::optional<CachedRow> cached = cachedRow(row)) rows.push_back(std::move(*cached));
         });
-    for (const auto& [operationId, payload] : operations) protectOperation(protect, operationId, payload, rows);
+    for (const PendingOperation& operation : operations) {
+        protectByPayload(protect, operation.id, operation.payload);
+        protectByRows(protect, operation.id, operation.payload, rows);
+    }
+    return ids;
+}
+
+ProtectedEntityIds loadProtectedEntityIdsForChanges(SqliteDatabase& db, bool outboxTableExists,
+                                                    const std::vector<PulledEntityChange>& changes) {
+    ProtectedEntityIds ids;
+    if (!outboxTableExists) return ids;
+    Protector protect(ids);
+    const std::vector<PendingOperation> operations = protectOutboxEntities(db, protect);
+    if (operations.empty()) return ids;
+    const std::vector<CachedRow> rows = rowsProtectingPage(db, changes, operations);
+    for (const PendingOperation& operation : operations) {
+        protectByPayload(protect, operation.id, operation.payload);
+        protectByRows(protect, operation.id, operation.payload, rows);
+    }
     return ids;
 }
 
@@ -231,24 +372,15 @@ std::unordered_map<std::string, std::int64_t> loadCachedRevisions(SqliteDatabase
     }
     std::unordered_map<std::string, std::int64_t> revisions;
     for (const auto& [type, ids] : byType) {
-        for (std::size_t start = 0; start < ids.size(); start += kRevisionChunk) {
-            const std::size_t end = std::min(ids.size(), start + kRevisionChunk);
-            std::string sql =
-                "SELECT entity_type, entity_id, revision FROM next_entity_cache WHERE entity_type = ? AND entity_id IN "
-                "(";
-            SqlParams params = {type};
-            for (std::size_t i = start; i < end; ++i) {
-                sql += i == start ? "?" : ",?";
-                params.push_back(ids[i]);
-            }
-            sql += ")";
-            db.forEachRow(sql, params, [&](const Json& row) {
-                const std::string rowType = trimmedText(row["entity_type"]);
-                const std::string rowId = trimmedText(row["entity_id"]);
-                if (rowType.empty() || rowId.empty()) return;
-                revisions[revisionKey(rowType, rowId)] = toIntLenient(row["revision"], 0);
-            });
-        }
+        forEachRowIn(db,
+                     "SELECT entity_type, entity_id, revision FROM next_entity_cache WHERE entity_type = ? AND "
+                     "entity_id IN (",
+                     {type}, ids, [&](const Json& row) {
+                         const std::string rowType = trimmedText(row["entity_type"]);
+                         const std::string rowId = trimmedText(row["entity_id"]);
+                         if (rowType.empty() || rowId.empty()) return;
+                         revisions[revisionKey(rowType, rowId)] = toIntLenient(row["revision"], 0);
+                     });
     }
     return revisions;
 }
@@ -277,17 +409,20 @@ bool clearCashDrawerRefreshMarker(EntityCacheStore& store, const std::string& va
 PulledPageResult applyPulledChangesToEntityCache(EntityCacheStore& store, SqliteDatabase& db,
                                                  const PulledPageContext& page) {
     const std::int64_t cursor = checkedCursor(db, page.cursor);
-    const ProtectedEntityIds protectedIds = loadProtectedEntityIds(db, page.outboxTableExists);
-
-    std::vector<PulledEntityChange> kept;
+    std::vector<PulledEntityChange> normalised;
     if (page.changes.is_array()) {
         for (const Json& element : page.changes) {
-            std::optional<PulledEntityChange> change = normaliseChange(element);
-            if (!change) continue;
-            const auto found = protectedIds.find(change->entity_type);
-            if (found != protectedIds.end() && found->second.count(change->entity_id) > 0) continue;
-            kept.push_back(std::move(*change));
+            if (std::optional<PulledEntityChange> change = normaliseChange(element)) {
+                normalised.push_back(std::move(*change));
+            }
         }
+    }
+    const ProtectedEntityIds protectedIds = loadProtectedEntityIdsForChanges(db, page.outboxTableExists, normalised);
+    std::vector<PulledEntityChange> kept;
+    for (PulledEntityChange& change : normalised) {
+        const auto found = protectedIds.find(change.entity_type);
+        if (found != protectedIds.end() && found->second.count(change.entity_id) > 0) continue;
+        kept.push_back(std::move(change));
     }
     std::unordered_map<std::string, std::int64_t> revisions = loadCachedRevisions(db, kept);
     const bool bulk = isBulkPage(kept);

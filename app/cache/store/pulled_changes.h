@@ -58,6 +58,13 @@ PulledPageResult applyPulledChangesToEntityCache(EntityCacheStore& store, Sqlite
 // business operation touched.
 ProtectedEntityIds loadProtectedEntityIds(SqliteDatabase& db, bool outboxTableExists);
 
+// The same protection answered for the entities of `changes` only: exact for
+// each of them, read from the outbox and through indexed lookups of the
+// cached rows that those entities and the pending operations name, so a
+// pulled page never scans the cache. The map may hold other ids as well.
+ProtectedEntityIds loadProtectedEntityIdsForChanges(SqliteDatabase& db, bool outboxTableExists,
+                                                    const std::vector<PulledEntityChange>& changes);
+
 // Stored revisions by entity_type, NUL, entity_id (canonical type names only).
 std::unordered_map<std::string, std::int64_t> loadCachedRevisions(SqliteDatabase& db,
                                                                   const std::vector<PulledEntityChange>& changes);

@@ -201,6 +201,101 @@ TEST_F(PulledChangesTest, PendingBusinessOperationsProtectWhatTheyTouched) {
                     .empty());
 }
 
+// A pulled page reads the protection through indexed lookups; for every
+// entity of the page it must answer as the full read does, also for rows
+// that only a scan would find: tombstoned children, optimistic rows and
+// rows whose derived columns are not projected yet.
+TEST_F(PulledChangesTest, PageProtectionAgreesWithTheFullRead) {
+    cacheLocal("rentals", "r1", {{"client_id", "client-1"}});
+    cacheLocal("rental_items", "item-1", {{"rental_id", " r1 "}, {"bike_id", "bike-1"}});
+    cacheLocal("rental_items", "item-2", {{"rental_id", "r2"}, {"bike_id", "bike-2"}});
+    cacheLocal("repair_services", "rs-1", {{"repair_id", "p1"}});
+    cacheLocal("repair_parts", "rp-1", {{"repair_id", "p1"}, {"part_id", "part-1"}});
+    cacheLocal("cash_operations", "linked-1", {{"entity_id", " op-1 "}});
+    cacheLocal("cash_operations", "refund-1",
+               {{"entity_type", "rental_refund"}, {"entity_id", "r1"}, {"occurred_at", "2025-12-01T10:00:00Z"}});
+    cacheLocal("cash_operations", "refund-2",
+               {{"entity_type", "rental_refund"}, {"entity_id", "r1"}, {"occurred_at", "2025-12-02T10:00:00Z"}});
+    cacheLocal("parts", "part-opt", {{"optimistic_operation_id", "OP-1"}});
+    cacheLocal("clients", "client-opt", {{"optimistic_operation_id", " op-1"}});
+    cacheLocal("clients", "client-other", {{"optimistic_operation_id", "op-9"}});
+    cacheLocal("bikes", "bike-opt", {{"optimistic_operation_id", "op-1"}});
+    store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
+        EntityCacheWriteOptions options;
+        store->writeEntityCacheRecord(tx, "2026-01-01T00:00:00.000Z", "item-9", "rental_items", "delete",
+                                      {{"rental_id", "r1"}, {"bike_id", "bike-9"}}, options);
+        store->writeEntityCacheRecord(tx, "2026-01-01T00:00:00.000Z", "rp-9", "repair_parts", "delete",
+                                      {{"repair_id", "p1"}, {"part_id", "part-9"}}, options);
+    });
+    cacheLocal("rental_items", "item-stale", {{"rental_id", "r1"}, {"bike_id", "bike-stale"}});
+    db().execute(
+        "UPDATE next_entity_cache SET parent_id = NULL, timeline_projection_version = 0 WHERE entity_id = "
+        "'item-stale'");
+    insertEvent("ev-1", "business_operations", "op-1", "Pending",
+                {{"kind", "partial_rental_return"},
+                 {"rental_id", "r1"},
+                 {"repair_id", "p1"},
+                 {"occurred_at", "2025-12-01T10:00:00Z"}});
+
+    const ProtectedEntityIds full =
+        store->runEntityCacheTransaction([&](SqliteDatabase& tx) { return loadProtectedEntityIds(tx, true); });
+    EXPECT_TRUE(full.at("bikes").count("bike-9") > 0);
+    EXPECT_TRUE(full.at("parts").count("part-9") > 0);
+    EXPECT_TRUE(full.at("bikes").count("bike-stale") > 0);
+
+    const std::vector<std::pair<std::string, std::string>> entities = {
+        {"rentals", "r1"},
+        {"rentals", "r2"},
+        {"clients", "client-1"},
+        {"clients", "client-opt"},
+        {"clients", "client-other"},
+        {"rental_items", "item-1"},
+        {"rental_items", "item-2"},
+        {"rental_items", "item-9"},
+        {"rental_items", "item-stale"},
+        {"bikes", "bike-1"},
+        {"bikes", "bike-2"},
+        {"bikes", "bike-9"},
+        {"bikes", "bike-stale"},
+        {"bikes", "bike-opt"},
+        {"repair_services", "rs-1"},
+        {"repair_parts", "rp-1"},
+        {"repair_parts", "rp-9"},
+        {"parts", "part-1"},
+        {"parts", "part-9"},
+        {"parts", "part-opt"},
+        {"parts", "part-2"},
+        {"cash_operations", "linked-1"},
+        {"cash_operations", "refund-1"},
+        {"cash_operations", "refund-2"},
+        {"business_operations", "op-1"},
+    };
+    std::vector<PulledEntityChange> changes;
+    for (const auto& [type, id] : entities) {
+        PulledEntityChange c;
+        c.entity_type = type;
+        c.entity_id = id;
+        changes.push_back(c);
+    }
+    const ProtectedEntityIds page = store->runEntityCacheTransaction(
+        [&](SqliteDatabase& tx) { return loadProtectedEntityIdsForChanges(tx, true, changes); });
+    const auto holds = [](const ProtectedEntityIds& ids, const std::string& type, const std::string& id) {
+        const auto found = ids.find(type);
+        return found != ids.end() && found->second.count(id) > 0;
+    };
+    int protectedCount = 0;
+    for (const auto& [type, id] : entities) {
+        EXPECT_EQ(holds(page, type, id), holds(full, type, id)) << type << " " << id;
+        protectedCount += holds(full, type, id) ? 1 : 0;
+    }
+    EXPECT_EQ(protectedCount, 19);
+
+    // The pull itself keeps every protected row and writes the others.
+    Json pulled = Json::array();
+    for (const auto& [type, id] : entities) pulled.push_back(change(type, id, 9, {{"v", "server"}}));
+    EXPECT_EQ(pull(pulled, 1).written, static_cast<int>(entities.size()) - protectedCount);
+}
+
 TEST_F(PulledChangesTest, MarkerIsClearedOnlyWhileItHoldsTheValueRead) {
     store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
         markCashDrawerRefreshPending(tx, "  ", "t1|pull|1");
