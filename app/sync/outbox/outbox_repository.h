@@ -1,0 +1,139 @@
+#pragma once
+// The durable outbox of local changes in the main database: features store
+// an event in their own transaction, the sync engine claims due events in
+// local order under leases and moves them through their statuses by
+// identity-guarded updates.
+
+#include "cache/store/outbox_event_record.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+class MainDatabase;
+class SqliteDatabase;
+
+struct OutboxReleaseOptions {
+    // False gives the claim's attempt back (never below 0).
+    bool countsAsAttempt = true;
+    std::optional<std::string> serverResponseJson;
+};
+
+struct OutboxEnqueueOptions {
+    // Merge into the oldest never-sent pending event of the same entity.
+    bool coalesce = true;
+    std::string operation = "upsert";
+};
+
+class OutboxRepository {
+public:
+    // The id of the user signed in to the shell, or nothing.
+    using ActorUserIdProvider = std::function<std::optional<std::string>()>;
+
+    OutboxRepository(MainDatabase& database, ActorUserIdProvider actorUserIdProvider, Clock& clock = Clock::system());
+
+    MainDatabase& database() const { return database_; }
+    Clock& clock() const { return clock_; }
+
+    // Stores one event inside the caller's transaction `executor` and
+    // returns the id of the stored event: `eventId` for a new row, the id of
+    // an older never-sent pending event of the entity when the change was
+    // merged into it. A duplicate event id throws and so fails the caller's
+    // transaction.
+    std::string enqueueOutboxEvent(SqliteDatabase& executor, const std::string& entityId, const std::string& entityType,
+                                   const std::string& eventId, const Json& payload, std::int64_t revision,
+                                   const OutboxEnqueueOptions& options = {});
+    // The store itself, without the schema step.
+    std::string storeOutboxEvent(SqliteDatabase& executor, const std::string& entityId, const std::string& entityType,
+                                 const std::string& eventId, const Json& payload, std::int64_t revision,
+                                 const OutboxEnqueueOptions& options = {});
+    // The next number of the device's total order, in the caller's
+    // transaction: a rolled-back store gives its number back.
+    std::int64_t nextOutboxLocalSequence(SqliteDatabase& executor);
+
+    // Events waiting to be sent: Pending or ReceiptVerifiedAbsent.
+    std::int64_t countPendingOutboxEvents();
+    // Client photos waiting to be uploaded.
+    std::int64_t countPendingClientPhotos();
+    // The server id of the client a photo was queued under by its numeric
+    // key: a cached client first, else the requested id of an applied
+    // client operation; nothing when no or more than one id matches.
+    std::optional<std::string> resolveClientIdByNumericKey(std::int64_t key);
+
+    // Claims up to `limit` due events for sending, in local order, under a
+    // 120 s lease; expired leases are taken back first. Never-sent business
+    // operations without a transport take `newBusinessSubmitTransport`
+    // ("legacy_sync" or "operations_v1"; anything else is refused before the
+    // database is touched).
+    std::vector<OutboxEventRecord> claimOutboxBatch(bool ignoreSchedule, int limit,
+                                                    const std::string& newBusinessSubmitTransport);
+    // A failed send goes back: Pending with the retry delay, or DeadLetter in
+    // a recovery cycle. False when the event is no longer this Sending event.
+    bool releaseOutboxClaimAfterFailure(const OutboxEventRecord& record, const std::string& lastError,
+                                        const std::string& failureClass, const OutboxReleaseOptions& options = {});
+    // Ends a send with `status`; false when the event is no longer this
+    // Sending event.
+    bool finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
+                            const std::optional<std::string>& serverResponse, std::string_view status);
+    bool markSendingApplied(const OutboxEventRecord& record, const std::optional<std::string>& serverResponse);
+    bool markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
+                                            const std::optional<std::string>& serverResponse);
+    // In the caller's transaction.
+    bool markSendingSuperseded(SqliteDatabase& executor, const OutboxEventRecord& record, const std::string& lastError,
+                               const std::optional<std::string>& serverResponse);
+    // Claims dead letters (of one business operation when an id is given)
+    // for a receipt probe under a 120 s lease; a dead letter whose stored
+    // payload no longer matches its hash becomes ReceiptIdentityMismatch.
+    std::vector<OutboxEventRecord> claimReceiptProbeBatch(const std::optional<std::string>& businessOperationId,
+                                                          bool includeIdentityMismatch, int limit);
+    bool finishReceiptProbe(const OutboxEventRecord& record, const std::optional<std::string>& recoveryError,
+                            const std::optional<std::string>& serverResponse, std::string_view status,
+                            bool clearLastError = false);
+    // A never-sent business operation without a transport waits.
+    bool needsBusinessSubmitTransport();
+    // Run at the start of the claims, in their transaction; `now` is an
+    // outbox time text.
+    void recoverExpiredOutboxLeases(SqliteDatabase& executor, const std::string& now);
+    void recoverExpiredReceiptProbes(SqliteDatabase& executor, const std::string& now);
+
+    // A rejected or conflicting Sending event becomes
+    // RejectedPendingReconcile and opens its reconciliation task; false (and
+    // no task) when the event is no longer this Sending event. A second task
+    // for the event fails the mark and leaves the event as it was.
+    bool markEventPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
+                                   const std::optional<std::string>& serverResponse);
+    // The same for an event claimed by a receipt probe.
+    bool markProbeEventPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
+                                        const std::optional<std::string>& serverResponse);
+
+    // Repairs run at the start of every push cycle: events an older server
+    // rejected wrongly are copied once as new Pending events. Each returns
+    // the number of copies.
+    int recoverWorkScheduleRevisionConflicts();
+    int requeueRejectedBookingEvents();
+    // Inserts a Pending copy of the event unless the marker key was written
+    // or an equal live event exists; writes the key. 1 for a copy, else 0.
+    int requeueOutboxEventOnce(SqliteDatabase& executor, const OutboxEventRecord& record, const std::string& markerKey,
+                               bool excludeApplied = false);
+
+private:
+    std::string nowText() const;
+    bool markPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
+                              const std::optional<std::string>& serverResponse, std::string_view expectedStatus);
+    std::shared_ptr<SqliteDatabase> openWithSchema();
+    bool isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event);
+
+    MainDatabase& database_;
+    ActorUserIdProvider actorUserIdProvider_;
+    Clock& clock_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,336 @@
+// The delivery state machine: claims under leases, releases with back-off,
+// lease recovery, the end of a send and the receipt probe claims.
+
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/json/value_coercion.h"
+#include "sync/outbox/named_argument_error.h"
+#include "sync/outbox/outbox_hold_rules.h"
+#include "sync/outbox/outbox_identity.h"
+#include "sync/outbox/outbox_payload_hash.h"
+#include "sync/outbox/outbox_repository.h"
+#include "sync/outbox/outbox_retry_delay.h"
+#include "sync/outbox/outbox_status.h"
+#include "sync/outbox/outbox_time.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+constexpr auto kLease = std::chrono::seconds(120);
+constexpr std::int64_t kFirstSendAttemptCap = 7;
+
+Instant parseOutboxTime(const std::string& text) { return *Instant::parseIso8601(text); }
+
+// An integer column that may be absent from the row (the task rows carry
+// no status columns).
+std::int64_t integerColumn(const Json& row, std::string_view name) {
+    const Json* value = findMember(row, name);
+    return value != nullptr ? coerceToIntegerOrZero(*value) : 0;
+}
+
+OutboxHoldingRow holdingRowFrom(const Json& row) {
+    return {memberText(row, "event_id").value_or(""),  memberText(row, "entity_type").value_or(""),
+            memberText(row, "entity_id").value_or(""), memberText(row, "status").value_or(""),
+            integerColumn(row, "local_sequence"),      integerColumn(row, "recovery_cycle_count")};
+}
+
+}  // namespace
+
+std::shared_ptr<SqliteDatabase> OutboxRepository::openWithSchema() {
+    std::shared_ptr<SqliteDatabase> db = database_.open();
+    ensureOutboxSchema(*db);
+    return db;
+}
+
+void OutboxRepository::recoverExpiredOutboxLeases(SqliteDatabase& executor, const std::string& now) {
+    executor.execute(
+        "UPDATE next_outbox_events SET status = 'DeadLetter', updated_at = ?, lease_expires_at = NULL, "
+        "next_attempt_at = NULL, failure_class = 'exact_retry_failed', recovery_last_error = 'exact retry send lease "
+        "expired' WHERE status = 'Sending' AND recovery_cycle_count > 0 AND lease_expires_at IS NOT NULL AND "
+        "lease_expires_at <= ?",
+        {now, now});
+    const std::vector<Json> expired = executor.query(
+        "SELECT event_id, attempt_count, retry_count FROM next_outbox_events WHERE status = 'Sending' AND "
+        "lease_expires_at IS NOT NULL AND lease_expires_at <= ? AND recovery_cycle_count = 0",
+        {now});
+    const Instant nowInstant = parseOutboxTime(now);
+    for (const Json& row : expired) {
+        const std::string eventId = memberText(row, "event_id").value_or("");
+        const std::int64_t attempts = std::min(readRowInteger(row, "attempt_count"), kFirstSendAttemptCap);
+        const std::string due =
+            outboxTimeText(nowInstant + outboxRetryDelay(eventId, readRowInteger(row, "retry_count")));
+        executor.execute(
+            "UPDATE next_outbox_events SET status = 'Pending', updated_at = ?, attempt_count = ?, lease_expires_at = "
+            "NULL, next_attempt_at = ?, failure_class = 'send_lease_expired', last_error = 'send lease expired; "
+            "retrying immutable event' WHERE event_id = ? AND status = 'Sending' AND lease_expires_at IS NOT NULL AND "
+            "lease_expires_at <= ? AND recovery_cycle_count = 0",
+            {now, attempts, due, eventId, now});
+    }
+}
+
+void OutboxRepository::recoverExpiredReceiptProbes(SqliteDatabase& executor, const std::string& now) {
+    executor.execute(
+        "UPDATE next_outbox_events SET status = 'DeadLetter', updated_at = ?, lease_expires_at = NULL, "
+        "recovery_last_error = 'receipt probe lease expired' WHERE status = 'ReceiptProbeInFlight' AND "
+        "lease_expires_at IS NOT NULL AND lease_expires_at <= ?",
+        {now, now});
+}
+
+bool OutboxRepository::isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event) {
+    bool held = false;
+    executor.forEachRow(
+        "SELECT event_id, entity_type, entity_id, status, local_sequence, recovery_cycle_count FROM "
+        "next_outbox_events WHERE local_sequence < ? AND (status IN ('DeadLetter', 'ReceiptProbeInFlight', "
+        "'RejectedPendingReconcile', 'ReceiptVerifiedAbsent', 'ReceiptIdentityMismatch') OR (status = 'Sending' AND "
+        "recovery_cycle_count > 0)) ORDER BY local_sequence ASC",
+        {event.local_sequence}, [&](const Json& row) {
+            const OutboxHoldingRow earlier = holdingRowFrom(row);
+            if (!held && isOutboxEventRelated(event, earlier) && holdsLaterEvent(earlier, event)) held = true;
+        });
+    if (held) return true;
+    executor.forEachRow(
+        "SELECT t.event_id, t.entity_type, t.entity_id, o.local_sequence FROM next_reconciliation_tasks t JOIN "
+        "next_outbox_events o ON o.event_id = t.event_id WHERE t.state IN ('PendingSnapshot', 'SnapshotInFlight', "
+        "'Blocked') AND o.local_sequence < ? ORDER BY o.local_sequence ASC",
+        {event.local_sequence}, [&](const Json& row) {
+            OutboxHoldingRow earlier = holdingRowFrom(row);
+            earlier.status = std::string(outbox::kRejectedPendingReconcile);
+            earlier.recovery_cycle_count = 0;
+            if (!held && isOutboxEventRelated(event, earlier) && holdsLaterEvent(earlier, event)) held = true;
+        });
+    return held;
+}
+
+std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSchedule, int limit,
+                                                                  const std::string& newBusinessSubmitTransport) {
+    if (newBusinessSubmitTransport != outbox::kLegacySync && newBusinessSubmitTransport != outbox::kOperationsV1) {
+        throw NamedArgumentError("newBusinessSubmitTransport", "unsupported submit transport",
+                                 newBusinessSubmitTransport);
+    }
+    const Instant nowInstant = clock_.now();
+    const std::string now = outboxTimeText(nowInstant);
+    const std::string leaseEnd = outboxTimeText(nowInstant + kLease);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    return db->transaction([&] {
+        recoverExpiredOutboxLeases(*db, now);
+        recoverExpiredReceiptProbes(*db, now);
+        std::vector<Json> candidates;
+        db->forEachRow(
+            "SELECT * FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent') ORDER BY "
+            "local_sequence ASC",
+            {}, [&](const Json& row) { candidates.push_back(row); });
+        std::vector<OutboxEventRecord> waiting;
+        db->forEachRow(
+            "SELECT * FROM next_outbox_events WHERE status = 'Sending' AND recovery_cycle_count = 0 ORDER BY "
+            "local_sequence ASC",
+            {}, [&](const Json& row) { waiting.push_back(outboxEventFromRow(row)); });
+
+        std::vector<OutboxEventRecord> claimed;
+        for (const Json& row : candidates) {
+            if (static_cast<int>(claimed.size()) >= limit) break;
+            OutboxEventRecord event = outboxEventFromRow(row);
+            const std::optional<std::string> dueText = memberText(row, "next_attempt_at");
+            const bool notDue = !ignoreSchedule && dueText && *dueText > now;
+            if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event)) {
+                waiting.push_back(std::move(event));
+                continue;
+            }
+            const std::string expected = event.status;
+            const std::int64_t attempts = event.recovery_cycle_count == 0
+                                              ? std::min(event.attempt_count + 1, kFirstSendAttemptCap)
+                                              : event.attempt_count + 1;
+            const std::int64_t retries = event.retry_count + 1;
+            const std::optional<std::string> firstSentText = memberText(row, "first_sent_at");
+            const std::string firstSent = firstSentText.value_or(now);
+            std::string transport;
+            if (event.submit_transport) {
+                transport = *event.submit_transport;
+            } else if (event.entity_type == outbox::kBusinessOperations && !firstSentText) {
+                transport = newBusinessSubmitTransport;
+            } else {
+                transport = std::string(outbox::kLegacySync);
+            }
+            const std::optional<std::string> storedTransport = memberText(row, "submit_transport");
+            std::string sql =
+                "UPDATE next_outbox_events SET status = 'Sending', updated_at = ?, attempt_count = ?, retry_count = "
+                "?, first_sent_at = ?, lease_expires_at = ?, next_attempt_at = NULL, last_error = NULL, "
+                "submit_transport = ?";
+            sql += outboxIdentityWhere();
+            SqlParams params =
+                withOutboxIdentity({now, attempts, retries, firstSent, leaseEnd, transport}, event, expected);
+            if (storedTransport) {
+                sql += " AND submit_transport = ?";
+                params.push_back(*storedTransport);
+            } else {
+                sql += " AND submit_transport IS NULL";
+            }
+            if (db->execute(sql, params) != 1) {
+                waiting.push_back(std::move(event));
+                continue;
+            }
+            event.status = std::string(outbox::kSending);
+            event.updated_at = parseOutboxTime(now);
+            event.attempt_count = attempts;
+            event.retry_count = retries;
+            event.first_sent_at = parseOutboxTime(firstSent);
+            event.next_attempt_at = std::nullopt;
+            event.last_error = std::nullopt;
+            event.submit_transport = transport;
+            claimed.push_back(std::move(event));
+        }
+        return claimed;
+    });
+}
+
+bool OutboxRepository::releaseOutboxClaimAfterFailure(const OutboxEventRecord& record, const std::string& lastError,
+                                                      const std::string& failureClass,
+                                                      const OutboxReleaseOptions& options) {
+    const Instant nowInstant = clock_.now();
+    const std::string now = outboxTimeText(nowInstant);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    return db->transaction([&] {
+        const std::optional<Json> row =
+            db->queryOne("SELECT attempt_count, retry_count, recovery_cycle_count FROM next_outbox_events" +
+                             std::string(outboxIdentityWhere()) + " LIMIT 1",
+                         outboxIdentityParams(record, outbox::kSending));
+        if (!row) return false;
+        const bool recovery = readRowInteger(*row, "recovery_cycle_count") > 0;
+        std::int64_t attempts = readRowInteger(*row, "attempt_count");
+        std::int64_t retries = readRowInteger(*row, "retry_count");
+        if (!options.countsAsAttempt && attempts > 0) --attempts;
+        if (!recovery) attempts = std::min(attempts, kFirstSendAttemptCap);
+        if (!options.countsAsAttempt && retries > 0) --retries;
+        const Json due =
+            recovery ? Json() : Json(outboxTimeText(nowInstant + outboxRetryDelay(record.event_id, retries)));
+        const std::string sql =
+            "UPDATE next_outbox_events SET status = ?, updated_at = ?, attempt_count = ?, retry_count = ?, last_error "
+            "= ?, server_response_json = ?, lease_expires_at = NULL, next_attempt_at = ?, failure_class = ?" +
+            std::string(outboxIdentityWhere());
+        const SqlParams params =
+            withOutboxIdentity({std::string(recovery ? outbox::kDeadLetter : outbox::kPending), now, attempts, retries,
+                                sqlText(storedFailureText(lastError)), sqlText(options.serverResponseJson), due,
+                                recovery ? std::string(outbox::kExactRetryFailed) : failureClass},
+                               record, outbox::kSending);
+        return db->execute(sql, params) == 1;
+    });
+}
+
+bool OutboxRepository::finishSendingEvent(const OutboxEventRecord& record, const std::optional<std::string>& lastError,
+                                          const std::optional<std::string>& serverResponse, std::string_view status) {
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    const std::string sql =
+        "UPDATE next_outbox_events SET status = ?, updated_at = ?, last_error = ?, server_response_json = ?, "
+        "lease_expires_at = NULL, next_attempt_at = NULL, failure_class = NULL" +
+        std::string(outboxIdentityWhere());
+    return db->execute(sql, withOutboxIdentity({std::string(status), nowText(), sqlText(storedFailureText(lastError)),
+                                                sqlText(serverResponse)},
+                                               record, outbox::kSending)) == 1;
+}
+
+bool OutboxRepository::markSendingApplied(const OutboxEventRecord& record,
+                                          const std::optional<std::string>& serverResponse) {
+    return finishSendingEvent(record, std::nullopt, serverResponse, outbox::kApplied);
+}
+
+bool OutboxRepository::markSendingReceiptIdentityMismatch(const OutboxEventRecord& record, const std::string& lastError,
+                                                          const std::optional<std::string>& serverResponse) {
+    return finishSendingEvent(record, lastError, serverResponse, outbox::kReceiptIdentityMismatch);
+}
+
+bool OutboxRepository::markSendingSuperseded(SqliteDatabase& executor, const OutboxEventRecord& record,
+                                             const std::string& lastError,
+                                             const std::optional<std::string>& serverResponse) {
+    ensureOutboxSchema(executor);
+    const std::string sql =
+        "UPDATE next_outbox_events SET status = 'Superseded', updated_at = ?, last_error = ?, server_response_json = "
+        "?, lease_expires_at = NULL, next_attempt_at = NULL" +
+        std::string(outboxIdentityWhere());
+    return executor.execute(
+               sql, withOutboxIdentity({nowText(), sqlText(storedFailureText(lastError)), sqlText(serverResponse)},
+                                       record, outbox::kSending)) == 1;
+}
+
+std::vector<OutboxEventRecord> OutboxRepository::claimReceiptProbeBatch(
+    const std::optional<std::string>& businessOperationId, bool includeIdentityMismatch, int limit) {
+    if (limit < 1) return {};
+    const Instant nowInstant = clock_.now();
+    const std::string now = outboxTimeText(nowInstant);
+    const std::string leaseEnd = outboxTimeText(nowInstant + kLease);
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    return db->transaction([&] {
+        recoverExpiredReceiptProbes(*db, now);
+        std::vector<Json> rows;
+        const auto collect = [&](const Json& row) { rows.push_back(row); };
+        if (!businessOperationId) {
+            db->forEachRow("SELECT * FROM next_outbox_events WHERE status = 'DeadLetter' ORDER BY local_sequence ASC",
+                           {}, collect);
+        } else if (includeIdentityMismatch) {
+            db->forEachRow(
+                "SELECT * FROM next_outbox_events WHERE status IN ('DeadLetter', 'ReceiptIdentityMismatch') AND "
+                "entity_type = 'business_operations' AND entity_id = ? ORDER BY local_sequence ASC",
+                {*businessOperationId}, collect);
+        } else {
+            db->forEachRow(
+                "SELECT * FROM next_outbox_events WHERE status = 'DeadLetter' AND entity_type = "
+                "'business_operations' AND entity_id = ? ORDER BY local_sequence ASC",
+                {*businessOperationId}, collect);
+        }
+        std::vector<OutboxEventRecord> claimed;
+        for (const Json& row : rows) {
+            if (static_cast<int>(claimed.size()) >= limit) break;
+            OutboxEventRecord event = outboxEventFromRow(row);
+            const std::string expected = event.status;
+            if (outboxPayloadHash(event.payload) != event.payload_hash) {
+                db->execute(
+                    "UPDATE next_outbox_events SET status = 'ReceiptIdentityMismatch', updated_at = ?, "
+                    "lease_expires_at = NULL, next_attempt_at = NULL, failure_class = NULL, "
+                    "recovery_last_error = 'local immutable payload does not match payload_hash'" +
+                        std::string(outboxIdentityWhere()),
+                    withOutboxIdentity({now}, event, expected));
+                continue;
+            }
+            const int changed = db->execute(
+                "UPDATE next_outbox_events SET status = 'ReceiptProbeInFlight', updated_at = ?, lease_expires_at = ?, "
+                "next_attempt_at = NULL, recovery_cycle_count = recovery_cycle_count + 1" +
+                    std::string(outboxIdentityWhere()),
+                withOutboxIdentity({now, leaseEnd}, event, expected));
+            if (changed != 1) continue;
+            event.status = std::string(outbox::kReceiptProbeInFlight);
+            event.updated_at = parseOutboxTime(now);
+            event.next_attempt_at = std::nullopt;
+            event.recovery_cycle_count += 1;
+            claimed.push_back(std::move(event));
+        }
+        return claimed;
+    });
+}
+
+bool OutboxRepository::finishReceiptProbe(const OutboxEventRecord& record,
+                                          const std::optional<std::string>& recoveryError,
+                                          const std::optional<std::string>& serverResponse, std::string_view status,
+                                          bool clearLastError) {
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    const std::string sql =
+        std::string("UPDATE next_outbox_events SET status = ?, updated_at = ?, ") +
+        (clearLastError ? "last_error = NULL, " : "") +
+        "recovery_last_error = ?, server_response_json = ?, lease_expires_at = NULL, next_attempt_at = NULL, "
+        "failure_class = NULL" +
+        std::string(outboxIdentityWhere());
+    return db->execute(sql, withOutboxIdentity({std::string(status), nowText(),
+                                                sqlText(storedFailureText(recoveryError)), sqlText(serverResponse)},
+                                               record, outbox::kReceiptProbeInFlight)) == 1;
+}
+
+bool OutboxRepository::needsBusinessSubmitTransport() {
+    const std::shared_ptr<SqliteDatabase> db = openWithSchema();
+    return db
+        ->queryOne(
+            "SELECT 1 FROM next_outbox_events WHERE entity_type = 'business_operations' AND status IN ('Pending', "
+            "'ReceiptVerifiedAbsent') AND first_sent_at IS NULL AND submit_transport IS NULL LIMIT 1")
+        .has_value();
+}
+
+}  // namespace nurv

@@ -1,0 +1,66 @@
+#pragma once
+// A real main database (full schema) in a temporary folder, a fake clock and
+// an outbox repository over them whose signed-in user the test sets.
+
+#include "core/database/main_database.h"
+#include "sync/outbox/outbox_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+namespace nurv::testing {
+
+class OutboxDatabaseTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        AppDataLocation l;
+        l.appDataEnv = tempDir().string();
+        l.platformSupportDir = tempDir() / "platform";
+        database = std::make_unique<MainDatabase>(l);
+        outbox = std::make_unique<OutboxRepository>(
+            *database, [this] { return actor; }, clock);
+    }
+    void TearDown() override {
+        outbox.reset();
+        if (database) database->open()->close();
+        database.reset();
+        TempDirTest::TearDown();
+    }
+    SqliteDatabase& db() { return *database->open(); }
+
+    // Stores one event in a transaction of its own.
+    std::string enqueue(const std::string& entityType, const std::string& entityId, const std::string& eventId,
+                        const Json& payload, std::int64_t revision = 1, OutboxEnqueueOptions options = {}) {
+        return db().transaction([&] {
+            return outbox->enqueueOutboxEvent(db(), entityId, entityType, eventId, payload, revision, options);
+        });
+    }
+    Json column(const std::string& eventId, const std::string& name) {
+        return db().queryValue("SELECT " + name + " FROM next_outbox_events WHERE event_id = ?", {eventId});
+    }
+    std::string status(const std::string& eventId) {
+        const Json value = column(eventId, "status");
+        return value.is_string() ? value.get<std::string>() : std::string();
+    }
+    void setColumn(const std::string& eventId, const std::string& name, const Json& value) {
+        db().execute("UPDATE next_outbox_events SET " + name + " = ? WHERE event_id = ?", {value, eventId});
+    }
+    std::int64_t rowCount() { return db().queryValue("SELECT COUNT(*) FROM next_outbox_events").get<std::int64_t>(); }
+    OutboxEventRecord record(const std::string& eventId) {
+        return outboxEventFromRow(*db().queryOne("SELECT * FROM next_outbox_events WHERE event_id = ?", {eventId}));
+    }
+
+    FakeClock clock;
+    std::optional<std::string> actor;
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<OutboxRepository> outbox;
+};
+
+}  // namespace nurv::testing
