@@ -1,7 +1,6 @@
 #pragma once
 // A real main database in a temporary folder, a fake clock and a business
-// operation store over them whose outbox stores events in the main
-// database's outbox table; plus reading the file with the sqlite3 tool.
+// operation store over them; plus reading the file with the sqlite3 tool.
 
 #include "core/base/json.h"
 #include "core/database/main_database.h"
@@ -19,25 +18,6 @@
 #include "support/temp_dir.h"
 
 namespace nurv::testing {
-
-// Stores an outbox event the way the outbox does for business operations:
-// a new Pending event with the payload's digest, the actor stamped in.
-inline std::string storePendingOutboxEvent(SqliteDatabase& tx, const BusinessOutboxEvent& event,
-                                           const std::string& actorId, const std::string& now) {
-    Json payload = event.payload;
-    if (!actorId.empty() && payload.value("_offline_actor_user_id", std::string()).empty()) {
-        payload["_offline_actor_user_id"] = actorId;
-    }
-    const std::int64_t sequence =
-        tx.queryValue("SELECT COALESCE(MAX(local_sequence), 0) + 1 FROM next_outbox_events").get<std::int64_t>();
-    tx.execute(
-        "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
-        "revision, status, created_at, updated_at, attempt_count, retry_count, local_sequence) VALUES (?, ?, ?, "
-        "'upsert', ?, ?, ?, 'Pending', ?, ?, 0, 0, ?)",
-        {event.eventId, event.entityType, event.entityId, payload.dump(), canonicalJsonSha256(payload), event.revision,
-         now, now, sequence});
-    return event.eventId;
-}
 
 // The output of the sqlite3 tool for one query over a database file.
 inline std::string sqlite3Output(const std::filesystem::path& file, const std::string& sql) {
@@ -58,11 +38,7 @@ protected:
         TempDirTest::SetUp();
         database = std::make_unique<MainDatabase>(location());
         store = std::make_unique<BusinessOperationStore>(
-            *database, [this] { return actorId; },
-            [this](SqliteDatabase& tx, const BusinessOutboxEvent& event) {
-                return storePendingOutboxEvent(tx, event, actorId.value_or(""), clock.now().toUtc().toIso8601());
-            },
-            BusinessOperationStore::PreOperationRefresh{}, clock);
+            *database, [this] { return actorId; }, BusinessOperationStore::PreOperationRefresh{}, clock);
         store->openPreparedDatabase();
     }
     void TearDown() override {

@@ -21,13 +21,12 @@ QCoro::Task<void> runRefreshHook(BusinessOperationStore::PreOperationRefresh hoo
 }  // namespace
 
 BusinessOperationStore::BusinessOperationStore(MainDatabase& database, ActorIdProvider currentActorId,
-                                               BusinessOutboxEnqueuer outbox, PreOperationRefresh preOperationRefresh,
-                                               Clock& clock)
+                                               PreOperationRefresh preOperationRefresh, Clock& clock)
     : database_(database),
       currentActorId_(std::move(currentActorId)),
-      outbox_(std::move(outbox)),
       preOperationRefresh_(std::move(preOperationRefresh)),
       clock_(clock),
+      outbox_(database, currentActorId_, clock),
       cache_(database, clock) {}
 
 std::string BusinessOperationStore::currentActorId() const {
@@ -70,7 +69,9 @@ void BusinessOperationStore::stageBusinessOperation(SqliteDatabase& tx, const st
     validateOdometerReadings(tx, payload);
     upsertProjectedEntityRow(cache_, tx, operationId, "business_operations", occurredAt,
                              businessOperationRowPayload(payload), pointId, 1);
-    outbox_(tx, BusinessOutboxEvent{operationId, "business_operations", eventId, std::move(payload), 1});
+    OutboxEnqueueOptions options;
+    options.coalesce = false;
+    outbox_.enqueueOutboxEvent(tx, operationId, "business_operations", eventId, payload, 1, options);
 }
 
 std::string newBusinessOperationUuid() { return generateUuidV4(); }

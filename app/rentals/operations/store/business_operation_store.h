@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "sync/outbox/outbox_repository.h"
 
 #include <QCoroTask>
 
@@ -21,19 +22,6 @@
 
 namespace nurv {
 
-// One outbox event of an operation, stored inside the caller's transaction.
-struct BusinessOutboxEvent {
-    std::string entityId;
-    std::string entityType;
-    std::string eventId;
-    Json payload;
-    std::int64_t revision = 1;
-};
-
-// Stores the event without coalescing (a new Pending event every time) and
-// returns the stored event id; a failure aborts the caller's transaction.
-using BusinessOutboxEnqueuer = std::function<std::string(SqliteDatabase& tx, const BusinessOutboxEvent& event)>;
-
 struct BusinessOperationResult {
     std::string operationId;
 };
@@ -45,11 +33,14 @@ public:
 
     static constexpr std::chrono::seconds kPreOperationRefreshTimeout{3};
 
-    BusinessOperationStore(MainDatabase& database, ActorIdProvider currentActorId, BusinessOutboxEnqueuer outbox,
+    // The store builds its own outbox repository over the same database and
+    // actor provider as the shell's.
+    BusinessOperationStore(MainDatabase& database, ActorIdProvider currentActorId,
                            PreOperationRefresh preOperationRefresh, Clock& clock = Clock::system());
 
     MainDatabase& database() const { return database_; }
     EntityCacheStore& entityCache() { return cache_; }
+    OutboxRepository& outbox() { return outbox_; }
     Clock& clock() const { return clock_; }
     // The signed-in offline actor's id, trimmed; empty when there is none.
     std::string currentActorId() const;
@@ -64,16 +55,17 @@ public:
 
     // The operation's lineage and odometer checks, its business_operations
     // row (status "pending" with its command fingerprint) and its one outbox
-    // event carrying the payload as built.
+    // event carrying the payload as built (never merged into an earlier
+    // event of the operation).
     void stageBusinessOperation(SqliteDatabase& tx, const std::string& eventId, const std::string& occurredAt,
                                 const std::string& operationId, Json payload, const std::string& pointId);
 
 private:
     MainDatabase& database_;
     ActorIdProvider currentActorId_;
-    BusinessOutboxEnqueuer outbox_;
     PreOperationRefresh preOperationRefresh_;
     Clock& clock_;
+    OutboxRepository outbox_;
     EntityCacheStore cache_;
 };
 

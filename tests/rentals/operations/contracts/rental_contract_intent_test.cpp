@@ -89,7 +89,7 @@ TEST_F(RentalContractIntentTest, UpsertingTwiceKeepsOneRowAndItsDigestIsOfTheSto
     db().close();
     EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_rental_contract_intents"), "1");
     const std::string stored = sqlite3Output(file(), "SELECT payload_json FROM next_rental_contract_intents");
-    EXPECT_EQ(stored.find("\"client_id\""), 2U) << "keys are sorted";
+    EXPECT_EQ(stored.find("\"client_id\""), 1U) << "keys are sorted";
     const std::string digest = sqlite3Output(file(), "SELECT payload_sha256 FROM next_rental_contract_intents");
     const std::string command = "sqlite3 '" + file().string() +
                                 "' \"SELECT payload_json FROM next_rental_contract_intents\" | tr -d '\\n' | "

@@ -193,7 +193,9 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
                                        "0a0b0c0d-0000-4000-8000-000000000001", "rental-1"),
               rows);
     ASSERT_EQ(rows.size(), 3U);
-    EXPECT_NE(rows[0]["id"], rows[1]["id"]);
+    // The line with a chosen id sorts first; the two equal lines get two ids.
+    EXPECT_EQ(rows[0]["id"], "dddddddd-0000-4000-8000-000000000001");
+    EXPECT_NE(rows[1]["id"], rows[2]["id"]);
     Json provided;
     for (const Json& row : rows) {
         if (row["id"] == "dddddddd-0000-4000-8000-000000000001") provided = row;
@@ -207,8 +209,8 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
     EXPECT_EQ(provided["occurred_at"], "2026-01-05T22:30:00.000Z");
     EXPECT_EQ(provided["actor_name"], "anna");
     EXPECT_EQ(provided["employee_local_id"], 7);
-    EXPECT_EQ(rows[0]["category"], "Rental");
-    EXPECT_EQ(rows[0]["entity_id"], "rental-1");
+    EXPECT_EQ(rows[2]["category"], "Rental");
+    EXPECT_EQ(rows[2]["entity_id"], "rental-1");
 
     const auto refused = [&](CashEntryDraft draft) {
         return refusal([&] {

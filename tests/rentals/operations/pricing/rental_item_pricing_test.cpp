@@ -211,8 +211,9 @@ TEST(PaymentAllocationTest, ItemsTotalFeedsTheAllocation) {
     InventoryItemRecord second = item("adult");
     const std::vector<InventoryItemRecord> items = {item("adult"), second, helmet(1)};
     const double total = rentalItemsTotal(nullptr, 150, items, "hourly");
-    EXPECT_EQ(total, 1800.0);
-    EXPECT_EQ(allocate({900, 900, 0}, total), (std::vector<double>{900.00, 900.00, 0.00}));
+    // 150 minutes: the base hour and three started half hours each.
+    EXPECT_EQ(total, 2100.0);
+    EXPECT_EQ(allocate({1050, 1050, 0}, total), (std::vector<double>{1050.00, 1050.00, 0.00}));
 }
 
 // Exact kopecks from Python's fractions for many price lists; the remainder

@@ -13,9 +13,9 @@
 namespace nurv {
 namespace {
 
-const char* const kPointId = "pppppppp-0000-4000-8000-000000000001";
+const char* const kPointId = "a0a0a0a0-0000-4000-8000-000000000001";
 const char* const kEmployeeRef = "eeeeeeee-0000-4000-8000-000000000001";
-const char* const kShiftId = "ssssssss-0000-4000-8000-000000000001";
+const char* const kShiftId = "5a5a5a5a-0000-4000-8000-000000000001";
 
 std::string refusal(const std::function<void()>& action) {
     try {
@@ -74,9 +74,9 @@ TEST(RentalCommandScopeTest, ChecksInOrder) {
     const LoginRecord admin = login("admin", 99);
     EmployeeShiftRecord blankName = shift("  ");
     EmployeeShiftRecord byId = shift("Другая");
-    byId.point_id = " PPPPPPPP-0000-4000-8000-000000000001 ";
+    byId.point_id = " A0A0A0A0-0000-4000-8000-000000000001 ";
     EmployeeShiftRecord otherId = shift();
-    otherId.point_id = "pppppppp-0000-4000-8000-000000000002";
+    otherId.point_id = "a0a0a0a0-0000-4000-8000-000000000002";
     const std::function<void()> cases[] = {
         [&] { checkRentalCommandScope(&cashier, employee(), noId, inactive); },
         [&] { checkRentalCommandScope(&cashier, noRef, point(), inactive); },

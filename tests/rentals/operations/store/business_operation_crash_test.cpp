@@ -46,11 +46,7 @@ TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
     MainDatabase database(location);
     testing::FakeClock clock;
     BusinessOperationStore store(
-        database, [] { return std::optional<std::string>("actor-1"); },
-        [](SqliteDatabase& tx, const BusinessOutboxEvent& event) {
-            return testing::storePendingOutboxEvent(tx, event, "actor-1", "2026-01-01T00:00:00.000Z");
-        },
-        {}, clock);
+        database, [] { return std::optional<std::string>("actor-1"); }, {}, clock);
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     for (int n = 1;; ++n) {
         const std::string id = operationId(n);

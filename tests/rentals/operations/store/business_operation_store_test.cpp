@@ -1,5 +1,6 @@
 #include "rentals/operations/store/business_operation_store.h"
 
+#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/json/canonical_json.h"
 #include "rentals/operations/store/decode_entity_payload.h"
@@ -220,7 +221,7 @@ TEST(PreOperationRefreshTest, AHungHookCostsThreeSecondsOfTheClock) {
     MainDatabase unused(AppDataLocation{});
     Completion<void> never;
     BusinessOperationStore store(
-        unused, [] { return std::optional<std::string>(); }, {}, [never] { return hangingHook(never); }, clock);
+        unused, [] { return std::optional<std::string>(); }, [never] { return hangingHook(never); }, clock);
     bool done = false;
     auto run = [](BusinessOperationStore* s, bool* flag) -> QCoro::Task<void> {
         co_await s->awaitPreOperationRefresh();
@@ -235,13 +236,16 @@ TEST(PreOperationRefreshTest, AHungHookCostsThreeSecondsOfTheClock) {
     clock.advance(std::chrono::milliseconds(1));
     testing::spinPending();
     EXPECT_TRUE(done);
+    // The abandoned hook ran on by itself; let it end so nothing is left.
+    never.setValue();
+    testing::spinPending();
 }
 
 TEST(PreOperationRefreshTest, FailingHooksAreIgnored) {
     testing::FakeClock clock;
     MainDatabase unused(AppDataLocation{});
     BusinessOperationStore throwing(
-        unused, [] { return std::optional<std::string>(); }, {},
+        unused, [] { return std::optional<std::string>(); },
         []() -> QCoro::Task<void> { throw std::runtime_error("synchronous failure"); }, clock);
     EXPECT_NO_THROW(testing::runTask(throwing.awaitPreOperationRefresh()));
     auto failing = []() -> QCoro::Task<void> {
@@ -249,7 +253,7 @@ TEST(PreOperationRefreshTest, FailingHooksAreIgnored) {
         co_return;
     };
     BusinessOperationStore failingStore(
-        unused, [] { return std::optional<std::string>(); }, {}, failing, clock);
+        unused, [] { return std::optional<std::string>(); }, failing, clock);
     EXPECT_NO_THROW(testing::runTask(failingStore.awaitPreOperationRefresh()));
     EXPECT_EQ(clock.pendingCalls(), 0U);
 }
