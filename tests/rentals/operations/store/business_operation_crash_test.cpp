@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "operations_fixture.h"
 
@@ -91,12 +92,30 @@ Child startChild(const std::string& folder) {
 class BusinessOperationCrashTest : public testing::TempDirTest {};
 
 TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfterAKill) {
-    for (const int killAfter : {1, 2, 5, 11, 23, 47}) {
+    // The children start together, each on its own file, and each is killed
+    // once it has reported its number of commits; the others commit on
+    // meanwhile, so the kill lands at a different point of the loop each time.
+    const int killPoints[] = {1, 2, 5, 11, 23, 47};
+    std::vector<std::pair<int, Child>> children;
+    // A child left running by a failed assertion is killed all the same.
+    struct KillLeftovers {
+        std::vector<std::pair<int, Child>>& children;
+        ~KillLeftovers() {
+            for (auto& entry : children) {
+                if (entry.second.pid <= 0) continue;
+                ::kill(entry.second.pid, SIGKILL);
+                ::waitpid(entry.second.pid, nullptr, 0);
+            }
+        }
+    } leftovers{children};
+    for (const int killAfter : killPoints) {
         const std::string folder = (tempDir() / ("run" + std::to_string(killAfter))).string();
         std::filesystem::create_directories(folder);
-        Child child = startChild(folder);
-        ASSERT_GT(child.pid, 0);
-        ASSERT_NE(child.output, nullptr);
+        children.emplace_back(killAfter, startChild(folder));
+        ASSERT_GT(children.back().second.pid, 0);
+        ASSERT_NE(children.back().second.output, nullptr);
+    }
+    for (auto& [killAfter, child] : children) {
         int reported = 0;
         char line[128];
         while (reported < killAfter && std::fgets(line, sizeof line, child.output) != nullptr) {
@@ -105,10 +124,13 @@ TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfter
         ::kill(child.pid, SIGKILL);
         int status = 0;
         ::waitpid(child.pid, &status, 0);
+        child.pid = -1;
         std::fclose(child.output);
         ASSERT_EQ(reported, killAfter) << "the child stopped before reporting its commits";
         ASSERT_TRUE(WIFSIGNALED(status));
-
+    }
+    for (const int killAfter : killPoints) {
+        const std::string folder = (tempDir() / ("run" + std::to_string(killAfter))).string();
         std::filesystem::path file;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
             if (entry.path().filename() == "karisto_next.db") file = entry.path();
