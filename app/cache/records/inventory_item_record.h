@@ -42,6 +42,9 @@ struct InventoryItemRecord {
     // JSON object); its category_id and category_name override the
     // category fields when it is attached.
     std::optional<Json> pricing_snapshot;
+    // Set by the rental forms on a copy: the 1-based position of an extra
+    // among the extras of one main item.
+    std::optional<std::int64_t> equipment_ordinal;
     std::optional<std::string> selection_key;
     std::int64_t selection_index = 0;
 };

@@ -25,6 +25,7 @@ EmployeeShiftRecord parseEmployeeShiftRow(const Json& row) {
     shift.cash_expected = toDoubleLenient(rowValue(row, "cash_expected"));
     shift.is_cash_closed = coerceRowBool(rowValue(row, "is_cash_closed"));
     shift.local_shift_id = strictRowTextOrNull(row, "local_shift_id");
+    shift.point_id = strictRowTextOrNull(row, "point_id");
     shift.local_state = strictRowText(row, "local_state");
     return shift;
 }

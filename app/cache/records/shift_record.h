@@ -19,6 +19,8 @@ struct EmployeeShiftRecord {
     std::optional<std::int64_t> employee_id;
     std::string employee_name;
     std::string point_name;
+    // The server id of the shift's point, when the source row carries one.
+    std::optional<std::string> point_id;
     std::vector<CashShiftMember> members;
     std::string date;    // as stored, normally YYYY-MM-DD
     std::string status;  // "active" is an open shift

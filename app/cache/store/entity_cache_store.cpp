@@ -91,7 +91,7 @@ void EntityCacheStore::writeEntityCacheRecord(SqliteDatabase& db, const std::str
         payload.dump(),
         operation,
         revision,
-        optionalJson(memberText(payload, "point_id")),
+        optionalJson(options.pointId ? options.pointId : memberText(payload, "point_id")),
         optionalJson(changedAt),
         cachedAt,
         optionalJson(cash.business_date),

@@ -23,6 +23,7 @@ namespace nurv {
 struct EntityCacheWriteOptions {
     std::optional<std::int64_t> revision;  // else the payload's revision, else 1
     std::optional<std::string> changedAt;  // else the payload's updated_at, then created_at
+    std::optional<std::string> pointId;    // else the payload's point_id
     bool analyticsUpdate = true;
 };
 

@@ -43,6 +43,15 @@ bool isInventoryCategoryId(std::string_view text) {
     return true;
 }
 
+bool isInventoryCategoryKind(std::string_view text) {
+    const std::string key = toLowerText(trimText(text));
+    return key == "adult" || key == "child" || key == "sup";
+}
+
+bool isInventoryCategoryReference(std::string_view text) {
+    return isInventoryCategoryKind(text) || isInventoryCategoryId(text);
+}
+
 std::optional<std::string> categoryKindOfText(std::string_view text) {
     const std::string key = toLowerText(trimText(text));
     if (key == "adult" || key == "прокат взрослый") return "adult";

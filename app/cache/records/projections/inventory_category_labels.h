@@ -14,6 +14,10 @@ namespace nurv {
 // Exactly "ic_" followed by 32 lower-case hexadecimal digits.
 bool isInventoryCategoryId(std::string_view text);
 
+// "adult", "child" or "sup", trimmed, any case.
+bool isInventoryCategoryKind(std::string_view text);
+// A kind word or a category id.
+bool isInventoryCategoryReference(std::string_view text);
 // "adult", "child" or "sup" for the kind word or its default name (trimmed,
 // any case, whole text only); absent otherwise.
 std::optional<std::string> categoryKindOfText(std::string_view text);

@@ -21,6 +21,12 @@ void unregisterCurrentInventoryCategoryStore(const InventoryCategoryRegistryStor
 
 InventoryCategoryRegistryStore* currentInventoryCategoryStore() { return currentStore.load(); }
 
+std::optional<InventoryCategoryCatalog> currentCategoryRegistry() {
+    const InventoryCategoryRegistryStore* store = currentInventoryCategoryStore();
+    if (store == nullptr) return std::nullopt;
+    return store->currentCatalog();
+}
+
 std::optional<InventoryCategory> findCategoryRegistryEntry(const InventoryCategoryCatalog& catalog,
                                                            const std::string& id) {
     for (const InventoryCategory& category : catalog.categories) {
@@ -30,9 +36,7 @@ std::optional<InventoryCategory> findCategoryRegistryEntry(const InventoryCatego
 }
 
 std::optional<std::string> categoryRegistryName(const std::string& id) {
-    const InventoryCategoryRegistryStore* store = currentInventoryCategoryStore();
-    if (store == nullptr) return std::nullopt;
-    const std::optional<InventoryCategoryCatalog> catalog = store->currentCatalog();
+    const std::optional<InventoryCategoryCatalog> catalog = currentCategoryRegistry();
     if (!catalog) return std::nullopt;
     const std::optional<InventoryCategory> entry = findCategoryRegistryEntry(*catalog, id);
     if (!entry) return std::nullopt;

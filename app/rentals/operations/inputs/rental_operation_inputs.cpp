@@ -1,0 +1,171 @@
+#include "rentals/operations/inputs/rental_operation_inputs.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "core/json/contract_readers.h"
+#include "core/json/lenient_values.h"
+#include "rentals/operations/inputs/normalise_sale_payment_method.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+std::string normalisedUuid(const std::string& value, const std::string& label) {
+    const std::string text = toLowerText(trimText(value));
+    if (!isLowercaseUuidText(text)) throw StateError(label + " must have a valid server UUID.");
+    return text;
+}
+
+// Whole kopecks of an amount already rounded to kopecks.
+std::int64_t kopecksOf(double roubles) { return std::llround(roubles * 100.0); }
+
+double roublesOf(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
+
+std::int64_t revisionOf(const Json& object, const char* key) {
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    if (!object.is_object() || found == object.end()) return 0;
+    return toIntLenient(*found);
+}
+
+}  // namespace
+
+Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines) {
+    if (lines.empty()) throw StateError("A rental command requires at least one item.");
+    std::set<std::string> items;
+    std::set<std::string> bikes;
+    std::vector<Json> maps;
+    for (const RentalItemPriceLine& line : lines) {
+        const std::string itemId = normalisedUuid(line.item_id, "rental item");
+        const std::string bikeId = normalisedUuid(line.bike_id, "bike");
+        if (!items.insert(itemId).second) throw StateError("The same rental item was selected twice.");
+        if (!bikes.insert(bikeId).second) throw StateError("The same bike was selected twice.");
+        if (line.bike_revision && *line.bike_revision < 1) throw StateError("Expected revision must be positive.");
+        if (!std::isfinite(line.price) || line.price < 0) {
+            throw StateError("rental item price must be finite and non-negative.");
+        }
+        Json map = Json::object();
+        map["item_id"] = itemId;
+        map["bike_id"] = bikeId;
+        if (line.bike_revision) map["bike_revision"] = *line.bike_revision;
+        if (line.equipment_parent_bike_id) map["_equipment_parent_bike_id"] = *line.equipment_parent_bike_id;
+        if (line.equipment_ordinal) map["_equipment_ordinal"] = *line.equipment_ordinal;
+        map["price"] = requireNonNegativeRounded("rental item price", line.price);
+        maps.push_back(std::move(map));
+    }
+    std::sort(maps.begin(), maps.end(), [](const Json& a, const Json& b) {
+        return a.at("item_id").get<std::string>() < b.at("item_id").get<std::string>();
+    });
+    return Json(maps);
+}
+
+double sumItemPrices(const Json& items) {
+    std::int64_t total = 0;
+    for (const Json& item : items)
+        total += kopecksOf(requireNonNegativeMoney(item.value("price", Json()), "item price"));
+    return requireNonNegativeRounded("rental total", roublesOf(total));
+}
+
+std::optional<Json> rentalDepositInput(const std::optional<RentalDepositInput>& deposit) {
+    if (!deposit) return std::nullopt;
+    const double amount = requireNonNegativeRounded("rental deposit", deposit->amount);
+    if (amount == 0) throw StateError("A rental deposit must be greater than zero.");
+    Json map = Json::object();
+    map["amount"] = amount;
+    map["payment_method"] = requireRentalPaymentMethodCode(deposit->payment_method);
+    return map;
+}
+
+RentalPaymentSummary summarizeRentalPayments(const Json& cashEntries,
+                                             const std::optional<std::string>& earlierPaymentMethod,
+                                             double earlierPaidAmount, double rentalTotal) {
+    const double total = requireNonNegativeRounded("rental total", rentalTotal);
+    const double earlier = requireNonNegativeRounded("paid amount", earlierPaidAmount);
+    std::int64_t paidKopecks = kopecksOf(earlier);
+    std::vector<std::string> methods;
+    for (const Json& entry : cashEntries) {
+        paidKopecks += kopecksOf(requireNonNegativeMoney(entry.value("amount", Json()), "cash amount"));
+    }
+    const double paid = requireNonNegativeRounded("paid amount", roublesOf(paidKopecks));
+    // Both sides are whole kopecks, so the half-kopeck tolerances become
+    // exact comparisons.
+    const std::int64_t totalKopecks = kopecksOf(total);
+    if (paidKopecks > totalKopecks) throw StateError("Rental payments cannot exceed the rental total.");
+    RentalPaymentSummary summary;
+    summary.paid_amount = paid;
+    if (paidKopecks == totalKopecks) {
+        summary.payment_status = "paid";
+    } else {
+        summary.payment_status = paidKopecks == 0 ? "unpaid" : "partial";
+    }
+    for (const Json& entry : cashEntries) {
+        const Json method = entry.value("payment_method", Json());
+        const std::string code =
+            requireRentalPaymentMethodCode(method.is_null() ? std::string() : jsonTextForm(method));
+        if (std::find(methods.begin(), methods.end(), code) == methods.end()) methods.push_back(code);
+    }
+    const std::string earlierMethod = toLowerText(trimText(earlierPaymentMethod.value_or(std::string())));
+    if (earlier > 0 && !earlierMethod.empty() &&
+        std::find(methods.begin(), methods.end(), earlierMethod) == methods.end()) {
+        methods.push_back(earlierMethod);
+    }
+    if (methods.size() == 1) {
+        summary.payment_method = methods.front();
+    } else if (methods.size() > 1) {
+        summary.payment_method = "mixed";
+    } else if (!earlierMethod.empty()) {
+        summary.payment_method = earlierMethod;
+    }
+    return summary;
+}
+
+void requireSamePoint(const Json& payload, const std::string& pointId, const std::string& label) {
+    const std::string own = toLowerText(trimText(jsonTextForm(payload.value("point_id", Json()))));
+    if (own != pointId) throw StateError(label + " belongs to another point.");
+}
+
+std::int64_t maxRevision(const Json& row, const Json& payload) {
+    return std::max(revisionOf(row, "revision"), revisionOf(payload, "revision"));
+}
+
+void requireExpectedBikeRevision(const std::string& action, const std::string& bikeId, const Json& expectedRevision,
+                                 const Json& bikePayload, const Json& bikeRow) {
+    if (!expectedRevision.is_number_integer() || expectedRevision.get<std::int64_t>() < 1) {
+        throw StateError("Bike " + bikeId + " requires a synchronized revision before " + action + ".");
+    }
+    const std::int64_t expected = expectedRevision.get<std::int64_t>();
+    const std::int64_t actual = maxRevision(bikeRow, bikePayload);
+    if (expected != actual) {
+        throw StateError("Bike " + bikeId + " revision changed before " + action + ": expected " +
+                         std::to_string(expected) + ", actual " + std::to_string(actual) + ".");
+    }
+}
+
+std::string uuidFromSha256(const std::string& text) {
+    const Sha256Digest digest = sha256Digest(text);
+    const std::string hex = lowerHex(digest.data(), 16);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20, 12);
+}
+
+ContractCategoryRule contractRulesForCategories(const ContractRuleLookup* rules,
+                                                const std::vector<std::string>& categoryIds) {
+    ContractCategoryRule result;
+    if (rules == nullptr || !*rules) return result;
+    for (const std::string& id : categoryIds) {
+        const std::optional<ContractCategoryRule> rule = (*rules)(trimText(id));
+        if (!rule) continue;
+        result.requires_signature = result.requires_signature || rule->requires_signature;
+        result.auto_show_qr = result.auto_show_qr || rule->auto_show_qr;
+        result.block_handover_until_signed = result.block_handover_until_signed || rule->block_handover_until_signed;
+        result.requires_passport_scan = result.requires_passport_scan || rule->requires_passport_scan;
+    }
+    return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,48 @@
+#include "rentals/operations/store/decode_entity_payload.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+
+namespace nurv {
+
+Json decodeEntityPayload(const Json& row) {
+    const auto found = row.find("payload_json");
+    const std::string text = found == row.end() || found->is_null() ? std::string("{}") : found->get<std::string>();
+    Json decoded;
+    try {
+        decoded = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw FormatError(error.what());
+    }
+    if (!decoded.is_object()) throw FormatError("Invalid entity payload");
+    return decoded;
+}
+
+Json entityPayloadOrRowFields(const Json& storedPayload) {
+    const auto embedded = storedPayload.find("payload_json");
+    if (embedded != storedPayload.end()) {
+        if (embedded->is_object()) return *embedded;
+        if (embedded->is_string() && !isBlank(embedded->get_ref<const std::string&>())) {
+            try {
+                Json decoded = Json::parse(embedded->get<std::string>());
+                if (decoded.is_object()) return decoded;
+            } catch (const Json::parse_error&) {
+                return Json::object();
+            }
+        }
+    }
+    Json copy = storedPayload;
+    Json commandStatus;
+    if (copy.contains("command_status")) commandStatus = copy["command_status"];
+    copy.erase("command_status");
+    copy.erase("command_fingerprint");
+    copy.erase("revision");
+    if (!commandStatus.is_null()) {
+        copy["status"] = commandStatus;
+    } else {
+        copy.erase("status");
+    }
+    return copy;
+}
+
+}  // namespace nurv

@@ -1,0 +1,17 @@
+#pragma once
+// Payloads of cached entity rows: the decoded object of a row, and the
+// operation payload as it was staged from a stored business_operations row.
+
+#include "core/base/json.h"
+
+namespace nurv {
+
+// The row's payload_json ("{}" when null) as an object; text that is not JSON
+// raises the decoder's FormatError, another JSON value "Invalid entity payload".
+Json decodeEntityPayload(const Json& row);
+// The staged payload: an embedded payload_json (object, or non-blank text
+// decoding to one; undecodable text gives {}), else a copy without the row's
+// decorations, with status restored from command_status.
+Json entityPayloadOrRowFields(const Json& storedPayload);
+
+}  // namespace nurv

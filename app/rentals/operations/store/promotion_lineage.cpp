@@ -1,0 +1,205 @@
+#include "rentals/operations/store/promotion_lineage.h"
+
+#include "core/base/errors.h"
+#include "core/base/instant.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/require_live_entity_cache_row.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+const char* const kLineageRefusal =
+    "promo_item_lineage_required: Распределение скидки между текущими позициями не подтверждено. Пересчёт цены и "
+    "возврат остановлены; можно закрыть прокат по сохранённой цене.";
+
+const Json kNull;
+
+const Json& member(const Json& object, const char* key) {
+    if (!object.is_object()) return kNull;
+    const auto found = object.find(key);
+    return found == object.end() ? kNull : *found;
+}
+
+std::string textOf(const Json& object, const char* key) { return jsonTextForm(member(object, key)); }
+
+std::int64_t promoKopecks(const Json& value) {
+    return std::llround(requireNonNegativeMoney(value, "promo rental money") * 100.0);
+}
+
+std::set<std::string> promotionItemSet(const Json& promotion) {
+    std::set<std::string> ids;
+    const Json& items = member(promotion, "items");
+    if (items.is_null()) return ids;
+    if (!items.is_array()) throw StateError("Promotion items must be a list.");
+    for (const Json& entry : items) {
+        if (entry.is_object()) ids.insert(textOf(entry, "item_id"));
+    }
+    return ids;
+}
+
+// A time text as a moment and whether it carried a zone; none when it does
+// not parse.
+struct ParsedTime {
+    std::optional<Instant> moment;
+    bool zoned = false;
+};
+
+ParsedTime parseTime(const Json& value) {
+    ParsedTime parsed;
+    if (!value.is_string()) return parsed;
+    parsed.moment = Instant::parseIso8601(trimText(value.get<std::string>()));
+    if (parsed.moment) parsed.zoned = parsed.moment->isUtc();
+    return parsed;
+}
+
+bool sameTime(const Json& a, const Json& b) {
+    const ParsedTime x = parseTime(a);
+    const ParsedTime y = parseTime(b);
+    if (!x.moment || !y.moment) return !x.moment && !y.moment;
+    return x.zoned == y.zoned && *x.moment == *y.moment;
+}
+
+std::optional<double> realOfText(const Json& value) {
+    const std::string text = trimText(jsonTextForm(value));
+    if (text.empty()) return std::nullopt;
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return parsed;
+}
+
+std::string textOrNullWord(const Json& object, const char* key) {
+    const Json& value = member(object, key);
+    return value.is_null() ? std::string("null") : jsonTextForm(value);
+}
+
+bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
+    const std::string name = key;
+    if (name == "start_time" || name == "planned_end_time") return !sameTime(member(payload, key), member(rental, key));
+    if (name == "paid_hours") return realOfText(member(payload, key)) != realOfText(member(rental, key));
+    return textOrNullWord(payload, key) != textOrNullWord(rental, key);
+}
+
+}  // namespace
+
+std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& rentalId) {
+    const std::string parent = trimText(rentalId);
+    const std::vector<Json> candidates =
+        parent.empty() ? tx.query(
+                             "SELECT * FROM next_entity_cache WHERE entity_type = 'rental_items' AND parent_id IS "
+                             "NULL AND operation <> 'delete'")
+                       : tx.query(
+                             "SELECT * FROM next_entity_cache WHERE entity_type = 'rental_items' AND parent_id = ? "
+                             "AND operation <> 'delete'",
+                             {parent});
+    std::vector<Json> rows;
+    for (const Json& row : candidates) {
+        if (textOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(row);
+    }
+    return rows;
+}
+
+void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Json& rentalPayload,
+                               const Json& promotion) {
+    const std::set<std::string> promoted = promotionItemSet(promotion);
+    const std::string kind = textOf(payload, "kind");
+    if (kind == "partial_rental_return") {
+        const Json& returned = member(payload, "returned_item_ids");
+        if (!returned.is_array()) throw StateError("returned_item_ids must be a list.");
+        for (const Json& id : returned) {
+            if (!promoted.contains(jsonTextForm(id))) throw StateError(kLineageRefusal);
+        }
+        return;
+    }
+    static const std::set<std::string> exempt = {"rental_cancel",          "rental_reopen",
+                                                 "rental_partial_close",   "rental_payment_method_correction",
+                                                 "rental_deposit_receive", "rental_deposit_resolve"};
+    if (exempt.contains(kind)) return;
+    if (member(payload, "payment_allocation_only") == Json(true)) return;
+
+    std::map<std::string, Json> live;
+    for (const Json& row : loadLiveRentalItemRows(tx, textOf(payload, "rental_id"))) {
+        live[jsonTextForm(row.at("entity_id"))] = decodeEntityPayload(row);
+    }
+    bool outside = false;
+    for (const auto& [id, item] : live) {
+        if (!isFinishedRentalStatus(member(item, "status")) && !promoted.contains(id)) outside = true;
+    }
+    std::vector<Json> payloadItems;
+    if (member(payload, "items").is_array()) {
+        for (const Json& item : payload.at("items")) {
+            if (item.is_object()) payloadItems.push_back(item);
+        }
+    }
+    bool added = false;
+    for (const Json& item : payloadItems) {
+        if (!live.contains(textOf(item, "item_id"))) added = true;
+    }
+
+    bool changed = added || kind == "rental_item_correction" || kind == "rental_amount_correction" ||
+                   kind == "rental_club_card_correction";
+    if (payload.contains("total_amount") &&
+        promoKopecks(payload.at("total_amount")) != promoKopecks(member(rentalPayload, "total_amount"))) {
+        changed = true;
+    }
+    for (const Json& item : payloadItems) {
+        const auto found = live.find(textOf(item, "item_id"));
+        if (found == live.end()) {
+            changed = true;
+            continue;
+        }
+        const Json& stored = found->second;
+        if (textOf(item, "bike_id") != textOf(stored, "bike_id")) {
+            changed = true;
+        } else if (promoKopecks(member(item, "price")) != promoKopecks(member(stored, "price"))) {
+            changed = true;
+        }
+        if (item.contains("status") && kind != "rental_close" &&
+            isFinishedRentalStatus(item.at("status")) != isFinishedRentalStatus(member(stored, "status"))) {
+            changed = true;
+        }
+    }
+    if (kind == "rental_update" && !payloadItems.empty()) {
+        for (const auto& [id, item] : live) {
+            if (isFinishedRentalStatus(member(item, "status"))) continue;
+            bool carried = false;
+            for (const Json& payloadItem : payloadItems) carried = carried || textOf(payloadItem, "item_id") == id;
+            if (!carried) changed = true;
+        }
+    }
+    for (const char* key : {"start_time", "planned_end_time", "paid_hours", "tariff_type", "club_card_applied"}) {
+        if (payload.contains(key) && valuesDiffer(payload, rentalPayload, key)) changed = true;
+    }
+    if (changed && (outside || added)) throw StateError(kLineageRefusal);
+}
+
+void attachPromotionToOperation(SqliteDatabase& tx, Json& payload) {
+    const std::string kind = textOf(payload, "kind");
+    if (kind == "rental_create") return;
+    if (!kind.starts_with("rental_") && kind != "partial_rental_return") return;
+
+    if (const std::optional<Json> stored = findLiveEntityCacheRow(tx, "business_operations", textOf(payload, "id"))) {
+        const Json staged = entityPayloadOrRowFields(decodeEntityPayload(*stored));
+        if (staged.contains("promo_policy_ack")) payload["promo_policy_ack"] = staged.at("promo_policy_ack");
+        return;
+    }
+    const std::optional<Json> rentalRow = findLiveEntityCacheRow(tx, "rentals", textOf(payload, "rental_id"));
+    if (!rentalRow) return;
+    const Json rental = decodeEntityPayload(*rentalRow);
+    const Json& promotion = member(rental, "promotion");
+    if (!promotion.is_object() || member(promotion, "reservation_id").is_null()) return;
+    checkPromotionItemLineage(tx, payload, rental, promotion);
+    payload["promo_policy_ack"] = promotion.at("reservation_id");
+}
+
+}  // namespace nurv

@@ -1,0 +1,61 @@
+#include "rentals/operations/store/require_non_negative_money.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace nurv {
+
+namespace {
+
+std::optional<double> parseRealText(const std::string& raw) {
+    std::string text = trimText(raw);
+    std::replace(text.begin(), text.end(), ',', '.');
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (*begin == '+') ++begin;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+double requireNonNegativeRounded(const std::string& label, double amount) {
+    if (!std::isfinite(amount) || amount < 0) throw StateError(label + " must be finite and non-negative.");
+    return roundMoney2(amount);
+}
+
+double requireNonNegativeMoney(const Json& value, const std::string& label) {
+    std::optional<double> amount;
+    if (value.is_number()) {
+        amount = value.get<double>();
+    } else {
+        amount = parseRealText(value.is_null() ? std::string() : jsonTextForm(value));
+    }
+    if (!amount) throw StateError(label + " must be finite and non-negative.");
+    return requireNonNegativeRounded(label, *amount);
+}
+
+double sumAmounts(double total, const Json& entry) {
+    const auto found = entry.is_object() ? entry.find("amount") : entry.end();
+    return total + (entry.is_object() && found != entry.end() ? toDoubleLenient(*found) : 0.0);
+}
+
+std::string lowerTrimmedText(const Json& value) { return toLowerText(trimText(jsonTextForm(value))); }
+
+bool isFinishedRentalStatus(const Json& value) {
+    const std::string status = lowerTrimmedText(value);
+    return status == "completed" || status == "closed" || status == "returned" || status == "cancelled" ||
+           status == "canceled";
+}
+
+}  // namespace nurv

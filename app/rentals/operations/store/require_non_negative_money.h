@@ -1,0 +1,26 @@
+#pragma once
+// Money and status rules shared by every operation body: amounts rounded to
+// kopecks and refused when negative or not finite, the total of cash
+// entries, and the finished-status test of rentals and their items.
+
+#include "core/base/json.h"
+
+#include <string>
+
+namespace nurv {
+
+// The amount rounded to kopecks; StateError "<label> must be finite and
+// non-negative." otherwise.
+double requireNonNegativeRounded(const std::string& label, double amount);
+// A number as a real, else its text with "," read as "."; rounded to kopecks
+// when finite and non-negative, else the same refusal.
+double requireNonNegativeMoney(const Json& value, const std::string& label);
+// The fold step adding toDoubleLenient of an entry's amount to the total.
+double sumAmounts(double total, const Json& entry);
+// The value's text form (null as empty), trimmed and lower-cased.
+std::string lowerTrimmedText(const Json& value);
+// "completed", "closed", "returned", "cancelled" or "canceled" after
+// trimming and lower-casing.
+bool isFinishedRentalStatus(const Json& value);
+
+}  // namespace nurv

@@ -1,0 +1,167 @@
+// A process that stages operations on a real file is killed at many points;
+// every operation must then be wholly there or wholly absent.
+
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/store/business_operation_store.h"
+#include "rentals/operations/store/record_cash_entries.h"
+#include "rentals/operations/store/upsert_projected_entity_row.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "operations_fixture.h"
+
+namespace nurv {
+namespace {
+
+const char* const kChildFolder = "NURV_OPERATION_CRASH_FOLDER";
+
+std::string operationId(int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+    return text;
+}
+
+std::string cashId(int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "cccccccc-0000-4000-8000-%012d", n);
+    return text;
+}
+
+// Run only as the child of the test below: stages operations until killed
+// and reports each commit on standard output.
+TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP() << "runs only as the crash test's child";
+    AppDataLocation location;
+    location.appDataEnv = folder;
+    location.platformSupportDir = std::string(folder) + "/platform";
+    MainDatabase database(location);
+    testing::FakeClock clock;
+    BusinessOperationStore store(
+        database, [] { return std::optional<std::string>("actor-1"); }, {}, clock);
+    const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
+    for (int n = 1;; ++n) {
+        const std::string id = operationId(n);
+        const std::string at = "2026-01-01T10:00:00.000Z";
+        db->transaction([&] {
+            for (const char* part : {"a", "b"}) {
+                upsertProjectedEntityRow(store.entityCache(), *db, id + "-" + part, "crash_items", at,
+                                         Json::object({{"operation", id}, {"part", part}}), "point", 1);
+            }
+            const Json cash = Json::array({Json::object({{"id", cashId(n)}, {"amount", n}, {"operation", id}})});
+            requireUniqueCashOperationIds(*db, cash);
+            recordCashEntries(store.entityCache(), *db, cash, "point", at);
+            store.stageBusinessOperation(*db, "event-" + id, at, id,
+                                         Json::object({{"id", id}, {"kind", "crash_test"}, {"n", n}}), "point");
+        });
+        std::printf("committed %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+struct Child {
+    pid_t pid = -1;
+    std::FILE* output = nullptr;
+};
+
+Child startChild(const std::string& folder) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::setenv(kChildFolder, folder.c_str(), 1);
+        ::execl("/proc/self/exe", "crash-child", "--gtest_filter=BusinessOperationCrashChild.*", nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    return Child{pid, ::fdopen(pipeEnds[0], "r")};
+}
+
+class BusinessOperationCrashTest : public testing::TempDirTest {};
+
+TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfterAKill) {
+    // The children start together, each on its own file, and each is killed
+    // once it has reported its number of commits; the others commit on
+    // meanwhile, so the kill lands at a different point of the loop each time.
+    const int killPoints[] = {1, 2, 5, 11, 23, 47};
+    std::vector<std::pair<int, Child>> children;
+    // A child left running by a failed assertion is killed all the same.
+    struct KillLeftovers {
+        std::vector<std::pair<int, Child>>& children;
+        ~KillLeftovers() {
+            for (auto& entry : children) {
+                if (entry.second.pid <= 0) continue;
+                ::kill(entry.second.pid, SIGKILL);
+                ::waitpid(entry.second.pid, nullptr, 0);
+            }
+        }
+    } leftovers{children};
+    for (const int killAfter : killPoints) {
+        const std::string folder = (tempDir() / ("run" + std::to_string(killAfter))).string();
+        std::filesystem::create_directories(folder);
+        children.emplace_back(killAfter, startChild(folder));
+        ASSERT_GT(children.back().second.pid, 0);
+        ASSERT_NE(children.back().second.output, nullptr);
+    }
+    for (auto& [killAfter, child] : children) {
+        int reported = 0;
+        char line[128];
+        while (reported < killAfter && std::fgets(line, sizeof line, child.output) != nullptr) {
+            if (std::sscanf(line, "committed %d", &reported) != 1) continue;
+        }
+        ::kill(child.pid, SIGKILL);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        child.pid = -1;
+        std::fclose(child.output);
+        ASSERT_EQ(reported, killAfter) << "the child stopped before reporting its commits";
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    for (const int killAfter : killPoints) {
+        const std::string folder = (tempDir() / ("run" + std::to_string(killAfter))).string();
+        std::filesystem::path file;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().filename() == "karisto_next.db") file = entry.path();
+        }
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(testing::sqlite3Output(file, "PRAGMA integrity_check"), "ok") << killAfter;
+        const int operations = std::stoi(testing::sqlite3Output(
+            file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations'"));
+        EXPECT_GE(operations, killAfter);
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_outbox_events"), std::to_string(operations));
+        EXPECT_EQ(
+            testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='crash_items'"),
+            std::to_string(2 * operations));
+        EXPECT_EQ(
+            testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='cash_operations'"),
+            std::to_string(operations));
+        // Operations are staged in order, so the ones present are 1..count,
+        // each with its rows and exactly one event.
+        EXPECT_EQ(testing::sqlite3Output(
+                      file,
+                      "SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type='business_operations' AND "
+                      "(SELECT COUNT(*) FROM next_entity_cache i WHERE i.entity_type='crash_items' AND "
+                      "json_extract(i.payload_json,'$.operation')=b.entity_id) = 2 AND (SELECT COUNT(*) FROM "
+                      "next_outbox_events e WHERE e.entity_id=b.entity_id) = 1 AND (SELECT COUNT(*) FROM "
+                      "next_entity_cache c WHERE c.entity_type='cash_operations' AND "
+                      "json_extract(c.payload_json,'$.operation')=b.entity_id) = 1"),
+                  std::to_string(operations));
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT MAX(json_extract(payload_json,'$.n')) FROM next_outbox_events"),
+                  std::to_string(operations));
+    }
+}
+
+}  // namespace
+}  // namespace nurv
