@@ -1,0 +1,44 @@
+#include "core/screens/startup_failure_view.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QLabel>
+#include <QPalette>
+
+namespace nurv {
+namespace {
+
+// The window of a failed start shows the failure's text, readable and
+// selectable, on the light and the dark window background.
+TEST(StartupFailureViewTest, ShowsTheSelectableTextOnLightAndDarkWindows) {
+    const std::string text =
+        "Не удалось запустить приложение: файл /home/user/.config/nurv/backend.txt не читается как текст UTF-8.";
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        host.resize(640, 400);
+        if (dark) {
+            QPalette palette = host.palette();
+            palette.setColor(QPalette::Window, QColor(0x0F, 0x16, 0x1D));
+            palette.setColor(QPalette::WindowText, QColor(0xE6, 0xED, 0xF3));
+            host.setPalette(palette);
+        }
+        host.setAutoFillBackground(true);
+        auto* view = new StartupFailureView(text, &host);
+        view->resize(host.size());
+        host.show();
+
+        auto* label = host.findChild<QLabel*>(QStringLiteral("startupFailureText"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), text);
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(host.findChild<StartupFailureView*>(QStringLiteral("startupFailure")), view);
+        EXPECT_TRUE(host.grab().save(folder + (dark ? "/startup_failure_dark.png" : "/startup_failure_light.png")));
+    }
+}
+
+}  // namespace
+}  // namespace nurv
