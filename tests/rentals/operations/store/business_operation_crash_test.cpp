@@ -82,6 +82,9 @@ Child startChild(const std::string& folder) {
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         ::setenv(kChildFolder, folder.c_str(), 1);
+        // The child runs its one case whatever shard of the suite started it.
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::unsetenv("GTEST_SHARD_INDEX");
         ::execl("/proc/self/exe", "crash-child", "--gtest_filter=BusinessOperationCrashChild.*", nullptr);
         ::_exit(127);
     }
