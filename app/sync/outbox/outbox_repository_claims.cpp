@@ -117,11 +117,6 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
     return db->transaction([&] {
         recoverExpiredOutboxLeases(*db, now);
         recoverExpiredReceiptProbes(*db, now);
-        std::vector<Json> candidates;
-        db->forEachRow(
-            "SELECT * FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent') ORDER BY "
-            "local_sequence ASC",
-            {}, [&](const Json& row) { candidates.push_back(row); });
         std::vector<OutboxEventRecord> waiting;
         db->forEachRow(
             "SELECT * FROM next_outbox_events WHERE status = 'Sending' AND recovery_cycle_count = 0 ORDER BY "
@@ -129,57 +124,71 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
             {}, [&](const Json& row) { waiting.push_back(outboxEventFromRow(row)); });
 
         std::vector<OutboxEventRecord> claimed;
-        for (const Json& row : candidates) {
-            if (static_cast<int>(claimed.size()) >= limit) break;
-            OutboxEventRecord event = outboxEventFromRow(row);
-            const std::optional<std::string> dueText = memberText(row, "next_attempt_at");
-            const bool notDue = !ignoreSchedule && dueText && *dueText > now;
-            if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event)) {
-                waiting.push_back(std::move(event));
-                continue;
+        // Candidates are read a page at a time in local order, so that a batch
+        // reads only as far as it claims; a claimed row leaves the candidates.
+        const std::int64_t pageSize = std::max(limit, 1) * 2;
+        Json afterSequence;  // null before the first page; local_sequence is unique
+        for (bool more = true; more && static_cast<int>(claimed.size()) < limit;) {
+            std::vector<Json> candidates;
+            db->forEachRow(
+                "SELECT * FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent') AND (?1 IS "
+                "NULL OR local_sequence > ?1) ORDER BY local_sequence ASC LIMIT ?2",
+                {afterSequence, pageSize}, [&](const Json& row) { candidates.push_back(row); });
+            more = static_cast<std::int64_t>(candidates.size()) == pageSize;
+            for (const Json& row : candidates) {
+                afterSequence = row.value("local_sequence", Json());
+                if (static_cast<int>(claimed.size()) >= limit) break;
+                OutboxEventRecord event = outboxEventFromRow(row);
+                const std::optional<std::string> dueText = memberText(row, "next_attempt_at");
+                const bool notDue = !ignoreSchedule && dueText && *dueText > now;
+                if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event)) {
+                    waiting.push_back(std::move(event));
+                    continue;
+                }
+                const std::string expected = event.status;
+                const std::int64_t attempts = event.recovery_cycle_count == 0
+                                                  ? std::min(event.attempt_count + 1, kFirstSendAttemptCap)
+                                                  : event.attempt_count + 1;
+                const std::int64_t retries = event.retry_count + 1;
+                const std::optional<std::string> firstSentText = memberText(row, "first_sent_at");
+                const std::string firstSent = firstSentText.value_or(now);
+                std::string transport;
+                if (event.submit_transport) {
+                    transport = *event.submit_transport;
+                } else if (event.entity_type == outbox::kBusinessOperations && !firstSentText) {
+                    transport = newBusinessSubmitTransport;
+                } else {
+                    transport = std::string(outbox::kLegacySync);
+                }
+                const std::optional<std::string> storedTransport = memberText(row, "submit_transport");
+                std::string sql =
+                    "UPDATE next_outbox_events SET status = 'Sending', updated_at = ?, attempt_count = ?, retry_count "
+                    "= "
+                    "?, first_sent_at = ?, lease_expires_at = ?, next_attempt_at = NULL, last_error = NULL, "
+                    "submit_transport = ?";
+                sql += outboxIdentityWhere();
+                SqlParams params =
+                    withOutboxIdentity({now, attempts, retries, firstSent, leaseEnd, transport}, event, expected);
+                if (storedTransport) {
+                    sql += " AND submit_transport = ?";
+                    params.push_back(*storedTransport);
+                } else {
+                    sql += " AND submit_transport IS NULL";
+                }
+                if (db->execute(sql, params) != 1) {
+                    waiting.push_back(std::move(event));
+                    continue;
+                }
+                event.status = std::string(outbox::kSending);
+                event.updated_at = parseOutboxTime(now);
+                event.attempt_count = attempts;
+                event.retry_count = retries;
+                event.first_sent_at = parseOutboxTime(firstSent);
+                event.next_attempt_at = std::nullopt;
+                event.last_error = std::nullopt;
+                event.submit_transport = transport;
+                claimed.push_back(std::move(event));
             }
-            const std::string expected = event.status;
-            const std::int64_t attempts = event.recovery_cycle_count == 0
-                                              ? std::min(event.attempt_count + 1, kFirstSendAttemptCap)
-                                              : event.attempt_count + 1;
-            const std::int64_t retries = event.retry_count + 1;
-            const std::optional<std::string> firstSentText = memberText(row, "first_sent_at");
-            const std::string firstSent = firstSentText.value_or(now);
-            std::string transport;
-            if (event.submit_transport) {
-                transport = *event.submit_transport;
-            } else if (event.entity_type == outbox::kBusinessOperations && !firstSentText) {
-                transport = newBusinessSubmitTransport;
-            } else {
-                transport = std::string(outbox::kLegacySync);
-            }
-            const std::optional<std::string> storedTransport = memberText(row, "submit_transport");
-            std::string sql =
-                "UPDATE next_outbox_events SET status = 'Sending', updated_at = ?, attempt_count = ?, retry_count = "
-                "?, first_sent_at = ?, lease_expires_at = ?, next_attempt_at = NULL, last_error = NULL, "
-                "submit_transport = ?";
-            sql += outboxIdentityWhere();
-            SqlParams params =
-                withOutboxIdentity({now, attempts, retries, firstSent, leaseEnd, transport}, event, expected);
-            if (storedTransport) {
-                sql += " AND submit_transport = ?";
-                params.push_back(*storedTransport);
-            } else {
-                sql += " AND submit_transport IS NULL";
-            }
-            if (db->execute(sql, params) != 1) {
-                waiting.push_back(std::move(event));
-                continue;
-            }
-            event.status = std::string(outbox::kSending);
-            event.updated_at = parseOutboxTime(now);
-            event.attempt_count = attempts;
-            event.retry_count = retries;
-            event.first_sent_at = parseOutboxTime(firstSent);
-            event.next_attempt_at = std::nullopt;
-            event.last_error = std::nullopt;
-            event.submit_transport = transport;
-            claimed.push_back(std::move(event));
         }
         return claimed;
     });

@@ -165,6 +165,24 @@ TEST_F(OutboxClaimsTest, ClaimsFollowTheLocalOrderAndTheLimit) {
     EXPECT_EQ(claimIds(false, 10), (std::vector<std::string>{"e3", "e4", "e5"}));
 }
 
+TEST_F(OutboxClaimsTest, HeldCandidatesSpanningSeveralReadPagesDoNotHideLaterEvents) {
+    // Candidates are read a few at a time: a limit of 2 reads pages of 4, so
+    // the ten waiting events of c1 fill more than two pages before the free
+    // ones.
+    enqueue("clients", "c1", "e0", {{"a", 0}});
+    setColumn("e0", "first_sent_at", "2026-01-01T00:00:00.000Z");  // not merged into
+    setColumn("e0", "next_attempt_at", nowPlus(10s));
+    for (int i = 1; i <= 10; ++i) {
+        enqueue("clients", "c1", "h" + std::to_string(i), {{"a", i}});
+        setColumn("h" + std::to_string(i), "first_sent_at", "2026-01-01T00:00:00.000Z");  // not merged into
+    }
+    enqueue("bikes", "b1", "f1", {{"i", 1}});
+    enqueue("bikes", "b2", "f2", {{"i", 2}});
+    enqueue("bikes", "b3", "f3", {{"i", 3}});
+    EXPECT_EQ(claimIds(false, 2), (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(claimIds(false, 2), std::vector<std::string>{"f3"});
+}
+
 TEST_F(OutboxClaimsTest, ABusinessOperationWaitsBehindAListedPredecessorInAnyCase) {
     enqueue("clients", "c1", "AB-1", {{"a", 1}});
     setColumn("AB-1", "status", "DeadLetter");
