@@ -128,12 +128,15 @@ private:
     std::string nowText() const;
     bool markPendingReconcile(const OutboxEventRecord& record, const std::string& reason,
                               const std::optional<std::string>& serverResponse, std::string_view expectedStatus);
+    // The main database's connection, with the outbox schema prepared once
+    // per connection (the schema pass reads and back-fills whole tables).
     std::shared_ptr<SqliteDatabase> openWithSchema();
     bool isHeldByEarlierEvent(SqliteDatabase& executor, const OutboxEventRecord& event);
 
     MainDatabase& database_;
     ActorUserIdProvider actorUserIdProvider_;
     Clock& clock_;
+    std::weak_ptr<SqliteDatabase> schemaPreparedFor_;
 };
 
 }  // namespace nurv

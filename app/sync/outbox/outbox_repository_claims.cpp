@@ -41,7 +41,10 @@ OutboxHoldingRow holdingRowFrom(const Json& row) {
 
 std::shared_ptr<SqliteDatabase> OutboxRepository::openWithSchema() {
     std::shared_ptr<SqliteDatabase> db = database_.open();
-    ensureOutboxSchema(*db);
+    if (schemaPreparedFor_.lock() != db) {
+        ensureOutboxSchema(*db);
+        schemaPreparedFor_ = db;
+    }
     return db;
 }
 
