@@ -225,7 +225,8 @@ std::vector<CachedRow> rowsProtectingPage(SqliteDatabase& db, const std::vector<
         }
         pageIds[change.entity_type].push_back(change.entity_id);
     }
-    for (const auto& [type, ids] : pageIds) {
+    for (const auto& [pageType, ids] : pageIds) {
+        const std::string& type = pageType;  // a named reference the lambda can capture
         forEachRowIn(db,
                      "SELECT entity_type, entity_id, payload_json, parent_id, timeline_projection_version FROM "
                      "next_entity_cache WHERE entity_type = ? AND entity_id IN (",
