@@ -1,6 +1,7 @@
 # Shared by the scripts: project root, build jobs and ccache settings.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# NURV_JOBS caps the build and test jobs on a machine shared by several builds.
+jobs=${NURV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Paths below the project root hash alike in every clone, so a fresh clone
 # reuses the cache.
 export CCACHE_BASEDIR="$root"
