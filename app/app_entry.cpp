@@ -9,6 +9,7 @@
 #include "core/screens/startup_failure_view.h"
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
+#include "core/startup/entity_cache_background_check.h"
 #include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
 #include "ui/theme/app_colors.h"
@@ -68,7 +69,8 @@ void mountInHost(QWidget* host, QWidget* view) {
     host->layout()->addWidget(view);
 }
 
-QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::string> arguments, QWidget* host) {
+QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::string> arguments, QWidget* host,
+                                     QFuture<std::exception_ptr> cacheCheck) {
     StartupServices services;
     services.location = app->location;
     services.window = app->window.get();
@@ -91,6 +93,9 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         QCoreApplication::exit(outcome.probeExitCode);
         co_return;
     }
+    // The workspace reads the entity cache: it waits for the cache's check,
+    // which has run beside everything above while the window showed.
+    co_await finishEntityCacheCheck(std::move(cacheCheck));
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
                             [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
     auto* root =
@@ -111,9 +116,13 @@ QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindow
     // Everything of the start, the reading of the configuration included,
     // fails into this one place: the failure is logged and shown in the
     // window, which stays open so that the person can read it.
+    // The entity cache check starts first and runs off the UI thread, so the
+    // window shows without waiting for it.
+    QFuture<std::exception_ptr> cacheCheck =
+        startEntityCacheCheck(app->preferencesDatabase.expectedFilePath(), &Clock::system());
     std::exception_ptr failure;
     try {
-        co_await runStartupSequence(app, std::move(arguments), host);
+        co_await runStartupSequence(app, std::move(arguments), host, std::move(cacheCheck));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -41,7 +41,15 @@ struct SeededCache {
                                             nurv::Json{{"full_name", "Клиентов Клиент " + n},
                                                        {"phone", "+7916" + std::string(7 - n.size(), '0') + n},
                                                        {"balance", i % 500},
-                                                       {"club_card", i % 3 == 0}},
+                                                       {"bonus_balance", i % 70},
+                                                       {"club_card", i % 3 == 0},
+                                                       {"email", "client" + n + "@example.org"},
+                                                       {"address", "ул. Береговая, д. " + std::to_string(i % 90)},
+                                                       {"document_number", "45 0" + n},
+                                                       {"registration_point_id", "p" + std::to_string(i % 4)},
+                                                       {"referral_source", "знакомые"},
+                                                       {"created_at", "2025-04-01T09:00:00Z"},
+                                                       {"updated_at", "2026-04-01T09:00:00Z"}},
                                             std::nullopt);
             }
             for (int i = 0; i < kRentals; ++i) {
@@ -49,8 +57,16 @@ struct SeededCache {
                 store->upsertEntityCacheRow(db, std::nullopt, "rn-" + n, "rentals",
                                             nurv::Json{{"client_id", "cl-" + std::to_string(i % kClients)},
                                                        {"status", "closed"},
+                                                       {"point_id", "p" + std::to_string(i % 4)},
+                                                       {"bike_id", "b" + std::to_string(i % 800)},
+                                                       {"employee_id", "e" + std::to_string(i % 30)},
+                                                       {"tariff_id", "t" + std::to_string(i % 12)},
                                                        {"start_time", "2026-05-01T10:00:00Z"},
-                                                       {"total_amount", 700 + i % 300}},
+                                                       {"planned_end_time", "2026-05-01T18:00:00Z"},
+                                                       {"deposit", 3000},
+                                                       {"total_amount", 700 + i % 300},
+                                                       {"created_at", "2026-05-01T09:55:00Z"},
+                                                       {"updated_at", "2026-05-01T18:05:00Z"}},
                                             std::nullopt);
             }
         });

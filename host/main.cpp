@@ -1,4 +1,5 @@
 #include "app_module_loader.h"
+#include "first_frame_probe.h"
 #include "host_window_channel.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     if (started != 0) {
         return started;
     }
+    nurv::host::watchFirstFrame(&window);
     window.show();
     return application.exec();
 }

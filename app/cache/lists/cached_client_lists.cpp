@@ -6,59 +6,71 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace nurv {
 
 namespace {
 
-// The rows stay in the pass's shared list, so a held client points at its
-// row instead of copying the payload.
-struct HeldClient {
-    ClientRecord record;
-    const CachedEntityRecord* row;
-    std::string sortName;
-};
+// Puts records[order[k]] at position k for every k, moving each record about
+// once (cycle by cycle) instead of into a second buffer of the same size.
+void applyOrder(std::vector<ClientRecord>& records, std::vector<std::size_t>& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        ClientRecord first = std::move(records[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            records[at] = std::move(records[from]);
+            order[at] = at;
+            at = from;
+        }
+        records[at] = std::move(first);
+        order[at] = at;
+    }
+}
 
 }  // namespace
 
 std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit,
                                             EntityQueryMemo* memo) {
-    const CachedRows clientRows = readCachedEntities(store, "clients", memo);
-    const std::vector<CachedEntityRecord>& rows = *clientRows;
     const std::map<std::string, double> debts = sumOpenClientDebts(store, clock, std::nullopt, memo);
 
-    std::map<std::string, std::size_t> slotOfKey;
-    std::vector<HeldClient> held;
-    for (const CachedEntityRecord& row : rows) {
+    // The chosen client of each identity key, what the choice needs of its
+    // row and its sort name, in parallel vectors so the large records are
+    // moved as little as possible; without a memo no row is kept.
+    std::vector<ClientRecord> records;
+    std::vector<ClientRowFacts> chosenRows;
+    std::vector<std::string> sortNames;
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    forEachCachedEntity(store, "clients", memo, std::nullopt, [&](const CachedEntityRecord& row) {
         const auto debt = debts.find(row.entity_id);
         ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);
         std::string name = clientDisplayName(record);
-        if (isBlank(name) && isBlank(record.phone)) continue;
-        const std::string key = clientIdentityKey(record);
-        const auto slot = slotOfKey.find(key);
-        if (slot == slotOfKey.end()) {
-            slotOfKey.emplace(key, held.size());
-            held.push_back({std::move(record), &row, std::move(name)});
-            continue;
+        if (isBlank(name) && isBlank(record.phone)) return;
+        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), records.size());
+        if (placed.second) {
+            records.push_back(std::move(record));
+            chosenRows.push_back(clientRowFacts(row));
+            sortNames.push_back(std::move(name));
+            return;
         }
-        HeldClient& chosen = held[slot->second];
-        if (!preferClientCandidate(chosen.record, *chosen.row, record, row)) continue;
-        chosen = {std::move(record), &row, std::move(name)};
-    }
-
-    // Order indices rather than the records, which are large to move.
-    std::vector<std::size_t> order(held.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&held](std::size_t a, std::size_t b) {
-        return compareUtf16(held[a].sortName, held[b].sortName) < 0;
+        const std::size_t index = placed.first->second;
+        const ClientRowFacts facts = clientRowFacts(row);
+        if (!preferClientCandidate(records[index], chosenRows[index], record, facts)) return;
+        records[index] = std::move(record);
+        chosenRows[index] = facts;
+        sortNames[index] = std::move(name);
     });
-    std::vector<ClientRecord> clients;
-    clients.reserve(std::min(held.size(), limit));
-    for (const std::size_t index : order) {
-        if (clients.size() == limit) break;
-        clients.push_back(std::move(held[index].record));
-    }
-    return clients;
+
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&sortNames](std::size_t a, std::size_t b) {
+        return compareUtf16(sortNames[a], sortNames[b]) < 0;
+    });
+    applyOrder(records, order);
+    if (records.size() > limit) records.resize(limit);
+    return records;
 }
 
 std::vector<ClientDebtRecord> listCachedClientDebts(EntityCacheStore& store, const Clock& clock,

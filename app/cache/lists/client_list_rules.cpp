@@ -43,10 +43,17 @@ int clientRecordCompleteness(const ClientRecord& client) {
     return score;
 }
 
+ClientRowFacts clientRowFacts(const CachedEntityRecord& row) { return {updateTimeOf(row), row.revision}; }
+
 bool preferClientCandidate(const ClientRecord& chosen, const CachedEntityRecord& chosenRow,
                            const ClientRecord& candidate, const CachedEntityRecord& candidateRow) {
-    const std::optional<Instant> chosenUpdate = updateTimeOf(chosenRow);
-    const std::optional<Instant> candidateUpdate = updateTimeOf(candidateRow);
+    return preferClientCandidate(chosen, clientRowFacts(chosenRow), candidate, clientRowFacts(candidateRow));
+}
+
+bool preferClientCandidate(const ClientRecord& chosen, const ClientRowFacts& chosenRow, const ClientRecord& candidate,
+                           const ClientRowFacts& candidateRow) {
+    const std::optional<Instant>& chosenUpdate = chosenRow.updatedAt;
+    const std::optional<Instant>& candidateUpdate = candidateRow.updatedAt;
     if (candidateUpdate && !chosenUpdate) return true;
     if (chosenUpdate && !candidateUpdate) return false;
     if (candidateUpdate && chosenUpdate && *candidateUpdate != *chosenUpdate) return *candidateUpdate > *chosenUpdate;

@@ -7,6 +7,10 @@
 #include "cache/records/client_record.h"
 #include "cache/store/cached_entity_record.h"
 
+#include "core/base/instant.h"
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +29,17 @@ int clientRecordCompleteness(const ClientRecord& client);
 // complete record, else the later creation.
 bool preferClientCandidate(const ClientRecord& chosen, const CachedEntityRecord& chosenRow,
                            const ClientRecord& candidate, const CachedEntityRecord& candidateRow);
+
+// What preferClientCandidate needs of a cached row, so that a list can keep
+// it instead of the row: the payload's updated_at (else the row's
+// changed_at) and the revision.
+struct ClientRowFacts {
+    std::optional<Instant> updatedAt;
+    std::int64_t revision = 1;
+};
+ClientRowFacts clientRowFacts(const CachedEntityRecord& row);
+bool preferClientCandidate(const ClientRecord& chosen, const ClientRowFacts& chosenRow, const ClientRecord& candidate,
+                           const ClientRowFacts& candidateRow);
 
 // The client filter (ignored when blank) compares the debt's client id
 // exactly with the trimmed filter.

@@ -70,6 +70,18 @@ CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityTy
     return queryRows(store, entityType, trimmedPoint(pointId));
 }
 
+void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                         const std::optional<std::string>& pointId,
+                         const std::function<void(const CachedEntityRecord&)>& onRow) {
+    if (memo) {
+        for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) onRow(row);
+        return;
+    }
+    EntityCacheQuery query;
+    query.pointId = trimmedPoint(pointId);
+    store.forEachEntityCacheRow(entityType, query, [&onRow](CachedEntityRecord&& row) { onRow(row); });
+}
+
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
     return readAppMetaValue(store.database(), kLocalPartOverridesKey);

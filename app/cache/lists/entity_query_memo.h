@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,12 @@ private:
 // straight from the store with nothing shared.
 CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                               const std::optional<std::string>& pointId = std::nullopt);
+
+// The same rows one at a time: the memo's shared list when there is a memo,
+// else streamed from the store without being kept.
+void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                         const std::optional<std::string>& pointId,
+                         const std::function<void(const CachedEntityRecord&)>& onRow);
 
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);

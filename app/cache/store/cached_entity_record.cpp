@@ -18,7 +18,46 @@ std::optional<std::string> optionalText(const Json& value) {
     return jsonTextForm(value);
 }
 
+// A column as decodeEntityCacheRow reads it: the text of a text column
+// straight from the statement, any other value through its text form.
+std::string columnTextForm(const SqliteStatement& row, int index) {
+    if (row.columnIsText(index)) return std::string(row.columnText(index));
+    return jsonTextForm(row.columnValue(index));
+}
+
+std::optional<std::string> optionalColumnText(const SqliteStatement& row, int index) {
+    if (row.columnIsNull(index)) return std::nullopt;
+    return columnTextForm(row, index);
+}
+
+void setCachedAt(CachedEntityRecord& record) {
+    if (const auto cachedAt = Instant::parseIso8601(trimText(record.cached_at_text))) {
+        record.cached_at = cachedAt->toUtc();
+    }
+}
+
 }  // namespace
+
+CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row) {
+    enum Column { type, id, payload, operation, revision, point, changed, timeline, cached };
+    CachedEntityRecord record;
+    record.entity_type = columnTextForm(row, type);
+    record.entity_id = columnTextForm(row, id);
+    if (!row.columnIsNull(payload)) {
+        std::optional<Json> decoded = row.columnIsText(payload) ? tryParseJson(row.columnText(payload))
+                                                                : tryParseJson(jsonTextForm(row.columnValue(payload)));
+        if (decoded && decoded->is_object()) record.payload = std::move(*decoded);
+    }
+    if (!row.columnIsNull(operation)) record.operation = columnTextForm(row, operation);
+    record.revision =
+        row.columnIsInteger(revision) ? row.columnInt64(revision) : toIntLenient(row.columnValue(revision), 1);
+    record.point_id = optionalColumnText(row, point);
+    record.changed_at = optionalColumnText(row, changed);
+    record.timeline_at = columnTextForm(row, timeline);
+    record.cached_at_text = columnTextForm(row, cached);
+    setCachedAt(record);
+    return record;
+}
 
 CachedEntityRecord decodeEntityCacheRow(const Json& row) {
     CachedEntityRecord record;
@@ -37,9 +76,7 @@ CachedEntityRecord decodeEntityCacheRow(const Json& row) {
     record.changed_at = optionalText(column(row, "changed_at"));
     record.timeline_at = jsonTextForm(column(row, "timeline_at"));
     record.cached_at_text = jsonTextForm(column(row, "cached_at"));
-    if (const auto cachedAt = Instant::parseIso8601(trimText(record.cached_at_text))) {
-        record.cached_at = cachedAt->toUtc();
-    }
+    setCachedAt(record);
     return record;
 }
 

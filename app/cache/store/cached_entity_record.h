@@ -3,6 +3,7 @@
 
 #include "core/base/instant.h"
 #include "core/base/json.h"
+#include "core/sqlite/sqlite_statement.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,5 +27,15 @@ struct CachedEntityRecord {
 // Never fails: a payload that is null, no JSON or no object reads as an
 // empty object, a bad revision as 1, a bad cache time as the epoch.
 CachedEntityRecord decodeEntityCacheRow(const Json& row);
+
+// The columns that readEntityCacheColumns expects, in this order, for
+// "SELECT " + kCachedEntityColumns + " FROM next_entity_cache ...".
+inline constexpr const char* kCachedEntityColumns =
+    "entity_type, entity_id, payload_json, operation, revision, point_id, changed_at, timeline_at, cached_at";
+
+// The same record as decodeEntityCacheRow, read by column index from the
+// current row of a statement that selects kCachedEntityColumns; the payload
+// is parsed once from the column's bytes.
+CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row);
 
 }  // namespace nurv

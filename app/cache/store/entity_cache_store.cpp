@@ -214,6 +214,14 @@ void appendPointCondition(std::vector<std::string>& conditions, SqlParams& param
 
 std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::string_view entityType,
                                                                        const EntityCacheQuery& query) {
+    std::vector<CachedEntityRecord> records;
+    forEachEntityCacheRow(entityType, query,
+                          [&records](CachedEntityRecord&& record) { records.push_back(std::move(record)); });
+    return records;
+}
+
+void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
+                                             const std::function<void(CachedEntityRecord&&)>& onRow) {
     const std::shared_ptr<SqliteDatabase> db = openPrepared();
     const std::vector<std::string> names = entityTypeWithAliases(entityType);
     if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
@@ -234,17 +242,18 @@ std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::stri
     addFilter(query.businessDateTo, "business_date <= ?");
     addFilter(query.cashShiftId, "cash_shift_id = ?");
 
-    std::string sql = "SELECT * FROM next_entity_cache WHERE ";
+    std::string sql = std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE ";
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? "" : " AND ") + conditions[i];
     sql += kSelectOrder;
 
-    std::vector<CachedEntityRecord> records;
+    // One type name has one row per id (the primary key); only the two
+    // names of a cash type can return an id twice.
+    const bool aliases = names.size() > 1;
     std::unordered_set<std::string> seen;
-    db->forEachRow(sql, params, [&](const Json& row) {
-        CachedEntityRecord record = decodeEntityCacheRow(row);
-        if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
+    db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+        CachedEntityRecord record = readEntityCacheColumns(row);
+        if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
     });
-    return records;
 }
 
 std::optional<CachedEntityRecord> EntityCacheStore::findCachedEntityById(std::string_view entityType,

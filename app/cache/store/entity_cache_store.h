@@ -12,6 +12,7 @@
 #include "core/sqlite/sqlite_database.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,11 @@ public:
     // changed_at, revision, cached_at, one per entity id.
     std::vector<CachedEntityRecord> queryEntityCacheRows(std::string_view entityType,
                                                          const EntityCacheQuery& query = {});
+    // The same rows in the same order, each handed to `onRow` as it is read
+    // and not kept: a reader that keeps only what it derives from a row
+    // holds one row at a time instead of the whole list.
+    void forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
+                               const std::function<void(CachedEntityRecord&&)>& onRow);
 
     // One newest-first slice of the live rows of an entity type (both names
     // of a cash type) after `cursor`, optionally of one lifecycle ("open",

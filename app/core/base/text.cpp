@@ -1,5 +1,7 @@
 #include "core/base/text.h"
 
+#include <algorithm>
+
 #include <QStringView>
 
 namespace nurv {
@@ -187,9 +189,28 @@ int compareUtf16(std::string_view a, std::string_view b) {
     // UTF-8 byte order equals code point order; UTF-16 order differs only
     // where a supplementary character (surrogates D800-DFFF) meets a BMP
     // character in E000-FFFF, so compare code points mapped to UTF-16 keys.
-    std::size_t i = 0;
-    std::size_t j = 0;
+    // Equal leading bytes are equal characters: skip them at once, then go
+    // back to the start of the character in which the texts first differ.
+    std::size_t common = 0;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    while (common < shorter && a[common] == b[common]) ++common;
+    const auto isContinuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; };
+    for (int back = 0;
+         back < 3 && common > 0 && common < shorter && (isContinuation(a[common]) || isContinuation(b[common]));
+         ++back) {
+        --common;
+    }
+    std::size_t i = common;
+    std::size_t j = common;
     while (i < a.size() && j < b.size()) {
+        const auto ba = static_cast<unsigned char>(a[i]);
+        const auto bb = static_cast<unsigned char>(b[j]);
+        if (ba < 0x80 && bb < 0x80) {  // ASCII on both sides: the byte is the code unit
+            if (ba != bb) return ba < bb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         std::size_t la = 0;
         std::size_t lb = 0;
         const char32_t ca = decodeUtf8(a, i, la);

@@ -6,7 +6,9 @@
 namespace nurv {
 
 MainDatabase::MainDatabase(AppDataLocation location)
-    : MainDatabase(std::move(location), [](SqliteDatabase& db) { runMainDatabaseOpenSequence(db); }) {}
+    : MainDatabase(std::move(location), [](SqliteDatabase& db) {
+          runMainDatabaseOpenSequence(db, Clock::system(), EntityCacheCheck::inBackground);
+      }) {}
 
 MainDatabase::MainDatabase(AppDataLocation location, Preparer prepare)
     : location_(std::move(location)), prepare_(std::move(prepare)) {}
@@ -16,6 +18,10 @@ std::shared_ptr<SqliteDatabase> MainDatabase::open() {
     handle_.reset();
     handle_ = createConnection();
     return handle_;
+}
+
+std::filesystem::path MainDatabase::expectedFilePath() const {
+    return mainDatabaseDirectory(appDataDirectory(location_)) / kMainDatabaseFileName;
 }
 
 std::shared_ptr<SqliteDatabase> MainDatabase::createConnection() {

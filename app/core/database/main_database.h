@@ -22,7 +22,10 @@ public:
     using Preparer = std::function<void(SqliteDatabase&)>;
 
     // The holder of the application: new connections run the main
-    // database's open sequence (configure, create or upgrade, prepare).
+    // database's open sequence (configure, create or upgrade, prepare). The
+    // entity cache check of a file at this build's version is left to the
+    // start-up's background check (checkEntityCacheInBackground), which
+    // the workspace waits for.
     explicit MainDatabase(AppDataLocation location);
     MainDatabase(AppDataLocation location, Preparer prepare);
 
@@ -33,6 +36,8 @@ public:
     // Full path of karisto_next.db, known after the first open.
     const std::optional<std::filesystem::path>& filePath() const { return filePath_; }
     const AppDataLocation& location() const { return location_; }
+    // Where the file is, known without opening it.
+    std::filesystem::path expectedFilePath() const;
 
 private:
     std::shared_ptr<SqliteDatabase> createConnection();

@@ -5,6 +5,9 @@
 #include "core/database/main_schema.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <memory>
+#include <system_error>
+
 namespace nurv {
 
 namespace {
@@ -17,16 +20,31 @@ void refuseNewerFile(int storedVersion) {
 
 }  // namespace
 
-void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock) {
-    db.executeScript("PRAGMA busy_timeout = 5000");
-    db.queryValue("PRAGMA journal_mode = WAL");
-    checkEntityCacheIntegrityAtStartup(db, clock);
+bool entityCacheCheckedInBackground(SqliteDatabase& db) { return db.userVersion() == kMainDatabaseSchemaVersion; }
+
+void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clock) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return;
+    SqliteOpenOptions options;
+    options.walJournal = false;  // a file at this build's version is in the write-ahead journal already
+    options.createIfMissing = false;
+    const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(file, options);
+    if (entityCacheCheckedInBackground(*db)) checkEntityCacheIntegrityAtStartup(*db, clock);
+    db->close();
 }
 
-void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock) {
+void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock, EntityCacheCheck check) {
+    db.executeScript("PRAGMA busy_timeout = 5000");
+    db.queryValue("PRAGMA journal_mode = WAL");
+    if (check == EntityCacheCheck::duringOpen || !entityCacheCheckedInBackground(db)) {
+        checkEntityCacheIntegrityAtStartup(db, clock);
+    }
+}
+
+void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock, EntityCacheCheck check) {
     // Checked before anything can write: the start-up repair would too.
     refuseNewerFile(db.userVersion());
-    configureMainDatabaseConnection(db, clock);
+    configureMainDatabaseConnection(db, clock, check);
     if (db.userVersion() != kMainDatabaseSchemaVersion) {
         db.transaction(
             [&] {

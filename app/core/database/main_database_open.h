@@ -6,6 +6,8 @@
 #include "core/base/clock.h"
 #include "core/base/errors.h"
 
+#include <filesystem>
+
 namespace nurv {
 
 class SqliteDatabase;
@@ -23,14 +25,37 @@ public:
     MainDatabaseTooNewError() : StateError(kMainDatabaseTooNewText) {}
 };
 
-// Busy timeout and write-ahead journal, then the entity cache check. Runs
-// only after the version check: a connection is opened without switching
-// the journal, so that a refused file is never written.
-void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock);
+// Where the open leaves the entity cache check. The full check of a season's
+// cache takes seconds, so the application's start-up runs it off the UI
+// thread (startEntityCacheCheck) for a file at this build's version; a new
+// file or one whose schema must change is checked by the open, before its
+// schema pass. Exactly one of the two checks a given start.
+enum class EntityCacheCheck {
+    duringOpen,    // always checked by the open
+    inBackground,  // checked by the open only when its schema changes
+};
+
+// True when an open in the background mode leaves the check to the
+// background: the stored version is this build's one.
+bool entityCacheCheckedInBackground(SqliteDatabase& db);
+
+// The background half of the check: checks (and where allowed repairs) the
+// entity cache of the database file with a connection of its own, closed
+// afterwards. Does nothing when the file does not exist or is not at this
+// build's version (its open checks it then). Throws the check's refusal.
+void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clock);
+
+// Busy timeout and write-ahead journal, then the entity cache check unless
+// `check` leaves it to the background. Runs only after the version check: a
+// connection is opened without switching the journal, so that a refused
+// file is never written.
+void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock,
+                                     EntityCacheCheck check = EntityCacheCheck::duringOpen);
 
 // Runs the whole open sequence on a freshly opened connection. Throws on any
 // failure; the caller then closes the connection. A failed version change is
 // rolled back, so the stored version stays as it was.
-void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock = Clock::system());
+void runMainDatabaseOpenSequence(SqliteDatabase& db, Clock& clock = Clock::system(),
+                                 EntityCacheCheck check = EntityCacheCheck::duringOpen);
 
 }  // namespace nurv

@@ -79,6 +79,14 @@ public:
         statement.bind(params);
         while (statement.step()) onRow(statement.row());
     }
+    // As forEachRow, handing the callback the statement itself, whose
+    // columns it reads by index: no object is built per row.
+    template <typename RowFn>
+    void forEachStatementRow(const std::string& sql, const SqlParams& params, RowFn onRow) {
+        SqliteStatement statement(db_, sql);
+        statement.bind(params);
+        while (statement.step()) onRow(static_cast<const SqliteStatement&>(statement));
+    }
 
     std::int64_t lastInsertRowId() const;
     int changes() const;

@@ -111,33 +111,46 @@ bool SqliteStatement::step() {
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
 
+bool SqliteStatement::columnIsNull(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+
+bool SqliteStatement::columnIsText(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_TEXT; }
+
+bool SqliteStatement::columnIsInteger(int index) const { return sqlite3_column_type(stmt_, index) == SQLITE_INTEGER; }
+
+std::int64_t SqliteStatement::columnInt64(int index) const {
+    return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+}
+
+std::string_view SqliteStatement::columnText(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (text == nullptr) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index))};
+}
+
+Json SqliteStatement::columnValue(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, index);
+        case SQLITE_TEXT:
+            return std::string(columnText(index));
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index));
+            return Json::binary(std::vector<std::uint8_t>(bytes, bytes + size));
+        }
+        default:
+            return nullptr;
+    }
+}
+
 Json SqliteStatement::row() const {
     Json out = Json::object();
     const int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(stmt_, i);
-        Json& cell = out[name != nullptr ? name : ""];
-        switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER:
-                cell = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
-                break;
-            case SQLITE_FLOAT:
-                cell = sqlite3_column_double(stmt_, i);
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                cell = std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i));
-                cell = Json::binary(std::vector<std::uint8_t>(bytes, bytes + size));
-                break;
-            }
-            default:
-                cell = nullptr;
-        }
+        out[name != nullptr ? name : ""] = columnValue(i);
     }
     return out;
 }

@@ -5,8 +5,10 @@
 
 #include "core/base/json.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -34,6 +36,18 @@ public:
     // (a later column of the same name replaces an earlier one).
     Json row() const;
     int columnCount() const;
+
+    // One column of the current row, read by index without building the
+    // row's object: the reads that know their column list use these.
+    bool columnIsNull(int index) const;
+    bool columnIsText(int index) const;
+    bool columnIsInteger(int index) const;
+    std::int64_t columnInt64(int index) const;
+    // The column's text (valid until the next step or reset); a number is
+    // converted by SQLite, null gives an empty view.
+    std::string_view columnText(int index) const;
+    // The column as the row's object would hold it.
+    Json columnValue(int index) const;
     void reset();
 
     const std::string& sql() const { return sql_; }

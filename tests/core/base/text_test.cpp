@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -64,6 +70,27 @@ TEST(TextTest, OrderFollowsUtf16CodeUnits) {
     EXPECT_EQ(compareUtf16("Ёж", "Ёж"), 0);
     EXPECT_LT(compareUtf16("Z", "a"), 0);
     EXPECT_LT(compareUtf16("я", "ё"), 0);  // U+044F before U+0451
+}
+
+TEST(TextTest, OrderAfterACommonPrefixMatchesQString) {
+    // Texts that first differ inside a multi-byte character, or after a long
+    // shared prefix, order as QString orders their UTF-16 units.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"Клиентов Клиент 1", "Клиентов Клиент 2"},
+        {"Жаров", "Жбанов"},
+        {"ж", "з"},  // D0 B6 and D0 B7: the first difference is a continuation byte
+        {"Клиент\U0001F600", "Клиент\uFB01"},
+        {"Клиент\U0001F600", "Клиент\U0001F601"},
+        {"Клиент", "Клиентов"},
+        {"Ёлкин", "Ёлкин"},
+        {"abc\u00e9", "abc\u00ea"},
+    };
+    for (const auto& [a, b] : pairs) {
+        const int expected = QString::fromUtf8(a).compare(QString::fromUtf8(b));
+        const int sign = expected < 0 ? -1 : (expected > 0 ? 1 : 0);
+        EXPECT_EQ(compareUtf16(a, b), sign) << a << " vs " << b;
+        EXPECT_EQ(compareUtf16(b, a), -sign) << b << " vs " << a;
+    }
 }
 
 TEST(TextTest, TruncateNeverSplitsASurrogatePair) {
