@@ -6,6 +6,7 @@
 #include "core/errors/stock_shortage_message.h"
 #include "core/json/lenient_values.h"
 #include "core/text/plain_error_text.h"
+#include "core/text/redaction.h"
 
 namespace nurv {
 
@@ -31,7 +32,11 @@ std::string messageOf(const RejectionRule& rule, const Json& error, const std::o
     return std::string(rule.text);
 }
 
-std::string textOrUnknown(const std::string& text) { return text.empty() ? std::string(kUnknownRejectionText) : text; }
+// The failure's own text is shown to a person: secrets that a server or a
+// lower layer echoed into it are redacted.
+std::string textOrUnknown(const std::string& text) {
+    return text.empty() ? std::string(kUnknownRejectionText) : redactSecretText(text);
+}
 
 }  // namespace
 

@@ -22,8 +22,8 @@ inline constexpr std::string_view kUnknownRejectionText =
 // searched first for the payload. The haystack is the plain error text, a
 // blank and the detail, lower-cased; the first rule with a term in it
 // decides. Without a rule, the stock shortage patterns are tried on the
-// plain error text; else that text is returned, or kUnknownRejectionText
-// when it is empty. Never fails.
+// plain error text; else that text is returned (with secrets redacted), or
+// kUnknownRejectionText when it is empty. Never fails.
 std::string describeServerRejection(const Json& error, const std::optional<std::string>& detail = std::nullopt);
 // The same for a caught failure: its what() text (an exception of no known
 // type has the empty text).

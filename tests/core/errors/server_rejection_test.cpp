@@ -146,6 +146,8 @@ TEST(ServerRejectionTest, UnknownFailuresShowTheirOwnText) {
     // The detail is matched but never shown.
     EXPECT_EQ(describe("Ошибка сервера", R"({"message":"secret-ish detail"})"), "Ошибка сервера");
     EXPECT_EQ(describe("", "detail only"), kUnknownRejectionText);
+    // A secret echoed into the text is not shown.
+    EXPECT_EQ(describe("Отказ: password=hunter2, api_key: abc"), "Отказ: password=<redacted>, api_key: <redacted>");
 }
 
 TEST(ServerRejectionTest, StockShortagePatterns) {
