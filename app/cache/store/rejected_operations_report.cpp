@@ -2,6 +2,7 @@
 
 #include "cache/store/outbox_event_record.h"
 #include "core/base/text.h"
+#include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
         std::string line = "• " + rejectedOperationLabel(event);
         const std::string error = trimText(event.last_error.value_or(""));
         if (!error.empty()) {
-            const std::string detail = services.describeServerRejection(error, event.server_response);
+            const std::string detail = describeServerRejection(Json(error), event.server_response);
             if (!detail.empty()) line += ": " + detail;
         }
         lines.push_back(std::move(line));

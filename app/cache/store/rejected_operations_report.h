@@ -20,10 +20,6 @@ struct OutboxEventRecord;
 struct RejectedOperationsReportServices {
     // The debug log's appendDebugLog.
     std::function<void(const std::string& line)> appendDebugLog;
-    // The Russian user message for a server rejection (error text, optional
-    // detail text).
-    std::function<std::string(const std::string& errorText, const std::optional<std::string>& detail)>
-        describeServerRejection;
     // The shell's error report: a title and the error whose message it shows.
     std::function<void(const std::string& title, const AppError& error)> showOperationError;
 };
@@ -37,7 +33,9 @@ std::string rejectedOperationLabel(const OutboxEventRecord& event);
 // "background", "manual" or "business_auto_confirmation". Lists the events
 // refused in the last 300 seconds among the 200 most recent (at most 5 and
 // at most the rejected count), writes the log line and, when a line was
-// found, shows the message. A failure of the event read reaches the caller
+// found, shows the message. Each line carries the event's rejection
+// message (describeServerRejection of its last error with its server
+// answer as the detail). A failure of the event read reaches the caller
 // before anything is logged.
 void reportRejectedQueuedOperations(MainDatabase& database, const Clock& clock,
                                     const RejectedOperationsReportServices& services,

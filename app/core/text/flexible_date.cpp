@@ -64,9 +64,17 @@ std::string formatDateDayMonthYear(const Instant& date) {
 
 std::string formatCachedTimestampShort(std::string_view text) {
     const auto instant = Instant::parseIso8601(trimText(text));
-    if (!instant) return {};
-    const CalendarFields f = instant->toLocal().fields();
+    return instant ? formatShortLocalDateTime(*instant) : std::string();
+}
+
+std::string formatShortLocalDateTime(const Instant& moment) {
+    const CalendarFields f = moment.toLocal().fields();
     return twoDigits(f.day) + "." + twoDigits(f.month) + " " + twoDigits(f.hour) + ":" + twoDigits(f.minute);
+}
+
+std::string formatShortLocalDateTime(std::string_view text) {
+    const auto instant = Instant::parseIso8601(trimText(text));
+    return instant ? formatShortLocalDateTime(*instant) : std::string(text);
 }
 
 std::optional<Instant> parseFlexibleDate(std::optional<std::string_view> text, const Clock& clock) {

@@ -19,6 +19,14 @@ std::string formatDateDayMonthYear(const Instant& date);
 // text when it does not parse.
 std::string formatCachedTimestampShort(std::string_view text);
 
+// The short local date and time of journal and history rows: "DD.MM HH:MM"
+// of the moment in local time, without year and seconds (the fifth of March
+// at 10:04 gives "05.03 10:04").
+std::string formatShortLocalDateTime(const Instant& moment);
+// The same for an ISO-8601 text (a zone-less text is local time); a text
+// that does not parse comes back unchanged.
+std::string formatShortLocalDateTime(std::string_view text);
+
 // Reads a typed or stored date as a local instant:
 // - ISO-8601 ("2024-03-05", "2024-03-05 10:00", with or without a zone);
 // - day-first "D.M", "D.M.YY" or "D.M.YYYY" with ".", "/" or "-" between

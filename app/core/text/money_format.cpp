@@ -1,6 +1,7 @@
 #include "core/text/money_format.h"
 
 #include "core/base/errors.h"
+#include "core/base/value_text_form.h"
 
 #include <charconv>
 #include <cmath>
@@ -60,6 +61,20 @@ std::string formatRublesWhole(double amount) {
     char buffer[400];
     const int n = std::snprintf(buffer, sizeof buffer, "%.0f", std::round(amount));
     return groupThousands(std::string_view(buffer, static_cast<std::size_t>(n))) + std::string(kNoBreakSpace) + "₽";
+}
+
+std::string formatRoubleAmount(double amount) {
+    if (!std::isfinite(amount)) return realNumberText(amount);
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", roundMoney2(amount));
+    std::string text(buffer, static_cast<std::size_t>(n));
+    if (text.ends_with(".00")) {
+        text.resize(text.size() - 3);
+    } else if (text.ends_with('0')) {
+        text.pop_back();
+    }
+    if (const std::size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
+    return text;
 }
 
 double roundMoney2(double amount) {

@@ -1,6 +1,6 @@
 #pragma once
 // Money as users see it and as payloads carry it: whole roubles with grouped
-// thousands, and amounts rounded to kopecks.
+// thousands, amounts with a decimal comma, and amounts rounded to kopecks.
 
 #include <string>
 #include <string_view>
@@ -11,6 +11,12 @@ namespace nurv {
 // groupThousands and followed by U+00A0 and "₽": 1234.5 gives "1 235 ₽".
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesWhole(double amount);
+
+// The amount rounded to kopecks (roundMoney2) with two decimals, a trailing
+// ".00" dropped, else a trailing zero after one decimal digit dropped, and
+// a comma for the point: 1500 gives "1500", 1500.5 "1500,5", 0.25 "0,25".
+// Thousands are not grouped. A non-finite amount gives its realNumberText.
+std::string formatRoubleAmount(double amount);
 
 // Inserts U+00A0 between groups of three digits of an integer text; a
 // leading "-" is kept unless the rest is exactly "0" ("-0" gives "0").

@@ -21,10 +21,6 @@ protected:
     void SetUp() override {
         CacheDatabaseTest::SetUp();
         services.appendDebugLog = [this](const std::string& line) { logLines.push_back(line); };
-        services.describeServerRejection = [this](const std::string& error, const std::optional<std::string>& detail) {
-            described.emplace_back(error, detail);
-            return "причина " + error;
-        };
         services.showOperationError = [this](const std::string& title, const AppError& error) {
             shown.emplace_back(title, error.what());
         };
@@ -48,41 +44,54 @@ protected:
 
     RejectedOperationsReportServices services;
     std::vector<std::string> logLines;
-    std::vector<std::pair<std::string, std::optional<std::string>>> described;
     std::vector<std::pair<std::string, std::string>> shown;
     int sequence = 0;
 };
 
 TEST_F(RejectedOperationsReportTest, ListsRecentRejectionsNewestFirstWithTheServerReason) {
-    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo, " no_stock ", "business_operations", R"({"code":"x"})");
-    event("DeadLetter", {{"kind", " stock_writeoff "}}, kFiveMinutesAgo, "bad");
-    event("RejectedPendingReconcile", {{"kind", "salary_payout"}}, kMinuteAgo, "late");
+    // The first event's code is known only from its stored answer, which
+    // also carries the amounts of the message; the others show their own
+    // text (unknown to the rules) and a known code.
+    const Json answer = {{"error",
+                          {{"code", "rental_deposit_cash_insufficient"},
+                           {"server_payload",
+                            {{"current_amount", 100},
+                             {"pending_cash_income", "0"},
+                             {"available_amount", 100},
+                             {"required_amount", 250.5}}}}}};
+    event("Rejected", {{"kind", "rental_close"}}, kMinuteAgo, " Exception: refused ", "business_operations",
+          answer.dump());
+    event("DeadLetter", {{"kind", " stock_writeoff "}}, kFiveMinutesAgo, "склад закрыт");
+    event("RejectedPendingReconcile", {{"kind", "salary_payout"}}, kMinuteAgo, "SALARY_PAYOUT_NOT_FOUND");
 
     report(3, "manual");
 
+    const std::string deposit =
+        "Закрытие не выполнено. Причина не в статусе смены: для "
+        "возврата наличного залога недостаточно денег в кассе. "
+        "Остаток кассы — 100 ₽; ожидающие подтверждения наличные "
+        "приходы — 0 ₽; доступно для возврата — 100 ₽; требуется — "
+        "250,5 ₽; не хватает — 150,5 ₽. Проверьте фактическую кассу "
+        "и способ возврата, затем повторите "
+        "закрытие.";
+    const std::string payout = "Исходная выплата зарплаты не найдена. Нажмите «Обновить» и повторите действие.";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Сервер отклонил изменения");
     EXPECT_EQ(shown[0].second,
               "Сервер отклонил 3 операций. Эти изменения НЕ сохранены на сервере.\n\n"
-              "• выплата зарплаты: причина late\n"
-              "• списание товара: причина bad\n"
-              "• закрытие проката: причина no_stock");
+              "• выплата зарплаты: " +
+                  payout + "\n• списание товара: склад закрыт\n• закрытие проката: " + deposit);
     ASSERT_EQ(logLines.size(), 1u);
-    EXPECT_EQ(logLines[0],
-              "next:manual server_rejected=3 details=• выплата зарплаты: причина late | • списание товара: "
-              "причина bad | • закрытие проката: причина no_stock");
-    ASSERT_EQ(described.size(), 3u);
-    EXPECT_EQ(described[2].first, "no_stock");
-    EXPECT_EQ(described[2].second, std::optional<std::string>(R"({"code":"x"})"));
-    EXPECT_EQ(described[0].second, std::nullopt);
+    EXPECT_EQ(logLines[0], "next:manual server_rejected=3 details=• выплата зарплаты: " + payout +
+                               " | • списание товара: склад закрыт | • закрытие проката: " + deposit);
 }
 
 TEST_F(RejectedOperationsReportTest, SingleRejectionWithoutErrorHasNoColon) {
-    event("Rejected", {{"kind", "stock_receipt"}}, kMinuteAgo, "  ");
+    event("Rejected", {{"kind", "stock_receipt"}}, kMinuteAgo, "  ", "business_operations",
+          R"({"error":"stock_transfer_same_point"})");
     report(1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, "Сервер отклонил 1 операцию. Эти изменения НЕ сохранены на сервере.\n\n• приход товара");
-    EXPECT_TRUE(described.empty());
 }
 
 TEST_F(RejectedOperationsReportTest, LinesAreCappedByFiveAndByTheRejectedCount) {

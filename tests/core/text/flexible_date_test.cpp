@@ -106,5 +106,23 @@ TEST(FlexibleDateTest, FormatCachedTimestampShortWritesLocalTimeOrNothing) {
     for (const auto& c : cases) EXPECT_EQ(formatCachedTimestampShort(c.text), c.expected) << c.text;
 }
 
+TEST(FlexibleDateTest, FormatShortLocalDateTimeKeepsTextsThatAreNoTimes) {
+    // The test main runs in Europe/Moscow (UTC+3).
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2024-03-05T07:04:00Z", "05.03 10:04"},
+        {"2024-12-31 23:59", "31.12 23:59"},
+        {"2024-03-05", "05.03 00:00"},
+        {"2024-03-05T10:04:59.999Z", "05.03 13:04"},
+        {"слово", "слово"},
+        {" 05.03.2024 ", " 05.03.2024 "},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatShortLocalDateTime(std::string_view(c.text)), c.expected) << c.text;
+    EXPECT_EQ(formatShortLocalDateTime(*Instant::parseIso8601("2026-01-01T00:00:00Z")), "01.01 03:00");
+}
+
 }  // namespace
 }  // namespace nurv

@@ -1,0 +1,74 @@
+#include "core/errors/server_rejection.h"
+
+#include "core/base/text.h"
+#include "core/errors/rejection_message_builders.h"
+#include "core/errors/server_rejection_rules.h"
+#include "core/errors/stock_shortage_message.h"
+#include "core/json/lenient_values.h"
+#include "core/text/plain_error_text.h"
+#include "core/text/redaction.h"
+
+namespace nurv {
+
+namespace {
+
+std::string messageOf(const RejectionRule& rule, const Json& error, const std::optional<std::string>& detail) {
+    switch (rule.outcome) {
+        case RejectionOutcome::fixedMessage:
+            return std::string(rule.text);
+        case RejectionOutcome::depositCashShortage:
+            return describeDepositCashShortage(error, detail);
+        case RejectionOutcome::cashRefundShortage:
+            return describeCashRefundShortage(error, detail, rule.text);
+        case RejectionOutcome::payrollOverpaid:
+            return describePayrollOverpaid(error, detail);
+        case RejectionOutcome::bikeConflict:
+            return describeBikeConflict(error, detail);
+        case RejectionOutcome::clientBalanceShortage:
+            return describeClientBalanceShortage(error, detail);
+        case RejectionOutcome::partStockShortage:
+            return describePartStockShortage(error, detail);
+    }
+    return std::string(rule.text);
+}
+
+// The failure's own text is shown to a person: secrets that a server or a
+// lower layer echoed into it are redacted.
+std::string textOrUnknown(const std::string& text) {
+    return text.empty() ? std::string(kUnknownRejectionText) : redactSecretText(text);
+}
+
+}  // namespace
+
+std::string describeServerRejection(const Json& error, const std::optional<std::string>& detail) {
+    std::string text;
+    try {
+        text = plainErrorText(jsonTextForm(error));
+        const std::string haystack = toLowerText(text + " " + detail.value_or(std::string()));
+        if (const RejectionRule* rule = findRejectionRule(haystack)) return messageOf(*rule, error, detail);
+        if (std::optional<std::string> shortage = describeStockShortageText(text)) return *shortage;
+    } catch (const std::exception&) {
+        // A value that cannot even be written as text (a JSON object with
+        // broken UTF-8) or read: the plain text as far as it was taken.
+    }
+    return textOrUnknown(text);
+}
+
+std::string describeServerRejection(const std::exception& error, const std::optional<std::string>& detail) {
+    return describeServerRejection(Json(std::string(error.what())), detail);
+}
+
+std::string describeServerRejection(const std::exception_ptr& error, const std::optional<std::string>& detail) {
+    std::string text;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            text = failure.what();
+        } catch (...) {
+        }
+    }
+    return describeServerRejection(Json(std::move(text)), detail);
+}
+
+}  // namespace nurv

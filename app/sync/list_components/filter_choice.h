@@ -1,0 +1,37 @@
+#pragma once
+// The filter drop-down of list screens: its entries, the selected one and
+// what a choice passes on.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct FilterChoiceSpec {
+    std::string currentValue;  // "" for all
+    std::string allLabel;      // "Все точки"
+    std::vector<std::string> optionValues;
+    std::map<std::string, std::string> optionLabels;  // a value without a label shows itself
+    std::function<void(const std::string& value)> onChanged;
+};
+
+struct FilterChoiceEntry {
+    std::string value;
+    std::string label;
+};
+
+// The all-entry (value "") first, then one entry per option value in order.
+std::vector<FilterChoiceEntry> filterChoiceEntries(const FilterChoiceSpec& spec);
+
+// The index of the entry whose value is the current value; nothing when no
+// entry has it.
+std::optional<std::size_t> filterChoiceSelectedIndex(const FilterChoiceSpec& spec);
+
+// Calls the change callback (when set) with the chosen value, the empty
+// text when the choice carries none.
+void chooseFilterChoice(const FilterChoiceSpec& spec, const std::optional<std::string>& chosenValue);
+
+}  // namespace nurv
