@@ -136,7 +136,8 @@ QCoro::Task<int> ClientPhotoUploader::uploadPendingClientPhotos(int limit, std::
             db->execute(
                 "UPDATE client_photo_outbox SET updated_at = ?, attempt_count = attempt_count + 1, last_error = ?, "
                 "next_attempt_at = ? WHERE local_id = ?",
-                {outboxTimeText(failedAt), redactSecretText(failureText(failure)),
+                {outboxTimeText(failedAt),
+                 redactSecretValues(redactSecretText(failureText(failure)), {device->deviceKey}),
                  outboxTimeText(failedAt + photoRetryDelay(attempts)), localId});
             continue;
         }

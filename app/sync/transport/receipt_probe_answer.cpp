@@ -121,14 +121,13 @@ std::string redactProbeFailureText(std::string_view text) {
         QRegularExpression::CaseInsensitiveOption);
     QString line = toQString(text);
     line.replace(kLineBreaks, QStringLiteral(" "));
-    line = line.trimmed();
+    // The shared redaction first, so that a credential after "Bearer" goes
+    // too; then each key word keeps only "=<redacted>".
+    line = toQString(redactSecretText(toStdString(line.trimmed())));
     line.replace(kCredential, QStringLiteral("\\1=<redacted>"));
-    std::string redacted = redactSecretText(toStdString(line));
-    QString cut = toQString(redacted);
-    if (cut.size() > 500) cut.truncate(500);
-    redacted = toStdString(cut);
-    if (redacted.empty()) return "receipt probe transport failure";
-    return redacted;
+    if (line.size() > 500) line.truncate(500);
+    if (line.isEmpty()) return "receipt probe transport failure";
+    return toStdString(line);
 }
 
 }  // namespace nurv
