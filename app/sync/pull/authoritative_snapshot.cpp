@@ -11,6 +11,7 @@
 #include "sync/outbox/outbox_time.h"
 #include "sync/pull/cash_table_group.h"
 #include "sync/pull/device_recovery.h"
+#include "sync/pull/failure_text.h"
 #include "sync/pull/request_timeout_within_budget.h"
 
 #include <map>
@@ -218,19 +219,15 @@ QCoro::Task<std::optional<SnapshotPhaseResult>> runReconciliationSnapshot(SyncTr
         co_return std::nullopt;
     }
     std::optional<SnapshotApplyResult> applied;
-    std::string failureText;
     std::exception_ptr failure;
     try {
         applied = co_await fetchAndApplyAuthoritativeSnapshot(service, device, eventIds);
-    } catch (const std::exception& error) {
-        failure = std::current_exception();
-        failureText = error.what();
     } catch (...) {
         failure = std::current_exception();
-        failureText = "authoritative snapshot failed";
     }
     if (failure) {
-        outbox.markReconciliationTasksBlocked(eventIds, redactSecretText(failureText));
+        outbox.markReconciliationTasksBlocked(eventIds,
+                                              redactSecretText(failureText(failure, "authoritative snapshot failed")));
         std::rethrow_exception(failure);
     }
     if (applied->rowsWritten > 0 || applied->rowsDeleted > 0) service->notifyWorkspace({"*"});

@@ -13,6 +13,7 @@
 #include "sync/outbox/client_photo_outbox_table.h"
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/outbox_time.h"
+#include "sync/pull/failure_text.h"
 #include "sync/pull/request_timeout_within_budget.h"
 #include "sync/pull/sync_transport_service.h"
 #include "sync/transport/client_document_upload.h"
@@ -22,16 +23,6 @@
 namespace nurv {
 
 namespace {
-
-std::string failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "client photo upload failed";
-    }
-}
 
 struct UploadedDocument {
     Json document = Json::object();
@@ -137,7 +128,8 @@ QCoro::Task<int> ClientPhotoUploader::uploadPendingClientPhotos(int limit, std::
                 "UPDATE client_photo_outbox SET updated_at = ?, attempt_count = attempt_count + 1, last_error = ?, "
                 "next_attempt_at = ? WHERE local_id = ?",
                 {outboxTimeText(failedAt),
-                 redactSecretValues(redactSecretText(failureText(failure)), {device->deviceKey}),
+                 redactSecretValues(redactSecretText(failureText(failure, "client photo upload failed")),
+                                    {device->deviceKey}),
                  outboxTimeText(failedAt + photoRetryDelay(attempts)), localId});
             continue;
         }

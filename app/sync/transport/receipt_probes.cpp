@@ -7,6 +7,7 @@
 #include "sync/outbox/outbox_repository.h"
 #include "sync/outbox/outbox_status.h"
 #include "sync/pull/device_recovery.h"
+#include "sync/pull/failure_text.h"
 #include "sync/pull/request_timeout_within_budget.h"
 #include "sync/pull/sync_transport_service.h"
 #include "sync/transport/receipt_probe_answer.h"
@@ -44,16 +45,6 @@ std::string terminalReason(const Json& answer) {
     }
     const std::string status = textOrEmpty(findMember(answer, "result_status"));
     return status.empty() ? std::string("terminal receipt") : status;
-}
-
-std::string failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return {};
-    }
 }
 
 }  // namespace
@@ -144,7 +135,7 @@ QCoro::Task<ProbeRunResult> probeDeadLetterReceipts(SyncTransportService* servic
             failure = std::current_exception();
         }
         if (failure) {
-            outbox.finishReceiptProbe(event, redactProbeFailureText(failureText(failure)), event.server_response,
+            outbox.finishReceiptProbe(event, redactProbeFailureText(failureText(failure, "")), event.server_response,
                                       outbox::kDeadLetter);
             if (isDeviceRejection(failure)) std::rethrow_exception(failure);
             ++result.failed;
