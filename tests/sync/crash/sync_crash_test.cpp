@@ -230,7 +230,8 @@ struct CrashServer {
             if (holdPushes) return testing::FakeResponse::hang();
             Json applied = Json::array();
             Json duplicates = Json::array();
-            for (const Json& event : request.json()["events"]) {
+            const Json requestBody = request.json();
+            for (const Json& event : requestBody["events"]) {
                 const std::string id = event["id"].get<std::string>();
                 const std::string hash = event["payload_hash"].get<std::string>();
                 if (hashes.count(id) == 0) {
@@ -340,6 +341,8 @@ TEST_F(SyncCrashTest, NoEventIsLostOrAppliedTwiceWhereverTheProcessDies) {
     EXPECT_EQ(server.appliedOrder.size(), static_cast<std::size_t>(kEvents));
     for (const auto& [id, count] : server.applications) EXPECT_EQ(count, 1) << id;
     EXPECT_EQ(server.mismatchedRepeats, 0) << "a re-send keeps its id and hash";
+    EXPECT_GT(server.http.requestCount("/api/sync/receipt-probe"), 0u)
+        << "the events of the held push ran out of their lease and were probed";
 
     // Each entity's events reached the server in local order.
     std::map<std::string, std::int64_t> lastSequence;

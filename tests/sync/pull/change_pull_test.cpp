@@ -132,7 +132,7 @@ TEST_F(ChangePullTest, APullDownloadsAtMostOneSnapshot) {
 
 TEST_F(ChangePullTest, ABudgetThatRunsOutSkipsTheAcknowledgement) {
     server.route("GET", "/api/sync/pull", [this](const RecordedRequest&) {
-        clock.advance(10s);  // the page takes the rest of the budget
+        clock.setNow(clock.now() + 10s);  // the page takes the rest of the budget
         return FakeResponse::json(200, {{"cursor", 3}, {"changes", Json::array()}});
     });
     const NetworkBudget budget{clock.now() + 5s, 25s, 1};

@@ -24,7 +24,8 @@ protected:
                      FakeResponse::json(200, {{"preferred_transport", "operations_v1"}}));
         server.route("POST", "/api/operations/v1/commands/submit", [](const RecordedRequest& request) {
             Json results = Json::array();
-            for (const Json& command : request.json()["commands"]) {
+            const Json requestBody = request.json();
+            for (const Json& command : requestBody["commands"]) {
                 results.push_back({{"outcome", "applied"},
                                    {"event_id", command["event_id"]},
                                    {"operation_id", command["operation_id"]},
@@ -45,7 +46,8 @@ protected:
     void answerLegacyPushes(std::string conflictId = "", std::string retryId = "") {
         server.route("POST", "/api/sync/push", [conflictId, retryId](const RecordedRequest& request) {
             Json applied = Json::array();
-            for (const Json& event : request.json()["events"]) {
+            const Json requestBody = request.json();
+            for (const Json& event : requestBody["events"]) {
                 const std::string id = event["id"].get<std::string>();
                 if (id != conflictId && id != retryId) applied.push_back(id);
             }
@@ -65,7 +67,8 @@ protected:
     }
     std::vector<std::string> pushedIds(const RecordedRequest& request) {
         std::vector<std::string> ids;
-        for (const Json& event : request.json()["events"]) ids.push_back(event["id"].get<std::string>());
+        const Json requestBody = request.json();
+        for (const Json& event : requestBody["events"]) ids.push_back(event["id"].get<std::string>());
         return ids;
     }
 
@@ -156,12 +159,13 @@ TEST_F(OutboxPushTest, AForcedRequestDuringALightPushRunsOnceAfterIt) {
     server.route("POST", "/api/sync/push", [&pushes](const RecordedRequest& request) {
         ++pushes;
         Json applied = Json::array();
-        for (const Json& event : request.json()["events"]) applied.push_back(event["id"]);
+        const Json requestBody = request.json();
+        for (const Json& event : requestBody["events"]) applied.push_back(event["id"]);
         return FakeResponse::json(200, {{"applied", applied}}).withDelay(2s);
     });
     OutboxPushParameters light;
     light.refreshDrawer = false;
-    light.cycles = 4;
+    light.cycles = 1;  // so that e2, queued meanwhile, is left to the follow-up
     testing::StartedTask<PushResult> running(pusher->pushOutboxEvents(light));
     runUntil([&] { return pushes == 1; });
     enqueue("clients", "c2", "e2", {{"id", "c2"}});

@@ -143,7 +143,7 @@ TEST_F(ReceiptProbeRunTest, APassedDeadlineReturnsTheRestUncounted) {
     deadLetters(5);
     int calls = 0;
     server.route("POST", "/api/sync/receipt-probe", [this, &calls](const RecordedRequest& request) {
-        if (++calls == 2) clock.advance(30s);
+        if (++calls == 2) clock.setNow(clock.now() + 30s);
         return FakeResponse::json(200, absent(request.json()["event_id"].get<std::string>()));
     });
     EXPECT_EQ(probe(20, NetworkBudget{clock.now() + 20s, 8s, 1}), (ProbeRunResult{0, 0, false}));
