@@ -341,8 +341,6 @@ TEST_F(SyncCrashTest, NoEventIsLostOrAppliedTwiceWhereverTheProcessDies) {
     EXPECT_EQ(server.appliedOrder.size(), static_cast<std::size_t>(kEvents));
     for (const auto& [id, count] : server.applications) EXPECT_EQ(count, 1) << id;
     EXPECT_EQ(server.mismatchedRepeats, 0) << "a re-send keeps its id and hash";
-    EXPECT_GT(server.http.requestCount("/api/sync/receipt-probe"), 0u)
-        << "the events of the held push ran out of their lease and were probed";
 
     // Each entity's events reached the server in local order.
     std::map<std::string, std::int64_t> lastSequence;

@@ -87,5 +87,42 @@ TEST_F(ReRegistrationTest, WithoutALoginNothingIsRegistered) {
     EXPECT_FALSE(shell.deviceRegistered);
 }
 
+TEST_F(ReRegistrationTest, ANewDeviceForTheSamePointIsBoundAndTheScopeSnapshotMarked) {
+    SessionUser user;
+    user.id = "u1";
+    user.login = "anna";
+    user.role = "admin";
+    settle(sessions->saveAuthSession("verifier", {"access-1", "refresh-1", "bearer"}, user, std::nullopt));
+    server.route("POST", "/api/sync/register-device",
+                 testing::FakeResponse::json(
+                     200, {{"device_id", "dev-2"}, {"api_key", "key-2"}, {"point_id", "7"}, {"scope_all", false}}));
+    SyncDeviceRegistrar registrar(*api, *sessions, clock);
+    SessionShellState shell;
+    std::vector<std::string> steps;
+    SyncDeviceWorkspace workspace{&shell,
+                                  &registrar,
+                                  database.get(),
+                                  &clock,
+                                  [&] { steps.push_back("invalidate"); },
+                                  [&] { steps.push_back("reset"); },
+                                  [&](std::int64_t) { steps.push_back("rebind"); }};
+    settle(reRegisterSyncDevice(workspace));
+
+    EXPECT_EQ(steps, (std::vector<std::string>{"invalidate", "reset", "rebind"}));
+    ASSERT_EQ(server.requestCount("/api/sync/register-device"), 1u);
+    const testing::RecordedRequest& request = server.requests().back();
+    const Json body = request.json();
+    EXPECT_EQ(body["point_id"], "7") << "the stored device belonged to the signed-in user";
+    EXPECT_FALSE(body.contains("device_id"));
+    EXPECT_FALSE(body.contains("api_key"));
+    EXPECT_EQ(request.header("authorization"), "Bearer access-1");
+    EXPECT_TRUE(shell.deviceRegistered);
+    EXPECT_EQ(shell.devicePointId, "7");
+    EXPECT_EQ(sessions->loadDeviceSession()->deviceId, "dev-2");
+    const std::optional<std::string> marker = meta("next_point_scope_snapshot_required_v1");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->rfind("7|", 0), 0u) << *marker;
+}
+
 }  // namespace
 }  // namespace nurv
