@@ -3,6 +3,7 @@
 // rows written with plain sqlite3 calls on the same database file.
 
 #include "cache/store/entity_cache_store.h"
+#include "cache/store/outbox_event_record.h"
 #include "core/database/main_database.h"
 #include "sync/pull/change_pull.h"
 
