@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <optional>
+
 #include <sys/socket.h>
 
 namespace nurv::testing {
@@ -64,6 +66,48 @@ std::string RecordedRequest::header(const std::string& name) const {
 bool RecordedRequest::hasHeader(const std::string& name) const { return headers.count(lowerAscii(name)) != 0; }
 
 Json RecordedRequest::json() const { return Json::parse(body.toStdString()); }
+
+std::vector<MultipartPart> RecordedRequest::multipartParts() const {
+    const std::string type = header("content-type");
+    const std::string marker = "boundary=";
+    const std::size_t at = type.find(marker);
+    if (type.rfind("multipart/form-data", 0) != 0 || at == std::string::npos) return {};
+    const QByteArray boundary = "--" + QByteArray::fromStdString(type.substr(at + marker.size()));
+    std::vector<MultipartPart> parts;
+    qsizetype position = body.indexOf(boundary);
+    if (position != 0) return {};
+    while (true) {
+        position += boundary.size();
+        if (body.mid(position, 2) == "--") return parts;  // the closing boundary
+        if (body.mid(position, 2) != "\r\n") return {};
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", position + 2);
+        if (headEnd < 0) return {};
+        const qsizetype next = body.indexOf("\r\n" + boundary, headEnd + 4);
+        if (next < 0) return {};
+        MultipartPart part;
+        for (const QByteArray& line : body.mid(position + 2, headEnd - position - 2).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const qsizetype colon = trimmed.indexOf(':');
+            if (colon < 0) continue;
+            const QByteArray name = trimmed.left(colon).trimmed().toLower();
+            const QByteArray value = trimmed.mid(colon + 1).trimmed();
+            if (name == "content-type") part.contentType = value.toStdString();
+            if (name != "content-disposition") continue;
+            for (const QByteArray& item : value.split(';')) {
+                const QByteArray field = item.trimmed();
+                auto quoted = [&field](const QByteArray& key) -> std::optional<std::string> {
+                    if (!field.startsWith(key + "=\"") || !field.endsWith('"')) return std::nullopt;
+                    return field.mid(key.size() + 2, field.size() - key.size() - 3).toStdString();
+                };
+                if (const auto v = quoted("name")) part.name = *v;
+                if (const auto v = quoted("filename")) part.fileName = *v;
+            }
+        }
+        part.data = body.mid(headEnd + 4, next - headEnd - 4);
+        parts.push_back(std::move(part));
+        position = next + 2;
+    }
+}
 
 FakeResponse FakeResponse::json(int status, const Json& body) {
     FakeResponse response;

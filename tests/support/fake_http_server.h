@@ -24,6 +24,14 @@ class QTcpSocket;
 
 namespace nurv::testing {
 
+// One part of a multipart/form-data body.
+struct MultipartPart {
+    std::string name;
+    std::string fileName;     // empty for a plain field
+    std::string contentType;  // empty when the part names none
+    QByteArray data;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string target;                          // path with query, as sent
@@ -35,6 +43,9 @@ struct RecordedRequest {
     std::string header(const std::string& name) const;
     bool hasHeader(const std::string& name) const;
     Json json() const;
+    // The parts of a multipart/form-data body, in order; empty for any other
+    // body or a body that does not follow the form's rules.
+    std::vector<MultipartPart> multipartParts() const;
 };
 
 struct FakeResponse {

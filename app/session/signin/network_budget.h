@@ -18,19 +18,32 @@ namespace nurv {
 inline constexpr const char* kNetworkDeadlineReachedText = "Network operation deadline reached";
 
 struct NetworkBudget {
-    Instant deadline;
+    // Nothing: the budget has no deadline and only the request time-out
+    // limits each request.
+    std::optional<Instant> deadline;
     Duration requestTimeout = std::chrono::seconds(25);
     int attempts = 3;
 
-    // Time left until the deadline (zero or negative once it has passed).
-    Duration timeLeft(const Clock& clock) const { return deadline - clock.now(); }
+    // A budget without a deadline.
+    static NetworkBudget withoutDeadline(Duration requestTimeout = std::chrono::seconds(25), int attempts = 3) {
+        return NetworkBudget{std::nullopt, requestTimeout, attempts};
+    }
+
+    bool hasDeadline() const { return deadline.has_value(); }
+    // True once a deadline has come; never without one.
+    bool deadlinePassed(const Clock& clock) const { return deadline && *deadline <= clock.now(); }
+
+    // Time left until the deadline (zero or negative once it has passed);
+    // the longest duration without a deadline.
+    Duration timeLeft(const Clock& clock) const { return deadline ? *deadline - clock.now() : Duration::max(); }
 
     // The request time-out (at least 1 ms), cut to the time left when that
     // is shorter; nothing once the deadline has passed.
     std::optional<Duration> timeForNextRequest(const Clock& clock) const {
+        const Duration perRequest = std::max<Duration>(requestTimeout, std::chrono::milliseconds(1));
+        if (!deadline) return perRequest;
         const Duration left = timeLeft(clock);
         if (left <= Duration::zero()) return std::nullopt;
-        const Duration perRequest = std::max<Duration>(requestTimeout, std::chrono::milliseconds(1));
         return std::min(perRequest, left);
     }
 };

@@ -7,6 +7,7 @@
 #include "cache/store/outbox_event_record.h"
 #include "core/base/clock.h"
 #include "core/base/json.h"
+#include "sync/outbox/reconciliation_task.h"
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,14 @@ public:
     // or an equal live event exists; writes the key. 1 for a copy, else 0.
     int requeueOutboxEventOnce(SqliteDatabase& executor, const OutboxEventRecord& record, const std::string& markerKey,
                                bool excludeApplied = false);
+
+    // Reconciliation tasks that are not Resolved, oldest first.
+    std::vector<ReconciliationTask> listOpenReconciliationTasks();
+    // Claims the open tasks (with `claimAll` also Blocked ones not yet due)
+    // for a snapshot; a task changed meanwhile is left to its claimant.
+    std::vector<ReconciliationTask> claimReconciliationTasks(bool claimAll);
+    // The tasks wait for the next snapshot with the failure's text.
+    void markReconciliationTasksBlocked(const std::vector<std::string>& eventIds, const std::string& error);
 
 private:
     std::string nowText() const;

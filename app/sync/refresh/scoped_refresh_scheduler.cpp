@@ -2,22 +2,9 @@
 
 #include "core/base/text.h"
 #include "sync/pull/cash_table_group.h"
+#include "sync/pull/failure_text.h"
 
 namespace nurv {
-
-namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
 
 ScopedRefreshScheduler::ScopedRefreshScheduler(WorkspaceRefreshState& state, WorkspaceRefreshLoaders& loaders,
                                                Clock& clock, std::function<void(const std::string&)> appendDebugLog)
@@ -86,7 +73,7 @@ QCoro::Task<void> ScopedRefreshScheduler::runPendingScopedRefresh() {
         // The names go back with "*", so the next attempt reloads everything.
         dirty_.insert(batch.names.begin(), batch.names.end());
         dirty_.insert("*");
-        log("background refresh skipped: " + errorText(failure));
+        log("background refresh skipped: " + failureText(failure));
         scheduleScopedRefresh();
         co_return;
     }
@@ -123,7 +110,7 @@ QCoro::Task<void> ScopedRefreshScheduler::runScopedRefreshJob(ScopedRefreshPlan 
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    log("scoped background refresh failed, falling back to full: " + errorText(failure));
+    log("scoped background refresh failed, falling back to full: " + failureText(failure));
     co_await loaders_.refreshUsersLazily();
 }
 

@@ -159,6 +159,20 @@ TEST(NetworkBudgetTest, TimeForTheNextRequest) {
     EXPECT_FALSE(budget.timeForNextRequest(clock));
 }
 
+TEST(NetworkBudgetTest, WithoutADeadlineOnlyTheRequestTimeOutCounts) {
+    FakeClock clock;
+    NetworkBudget budget = NetworkBudget::withoutDeadline(8s, 1);
+    EXPECT_FALSE(budget.hasDeadline());
+    EXPECT_EQ(budget.timeForNextRequest(clock), Duration(8s));
+    clock.advance(std::chrono::hours(24 * 365));
+    EXPECT_EQ(budget.timeForNextRequest(clock), Duration(8s)) << "never runs out";
+    EXPECT_FALSE(budget.deadlinePassed(clock));
+    budget.requestTimeout = -1s;
+    EXPECT_EQ(budget.timeForNextRequest(clock), Duration(1ms));
+    EXPECT_EQ(NetworkBudget{}.attempts, 3);
+    EXPECT_FALSE(NetworkBudget{}.hasDeadline());
+}
+
 TEST(NetworkBudgetTest, PassedDeadlineFailsWithoutRunningAndSlowOperationsTimeOut) {
     FakeClock clock;
     int runs = 0;

@@ -1,0 +1,41 @@
+#include "sync/pull/sync_transport_service.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "session/store/auth_session_store.h"
+#include "sync/outbox/outbox_repository.h"
+
+namespace nurv {
+
+std::string deviceDataScope(const DeviceSession& device) {
+    if (device.scopeAll) return "*";
+    const std::string point = trimText(device.pointId);
+    return point.empty() ? std::string("?") : point;
+}
+
+SyncTransportService::SyncTransportService(ApiClient& api, AuthSessionStore& sessions, EntityCacheStore& cache,
+                                           OutboxRepository& outbox, Clock& clock)
+    : api_(api), sessions_(sessions), cache_(cache), outbox_(outbox), clock_(clock) {}
+
+MainDatabase& SyncTransportService::database() const { return outbox_.database(); }
+
+DeviceSession SyncTransportService::requireDeviceSession() const {
+    std::optional<DeviceSession> device = sessions_.loadDeviceSession();
+    if (!device) throw StateError(kDeviceNotRegisteredText);
+    return std::move(*device);
+}
+
+void SyncTransportService::notifyWorkspace(const std::set<std::string>& changedTypes) const {
+    std::set<std::string> names;
+    for (const std::string& name : changedTypes) {
+        if (!name.empty()) names.insert(name);
+    }
+    if (names.empty() || !applySyncedScopes) return;
+    try {
+        applySyncedScopes(names);
+    } catch (const std::exception&) {
+        // The workspace reloads on its next refresh; the sync goes on.
+    }
+}
+
+}  // namespace nurv

@@ -1,0 +1,37 @@
+#pragma once
+// One client document upload: a multipart form with the document type and
+// the image, sent as the sync device through a transport of its own.
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+#include "core/errors/errors_http.h"
+
+#include <QCoroTask>
+
+#include <string>
+
+namespace nurv {
+
+class ApiClient;
+
+class ClientDocumentUploadTimeout : public HttpTimeoutError {
+public:
+    explicit ClientDocumentUploadTimeout(Duration timeout)
+        : HttpTimeoutError("Client document upload exceeded its request deadline", timeout) {}
+};
+
+// A server client id that may stand in a request path: a lower-case UUID
+// or a decimal integer.
+bool isSafeServerClientId(std::string_view id);
+
+// The multipart body with `document_type` and the file part "upload".
+std::string clientDocumentMultipartBody(const std::string& boundary, const std::string& documentType,
+                                        const std::string& fileName, const std::string& bytes);
+
+// POST /api/clients/{id}/documents/upload with the device headers and no
+// bearer; no retries, no offline window. The decoded answer object.
+QCoro::Task<Json> uploadClientDocument(ApiClient& api, std::string imageBytes, std::string serverClientId,
+                                       std::string deviceId, std::string deviceKey, std::string documentType,
+                                       std::string fileName, Duration timeout);
+
+}  // namespace nurv
