@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
