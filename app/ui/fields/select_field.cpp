@@ -4,6 +4,7 @@
 #include "ui/fields/select_menu_placement.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/cubic_curve.h"
+#include "ui/theme/rounded_path.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -113,18 +114,7 @@ void SelectField::paintEvent(QPaintEvent*) {
     // The corners that touch an open menu are square.
     const bool squareBottom = open_ && opensBelow_;
     const bool squareTop = open_ && !opensBelow_;
-    QPainterPath path;
-    const double rt = squareTop ? 0 : kFieldRadius;
-    const double rb = squareBottom ? 0 : kFieldRadius;
-    path.moveTo(box.left() + rt, box.top());
-    path.lineTo(box.right() - rt, box.top());
-    path.quadTo(box.topRight(), QPointF(box.right(), box.top() + rt));
-    path.lineTo(box.right(), box.bottom() - rb);
-    path.quadTo(box.bottomRight(), QPointF(box.right() - rb, box.bottom()));
-    path.lineTo(box.left() + rb, box.bottom());
-    path.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - rb));
-    path.lineTo(box.left(), box.top() + rt);
-    path.quadTo(box.topLeft(), QPointF(box.left() + rt, box.top()));
+    const QPainterPath path = roundedRectPath(box, squareTop ? 0 : kFieldRadius, squareBottom ? 0 : kFieldRadius);
     const bool focused = open_ || hasFocus();
     QColor border = !options_.errorText.isEmpty() ? c.danger : focused ? c.primary : c.borderStrong;
     if (!isEnabled()) border = c.border;

@@ -4,6 +4,7 @@
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/cubic_curve.h"
+#include "ui/theme/rounded_path.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -230,18 +231,7 @@ void SelectMenuPanel::paintEvent(QPaintEvent*) {
     const double r = style_.cornerRadius;
     const bool squareTop = placement_.sameWidth && placement_.below;
     const bool squareBottom = placement_.sameWidth && !placement_.below;
-    QPainterPath path;
-    const double tl = squareTop ? 0 : r;
-    const double bl = squareBottom ? 0 : r;
-    path.moveTo(shape.left() + tl, shape.top());
-    path.lineTo(shape.right() - tl, shape.top());
-    path.quadTo(shape.topRight(), QPointF(shape.right(), shape.top() + tl));
-    path.lineTo(shape.right(), shape.bottom() - bl);
-    path.quadTo(shape.bottomRight(), QPointF(shape.right() - bl, shape.bottom()));
-    path.lineTo(shape.left() + bl, shape.bottom());
-    path.quadTo(shape.bottomLeft(), QPointF(shape.left(), shape.bottom() - bl));
-    path.lineTo(shape.left(), shape.top() + tl);
-    path.quadTo(shape.topLeft(), QPointF(shape.left() + tl, shape.top()));
+    const QPainterPath path = roundedRectPath(shape, squareTop ? 0 : r, squareBottom ? 0 : r);
     // Soft shadow cast away from the field.
     const double dy = placement_.below ? 3 : -3;
     for (int i = 1; i <= 4; ++i) {

@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/cubic_curve.h"
+#include "ui/theme/rounded_path.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -28,20 +29,6 @@ void setUpAnimation(QVariantAnimation& animation, QWidget* owner, bool open) {
     animation.setStartValue(open ? 1.0 : 0.0);
     animation.setEndValue(open ? 1.0 : 0.0);
     QObject::connect(&animation, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
-}
-
-QPainterPath roundedBox(const QRectF& box, double top, double bottom) {
-    QPainterPath path;
-    path.moveTo(box.left() + top, box.top());
-    path.lineTo(box.right() - top, box.top());
-    path.quadTo(box.topRight(), QPointF(box.right(), box.top() + top));
-    path.lineTo(box.right(), box.bottom() - bottom);
-    path.quadTo(box.bottomRight(), QPointF(box.right() - bottom, box.bottom()));
-    path.lineTo(box.left() + bottom, box.bottom());
-    path.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - bottom));
-    path.lineTo(box.left(), box.top() + top);
-    path.quadTo(box.topLeft(), QPointF(box.left() + top, box.top()));
-    return path;
 }
 
 void paintArrow(QPainter& p, QPointF centre, double turn, const QColor& color) {
@@ -99,7 +86,7 @@ void TopBarChipFace::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = 12;
-    const QPainterPath path = roundedBox(box, radius, radius * (1.0 - t));
+    const QPainterPath path = roundedRectPath(box, radius, radius * (1.0 - t));
     QColor border = c.borderStrong;
     border.setAlphaF(static_cast<float>(t));
     p.setPen(QPen(border, 1));

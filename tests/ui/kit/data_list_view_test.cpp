@@ -185,10 +185,7 @@ TEST_F(DataListViewTest, ScreenshotsOfTableAndListModeWithAContextMenu) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         auto* page = new QWidget;
-        page->setAutoFillBackground(true);
-        QPalette pal = page->palette();
-        pal.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page->setPalette(pal);
+        testing::fillWithPageBackground(*page);
         page->resize(780, 560);
         auto* layout = new QVBoxLayout(page);
         auto* table = new DataListView;

@@ -83,10 +83,7 @@ TEST(StatusChips, ScreenshotsOfTheConnectionAttentionChipsAndTheFlash) {
         setAppDarkMode(dark);
         QWidget page;
         registerAppPalette(&page, dark);
-        page.setAutoFillBackground(true);
-        QPalette pal = page.palette();
-        pal.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page.setPalette(pal);
+        testing::fillWithPageBackground(page);
         page.resize(940, 200);
         auto* column = new QVBoxLayout(&page);
         auto* flash = new StatusErrorFlashView(clock, &page);

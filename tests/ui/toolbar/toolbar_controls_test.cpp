@@ -177,10 +177,7 @@ TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         auto* page = new QWidget;
-        page->setAutoFillBackground(true);
-        QPalette pal = page->palette();
-        pal.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page->setPalette(pal);
+        testing::fillWithPageBackground(*page);
         page->resize(1180, 140);
         auto* column = new QVBoxLayout(page);
         auto* first = new SectionToolbar(

@@ -175,10 +175,7 @@ TEST_F(TopBarMenusTest, ScreenshotsOfWindowButtonsAndFaces) {
         setAppDarkMode(dark);
         auto* page = new QWidget(window.get());
         registerAppPalette(page, dark);
-        page->setAutoFillBackground(true);
-        QPalette pal = page->palette();
-        pal.setColor(QPalette::Window, currentAppColors().pageBackground);
-        page->setPalette(pal);
+        testing::fillWithPageBackground(*page);
         page->setGeometry(0, 0, 1000, 300);
         auto* column = new QVBoxLayout(page);
         auto* bar = new QHBoxLayout;
