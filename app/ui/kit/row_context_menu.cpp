@@ -5,12 +5,16 @@
 #include <QAction>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -82,6 +86,50 @@ private:
     QPointer<QAction> hinted_;
 };
 
+// An entry drawn in a role colour (danger for destructive, primary on a
+// tint for emphasised), which menu style sheets cannot give one entry.
+class ColouredContextEntry final : public QWidget {
+public:
+    ColouredContextEntry(QAction* action, QMenu* menu, QColor color, bool emphasised)
+        : QWidget(menu), action_(action), menu_(menu), color_(color), emphasised_(emphasised) {
+        setFixedHeight(kContextMenuEntryHeight);
+        setMinimumWidth(kContextMenuMinWidth);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+        if (!action->toolTip().isEmpty()) setToolTip(action->toolTip());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& c = currentAppColors();
+        QPainter p(this);
+        if (emphasised_) p.fillRect(rect(), c.primaryTint);
+        if (underMouse()) p.fillRect(rect(), emphasised_ ? c.primarySoft : c.surfaceMuted);
+        int x = 16;
+        if (!action_->icon().isNull()) {
+            action_->icon().paint(&p, QRect(x, (height() - 18) / 2, 18, 18));
+            x += 26;
+        }
+        QFont f = font();
+        f.setBold(emphasised_);
+        p.setFont(f);
+        p.setPen(color_);
+        const QRect box(x, 0, width() - x - 16, height());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(f).elidedText(action_->text(), Qt::ElideRight, box.width()));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        action_->trigger();
+        topMenu(menu_)->close();
+    }
+
+private:
+    QAction* action_;
+    QMenu* menu_;
+    QColor color_;
+    bool emphasised_;
+};
+
 }  // namespace
 
 QPoint rowContextMenuOrigin(QPoint pointer, QSize overlay) {
@@ -115,7 +163,19 @@ void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& a
             entry->setProperty(kActionId, action.id);
             continue;
         }
-        QAction* entry = menu->addAction(action.icon, action.label);
+        const bool coloured = action.enabled && (action.destructive || action.emphasised);
+        QAction* entry = nullptr;
+        if (coloured) {
+            auto* widgetEntry = new QWidgetAction(menu);
+            widgetEntry->setIcon(action.icon);
+            widgetEntry->setText(action.label);
+            widgetEntry->setDefaultWidget(new ColouredContextEntry(
+                widgetEntry, menu, action.destructive ? c.danger : c.primary, !action.destructive));
+            menu->addAction(widgetEntry);
+            entry = widgetEntry;
+        } else {
+            entry = menu->addAction(action.icon, action.label);
+        }
         entry->setObjectName(QStringLiteral("context-action-") + action.id);
         entry->setProperty(kActionId, action.id);
         entry->setEnabled(action.enabled);
@@ -123,17 +183,6 @@ void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& a
         if (!hint.isEmpty()) {
             entry->setToolTip(hint);
             entry->setProperty("hasHint", true);
-        }
-        QFont font = entry->font();
-        if (action.emphasised && action.enabled) {
-            font.setBold(true);
-            entry->setFont(font);
-        }
-        // Colour by role: disabled, destructive, emphasised, else default.
-        if (action.enabled && action.destructive) {
-            entry->setProperty("roleColor", c.danger);
-        } else if (action.enabled && action.emphasised) {
-            entry->setProperty("roleColor", c.primary);
         }
         const QString id = action.id;
         QObject::connect(entry, &QAction::triggered, menu, [menu, id] { topMenu(menu)->setProperty(kChosenId, id); });

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,8 @@ TEST_F(DataListViewTest, RightClickSelectsThenOpensTheMenuAndTheChoiceReachesThe
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 6);  // dividers before "copy" and "delete"
     EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_NE(qobject_cast<QWidgetAction*>(actions[5]), nullptr);  // "Удалить" drawn in the danger colour
+    EXPECT_EQ(qobject_cast<QWidgetAction*>(actions[0]), nullptr);
     actions[2]->trigger();
     menu->close();
     QCoreApplication::processEvents();
