@@ -1,6 +1,7 @@
 #include "host_window_channel.h"
 
 #include <QTimer>
+#include <QWindow>
 
 namespace nurv::host {
 
@@ -13,9 +14,17 @@ void HostWindowChannel::invokeMethod(const std::string& method, const std::strin
                                      ResultCallback onResult) {
     (void)argumentJson;
     AppWindowCallResult result;
-    result.ok = false;
-    result.errorCode = "notImplemented";
-    result.errorMessage = "Method is not served by the host: " + method;
+    if (method == "beginWindowDrag") {
+        // Moves the frameless window with the mouse; false when the platform cannot.
+        QWindow* handle = window_->windowHandle();
+        const bool started = handle != nullptr && handle->startSystemMove();
+        result.ok = true;
+        result.resultJson = started ? "true" : "false";
+    } else {
+        result.ok = false;
+        result.errorCode = "notImplemented";
+        result.errorMessage = "Method is not served by the host: " + method;
+    }
     // Results are always delivered later on the event loop, as the channel promises.
     QTimer::singleShot(0, window_, [onResult = std::move(onResult), result = std::move(result)]() mutable {
         if (onResult) onResult(std::move(result));

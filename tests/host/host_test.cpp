@@ -161,5 +161,18 @@ TEST(HostTest, UnknownChannelMethodAnswersLaterWithNotImplemented) {
     EXPECT_EQ(result->errorCode, "notImplemented");
 }
 
+TEST(HostTest, BeginWindowDragAnswersABooleanLater) {
+    QMainWindow window;
+    HostWindowChannel channel(&window);
+    window.show();
+    std::optional<AppWindowCallResult> result;
+    channel.invokeMethod("beginWindowDrag", "null", [&](AppWindowCallResult r) { result = std::move(r); });
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(nurv::testing::spinUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->ok);
+    // No mouse button is down in the test, so the platform refuses the move.
+    EXPECT_EQ(result->resultJson, "false");
+}
+
 }  // namespace
 }  // namespace nurv::host

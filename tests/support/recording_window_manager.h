@@ -2,6 +2,7 @@
 
 #include "core/startup/window_manager.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,24 @@ public:
                "," + std::to_string(c.blue));
     }
 
+    void minimize() override { record("minimize"); }
+    void maximize() override {
+        record("maximize");
+        maximized = true;
+    }
+    void restore() override {
+        record("restore");
+        maximized = false;
+    }
+    bool isMaximized() override {
+        record("isMaximized");
+        return maximized;
+    }
+    void close() override { record("close"); }
+
     std::vector<std::string> calls;
-    std::string failOn;  // a call whose name starts with this throws
+    bool maximized = false;  // what isMaximized answers; maximize and restore set it
+    std::string failOn;      // a call whose name starts with this throws
 
 private:
     void record(const std::string& call) {

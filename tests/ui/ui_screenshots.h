@@ -2,8 +2,11 @@
 // Screenshots of views for people to look at: PNG files in the build
 // folder's screenshots/ (two levels above the test executable).
 
+#include "ui/theme/app_colors.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 
@@ -25,6 +28,15 @@ inline bool saveScreenshot(QWidget& widget, const QString& name) {
     widget.ensurePolished();
     const QPixmap pixmap = widget.grab();
     return !pixmap.isNull() && pixmap.save(screenshotPath(name));
+}
+
+// Paints the widget's background in the active set's page background, as
+// the workspace behind a view.
+inline void fillWithPageBackground(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, currentAppColors().pageBackground);
+    widget.setPalette(palette);
 }
 
 }  // namespace nurv::testing

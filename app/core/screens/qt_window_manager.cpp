@@ -28,4 +28,22 @@ void QtWindowManager::setBackgroundColor(const ArgbColor& color) {
     window_->setAutoFillBackground(true);
 }
 
+void QtWindowManager::minimize() {
+    if (window_ != nullptr) window_->showMinimized();
+}
+
+void QtWindowManager::maximize() {
+    if (window_ != nullptr) window_->showMaximized();
+}
+
+void QtWindowManager::restore() {
+    if (window_ != nullptr) window_->showNormal();
+}
+
+bool QtWindowManager::isMaximized() { return window_ != nullptr && window_->isMaximized(); }
+
+void QtWindowManager::close() {
+    if (window_ != nullptr) window_->close();
+}
+
 }  // namespace nurv

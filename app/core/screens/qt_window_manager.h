@@ -16,6 +16,11 @@ public:
     void initialize() override;
     void setTitleBarHidden(bool windowButtonsVisible) override;
     void setBackgroundColor(const ArgbColor& color) override;
+    void minimize() override;
+    void maximize() override;
+    void restore() override;
+    bool isMaximized() override;
+    void close() override;
 
 private:
     QPointer<QWidget> window_;

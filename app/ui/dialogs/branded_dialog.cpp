@@ -1,0 +1,134 @@
+#include "ui/dialogs/branded_dialog.h"
+
+#include "ui/controls/product_logo.h"
+#include "ui/theme/app_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+// Lays out the actions right-aligned in rows, starting a new row when the
+// next one does not fit.
+class WrappingActions final : public QWidget {
+public:
+    WrappingActions(std::vector<QWidget*> actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
+        for (QWidget* action : actions_) action->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override { return {kBrandedDialogMaxWidth, heightForWidth(kBrandedDialogMaxWidth - 48)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    int place(int width, bool apply) const {
+        constexpr int gap = 8;
+        std::vector<std::vector<QWidget*>> rows(1);
+        int used = 0;
+        for (QWidget* action : actions_) {
+            const int w = action->sizeHint().width();
+            if (!rows.back().empty() && used + gap + w > width) {
+                rows.emplace_back();
+                used = 0;
+            }
+            used += (rows.back().empty() ? 0 : gap) + w;
+            rows.back().push_back(action);
+        }
+        int y = 0;
+        for (const auto& row : rows) {
+            int rowWidth = 0, rowHeight = 0;
+            for (QWidget* a : row) {
+                rowWidth += a->sizeHint().width() + (rowWidth > 0 ? gap : 0);
+                rowHeight = std::max(rowHeight, a->sizeHint().height());
+            }
+            int x = width - rowWidth;
+            for (QWidget* a : row) {
+                if (apply) a->setGeometry(x, y, a->sizeHint().width(), rowHeight);
+                x += a->sizeHint().width() + gap;
+            }
+            y += rowHeight + gap;
+        }
+        return std::max(0, y - gap);
+    }
+    std::vector<QWidget*> actions_;
+};
+
+QLabel* textLabel(const QString& text, const QColor& color, int px, const QString& family, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    if (!family.isEmpty()) f.setFamilies({family, QStringLiteral("Segoe UI"), QStringLiteral("Arial")});
+    f.setPixelSize(px);
+    f.setBold(!family.isEmpty());
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+}  // namespace
+
+int BrandedDialog::widthFor(int windowWidth) {
+    return std::max(0, std::min(kBrandedDialogMaxWidth, windowWidth - 2 * kBrandedDialogEdge));
+}
+
+BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialog(parent) {
+    const AppColors& c = currentAppColors();
+    setObjectName(QStringLiteral("branded-dialog"));
+    accent_ = parts.accent.value_or(c.primary);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 20);
+    column->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new ProductLogo(30, 130, std::nullopt, this));
+    header->addStretch(1);
+    auto* iconBox = new QLabel(this);
+    iconBox->setObjectName(QStringLiteral("branded-dialog-icon"));
+    QColor tint = accent_;
+    tint.setAlphaF(0.14f);
+    iconBox->setFixedSize(40, 40);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setPixmap(parts.icon.pixmap(22, 22));
+    iconBox->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")
+                               .arg(tint.red())
+                               .arg(tint.green())
+                               .arg(tint.blue())
+                               .arg(tint.alphaF()));
+    header->addWidget(iconBox);
+    column->addLayout(header);
+    auto* title = textLabel(parts.title, c.text, 20, QStringLiteral("Unbounded"), this);
+    title->setObjectName(QStringLiteral("branded-dialog-title"));
+    column->addWidget(title);
+    if (!parts.subtitle.trimmed().isEmpty()) {
+        auto* subtitle = textLabel(parts.subtitle, c.textSecondary, 14, QString(), this);
+        subtitle->setObjectName(QStringLiteral("branded-dialog-subtitle"));
+        column->addWidget(subtitle);
+    }
+    if (parts.content != nullptr) column->addWidget(parts.content);
+    if (!parts.actions.empty()) column->addWidget(new WrappingActions(std::move(parts.actions), this));
+    if (parent != nullptr) setFixedWidth(widthFor(parent->window()->width()));
+}
+
+void BrandedDialog::paintEvent(QPaintEvent*) {
+    const AppColors& c = currentAppColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    fill.setColorAt(0, c.overlaySurface);
+    fill.setColorAt(1, c.overlaySurfaceAlt);
+    p.setPen(QPen(c.overlayBorder, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 18, 18);
+}
+
+}  // namespace nurv

@@ -1,0 +1,42 @@
+#pragma once
+// The frame of the application's own dialogs: logo and tinted icon, the
+// title in the logo typeface, an optional subtitle, the content and the
+// actions right-aligned (wrapping when they do not fit).
+
+#include <QColor>
+#include <QDialog>
+#include <QIcon>
+
+#include <optional>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr int kBrandedDialogMaxWidth = 560;
+inline constexpr int kBrandedDialogEdge = 24;
+
+struct BrandedDialogParts {
+    QString title;
+    QString subtitle;  // blank: none, and no gap for it
+    QIcon icon;
+    QWidget* content = nullptr;
+    std::vector<QWidget*> actions;
+    std::optional<QColor> accent;  // none: `primary`
+};
+
+class BrandedDialog : public QDialog {
+    Q_OBJECT
+public:
+    BrandedDialog(BrandedDialogParts parts, QWidget* parent = nullptr);
+    QColor accent() const { return accent_; }
+    // 560 at most, 24 px from the window edges.
+    static int widthFor(int windowWidth);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor accent_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,266 @@
+#include "ui/fields/select_menu_panel.h"
+
+#include "ui/fields/select_menu_overlay.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/cubic_curve.h"
+#include "ui/theme/rounded_path.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+constexpr int kShadow = 8;  // room for the soft shadow around the shape
+constexpr int kRowMinHeight = 40;
+constexpr int kRowPadding = 12;
+
+// Closes the menu when anything outside the panel is pressed.
+class SelectMenuBarrier final : public QWidget {
+public:
+    SelectMenuBarrier(QWidget* overlay, std::function<void()> onTap) : QWidget(overlay), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("select-menu-barrier"));
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+// One choice: at least 40 px high, up to three lines of 14 px text.
+class SelectMenuRow final : public QAbstractButton {
+public:
+    SelectMenuRow(const SelectMenuItem& item, bool current, QWidget* parent)
+        : QAbstractButton(parent), current_(current) {
+        setText(item.label);
+        setEnabled(item.enabled);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::Normal);
+        setFont(f);
+        setCursor(item.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    int heightForWidth(int width) const override {
+        return std::max(kRowMinHeight, textHeight(width - 2 * kRowPadding) + 20);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override { return {120, kRowMinHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const AppColors& c = currentAppColors();
+        QColor fill = current_ ? pickLightOrDarkColor(QColor(0xE6, 0xE6, 0xE6), QColor(0x28, 0x38, 0x46)) : c.surface;
+        if (underMouse() && isEnabled() && !current_) fill = c.surfaceMuted;
+        p.fillRect(rect(), fill);
+        p.setPen(isEnabled() ? pickLightOrDarkColor(QColor(0x1C, 0x1C, 0x1C), c.text)
+                             : pickLightOrDarkColor(QColor(0x8A, 0x97, 0xA3), c.textMuted));
+        p.setFont(font());
+        const QRect box = rect().adjusted(kRowPadding, 10, -kRowPadding, -10);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, elidedToThreeLines(box.width()));
+    }
+
+private:
+    int textHeight(int width) const {
+        const QFontMetrics fm(font());
+        const QRect r =
+            fm.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, elidedToThreeLines(width));
+        return std::min(r.height(), 3 * fm.lineSpacing());
+    }
+    QString elidedToThreeLines(int width) const {
+        const QFontMetrics fm(font());
+        QTextLayout layout(text(), font());
+        layout.beginLayout();
+        QString out;
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            ++lines;
+            const QString part = text().mid(line.textStart(), line.textLength());
+            if (lines == 3) {
+                out += fm.elidedText(text().mid(line.textStart()), Qt::ElideRight, std::max(1, width));
+                break;
+            }
+            out += part;
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    bool current_ = false;
+};
+
+double applyCurve(const QEasingCurve& curve, double t) { return curve.valueForProgress(std::clamp(t, 0.0, 1.0)); }
+
+}  // namespace
+
+SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<QVariant> currentValue,
+                                 const std::vector<SelectMenuItem>& items, SelectMenuStyle style,
+                                 std::function<void(int)> onChosen, std::function<void()> onDismissed)
+    : QWidget(overlay), style_(style), onDismissed_(std::move(onDismissed)) {
+    setObjectName(QStringLiteral("select-menu-panel"));
+    setFocusPolicy(Qt::StrongFocus);
+    barrier_ = new SelectMenuBarrier(overlay, [this] {
+        if (!closing_ && onDismissed_) onDismissed_();
+    });
+    barrier_->setGeometry(overlay->rect());
+    barrier_->show();
+    barrier_->raise();
+    overlay->installEventFilter(this);
+
+    placement_ = placeSelectMenu(QSizeF(overlay->size()), QRectF(anchor), style.minimumWidth, style.border.width);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("select-menu-list"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* column = new QWidget;
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(0);
+    const int inner = std::max(1, static_cast<int>(std::lround(placement_.width)));
+    int contentHeight = 12;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool current = currentValue.has_value() && items[i].value == *currentValue;
+        auto* row = new SelectMenuRow(items[i], current, column);
+        row->setObjectName(QStringLiteral("select-menu-item-%1").arg(i));
+        const int index = static_cast<int>(i);
+        connect(row, &QAbstractButton::clicked, this, [this, index, onChosen] {
+            if (!closing_ && onChosen) onChosen(index);
+        });
+        layout->addWidget(row);
+        contentHeight += row->heightForWidth(inner);
+    }
+    scroll_->setWidget(column);
+    fullHeight_ = std::min(contentHeight, static_cast<int>(std::floor(placement_.maxHeight)));
+
+    opacity_ = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(opacity_);
+
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    animation_.setDuration(kSelectMenuOpenMs);
+    connect(&animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyProgress(value.toDouble()); });
+    applyProgress(0);
+    show();
+    raise();
+    setFocus(Qt::PopupFocusReason);
+    animation_.start();
+}
+
+void SelectMenuPanel::applyProgress(double v) {
+    static const QEasingCurve openSize = easeOutCubicCurve();
+    static const QEasingCurve closeSize = cubicCurve(0.55, 0.055, 0.675, 0.19);
+    static const QEasingCurve openFade = cubicCurve(0, 0, 0.58, 1);
+    static const QEasingCurve closeFade = cubicCurve(0.42, 0, 1, 1);
+    double size = 0;
+    double fade = 0;
+    if (!closing_) {
+        size = applyCurve(openSize, v);
+        fade = v < 0.25 ? 0.0 : applyCurve(openFade, (v - 0.25) / 0.75);
+    } else {
+        size = applyCurve(closeSize, v);
+        fade = v >= 0.6 ? 1.0 : applyCurve(closeFade, v / 0.6);
+    }
+    opacity_->setOpacity(fade);
+    const int shapeHeight = std::max(1, static_cast<int>(std::lround(fullHeight_ * size)));
+    const int width = static_cast<int>(std::lround(placement_.width));
+    const int left = static_cast<int>(std::lround(placement_.left)) - kShadow;
+    QWidget* overlay = parentWidget();
+    if (placement_.below) {
+        setGeometry(left, static_cast<int>(std::lround(placement_.top)), width + 2 * kShadow, shapeHeight + kShadow);
+        scroll_->setGeometry(kShadow, 0, width, shapeHeight);
+    } else {
+        const int bottom = overlay->height() - static_cast<int>(std::lround(placement_.bottomDistance));
+        setGeometry(left, bottom - shapeHeight - kShadow, width + 2 * kShadow, shapeHeight + kShadow);
+        scroll_->setGeometry(kShadow, kShadow, width, shapeHeight);
+    }
+    // The list keeps its full height so the rows do not reflow while growing.
+    scroll_->widget()->setMinimumWidth(width);
+    update();
+}
+
+void SelectMenuPanel::close() {
+    if (closing_) return;
+    closing_ = true;
+    if (barrier_) barrier_->deleteLater();
+    if (!isVisible()) {
+        deleteLater();
+        return;
+    }
+    const double from = animation_.currentValue().toDouble();
+    animation_.stop();
+    animation_.setStartValue(from);
+    animation_.setEndValue(0.0);
+    animation_.setDuration(static_cast<int>(std::lround(kSelectMenuCloseMs * from)));
+    connect(&animation_, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    animation_.start();
+}
+
+void SelectMenuPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppColors& c = currentAppColors();
+    const QRectF shape = QRectF(scroll_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double r = style_.cornerRadius;
+    const bool squareTop = placement_.sameWidth && placement_.below;
+    const bool squareBottom = placement_.sameWidth && !placement_.below;
+    const QPainterPath path = roundedRectPath(shape, squareTop ? 0 : r, squareBottom ? 0 : r);
+    // Soft shadow cast away from the field.
+    const double dy = placement_.below ? 3 : -3;
+    for (int i = 1; i <= 4; ++i) {
+        QColor shade(0, 0, 0, c.isDark ? 26 : 12);
+        p.setPen(QPen(shade, i * 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path.translated(0, dy));
+    }
+    p.setBrush(c.surface);
+    const QColor border = style_.border == SelectMenuBorder{} ? c.borderStrong : style_.border.color;
+    p.setPen(style_.border.width > 0 ? QPen(border, style_.border.width) : QPen(Qt::NoPen));
+    p.drawPath(path);
+    p.setClipPath(path);
+}
+
+void SelectMenuPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!closing_ && onDismissed_) onDismissed_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool SelectMenuPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && barrier_) {
+        barrier_->setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace nurv

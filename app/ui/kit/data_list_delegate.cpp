@@ -1,0 +1,205 @@
+#include "ui/kit/data_list_delegate.h"
+
+#include "ui/kit/data_list_model.h"
+#include "ui/theme/app_colors.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+constexpr int kCellPadding = 8;
+constexpr int kHoverHintMs = 12000;
+
+const DataListRow* rowOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const DataListModel*>(index.model());
+    return model != nullptr ? model->rowAt(index.row()) : nullptr;
+}
+
+QFont sized(QFont font, int px, bool bold) {
+    font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
+
+void paintChip(QPainter* p, const RowValueChip& chip, const QRect& box, Qt::Alignment alignment, const QFont& base) {
+    const ChipColors colors = rowValueChipColors(chip);
+    const QFont font = sized(base, 12, true);
+    const QFontMetrics fm(font);
+    const QString text = rowValueChipText(chip);
+    const int width = std::min({kRowValueChipMaxWidth, fm.horizontalAdvance(text) + 24, box.width()});
+    const int x = (alignment & Qt::AlignRight) ? box.right() - width + 1 : box.left();
+    const QRect r(x, box.center().y() - kRowValueChipHeight / 2, width, kRowValueChipHeight);
+    p->setPen(Qt::NoPen);
+    p->setBrush(colors.background);
+    p->drawRoundedRect(r, 14, 14);
+    p->setPen(colors.text);
+    p->setFont(font);
+    p->drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, r.width() - 16));
+}
+
+void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment,
+                  const QFont& base) {
+    const AppColors& c = currentAppColors();
+    if (content.chip) {
+        paintChip(p, *content.chip, box, alignment, base);
+        return;
+    }
+    const bool twoLines = content.subtitle.has_value();
+    const QFont titleFont = sized(base, 14, twoLines);
+    const QFontMetrics tm(titleFont);
+    p->setPen(content.color.value_or(c.text));
+    p->setFont(titleFont);
+    if (!twoLines || content.subtitle->isEmpty()) {
+        p->drawText(box, alignment, tm.elidedText(content.text, Qt::ElideRight, box.width()));
+        return;
+    }
+    const QFont subFont = sized(base, 12, false);
+    const QFontMetrics sm(subFont);
+    const int total = tm.height() + 2 + sm.height();
+    const int top = box.center().y() - total / 2;
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+    p->drawText(QRect(box.left(), top, box.width(), tm.height()), h | Qt::AlignVCenter,
+                tm.elidedText(content.text, Qt::ElideRight, box.width()));
+    p->setPen(c.textMuted);
+    p->setFont(subFont);
+    p->drawText(QRect(box.left(), top + tm.height() + 2, box.width(), sm.height()), h | Qt::AlignVCenter,
+                sm.elidedText(*content.subtitle, Qt::ElideRight, box.width()));
+}
+
+void paintDots(QPainter* p, const QRect& box, const QColor& color) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(color);
+    const QPointF centre = QRectF(box).center();
+    for (int i = -1; i <= 1; ++i) p->drawEllipse(centre + QPointF(0, i * 5.0), 1.8, 1.8);
+}
+
+}  // namespace
+
+std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect) {
+    std::vector<QRect> rects;
+    if (!row.tableMode()) return rects;
+    const QRect inner = rowRect.marginsRemoved(row.extraInsets);
+    const int left = inner.left() + kTableLeadingBox;
+    const int right = inner.right() + 1 - (row.contextActions.empty() ? 0 : kRowActionsBox);
+    const int width = std::max(0, right - left);
+    int totalFlex = 0;
+    for (const DataListCell& cell : row.cells) totalFlex += std::max(1, cell.flex);
+    int used = 0;
+    int x = left;
+    for (const DataListCell& cell : row.cells) {
+        used += std::max(1, cell.flex);
+        const int end = left + static_cast<int>(std::lround(static_cast<double>(width) * used / totalFlex));
+        rects.emplace_back(x, inner.top(), end - x, inner.height());
+        x = end;
+    }
+    return rects;
+}
+
+QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect) {
+    if (row.contextActions.empty()) return {};
+    const QRect inner = rowRect.marginsRemoved(row.extraInsets);
+    if (row.tableMode()) return {inner.right() + 1 - kRowActionsBox, inner.top(), kRowActionsBox, inner.height()};
+    return {inner.right() + 1 - 40, inner.top(), 40, inner.height()};
+}
+
+DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const DataListRow* row = rowOf(index);
+    if (row == nullptr) return;
+    const AppColors& c = currentAppColors();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    QColor fill =
+        row->selected ? row->selectedBackground.value_or(c.surfaceSubtle) : row->background.value_or(c.surface);
+    if (index.row() == hoveredRow_ && row->enabled) fill = c.surfaceMuted;
+    p->fillRect(r, fill);
+    if (row->accent) p->fillRect(QRect(r.left(), r.top(), kRowAccentBar, r.height()), *row->accent);
+    p->setOpacity(row->enabled ? 1.0 : 0.5);
+
+    const QRect inner = r.marginsRemoved(row->extraInsets);
+    const int leadingWidth = row->tableMode() ? kTableLeadingBox : kListLeadingBox;
+    const QRect leadingBox(inner.left(), inner.top(), leadingWidth, inner.height());
+    if (!row->leading.isNull()) {
+        const QRect iconRect(leadingBox.center().x() - 9, leadingBox.center().y() - 9, 18, 18);
+        row->leading.paint(p, iconRect);
+    }
+    const QRect actions = dataListActionsRect(*row, r);
+    if (row->tableMode()) {
+        const std::vector<QRect> cells = dataListCellRects(*row, r);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const DataListCell& cell = row->cells[i];
+            paintContent(p, cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), cell.alignment,
+                         option.font);
+        }
+    } else {
+        int right = (actions.isNull() ? inner.right() : actions.left()) - kCellPadding;
+        if (row->trailing) {
+            const QRect chipBox(right - kRowValueChipMaxWidth, inner.top(), kRowValueChipMaxWidth, inner.height());
+            paintChip(p, *row->trailing, chipBox, Qt::AlignRight, option.font);
+            const QFontMetrics fm(sized(option.font, 12, true));
+            right -= std::min(kRowValueChipMaxWidth, fm.horizontalAdvance(rowValueChipText(*row->trailing)) + 24) + 12;
+        }
+        CellContent content;
+        content.text = row->title;
+        content.subtitle = row->subtitle.isEmpty() ? std::optional<QString>() : std::optional<QString>(row->subtitle);
+        if (!content.subtitle) content.subtitle = QString();  // the title is bold in list mode
+        const QRect textBox(leadingBox.right() + 1 + kCellPadding, inner.top(),
+                            right - leadingBox.right() - kCellPadding, inner.height());
+        if (row->subtitle.isEmpty()) {
+            p->setPen(c.text);
+            const QFont f = sized(option.font, 14, true);
+            p->setFont(f);
+            p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(f).elidedText(row->title, Qt::ElideRight, textBox.width()));
+        } else {
+            content.subtitle = row->subtitle;
+            paintContent(p, content, textBox, Qt::AlignLeft | Qt::AlignVCenter, option.font);
+        }
+    }
+    if (!actions.isNull()) paintDots(p, actions, c.textMuted);
+    p->setOpacity(1.0);
+    p->setPen(QPen(c.border, 1));
+    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+    p->restore();
+}
+
+QSize DataListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const DataListRow* row = rowOf(index);
+    if (row == nullptr) return QStyledItemDelegate::sizeHint(option, index);
+    const RowHeightLimits limits = rowHeightLimits(*row, standardDensity_);
+    // Rows take their maximum height: their content is one or two lines.
+    const int extra = row->extraInsets.top() + row->extraInsets.bottom();
+    const double height = std::max(limits.minimum, limits.maximum);
+    return {option.rect.width(), static_cast<int>(std::lround(height)) + extra};
+}
+
+bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+    const DataListRow* row = rowOf(index);
+    if (row == nullptr || event->type() != QEvent::ToolTip) return false;
+    const std::vector<QRect> cells = dataListCellRects(*row, option.rect);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const QString hint = row->cells[i].hoverText.trimmed();
+        if (cells[i].contains(event->pos()) && !hint.isEmpty()) {
+            QToolTip::showText(event->globalPos(), hint, view->viewport(), cells[i], kHoverHintMs);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+}  // namespace nurv

@@ -1,0 +1,38 @@
+#pragma once
+// Paints a `DataListRow` of a `DataListModel`: leading box, table cells by
+// their flexes or the list title, subtitle and trailing chip, the actions
+// button, the accent bar and the divider.
+
+#include "ui/kit/data_list_row.h"
+
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace nurv {
+
+// The cell rectangles of a table row inside `rowRect` (raw flexes; the
+// shared column-width store replaces them later).
+std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect);
+// The actions box of a row with context actions, else an empty rectangle.
+QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
+
+class DataListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit DataListDelegate(QObject* parent = nullptr);
+
+    void setStandardDensity(bool standard) { standardDensity_ = standard; }
+    void setHoveredRow(int row) { hoveredRow_ = row; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    bool standardDensity_ = false;
+    int hoveredRow_ = -1;
+};
+
+}  // namespace nurv

@@ -1,0 +1,216 @@
+#include "ui/kit/row_context_menu.h"
+
+#include "ui/theme/app_colors.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+constexpr int kHintDelayMs = 350;
+constexpr const char* kChosenId = "chosenId";
+constexpr const char* kActionId = "contextActionId";
+
+QMenu* topMenu(QMenu* menu) {
+    QMenu* top = menu;
+    while (auto* parent = qobject_cast<QMenu*>(top->parentWidget())) top = parent;
+    return top;
+}
+
+QString menuStyle() {
+    const AppColors& c = currentAppColors();
+    return QStringLiteral(
+               "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 0; color: %3; }"
+               "QMenu::item { padding: 0 16px; min-height: %4px; }"
+               "QMenu::item:selected { background: %5; }"
+               "QMenu::item:disabled { color: %6; }"
+               "QMenu::separator { height: 1px; background: %2; margin: 4px 0; }")
+        .arg(c.surface.name(), c.border.name(), c.text.name())
+        .arg(kContextMenuEntryHeight)
+        .arg(c.surfaceMuted.name(), c.textMuted.name());
+}
+
+// A submenu that places itself by our rule instead of the toolkit's, and
+// shows entry hints on hover after 350 ms.
+class ContextSubmenu final : public QMenu {
+public:
+    explicit ContextSubmenu(QWidget* parent) : QMenu(parent) {
+        setMinimumWidth(kContextMenuMinWidth);
+        setMaximumWidth(kContextMenuMaxWidth);
+        setToolTipsVisible(false);
+        hintTimer_.setSingleShot(true);
+        hintTimer_.setInterval(kHintDelayMs);
+        connect(this, &QMenu::hovered, this, [this](QAction* action) {
+            QToolTip::hideText();
+            hinted_ = action;
+            if (!action->toolTip().isEmpty() && action->property("hasHint").toBool()) hintTimer_.start();
+        });
+        connect(&hintTimer_, &QTimer::timeout, this, [this] {
+            if (hinted_ && activeAction() == hinted_)
+                QToolTip::showText(mapToGlobal(actionGeometry(hinted_).topRight()), hinted_->toolTip(), this);
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMenu::showEvent(event);
+        auto* parentMenu = qobject_cast<QMenu*>(parentWidget());
+        if (parentMenu == nullptr) return;
+        QAction* entry = menuAction();
+        QWidget* overlay = topMenu(this)->property("overlay").value<QWidget*>();
+        if (overlay == nullptr) return;
+        const QRect entryRect(parentMenu->mapToGlobal(parentMenu->actionGeometry(entry).topLeft()),
+                              parentMenu->actionGeometry(entry).size());
+        const QPoint entryInOverlay = overlay->mapFromGlobal(entryRect.topLeft());
+        const int left = contextSubmenuLeft(entryInOverlay.x(), entryRect.width(), overlay->width());
+        move(overlay->mapToGlobal(QPoint(left, entryInOverlay.y())));
+    }
+
+private:
+    QTimer hintTimer_;
+    QPointer<QAction> hinted_;
+};
+
+// An entry drawn in a role colour (danger for destructive, primary on a
+// tint for emphasised), which menu style sheets cannot give one entry.
+class ColouredContextEntry final : public QWidget {
+public:
+    ColouredContextEntry(QAction* action, QMenu* menu, QColor color, bool emphasised)
+        : QWidget(menu), action_(action), menu_(menu), color_(color), emphasised_(emphasised) {
+        setFixedHeight(kContextMenuEntryHeight);
+        setMinimumWidth(kContextMenuMinWidth);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+        if (!action->toolTip().isEmpty()) setToolTip(action->toolTip());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& c = currentAppColors();
+        QPainter p(this);
+        if (emphasised_) p.fillRect(rect(), c.primaryTint);
+        if (underMouse()) p.fillRect(rect(), emphasised_ ? c.primarySoft : c.surfaceMuted);
+        int x = 16;
+        if (!action_->icon().isNull()) {
+            action_->icon().paint(&p, QRect(x, (height() - 18) / 2, 18, 18));
+            x += 26;
+        }
+        QFont f = font();
+        f.setBold(emphasised_);
+        p.setFont(f);
+        p.setPen(color_);
+        const QRect box(x, 0, width() - x - 16, height());
+        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(f).elidedText(action_->text(), Qt::ElideRight, box.width()));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        action_->trigger();
+        topMenu(menu_)->close();
+    }
+
+private:
+    QAction* action_;
+    QMenu* menu_;
+    QColor color_;
+    bool emphasised_;
+};
+
+}  // namespace
+
+QPoint rowContextMenuOrigin(QPoint pointer, QSize overlay) {
+    int x = pointer.x();
+    if (x + kContextMenuMinWidth > overlay.width()) {
+        x = std::clamp(x - kContextMenuMinWidth, 0, std::max(0, overlay.width() - kContextMenuMinWidth));
+    }
+    const int y = std::clamp(pointer.y(), 0, std::max(0, overlay.height()));
+    return {x, y};
+}
+
+int contextSubmenuLeft(int entryLeft, int entryWidth, int overlayWidth) {
+    const int right = entryLeft + entryWidth - 4;
+    if (right + kContextMenuMinWidth <= overlayWidth) return right;
+    return std::clamp(entryLeft - kContextMenuMinWidth + 4, 0, std::max(0, overlayWidth - kContextMenuMinWidth));
+}
+
+void buildContextMenuEntries(QMenu* menu, const std::vector<RowContextAction>& actions) {
+    const AppColors& c = currentAppColors();
+    for (const RowContextAction& action : actions) {
+        if (action.dividerBefore && !menu->actions().isEmpty()) menu->addSeparator();
+        if (!action.nested.empty()) {
+            auto* submenu = new ContextSubmenu(menu);
+            submenu->setTitle(action.label);
+            submenu->setIcon(action.icon);
+            submenu->setStyleSheet(menuStyle());
+            submenu->setObjectName(QStringLiteral("context-submenu-") + action.id);
+            buildContextMenuEntries(submenu, action.nested);
+            QAction* entry = menu->addMenu(submenu);
+            entry->setEnabled(action.enabled);
+            entry->setProperty(kActionId, action.id);
+            continue;
+        }
+        const bool coloured = action.enabled && (action.destructive || action.emphasised);
+        QAction* entry = nullptr;
+        if (coloured) {
+            auto* widgetEntry = new QWidgetAction(menu);
+            widgetEntry->setIcon(action.icon);
+            widgetEntry->setText(action.label);
+            widgetEntry->setDefaultWidget(new ColouredContextEntry(
+                widgetEntry, menu, action.destructive ? c.danger : c.primary, !action.destructive));
+            menu->addAction(widgetEntry);
+            entry = widgetEntry;
+        } else {
+            entry = menu->addAction(action.icon, action.label);
+        }
+        entry->setObjectName(QStringLiteral("context-action-") + action.id);
+        entry->setProperty(kActionId, action.id);
+        entry->setEnabled(action.enabled);
+        const QString hint = action.hint.trimmed();
+        if (!hint.isEmpty()) {
+            entry->setToolTip(hint);
+            entry->setProperty("hasHint", true);
+        }
+        const QString id = action.id;
+        QObject::connect(entry, &QAction::triggered, menu, [menu, id] { topMenu(menu)->setProperty(kChosenId, id); });
+    }
+}
+
+QMenu* showRowContextMenu(const std::vector<RowContextAction>& actions, QWidget* context,
+                          ContextActionHandler onContextAction, QPoint globalPosition, std::function<void()> onClosed) {
+    if (context == nullptr || actions.empty()) return nullptr;
+    QWidget* overlay = context->window();
+    auto* menu = new ContextSubmenu(overlay);
+    menu->setObjectName(QStringLiteral("row-context-menu"));
+    menu->setProperty("overlay", QVariant::fromValue(overlay));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menuStyle());
+    buildContextMenuEntries(menu, actions);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, onContextAction, onClosed] {
+        const QString id = menu->property(kChosenId).toString();
+        // After the menu has closed: the handler may open another menu.
+        QTimer::singleShot(0, [id, onContextAction, onClosed] {
+            if (!id.isEmpty() && onContextAction) onContextAction(id);
+            if (onClosed) onClosed();
+        });
+        menu->deleteLater();
+    });
+    const QPoint origin = rowContextMenuOrigin(overlay->mapFromGlobal(globalPosition), overlay->size());
+    menu->popup(overlay->mapToGlobal(origin));
+    return menu;
+}
+
+}  // namespace nurv

@@ -1,0 +1,64 @@
+#include "ui/status/connection_status.h"
+
+#include "core/base/text.h"
+#include "ui/theme/app_palette.h"
+
+namespace nurv {
+
+namespace {
+
+constexpr double kWideBar = 1400;
+
+long long pendingOf(const std::optional<ShellQueueCounts>& counts) { return counts ? counts->pending : 0; }
+
+}  // namespace
+
+std::string formatActionCount(long long n) {
+    return std::to_string(n) + " " + russianPlural(n, "действие", "действия", "действий");
+}
+
+std::string describeAttentionCount(long long n) {
+    return russianPlural(n, "Требует", "Требуют", "Требуют") + " внимания: " + std::to_string(n);
+}
+
+std::string describeConnectionStatus(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts) {
+    const long long p = pendingOf(counts);
+    switch (connection) {
+        case Nurv3ShellConnection::online:
+            if (!counts) return "На связи";
+            if (p == 0) return "Всё отправлено";
+            return "Отправляем · " + formatActionCount(p);
+        case Nurv3ShellConnection::offline:
+            if (p == 0) return "Нет связи · действия сохраняются на компьютере";
+            return "Нет связи · " + formatActionCount(p) + " " +
+                   russianPlural(p, "сохранено", "сохранены", "сохранены") + " на компьютере";
+        case Nurv3ShellConnection::checking:
+            break;
+    }
+    if (p == 0) return "Проверяем связь";
+    return "Проверяем связь · в очереди " + formatActionCount(p);
+}
+
+std::string describeAttentionTooltip(long long deadLetters) {
+    return describeAttentionCount(deadLetters) +
+           ". Отправка остановлена, действия сохранены на компьютере — нужна проверка администратором.";
+}
+
+std::string attentionChipText(long long deadLetters, double barWidth) {
+    return barWidth >= kWideBar ? describeAttentionCount(deadLetters) : std::to_string(deadLetters);
+}
+
+StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long long pending, const AppPalette& palette) {
+    switch (connection) {
+        case Nurv3ShellConnection::online:
+            if (pending == 0) return {palette.success, palette.successTint};
+            return {palette.primaryStrong, palette.primaryTint};
+        case Nurv3ShellConnection::offline:
+            return {palette.warning, palette.warningTint};
+        case Nurv3ShellConnection::checking:
+            break;
+    }
+    return {palette.textMuted, palette.surfaceSubtle};
+}
+
+}  // namespace nurv

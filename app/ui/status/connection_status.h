@@ -1,0 +1,40 @@
+#pragma once
+// The top bar's words for the connection and the send queue: one short
+// Russian phrase, its colours, and the attention phrase for actions whose
+// delivery stopped.
+
+#include "core/enums/enums_navigation.h"
+
+#include <QColor>
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct AppPalette;
+
+struct ShellQueueCounts {
+    long long pending = 0;      // stored locally, not yet delivered
+    long long deadLetters = 0;  // delivery stopped; needs an administrator
+};
+
+// "1 действие", "3 действия", "5 действий".
+std::string formatActionCount(long long n);
+// "Требует внимания: 1", "Требуют внимания: 3".
+std::string describeAttentionCount(long long n);
+std::string describeConnectionStatus(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts);
+// The attention chip's tooltip.
+std::string describeAttentionTooltip(long long deadLetters);
+// The chip's text: the phrase on a wide bar (1400 px or more), else the number.
+std::string attentionChipText(long long deadLetters, double barWidth);
+
+struct StatusColorPair {
+    QColor state;  // the dot and the text
+    QColor soft;   // the chip's fill
+};
+
+// Success only when online with nothing pending.
+StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long long pending, const AppPalette& palette);
+
+}  // namespace nurv

@@ -1,0 +1,72 @@
+#include "ui/toolbar/toolbar_action_item.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/spinning_icon.h"
+#include "ui/toolbar/toolbar_item_kind.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace nurv {
+
+ToolbarActionItem::ToolbarActionItem(ToolbarActionItemSpec spec, QWidget* parent) : QPushButton(parent) {
+    setToolbarItemKind(this, ToolbarItemKind::button);
+    const AppColors& c = currentAppColors();
+    const bool enabled = static_cast<bool>(spec.onPressed);
+    setEnabled(enabled);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    if (!spec.icon.isNull()) {
+        if (spec.busy) {
+            spinner_ = new SpinningIcon(spec.icon, 18, this);
+            spinner_->setObjectName(QStringLiteral("toolbar-action-spinner"));
+            row->addWidget(spinner_);
+        } else {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(spec.icon.pixmap(18, 18));
+            row->addWidget(icon);
+        }
+    }
+    const int maxWidth = spec.primary ? kToolbarPrimaryLabelMaxWidth : kToolbarLabelMaxWidth;
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("toolbar-action-label"));
+    QFont f = label_->font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    label_->setFont(f);
+    label_->setText(QFontMetrics(f).elidedText(spec.label, Qt::ElideRight, maxWidth));
+    label_->setMaximumWidth(maxWidth);
+    label_->setToolTip(spec.label);
+    row->addWidget(label_);
+    row->addStretch(1);
+
+    QColor fill, border, text;
+    if (spec.primary) {
+        setMinimumSize(132, 46);
+        fill = enabled ? c.primary : c.border;
+        border = fill;
+        text = enabled ? c.onPrimary : c.textMuted;
+    } else {
+        setMinimumSize(86, 46);
+        fill = c.surface;
+        border = spec.destructive ? c.danger : c.border;
+        text = !enabled ? c.textMuted : spec.destructive ? c.danger : c.text;
+    }
+    setFixedHeight(46);
+    label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                 "QPushButton:hover { border-color: %3; }")
+                      .arg(fill.name(), border.name(), spec.primary ? border.name() : c.borderStrong.name()));
+    if (spec.onPressed) connect(this, &QPushButton::clicked, this, [cb = spec.onPressed] { cb(); });
+}
+
+QSize ToolbarActionItem::sizeHint() const {
+    // The content lives in a layout, which the button's own hint ignores.
+    return layout()->sizeHint().expandedTo(minimumSize());
+}
+
+}  // namespace nurv

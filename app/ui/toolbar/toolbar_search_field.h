@@ -1,0 +1,30 @@
+#pragma once
+// The search box of a toolbar: a dense, filled list search field of the
+// given width, 46 px high.
+
+#include "ui/fields/list_search_field.h"
+
+#include <QWidget>
+
+namespace nurv {
+
+struct ToolbarSearchFieldSpec {
+    QLineEdit* controller = nullptr;
+    QString hint;
+    bool enabled = true;
+    int width = 260;
+    ListSearchField::TextCallback onChanged;
+    ListSearchField::TextCallback onSubmitted;
+};
+
+class ToolbarSearchField : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolbarSearchField(ToolbarSearchFieldSpec spec, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    ListSearchField* field() const { return field_; }
+
+private:
+    ListSearchField* field_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,144 @@
+#include "core/base/text.h"
+#include "core/net/app_build_identity.h"
+#include "ui/controls/labeled_value.h"
+#include "ui/controls/product_logo.h"
+#include "ui/controls/segmented_choice.h"
+#include "ui/controls/share_bar.h"
+#include "ui/dialogs/branded_dialog.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui_screenshots.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace nurv {
+namespace {
+
+TEST(ShareBarWeights, ClampedAndRounded) {
+    struct Case {
+        double share;
+        int weightShare, weightRest;
+    };
+    const Case cases[] = {{33.3, 333, 667}, {0.01, 1, 1000}, {-5, 0, 1000},   {250, 1000, 0},
+                          {0, 0, 1000},     {100, 1000, 0},  {99.99, 1000, 1}};
+    for (const Case& c : cases) {
+        const ShareBarWeights w = shareBarWeights(c.share);
+        EXPECT_EQ(w.share, c.weightShare) << c.share;
+        EXPECT_EQ(w.rest, c.weightRest) << c.share;
+    }
+    EXPECT_EQ(shareBarWeights(std::numeric_limits<double>::quiet_NaN()).share, 0);
+}
+
+TEST(SegmentedChoice, SelectedByValueAndTapsUnlessDisabled) {
+    std::vector<QString> chosen;
+    SegmentedChoice choice(
+        {{QStringLiteral("day"), QStringLiteral("Сегодня")}, {QStringLiteral("week"), QStringLiteral("Неделя")}},
+        QStringLiteral("week"), false, [&](const QString& v) { chosen.push_back(v); });
+    choice.show();
+    const std::vector<QPushButton*> segments = choice.segments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_FALSE(segments[0]->property("selected").toBool());
+    EXPECT_TRUE(segments[1]->property("selected").toBool());
+    QTest::mouseClick(segments[0], Qt::LeftButton);
+    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("day")});
+
+    SegmentedChoice none({{QStringLiteral("day"), QStringLiteral("Сегодня")}}, QStringLiteral("year"), true,
+                         [&](const QString& v) { chosen.push_back(v); });
+    none.show();
+    EXPECT_FALSE(none.segments()[0]->property("selected").toBool());
+    QTest::mouseClick(none.segments()[0], Qt::LeftButton);
+    EXPECT_EQ(chosen.size(), 1u);
+}
+
+TEST(BrandedDialog, SubtitleOnlyWhenNotBlankAndPrimaryAccentByDefault) {
+    QWidget window;
+    window.resize(1000, 700);
+    BrandedDialog blank({QStringLiteral("Доступно обновление"), QStringLiteral("   "), QIcon(), nullptr, {}}, &window);
+    EXPECT_EQ(blank.findChild<QLabel*>(QStringLiteral("branded-dialog-subtitle")), nullptr);
+    EXPECT_EQ(blank.accent(), currentAppColors().primary);
+    EXPECT_EQ(blank.width(), 560);
+    EXPECT_EQ(BrandedDialog::widthFor(500), 452);
+    BrandedDialog accented({QStringLiteral("Т"), QStringLiteral("Подзаголовок"), QIcon(), nullptr, {}, QColor(Qt::red)},
+                           &window);
+    EXPECT_NE(accented.findChild<QLabel*>(QStringLiteral("branded-dialog-subtitle")), nullptr);
+    EXPECT_EQ(accented.accent(), QColor(Qt::red));
+}
+
+TEST(VersionChangeBadge, ShowsTheApplicationVersion) {
+    VersionChangeBadge badge(QStringLiteral("3.1.0"));
+    QStringList values;
+    for (auto* label : badge.findChildren<QLabel*>(QStringLiteral("labeled-value"))) values << label->toolTip();
+    EXPECT_EQ(values, (QStringList{toQString(AppBuildIdentity::current().appVersion), QStringLiteral("3.1.0")}));
+}
+
+TEST(SmallControls, AddButtonDisabledWithoutHandlerAndCountBoxKeepsItsChip) {
+    std::unique_ptr<QWidget> disabled(makeAddIconButton(QStringLiteral("Добавить"), nullptr));
+    EXPECT_FALSE(disabled->isEnabled());
+    EXPECT_EQ(disabled->toolTip(), QStringLiteral("Добавить"));
+    LabeledCountBox box(QStringLiteral("Очень длинная подпись метрики, которая не помещается"), 12LL);
+    box.resize(140, 40);
+    box.show();
+    QCoreApplication::processEvents();
+    auto* chip = box.findChild<QLabel*>(QStringLiteral("count-box-chip"));
+    auto* label = box.findChild<QLabel*>(QStringLiteral("count-box-label"));
+    EXPECT_EQ(chip->text(), QStringLiteral("12"));
+    EXPECT_GE(chip->width(), chip->sizeHint().width());
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+}
+
+TEST(SmallControls, ScreenshotsOfTheBrandedDialogAndSmallControls) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget window;
+        registerAppPalette(&window, dark);
+        window.resize(900, 600);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new VersionChangeBadge(QStringLiteral("3.1.0")));
+        column->addWidget(new LabelValueRow(QStringLiteral("Размер"), QStringLiteral("48 МБ")));
+        column->addWidget(new ShareBar(33.3));
+        column->addWidget(new SegmentedChoice({{QStringLiteral("day"), QStringLiteral("Сегодня")},
+                                               {QStringLiteral("week"), QStringLiteral("Неделя")},
+                                               {QStringLiteral("month"), QStringLiteral("Месяц")}},
+                                              QStringLiteral("week"), false, [](const QString&) {}));
+        auto* row = new QHBoxLayout;
+        row->addWidget(new PeriodRangeButtons(
+            QStringLiteral("01.03.2025"), QStringLiteral("—"), false, [] {}, [] {}));
+        row->addWidget(new LabeledCountBox(QStringLiteral("Брони"), 12LL));
+        row->addWidget(makeAddIconButton(QStringLiteral("Добавить"), [] {}));
+        row->addWidget(makeAddIconButton(QStringLiteral("Добавить"), nullptr));
+        column->addLayout(row);
+        auto* later = new QPushButton(QStringLiteral("Позже"));
+        auto* install = new QPushButton(QStringLiteral("Установить и перезапустить"));
+        BrandedDialog dialog({QStringLiteral("Доступно обновление"),
+                              QStringLiteral("Новая версия готова к установке"),
+                              QIcon(),
+                              content,
+                              {later, install}},
+                             &window);
+        dialog.adjustSize();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
+        image.fill(currentAppColors().pageBackground);
+        QPainter p(&image);
+        dialog.render(&p, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
+        p.end();
+        EXPECT_TRUE(image.save(testing::screenshotPath(dark ? QStringLiteral("branded_dialog_dark")
+                                                            : QStringLiteral("branded_dialog_light"))));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv

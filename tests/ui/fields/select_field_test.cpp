@@ -1,0 +1,179 @@
+#include "ui/fields/select_field.h"
+#include "ui/fields/select_menu_overlay.h"
+#include "ui/fields/select_menu_panel.h"
+#include "ui/theme/app_colors.h"
+#include "ui_screenshots.h"
+
+#include "support/stepped_animation_driver.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+std::vector<SelectMenuItem> cityItems() {
+    return {{QStringLiteral("msk"), QStringLiteral("Москва")},
+            {QStringLiteral("spb"), QStringLiteral("Санкт-Петербург")},
+            {QStringLiteral("kzn"), QStringLiteral("Казань"), false}};
+}
+
+class SelectFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        dismissActiveDropdownMenu();
+        driver.advanceMs(400);
+        window.reset();
+        setAppDarkMode(false);
+    }
+
+    SelectField* addField(const QString& name, QRect geometry, std::optional<QVariant> value,
+                          SelectField::ChangeCallback onChanged) {
+        auto* field = new SelectField(std::move(value), cityItems(), std::move(onChanged), {}, window.get());
+        field->setObjectName(name);
+        field->setGeometry(geometry);
+        field->show();
+        return field;
+    }
+    SelectMenuPanel* panel() const {
+        SelectMenuPanel* found = nullptr;
+        for (auto* p : window->findChildren<SelectMenuPanel*>()) {
+            if (!p->closing()) found = p;
+        }
+        return found;
+    }
+
+    testing::SteppedAnimationDriver driver;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(SelectFieldTest, ChoosingAnItemReportsItsValueAndClosesTheMenu) {
+    std::vector<QVariant> changes;
+    SelectField* field = addField(QStringLiteral("city"), {20, 20, 220, 46}, QStringLiteral("unknown"),
+                                  [&](const QVariant& v) { changes.push_back(v); });
+    EXPECT_EQ(field->shownText(), QString());  // a value that matches no item shows an empty line
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->menuOpen());
+    ASSERT_NE(panel(), nullptr);
+    driver.advanceMs(200);
+    EXPECT_EQ(panel()->geometry().top(), 20 + 46 - 1);  // same width: overlaps the field's border
+
+    // A disabled item cannot be chosen.
+    QTest::mouseClick(panel()->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-2")), Qt::LeftButton);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(field->menuOpen());
+
+    QTest::mouseClick(panel()->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), Qt::LeftButton);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].toString(), QStringLiteral("spb"));
+    EXPECT_FALSE(field->menuOpen());
+    EXPECT_FALSE(selectMenuIsOpen());
+    driver.advanceMs(240);
+    EXPECT_TRUE(window->findChildren<SelectMenuPanel*>().isEmpty());  // removed after the closing animation
+}
+
+TEST_F(SelectFieldTest, OpeningASecondMenuClosesTheFirstWithoutAChoice) {
+    std::vector<SelectMenuResult> first;
+    showSelectMenuOverlay(window.get(), std::nullopt, cityItems(),
+                          QRect(window->mapToGlobal(QPoint(20, 20)), QSize(200, 40)), {},
+                          [&](SelectMenuResult r) { first.push_back(r); });
+    ASSERT_TRUE(selectMenuIsOpen());
+    std::vector<SelectMenuResult> second;
+    showSelectMenuOverlay(window.get(), std::nullopt, cityItems(),
+                          QRect(window->mapToGlobal(QPoint(300, 20)), QSize(200, 40)), {},
+                          [&](SelectMenuResult r) { second.push_back(r); });
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(first[0].selected);
+    EXPECT_TRUE(second.empty());
+    EXPECT_TRUE(selectMenuIsOpen());
+    dismissActiveDropdownMenu();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_FALSE(second[0].selected);
+    EXPECT_FALSE(selectMenuIsOpen());
+    dismissActiveDropdownMenu();  // nothing open: nothing happens
+    EXPECT_EQ(second.size(), 1u);
+}
+
+TEST_F(SelectFieldTest, ClickingTheFieldOfAnOpenMenuOrPressingEscapeClosesWithoutChoosing) {
+    int changes = 0;
+    SelectField* field =
+        addField(QStringLiteral("city"), {20, 20, 220, 46}, std::nullopt, [&](const QVariant&) { ++changes; });
+    QTest::mouseClick(field, Qt::LeftButton);
+    driver.advanceMs(200);
+    ASSERT_TRUE(field->menuOpen());
+    // The click lands on the layer over the window, which closes the menu.
+    QWidget* barrier = window->findChild<QWidget*>(QStringLiteral("select-menu-barrier"));
+    ASSERT_NE(barrier, nullptr);
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(window.get(), QPoint(60, 40)));
+    EXPECT_FALSE(field->menuOpen());
+    EXPECT_EQ(changes, 0);
+    driver.advanceMs(240);
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_NE(panel(), nullptr);
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    EXPECT_FALSE(field->menuOpen());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(SelectFieldTest, AFieldNearTheBottomOpensUpward) {
+    SelectField* low = addField(QStringLiteral("low"), {20, 450, 220, 46}, std::nullopt, [](const QVariant&) {});
+    QTest::mouseClick(low, Qt::LeftButton);
+    driver.advanceMs(200);
+    EXPECT_TRUE(low->menuOpen());
+    EXPECT_FALSE(low->menuOpensBelow());
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_FALSE(panel()->placement().below);
+    EXPECT_LE(panel()->geometry().bottom(), 450);
+    dismissActiveDropdownMenu();
+    driver.advanceMs(240);
+
+    SelectField* high = addField(QStringLiteral("high"), {20, 400, 220, 46}, std::nullopt, [](const QVariant&) {});
+    QTest::mouseClick(high, Qt::LeftButton);
+    EXPECT_TRUE(high->menuOpensBelow());  // 146 px below
+}
+
+TEST_F(SelectFieldTest, DisabledFieldDoesNotOpenAndDisposalClosesTheMenu) {
+    SelectField* disabled = addField(QStringLiteral("off"), {20, 20, 220, 46}, std::nullopt, nullptr);
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    EXPECT_FALSE(selectMenuIsOpen());
+
+    SelectField* field = addField(QStringLiteral("on"), {20, 100, 220, 46}, std::nullopt, [](const QVariant&) {});
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(selectMenuIsOpen());
+    delete field;
+    EXPECT_FALSE(selectMenuIsOpen());
+}
+
+TEST_F(SelectFieldTest, ScreenshotsOfAnOpenMenu) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        window->setStyleSheet(dark ? QStringLiteral("background:#0F161D;") : QStringLiteral("background:#F4F7FA;"));
+        SelectField* field =
+            addField(QStringLiteral("city"), {20, 20, 240, 46}, QStringLiteral("spb"), [](const QVariant&) {});
+        QTest::mouseClick(field, Qt::LeftButton);
+        driver.advanceMs(200);
+        window->resize(320, 260);
+        EXPECT_TRUE(testing::saveScreenshot(
+            *window, dark ? QStringLiteral("select_menu_dark") : QStringLiteral("select_menu_light")));
+        dismissActiveDropdownMenu();
+        driver.advanceMs(240);
+        delete field;
+    }
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,216 @@
+#include "ui/fields/select_menu_overlay.h"
+#include "ui/fields/select_menu_panel.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/spinning_icon.h"
+#include "ui/toolbar/toolbar_action_item.h"
+#include "ui/toolbar/toolbar_caption.h"
+#include "ui/toolbar/toolbar_card_toggle.h"
+#include "ui/toolbar/toolbar_date_field.h"
+#include "ui/toolbar/toolbar_dropdown.h"
+#include "ui/toolbar/toolbar_search_field.h"
+#include "ui_screenshots.h"
+
+#include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nurv {
+namespace {
+
+QIcon dotIcon() {
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x07, 0x79, 0x9C), 2));
+    p.drawArc(QRectF(3, 3, 12, 12), 0, 270 * 16);
+    return QIcon(pixmap);
+}
+
+class ToolbarControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(760, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        dismissActiveDropdownMenu();
+        driver.advanceMs(300);
+        window.reset();
+        setAppDarkMode(false);
+    }
+    template <typename T>
+    T* place(T* widget, QPoint at) {
+        widget->setParent(window.get());
+        widget->move(at);
+        widget->show();
+        return widget;
+    }
+    QAbstractButton* menuItem(int index) {
+        for (auto* panel : window->findChildren<SelectMenuPanel*>()) {
+            if (!panel->closing())
+                return panel->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-%1").arg(index));
+        }
+        return nullptr;
+    }
+
+    testing::SteppedAnimationDriver driver;
+    testing::FakeClock clock{Instant::fromMillisSinceEpoch(1741132800000)};  // 2025-03-05T00:00Z
+    std::unique_ptr<QWidget> window;
+};
+
+TEST(ToolbarDropdownItems, AllFirstAndUnknownValuesShowEmpty) {
+    const std::vector<SelectMenuItem> items = toolbarDropdownItems({QStringLiteral("Готов"), QStringLiteral("Ремонт")});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].label, QStringLiteral("Все"));
+    EXPECT_EQ(items[0].value.toString(), QString());
+    EXPECT_EQ(items[2].value.toString(), QStringLiteral("Ремонт"));
+    EXPECT_EQ(dropdownShownValue(QStringLiteral("Ремонт"), items), QStringLiteral("Ремонт"));
+    EXPECT_EQ(dropdownShownValue(QStringLiteral("Продан"), items), QString());
+    const std::vector<SelectMenuItem> filters = listFilterDropdownItems(
+        {{QString(), QStringLiteral("Все клиенты")},
+         {QStringLiteral("passport_missing"), QStringLiteral("Скан есть, паспорт не заполнен")}});
+    EXPECT_EQ(filters.size(), 2u);
+    EXPECT_EQ(dropdownShownValue(QStringLiteral("nope"), filters), QString());
+}
+
+TEST(DatePickerInitialDate, ParsedTextTodayOrTheNearestEndOfTheRange) {
+    testing::FakeClock clock{Instant::fromMillisSinceEpoch(1741132800000)};
+    EXPECT_EQ(datePickerInitialDate(QStringLiteral("31.12.2024"), clock), QDate(2024, 12, 31));
+    EXPECT_EQ(datePickerInitialDate(QStringLiteral("когда-нибудь"), clock), QDate(2025, 3, 5));
+    EXPECT_EQ(datePickerInitialDate(QStringLiteral("01.06.2019"), clock), QDate(2020, 1, 1));
+    EXPECT_EQ(datePickerInitialDate(QStringLiteral("2040-02-01"), clock), QDate(2035, 1, 1));
+}
+
+TEST_F(ToolbarControlsTest, DropdownWithAnUnknownValueShowsAllAndChoosingAllReportsEmpty) {
+    std::vector<QString> changes;
+    auto* dropdown = place(new ToolbarDropdown(
+                               QStringLiteral("Продан"), {QStringLiteral("Готов"), QStringLiteral("Ремонт")},
+                               [&](const QString& v) { changes.push_back(v); }, true),
+                           {10, 10});
+    EXPECT_EQ(dropdown->shownText(), QStringLiteral("Все"));
+    EXPECT_EQ(dropdown->size(), QSize(190, 46));
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    ASSERT_NE(menuItem(2), nullptr);
+    QTest::mouseClick(menuItem(2), Qt::LeftButton);
+    driver.advanceMs(300);
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    QTest::mouseClick(menuItem(0), Qt::LeftButton);
+    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("Ремонт"), QString()}));
+}
+
+TEST_F(ToolbarControlsTest, DisabledDropdownDoesNotOpen) {
+    auto* dropdown = place(new ToolbarDropdown(
+                               QString(), {QStringLiteral("Готов")}, [](const QString&) {}, false),
+                           {10, 10});
+    QTest::mouseClick(dropdown, Qt::LeftButton);
+    EXPECT_FALSE(selectMenuIsOpen());
+}
+
+TEST_F(ToolbarControlsTest, TheDateFieldWritesTheChosenDay) {
+    auto* controller = new QLineEdit(QStringLiteral("31.12.2024"));
+    int changes = 0;
+    auto* field = place(new ToolbarDateField(
+                            controller, true, [&] { ++changes; }, clock),
+                        {10, 10});
+    QTest::mouseClick(field->pickerButton(), Qt::LeftButton);
+    ASSERT_NE(field->picker(), nullptr);
+    auto* calendar = field->picker()->findChild<QCalendarWidget*>(QStringLiteral("toolbar-date-calendar"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 12, 31));
+    calendar->setSelectedDate(QDate(2025, 3, 5));
+    field->picker()->accept();
+    EXPECT_EQ(controller->text(), QStringLiteral("05.03.2025"));
+    EXPECT_EQ(changes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Cancelling changes nothing; a disabled field opens no picker.
+    QTest::mouseClick(controller, Qt::LeftButton);
+    ASSERT_NE(field->picker(), nullptr);
+    field->picker()->reject();
+    EXPECT_EQ(changes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    field->setEnabled(false);
+    field->openPicker();
+    EXPECT_EQ(field->picker(), nullptr);
+}
+
+TEST_F(ToolbarControlsTest, ActionItemsDisabledBusyAndCut) {
+    auto* disabled = place(new ToolbarActionItem({QStringLiteral("Экспорт"), nullptr, dotIcon()}), {10, 10});
+    EXPECT_FALSE(disabled->isEnabled());
+    int presses = 0;
+    auto* busy =
+        place(new ToolbarActionItem({QStringLiteral("Обновить"), [&] { ++presses; }, dotIcon(), true}), {10, 70});
+    ASSERT_NE(busy->spinner(), nullptr);
+    EXPECT_TRUE(busy->spinner()->spinning());
+    const double before = busy->spinner()->angle();
+    driver.advanceMs(200);
+    EXPECT_NE(busy->spinner()->angle(), before);
+    QTest::mouseClick(busy, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    const QString longLabel = QStringLiteral("Очень длинное название действия, которое не помещается");
+    auto* plain = place(new ToolbarActionItem({longLabel, [] {}}), {10, 130});
+    auto* primary = place(new ToolbarActionItem({longLabel, [] {}, {}, false, false, true}), {10, 190});
+    EXPECT_TRUE(plain->labelView()->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(plain->labelView()->maximumWidth(), 142);
+    EXPECT_EQ(primary->labelView()->maximumWidth(), 260);
+    EXPECT_GT(primary->labelView()->text().size(), plain->labelView()->text().size());
+    EXPECT_EQ(plain->property("toolbarItemKind").toString(), QStringLiteral("button"));
+}
+
+TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto* page = new QWidget;
+        testing::fillWithPageBackground(*page);
+        page->resize(1180, 140);
+        auto* column = new QVBoxLayout(page);
+        auto* first = new SectionToolbar(
+            {new ToolbarActionItem({QStringLiteral("Новый клиент"), [] {}, dotIcon(), false, false, true}),
+             new ToolbarActionItem({QStringLiteral("Обновить"), [] {}, dotIcon(), true}),
+             new ToolbarActionItem({QStringLiteral("Удалить"), [] {}, {}, false, true}),
+             new ToolbarActionItem({QStringLiteral("Экспорт"), nullptr}), new ToolbarDivider,
+             new ToolbarCardToggle(true, [] {}), new ToolbarCardToggle(false, [] {})},
+            QStringLiteral("clients_toolbar"));
+        auto* second = new SectionToolbar(
+            {new ToolbarSearchField({new QLineEdit, QStringLiteral("Поиск по имени или телефону")}, clock),
+             new ToolbarLabeledItem(QStringLiteral("Статус"),
+                                    new ToolbarDropdown(
+                                        QString(), {QStringLiteral("Готов")}, [](const QString&) {}, true)),
+             new ListFilterDropdown(
+                 QStringLiteral("passport_missing"),
+                 {{QString(), QStringLiteral("Все клиенты")},
+                  {QStringLiteral("passport_missing"), QStringLiteral("Скан есть, паспорт не заполнен")}},
+                 [](const QString&) {}, true, 240),
+             new ToolbarCaption(QStringLiteral("с")),
+             new ToolbarDateField(
+                 new QLineEdit(QStringLiteral("05.03.2025")), true, [] {}, clock)},
+            QStringLiteral("reports_toolbar"));
+        column->addWidget(first);
+        column->addWidget(second);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("clients_toolbar_items")), nullptr);
+        EXPECT_TRUE(testing::saveScreenshot(
+            *page, dark ? QStringLiteral("toolbar_controls_dark") : QStringLiteral("toolbar_controls_light")));
+        delete page;
+    }
+}
+
+}  // namespace
+}  // namespace nurv
