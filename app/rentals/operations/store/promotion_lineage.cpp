@@ -5,10 +5,10 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -69,15 +69,6 @@ bool sameTime(const Json& a, const Json& b) {
     return x.zoned == y.zoned && *x.moment == *y.moment;
 }
 
-std::optional<double> realOfText(const Json& value) {
-    const std::string text = trimText(jsonTextForm(value));
-    if (text.empty()) return std::nullopt;
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return parsed;
-}
-
 std::string textOrNullWord(const Json& object, const char* key) {
     const Json& value = member(object, key);
     return value.is_null() ? std::string("null") : jsonTextForm(value);
@@ -86,7 +77,8 @@ std::string textOrNullWord(const Json& object, const char* key) {
 bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
     const std::string name = key;
     if (name == "start_time" || name == "planned_end_time") return !sameTime(member(payload, key), member(rental, key));
-    if (name == "paid_hours") return realOfText(member(payload, key)) != realOfText(member(rental, key));
+    if (name == "paid_hours")
+        return realFromText(jsonTextForm(member(payload, key))) != realFromText(jsonTextForm(member(rental, key)));
     return textOrNullWord(payload, key) != textOrNullWord(rental, key);
 }
 
