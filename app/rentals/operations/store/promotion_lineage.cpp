@@ -8,6 +8,7 @@
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
+#include "rentals/operations/store/same_operation_time.h"
 
 #include <cmath>
 #include <map>
@@ -47,28 +48,6 @@ std::set<std::string> promotionItemSet(const Json& promotion) {
     return ids;
 }
 
-// A time text as a moment and whether it carried a zone; none when it does
-// not parse.
-struct ParsedTime {
-    std::optional<Instant> moment;
-    bool zoned = false;
-};
-
-ParsedTime parseTime(const Json& value) {
-    ParsedTime parsed;
-    if (!value.is_string()) return parsed;
-    parsed.moment = Instant::parseIso8601(trimText(value.get<std::string>()));
-    if (parsed.moment) parsed.zoned = parsed.moment->isUtc();
-    return parsed;
-}
-
-bool sameTime(const Json& a, const Json& b) {
-    const ParsedTime x = parseTime(a);
-    const ParsedTime y = parseTime(b);
-    if (!x.moment || !y.moment) return !x.moment && !y.moment;
-    return x.zoned == y.zoned && *x.moment == *y.moment;
-}
-
 std::string textOrNullWord(const Json& object, const char* key) {
     const Json& value = member(object, key);
     return value.is_null() ? std::string("null") : jsonTextForm(value);
@@ -76,7 +55,8 @@ std::string textOrNullWord(const Json& object, const char* key) {
 
 bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
     const std::string name = key;
-    if (name == "start_time" || name == "planned_end_time") return !sameTime(member(payload, key), member(rental, key));
+    if (name == "start_time" || name == "planned_end_time")
+        return !sameOperationTime(member(payload, key), member(rental, key));
     if (name == "paid_hours")
         return realFromText(jsonTextForm(member(payload, key))) != realFromText(jsonTextForm(member(rental, key)));
     return textOrNullWord(payload, key) != textOrNullWord(rental, key);
