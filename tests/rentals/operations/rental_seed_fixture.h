@@ -22,6 +22,9 @@ inline const char* const kSeedBikeA = "b1b1b1b1-0000-4000-8000-000000000001";
 inline const char* const kSeedBikeB = "b1b1b1b1-0000-4000-8000-000000000002";
 inline const char* const kSeedBikeC = "b1b1b1b1-0000-4000-8000-000000000003";
 inline const char* const kSeedBooking = "b0b0b0b0-0000-4000-8000-000000000001";
+inline const char* const kSeedBookingItems[] = {"22222222-0000-4000-8000-000000000001",
+                                                "22222222-0000-4000-8000-000000000002",
+                                                "22222222-0000-4000-8000-000000000003"};
 inline const char* const kSeedRental = "d1d1d1d1-0000-4000-8000-000000000001";
 inline const char* const kSeedItemA = "11111111-0000-4000-8000-000000000001";
 inline const char* const kSeedItemB = "11111111-0000-4000-8000-000000000002";
@@ -41,6 +44,21 @@ public:
         for (const char* bike : {kSeedBikeA, kSeedBikeB, kSeedBikeC}) seedBike(bike, "available");
         seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"name", "Иван"}}));
         storeRegistry(kInventoryCategoryRegistryKeyV2);
+        seedRow("bookings", kSeedBooking,
+                Json::object({{"id", kSeedBooking},
+                              {"point_id", kSeedPoint},
+                              {"client_id", kSeedClient},
+                              {"status", "reserved"},
+                              {"total_amount", 1000.0},
+                              {"prepayment_amount", 100.0},
+                              {"payment_method", "cash"},
+                              {"revision", 2}}),
+                2);
+        const char* const bikes[] = {kSeedBikeA, kSeedBikeB, kSeedBikeC};
+        for (int i = 0; i < 3; ++i) {
+            seedRow("booking_items", kSeedBookingItems[i],
+                    Json::object({{"id", kSeedBookingItems[i]}, {"booking_id", kSeedBooking}, {"bike_id", bikes[i]}}));
+        }
     }
 
     void seedBike(const std::string& id, const std::string& status, std::int64_t revision = 3) {
