@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
+#include "rentals/operations/bodies/rental_rows.h"
 #include "rentals/operations/contracts/rental_contract_offer.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
@@ -437,13 +438,7 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         rental["point_id"] = scope.point_id;
         rental["client_id"] = clientId;
         rental["employee_id"] = scope.employee_id;
-        if (signedIntent && signedIntent->offer) {
-            Json contract = contractSummaryOfOffer(*signedIntent->offer);
-            contract["state"] = "signed";
-            const Json receipt = signedIntent->offer->receipt.value_or(Json::object());
-            contract["signed_at"] = receipt.is_object() ? receipt.value("accepted_at", Json()) : Json();
-            rental["rental_contract"] = contract;
-        }
+        if (signedIntent && signedIntent->offer) rental["rental_contract"] = signedRentalContract(*signedIntent->offer);
         rental["status"] = "active";
         rental["tariff_type"] = payload.at("tariff_type");
         rental["start_time"] = at;
@@ -469,25 +464,9 @@ QCoro::Task<BookingActivationResult> buildBookingActivateOperation(BusinessOpera
         upsertProjectedEntityRow(store->entityCache(), tx, rentalId, "rentals", at, rental, pointId, 1);
         for (std::size_t l = 0; l < activated.size(); ++l) {
             const Json& item = payload.at("items").at(l);
-            const std::string itemId = jsonTextForm(item.at("item_id"));
-            const std::string bikeId = jsonTextForm(item.at("bike_id"));
-            Json itemRow = Json::object(
-                {{"id", itemId}, {"rental_id", rentalId}, {"bike_id", bikeId}, {"price", item.at("price")}});
-            if (item.contains("pricing_snapshot")) itemRow["pricing_snapshot"] = item.at("pricing_snapshot");
-            itemRow["status"] = "active";
-            itemRow["payment_method"] = optionalText(payment.payment_method);
-            itemRow["payment_status"] = payment.payment_status;
-            itemRow["created_at"] = at;
-            itemRow["updated_at"] = at;
-            itemRow["revision"] = 1;
-            upsertProjectedEntityRow(store->entityCache(), tx, itemId, "rental_items", at, itemRow, pointId, 1);
-            Json bike = bikePayloads[l];
-            const std::int64_t revision = maxRevision(bikeRows[l], bike) + 1;
-            bike["id"] = bikeId;
-            bike["status"] = "rented";
-            bike["updated_at"] = at;
-            bike["revision"] = revision;
-            upsertProjectedEntityRow(store->entityCache(), tx, bikeId, "bikes", at, bike, pointId, revision);
+            writeActiveRentalItem(store->entityCache(), tx, item, rentalId, payment, at, pointId);
+            markBikeRented(store->entityCache(), tx, bikeRows[l], bikePayloads[l], jsonTextForm(item.at("bike_id")), at,
+                           pointId);
         }
         recordCashEntries(store->entityCache(), tx, cashEntries, pointId, at);
         for (const std::size_t i : activated) {

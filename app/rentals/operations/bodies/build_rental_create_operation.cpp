@@ -6,6 +6,7 @@
 #include "core/json/lenient_values.h"
 #include "rentals/operations/bodies/record_rental_deposit.h"
 #include "rentals/operations/bodies/rental_operation_idempotency.h"
+#include "rentals/operations/bodies/rental_rows.h"
 #include "rentals/operations/contracts/rental_contract_offer.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
 #include "rentals/operations/pricing/apply_category_pricing_to_operation.h"
@@ -65,13 +66,7 @@ Json rentalRow(const Json& payload, const std::string& tariffType, const std::op
     row["status"] = "active";
     row["tariff_type"] = tariffType;
     if (promotion) row["promotion"] = *promotion;
-    if (signedIntent && signedIntent->offer) {
-        Json contract = contractSummaryOfOffer(*signedIntent->offer);
-        contract["state"] = "signed";
-        const Json receipt = signedIntent->offer->receipt.value_or(Json::object());
-        contract["signed_at"] = receipt.is_object() ? receipt.value("accepted_at", Json()) : Json();
-        row["rental_contract"] = contract;
-    }
+    if (signedIntent && signedIntent->offer) row["rental_contract"] = signedRentalContract(*signedIntent->offer);
     row["start_time"] = payload.at("start_time");
     row["planned_end_time"] = payload.at("planned_end_time");
     row["actual_end_time"] = nullptr;
@@ -227,30 +222,9 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
         upsertProjectedEntityRow(store->entityCache(), tx, rentalId, "rentals", at, rental, scope.point_id, 1);
         std::size_t index = 0;
         for (const Json& item : payload.at("items")) {
-            const std::string itemId = jsonTextForm(item.at("item_id"));
-            const std::string bikeId = jsonTextForm(item.at("bike_id"));
-            Json itemRow = Json::object();
-            itemRow["id"] = itemId;
-            itemRow["rental_id"] = rentalId;
-            itemRow["bike_id"] = bikeId;
-            itemRow["price"] = item.at("price");
-            if (item.contains("pricing_snapshot") && !item.at("pricing_snapshot").is_null()) {
-                itemRow["pricing_snapshot"] = item.at("pricing_snapshot");
-            }
-            itemRow["status"] = "active";
-            itemRow["payment_method"] = optionalText(payment.payment_method);
-            itemRow["payment_status"] = payment.payment_status;
-            itemRow["created_at"] = at;
-            itemRow["updated_at"] = at;
-            itemRow["revision"] = 1;
-            upsertProjectedEntityRow(store->entityCache(), tx, itemId, "rental_items", at, itemRow, scope.point_id, 1);
-            Json bike = bikePayloads[index];
-            const std::int64_t revision = maxRevision(bikeRows[index], bike) + 1;
-            bike["id"] = bikeId;
-            bike["status"] = "rented";
-            bike["updated_at"] = at;
-            bike["revision"] = revision;
-            upsertProjectedEntityRow(store->entityCache(), tx, bikeId, "bikes", at, bike, scope.point_id, revision);
+            writeActiveRentalItem(store->entityCache(), tx, item, rentalId, payment, at, scope.point_id);
+            markBikeRented(store->entityCache(), tx, bikeRows[index], bikePayloads[index],
+                           jsonTextForm(item.at("bike_id")), at, scope.point_id);
             ++index;
         }
         recordCashEntries(store->entityCache(), tx, cashEntries, scope.point_id, at);

@@ -10,6 +10,7 @@
 #include "rentals/operations/pricing/pricing_snapshot.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_entity_payloads.h"
+#include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/promotion_lineage.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_non_negative_money.h"
@@ -30,13 +31,9 @@ const char* const kIncompatibleTariffs = "Выбранные позиции ис
 
 const Json kNull;
 
-const Json& member(const Json& object, const char* key) {
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
-}
+const Json& member(const Json& object, const char* key) { return payloadMember(object, key); }
 
-std::string textOf(const Json& object, const char* key) { return jsonTextForm(member(object, key)); }
+std::string textOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 bool isCategoryReference(const std::string& key) { return isInventoryCategoryKind(key) || isInventoryCategoryId(key); }
 

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
@@ -23,15 +24,9 @@ const char* const kLineageRefusal =
     "promo_item_lineage_required: Распределение скидки между текущими позициями не подтверждено. Пересчёт цены и "
     "возврат остановлены; можно закрыть прокат по сохранённой цене.";
 
-const Json kNull;
+const Json& member(const Json& object, const char* key) { return payloadMember(object, key); }
 
-const Json& member(const Json& object, const char* key) {
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
-}
-
-std::string textOf(const Json& object, const char* key) { return jsonTextForm(member(object, key)); }
+std::string textOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 std::int64_t promoKopecks(const Json& value) {
     return std::llround(requireNonNegativeMoney(value, "promo rental money") * 100.0);

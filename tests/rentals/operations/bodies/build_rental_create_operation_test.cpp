@@ -108,7 +108,8 @@ TEST_F(RentalCreateTest, RefusalsLeaveNoRow) {
         {"end before start", [](auto&, RentalCreateInputs& in) { in.plannedEnd = in.start; },
          "Rental planned end must be later than its start."},
         {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = 650; },
-         "Стоимость позиции (650.00 ₽) не совпадает с тарифом категории (600.00 ₽). Прокат "
+         "Стоимость позиции (650.00 ₽) не совпадает с тарифом категории (600.00 ₽). "
+         "Прокат "
          "не "
          "сохранён: "
          "обнови "
