@@ -21,6 +21,12 @@ using testing::kSeedBikeA;
 using testing::kSeedBikeB;
 using testing::kSeedRental;
 
+const std::string kPriceRefusal =
+    std::string(
+        "Стоимость позиции (650.00 ₽) не совпадает с тарифом "
+        "категории ") +
+    "(600.00 ₽). Прокат не сохранён: обнови тарифы и проверь стоимость.";
+
 class RentalCreateTest : public testing::RentalSeedTest {
 protected:
     std::string create(const RentalCreateInputs& in) {
@@ -107,13 +113,7 @@ TEST_F(RentalCreateTest, RefusalsLeaveNoRow) {
          "Rental tariff type is required."},
         {"end before start", [](auto&, RentalCreateInputs& in) { in.plannedEnd = in.start; },
          "Rental planned end must be later than its start."},
-        {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = 650; },
-         "Стоимость позиции (650.00 ₽) не совпадает с тарифом категории (600.00 ₽). "
-         "Прокат "
-         "не "
-         "сохранён: "
-         "обнови "
-         "тарифы и проверь стоимость."},
+        {"price off the tariff", [](auto&, RentalCreateInputs& in) { in.items[0].price = 650; }, kPriceRefusal},
         {"no registry stored", [](testing::RentalSeedTest& t, RentalCreateInputs&) { t.dropRegistry(); },
          "Сначала синхронизируй категории и тарифы."},
     };
