@@ -31,6 +31,8 @@ struct InventoryCategory {
     bool enabled = true;
     // Set only for an accessory category: the id of its main category.
     std::optional<std::string> parent_category_id;
+    // Main categories only: whether the rental screens prompt for equipment.
+    std::optional<bool> equipment_prompt_enabled;
     // Accessory categories only: how many go out free with one main item.
     std::optional<std::int64_t> included_quantity;
     std::vector<TariffDefinition> tariffs;

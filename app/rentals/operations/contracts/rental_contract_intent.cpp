@@ -7,8 +7,8 @@
 #include "core/json/lenient_values.h"
 #include "core/json/loose_json.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/operations/store/real_from_text.h"
 
-#include <charconv>
 #include <set>
 
 namespace nurv {
@@ -34,15 +34,6 @@ std::optional<Instant> timeColumn(const Json& row, const char* column) {
     const auto found = row.find(column);
     if (found == row.end() || !found->is_string()) return std::nullopt;
     return Instant::parseIso8601(found->get<std::string>());
-}
-
-std::optional<double> parseReal(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    const std::string text = trimText(jsonTextForm(value));
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return parsed;
 }
 
 }  // namespace
@@ -89,14 +80,14 @@ RentalContractIntent rentalContractIntentFromRow(const Json& row, const DpapiPro
 
 std::optional<double> contractIntentTotalAmount(const RentalContractIntent& intent) {
     if (const auto total = intent.payload.find("total_amount"); total != intent.payload.end()) {
-        if (std::optional<double> parsed = parseReal(Json(jsonTextForm(*total)))) return parsed;
+        if (std::optional<double> parsed = realFromValue(*total)) return parsed;
     }
     const auto items = intent.payload.find("items");
     if (items == intent.payload.end() || !items->is_array() || items->empty()) return std::nullopt;
     double sum = 0;
     for (const Json& item : *items) {
         if (!item.is_object()) return std::nullopt;
-        const std::optional<double> price = parseReal(Json(jsonTextForm(item.value("price", Json()))));
+        const std::optional<double> price = realFromValue(item.value("price", Json()));
         if (!price) return std::nullopt;
         sum += *price;
     }

@@ -4,6 +4,7 @@
 // that a signed offer adds to an operation payload.
 
 #include "core/base/json.h"
+#include "core/enums/enums_rentals.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,6 @@ struct RentalContractOffer {
     Json document;
     std::optional<Json> receipt;
 };
-
-enum class RentalContractState { awaitingSignature, signed_, expired, superseded, applied };
 
 // Reads and validates an answer: FormatError "Некорректное предложение
 // договора", "Не совпала квитанция подписания договора", or those of the

@@ -31,6 +31,11 @@ std::string twoDecimals(double amount) {
 
 }  // namespace
 
+std::string cashActorName(const LoginRecord* login) {
+    if (login == nullptr) return {};
+    return !trimText(login->fullName).empty() ? login->fullName : login->login;
+}
+
 Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope& scope,
                               const std::vector<CashEntryDraft>& drafts, const std::string& kind,
                               const Instant& occurredAt, const std::string& operationId, const std::string& entityId) {
@@ -61,9 +66,7 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.key < b.key; });
 
     const std::string at = occurredAt.toUtc().toIso8601();
-    const std::string actorName = login == nullptr                     ? std::string()
-                                  : !trimText(login->fullName).empty() ? login->fullName
-                                                                       : login->login;
+    const std::string actorName = cashActorName(login);
     std::map<std::string, int> occurrences;
     Json rows = Json::array();
     for (const Line& line : lines) {

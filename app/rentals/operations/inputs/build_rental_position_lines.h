@@ -22,6 +22,9 @@ struct CashEntryDraft {
     std::string comment;
 };
 
+// The login's full name, else its login name; empty without a login.
+std::string cashActorName(const LoginRecord* login);
+
 // The rows, sorted by their line keys. The row's date is the local calendar
 // date of the operation time, the day the cash journal counts it for.
 Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope& scope,

@@ -4,9 +4,9 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/real_from_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <regex>
 #include <set>
 
@@ -35,12 +35,9 @@ std::int64_t hundredths(const std::string& kilometres) {
 
 double storedKilometres(const Json& value) {
     const std::string text = trimText(jsonTextForm(value));
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw FormatError("Invalid double: " + text);
-    }
-    return parsed;
+    const std::optional<double> parsed = realFromText(text);
+    if (!parsed) throw FormatError("Invalid double: " + text);
+    return *parsed;
 }
 
 }  // namespace

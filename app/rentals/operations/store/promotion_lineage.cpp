@@ -5,10 +5,12 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/payload_member.h"
+#include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
+#include "rentals/operations/store/same_operation_time.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -22,15 +24,9 @@ const char* const kLineageRefusal =
     "promo_item_lineage_required: Распределение скидки между текущими позициями не подтверждено. Пересчёт цены и "
     "возврат остановлены; можно закрыть прокат по сохранённой цене.";
 
-const Json kNull;
+const Json& member(const Json& object, const char* key) { return payloadMember(object, key); }
 
-const Json& member(const Json& object, const char* key) {
-    if (!object.is_object()) return kNull;
-    const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
-}
-
-std::string textOf(const Json& object, const char* key) { return jsonTextForm(member(object, key)); }
+std::string textOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 std::int64_t promoKopecks(const Json& value) {
     return std::llround(requireNonNegativeMoney(value, "promo rental money") * 100.0);
@@ -47,37 +43,6 @@ std::set<std::string> promotionItemSet(const Json& promotion) {
     return ids;
 }
 
-// A time text as a moment and whether it carried a zone; none when it does
-// not parse.
-struct ParsedTime {
-    std::optional<Instant> moment;
-    bool zoned = false;
-};
-
-ParsedTime parseTime(const Json& value) {
-    ParsedTime parsed;
-    if (!value.is_string()) return parsed;
-    parsed.moment = Instant::parseIso8601(trimText(value.get<std::string>()));
-    if (parsed.moment) parsed.zoned = parsed.moment->isUtc();
-    return parsed;
-}
-
-bool sameTime(const Json& a, const Json& b) {
-    const ParsedTime x = parseTime(a);
-    const ParsedTime y = parseTime(b);
-    if (!x.moment || !y.moment) return !x.moment && !y.moment;
-    return x.zoned == y.zoned && *x.moment == *y.moment;
-}
-
-std::optional<double> realOfText(const Json& value) {
-    const std::string text = trimText(jsonTextForm(value));
-    if (text.empty()) return std::nullopt;
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return parsed;
-}
-
 std::string textOrNullWord(const Json& object, const char* key) {
     const Json& value = member(object, key);
     return value.is_null() ? std::string("null") : jsonTextForm(value);
@@ -85,8 +50,10 @@ std::string textOrNullWord(const Json& object, const char* key) {
 
 bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
     const std::string name = key;
-    if (name == "start_time" || name == "planned_end_time") return !sameTime(member(payload, key), member(rental, key));
-    if (name == "paid_hours") return realOfText(member(payload, key)) != realOfText(member(rental, key));
+    if (name == "start_time" || name == "planned_end_time")
+        return !sameOperationTime(member(payload, key), member(rental, key));
+    if (name == "paid_hours")
+        return realFromText(jsonTextForm(member(payload, key))) != realFromText(jsonTextForm(member(rental, key)));
     return textOrNullWord(payload, key) != textOrNullWord(rental, key);
 }
 

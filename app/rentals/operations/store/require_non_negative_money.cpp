@@ -1,12 +1,13 @@
 #include "rentals/operations/store/require_non_negative_money.h"
 
+#include "rentals/operations/store/real_from_text.h"
+
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -14,17 +15,12 @@ namespace nurv {
 
 namespace {
 
+// Money typed by a person: "," as the decimal point and a leading "+" allowed.
 std::optional<double> parseRealText(const std::string& raw) {
     std::string text = trimText(raw);
     std::replace(text.begin(), text.end(), ',', '.');
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (*begin == '+') ++begin;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
+    if (!text.empty() && text.front() == '+') text.erase(0, 1);
+    return realFromText(text);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -242,7 +244,8 @@ TEST(PaymentAllocationTest, MatchesTheExactRationalOracle) {
             "o=sorted(range(len(p)),key=lambda i:(-(sh[i]-f[i]),i))\n"
             "for i in o[:r]: f[i]+=1\n"
             "print(' '.join(str(x) for x in f))\n";
-        const std::string path = ::testing::TempDir() + "/allocation.py";
+        // One file per process: test runs of other checkouts share the folder.
+        const std::string path = ::testing::TempDir() + "/allocation-" + std::to_string(::getpid()) + ".py";
         std::FILE* file = std::fopen(path.c_str(), "w");
         std::fwrite(script.data(), 1, script.size(), file);
         std::fclose(file);

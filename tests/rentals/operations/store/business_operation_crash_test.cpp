@@ -1,8 +1,13 @@
 // A process that stages operations on a real file is killed at many points;
 // every operation must then be wholly there or wholly absent.
 
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
+#include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
 #include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/bodies/build_booking_activate_operation.h"
+#include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/record_cash_entries.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -17,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "category_registry_fixture.h"
 #include "operations_fixture.h"
+#include "support/async_test.h"
 
 namespace nurv {
 namespace {
@@ -36,6 +43,82 @@ std::string cashId(int n) {
     return text;
 }
 
+std::string numberedId(const char* head, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
+    return text;
+}
+
+// The rows a rental creation and a booking activation of number n need.
+void seedRentalRows(BusinessOperationStore& store, SqliteDatabase& db, const std::string& pointId, int n) {
+    const auto seed = [&](const std::string& type, const std::string& id, const Json& payload) {
+        EntityCacheWriteOptions options;
+        options.revision = 1;
+        store.entityCache().writeEntityCacheRecord(db, "2026-01-01T00:00:00.000Z", id, type, "upsert", payload,
+                                                   options);
+    };
+    seed("clients", numberedId("c1c1c1c1", n), Json::object({{"id", numberedId("c1c1c1c1", n)}}));
+    for (const char* head : {"b1b1b1b1", "b2b2b2b2"}) {
+        seed("bikes", numberedId(head, n),
+             Json::object({{"id", numberedId(head, n)},
+                           {"point_id", pointId},
+                           {"category", "adult"},
+                           {"status", "available"},
+                           {"revision", 1}}));
+    }
+    seed("bookings", numberedId("b0b0b0b0", n),
+         Json::object({{"id", numberedId("b0b0b0b0", n)},
+                       {"point_id", pointId},
+                       {"client_id", numberedId("c1c1c1c1", n)},
+                       {"status", "reserved"},
+                       {"total_amount", 100.0},
+                       {"prepayment_amount", 0.0}}));
+    seed("booking_items", numberedId("22222222", n),
+         Json::object({{"id", numberedId("22222222", n)},
+                       {"booking_id", numberedId("b0b0b0b0", n)},
+                       {"bike_id", numberedId("b2b2b2b2", n)}}));
+}
+
+// One rental creation and one booking activation of number n, each its own
+// business operation.
+void stageRentalOperations(BusinessOperationStore& store, int n) {
+    const std::string pointId = "a0a0a0a0-0000-4000-8000-000000000001";
+    LoginRecord admin;
+    admin.role = "super_admin";
+    admin.login = "anna";
+    EmployeeRecord employee;
+    employee.id = 7;
+    employee.local_ref = "eeeeeeee-0000-4000-8000-000000000001";
+    const RentalPoint point{1, "Набережная", pointId};
+    seedRentalRows(store, *store.openPreparedDatabase(), pointId, n);
+    RentalCreateInputs create;
+    create.login = &admin;
+    create.shiftlessPermitted = true;
+    create.clientId = numberedId("c1c1c1c1", n);
+    create.employee = employee;
+    create.point = point;
+    create.rentalId = numberedId("d1d1d1d1", n);
+    create.tariffType = "hourly";
+    create.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+    create.plannedEnd = *Instant::parseIso8601("2026-01-01T11:00:00Z");
+    create.occurredAt = create.start;
+    create.items = {RentalItemPriceLine{numberedId("11111111", n), numberedId("b1b1b1b1", n), 600, 1, {}, {}}};
+    testing::runTask(buildRentalCreateOperation(&store, create));
+    BookingActivateInputs activate;
+    activate.operationId = numberedId("0a0a0a0a", n);
+    activate.login = &admin;
+    activate.booking.local_booking_id = numberedId("b0b0b0b0", n);
+    activate.total = 100;
+    activate.cashEntries = {CashEntryDraft{std::nullopt, 100, "cash", "Прокат", ""}};
+    activate.employee = employee;
+    activate.occurredAt = create.start;
+    activate.plannedEnd = create.plannedEnd;
+    activate.point = point;
+    activate.selectedBikeIds = {numberedId("b2b2b2b2", n)};
+    activate.expectedRevisions[numberedId("b2b2b2b2", n)] = 1;
+    testing::runTask(buildBookingActivateOperation(&store, activate));
+}
+
 // Run only as the child of the test below: stages operations until killed
 // and reports each commit on standard output.
 TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
@@ -49,6 +132,8 @@ TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
     BusinessOperationStore store(
         database, [] { return std::optional<std::string>("actor-1"); }, {}, clock);
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
+    db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                {kInventoryCategoryRegistryKeyV2, inventoryCategoryCatalogToJson(testing::sampleRegistry()).dump()});
     for (int n = 1;; ++n) {
         const std::string id = operationId(n);
         const std::string at = "2026-01-01T10:00:00.000Z";
@@ -63,6 +148,7 @@ TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
             store.stageBusinessOperation(*db, "event-" + id, at, id,
                                          Json::object({{"id", id}, {"kind", "crash_test"}, {"n", n}}), "point");
         });
+        stageRentalOperations(store, n);
         std::printf("committed %d\n", n);
         std::fflush(stdout);
     }
@@ -140,16 +226,42 @@ TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfter
         }
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(testing::sqlite3Output(file, "PRAGMA integrity_check"), "ok") << killAfter;
-        const int operations = std::stoi(testing::sqlite3Output(
+        const int operations = std::stoi(
+            testing::sqlite3Output(file,
+                                   "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                                   "json_extract(payload_json,'$.kind')='crash_test'"));
+        const int allOperations = std::stoi(testing::sqlite3Output(
             file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations'"));
+        // Each rental operation is there with its rental, item, bike and
+        // event, or not at all; at most the last round is incomplete.
+        EXPECT_GE(allOperations, 3 * operations - 2);
+        EXPECT_EQ(testing::sqlite3Output(
+                      file,
+                      "SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type='business_operations' AND "
+                      "json_extract(b.payload_json,'$.kind') IN ('rental_create','booking_activate') AND "
+                      "(SELECT COUNT(*) FROM next_entity_cache r WHERE r.entity_type='rentals' AND "
+                      "r.entity_id=json_extract(b.payload_json,'$.rental_id')) = 1 AND (SELECT COUNT(*) FROM "
+                      "next_entity_cache i WHERE i.entity_type='rental_items' AND "
+                      "i.parent_id=json_extract(b.payload_json,'$.rental_id')) = 1 AND (SELECT COUNT(*) FROM "
+                      "next_outbox_events e WHERE e.entity_id=b.entity_id) = 1"),
+                  std::to_string(allOperations - operations));
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='rentals'"),
+                  std::to_string(allOperations - operations));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='bikes' AND "
+                                         "json_extract(payload_json,'$.status')='rented'"),
+                  std::to_string(allOperations - operations));
         EXPECT_GE(operations, killAfter);
-        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_outbox_events"), std::to_string(operations));
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_outbox_events"),
+                  std::to_string(allOperations));
         EXPECT_EQ(
             testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='crash_items'"),
             std::to_string(2 * operations));
-        EXPECT_EQ(
-            testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='cash_operations'"),
-            std::to_string(operations));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE "
+                                         "entity_type='cash_operations' AND json_extract(payload_json,'$.operation') "
+                                         "IS NOT NULL"),
+                  std::to_string(operations));
         // Operations are staged in order, so the ones present are 1..count,
         // each with its rows and exactly one event.
         EXPECT_EQ(testing::sqlite3Output(

@@ -1,0 +1,46 @@
+#include "rentals/operations/bodies/rental_rows.h"
+
+#include "core/json/lenient_values.h"
+#include "rentals/operations/store/upsert_projected_entity_row.h"
+
+namespace nurv {
+
+Json signedRentalContract(const RentalContractOffer& offer) {
+    Json contract = contractSummaryOfOffer(offer);
+    contract["state"] = "signed";
+    const Json receipt = offer.receipt.value_or(Json::object());
+    contract["signed_at"] = receipt.is_object() ? receipt.value("accepted_at", Json()) : Json();
+    return contract;
+}
+
+void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Json& item, const std::string& rentalId,
+                           const RentalPaymentSummary& payment, const std::string& at, const std::string& pointId) {
+    const std::string itemId = jsonTextForm(item.at("item_id"));
+    Json row = Json::object();
+    row["id"] = itemId;
+    row["rental_id"] = rentalId;
+    row["bike_id"] = jsonTextForm(item.at("bike_id"));
+    row["price"] = item.at("price");
+    if (item.contains("pricing_snapshot") && !item.at("pricing_snapshot").is_null()) {
+        row["pricing_snapshot"] = item.at("pricing_snapshot");
+    }
+    row["status"] = "active";
+    row["payment_method"] = payment.payment_method ? Json(*payment.payment_method) : Json(nullptr);
+    row["payment_status"] = payment.payment_status;
+    row["created_at"] = at;
+    row["updated_at"] = at;
+    row["revision"] = 1;
+    upsertProjectedEntityRow(cache, tx, itemId, "rental_items", at, row, pointId, 1);
+}
+
+void markBikeRented(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, Json bike,
+                    const std::string& bikeId, const std::string& at, const std::string& pointId) {
+    const std::int64_t revision = maxRevision(bikeRow, bike) + 1;
+    bike["id"] = bikeId;
+    bike["status"] = "rented";
+    bike["updated_at"] = at;
+    bike["revision"] = revision;
+    upsertProjectedEntityRow(cache, tx, bikeId, "bikes", at, bike, pointId, revision);
+}
+
+}  // namespace nurv

@@ -1,0 +1,287 @@
+// Rental creation and booking activation on a season-sized cache (50000
+// rentals, 100000 items, 100000 cash rows, 100000 business operations),
+// beside plain sqlite3 calls writing the same rows in one transaction.
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
+#include "core/base/clock.h"
+#include "core/database/main_database.h"
+#include "rentals/operations/bodies/build_booking_activate_operation.h"
+#include "rentals/operations/bodies/build_rental_create_operation.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kRentals = 50000;
+constexpr int kOperations = 100000;
+const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
+const char* const kAt = "2026-06-01T10:00:00.000Z";
+
+std::string numbered(const char* head, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
+    return text;
+}
+
+// Every operation here finishes without suspending (no refresh hook), so
+// the task is done when it returns.
+template <typename T>
+T finished(QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    auto run = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
+        try {
+            *out = co_await std::move(t);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    auto driver = run(std::move(task), &value, &error);
+    while (!value && !error) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (error) std::rethrow_exception(error);
+    return *value;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::BusinessOperationStore> store;
+    std::string path;
+    nurv::LoginRecord admin;
+    nurv::EmployeeRecord employee;
+    int next = 0;
+
+    Fixture() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.path().toStdString() + "/platform";
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::BusinessOperationStore>(
+            *database, [] { return std::optional<std::string>("actor-1"); },
+            nurv::BusinessOperationStore::PreOperationRefresh{});
+        admin.role = "super_admin";
+        admin.login = "anna";
+        employee.id = 7;
+        employee.local_ref = "eeeeeeee-0000-4000-8000-000000000001";
+        auto db = store->openPreparedDatabase();
+        seed(*db, "clients", kClient, {{"id", kClient}});
+        db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                    {nurv::kInventoryCategoryRegistryKeyV2,
+                     nurv::inventoryCategoryCatalogToJson(nurv::makeInventoryCategoryCatalog({}, 1)).dump()});
+        for (int start = 0; start < kOperations; start += 10000) {
+            db->transaction([&] {
+                for (int i = start; i < start + 10000; ++i) {
+                    const std::string rental = numbered("d0d0d0d0", i % kRentals);
+                    seed(*db, "rental_items", numbered("10101010", i),
+                         {{"id", numbered("10101010", i)}, {"rental_id", rental}, {"price", 500.0}});
+                    seed(*db, "cash_operations", numbered("cacacaca", i),
+                         {{"id", numbered("cacacaca", i)},
+                          {"type", "income"},
+                          {"amount", 500.0},
+                          {"date", "2026-06-01"},
+                          {"rental_id", rental}});
+                    seed(*db, "business_operations", numbered("0b0b0b0b", i),
+                         {{"id", numbered("0b0b0b0b", i)}, {"kind", "rental_update"}, {"rental_id", rental}});
+                    if (i < kRentals) {
+                        seed(*db, "rentals", rental, {{"id", rental}, {"status", "closed"}, {"point_id", kPoint}});
+                    }
+                }
+            });
+        }
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
+    }
+
+    void seed(nurv::SqliteDatabase& db, const std::string& type, const std::string& id, const nurv::Json& payload) {
+        nurv::EntityCacheWriteOptions options;
+        options.revision = 1;
+        store->entityCache().writeEntityCacheRecord(db, kAt, id, type, "upsert", payload, options);
+    }
+
+    // Bikes, and a booking of one bike, for round n.
+    void seedRound(int n) {
+        auto db = store->openPreparedDatabase();
+        db->transaction([&] {
+            for (const char* head : {"b1b1b1b1", "b2b2b2b2", "b3b3b3b3"}) {
+                seed(*db, "bikes", numbered(head, n),
+                     {{"id", numbered(head, n)}, {"point_id", kPoint}, {"status", "available"}, {"revision", 1}});
+            }
+            seed(*db, "bookings", numbered("b0b0b0b0", n),
+                 {{"id", numbered("b0b0b0b0", n)},
+                  {"point_id", kPoint},
+                  {"client_id", kClient},
+                  {"status", "reserved"},
+                  {"total_amount", 100.0},
+                  {"prepayment_amount", 0.0}});
+            seed(*db, "booking_items", numbered("22222222", n),
+                 {{"id", numbered("22222222", n)},
+                  {"booking_id", numbered("b0b0b0b0", n)},
+                  {"bike_id", numbered("b3b3b3b3", n)}});
+        });
+    }
+
+    nurv::RentalCreateInputs create(int n) {
+        nurv::RentalCreateInputs in;
+        in.login = &admin;
+        in.shiftlessPermitted = true;
+        in.clientId = kClient;
+        in.employee = employee;
+        in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
+        in.rentalId = numbered("d1d1d1d1", n);
+        in.tariffType = "hourly";
+        in.start = *nurv::Instant::parseIso8601("2026-06-01T10:00:00Z");
+        in.plannedEnd = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");
+        in.occurredAt = in.start;
+        in.items = {nurv::RentalItemPriceLine{numbered("11111111", n), numbered("b1b1b1b1", n), 500, 1, {}, {}},
+                    nurv::RentalItemPriceLine{numbered("12121212", n), numbered("b2b2b2b2", n), 500, 1, {}, {}}};
+        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, 1000, "cash", "Rental", ""}};
+        return in;
+    }
+
+    nurv::BookingActivateInputs activate(int n) {
+        nurv::BookingActivateInputs in;
+        in.operationId = numbered("0a0a0a0a", n);
+        in.login = &admin;
+        in.booking.local_booking_id = numbered("b0b0b0b0", n);
+        in.total = 100;
+        in.cashEntries = {nurv::CashEntryDraft{std::nullopt, 100, "cash", "Прокат", ""}};
+        in.employee = employee;
+        in.occurredAt = *nurv::Instant::parseIso8601("2026-06-01T10:00:00Z");
+        in.plannedEnd = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");
+        in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
+        in.selectedBikeIds = {numbered("b3b3b3b3", n)};
+        in.expectedRevisions[numbered("b3b3b3b3", n)] = 1;
+        return in;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void rentalCreateOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedRound(n);
+        state.ResumeTiming();
+        finished(nurv::buildRentalCreateOperation(f.store.get(), f.create(n)));
+    }
+}
+
+void bookingActivateOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedRound(n);
+        state.ResumeTiming();
+        finished(nurv::buildBookingActivateOperation(f.store.get(), f.activate(n)));
+    }
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
+               const char* parent) {
+    Statement update(db,
+                     "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = revision + 1, "
+                     "changed_at = ?, cached_at = ? WHERE entity_type = ? AND entity_id = ?");
+    sqlite3_bind_text(update.stmt, 1, payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update.stmt, 2, kAt, -1, SQLITE_STATIC);
+    sqlite3_bind_text(update.stmt, 3, kAt, -1, SQLITE_STATIC);
+    sqlite3_bind_text(update.stmt, 4, type.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update.stmt, 5, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(update.stmt);
+    if (sqlite3_changes(db) > 0) return;
+    Statement insert(db,
+                     "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
+                     "point_id, changed_at, cached_at, parent_id) VALUES (?, ?, ?, 'upsert', 1, ?, ?, ?, ?)");
+    sqlite3_bind_text(insert.stmt, 1, type.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 4, kPoint, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert.stmt, 6, kAt, -1, SQLITE_STATIC);
+    if (parent != nullptr) sqlite3_bind_text(insert.stmt, 7, parent, -1, SQLITE_TRANSIENT);
+    sqlite3_step(insert.stmt);
+}
+
+void outboxRow(sqlite3* db, const std::string& id, const std::string& payload) {
+    Statement insert(db,
+                     "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, "
+                     "payload_hash, revision, status, created_at, updated_at, attempt_count, retry_count, "
+                     "local_sequence) VALUES (?, 'business_operations', ?, 'upsert', ?, '', 1, 'Pending', ?, ?, 0, 0, "
+                     "(SELECT COALESCE(MAX(local_sequence), 0) + 1 FROM next_outbox_events))");
+    const std::string eventId = "raw-" + id;
+    sqlite3_bind_text(insert.stmt, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.stmt, 4, kAt, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
+    sqlite3_step(insert.stmt);
+}
+
+// The rows the operation writes (rental, items, bikes, cash, operation and
+// event), each written once with prepared statements and no checks.
+void writeRawRound(sqlite3* db, const char* head, int n, int items) {
+    const std::string rental = numbered(head, n);
+    const std::string payload = R"({"id":")" + rental + R"(","status":"active","total_amount":1000.0})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    upsertRow(db, "rentals", rental, payload, nullptr);
+    for (int i = 0; i < items; ++i) {
+        const std::string bike = numbered(i == 0 ? "e1e1e1e1" : "e2e2e2e2", n);
+        upsertRow(db, "rental_items", numbered(i == 0 ? "f1f1f1f1" : "f2f2f2f2", n),
+                  R"({"rental_id":")" + rental + R"(","price":500.0})", rental.c_str());
+        upsertRow(db, "bikes", bike, R"({"id":")" + bike + R"(","status":"rented","revision":2})", nullptr);
+    }
+    upsertRow(db, "cash_operations", numbered("fcfcfcfc", n), R"({"type":"income","amount":1000.0})", nullptr);
+    upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
+    outboxRow(db, numbered("fbfbfbfb", n), payload);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void rawRounds(benchmark::State& state, const char* head, int items) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) writeRawRound(db, head, ++f.next, items);
+    sqlite3_close(db);
+}
+
+void rentalCreateRaw(benchmark::State& state) { rawRounds(state, "a1a1a1a1", 2); }
+void bookingActivateRaw(benchmark::State& state) { rawRounds(state, "a2a2a2a2", 1); }
+
+}  // namespace
+
+BENCHMARK(rentalCreateRaw)->Name("RentalCreate/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(rentalCreateOurs)->Name("RentalCreate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(bookingActivateRaw)->Name("BookingActivate/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(bookingActivateOurs)->Name("BookingActivate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}
