@@ -4,6 +4,7 @@
 #include "core/errors/rejection_payload.h"
 #include "core/json/amount_value.h"
 #include "core/json/lenient_values.h"
+#include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 
 #include <algorithm>
@@ -54,13 +55,6 @@ std::string firstPresentText(const Json* payload, Keys keys) {
 }
 
 std::string roubles(double amount) { return formatRoubleAmount(amount) + " ₽"; }
-
-// An inventory number padded with zeros to three digits (7 gives "007").
-std::string inventoryNumberText(std::int64_t number) {
-    std::string digits = std::to_string(number);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    return digits;
-}
 
 // A whole inventory number of at least 1: a number truncated, a text read as
 // a whole number; nothing otherwise.
@@ -156,11 +150,11 @@ std::string describeBikeConflict(const Json& error, const std::optional<std::str
     }
     std::string subject;
     if (!name.empty() && number) {
-        subject = "велосипед «" + name + "» (инв. № " + inventoryNumberText(*number) + ")";
+        subject = "велосипед «" + name + "» (инв. № " + formatInventoryNumber(*number) + ")";
     } else if (!name.empty()) {
         subject = "велосипед «" + name + "»";
     } else if (number) {
-        subject = "велосипед с инв. № " + inventoryNumberText(*number);
+        subject = "велосипед с инв. № " + formatInventoryNumber(*number);
     } else {
         subject = "выбранный велосипед";
     }
