@@ -1,6 +1,7 @@
 #include "core/sqlite/sqlite_database.h"
 
 #include "core/base/text.h"
+#include "core/sqlite/allocator_tuning.h"
 
 #include <sqlite3.h>
 
@@ -43,6 +44,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& path,
                                                      const SqliteOpenOptions& options,
                                                      const std::function<void(SqliteDatabase&)>& prepare) {
+    keepFreedHeapForDatabaseWork();
     const bool inMemory = path == ":memory:";
     const std::string key = inMemory ? std::string() : canonicalKey(path);
     if (!inMemory) {
