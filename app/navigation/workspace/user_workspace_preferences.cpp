@@ -213,6 +213,8 @@ QCoro::Task<void> applyUserThemeAfterLogin(
 void resetWorkspaceOnSignOut(WorkspaceState& state) {
     state.currentSection = AppSection::home;
     state.rememberedPointText.clear();
+    state.selectedBookingId.reset();
+    ++state.dataGeneration;
     state.layoutEditing = false;
     state.layoutAtEditorEntry.reset();
     state.openCustomSection.reset();

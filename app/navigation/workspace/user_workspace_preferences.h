@@ -81,8 +81,9 @@ QCoro::Task<void> applyUserThemeAfterLogin(
     std::function<QCoro::Task<std::optional<std::string>>(std::string key)> readSetting,
     std::function<std::optional<std::string>()> signedInServerUserId);
 
-// The workspace part of sign-out: home, no remembered point, editor closed,
-// compact mode on again.
+// The workspace part of sign-out: home, no remembered point or selected
+// booking, editor closed, the data generation advanced, compact mode on
+// again.
 void resetWorkspaceOnSignOut(WorkspaceState& state);
 // The layout, catalogue and workflow part of sign-out: factory layouts,
 // catalogue holdings cleared, default workflow settings at revision 0, the

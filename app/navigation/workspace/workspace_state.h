@@ -56,6 +56,9 @@ struct WorkspaceState {
     // bookings section.
     std::set<std::int64_t> dismissedWebsiteBookings;
     std::optional<std::int64_t> selectedBookingId;
+
+    // Advanced at sign-out so that loads still running discard their results.
+    std::int64_t dataGeneration = 0;
 };
 
 // Process-wide catalogue tables (replaced whole by assignment).

@@ -93,7 +93,8 @@ QCoro::Task<std::vector<Json>> twoAlerts() { co_return std::vector<Json>{Json{{"
 TEST(PartnerWithdrawalAnnouncementsTest, KeyIdsAndFetchedAlerts) {
     EXPECT_EQ(partnerWithdrawalAnnouncedKey("https://srv.example", "u-7"),
               "partner.withdrawal.announced.https://srv.example.u-7");
-    EXPECT_EQ(partnerWithdrawalAnnouncedKey("https://srv.example", ""), "partner.withdrawal.announced.https://srv.example.");
+    EXPECT_EQ(partnerWithdrawalAnnouncedKey("https://srv.example", ""),
+              "partner.withdrawal.announced.https://srv.example.");
 
     std::map<std::string, std::string> settings;
     PartnerWithdrawalAnnouncementStore store(
@@ -148,10 +149,11 @@ TEST_F(PersonalSettingsTest, NoticesAfterSaveAndFailure) {
     store->bindPreferenceUser("97");
     EXPECT_TRUE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::startAndPoint,
                                           {{"workspace.start", "clients"}}, panel));
-    EXPECT_EQ(panel.notice, "Сохранено для твоего аккаунта на этом ПК. Стартовый раздел и выбор точки применятся "
-                            "при следующем входе.");
-    EXPECT_TRUE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::appearance,
-                                          {{"workspace.compact", "false"}}, panel));
+    EXPECT_EQ(panel.notice,
+              "Сохранено для твоего аккаунта на этом ПК. Стартовый раздел и выбор точки применятся "
+              "при следующем входе.");
+    EXPECT_TRUE(
+        savePersonalSettingsPanel(*store, PersonalSettingsPanel::appearance, {{"workspace.compact", "false"}}, panel));
     EXPECT_EQ(panel.notice, "Внешний вид сохранён для твоего аккаунта на этом ПК.");
     EXPECT_FALSE(workspaceCompactMode().value());
     EXPECT_EQ(store->readUserViewPreference("workspace.compact"), "false");

@@ -193,11 +193,15 @@ TEST_F(UserWorkspacePreferencesTest, ThemeChoiceAndSignOut) {
     state.personalLayout = defaultUiLayoutProfile(NurvLayoutTarget::windows);
     state.workflowRevision = 3;
     state.appliedCatalogRevisions["menu"] = 2;
+    state.selectedBookingId = 12;
+    const std::int64_t generation = state.dataGeneration;
     workspaceCompactMode().set(false);
     resetWorkspaceOnSignOut(state);
     resetLayoutStateAfterSignOut(state, *store);
     EXPECT_EQ(state.currentSection, AppSection::home);
     EXPECT_TRUE(state.rememberedPointText.empty());
+    EXPECT_FALSE(state.selectedBookingId.has_value());
+    EXPECT_EQ(state.dataGeneration, generation + 1);
     EXPECT_FALSE(state.personalLayout.has_value());
     EXPECT_EQ(state.workflowRevision, 0);
     EXPECT_TRUE(state.appliedCatalogRevisions.empty());

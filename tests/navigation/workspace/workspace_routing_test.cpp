@@ -28,8 +28,8 @@ std::vector<std::int64_t> ids(const std::vector<EmployeeRecord>& list) {
 class UserEmployeeListsTest : public ::testing::Test {
 protected:
     UserEmployeeListsTest() {
-        state.employees = {employee(1, 10), employee(2, 20, {30}), employee(3, std::nullopt, {10}),
-                           employee(4, 30), employee(5, 40)};
+        state.employees = {employee(1, 10), employee(2, 20, {30}), employee(3, std::nullopt, {10}), employee(4, 30),
+                           employee(5, 40)};
     }
     void signIn(const char* role, std::optional<std::int64_t> employeeId) {
         LoginRecord login;
@@ -84,9 +84,9 @@ RepairRecord repair(std::int64_t id, std::optional<std::string> createdAt) {
 }
 
 TEST(WebsiteRequestsTest, PendingRepairRequestsNewestFirst) {
-    const std::vector<RepairRecord> repairs = {
-        repair(3, "2026-12-01T10:00:00Z"), repair(8, "2026-12-03T10:00:00Z"), repair(5, std::nullopt),
-        repair(9, "2026-12-02T10:00:00Z"), repair(1, std::nullopt)};
+    const std::vector<RepairRecord> repairs = {repair(3, "2026-12-01T10:00:00Z"), repair(8, "2026-12-03T10:00:00Z"),
+                                               repair(5, std::nullopt), repair(9, "2026-12-02T10:00:00Z"),
+                                               repair(1, std::nullopt)};
     // Repair 9 is not a request (or was dismissed).
     auto pending = pendingWebsiteRepairRequests(repairs, [](const RepairRecord& r) { return r.id != 9; });
     std::vector<std::int64_t> order;
@@ -102,10 +102,8 @@ TEST(WebsiteRequestsTest, PendingRepairRequestsNewestFirst) {
 }
 
 TEST(WebsiteRequestsTest, SameDateFallsBackToTheLargerId) {
-    auto pending = pendingWebsiteRepairRequests(
-        {repair(2, "2026-12-01T10:00:00Z"), repair(7, "2026-12-01T10:00:00Z")}, [](const RepairRecord&) {
-            return true;
-        });
+    auto pending = pendingWebsiteRepairRequests({repair(2, "2026-12-01T10:00:00Z"), repair(7, "2026-12-01T10:00:00Z")},
+                                                [](const RepairRecord&) { return true; });
     EXPECT_EQ(pending.front().id, 7);
 }
 
