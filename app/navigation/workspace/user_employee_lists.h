@@ -25,35 +25,35 @@ std::set<std::int64_t> employeePointSet(const E& employee) {
 }
 
 // Everyone for an administrator; none without a bound employee record;
-// otherwise the user's own record and every employee sharing a point with it.
-template <ScopePoint P, EmployeeWithPoints E>
-std::vector<E> scheduleEmployeesForUser(const PointScopeState<P, E>& s) {
-    const LoginRecord* login = s.login ? &*s.login : nullptr;
-    if (isAdministratorLogin(login)) return s.employees;
-    const E* own = findEmployeeForCurrentUser(s);
-    if (!own) return {};
-    const std::set<std::int64_t> ownPoints = employeePointSet(*own);
-    std::vector<E> result;
-    for (const E& e : s.employees) {
-        bool shares = e.id == own->id;
-        for (std::int64_t point : employeePointSet(e)) shares = shares || ownPoints.contains(point);
-        if (shares) result.push_back(e);
-    }
-    return result;
-}
-
-// Everyone for an administrator; none without a bound employee record;
-// otherwise only the user's own employee.
-template <ScopePoint P, EmployeeWithPoints E>
-std::vector<E> payrollEmployeesForUser(const PointScopeState<P, E>& s) {
+// otherwise the employees `keep` accepts beside the user's own record.
+template <ScopePoint P, EmployeeWithPoints E, typename Keep>
+std::vector<E> employeesForUser(const PointScopeState<P, E>& s, Keep keep) {
     const LoginRecord* login = s.login ? &*s.login : nullptr;
     if (isAdministratorLogin(login)) return s.employees;
     const E* own = findEmployeeForCurrentUser(s);
     if (!own) return {};
     std::vector<E> result;
     for (const E& e : s.employees)
-        if (e.id == own->id) result.push_back(e);
+        if (keep(*own, e)) result.push_back(e);
     return result;
+}
+
+// The user's own record and every employee sharing a point with it.
+template <ScopePoint P, EmployeeWithPoints E>
+std::vector<E> scheduleEmployeesForUser(const PointScopeState<P, E>& s) {
+    return employeesForUser(s, [](const E& own, const E& e) {
+        if (e.id == own.id) return true;
+        const std::set<std::int64_t> ownPoints = employeePointSet(own);
+        for (std::int64_t point : employeePointSet(e))
+            if (ownPoints.contains(point)) return true;
+        return false;
+    });
+}
+
+// Only the user's own employee.
+template <ScopePoint P, EmployeeWithPoints E>
+std::vector<E> payrollEmployeesForUser(const PointScopeState<P, E>& s) {
+    return employeesForUser(s, [](const E& own, const E& e) { return e.id == own.id; });
 }
 
 // The full loaded list; the search-filtered one only while none is loaded.

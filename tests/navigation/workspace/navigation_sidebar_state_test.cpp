@@ -1,8 +1,7 @@
 #include "navigation/workspace/navigation_sidebar_state.h"
+#include "preference_store_fixture.h"
 
 #include "core/database/main_database.h"
-
-#include "support/temp_dir.h"
 
 #include <QScrollBar>
 #include <QWidget>
@@ -12,14 +11,10 @@
 namespace nurv {
 namespace {
 
-class NavigationSidebarStateTest : public testing::TempDirTest {
+class NavigationSidebarStateTest : public testing::PreferenceStoreTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
-        database = std::make_unique<MainDatabase>(location);
-        store = std::make_unique<UiPreferenceStore>(*database);
+        PreferenceStoreTest::SetUp();
         navigationRailWidth().set(kNavigationRailInitialWidth);
         hooks.isMounted = [this] { return mounted; };
         hooks.isExpanded = [this] { return expanded; };
@@ -32,9 +27,6 @@ protected:
     }
     void TearDown() override { navigationRailWidth().set(kNavigationRailInitialWidth); }
 
-    AppDataLocation location;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<UiPreferenceStore> store;
     NavigationSidebarHooks hooks;
     bool mounted = true;
     bool expanded = true;

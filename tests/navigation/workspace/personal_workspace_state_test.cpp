@@ -3,13 +3,13 @@
 #include "navigation/workspace/personal_settings_save.h"
 #include "navigation/workspace/system_status_panel_state.h"
 #include "navigation/workspace/user_workspace_preferences.h"
+#include "preference_store_fixture.h"
 
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "ui/theme/app_theme.h"
 
 #include "support/async_test.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -121,21 +121,13 @@ TEST(PartnerWithdrawalAnnouncementsTest, KeyIdsAndFetchedAlerts) {
     EXPECT_TRUE(store.announcedIds("missing").empty());
 }
 
-class PersonalSettingsTest : public testing::TempDirTest {
+class PersonalSettingsTest : public testing::PreferenceStoreTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
-        database = std::make_unique<MainDatabase>(location);
-        store = std::make_unique<UiPreferenceStore>(*database);
+        PreferenceStoreTest::SetUp();
         workspaceCompactMode().set(true);
     }
     void TearDown() override { workspaceCompactMode().set(true); }
-
-    AppDataLocation location;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<UiPreferenceStore> store;
 };
 
 TEST_F(PersonalSettingsTest, NoticesAfterSaveAndFailure) {
