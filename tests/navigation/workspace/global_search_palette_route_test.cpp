@@ -1,5 +1,8 @@
 #include "navigation/workspace/global_search_palette_route.h"
 
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +101,19 @@ TEST_F(GlobalSearchPaletteRouteTest, BusyHostOrNoSectionOpensNothing) {
     host.sections.clear();
     EXPECT_FALSE(openGlobalSearchPaletteIfAllowed(host));
     EXPECT_EQ(route(), nullptr);
+}
+
+TEST_F(GlobalSearchPaletteRouteTest, ScreenshotsLightAndDark) {
+    for (bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        testing::fillWithPageBackground(*window);
+        ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
+        route()->findChild<QVariantAnimation*>()->setCurrentTime(120);
+        EXPECT_TRUE(testing::saveScreenshot(*window, dark ? "search_palette_dark" : "search_palette_light"));
+        route()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setAppDarkMode(false);
 }
 
 }  // namespace
