@@ -1,19 +1,12 @@
 #include "navigation/workspace/catalog_update.h"
 
 #include "core/base/text.h"
+#include "navigation/catalog/register_binding.h"
 #include "navigation/layout/with_menu_catalog.h"
 #include "ui/status_labels.h"
 
 namespace nurv {
 namespace {
-
-std::string pointEntryId(const std::string& externalId) {
-    std::string id;
-    for (char c : externalId) {
-        if (c != '-') id += c;
-    }
-    return "pt_" + toLowerText(id);
-}
 
 void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
     state.menuCatalog = document;
@@ -50,7 +43,7 @@ void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks,
             hooks.knownPoints ? hooks.knownPoints() : std::vector<std::pair<std::string, std::string>>{};
         for (const auto& [externalId, name] : points) {
             if (externalId.empty()) continue;
-            const std::string id = pointEntryId(externalId);
+            const std::string id = catalogPointEntryId(externalId);
             for (const CatalogEntry& entry : document.entries) {
                 if (entry.id == id && entry.title != name) renamed = true;
             }

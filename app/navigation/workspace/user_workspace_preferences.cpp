@@ -197,9 +197,24 @@ void applyUserThemePreference(UiPreferenceStore& store, ValueNotifier<AppThemeCh
     store.setUiPreferenceValue("app.theme", std::string(enumValueName(choice)));
 }
 
+std::string shellDarkFallbackKey(const std::string& serverUserId) { return "nurv3.shell.dark." + serverUserId; }
+
+QCoro::Task<void> applyUserThemeAfterLogin(
+    UiPreferenceStore* store, ValueNotifier<AppThemeChoice>* themeChoice, std::string serverUserId,
+    std::function<QCoro::Task<std::optional<std::string>>(std::string key)> readSetting,
+    std::function<std::optional<std::string>()> signedInServerUserId) {
+    std::optional<std::string> fallback;
+    if (readSetting) fallback = co_await readSetting(shellDarkFallbackKey(serverUserId));
+    // Another sign-in may have happened while the read ran.
+    if (!signedInServerUserId || signedInServerUserId() != std::optional<std::string>(serverUserId)) co_return;
+    applyUserThemePreference(*store, *themeChoice, fallback);
+}
+
 void resetWorkspaceOnSignOut(WorkspaceState& state) {
     state.currentSection = AppSection::home;
     state.rememberedPointText.clear();
+    state.selectedBookingId.reset();
+    ++state.dataGeneration;
     state.layoutEditing = false;
     state.layoutAtEditorEntry.reset();
     state.openCustomSection.reset();

@@ -69,8 +69,21 @@ void applySignedCommonSettings(WorkspaceState& state, const std::optional<Signed
 void applyUserThemePreference(UiPreferenceStore& store, ValueNotifier<AppThemeChoice>& themeChoice,
                               const std::optional<std::string>& fallback);
 
-// The workspace part of sign-out: home, no remembered point, editor closed,
-// compact mode on again.
+// "nurv3.shell.dark." followed by the server user id: the settings key the
+// theme fallback is read from after a login.
+std::string shellDarkFallbackKey(const std::string& serverUserId);
+
+// After a login: reads the fallback under that key, then applies the user's
+// theme only when the same user is still signed in. The stores and the
+// notifier must outlive the task.
+QCoro::Task<void> applyUserThemeAfterLogin(
+    UiPreferenceStore* store, ValueNotifier<AppThemeChoice>* themeChoice, std::string serverUserId,
+    std::function<QCoro::Task<std::optional<std::string>>(std::string key)> readSetting,
+    std::function<std::optional<std::string>()> signedInServerUserId);
+
+// The workspace part of sign-out: home, no remembered point or selected
+// booking, editor closed, the data generation advanced, compact mode on
+// again.
 void resetWorkspaceOnSignOut(WorkspaceState& state);
 // The layout, catalogue and workflow part of sign-out: factory layouts,
 // catalogue holdings cleared, default workflow settings at revision 0, the

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct WorkspaceState {
     std::optional<QDate> reportsDateTo;
     std::optional<QDate> analyticsDateFrom;
     std::optional<QDate> analyticsDateTo;
+
+    // Website requests the staff dismissed, and the booking selected in the
+    // bookings section.
+    std::set<std::int64_t> dismissedWebsiteBookings;
+    std::optional<std::int64_t> selectedBookingId;
+
+    // Advanced at sign-out so that loads still running discard their results.
+    std::int64_t dataGeneration = 0;
 };
 
 // Process-wide catalogue tables (replaced whole by assignment).
@@ -73,6 +82,8 @@ struct WorkspaceShellHooks {
     // The thorough sync "point_renamed", a reload without its second pass
     // and a rebuild.
     std::function<void()> pointRenamedRefresh;
+    // Shows a notice in the status line.
+    std::function<void(const std::string&)> showStatusNotice;
 
     bool mounted() const { return isMounted && isMounted(); }
     void inRebuild(const std::function<void()>& change) const {

@@ -1,4 +1,5 @@
 #include "navigation/workspace/user_workspace_preferences.h"
+#include "preference_store_fixture.h"
 
 #include "navigation/layout/ui_layout_json.h"
 #include "ui/theme/app_theme.h"
@@ -6,7 +7,6 @@
 
 #include "support/async_test.h"
 #include "support/fake_clock.h"
-#include "support/temp_dir.h"
 
 #include <QProcess>
 
@@ -29,14 +29,10 @@ public:
     bool forced = false;
 };
 
-class UserWorkspacePreferencesTest : public testing::TempDirTest {
+class UserWorkspacePreferencesTest : public testing::PreferenceStoreTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
-        database = std::make_unique<MainDatabase>(location);
-        store = std::make_unique<UiPreferenceStore>(*database);
+        PreferenceStoreTest::SetUp();
         workspaceCompactMode().set(true);
     }
 
@@ -60,9 +56,6 @@ protected:
         testing::runTask(loadUserWorkspacePreferences(store.get(), &state, &clock, std::move(hooks)));
     }
 
-    AppDataLocation location;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<UiPreferenceStore> store;
     testing::FakeClock clock{Instant::fromMillisSinceEpoch(1767225600000)};
     WorkspaceState state;
 };
@@ -193,11 +186,15 @@ TEST_F(UserWorkspacePreferencesTest, ThemeChoiceAndSignOut) {
     state.personalLayout = defaultUiLayoutProfile(NurvLayoutTarget::windows);
     state.workflowRevision = 3;
     state.appliedCatalogRevisions["menu"] = 2;
+    state.selectedBookingId = 12;
+    const std::int64_t generation = state.dataGeneration;
     workspaceCompactMode().set(false);
     resetWorkspaceOnSignOut(state);
     resetLayoutStateAfterSignOut(state, *store);
     EXPECT_EQ(state.currentSection, AppSection::home);
     EXPECT_TRUE(state.rememberedPointText.empty());
+    EXPECT_FALSE(state.selectedBookingId.has_value());
+    EXPECT_EQ(state.dataGeneration, generation + 1);
     EXPECT_FALSE(state.personalLayout.has_value());
     EXPECT_EQ(state.workflowRevision, 0);
     EXPECT_TRUE(state.appliedCatalogRevisions.empty());

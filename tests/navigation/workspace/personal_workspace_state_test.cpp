@@ -1,0 +1,179 @@
+#include "navigation/workspace/partner_withdrawal_announcements.h"
+#include "navigation/workspace/payroll_view_data.h"
+#include "navigation/workspace/personal_settings_save.h"
+#include "navigation/workspace/system_status_panel_state.h"
+#include "navigation/workspace/user_workspace_preferences.h"
+#include "preference_store_fixture.h"
+
+#include "core/base/errors.h"
+#include "core/database/main_database.h"
+#include "ui/theme/app_theme.h"
+
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace nurv {
+namespace {
+
+TEST(PayrollViewDataTest, ResetForgetsEverythingAndAdvancesBothGenerations) {
+    PayrollViewData data;
+    data.loadGeneration = 4;
+    data.dataGeneration = 6;
+    data.runningLoad = 4;
+    data.followUpLoadWanted = true;
+    data.repairs.resize(2);
+    data.parts.resize(1);
+    data.loaded = true;
+    data.loading = true;
+    data.errorText = "Ошибка";
+    resetPayrollViewData(data);
+    EXPECT_EQ(data.loadGeneration, 5);
+    EXPECT_EQ(data.dataGeneration, 7);
+    EXPECT_FALSE(data.runningLoad);
+    EXPECT_FALSE(data.followUpLoadWanted);
+    EXPECT_TRUE(data.repairs.empty() && data.parts.empty());
+    EXPECT_FALSE(data.loaded);
+    EXPECT_TRUE(data.stale);
+    EXPECT_FALSE(data.loading);
+    EXPECT_TRUE(data.errorText.empty());
+}
+
+TEST(PayrollViewDataTest, AdoptsLoadedListsUnlessAnAdministratorChoseAPoint) {
+    PayrollViewData data;
+    data.stale = true;
+    data.followUpLoadWanted = true;
+    data.errorText = "x";
+    int ownLoads = 0;
+    std::vector<RepairRecord> repairs(3);
+    std::vector<PartStockRecord> parts(2);
+    adoptLoadedListsForPayroll(data, false, repairs, parts, [&ownLoads] { ++ownLoads; });
+    EXPECT_EQ(ownLoads, 0);
+    EXPECT_EQ(data.repairs.size(), 3u);
+    EXPECT_EQ(data.parts.size(), 2u);
+    EXPECT_EQ(data.dataGeneration, 1);
+    EXPECT_TRUE(data.loaded);
+    EXPECT_FALSE(data.stale || data.followUpLoadWanted);
+    EXPECT_TRUE(data.errorText.empty());
+
+    PayrollViewData own;
+    adoptLoadedListsForPayroll(own, true, repairs, parts, [&ownLoads] { ++ownLoads; });
+    EXPECT_EQ(ownLoads, 1);
+    EXPECT_TRUE(own.repairs.empty());
+    EXPECT_FALSE(own.loaded);
+}
+
+QCoro::Task<void> succeeds(SystemStatusPanelState* state, bool* sawBusy) {
+    *sawBusy = state->busy && !state->error;
+    co_return;
+}
+QCoro::Task<void> fails() {
+    throw StateError("нет связи");
+    co_return;
+}
+
+TEST(SystemStatusPanelStateTest, BusyWhileLoadingErrorOnFailure) {
+    SystemStatusPanelState state;
+    state.error = true;
+    bool sawBusy = false;
+    testing::runTask(initSystemStatusPanelState(&state, [&] { return succeeds(&state, &sawBusy); }));
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(state.busy);
+    EXPECT_FALSE(state.error);
+
+    testing::runTask(initSystemStatusPanelState(&state, [] { return fails(); }));
+    EXPECT_FALSE(state.busy);
+    EXPECT_TRUE(state.error);
+}
+
+QCoro::Task<std::vector<Json>> twoAlerts() { co_return std::vector<Json>{Json{{"id", "w2"}}, Json{{"id", "w1"}}}; }
+
+TEST(PartnerWithdrawalAnnouncementsTest, KeyIdsAndFetchedAlerts) {
+    EXPECT_EQ(partnerWithdrawalAnnouncedKey("https://srv.example", "u-7"),
+              "partner.withdrawal.announced.https://srv.example.u-7");
+    EXPECT_EQ(partnerWithdrawalAnnouncedKey("https://srv.example", ""),
+              "partner.withdrawal.announced.https://srv.example.");
+
+    std::map<std::string, std::string> settings;
+    PartnerWithdrawalAnnouncementStore store(
+        [] { return twoAlerts(); },
+        [&settings](const std::string& key) -> std::optional<std::string> {
+            auto found = settings.find(key);
+            if (found == settings.end()) return std::nullopt;
+            return found->second;
+        },
+        [&settings](const std::string& key, const std::string& value) { settings[key] = value; });
+    EXPECT_TRUE(store.lastAlerts().empty());
+    std::size_t stored = 0;
+    testing::runTask(store.refresh([&stored](const std::vector<Json>& alerts) { stored = alerts.size(); }));
+    EXPECT_EQ(stored, 2u);
+    EXPECT_EQ(store.lastAlerts().size(), 2u);
+
+    store.storeAnnouncedIds("k", {"w9", "w10", "a1"});
+    EXPECT_EQ(settings["k"], R"(["a1","w10","w9"])");
+    EXPECT_EQ(store.announcedIds("k"), (std::set<std::string>{"a1", "w10", "w9"}));
+    settings["k"] = "{broken";
+    EXPECT_TRUE(store.announcedIds("k").empty());
+    settings["k"] = R"(["a", 5])";
+    EXPECT_TRUE(store.announcedIds("k").empty());
+    EXPECT_TRUE(store.announcedIds("missing").empty());
+}
+
+class PersonalSettingsTest : public testing::PreferenceStoreTest {
+protected:
+    void SetUp() override {
+        PreferenceStoreTest::SetUp();
+        workspaceCompactMode().set(true);
+    }
+    void TearDown() override { workspaceCompactMode().set(true); }
+};
+
+TEST_F(PersonalSettingsTest, NoticesAfterSaveAndFailure) {
+    PersonalSettingsPanelState panel;
+    // Nobody bound: the save fails and says so.
+    EXPECT_FALSE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::startAndPoint,
+                                           {{"workspace.start", "clients"}}, panel));
+    EXPECT_EQ(panel.notice, "Не удалось сохранить все настройки. Повтори сохранение.");
+    EXPECT_FALSE(panel.saving);
+
+    store->bindPreferenceUser("97");
+    EXPECT_TRUE(savePersonalSettingsPanel(*store, PersonalSettingsPanel::startAndPoint,
+                                          {{"workspace.start", "clients"}}, panel));
+    EXPECT_EQ(panel.notice,
+              "Сохранено для твоего аккаунта на этом ПК. Стартовый раздел и выбор точки применятся "
+              "при следующем входе.");
+    EXPECT_TRUE(
+        savePersonalSettingsPanel(*store, PersonalSettingsPanel::appearance, {{"workspace.compact", "false"}}, panel));
+    EXPECT_EQ(panel.notice, "Внешний вид сохранён для твоего аккаунта на этом ПК.");
+    EXPECT_FALSE(workspaceCompactMode().value());
+    EXPECT_EQ(store->readUserViewPreference("workspace.compact"), "false");
+}
+
+QCoro::Task<std::optional<std::string>> readFallback(std::string key, std::string* asked, std::string value) {
+    *asked = key;
+    co_return value;
+}
+
+TEST_F(PersonalSettingsTest, ThemeFallbackOnlyForTheSameUser) {
+    ValueNotifier<AppThemeChoice> theme(AppThemeChoice::light);
+    store->bindPreferenceUser("97");
+    std::string asked;
+    std::optional<std::string> signedIn = "a";
+    auto read = [&asked](std::string key) { return readFallback(std::move(key), &asked, "true"); };
+    auto current = [&signedIn] { return signedIn; };
+
+    signedIn = "b";  // another user signed in while the read ran
+    testing::runTask(applyUserThemeAfterLogin(store.get(), &theme, "a", read, current));
+    EXPECT_EQ(asked, "nurv3.shell.dark.a");
+    EXPECT_EQ(theme.value(), AppThemeChoice::light);
+
+    signedIn = "a";
+    testing::runTask(applyUserThemeAfterLogin(store.get(), &theme, "a", read, current));
+    EXPECT_EQ(theme.value(), AppThemeChoice::dark);
+    EXPECT_EQ(store->value("app.theme"), "dark");
+}
+
+}  // namespace
+}  // namespace nurv
