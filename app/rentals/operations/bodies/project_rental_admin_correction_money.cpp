@@ -172,11 +172,19 @@ Json storedDeposit(const Json& rental) {
     return map;
 }
 
-// Absent, null and empty text all mean "no value" for a deposit field, so a
-// deposit passed back as it is stored compares equal.
-Json withEmptyTextsAsNull(Json map) {
+// Absent, null and empty text all mean "no value" for a deposit field, and a
+// time is compared as the instant it names, so a deposit passed back as it
+// is stored compares equal.
+Json comparableDeposit(Json map) {
     for (auto& entry : map.items()) {
-        if (entry.value().is_string() && entry.value().get<std::string>().empty()) entry.value() = nullptr;
+        Json& value = entry.value();
+        if (!value.is_string()) continue;
+        const std::string text = value.get<std::string>();
+        if (text.empty()) {
+            value = nullptr;
+        } else if (entry.key() == "received_at" || entry.key() == "resolved_at") {
+            if (const std::optional<Instant> moment = Instant::parseIso8601(text)) value = moment->toUtc().toIso8601();
+        }
     }
     return map;
 }
@@ -184,8 +192,8 @@ Json withEmptyTextsAsNull(Json map) {
 void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdminCorrectionCommand& command,
                     const Json& rental, const std::vector<Json>& cashRows) {
     const Json& deposit = *command.deposit;
-    if (encodeJsonTextCanonical(withEmptyTextsAsNull(storedDeposit(rental))) ==
-        encodeJsonTextCanonical(withEmptyTextsAsNull(deposit))) {
+    if (encodeJsonTextCanonical(comparableDeposit(storedDeposit(rental))) ==
+        encodeJsonTextCanonical(comparableDeposit(deposit))) {
         return;
     }
     for (const Json& row : cashRows) {
