@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "core/json/contract_readers.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <set>
 
 namespace nurv {
@@ -21,11 +21,6 @@ namespace nurv {
 namespace {
 
 constexpr double kTolerance = 0.004;
-
-bool isLowerUuid(const std::string& text) {
-    static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
-    return std::regex_match(text, pattern);
-}
 
 std::size_t utf16Length(const std::string& text) {
     std::size_t units = 0;
@@ -135,9 +130,9 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
     double priceSum = 0;
     for (const RentalItemState& item : in.items) {
         const std::string itemId = toLowerText(trimText(item.item_id));
-        if (!isLowerUuid(itemId)) throw StateError("rental item must have a valid server UUID.");
+        if (!isLowercaseUuidText(itemId)) throw StateError("rental item must have a valid server UUID.");
         const std::string bikeId = toLowerText(trimText(item.bike_id));
-        if (!isLowerUuid(bikeId)) throw StateError("rental bike must have a valid server UUID.");
+        if (!isLowercaseUuidText(bikeId)) throw StateError("rental bike must have a valid server UUID.");
         if (!itemIds.insert(itemId).second) throw StateError("Одна позиция проката указана дважды.");
         const std::string status = toLowerText(trimText(item.status));
         if (status != "active" && status != "completed" && status != "returned" && status != "cancelled") {
