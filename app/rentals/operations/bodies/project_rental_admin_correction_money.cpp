@@ -231,17 +231,23 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
     client["balance"] = next < 0 ? 0.0 : next;
     client["updated_at"] = command.operationTimeText;
     client["revision"] = revision;
-    upsertProjectedEntityRow(cache, tx, clientId, "clients", command.operationTimeText, client, "", revision);
+    // A client belongs to no point: the row gets no point of the correction.
+    EntityCacheWriteOptions options;
+    options.revision = revision;
+    options.changedAt = command.operationTimeText;
+    cache.writeEntityCacheRecord(tx, command.operationTimeText, clientId, "clients", "upsert", client, options);
 }
 
 }  // namespace
 
 std::vector<Json> loadRentalCashRows(SqliteDatabase& tx, const std::string& rentalId) {
+    // A row of the rental names its id somewhere in its payload; that plain
+    // text test spares the JSON parse of every other cash row.
     return tx.query(
         "SELECT entity_type, entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
-        "'cash_operations' AND operation <> 'delete' AND (lower(parent_id) = ? OR lower(trim(json_extract("
-        "payload_json, '$.rental_id'), ' ' || char(9, 10, 13))) = ?)",
-        {rentalId, rentalId});
+        "'cash_operations' AND operation <> 'delete' AND instr(lower(payload_json), ?) > 0 AND (lower(parent_id) = ? "
+        "OR lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, 10, 13))) = ?)",
+        {rentalId, rentalId, rentalId});
 }
 
 void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& tx,

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -516,11 +517,20 @@ TEST_F(RentalAdminCorrectionDepositTest, CashRowScanFindsTheRentalsRowsOnly) {
     seedHeldDeposit();
     seedRow("cash_operations", "ca5ca5ca-0000-4000-8000-000000000009",
             Json::object({{"type", "income"}, {"entity_type", "rental"}, {"entity_id", testing::kSeedBooking}}));
+    std::string upper = kSeedRental;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    seedRow("cash_operations", "ca5ca5ca-0000-4000-8000-000000000003",
+            Json::object({{"type", "income"}, {"entity_type", "rental_payment"}, {"entity_id", upper}}));
+    seedRow("cash_operations", "ca5ca5ca-0000-4000-8000-000000000004",
+            Json::object({{"type", "expense"}, {"rental_id", " " + upper + " "}}));
+    seedRow("cash_operations", "ca5ca5ca-0000-4000-8000-000000000005",
+            Json::object({{"type", "income"}, {"entity_type", "rental"}, {"entity_id", kSeedRental}}), 1, "delete");
     const std::vector<Json> rows = loadRentalCashRows(db(), kSeedRental);
     std::vector<std::string> ids;
     for (const Json& row : rows) ids.push_back(row.at("entity_id").get<std::string>());
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{kOldCashRow, kOldDepositRow}));
+    EXPECT_EQ(ids, (std::vector<std::string>{kOldCashRow, kOldDepositRow, "ca5ca5ca-0000-4000-8000-000000000003",
+                                             "ca5ca5ca-0000-4000-8000-000000000004"}));
 }
 
 }  // namespace
