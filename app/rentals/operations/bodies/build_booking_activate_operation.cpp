@@ -76,14 +76,11 @@ struct ActivationOutcome {
 // refuses another selection while the first is on its way.
 std::optional<std::string> findPendingActivation(SqliteDatabase& tx, const std::string& bookingId,
                                                  const std::set<std::string>& selected) {
-    // Every stored activation of the booking names its id in its payload; that
-    // plain text test spares the JSON parse of every other operation row.
     const std::vector<Json> rows = tx.query(
         "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
-        "operation <> 'delete' AND instr(lower(payload_json), ?) > 0 AND json_extract(payload_json, '$.kind') = "
-        "'booking_activate' AND lower(trim(json_extract(payload_json, '$.booking_id'))) = ? ORDER BY changed_at "
-        "DESC, cached_at DESC",
-        {bookingId, bookingId});
+        "operation <> 'delete' AND json_extract(payload_json, '$.kind') = 'booking_activate' AND "
+        "lower(trim(json_extract(payload_json, '$.booking_id'))) = ? ORDER BY changed_at DESC, cached_at DESC",
+        {bookingId});
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);
         if (jsonTextForm(payload.value("kind", Json())) != "booking_activate") continue;
