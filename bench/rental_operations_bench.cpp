@@ -1,4 +1,5 @@
-// Rental creation and booking activation on a season-sized cache (50000
+// Rental creation, booking activation and administrative correction on a
+// season-sized cache (50000
 // rentals, 100000 items, 100000 cash rows, 100000 business operations),
 // beside plain sqlite3 calls writing the same rows in one transaction.
 
@@ -7,6 +8,7 @@
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
+#include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/store/business_operation_store.h"
 
@@ -135,6 +137,56 @@ struct Fixture {
         });
     }
 
+    // An active rental of one item paid 1000 in cash, for round n.
+    void seedCorrectionRound(int n) {
+        auto db = store->openPreparedDatabase();
+        const std::string rental = numbered("d2d2d2d2", n);
+        db->transaction([&] {
+            seed(*db, "bikes", numbered("b4b4b4b4", n),
+                 {{"id", numbered("b4b4b4b4", n)}, {"point_id", kPoint}, {"status", "rented"}, {"revision", 1}});
+            seed(*db, "rentals", rental,
+                 {{"id", rental},
+                  {"point_id", kPoint},
+                  {"client_id", kClient},
+                  {"status", "active"},
+                  {"total_amount", 1000.0},
+                  {"paid_amount", 1000.0},
+                  {"revision", 1}});
+            seed(*db, "rental_items", numbered("13131313", n),
+                 {{"id", numbered("13131313", n)},
+                  {"rental_id", rental},
+                  {"bike_id", numbered("b4b4b4b4", n)},
+                  {"price", 1000.0},
+                  {"status", "active"}});
+            seed(*db, "cash_operations", numbered("cbcbcbcb", n),
+                 {{"id", numbered("cbcbcbcb", n)},
+                  {"type", "income"},
+                  {"amount", 1000.0},
+                  {"payment_method", "cash"},
+                  {"entity_type", "rental"},
+                  {"entity_id", rental}});
+        });
+    }
+
+    // The rental's payment moved from cash to card.
+    nurv::RentalAdminCorrectionInputs correct(int n) {
+        nurv::RentalAdminCorrectionInputs in;
+        in.actor = &admin;
+        in.operationId = numbered("0c0c0c0c", n);
+        in.rentalId = numbered("d2d2d2d2", n);
+        in.expectedRevision = 1;
+        in.operatorEmployee = employee;
+        in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
+        in.reason = "Ошибка кассира";
+        in.items = {nurv::RentalItemState{numbered("13131313", n), numbered("b4b4b4b4", n), 1000, "active", {}, {}}};
+        in.totalAmount = 1000;
+        in.paidAmount = 1000;
+        in.currentComposition = {nurv::PaymentMethodAmount{"cash", 1000}};
+        in.newComposition = {nurv::PaymentMethodAmount{"card", 1000}};
+        in.operationTime = *nurv::Instant::parseIso8601("2026-06-01T12:00:00Z");
+        return in;
+    }
+
     nurv::RentalCreateInputs create(int n) {
         nurv::RentalCreateInputs in;
         in.login = &admin;
@@ -194,6 +246,17 @@ void bookingActivateOurs(benchmark::State& state) {
         f.seedRound(n);
         state.ResumeTiming();
         finished(nurv::buildBookingActivateOperation(f.store.get(), f.activate(n)));
+    }
+}
+
+void adminCorrectionOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedCorrectionRound(n);
+        state.ResumeTiming();
+        finished(nurv::buildRentalAdminCorrectionOperation(f.store.get(), f.correct(n)));
     }
 }
 
@@ -271,6 +334,31 @@ void rawRounds(benchmark::State& state, const char* head, int items) {
     sqlite3_close(db);
 }
 
+// The rows a correction writes: rental, item, the old cash row marked
+// deleted, the new split row, operation and event.
+void writeRawCorrection(sqlite3* db, int n) {
+    const std::string rental = numbered("a3a3a3a3", n);
+    const std::string payload = R"({"id":")" + rental + R"(","status":"active","total_amount":1000.0})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    upsertRow(db, "rentals", rental, payload, nullptr);
+    upsertRow(db, "rental_items", numbered("f3f3f3f3", n), R"({"rental_id":")" + rental + R"(","price":1000.0})",
+              rental.c_str());
+    upsertRow(db, "cash_operations", numbered("fdfdfdfd", n), R"({"type":"income","amount":1000.0})", rental.c_str());
+    upsertRow(db, "cash_operations", numbered("fefefefe", n), R"({"type":"income","amount":1000.0})", rental.c_str());
+    upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
+    outboxRow(db, numbered("fbfbfbfb", n), payload);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void adminCorrectionRaw(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) writeRawCorrection(db, ++f.next);
+    sqlite3_close(db);
+}
+
 void rentalCreateRaw(benchmark::State& state) { rawRounds(state, "a1a1a1a1", 2); }
 void bookingActivateRaw(benchmark::State& state) { rawRounds(state, "a2a2a2a2", 1); }
 
@@ -280,6 +368,8 @@ BENCHMARK(rentalCreateRaw)->Name("RentalCreate/raw")->Unit(benchmark::kMilliseco
 BENCHMARK(rentalCreateOurs)->Name("RentalCreate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(bookingActivateRaw)->Name("BookingActivate/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(bookingActivateOurs)->Name("BookingActivate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(adminCorrectionRaw)->Name("AdminCorrection/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(adminCorrectionOurs)->Name("AdminCorrection/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

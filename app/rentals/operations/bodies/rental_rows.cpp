@@ -1,7 +1,10 @@
 #include "rentals/operations/bodies/rental_rows.h"
 
 #include "core/json/lenient_values.h"
+#include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
+
+#include <utility>
 
 namespace nurv {
 
@@ -33,14 +36,31 @@ void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Js
     upsertProjectedEntityRow(cache, tx, itemId, "rental_items", at, row, pointId, 1);
 }
 
-void markBikeRented(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, Json bike,
-                    const std::string& bikeId, const std::string& at, const std::string& pointId) {
+namespace {
+
+void writeBikeStatus(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, Json bike,
+                     const std::string& bikeId, const std::string& status, const std::string& at,
+                     const std::string& pointId) {
     const std::int64_t revision = maxRevision(bikeRow, bike) + 1;
     bike["id"] = bikeId;
-    bike["status"] = "rented";
+    bike["status"] = status;
     bike["updated_at"] = at;
     bike["revision"] = revision;
     upsertProjectedEntityRow(cache, tx, bikeId, "bikes", at, bike, pointId, revision);
+}
+
+}  // namespace
+
+void markBikeRented(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, Json bike,
+                    const std::string& bikeId, const std::string& at, const std::string& pointId) {
+    writeBikeStatus(cache, tx, bikeRow, std::move(bike), bikeId, "rented", at, pointId);
+}
+
+void projectBikeStatus(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, const std::string& bikeId,
+                       const std::string& status, const std::string& pointId, const std::string& at) {
+    Json bike = decodeEntityPayload(bikeRow);
+    requireSamePoint(bike, pointId, "bike " + bikeId);
+    writeBikeStatus(cache, tx, bikeRow, std::move(bike), bikeId, status, at, pointId);
 }
 
 }  // namespace nurv

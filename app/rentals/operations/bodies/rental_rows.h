@@ -23,4 +23,9 @@ void writeActiveRentalItem(EntityCacheStore& cache, SqliteDatabase& tx, const Js
 void markBikeRented(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, Json bike,
                     const std::string& bikeId, const std::string& at, const std::string& pointId);
 
+// The bike's cached payload, which must be at the point, with the status word
+// and the next revision.
+void projectBikeStatus(EntityCacheStore& cache, SqliteDatabase& tx, const Json& bikeRow, const std::string& bikeId,
+                       const std::string& status, const std::string& pointId, const std::string& at);
+
 }  // namespace nurv

@@ -1,0 +1,324 @@
+#include "rentals/operations/bodies/project_rental_admin_correction_money.h"
+
+#include "cache/store/mark_entity_cache_row_deleted.h"
+#include "core/base/errors.h"
+#include "core/crypto/identifiers.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/store/build_income_cache_row.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/encode_json_text_canonical.h"
+#include "rentals/operations/store/require_live_entity_cache_row.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+#include "rentals/operations/store/upsert_projected_entity_row.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr double kTolerance = 0.004;
+
+using Composition = std::map<std::string, double>;
+
+double balancePart(const Composition& composition) {
+    const auto found = composition.find("client_balance");
+    return found == composition.end() ? 0.0 : found->second;
+}
+
+double currentAmount(const Composition& composition, const std::string& method) {
+    const auto found = composition.find(method);
+    return found == composition.end() ? 0.0 : found->second;
+}
+
+bool compositionChanged(const Composition& current, const Composition& next) {
+    if (current.size() != next.size()) return true;
+    for (const auto& entry : current) {
+        const auto found = next.find(entry.first);
+        if (found == next.end() || std::fabs(found->second - entry.second) > kTolerance) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand& command, const Composition& current,
+                                              const Composition& next, double delta) {
+    if (next.empty() || !(std::fabs(delta) > kTolerance) || !command.adjustmentMethod) return std::nullopt;
+    if (next.contains(*command.adjustmentMethod)) return command.adjustmentMethod;
+    std::optional<std::string> candidate;
+    for (const auto& entry : next) {  // ascending method code
+        if (!candidate) {
+            candidate = entry.first;
+            continue;
+        }
+        const bool laterPaid = currentAmount(current, entry.first) > kTolerance;
+        const bool candidatePaid = currentAmount(current, *candidate) > kTolerance;
+        if (laterPaid != candidatePaid) {
+            if (laterPaid) candidate = entry.first;
+            continue;
+        }
+        const double candidateAmount = next.at(*candidate);
+        if (entry.second - candidateAmount > kTolerance ||
+            (std::fabs(entry.second - candidateAmount) <= kTolerance && entry.first > *candidate)) {
+            candidate = entry.first;
+        }
+    }
+    return candidate;
+}
+
+std::string twoDecimals(double amount) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    return text;
+}
+
+std::string paymentTypeDisplay(const std::string& method) {
+    if (method == "cash") return "Наличные";
+    if (method == "card") return "Карта";
+    if (method == "transfer") return "Перевод";
+    return method;
+}
+
+bool isPaymentRow(const Json& payload, const std::string& rentalId) {
+    if (lowerTrimmedText(payload.value("entity_id", Json())) != rentalId) return false;
+    const std::string type = lowerTrimmedText(payload.value("entity_type", Json()));
+    if (type != "rental" && type != "rental_payment" && type != "rental_financial_split") return false;
+    const std::string direction = lowerTrimmedText(payload.value("type", Json()));
+    return direction.empty() || direction == "income";
+}
+
+bool isDepositRow(const Json& payload, const std::string& rentalId) {
+    if (lowerTrimmedText(payload.value("rental_id", Json())) == rentalId) return true;
+    if (lowerTrimmedText(payload.value("entity_id", Json())) != rentalId) return false;
+    const std::string type = lowerTrimmedText(payload.value("entity_type", Json()));
+    return type == "rental_deposit" || type == "rental_deposit_receive" || type == "rental_deposit_return" ||
+           type == "rental_deposit_admin_correction";
+}
+
+class CashRowWriter {
+public:
+    CashRowWriter(EntityCacheStore& cache, SqliteDatabase& tx, const RentalAdminCorrectionCommand& command,
+                  const Json& rental)
+        : cache_(cache), tx_(tx), command_(command), clientId_(rental.value("client_id", Json())) {}
+
+    Json base(const std::string& id, const std::string& category, const std::string& entityType,
+              const std::string& method, double amount) const {
+        IncomeCacheRowFields fields;
+        fields.id = id;
+        fields.shiftId = command_.shiftId ? Json(*command_.shiftId) : Json(nullptr);
+        fields.pointId = command_.pointId;
+        fields.category = category;
+        fields.amount = amount;
+        fields.paymentMethod = method;
+        fields.paymentTypeDisplay = paymentTypeDisplay(method);
+        fields.comment = command_.reason;
+        fields.entityType = entityType;
+        fields.entityId = command_.rentalId;
+        fields.at = command_.operationTimeText;
+        fields.date = formatDateYmd(command_.operationTime.toLocal());
+        fields.employeeId = command_.operatorId;
+        fields.employee = &command_.operatorEmployee;
+        fields.actor = command_.actor;
+        return buildIncomeCacheRow(fields);
+    }
+
+    Json money(Json row, double original, double final) const {
+        row["client_id"] = clientId_;
+        row["original_amount"] = original;
+        row["final_amount"] = final;
+        return row;
+    }
+
+    Json deposit(Json row) const {
+        row["rental_id"] = command_.rentalId;
+        row["client_id"] = clientId_;
+        return row;
+    }
+
+    void write(const Json& row) {
+        const std::string id = row.at("id").get<std::string>();
+        requireEntityAbsent(tx_, "cash_operations", id);
+        upsertProjectedEntityRow(cache_, tx_, id, "cash_operations", command_.operationTimeText, row, command_.pointId,
+                                 1);
+    }
+
+    std::string derived(const std::string& name) const { return deriveNameBasedUuid(command_.operationId, name); }
+
+private:
+    EntityCacheStore& cache_;
+    SqliteDatabase& tx_;
+    const RentalAdminCorrectionCommand& command_;
+    Json clientId_;
+};
+
+// The deposit as the rental stores it, in the command's deposit map form.
+Json storedDeposit(const Json& rental) {
+    const auto textOr = [&](const char* key) { return rental.value(key, Json()); };
+    Json receive = textOr("deposit_receive_payment_method");
+    if (lowerTrimmedText(receive).empty()) receive = textOr("deposit_method");
+    Json map = Json::object();
+    const std::string status = lowerTrimmedText(textOr("deposit_status"));
+    map["status"] = status.empty() ? "none" : status;
+    map["amount"] = roundMoney2(toDoubleLenient(textOr("deposit_amount")));
+    map["receive_payment_method"] = lowerTrimmedText(receive);
+    map["settlement_payment_method"] = lowerTrimmedText(textOr("deposit_settlement_payment_method"));
+    map["received_at"] = textOr("deposit_received_at");
+    map["resolved_at"] = textOr("deposit_resolved_at");
+    return map;
+}
+
+// Absent, null and empty text all mean "no value" for a deposit field, and a
+// time is compared as the instant it names, so a deposit passed back as it
+// is stored compares equal.
+Json comparableDeposit(Json map) {
+    for (auto& entry : map.items()) {
+        Json& value = entry.value();
+        if (!value.is_string()) continue;
+        const std::string text = value.get<std::string>();
+        if (text.empty()) {
+            value = nullptr;
+        } else if (entry.key() == "received_at" || entry.key() == "resolved_at") {
+            if (const std::optional<Instant> moment = Instant::parseIso8601(text)) value = moment->toUtc().toIso8601();
+        }
+    }
+    return map;
+}
+
+void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdminCorrectionCommand& command,
+                    const Json& rental, const std::vector<Json>& cashRows) {
+    const Json& deposit = *command.deposit;
+    if (encodeJsonTextCanonical(comparableDeposit(storedDeposit(rental))) ==
+        encodeJsonTextCanonical(comparableDeposit(deposit))) {
+        return;
+    }
+    for (const Json& row : cashRows) {
+        if (isDepositRow(decodeEntityPayload(row), command.rentalId)) {
+            markEntityCacheRowDeleted(tx, command.operationTimeText, command.pointId, row);
+        }
+    }
+    const std::string status = deposit.at("status").get<std::string>();
+    const double amount = deposit.at("amount").get<double>();
+    if (status == "none" || !(amount > kTolerance)) return;
+    writer.write(writer.deposit(writer.base(writer.derived("deposit-target-receive-cash"),
+                                            "Получение залога по прокату", "rental_deposit_receive",
+                                            jsonTextForm(deposit.at("receive_payment_method")), amount)));
+    if (status == "returned") {
+        Json row = writer.base(writer.derived("deposit-target-return-cash"), "Возврат залога по прокату",
+                               "rental_deposit_return", jsonTextForm(deposit.at("settlement_payment_method")), amount);
+        row["type"] = "expense";
+        writer.write(writer.deposit(std::move(row)));
+    }
+}
+
+void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const RentalAdminCorrectionCommand& command,
+                       const Json& rental, double balanceDelta) {
+    const std::string clientId = lowerTrimmedText(rental.value("client_id", Json()));
+    if (clientId.empty()) throw StateError("Для оплаты с баланса у проката должен быть клиент.");
+    const Json row = requireLiveEntityCacheRow(tx, "clients", clientId);
+    Json client = decodeEntityPayload(row);
+    const double balance = requireNonNegativeMoney(client.value("balance", Json()), "client balance");
+    const double next = roundMoney2(balance + balanceDelta);
+    if (next < -kTolerance) {
+        throw StateError("На балансе клиента недостаточно средств: доступно " + twoDecimals(balance) + ", требуется " +
+                         twoDecimals(-balanceDelta) + ".");
+    }
+    const std::int64_t revision = maxRevision(row, client) + 1;
+    client["balance"] = next < 0 ? 0.0 : next;
+    client["updated_at"] = command.operationTimeText;
+    client["revision"] = revision;
+    // A client belongs to no point: the row gets no point of the correction.
+    EntityCacheWriteOptions options;
+    options.revision = revision;
+    options.changedAt = command.operationTimeText;
+    cache.writeEntityCacheRecord(tx, command.operationTimeText, clientId, "clients", "upsert", client, options);
+}
+
+}  // namespace
+
+std::vector<Json> loadRentalCashRows(SqliteDatabase& tx, const std::string& rentalId) {
+    // A row of the rental names its id somewhere in its payload; that plain
+    // text test spares the JSON parse of every other cash row.
+    return tx.query(
+        "SELECT entity_type, entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
+        "'cash_operations' AND operation <> 'delete' AND instr(lower(payload_json), ?) > 0 AND (lower(parent_id) = ? "
+        "OR lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, 10, 13))) = ?)",
+        {rentalId, rentalId, rentalId});
+}
+
+void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& tx,
+                                       const RentalAdminCorrectionCommand& command, const Json& rental,
+                                       const RentalAdminCorrectionMoney& money) {
+    const Composition& current = command.currentComposition;
+    Composition next;
+    for (const Json& split : command.splits) {
+        next[split.at("payment_method").get<std::string>()] = toDoubleLenient(split.at("amount"));
+    }
+    const double delta = money.paidDelta;
+    const bool moved = std::fabs(delta) > kTolerance;
+    const std::optional<std::string> compensation = compensationMethod(command, current, next, delta);
+    CashRowWriter writer(cache, tx, command, rental);
+    const double finalAmount = command.paidAmount;
+    const double original = money.storedPaidAmount;
+    std::vector<Json> cashRows;
+    bool cashRowsLoaded = false;
+    const auto rentalCashRows = [&]() -> const std::vector<Json>& {
+        if (!cashRowsLoaded) {
+            cashRows = loadRentalCashRows(tx, command.rentalId);
+            cashRowsLoaded = true;
+        }
+        return cashRows;
+    };
+
+    double balanceDelta = 0;
+    if (compositionChanged(current, next) || moved) {
+        if (!next.empty() && !current.empty()) {
+            for (const Json& row : rentalCashRows()) {
+                if (isPaymentRow(decodeEntityPayload(row), command.rentalId)) {
+                    markEntityCacheRowDeleted(tx, command.operationTimeText, command.pointId, row);
+                }
+            }
+        }
+        for (const Json& split : command.splits) {
+            const std::string method = split.at("payment_method").get<std::string>();
+            if (method == "client_balance") continue;
+            writer.write(writer.money(
+                writer.base(split.at("cash_operation_id").get<std::string>(), "Распределение оплаты проката",
+                            "rental_financial_split", method, split.at("amount").get<double>()),
+                original, finalAmount));
+        }
+        double newBalance = balancePart(next);
+        if (moved) {
+            if (command.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += delta;
+            if (compensation == std::optional<std::string>("client_balance")) newBalance -= delta;
+        }
+        balanceDelta = roundMoney2(balancePart(current) - newBalance);
+    }
+
+    if (money.adjustmentAmount > kTolerance && command.adjustmentMethod &&
+        *command.adjustmentMethod != "client_balance") {
+        const bool surcharge = money.adjustment == RentalAdjustmentKind::Surcharge;
+        Json row = writer.base(*command.adjustmentCashOperationId,
+                               surcharge ? "Доплата при корректировке проката" : "Возврат при корректировке проката",
+                               surcharge ? "rental_admin_correction" : "rental_refund", *command.adjustmentMethod,
+                               money.adjustmentAmount);
+        if (!surcharge) row["type"] = "expense";
+        writer.write(writer.money(std::move(row), original, finalAmount));
+        if (compensation && *compensation != "client_balance") {
+            Json back = writer.base(writer.derived("rental_admin_correction:adjustment_compensation_cash"),
+                                    "Перенос при корректировке оплаты проката", "rental_financial_reclassification",
+                                    *compensation, std::fabs(delta));
+            back["type"] = surcharge ? "expense" : "income";
+            writer.write(writer.money(std::move(back), original, finalAmount));
+        }
+    }
+
+    if (std::fabs(balanceDelta) > kTolerance) moveClientBalance(cache, tx, command, rental, balanceDelta);
+    if (command.deposit) projectDeposit(writer, tx, command, rental, rentalCashRows());
+}
+
+}  // namespace nurv

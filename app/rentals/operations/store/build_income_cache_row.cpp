@@ -1,0 +1,36 @@
+#include "rentals/operations/store/build_income_cache_row.h"
+
+#include "core/base/text.h"
+
+namespace nurv {
+
+Json buildIncomeCacheRow(const IncomeCacheRowFields& fields) {
+    Json row = Json::object();
+    row["id"] = fields.id;
+    row["shift_id"] = fields.shiftId;
+    row["point_id"] = fields.pointId;
+    row["type"] = "income";
+    row["category"] = fields.category;
+    row["amount"] = fields.amount;
+    row["payment_method"] = fields.paymentMethod;
+    row["payment_type_display"] = fields.paymentTypeDisplay;
+    row["comment"] = fields.comment;
+    row["entity_type"] = fields.entityType;
+    row["entity_id"] = fields.entityId;
+    row["created_at"] = fields.at;
+    row["updated_at"] = fields.at;
+    row["revision"] = 1;
+    row["date"] = fields.date;
+    row["employee_id"] = fields.employeeId;
+    row["employee_local_id"] = fields.employee ? Json(fields.employee->id) : Json(nullptr);
+    row["employee_name"] = fields.employee ? fields.employee->name : std::string();
+    std::string actorName;
+    if (fields.actor) {
+        actorName = trimText(fields.actor->fullName);
+        if (actorName.empty()) actorName = trimText(fields.actor->login);
+    }
+    row["actor_name"] = actorName;
+    return row;
+}
+
+}  // namespace nurv

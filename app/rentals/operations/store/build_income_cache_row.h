@@ -1,0 +1,33 @@
+#pragma once
+// The income_cache row every operation builds its cash rows from; callers
+// overwrite or add the keys of their own kind of row.
+
+#include "cache/records/employee_record.h"
+#include "core/base/json.h"
+#include "session/records/login_record.h"
+
+#include <string>
+
+namespace nurv {
+
+struct IncomeCacheRowFields {
+    std::string id;
+    Json shiftId;  // text or null
+    std::string pointId;
+    std::string category;
+    double amount = 0;
+    std::string paymentMethod;
+    std::string paymentTypeDisplay;
+    std::string comment;
+    std::string entityType;
+    std::string entityId;
+    std::string at;    // created_at and updated_at
+    std::string date;  // business date
+    std::string employeeId;
+    const EmployeeRecord* employee = nullptr;
+    const LoginRecord* actor = nullptr;
+};
+
+Json buildIncomeCacheRow(const IncomeCacheRowFields& fields);
+
+}  // namespace nurv
