@@ -3,6 +3,7 @@
 #include "cache/records/table_rows/client_photo_queue_row.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/value_coercion.h"
 #include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/redaction.h"
@@ -10,24 +11,12 @@
 #include "sync/pull/failure_text.h"
 #include "sync/transport/client_photo_uploader.h"
 
-#include <QString>
-
 #include <exception>
 #include <vector>
 
 namespace nurv {
 
 namespace {
-
-std::optional<std::int64_t> integerOf(const Json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_string()) {
-        bool ok = false;
-        const qlonglong number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return number;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> presentText(const Json& object, const char* key) {
     if (!object.is_object() || !object.contains(key) || object[key].is_null()) return std::nullopt;
@@ -48,9 +37,9 @@ void updateLegacyClientPhotoUrl(SqliteDatabase& db, std::int64_t clientId, const
 }  // namespace
 
 std::optional<std::int64_t> legacyPhotoIdOf(const Json& answer) {
-    if (answer.contains("id") && !answer["id"].is_null()) return integerOf(answer["id"]);
+    if (answer.contains("id") && !answer["id"].is_null()) return tryCoerceToInteger(answer["id"]);
     if (answer.contains("item") && answer["item"].is_object() && answer["item"].contains("id")) {
-        return integerOf(answer["item"]["id"]);
+        return tryCoerceToInteger(answer["item"]["id"]);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/value_coercion.h"
 #include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
 #include "core/text/redaction.h"
@@ -27,16 +28,6 @@ std::string textOf(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return {};
     return value.dump();
-}
-
-std::optional<std::int64_t> integerOf(const Json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_string()) {
-        bool ok = false;
-        const qlonglong number = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return number;
-    }
-    return std::nullopt;
 }
 
 Json operationForWire(const OutboxJournalEntry& operation) {
@@ -188,7 +179,8 @@ void LegacyOperationSender::dropRejectedPendingRentalGroup(const OutboxJournalEn
     }
     if (!payload.is_object()) return;
     const std::string groupId = trimText(payload.contains("group_id") ? textOf(payload["group_id"]) : std::string());
-    const std::int64_t bikeId = payload.contains("inventory_id") ? integerOf(payload["inventory_id"]).value_or(0) : 0;
+    const std::int64_t bikeId =
+        payload.contains("inventory_id") ? tryCoerceToInteger(payload["inventory_id"]).value_or(0) : 0;
     dropGroup_(groupId, bikeId);
 }
 
