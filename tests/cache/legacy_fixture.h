@@ -5,9 +5,6 @@
 
 #include "core/net/legacy_api_client.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 #include "core/net/http_test_support.h"
 #include "support/fake_http_server.h"
 #include "support/fake_legacy_export.h"
+#include "support/sqlite3_cli.h"
 
 namespace nurv::testing {
 
@@ -57,15 +55,7 @@ protected:
     // The output lines of the sqlite3 program run on the database file.
     std::vector<std::string> sqlite3(const std::string& sql) {
         db();
-        QProcess process;
-        process.start(QStringLiteral("sqlite3"),
-                      {QString::fromStdString(database->filePath()->string()), QString::fromStdString(sql)});
-        EXPECT_TRUE(process.waitForFinished(30000));
-        std::vector<std::string> lines;
-        for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-            lines.push_back(line.toStdString());
-        }
-        return lines;
+        return sqlite3Lines(*database->filePath(), sql);
     }
 
     // The ids of a table, ascending, as sqlite3 reads them.

@@ -56,6 +56,11 @@ public:
     // Sets one bike's status, clears its reservation and stamps cached_at.
     void setLegacyInventoryStatus(SqliteDatabase& db, std::int64_t inventoryId, const std::string& status);
 
+    // After the server found a bike busy: deletes the group's pending local
+    // rentals and marks their bikes, and `bikeId` when above 0, rented, in
+    // one transaction. An empty group id changes nothing.
+    void deletePendingRentalGroup(const std::string& groupId, std::int64_t bikeId);
+
 private:
     LegacyCacheContext context_;
 };

@@ -21,6 +21,9 @@ constexpr Duration loginAttemptTimeout = 25s;
 // The other calls, the offline export among them, are sent once; a silent
 // server must not hold them, or the chain of imports, for good.
 constexpr Duration operationTimeout = 60s;
+// The queue's operations and photos: a batch that hangs longer stays
+// Pending and is sent again by the next trigger.
+constexpr Duration queueRequestTimeout = 25s;
 
 }  // namespace
 
@@ -112,8 +115,9 @@ Json LegacyApiClient::decodeLegacyAnswer(const RawHttpResponse& response,
     return value;
 }
 
-QCoro::Task<Json> LegacyApiClient::sendOnceAndDecode(HttpRequest request, std::vector<std::string> secrets) {
-    request.timeout = operationTimeout;
+QCoro::Task<Json> LegacyApiClient::sendOnceAndDecode(HttpRequest request, std::vector<std::string> secrets,
+                                                     std::optional<Duration> timeout) {
+    request.timeout = timeout.value_or(operationTimeout);
     const RawHttpResponse response = co_await sendLegacyRequest(std::move(request));
     co_return decodeLegacyAnswer(response, secrets);
 }
@@ -138,7 +142,7 @@ QCoro::Task<Json> LegacyApiClient::uploadLegacyClientPhoto(LegacyClientPhotoUplo
              {"mime_type", upload.mimeType},          {"kind", upload.kind},        {"photo_kind", upload.kind},
              {"device_id", upload.deviceId}}
             .dump();
-    co_return co_await sendOnceAndDecode(std::move(request), {});
+    co_return co_await sendOnceAndDecode(std::move(request), {}, queueRequestTimeout);
 }
 
 QCoro::Task<Json> LegacyApiClient::pushLegacyOperations(std::string deviceId, Json operations) {
@@ -148,7 +152,7 @@ QCoro::Task<Json> LegacyApiClient::pushLegacyOperations(std::string deviceId, Js
     request.headers = jsonRequestHeaders(true);
     setHttpHeader(request.headers, "X-Device-Id", deviceId);
     request.body = Json{{"device_id", deviceId}, {"operations", std::move(operations)}}.dump();
-    co_return co_await sendOnceAndDecode(std::move(request), {});
+    co_return co_await sendOnceAndDecode(std::move(request), {}, queueRequestTimeout);
 }
 
 QCoro::Task<Json> LegacyApiClient::fetchLegacyOfflineSnapshot(std::int64_t limit, std::vector<std::string> tables) {

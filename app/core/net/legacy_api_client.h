@@ -2,7 +2,8 @@
 // The client of the older server generation, which authenticates the
 // installation with an API key. No identification headers and no offline
 // window; only the login is retried, every other call is sent once with a
-// whole-request time-out of 60 s.
+// whole-request time-out: 25 s for the queue's operations and photos, else
+// 60 s.
 
 #include "core/base/json.h"
 #include "core/net/app_http_client.h"
@@ -11,6 +12,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,9 @@ public:
     const BackendConfig& config() const { return config_; }
 
 private:
-    QCoro::Task<Json> sendOnceAndDecode(HttpRequest request, std::vector<std::string> secrets);
+    // With the whole-request time-out given, else 60 s.
+    QCoro::Task<Json> sendOnceAndDecode(HttpRequest request, std::vector<std::string> secrets,
+                                        std::optional<Duration> timeout = std::nullopt);
     Json decodeLegacyAnswer(const RawHttpResponse& response, const std::vector<std::string>& secrets) const;
 
     BackendConfig config_;

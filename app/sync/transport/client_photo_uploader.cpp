@@ -47,12 +47,16 @@ ClientPhotoUploader::ClientPhotoUploader(ApiClient& api, AuthSessionStore& sessi
     : api_(api), sessions_(sessions), cache_(cache), outbox_(outbox), clock_(clock), random_(std::move(random)) {}
 
 Duration ClientPhotoUploader::photoRetryDelay(std::int64_t attempts) const {
+    return clientPhotoRetryDelay(attempts, random_);
+}
+
+Duration clientPhotoRetryDelay(std::int64_t attempts, const RandomSource& random) {
     const std::int64_t n = std::clamp<std::int64_t>(attempts, 0, 6);
     const std::int64_t seconds = std::min<std::int64_t>(5LL << n, 300);
     const auto bound = static_cast<std::uint32_t>(seconds * 200 + 1);
     std::uint32_t jitterMs = 0;
-    if (random_) {
-        jitterMs = random_(bound);
+    if (random) {
+        jitterMs = random(bound);
     } else {
         std::uint32_t drawn = 0;
         fillSecureRandom(&drawn, sizeof drawn);

@@ -20,6 +20,11 @@ class OutboxRepository;
 
 inline constexpr const char* kPhotoClientNotFoundText = "Next API client was not found in local cache";
 
+// The back-off of a photo after its attempt number `attempts` (as read)
+// failed: min(5 s * 2^n, 300 s), n clamped to 0..6, plus up to a fifth
+// drawn from `random` (the secure source when empty).
+Duration clientPhotoRetryDelay(std::int64_t attempts, const RandomSource& random);
+
 class ClientPhotoUploader {
 public:
     // `random` yields the back-off jitter (a value below its bound); the

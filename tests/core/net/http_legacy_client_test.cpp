@@ -108,26 +108,33 @@ TEST_F(LegacyApiClientTest, LoginNeverMakesAFourthAttempt) {
     EXPECT_EQ(server.requestCount(), 3u);
 }
 
-TEST_F(LegacyApiClientTest, SilentServerEndsEachOperationAfterSixtySeconds) {
+TEST_F(LegacyApiClientTest, SilentServerEndsEachOperationAfterItsTimeOut) {
     server.setFallback([](const RecordedRequest&) { return FakeResponse::hang(); });
     LegacyApiClient legacy(configFor(server.baseUrl(), "k"), clock);
     using Start = std::function<QCoro::Task<Json>()>;
-    const std::pair<const char*, Start> operations[] = {
-        {"push", [&] { return legacy.pushLegacyOperations("dev-1", Json::array()); }},
+    struct Operation {
+        const char* name;
+        Start start;
+        std::chrono::seconds timeout;
+    };
+    // The queue's operations and photos give up after 25 s, the exports after 60 s.
+    const Operation operations[] = {
+        {"push", [&] { return legacy.pushLegacyOperations("dev-1", Json::array()); }, 25s},
         {"photo",
          [&] {
              return legacy.uploadLegacyClientPhoto({"c1", "lp-1", "data:,", "f.jpg", "image/jpeg", "face", "d"});
-         }},
-        {"snapshot", [&] { return legacy.fetchLegacyOfflineSnapshot(10, {"clients"}); }},
-        {"dashboard", [&] { return legacy.fetchLegacyRentalDashboard("Центр"); }},
+         },
+         25s},
+        {"snapshot", [&] { return legacy.fetchLegacyOfflineSnapshot(10, {"clients"}); }, 60s},
+        {"dashboard", [&] { return legacy.fetchLegacyRentalDashboard("Центр"); }, 60s},
     };
-    for (const auto& [name, start] : operations) {
-        SCOPED_TRACE(name);
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
         server.clearRequests();
-        StartedTask<Json> task(start());
+        StartedTask<Json> task(operation.start());
         ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
         ASSERT_TRUE(waitUntilConnected(legacy.transport()));
-        clock.advance(59s);
+        clock.advance(operation.timeout - 1s);
         spinPending();
         EXPECT_FALSE(task.done());
         clock.advance(1s);

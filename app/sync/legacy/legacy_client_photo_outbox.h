@@ -1,0 +1,49 @@
+#pragma once
+// Uploads the due queued client photos to the legacy backend, oldest first,
+// 20 at a time; a failed photo waits out a growing back-off.
+
+#include "core/async/in_flight_join.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "core/crypto/identifiers.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+class LegacyApiClient;
+class MainDatabase;
+
+inline constexpr int kLegacyPhotoBatch = 20;
+
+// The server photo id of an upload answer: `id`, else `item`.`id`.
+std::optional<std::int64_t> legacyPhotoIdOf(const Json& answer);
+// The photo address: `photo_url`, `url`, `thumb_url`, the same of `item`,
+// then `file_url`; trimmed, nothing when empty.
+std::optional<std::string> legacyPhotoUrlOf(const Json& answer);
+
+class LegacyClientPhotoOutbox {
+public:
+    // `random` yields the back-off jitter; the secure source when empty.
+    LegacyClientPhotoOutbox(MainDatabase& database, LegacyApiClient& api, Clock& clock = Clock::system(),
+                            RandomSource random = {});
+
+    // The upload in flight, whatever the device id; else a new one. The
+    // number of photos uploaded.
+    QCoro::Task<int> uploadLegacyClientPhotos(std::string deviceId);
+
+private:
+    QCoro::Task<int> upload(std::string deviceId);
+
+    MainDatabase& database_;
+    LegacyApiClient& api_;
+    Clock& clock_;
+    RandomSource random_;
+    InFlightJoin<int> inFlight_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,70 @@
+#include "sync/legacy/legacy_operation_queue.h"
+
+#include "core/crypto/identifiers.h"
+#include "core/database/main_database.h"
+#include "core/sqlite/sqlite_database.h"
+#include "sync/outbox/outbox_time.h"
+
+namespace nurv {
+
+namespace {
+
+std::int64_t countPending(MainDatabase& database, const std::string& table) {
+    const Json count =
+        database.open()->queryValue("SELECT COUNT(*) AS count FROM " + table + " WHERE status = 'Pending'");
+    return count.is_number_integer() ? count.get<std::int64_t>() : 0;
+}
+
+}  // namespace
+
+void insertLegacyOutboxOperation(SqliteDatabase& executor, const Clock& clock, const std::string& deviceId,
+                                 const std::string& operationType, const Json& payload,
+                                 const std::optional<std::string>& rowId, const std::string& tableName) {
+    const std::string now = outboxTimeText(clock.now());
+    executor.execute(
+        "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, row_id, payload_json, status, "
+        "created_at, updated_at, attempt_count, last_error, server_response_json) "
+        "VALUES (?, ?, ?, ?, ?, ?, 'Pending', ?, ?, 0, NULL, NULL)",
+        {randomHexString(32), deviceId, operationType, tableName, rowId ? Json(*rowId) : Json(), payload.dump(), now,
+         now});
+}
+
+void queueLegacyTableCreate(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                            const Json& payload, const std::string& tableName) {
+    insertLegacyOutboxOperation(*database.open(), clock, deviceId, "table.create", payload, std::nullopt, tableName);
+}
+
+void dropPendingRowPatches(SqliteDatabase& executor, const std::string& tableName, std::int64_t rowId) {
+    executor.execute(
+        "DELETE FROM outbox_operations WHERE status = 'Pending' AND operation_type = 'table.patch' AND "
+        "table_name = ? AND row_id = ?",
+        {tableName, std::to_string(rowId)});
+}
+
+void queueLegacyRowDeletion(MainDatabase& database, const Clock& clock, const std::string& deviceId, std::int64_t rowId,
+                            const std::string& tableName) {
+    SqliteDatabase& db = *database.open();
+    db.transaction([&] {
+        dropPendingRowPatches(db, tableName, rowId);
+        insertLegacyOutboxOperation(db, clock, deviceId, "table.delete", Json{{"id", rowId}}, std::to_string(rowId),
+                                    tableName);
+    });
+}
+
+std::string loadOrCreateLegacyDeviceId(MainDatabase& database, const Clock& clock) {
+    SqliteDatabase& db = *database.open();
+    const std::optional<Json> row =
+        db.queryOne("SELECT value FROM app_meta WHERE key = ? LIMIT 1", {kLegacyDeviceIdKey});
+    if (row && (*row)["value"].is_string()) return (*row)["value"].get<std::string>();
+    const std::string id = "vantle-" + std::to_string(clock.now().millisSinceEpoch()) + "-" + randomHexString(8);
+    db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", {kLegacyDeviceIdKey, id});
+    return id;
+}
+
+std::int64_t countPendingLegacyOperations(MainDatabase& database) {
+    return countPending(database, "outbox_operations");
+}
+
+std::int64_t countPendingLegacyPhotos(MainDatabase& database) { return countPending(database, "client_photo_outbox"); }
+
+}  // namespace nurv

@@ -1,0 +1,187 @@
+#include "sync/legacy/legacy_operation_sender.h"
+
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/json/value_coercion.h"
+#include "core/net/legacy_api_client.h"
+#include "core/sqlite/sqlite_database.h"
+#include "core/text/redaction.h"
+#include "core/text/russian_phone.h"
+#include "sync/outbox/outbox_time.h"
+#include "sync/pull/failure_text.h"
+
+#include <QString>
+
+#include <exception>
+#include <map>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string lowerTrimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toLower().toStdString();
+}
+
+std::string textOf(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return {};
+    return value.dump();
+}
+
+Json operationForWire(const OutboxJournalEntry& operation) {
+    Json payload;
+    try {
+        payload = Json::parse(operation.payload_json);
+    } catch (const Json::exception&) {
+        payload = Json();
+    }
+    return Json{{"operation_id", operation.id},
+                {"type", operation.operation_type},
+                {"table", operation.table_name},
+                {"row_id", operation.row_id ? Json(*operation.row_id) : Json()},
+                {"payload", std::move(payload)}};
+}
+
+}  // namespace
+
+std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& operation) {
+    if (lowerTrimmed(operation.operation_type) != "client.upsert" && lowerTrimmed(operation.table_name) != "clients") {
+        return std::nullopt;
+    }
+    Json payload;
+    try {
+        payload = Json::parse(operation.payload_json);
+    } catch (const Json::exception&) {
+        return std::string("Некорректные данные операции");
+    }
+    if (!payload.is_object()) return std::string("Некорректные данные клиента");
+    std::string phone;
+    if (payload.contains("phone_normalized") && !payload["phone_normalized"].is_null()) {
+        phone = textOf(payload["phone_normalized"]);
+    } else if (payload.contains("phone")) {
+        phone = textOf(payload["phone"]);
+    }
+    if (!isValidRussianPhone(phone)) return std::string("Некорректный телефон клиента");
+    return std::nullopt;
+}
+
+std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& database) {
+    std::vector<OutboxJournalEntry> operations;
+    for (const Json& row :
+         database.open()->query("SELECT * FROM outbox_operations WHERE status = ? ORDER BY created_at ASC LIMIT ?",
+                                {"Pending", kLegacyOperationBatch})) {
+        operations.push_back(outboxJournalEntryFromRow(row));
+    }
+    return operations;
+}
+
+void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
+                                const Json& response) {
+    database.open()->execute(
+        "UPDATE outbox_operations SET status = 'Applied', updated_at = ?, attempt_count = attempt_count + 1, "
+        "last_error = NULL, server_response_json = ? WHERE id = ?",
+        {outboxTimeText(clock.now()), response.dump(), id});
+}
+
+void markLegacyOperationFailed(MainDatabase& database, const Clock& clock, const std::string& id,
+                               const std::string& text, bool final, const std::optional<Json>& response) {
+    database.open()->execute(
+        "UPDATE outbox_operations SET status = ?, updated_at = ?, attempt_count = attempt_count + 1, "
+        "last_error = ?, server_response_json = COALESCE(?, server_response_json) WHERE id = ?",
+        {final ? "Failed" : "Pending", outboxTimeText(clock.now()), text, response ? Json(response->dump()) : Json(),
+         id});
+}
+
+LegacyOperationSender::LegacyOperationSender(MainDatabase& database, LegacyApiClient& api,
+                                             DropPendingRentalGroup dropGroup, Clock& clock)
+    : database_(database), api_(api), dropGroup_(std::move(dropGroup)), clock_(clock) {}
+
+QCoro::Task<LegacySyncResult> LegacyOperationSender::sendLegacyOperations(std::string deviceId) {
+    auto start = [this, deviceId]() { return send(deviceId); };
+    co_return co_await inFlight_.run(start);
+}
+
+QCoro::Task<LegacySyncResult> LegacyOperationSender::send(std::string deviceId) {
+    if (trimText(api_.config().apiKey()).empty()) {
+        co_return LegacySyncResult{0, 0, "API-ключ не задан, очередь остается локально", false};
+    }
+    const std::vector<OutboxJournalEntry> pending = listPendingLegacyOperations(database_);
+    if (pending.empty()) co_return LegacySyncResult{0, 0, "Очередь пуста", false};
+
+    LegacySyncResult result;
+    std::vector<OutboxJournalEntry> batch;
+    for (const OutboxJournalEntry& operation : pending) {
+        if (const std::optional<std::string> refusal = validateLegacyOperation(operation)) {
+            markLegacyOperationFailed(database_, clock_, operation.id, *refusal, true, std::nullopt);
+            ++result.failed;
+        } else {
+            batch.push_back(operation);
+        }
+    }
+    if (batch.empty()) co_return LegacySyncResult{0, result.failed, "Очередь отклонена локальной проверкой", false};
+
+    Json wire = Json::array();
+    for (const OutboxJournalEntry& operation : batch) wire.push_back(operationForWire(operation));
+    Json answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await api_.pushLegacyOperations(deviceId, std::move(wire));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::string text = redactSecretText(failureText(failure));
+        for (const OutboxJournalEntry& operation : batch) {
+            markLegacyOperationFailed(database_, clock_, operation.id, text, false, std::nullopt);
+        }
+        co_return LegacySyncResult{0, result.failed, text, false};
+    }
+
+    std::map<std::string, const OutboxJournalEntry*> byId;
+    for (const OutboxJournalEntry& operation : batch) byId[operation.id] = &operation;
+    const Json results = answer.contains("results") ? answer["results"] : Json();
+    if (results.is_array()) {
+        for (const Json& entry : results) {
+            if (!entry.is_object() || !entry.contains("operation_id")) continue;
+            const std::string id = textOf(entry["operation_id"]);
+            if (id.empty()) continue;
+            if (entry.contains("status") && entry["status"] == "ok") {
+                markLegacyOperationApplied(database_, clock_, id, entry);
+                ++result.applied;
+                result.changed = true;
+                continue;
+            }
+            const std::string error = trimText(entry.contains("error") ? textOf(entry["error"]) : std::string());
+            std::string text = error;
+            if (error == kInventoryBusyError) text = kInventoryBusyText;
+            if (error.empty()) text = kServerRejectedOperationText;
+            markLegacyOperationFailed(database_, clock_, id, text, true, entry);
+            if (error == kInventoryBusyError) {
+                result.changed = true;
+                if (auto found = byId.find(id); found != byId.end()) dropRejectedPendingRentalGroup(*found->second);
+            }
+            ++result.failed;
+        }
+    }
+    result.message = result.failed > 0 ? "Часть операций отклонена" : "Синхронизация применена";
+    co_return result;
+}
+
+void LegacyOperationSender::dropRejectedPendingRentalGroup(const OutboxJournalEntry& operation) {
+    if (lowerTrimmed(operation.operation_type) != "rental.create" || !dropGroup_) return;
+    Json payload;
+    try {
+        payload = Json::parse(operation.payload_json);
+    } catch (const Json::exception&) {
+        return;
+    }
+    if (!payload.is_object()) return;
+    const std::string groupId = trimText(payload.contains("group_id") ? textOf(payload["group_id"]) : std::string());
+    const std::int64_t bikeId =
+        payload.contains("inventory_id") ? tryCoerceToInteger(payload["inventory_id"]).value_or(0) : 0;
+    dropGroup_(groupId, bikeId);
+}
+
+}  // namespace nurv

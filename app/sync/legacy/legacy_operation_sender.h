@@ -1,0 +1,73 @@
+#pragma once
+// Sends the pending legacy operations to the legacy backend in batches of
+// the 50 oldest, records each result on its row, and cleans up the local
+// rental group of a bike the server found busy.
+
+#include "cache/records/outbox_journal_entry.h"
+#include "core/async/in_flight_join.h"
+#include "core/base/clock.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class LegacyApiClient;
+class MainDatabase;
+
+inline constexpr int kLegacyOperationBatch = 50;
+inline constexpr const char* kInventoryBusyError = "inventory_busy";
+inline constexpr const char* kInventoryBusyText =
+    "Велосипед уже занят на сервере. Обновите данные и выберите другой велосипед.";
+inline constexpr const char* kServerRejectedOperationText = "server rejected operation";
+
+struct LegacySyncResult {
+    int applied = 0;
+    int failed = 0;
+    std::string message;  // shown to the user
+    bool changed = false;
+    bool operator==(const LegacySyncResult&) const = default;
+};
+
+// The refusal text of a client operation with bad data; nothing for every
+// operation that passes.
+std::optional<std::string> validateLegacyOperation(const OutboxJournalEntry& operation);
+
+// The 50 oldest Pending operations.
+std::vector<OutboxJournalEntry> listPendingLegacyOperations(MainDatabase& database);
+void markLegacyOperationApplied(MainDatabase& database, const Clock& clock, const std::string& id,
+                                const Json& response);
+// Failed when final, else back to Pending; the stored response is kept
+// when none is given.
+void markLegacyOperationFailed(MainDatabase& database, const Clock& clock, const std::string& id,
+                               const std::string& text, bool final, const std::optional<Json>& response);
+
+class LegacyOperationSender {
+public:
+    // Removes a rental group's pending local rentals and marks their bikes
+    // rented (the workspace binds the legacy rental cache).
+    using DropPendingRentalGroup = std::function<void(const std::string& groupId, std::int64_t bikeId)>;
+
+    LegacyOperationSender(MainDatabase& database, LegacyApiClient& api, DropPendingRentalGroup dropGroup,
+                          Clock& clock = Clock::system());
+
+    // The send in flight, whatever the device id; else a new one.
+    QCoro::Task<LegacySyncResult> sendLegacyOperations(std::string deviceId);
+
+private:
+    QCoro::Task<LegacySyncResult> send(std::string deviceId);
+    void dropRejectedPendingRentalGroup(const OutboxJournalEntry& operation);
+
+    MainDatabase& database_;
+    LegacyApiClient& api_;
+    DropPendingRentalGroup dropGroup_;
+    Clock& clock_;
+    InFlightJoin<LegacySyncResult> inFlight_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,274 @@
+#include "sync/runs/sync_run_phases.h"
+
+#include "core/base/errors.h"
+#include "sync/pull/authoritative_snapshot.h"
+#include "sync/runs/authoritative_snapshot_due.h"
+#include "sync/runs/sync_phase_failure_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+#include "sync_fixture.h"
+
+namespace nurv {
+namespace {
+
+using nurv::testing::FakeClock;
+using nurv::testing::runTask;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Services that record each call, fail the named phases and let time pass
+// in each phase as told.
+class StubServices final : public SyncRunServices {
+public:
+    explicit StubServices(FakeClock& clock) : clock_(clock) {}
+
+    FakeClock& clock_;
+    std::optional<std::string> role = std::string("manager");
+    std::set<std::string> failing;
+    std::map<std::string, Duration> phaseTime;
+    std::vector<std::string> calls;
+    OutboxPushParameters push;
+    int pullPages = 0;
+    std::optional<Duration> photoTimeout;
+    std::optional<Instant> photoDeadline;
+    NetworkBudget deviceBudget;
+    bool acceptStored = false;
+    std::optional<std::string> marker;
+    bool snapshotDue = false;
+    PushResult pushResult;
+    SnapshotPhaseResult snapshotResult{3, 0};
+    int photosUploaded = 1;
+
+    Clock& clock() override { return clock_; }
+    std::optional<std::string> signedInRole() override { return role; }
+    QCoro::Task<void> ensureSyncDeviceRegistration(NetworkBudget budget, bool acceptStoredWithoutLogin) override {
+        deviceBudget = budget;
+        acceptStored = acceptStoredWithoutLogin;
+        step("device");
+        co_return;
+    }
+    QCoro::Task<PushResult> pushOutboxEvents(OutboxPushParameters parameters) override {
+        push = parameters;
+        step(kBusinessPushPhase);
+        co_return pushResult;
+    }
+    QCoro::Task<PullResult> pullChanges(NetworkBudget, int pageLimit) override {
+        pullPages = pageLimit;
+        step(kPullPhase);
+        co_return PullResult{5, 2, {"rentals"}};
+    }
+    std::optional<std::string> readPointScopeSnapshotMarker() override { return marker; }
+    QCoro::Task<SnapshotPhaseResult> runAuthoritativeSnapshot(NetworkBudget) override {
+        step("snapshot");
+        co_return snapshotResult;
+    }
+    bool isAuthoritativeSnapshotDue() override { return snapshotDue; }
+    QCoro::Task<int> refreshCashDrawerState(int maxPoints) override {
+        step(kCashDrawerPhase);
+        co_return maxPoints;
+    }
+    QCoro::Task<int> uploadClientPhotos(int limit, Duration timeout, std::optional<Instant> deadline, bool) override {
+        photoTimeout = timeout;
+        photoDeadline = deadline;
+        step(kClientPhotosPhase);
+        co_return std::min(limit, photosUploaded);
+    }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        step(kCatalogLearningPhase);
+        co_return;
+    }
+
+private:
+    void step(const std::string& name) {
+        calls.push_back(name);
+        if (auto found = phaseTime.find(name); found != phaseTime.end()) clock_.advance(found->second);
+        if (failing.count(name)) throw StateError(name + " failed token=abc123");
+    }
+};
+
+class SyncRunPhasesTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    StubServices services{clock};
+
+    SyncRunResult run(const SyncRunRequest& request, SyncPhaseListener listener = {}) {
+        return runTask(runSyncPhases(&services, request, RunBudget(seconds(20), clock), std::move(listener)));
+    }
+    static std::vector<std::string> names(const SyncRunResult& result) {
+        std::vector<std::string> out;
+        for (const auto& entry : result.results) out.push_back(entry.first);
+        return out;
+    }
+};
+
+const SyncRunRequest kTimer{false, false, true, "timer"};
+const SyncRunRequest kManual{true, false, true, "manual"};
+
+TEST_F(SyncRunPhasesTest, ALightRunUsesTheShortLimitsAndRunsEveryPhase) {
+    std::vector<std::string> started;
+    const SyncRunResult result = run(kTimer, [&](const std::string& name) { started.push_back(name); });
+    EXPECT_EQ(names(result),
+              (std::vector<std::string>{"business_push", "pull", "binding_snapshot", "authoritative_snapshot",
+                                        "cash_drawer", "client_photos", "catalog_learning"}));
+    EXPECT_EQ(started, names(result));
+    EXPECT_TRUE(services.acceptStored);
+    EXPECT_EQ(services.deviceBudget.requestTimeout, seconds(8));
+    EXPECT_EQ(services.deviceBudget.attempts, 1);
+    EXPECT_EQ(services.deviceBudget.deadline, clock.now() + seconds(20));
+    EXPECT_EQ(services.push.eventsPerClaim, 50);
+    EXPECT_EQ(services.push.cycles, 4);
+    EXPECT_EQ(services.push.probesPerCycle, 1);
+    EXPECT_FALSE(services.push.force);
+    EXPECT_FALSE(services.push.refreshDrawer);
+    EXPECT_EQ(services.pullPages, 8);
+    EXPECT_EQ(services.photoTimeout, seconds(8));
+    EXPECT_EQ(services.photoDeadline, services.deviceBudget.deadline);
+    // No marker and not due: both snapshot phases succeed with nothing.
+    EXPECT_EQ(phaseResultOf<SnapshotPhaseResult>(kAuthoritativeSnapshotPhase, result), std::nullopt);
+    EXPECT_EQ(phaseResultOf<int>(kCashDrawerPhase, result), 1);
+    EXPECT_EQ(result.changedScopes, (std::set<std::string>{"client_photos", "rentals"}));
+    EXPECT_TRUE(syncRunChangedData(result));
+}
+
+TEST_F(SyncRunPhasesTest, ThoroughAndSupportRunsUseTheLargeLimits) {
+    run(kManual);
+    EXPECT_EQ(services.deviceBudget.requestTimeout, seconds(60));
+    EXPECT_EQ(services.deviceBudget.attempts, 3);
+    EXPECT_EQ(services.push.eventsPerClaim, 100);
+    EXPECT_EQ(services.push.cycles, 20);
+    EXPECT_EQ(services.push.probesPerCycle, 20);
+    EXPECT_TRUE(services.push.force);
+    EXPECT_EQ(services.pullPages, 200);
+    EXPECT_EQ(services.photoTimeout, seconds(60));
+
+    run(SyncRunRequest{false, false, false, "timer+support_sync"});
+    EXPECT_EQ(services.push.probesPerCycle, 20);
+    EXPECT_EQ(services.push.eventsPerClaim, 50);
+}
+
+TEST_F(SyncRunPhasesTest, AFailedPushIsRecordedAndTheLaterPhasesStillRun) {
+    services.failing = {kBusinessPushPhase};
+    const SyncRunResult result = run(kTimer);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].phase, "business_push");
+    EXPECT_EQ(result.find(kBusinessPushPhase), nullptr);
+    EXPECT_EQ(names(result).size(), 6u);
+    EXPECT_TRUE(hasBlockingPhaseFailure(result));
+
+    std::vector<std::string> log;
+    logSyncPhaseFailures("background", result, [&](const std::string& line) { log.push_back(line); });
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("next:background phase=business_push error=business_push failed token=", 0), 0u);
+    EXPECT_EQ(log[0].find("abc123"), std::string::npos);
+    EXPECT_EQ(log[0].back(), '\n');
+}
+
+TEST_F(SyncRunPhasesTest, OnlyACatalogLearningFailureIsNotBlocking) {
+    services.failing = {kCatalogLearningPhase};
+    const SyncRunResult result = run(kTimer);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_FALSE(hasBlockingPhaseFailure(result));
+}
+
+TEST_F(SyncRunPhasesTest, OptionalPhasesStopWhenTwoSecondsOrLessRemain) {
+    services.phaseTime[kPullPhase] = milliseconds(18500);  // 1.5 s left after the required phases
+    EXPECT_EQ(names(run(kTimer)).size(), 4u);
+
+    services.phaseTime[kPullPhase] = milliseconds(17000);  // 3 s left; photos take 1.5 s, then 1.5 s left
+    services.phaseTime[kClientPhotosPhase] = milliseconds(1500);
+    EXPECT_EQ(names(run(kTimer)).back(), "client_photos");
+
+    services.phaseTime[kClientPhotosPhase] = milliseconds(999);  // 2.001 s left: learning still runs
+    EXPECT_EQ(names(run(kTimer)).back(), "catalog_learning");
+}
+
+TEST_F(SyncRunPhasesTest, AForcedSnapshotAfterTheBindingSnapshotRunsOnlyWhenDue) {
+    services.marker = "7|1767225600000000";
+    const SyncRunResult result = run(SyncRunRequest{true, true, false, "support_snapshot"});
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "snapshot"), 1);
+    EXPECT_EQ(phaseResultOf<SnapshotPhaseResult>(kBindingSnapshotPhase, result), (SnapshotPhaseResult{3, 0}));
+    EXPECT_EQ(phaseResultOf<SnapshotPhaseResult>(kAuthoritativeSnapshotPhase, result), std::nullopt);
+    EXPECT_TRUE(result.changedScopes.count("*"));
+
+    services.calls.clear();
+    services.snapshotDue = true;
+    run(SyncRunRequest{true, true, false, "support_snapshot"});
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "snapshot"), 2);
+
+    services.calls.clear();
+    services.marker.reset();
+    services.snapshotDue = false;
+    run(SyncRunRequest{true, true, false, "support_snapshot"});
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "snapshot"), 1);
+}
+
+TEST_F(SyncRunPhasesTest, APartnerGetsNothingAndNoUserOnlyPushes) {
+    services.role = " Partner ";
+    const SyncRunResult partner = run(kManual);
+    EXPECT_TRUE(partner.results.empty() && partner.failures.empty() && partner.changedScopes.empty());
+    EXPECT_TRUE(services.calls.empty());
+
+    services.role.reset();
+    const SyncRunResult anonymous = run(kManual);
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"device", "business_push"}));
+    EXPECT_EQ(names(anonymous), std::vector<std::string>{"business_push"});
+}
+
+TEST_F(SyncRunPhasesTest, AFailingDeviceRegistrationFailsTheWholeRun) {
+    services.failing = {"device"};
+    EXPECT_THROW(run(kManual), StateError);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"device"});
+}
+
+TEST(SyncRunResultTest, ChangedDataLooksAtEachCount) {
+    auto withPush = [](PushResult push) {
+        SyncRunResult result;
+        result.results.emplace_back(kBusinessPushPhase, SyncPhaseResult{{}, push});
+        return result;
+    };
+    EXPECT_FALSE(syncRunChangedData(SyncRunResult{}));
+    EXPECT_FALSE(syncRunChangedData(withPush(PushResult{})));
+    PushResult failed;
+    failed.failed = 1;
+    EXPECT_TRUE(syncRunChangedData(withPush(failed)));
+    PushResult reconciled;
+    reconciled.reconciled = true;
+    EXPECT_TRUE(syncRunChangedData(withPush(reconciled)));
+    // The binding snapshot is not consulted; the authoritative one is.
+    SyncRunResult binding;
+    binding.results.emplace_back(kBindingSnapshotPhase, SyncPhaseResult{{}, SnapshotPhaseResult{0, 4}});
+    EXPECT_FALSE(syncRunChangedData(binding));
+    SyncRunResult snapshot;
+    snapshot.results.emplace_back(kAuthoritativeSnapshotPhase, SyncPhaseResult{{}, SnapshotPhaseResult{0, 4}});
+    EXPECT_TRUE(syncRunChangedData(snapshot));
+    // A result of another kind than asked for reads as absent.
+    EXPECT_EQ(phaseResultOf<PullResult>(kBusinessPushPhase, withPush(failed)), std::nullopt);
+}
+
+class SnapshotDueTest : public nurv::testing::OutboxDatabaseTest {};
+
+TEST_F(SnapshotDueTest, VersionAndSixHoursDecide) {
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    EXPECT_TRUE(isAuthoritativeSnapshotDue(*database, clock));
+    writeAppMetaValue(*database, kAuthoritativeSnapshotAtKey, (clock.now() - minutes(10)).toIso8601());
+    writeAppMetaValue(*database, kAuthoritativeSnapshotVersionKey, "8");
+    EXPECT_TRUE(isAuthoritativeSnapshotDue(*database, clock));
+    writeAppMetaValue(*database, kAuthoritativeSnapshotVersionKey, "9");
+    writeAppMetaValue(*database, kAuthoritativeSnapshotAtKey, (clock.now() - hours(5) - minutes(59)).toIso8601());
+    EXPECT_FALSE(isAuthoritativeSnapshotDue(*database, clock));
+    writeAppMetaValue(*database, kAuthoritativeSnapshotAtKey, (clock.now() - hours(6)).toIso8601());
+    EXPECT_TRUE(isAuthoritativeSnapshotDue(*database, clock));
+    writeAppMetaValue(*database, kAuthoritativeSnapshotAtKey, (clock.now() + hours(1)).toIso8601());
+    EXPECT_FALSE(isAuthoritativeSnapshotDue(*database, clock));
+    writeAppMetaValue(*database, kAuthoritativeSnapshotAtKey, "yesterday");
+    EXPECT_TRUE(isAuthoritativeSnapshotDue(*database, clock));
+}
+
+}  // namespace
+}  // namespace nurv
