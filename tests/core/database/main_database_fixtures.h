@@ -2,6 +2,10 @@
 // Helpers for the main database tests: a raw second connection (the shared
 // connection layer would hand out the same one) and ways to damage a file.
 
+#include "core/base/clock.h"
+#include "core/database/main_database_open.h"
+#include "core/sqlite/sqlite_database.h"
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -34,6 +38,19 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
+
+// A database file at this build's version with three live entity cache
+// rows of one rental; closed afterwards.
+inline void createCurrentFileWithRentalItems(const std::filesystem::path& path, Clock& clock) {
+    auto db = SqliteDatabase::open(path);
+    runMainDatabaseOpenSequence(*db, clock);
+    for (const char* id : {"item-1", "item-2", "item-3"}) {
+        db->execute(
+            "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at, parent_id) "
+            "VALUES ('rental_items', ?, '{}', '2026-01-01T00:00:00Z', 'r1')",
+            {id});
+    }
+}
 
 inline std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -24,17 +24,7 @@ protected:
         return tempDir() / "backups" / ("index_recovery_" + std::to_string(clock.now().microsSinceEpoch()));
     }
 
-    // A current file with a few live entity cache rows; closed afterwards.
-    void createFile() {
-        auto db = SqliteDatabase::open(dbPath());
-        runMainDatabaseOpenSequence(*db, clock);
-        for (const char* id : {"item-1", "item-2", "item-3"}) {
-            db->execute(
-                "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at, parent_id) "
-                "VALUES ('rental_items', ?, '{}', '2026-01-01T00:00:00Z', 'r1')",
-                {id});
-        }
-    }
+    void createFile() { nurv::testing::createCurrentFileWithRentalItems(dbPath(), clock); }
 
     std::string openFailure(const std::function<void(SqliteDatabase&)>& step) {
         auto db = SqliteDatabase::open(dbPath());

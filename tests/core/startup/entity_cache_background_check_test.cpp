@@ -24,17 +24,7 @@ class EntityCacheBackgroundCheckTest : public nurv::testing::TempDirTest {
 protected:
     fs::path dbPath() const { return tempPath("karisto_next.db"); }
 
-    // A file at this build's version with a few entity cache rows.
-    void createFile() {
-        auto db = SqliteDatabase::open(dbPath());
-        runMainDatabaseOpenSequence(*db, clock);
-        for (const char* id : {"item-1", "item-2", "item-3"}) {
-            db->execute(
-                "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, cached_at, parent_id) "
-                "VALUES ('rental_items', ?, '{}', '2026-01-01T00:00:00Z', 'r1')",
-                {id});
-        }
-    }
+    void createFile() { nurv::testing::createCurrentFileWithRentalItems(dbPath(), clock); }
 
     std::string cacheCheckText() {
         auto db = SqliteDatabase::open(dbPath());
