@@ -8,10 +8,10 @@ bool isClientDocumentLocked(const std::string& documentNumber, bool administrato
     return !trimText(documentNumber).empty() && !administrator;
 }
 
-std::optional<PromoCodeFieldSpec> clientPromoCodeField(bool rentalPromotionsEnabled, bool clientSelected) {
+std::optional<PromoCodeFieldOptions> clientPromoCodeField(bool rentalPromotionsEnabled, bool clientSelected) {
     if (!rentalPromotionsEnabled || clientSelected) return std::nullopt;
-    return PromoCodeFieldSpec{"Промокод на прокат",
-                              "Код сохранится с клиентом. Скидка проверяется при оформлении проката."};
+    return PromoCodeFieldOptions{"Промокод на прокат",
+                                 "Код сохранится с клиентом. Скидка проверяется при оформлении проката."};
 }
 
 bool isClientPhotoBusy(std::int64_t clientId, const std::set<std::int64_t>& uploadingClientIds,

@@ -15,13 +15,13 @@ namespace nurv {
 // a user without an administrator role name.
 bool isClientDocumentLocked(const std::string& documentNumber, bool administrator);
 
-struct PromoCodeFieldSpec {
+struct PromoCodeFieldOptions {
     std::string label;
     std::string helperText;
 };
 
 // Offered only with rental promotions on and no client selected.
-std::optional<PromoCodeFieldSpec> clientPromoCodeField(bool rentalPromotionsEnabled, bool clientSelected);
+std::optional<PromoCodeFieldOptions> clientPromoCodeField(bool rentalPromotionsEnabled, bool clientSelected);
 
 struct ClientPhotoOutboxRow {
     std::string id;  // "srv:" ids are server rows, not local ones

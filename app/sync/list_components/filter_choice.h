@@ -10,7 +10,7 @@
 
 namespace nurv {
 
-struct FilterChoiceSpec {
+struct FilterChoiceOptions {
     std::string currentValue;  // "" for all
     std::string allLabel;      // "Все точки"
     std::vector<std::string> optionValues;
@@ -24,14 +24,14 @@ struct FilterChoiceEntry {
 };
 
 // The all-entry (value "") first, then one entry per option value in order.
-std::vector<FilterChoiceEntry> filterChoiceEntries(const FilterChoiceSpec& spec);
+std::vector<FilterChoiceEntry> filterChoiceEntries(const FilterChoiceOptions& options);
 
 // The index of the entry whose value is the current value; nothing when no
 // entry has it.
-std::optional<std::size_t> filterChoiceSelectedIndex(const FilterChoiceSpec& spec);
+std::optional<std::size_t> filterChoiceSelectedIndex(const FilterChoiceOptions& options);
 
 // Calls the change callback (when set) with the chosen value, the empty
 // text when the choice carries none.
-void chooseFilterChoice(const FilterChoiceSpec& spec, const std::optional<std::string>& chosenValue);
+void chooseFilterChoice(const FilterChoiceOptions& options, const std::optional<std::string>& chosenValue);
 
 }  // namespace nurv

@@ -7,23 +7,23 @@
 
 namespace nurv {
 
-WheelStepper::WheelStepper(WheelStepperSpec spec, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
+WheelStepper::WheelStepper(WheelStepperOptions options, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
     : QWidget(parent), stepping_(std::make_unique<WheelStepping>(clock, std::move(tick))) {
-    setSpec(std::move(spec));
+    setOptions(std::move(options));
 }
 
-void WheelStepper::setSpec(WheelStepperSpec spec) {
-    spec_ = std::move(spec);
-    stepping_->setStepCallback(spec_.step);
-    stepping_->setEnabled(spec_.enabled);
+void WheelStepper::setOptions(WheelStepperOptions options) {
+    options_ = std::move(options);
+    stepping_->setStepCallback(options_.step);
+    stepping_->setEnabled(options_.enabled);
     update();
 }
 
-QSize WheelStepper::sizeHint() const { return {72, spec_.itemExtent * 5}; }
+QSize WheelStepper::sizeHint() const { return {72, options_.itemExtent * 5}; }
 
 void WheelStepper::wheelEvent(QWheelEvent* event) {
     // A disabled stepper does not take the wheel, so the enclosing view scrolls.
-    if (!spec_.enabled) {
+    if (!options_.enabled) {
         event->ignore();
         return;
     }
@@ -31,33 +31,33 @@ void WheelStepper::wheelEvent(QWheelEvent* event) {
     event->accept();
     // Scrolling down (a negative angle delta) steps forward.
     const double delta = -event->angleDelta().y();
-    if (spec_.step) {
+    if (options_.step) {
         stepping_->addSteps(wheelDeltaSteps(delta));
         return;
     }
-    if (delta > 0 && spec_.next) spec_.next();
-    if (delta < 0 && spec_.previous) spec_.previous();
+    if (delta > 0 && options_.next) options_.next();
+    if (delta < 0 && options_.previous) options_.previous();
 }
 
 void WheelStepper::paintEvent(QPaintEvent*) {
     const AppColors& c = currentAppColors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int extent = spec_.itemExtent;
+    const int extent = options_.itemExtent;
     const int top = (height() - 5 * extent) / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(c.primaryTint);
     p.drawRoundedRect(QRectF(2, top + 2 * extent, width() - 4, extent), 8, 8);
-    for (int i = 0; i < spec_.values.size() && i < 5; ++i) {
+    for (int i = 0; i < options_.values.size() && i < 5; ++i) {
         QFont f = font();
         f.setPixelSize(i == 2 ? 18 : 14);
         f.setBold(i == 2);
         p.setFont(f);
-        QColor color = i == 2 ? (spec_.accent.isValid() ? spec_.accent : c.primaryStrong) : c.textMuted;
-        if (!spec_.enabled) color.setAlphaF(0.5f);
+        QColor color = i == 2 ? (options_.accent.isValid() ? options_.accent : c.primaryStrong) : c.textMuted;
+        if (!options_.enabled) color.setAlphaF(0.5f);
         if (i == 0 || i == 4) color.setAlphaF(color.alphaF() * 0.55f);
         p.setPen(color);
-        p.drawText(QRect(0, top + i * extent, width(), extent), Qt::AlignCenter, spec_.values[i]);
+        p.drawText(QRect(0, top + i * extent, width(), extent), Qt::AlignCenter, options_.values[i]);
     }
 }
 

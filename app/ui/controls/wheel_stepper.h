@@ -15,7 +15,7 @@
 
 namespace nurv {
 
-struct WheelStepperSpec {
+struct WheelStepperOptions {
     QStringList values;  // two before, one before, current, one after, two after
     bool enabled = true;
     std::function<void()> previous;
@@ -29,8 +29,8 @@ class WheelStepper : public QWidget {
     Q_OBJECT
 public:
     // `tick` plays the tick for a number of steps (the wave-out player).
-    WheelStepper(WheelStepperSpec spec, Clock& clock, WheelStepping::Tick tick, QWidget* parent = nullptr);
-    void setSpec(WheelStepperSpec spec);
+    WheelStepper(WheelStepperOptions options, Clock& clock, WheelStepping::Tick tick, QWidget* parent = nullptr);
+    void setOptions(WheelStepperOptions options);
     QSize sizeHint() const override;
 
 protected:
@@ -38,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    WheelStepperSpec spec_;
+    WheelStepperOptions options_;
     std::unique_ptr<WheelStepping> stepping_;
 };
 

@@ -10,42 +10,42 @@
 
 namespace nurv {
 
-ToolbarActionItem::ToolbarActionItem(ToolbarActionItemSpec spec, QWidget* parent) : QPushButton(parent) {
+ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent) : QPushButton(parent) {
     setToolbarItemKind(this, ToolbarItemKind::button);
     const AppColors& c = currentAppColors();
-    const bool enabled = static_cast<bool>(spec.onPressed);
+    const bool enabled = static_cast<bool>(options.onPressed);
     setEnabled(enabled);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    if (!spec.icon.isNull()) {
-        if (spec.busy) {
-            spinner_ = new SpinningIcon(spec.icon, 18, this);
+    if (!options.icon.isNull()) {
+        if (options.busy) {
+            spinner_ = new SpinningIcon(options.icon, 18, this);
             spinner_->setObjectName(QStringLiteral("toolbar-action-spinner"));
             row->addWidget(spinner_);
         } else {
             auto* icon = new QLabel(this);
-            icon->setPixmap(spec.icon.pixmap(18, 18));
+            icon->setPixmap(options.icon.pixmap(18, 18));
             row->addWidget(icon);
         }
     }
-    const int maxWidth = spec.primary ? kToolbarPrimaryLabelMaxWidth : kToolbarLabelMaxWidth;
+    const int maxWidth = options.primary ? kToolbarPrimaryLabelMaxWidth : kToolbarLabelMaxWidth;
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("toolbar-action-label"));
     QFont f = label_->font();
     f.setPixelSize(14);
     f.setBold(true);
     label_->setFont(f);
-    label_->setText(QFontMetrics(f).elidedText(spec.label, Qt::ElideRight, maxWidth));
+    label_->setText(QFontMetrics(f).elidedText(options.label, Qt::ElideRight, maxWidth));
     label_->setMaximumWidth(maxWidth);
-    label_->setToolTip(spec.label);
+    label_->setToolTip(options.label);
     row->addWidget(label_);
     row->addStretch(1);
 
     QColor fill, border, text;
-    if (spec.primary) {
+    if (options.primary) {
         setMinimumSize(132, 46);
         fill = enabled ? c.primary : c.border;
         border = fill;
@@ -53,15 +53,15 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemSpec spec, QWidget* parent
     } else {
         setMinimumSize(86, 46);
         fill = c.surface;
-        border = spec.destructive ? c.danger : c.border;
-        text = !enabled ? c.textMuted : spec.destructive ? c.danger : c.text;
+        border = options.destructive ? c.danger : c.border;
+        text = !enabled ? c.textMuted : options.destructive ? c.danger : c.text;
     }
     setFixedHeight(46);
     label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                  "QPushButton:hover { border-color: %3; }")
-                      .arg(fill.name(), border.name(), spec.primary ? border.name() : c.borderStrong.name()));
-    if (spec.onPressed) connect(this, &QPushButton::clicked, this, [cb = spec.onPressed] { cb(); });
+                      .arg(fill.name(), border.name(), options.primary ? border.name() : c.borderStrong.name()));
+    if (options.onPressed) connect(this, &QPushButton::clicked, this, [cb = options.onPressed] { cb(); });
 }
 
 QSize ToolbarActionItem::sizeHint() const {

@@ -17,7 +17,7 @@ class SpinningIcon;
 inline constexpr int kToolbarLabelMaxWidth = 142;
 inline constexpr int kToolbarPrimaryLabelMaxWidth = 260;
 
-struct ToolbarActionItemSpec {
+struct ToolbarActionItemOptions {
     QString label;
     std::function<void()> onPressed;
     QIcon icon;
@@ -29,7 +29,7 @@ struct ToolbarActionItemSpec {
 class ToolbarActionItem : public QPushButton {
     Q_OBJECT
 public:
-    explicit ToolbarActionItem(ToolbarActionItemSpec spec, QWidget* parent = nullptr);
+    explicit ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent = nullptr);
 
     QLabel* labelView() const { return label_; }
     QSize sizeHint() const override;

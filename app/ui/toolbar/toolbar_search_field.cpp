@@ -7,12 +7,13 @@
 
 namespace nurv {
 
-ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldSpec spec, Clock& clock, QWidget* parent) : QWidget(parent) {
+ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock, QWidget* parent)
+    : QWidget(parent) {
     setToolbarItemKind(this, ToolbarItemKind::other);
-    setFixedSize(spec.width, 46);
-    QLineEdit* controller = spec.controller != nullptr ? spec.controller : new QLineEdit;
+    setFixedSize(options.width, 46);
+    QLineEdit* controller = options.controller != nullptr ? options.controller : new QLineEdit;
     const AppColors& c = currentAppColors();
-    controller->setPlaceholderText(spec.hint);
+    controller->setPlaceholderText(options.hint);
     controller->setClearButtonEnabled(true);
     controller->setMinimumHeight(46);
     controller->setStyleSheet(
@@ -20,12 +21,12 @@ ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldSpec spec, Clock& clock
                        " color: %3; font-size: 14px; } QLineEdit:focus { border-color: %4; }")
             .arg(c.fieldFill.name(), c.borderStrong.name(), c.text.name(), c.primary.name()));
     // Reports go to the callbacks when given; a missing change callback ignores them.
-    auto onChanged = spec.onChanged ? spec.onChanged : ListSearchField::TextCallback([](const QString&) {});
-    field_ = new ListSearchField(controller, onChanged, spec.onSubmitted, clock, this);
+    auto onChanged = options.onChanged ? options.onChanged : ListSearchField::TextCallback([](const QString&) {});
+    field_ = new ListSearchField(controller, onChanged, options.onSubmitted, clock, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(field_);
-    setEnabled(spec.enabled);
+    setEnabled(options.enabled);
 }
 
 }  // namespace nurv

@@ -8,7 +8,7 @@
 
 namespace nurv {
 
-struct ToolbarSearchFieldSpec {
+struct ToolbarSearchFieldOptions {
     QLineEdit* controller = nullptr;
     QString hint;
     bool enabled = true;
@@ -20,7 +20,8 @@ struct ToolbarSearchFieldSpec {
 class ToolbarSearchField : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolbarSearchField(ToolbarSearchFieldSpec spec, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    explicit ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock = Clock::system(),
+                                QWidget* parent = nullptr);
     ListSearchField* field() const { return field_; }
 
 private:

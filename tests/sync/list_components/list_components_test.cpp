@@ -12,13 +12,13 @@ namespace {
 
 TEST(FilterChoiceTest, EntriesSelectionAndChoice) {
     std::vector<std::string> chosen;
-    FilterChoiceSpec spec;
-    spec.allLabel = "Все точки";
-    spec.optionValues = {"p1", "p2"};
-    spec.optionLabels = {{"p1", "Центр"}};
-    spec.onChanged = [&chosen](const std::string& value) { chosen.push_back(value); };
+    FilterChoiceOptions options;
+    options.allLabel = "Все точки";
+    options.optionValues = {"p1", "p2"};
+    options.optionLabels = {{"p1", "Центр"}};
+    options.onChanged = [&chosen](const std::string& value) { chosen.push_back(value); };
 
-    const std::vector<FilterChoiceEntry> entries = filterChoiceEntries(spec);
+    const std::vector<FilterChoiceEntry> entries = filterChoiceEntries(options);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].value, "");
     EXPECT_EQ(entries[0].label, "Все точки");
@@ -26,17 +26,17 @@ TEST(FilterChoiceTest, EntriesSelectionAndChoice) {
     EXPECT_EQ(entries[2].value, "p2");
     EXPECT_EQ(entries[2].label, "p2");
 
-    EXPECT_EQ(filterChoiceSelectedIndex(spec), 0u);
-    spec.currentValue = "p2";
-    EXPECT_EQ(filterChoiceSelectedIndex(spec), 2u);
-    spec.currentValue = "gone";
-    EXPECT_EQ(filterChoiceSelectedIndex(spec), std::nullopt);
+    EXPECT_EQ(filterChoiceSelectedIndex(options), 0u);
+    options.currentValue = "p2";
+    EXPECT_EQ(filterChoiceSelectedIndex(options), 2u);
+    options.currentValue = "gone";
+    EXPECT_EQ(filterChoiceSelectedIndex(options), std::nullopt);
 
-    chooseFilterChoice(spec, std::string("p1"));
-    chooseFilterChoice(spec, std::nullopt);
+    chooseFilterChoice(options, std::string("p1"));
+    chooseFilterChoice(options, std::nullopt);
     EXPECT_EQ(chosen, (std::vector<std::string>{"p1", ""}));
-    spec.onChanged = nullptr;
-    EXPECT_NO_THROW(chooseFilterChoice(spec, std::string("p1")));
+    options.onChanged = nullptr;
+    EXPECT_NO_THROW(chooseFilterChoice(options, std::string("p1")));
 }
 
 TEST(SectionToolbarSizeTest, OverridesScaleWidthAndOnlyAChangedHeight) {

@@ -91,7 +91,7 @@ void wheel(QWidget* target, int angleDeltaY) {
 TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn) {
     testing::FakeClock clock;
     int outerSteps = 0, innerSteps = 0, innerNext = 0, innerPrevious = 0;
-    WheelStepperSpec outerSpec;
+    WheelStepperOptions outerSpec;
     outerSpec.values = {QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("10"), QStringLiteral("11"),
                         QStringLiteral("12")};
     outerSpec.step = [&](int) -> std::optional<int> {
@@ -100,7 +100,7 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
     };
     WheelStepper outer(outerSpec, clock, [](int) {});
     auto* layout = new QVBoxLayout(&outer);
-    WheelStepperSpec innerSpec = outerSpec;
+    WheelStepperOptions innerSpec = outerSpec;
     innerSpec.step = [&](int) -> std::optional<int> {
         ++innerSteps;
         return 1;
@@ -118,7 +118,7 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
     innerSpec.step = nullptr;
     innerSpec.next = [&] { ++innerNext; };
     innerSpec.previous = [&] { ++innerPrevious; };
-    inner->setSpec(innerSpec);
+    inner->setOptions(innerSpec);
     wheel(inner, -120);
     wheel(inner, 240);
     EXPECT_EQ(innerNext, 1);
@@ -126,7 +126,7 @@ TEST(WheelStepper, NestedSteppersMoveTheInnerOneOnlyAndDisabledPassesTheWheelOn)
 
     // A disabled inner stepper leaves the notch to the one around it.
     innerSpec.enabled = false;
-    inner->setSpec(innerSpec);
+    inner->setOptions(innerSpec);
     wheel(inner, -600);
     clock.advance(1s);
     EXPECT_EQ(innerNext, 1);
