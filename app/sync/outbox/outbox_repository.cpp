@@ -98,6 +98,17 @@ std::int64_t OutboxRepository::countPendingOutboxEvents() {
         db->queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status IN ('Pending', 'ReceiptVerifiedAbsent')"));
 }
 
+std::vector<OutboxEventRecord> OutboxRepository::listUnsentOutboxEventsForRebind() {
+    const std::shared_ptr<SqliteDatabase> db = database_.open();
+    ensureOutboxSchema(*db);
+    std::vector<OutboxEventRecord> events;
+    for (const Json& row : db->query("SELECT * FROM next_outbox_events WHERE status IN ('Pending', "
+                                     "'ReceiptVerifiedAbsent') ORDER BY local_sequence ASC LIMIT 2000")) {
+        events.push_back(outboxEventFromRow(row));
+    }
+    return events;
+}
+
 std::int64_t OutboxRepository::countPendingClientPhotos() {
     const std::shared_ptr<SqliteDatabase> db = database_.open();
     ensureClientPhotoOutboxTable(*db);

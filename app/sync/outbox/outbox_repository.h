@@ -64,6 +64,10 @@ public:
     std::int64_t countPendingOutboxEvents();
     // Client photos waiting to be uploaded.
     std::int64_t countPendingClientPhotos();
+    // The events still to be sent (Pending or ReceiptVerifiedAbsent) in local
+    // order, at most 2000: a point rebind refuses while a business operation
+    // is among them.
+    std::vector<OutboxEventRecord> listUnsentOutboxEventsForRebind();
     // The server id of the client a photo was queued under by its numeric
     // key: a cached client first, else the requested id of an applied
     // client operation; nothing when no or more than one id matches.
