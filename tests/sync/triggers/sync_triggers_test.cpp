@@ -1,0 +1,352 @@
+#include "sync/triggers/sync_triggers.h"
+
+#include "core/base/errors.h"
+#include "sync/triggers/auto_sync_flush_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "trigger_fixture.h"
+
+namespace nurv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::runWith;
+using testing::StartedTask;
+
+class SyncTriggersTest : public ::testing::Test {
+protected:
+    testing::FakeTriggerShell shell;
+    SyncTriggers triggers{shell};
+
+    testing::FakeClock& clock() { return shell.fakeClock(); }
+    void run(QCoro::Task<void> task) { testing::runTask(std::move(task)); }
+    std::vector<std::string> reasons() const {
+        std::vector<std::string> out;
+        for (const auto& r : shell.runs) out.push_back(r->request.reason);
+        return out;
+    }
+};
+
+TEST_F(SyncTriggersTest, TheFlushRunsALightTimerRunInNextModeEvenWithAnEmptyOutbox) {
+    run(triggers.autoSyncFlush());
+    ASSERT_EQ(shell.runs.size(), 1u);
+    const SyncRunRequest& request = shell.runs[0]->request;
+    EXPECT_EQ(request, (SyncRunRequest{false, false, true, "timer"}));
+    EXPECT_EQ(shell.reports, std::vector<std::string>{"background:-1"}) << "no push result: none reported";
+    EXPECT_TRUE(shell.notices.empty()) << "a run that changed nothing shows no notice";
+    EXPECT_EQ(shell.fields.lastSyncSucceededAt, clock().now());
+}
+
+TEST_F(SyncTriggersTest, InLegacyModeAnEmptyQueueSendsNothingAndAFullOneIsSent) {
+    shell.kind = BackendKind::legacy;
+    run(triggers.autoSyncFlush());
+    EXPECT_TRUE(shell.legacySteps.empty());
+    shell.pendingLegacy = 1;
+    run(triggers.autoSyncFlush());
+    ASSERT_GE(shell.legacySteps.size(), 2u);
+    EXPECT_EQ(shell.legacySteps[0], "send");
+    EXPECT_TRUE(shell.runs.empty()) << "the legacy generation never asks the coalescer";
+}
+
+TEST_F(SyncTriggersTest, AGuardedActionThatEndedLessThan15sAgoPostponesTheFlush) {
+    struct Case {
+        Duration endedAgo;
+        bool runs;
+    };
+    for (const Case& c : {Case{10s, false}, Case{14999ms, false}, Case{15s, true}, Case{16s, true}}) {
+        shell.runs.clear();
+        shell.workspaceState.lastGuardedActionEndedAt = clock().now() - c.endedAgo;
+        run(triggers.autoSyncFlush());
+        EXPECT_EQ(shell.runs.size(), c.runs ? 1u : 0u)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(c.endedAgo).count();
+    }
+}
+
+TEST_F(SyncTriggersTest, TheFlushWaitsForBusyManualUnmountedAndThePostLoginRefresh) {
+    shell.workspaceState.busy = true;
+    run(triggers.autoSyncFlush());
+    shell.workspaceState.busy = false;
+    shell.fields.manualSyncInProgress = true;
+    run(triggers.autoSyncFlush());
+    shell.fields.manualSyncInProgress = false;
+    shell.workspaceState.mounted = false;
+    run(triggers.autoSyncFlush());
+    shell.workspaceState.mounted = true;
+    shell.workspaceState.syncRunning = true;  // without an active run: the post-login refresh
+    run(triggers.autoSyncFlush());
+    EXPECT_TRUE(shell.runs.empty());
+    shell.countFails = true;
+    shell.workspaceState.syncRunning = false;
+    run(triggers.autoSyncFlush());
+    EXPECT_TRUE(shell.runs.empty()) << "a failed count ends quietly";
+    EXPECT_TRUE(shell.log.empty());
+}
+
+TEST_F(SyncTriggersTest, TheTimerFlushesEvery45SecondsOnTheClock) {
+    AutoSyncFlushTimer timer(clock(), triggers);
+    timer.start();
+    timer.start();
+    clock().advance(44s);
+    testing::spinPending();
+    EXPECT_TRUE(shell.runs.empty());
+    clock().advance(1s);
+    testing::spinUntil([&] { return shell.runs.size() == 1; });
+    clock().advance(45s);
+    testing::spinUntil([&] { return shell.runs.size() == 2; });
+    EXPECT_EQ(shell.runs.size(), 2u) << "started twice, still one timer";
+    timer.stop();
+    clock().advance(90s);
+    testing::spinPending();
+    EXPECT_EQ(shell.runs.size(), 2u);
+}
+
+TEST_F(SyncTriggersTest, APartnerNeverRunsTheBackgroundTick) {
+    shell.role = std::string(" Partner ");
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_TRUE(shell.runs.empty());
+}
+
+TEST_F(SyncTriggersTest, ABackgroundRunThatChangedDataShowsItsSummaryAndRefreshesCategoriesWhenOld) {
+    PushResult push{5, 4, 1, 0, 2, 0, {"clients"}, false};
+    shell.runResult = runWith(push, PullResult{9, 3, {"rentals"}}, {"clients", "rentals"});
+    shell.categoriesStartedAt = clock().now() - 299s;
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Фоновая синхронизация: отправлено 4/5, отклонено 1, фото 0, "
+                                                      "принято 3, старых проверок: 2"});
+    ASSERT_EQ(shell.dirty.size(), 1u);
+    EXPECT_EQ(shell.dirty[0], (std::set<std::string>{"clients", "rentals"}));
+    EXPECT_EQ(shell.categoryRefreshes, 0) << "started 299 s ago";
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "server_rejected_operations");
+    EXPECT_FALSE(shell.fields.lastSyncSucceededAt);
+
+    shell.categoriesStartedAt = clock().now() - 300s;
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.categoryRefreshes, 1);
+}
+
+TEST_F(SyncTriggersTest, ABackgroundPhaseFailureSetsItsCategoryAndAFailedRequestIsLogged) {
+    shell.runResult = runWith(PushResult{});
+    shell.runResult.failures.push_back({kPullPhase, std::make_exception_ptr(DeadlineExceededError("slow")), ""});
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "timeout");
+
+    shell.runFailure = std::make_exception_ptr(StateError("device refused token=secret-9"));
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "state_error");
+    ASSERT_FALSE(shell.log.empty());
+    EXPECT_EQ(shell.log.back().rfind("background scheduler skipped: device refused", 0), 0u);
+    EXPECT_EQ(shell.log.back().find("secret-9"), std::string::npos);
+}
+
+TEST_F(SyncTriggersTest, F5WorksOnlyOnTheMainScreenOfASignedInShell) {
+    EXPECT_TRUE(triggers.canRunManualSyncShortcut());
+    shell.routeIsCurrent = false;  // a dialog is open
+    EXPECT_FALSE(triggers.canRunManualSyncShortcut());
+    shell.routeIsCurrent = true;
+    shell.role.reset();
+    EXPECT_FALSE(triggers.canRunManualSyncShortcut());
+    shell.role = std::string("admin");
+    shell.workspaceState.mounted = false;
+    EXPECT_FALSE(triggers.canRunManualSyncShortcut());
+}
+
+TEST_F(SyncTriggersTest, ASecondManualSyncDuringTheFirstDoesNothing) {
+    shell.holdRuns = true;
+    StartedTask<void> first(triggers.runManualSync());
+    testing::spinUntil([&] { return shell.runs.size() == 1; });
+    EXPECT_TRUE(shell.fields.manualSyncInProgress);
+    EXPECT_TRUE(shell.workspaceState.cashDrawerRefreshNeeded);
+    run(triggers.runManualSync());
+    EXPECT_EQ(shell.runs.size(), 1u);
+    shell.runs[0]->gate.setValue();
+    testing::spinUntil([&] { return first.done(); });
+    EXPECT_EQ(shell.runs[0]->request, (SyncRunRequest{true, false, true, "manual"}));
+    EXPECT_FALSE(shell.fields.manualSyncInProgress);
+    EXPECT_EQ(shell.drawerRefreshes, std::vector<int>{1});
+    EXPECT_EQ(shell.reloads, 1);
+    EXPECT_EQ(shell.rebuilds, 2) << "set and cleared inside rebuilds";
+}
+
+TEST_F(SyncTriggersTest, TheSyncButtonDuringThePostLoginRefreshOnlyShowsTheInitialSyncNotice) {
+    shell.workspaceState.syncRunning = true;
+    run(triggers.runManualSync());
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Идёт первичная синхронизация…"});
+    EXPECT_TRUE(shell.runs.empty());
+    EXPECT_EQ(shell.rebuilds, 0);
+}
+
+TEST_F(SyncTriggersTest, ManualOutcomesSetTheErrorCodeAndTheSummary) {
+    struct Case {
+        const char* what;
+        PushResult push;
+        std::vector<std::string> failingPhases;
+        std::string code;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"two rejected",
+         PushResult{5, 3, 2},
+         {},
+         "server_rejected_operations",
+         "Next API: синхронизация выполнена частично, отправлено 3/5, отклонено 2, фото 0, принято 0"},
+        {"only catalog learning failed",
+         PushResult{1, 1, 0},
+         {kCatalogLearningPhase},
+         "",
+         "Next API: синхронизация завершена, отправлено 1/1, отклонено 0, фото 0, принято 0"},
+        {"pull failed",
+         PushResult{1, 1, 0},
+         {kCatalogLearningPhase, kPullPhase},
+         "state_error",
+         "Next API: синхронизация выполнена частично, отправлено 1/1, отклонено 0, фото 0, принято 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.notices.clear();
+        shell.fields = {};
+        shell.runResult = runWith(c.push);
+        for (const std::string& phase : c.failingPhases) {
+            shell.runResult.failures.push_back({phase, std::make_exception_ptr(StateError(phase + " down")), ""});
+        }
+        run(triggers.runManualSync());
+        EXPECT_EQ(shell.fields.lastSyncErrorCode, c.code);
+        EXPECT_EQ(shell.fields.lastSyncSucceededAt.has_value(), c.code.empty());
+        EXPECT_EQ(shell.notices, std::vector<std::string>{c.notice});
+        EXPECT_TRUE(shell.errors.empty());
+    }
+}
+
+TEST_F(SyncTriggersTest, ABusinessConfirmationWaitsAtMost5sAndReportsTheTimeOut) {
+    shell.holdRuns = true;
+    StartedTask<void> confirmation(triggers.runManualSync(true));
+    testing::spinUntil([&] { return shell.runs.size() == 1; });
+    EXPECT_EQ(shell.runs[0]->request, (SyncRunRequest{true, false, false, "business_confirmation"}));
+    clock().advance(5s);
+    testing::spinUntil([&] { return confirmation.done(); });
+    ASSERT_TRUE(confirmation.done());
+    EXPECT_EQ(shell.errors, std::vector<std::string>{"Синхронизация не завершена"});
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "timeout");
+    EXPECT_FALSE(shell.fields.manualSyncInProgress);
+    ASSERT_FALSE(shell.log.empty());
+    EXPECT_EQ(shell.log.back().rfind("next:manual scheduler error=", 0), 0u);
+    EXPECT_TRUE(shell.coalescer().hasActiveItem()) << "the run itself goes on";
+    shell.runs[0]->gate.setValue();
+    testing::spinUntil([&] { return !shell.coalescer().hasActiveItem(); });
+}
+
+TEST_F(SyncTriggersTest, ABusinessConfirmationMarksChangedScopesInsteadOfReloading) {
+    shell.runResult = runWith(PushResult{1, 1, 0, 0, 0, 0, {"cash_operations"}}, {}, {"cash_operations"});
+    run(triggers.runManualSync(true));
+    EXPECT_EQ(shell.reloads, 0);
+    EXPECT_TRUE(shell.drawerRefreshes.empty());
+    ASSERT_EQ(shell.dirty.size(), 1u);
+    EXPECT_EQ(shell.dirty[0], std::set<std::string>{"cash_operations"});
+}
+
+TEST_F(SyncTriggersTest, LegacyManualSyncRunsAsABusyActionAndReimportsInOrder) {
+    shell.kind = BackendKind::legacy;
+    shell.legacyPhotos = 1;
+    run(triggers.runManualSync());
+    EXPECT_EQ(shell.legacySteps,
+              (std::vector<std::string>{"send", "photos", "import:0", "import:1", "import:2", "import:3", "import:4",
+                                        "import:5", "import:6", "import:7", "import:8:p-7", "import:9"}));
+    EXPECT_EQ(shell.reloads, 1);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена: операций 2, фото 1"});
+    EXPECT_FALSE(shell.fields.manualSyncInProgress);
+
+    shell.legacySteps.clear();
+    shell.notices.clear();
+    shell.workspaceState.syncRunning = true;
+    run(triggers.runManualSync());
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Идёт фоновая синхронизация…"});
+    EXPECT_TRUE(shell.legacySteps.empty());
+}
+
+TEST_F(SyncTriggersTest, TheLegacyBackgroundTickClearsItsFlagOnEveryPath) {
+    shell.kind = BackendKind::legacy;
+    shell.legacyResult.changed = false;
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.legacySteps, (std::vector<std::string>{"send", "photos"})) << "nothing changed: no re-import";
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена: операций 2, фото 0"});
+    EXPECT_FALSE(shell.workspaceState.syncRunning);
+    EXPECT_TRUE(shell.fields.lastSyncSucceededAt);
+
+    shell.legacyFails = true;
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_FALSE(shell.workspaceState.syncRunning);
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "state_error");
+    EXPECT_EQ(shell.log.back(), "background sync skipped: send failed");
+}
+
+TEST_F(SyncTriggersTest, SupportSyncFailsWhenTheAppStaysBusyFor30s) {
+    shell.workspaceState.busy = true;
+    StartedTask<Json> support(triggers.runSupportSync(false));
+    for (int i = 0; i < 310 && !support.done(); ++i) {
+        clock().advance(100ms);
+        testing::spinPending();
+    }
+    ASSERT_TRUE(support.done());
+    try {
+        support.result();
+        ADD_FAILURE() << "no failure";
+    } catch (const DeadlineExceededError& error) {
+        EXPECT_STREQ(error.what(), "Application remained busy for support sync");
+    }
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "timeout");
+    EXPECT_TRUE(shell.phases.calls.empty());
+}
+
+TEST_F(SyncTriggersTest, SupportSyncWaitsForTheActiveTimerRunThenRunsItsOwn) {
+    shell.holdRuns = true;
+    StartedTask<void> tick(triggers.runBackgroundSyncTick());
+    testing::spinUntil([&] { return shell.runs.size() == 1; });
+    shell.phases.pushResult = PushResult{3, 3, 0};
+    shell.phases.snapshotDue = true;
+    StartedTask<Json> support(triggers.runSupportSync(true));
+    testing::spinPending();
+    EXPECT_FALSE(support.done());
+    EXPECT_TRUE(shell.phases.calls.empty()) << "queued behind the timer run";
+    shell.runs[0]->gate.setValue();
+    testing::spinUntil([&] { return support.done(); });
+    const Json answer = support.result();
+    std::vector<std::string> keys;
+    for (const auto& item : answer.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"sent", "applied", "photos", "pulled", "snapshot_applied",
+                                              "snapshot_removed", "cursor"}));
+    EXPECT_EQ(answer["sent"], 3);
+    EXPECT_EQ(answer["pulled"], 2);
+    EXPECT_EQ(answer["snapshot_applied"], 3);
+    EXPECT_EQ(answer["cursor"], 5);
+    EXPECT_TRUE(shell.fields.lastSyncSucceededAt);
+}
+
+TEST_F(SyncTriggersTest, SupportSyncFailsOnAPhaseFailureOrRejectedOperations) {
+    shell.phases.failing = {kPullPhase};
+    EXPECT_THROW(
+        {
+            try {
+                testing::runTask(triggers.runSupportSync(false));
+            } catch (const StateError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind("Sync phase pull failed: pull failed", 0), 0u);
+                throw;
+            }
+        },
+        StateError);
+    EXPECT_EQ(shell.fields.lastSyncErrorCode, "state_error");
+
+    shell.phases.failing = {kCatalogLearningPhase};
+    shell.phases.pushResult = PushResult{4, 2, 2};
+    try {
+        testing::runTask(triggers.runSupportSync(false));
+        ADD_FAILURE() << "no failure";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Server rejected 2 queued operations");
+    }
+}
+
+}  // namespace
+}  // namespace nurv
