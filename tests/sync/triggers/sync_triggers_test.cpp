@@ -282,6 +282,19 @@ TEST_F(SyncTriggersTest, TheLegacyBackgroundTickClearsItsFlagOnEveryPath) {
     EXPECT_EQ(shell.log.back(), "background sync skipped: send failed");
 }
 
+TEST_F(SyncTriggersTest, ALegacyTickThatLostTheIdleWorkspaceOnlyMarksEverythingDirty) {
+    shell.kind = BackendKind::legacy;
+    shell.busyAfterSend = true;
+    shell.legacyPhotos = 2;
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_EQ(shell.legacySteps, (std::vector<std::string>{"send", "photos"})) << "no re-import";
+    ASSERT_EQ(shell.dirty.size(), 1u);
+    EXPECT_EQ(shell.dirty[0], std::set<std::string>{"*"});
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_FALSE(shell.fields.lastSyncSucceededAt);
+    EXPECT_FALSE(shell.workspaceState.syncRunning);
+}
+
 TEST_F(SyncTriggersTest, SupportSyncFailsWhenTheAppStaysBusyFor30s) {
     shell.workspaceState.busy = true;
     StartedTask<Json> support(triggers.runSupportSync(false));

@@ -104,6 +104,7 @@ public:
     QCoro::Task<LegacySyncResult> sendLegacyOperations() override {
         legacySteps.push_back("send");
         if (legacyFails) throw StateError("send failed");
+        if (busyAfterSend) workspaceState.busy = true;
         co_return legacyResult;
     }
     QCoro::Task<int> uploadLegacyClientPhotos() override {
@@ -141,6 +142,7 @@ public:
     LegacySyncResult legacyResult{2, 0, "Синхронизация применена", true};
     int legacyPhotos = 0;
     bool legacyFails = false;
+    bool busyAfterSend = false;  // a guarded user action begins during the send
     bool apiKey = true;
     std::optional<Instant> categoriesStartedAt;
 
