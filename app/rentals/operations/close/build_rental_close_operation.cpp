@@ -21,6 +21,7 @@
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 #include "rentals/operations/update/append_comment_line.h"
 #include "rentals/operations/update/prepare_rental_change_payload.h"
+#include "rentals/operations/update/rental_change_payload_head.h"
 #include "rentals/operations/update/require_active_rental_at_revision.h"
 #include "session/records/role_words.h"
 
@@ -73,17 +74,8 @@ bool keepsAllFinishedPrices(const Json& rental, const std::vector<Json>& itemPay
 
 Json closePayload(const RentalCloseCommand& c, const Json& items) {
     const RentalCloseInputs& in = *c.inputs;
-    Json payload = Json::object();
-    payload["id"] = c.operationId;
-    payload["kind"] = "rental_close";
-    if (in.odometerReadings) payload["odometer_readings"] = *in.odometerReadings;
-    payload["point_id"] = c.scope.point_id;
-    payload["shift_id"] = optionalText(c.scope.shift_id);
-    payload["employee_id"] = c.scope.employee_id;
-    payload["occurred_at"] = c.at;
-    payload["rental_id"] = in.rentalId;
-    payload["expected_revision"] = in.expectedRevision;
-    payload["total_amount"] = c.itemsTotal;
+    Json payload = rentalChangePayloadHead(c.operationId, "rental_close", in.odometerReadings, c.scope, c.at,
+                                           in.rentalId, in.expectedRevision, c.itemsTotal);
     if (c.paidHours) payload["paid_hours"] = *c.paidHours;
     if (in.comment) payload["comment"] = optionalText(trimmedOrNull(in.comment));
     if (in.debtMode) payload["debt_mode"] = true;

@@ -22,6 +22,7 @@
 #include "rentals/operations/update/check_contract_extension.h"
 #include "rentals/operations/update/correct_initial_payment_method.h"
 #include "rentals/operations/update/prepare_rental_change_payload.h"
+#include "rentals/operations/update/rental_change_payload_head.h"
 #include "rentals/operations/update/require_active_rental_at_revision.h"
 
 #include <map>
@@ -70,17 +71,8 @@ Json optionalText(const std::optional<std::string>& value) { return value ? Json
 
 Json updatePayload(const RentalUpdateCommand& c, const Json& items) {
     const RentalUpdateInputs& in = *c.inputs;
-    Json payload = Json::object();
-    payload["id"] = c.operationId;
-    payload["kind"] = "rental_update";
-    if (in.odometerReadings) payload["odometer_readings"] = *in.odometerReadings;
-    payload["point_id"] = c.scope.point_id;
-    payload["shift_id"] = optionalText(c.scope.shift_id);
-    payload["employee_id"] = c.scope.employee_id;
-    payload["occurred_at"] = c.at;
-    payload["rental_id"] = in.rentalId;
-    payload["expected_revision"] = in.expectedRevision;
-    payload["total_amount"] = c.itemsTotal;
+    Json payload = rentalChangePayloadHead(c.operationId, "rental_update", in.odometerReadings, c.scope, c.at,
+                                           in.rentalId, in.expectedRevision, c.itemsTotal);
     if (c.paidHours) payload["paid_hours"] = *c.paidHours;
     if (c.start) payload["start_time"] = c.start->toIso8601();
     if (c.plannedEnd) payload["planned_end_time"] = c.plannedEnd->toIso8601();
