@@ -1,5 +1,5 @@
-// Rental creation, booking activation and administrative correction on a
-// season-sized cache (50000
+// Rental creation, booking activation, administrative correction, update and
+// close on a season-sized cache (50000
 // rentals, 100000 items, 100000 cash rows, 100000 business operations),
 // beside plain sqlite3 calls writing the same rows in one transaction.
 
@@ -10,7 +10,9 @@
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
+#include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/operations/update/build_rental_update_operation.h"
 
 #include "ratio_reporter.h"
 
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +171,70 @@ struct Fixture {
         });
     }
 
+    // A running rental of two items on two rented bikes, 1000 paid in cash,
+    // for round n of the update and close.
+    void seedRunningRound(int n) {
+        auto db = store->openPreparedDatabase();
+        const std::string rental = numbered("d3d3d3d3", n);
+        db->transaction([&] {
+            seed(*db, "rentals", rental,
+                 {{"id", rental},
+                  {"point_id", kPoint},
+                  {"client_id", kClient},
+                  {"status", "active"},
+                  {"start_time", "2026-06-01T10:00:00.000Z"},
+                  {"planned_end_time", "2026-06-01T11:00:00.000Z"},
+                  {"total_amount", 1000.0},
+                  {"paid_amount", 1000.0},
+                  {"payment_method", "cash"},
+                  {"revision", 1}});
+            for (const char* head : {"14141414", "15151515"}) {
+                const std::string bike = numbered(head == std::string("14141414") ? "b5b5b5b5" : "b6b6b6b6", n);
+                seed(*db, "bikes", bike, {{"id", bike}, {"point_id", kPoint}, {"status", "rented"}, {"revision", 1}});
+                seed(*db, "rental_items", numbered(head, n),
+                     {{"id", numbered(head, n)},
+                      {"rental_id", rental},
+                      {"bike_id", bike},
+                      {"price", 500.0},
+                      {"status", "active"}});
+            }
+        });
+    }
+
+    std::vector<nurv::RentalItemPriceLine> runningItems(int n) const {
+        return {nurv::RentalItemPriceLine{numbered("14141414", n), numbered("b5b5b5b5", n), 500, {}, {}, {}},
+                nurv::RentalItemPriceLine{numbered("15151515", n), numbered("b6b6b6b6", n), 500, {}, {}, {}}};
+    }
+
+    // A new comment and a later planned end.
+    nurv::RentalUpdateInputs update(int n) {
+        nurv::RentalUpdateInputs in;
+        in.login = &admin;
+        in.administrator = true;
+        in.employee = employee;
+        in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
+        in.rentalId = numbered("d3d3d3d3", n);
+        in.expectedRevision = 1;
+        in.items = runningItems(n);
+        in.comment = "Продлили";
+        in.plannedEndTime = *nurv::Instant::parseIso8601("2026-06-01T12:00:00Z");
+        in.occurredAt = *nurv::Instant::parseIso8601("2026-06-01T10:30:00Z");
+        return in;
+    }
+
+    nurv::RentalCloseInputs close(int n) {
+        nurv::RentalCloseInputs in;
+        in.login = &admin;
+        in.administrator = true;
+        in.employee = employee;
+        in.point = nurv::RentalPoint{1, "Набережная", std::string(kPoint)};
+        in.rentalId = numbered("d3d3d3d3", n);
+        in.expectedRevision = 1;
+        in.items = runningItems(n);
+        in.occurredAt = *nurv::Instant::parseIso8601("2026-06-01T11:00:00Z");
+        return in;
+    }
+
     // The rental's payment moved from cash to card.
     nurv::RentalAdminCorrectionInputs correct(int n) {
         nurv::RentalAdminCorrectionInputs in;
@@ -257,6 +324,28 @@ void adminCorrectionOurs(benchmark::State& state) {
         f.seedCorrectionRound(n);
         state.ResumeTiming();
         finished(nurv::buildRentalAdminCorrectionOperation(f.store.get(), f.correct(n)));
+    }
+}
+
+void rentalUpdateOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedRunningRound(n);
+        state.ResumeTiming();
+        finished(nurv::buildRentalUpdateOperation(f.store.get(), f.update(n)));
+    }
+}
+
+void rentalCloseOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedRunningRound(n);
+        state.ResumeTiming();
+        finished(nurv::buildRentalCloseOperation(f.store.get(), f.close(n)));
     }
 }
 
@@ -359,6 +448,39 @@ void adminCorrectionRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The rows an update or close of two items writes: rental, both items,
+// the bikes (a close only), operation and event.
+void writeRawChange(sqlite3* db, int n, bool close) {
+    const std::string rental = numbered("a4a4a4a4", n);
+    const std::string payload =
+        R"({"id":")" + rental + R"(","status":")" + (close ? "completed" : "active") + R"(","total_amount":1000.0})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char* head : {"f4f4f4f4", "f5f5f5f5"}) {
+        upsertRow(db, "rental_items", numbered(head, n), R"({"rental_id":")" + rental + R"(","price":500.0})",
+                  rental.c_str());
+        if (close) {
+            const std::string bike = numbered(head == std::string("f4f4f4f4") ? "e4e4e4e4" : "e5e5e5e5", n);
+            upsertRow(db, "bikes", bike, R"({"id":")" + bike + R"(","status":"available","revision":2})", nullptr);
+        }
+    }
+    upsertRow(db, "rentals", rental, payload, nullptr);
+    upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
+    outboxRow(db, numbered("fbfbfbfb", n), payload);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void rawChanges(benchmark::State& state, bool close) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) writeRawChange(db, ++f.next, close);
+    sqlite3_close(db);
+}
+
+void rentalUpdateRaw(benchmark::State& state) { rawChanges(state, false); }
+void rentalCloseRaw(benchmark::State& state) { rawChanges(state, true); }
+
 void rentalCreateRaw(benchmark::State& state) { rawRounds(state, "a1a1a1a1", 2); }
 void bookingActivateRaw(benchmark::State& state) { rawRounds(state, "a2a2a2a2", 1); }
 
@@ -370,6 +492,10 @@ BENCHMARK(bookingActivateRaw)->Name("BookingActivate/raw")->Unit(benchmark::kMil
 BENCHMARK(bookingActivateOurs)->Name("BookingActivate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(adminCorrectionRaw)->Name("AdminCorrection/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(adminCorrectionOurs)->Name("AdminCorrection/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(rentalUpdateRaw)->Name("RentalUpdate/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(rentalUpdateOurs)->Name("RentalUpdate/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(rentalCloseRaw)->Name("RentalClose/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(rentalCloseOurs)->Name("RentalClose/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,13 +1,16 @@
 // A process that stages operations on a real file is killed at many points;
 // every operation must then be wholly there or wholly absent.
 
+#include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
+#include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
+#include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/store/record_cash_entries.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "category_registry_fixture.h"
+#include "core/net/http_test_support.h"
 #include "operations_fixture.h"
 #include "support/async_test.h"
 
@@ -119,6 +123,26 @@ void stageRentalOperations(BusinessOperationStore& store, int n) {
     testing::runTask(buildBookingActivateOperation(&store, activate));
 }
 
+// A legacy handout of bike n: its rental_cache row, its bike and its
+// "rental.create" row.
+void insertLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock, int n) {
+    database.open()->execute(
+        "INSERT INTO inventory_cache (id, name, point_name, status, cached_at) VALUES (?, 'Велосипед', 'Центр', "
+        "'free', 'x')",
+        {n});
+    PendingLegacyRentalInputs in;
+    in.client.id = n;
+    in.deviceId = "dev-1";
+    in.groupId = "vantle_" + std::to_string(n);
+    in.price = 100;
+    in.hours = 1;
+    in.bike.id = n;
+    in.pointName = "Центр";
+    in.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+    in.tariffKind = "hourly";
+    insertPendingLegacyRental(cache, database, clock, in);
+}
+
 // Run only as the child of the test below: stages operations until killed
 // and reports each commit on standard output.
 TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
@@ -131,6 +155,8 @@ TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
     testing::FakeClock clock;
     BusinessOperationStore store(
         database, [] { return std::optional<std::string>("actor-1"); }, {}, clock);
+    LegacyApiClient api(testing::configFor("http://127.0.0.1:9"), clock);
+    LegacyRentalInventoryCache legacy(database, api, clock);
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
                 {kInventoryCategoryRegistryKeyV2, inventoryCategoryCatalogToJson(testing::sampleRegistry()).dump()});
@@ -149,6 +175,7 @@ TEST(BusinessOperationCrashChild, StagesOperationsUntilKilled) {
                                          Json::object({{"id", id}, {"kind", "crash_test"}, {"n", n}}), "point");
         });
         stageRentalOperations(store, n);
+        insertLegacyRental(legacy, database, clock, n);
         std::printf("committed %d\n", n);
         std::fflush(stdout);
     }
@@ -275,6 +302,21 @@ TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfter
                   std::to_string(operations));
         EXPECT_EQ(testing::sqlite3Output(file, "SELECT MAX(json_extract(payload_json,'$.n')) FROM next_outbox_events"),
                   std::to_string(operations));
+        // Each legacy handout has its rental_cache row, its rented bike and
+        // its outbox row, or none of them.
+        const std::string legacyRentals =
+            testing::sqlite3Output(file, "SELECT COUNT(*) FROM rental_cache WHERE local_state = 'pending_create'");
+        EXPECT_GE(std::stoi(legacyRentals), killAfter);
+        EXPECT_EQ(testing::sqlite3Output(
+                      file,
+                      "SELECT COUNT(*) FROM rental_cache r WHERE (SELECT COUNT(*) FROM outbox_operations o WHERE "
+                      "o.operation_type = 'rental.create' AND json_extract(o.payload_json, '$.inventory_id') = "
+                      "r.inventory_id) = 1 AND (SELECT status FROM inventory_cache i WHERE i.id = r.inventory_id) = "
+                      "'rented'"),
+                  legacyRentals);
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM outbox_operations"), legacyRentals);
+        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM inventory_cache WHERE status = 'rented'"),
+                  legacyRentals);
     }
 }
 

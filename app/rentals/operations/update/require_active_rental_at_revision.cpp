@@ -1,0 +1,40 @@
+#include "rentals/operations/update/require_active_rental_at_revision.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/require_live_entity_cache_row.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+constexpr double kTolerance = 0.004;
+}  // namespace
+
+Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
+                                   std::int64_t expectedRevision) {
+    Json row = requireLiveEntityCacheRow(tx, "rentals", rentalId);
+    const Json rental = decodeEntityPayload(row);
+    requireSamePoint(rental, pointId, "rental " + rentalId);
+    const std::string status = lowerTrimmedText(rental.value("status", Json()));
+    if (status != "active" && status != "open") throw StateError("Only an active rental can be changed.");
+    if (maxRevision(row, rental) != expectedRevision) throw StateError("The rental was changed after it was loaded.");
+    return row;
+}
+
+bool isRentalTotalReduced(double newTotal, double storedTotal) {
+    if (!std::isfinite(newTotal) || !std::isfinite(storedTotal)) return true;
+    return newTotal + kTolerance < storedTotal;
+}
+
+void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal) {
+    if (!isRentalTotalReduced(newTotal, storedTotal)) return;
+    if (!reason || codePointCount(trimText(*reason)) < 3)
+        throw StateError("A rental price reduction requires a reason.");
+}
+
+}  // namespace nurv

@@ -1,0 +1,28 @@
+#pragma once
+// The checks every change of a running rental starts with: the cached rental
+// is at the point, still running and at the revision the screen loaded, and
+// a lower total carries a reason.
+
+#include "core/base/json.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// The live rentals row; StateError "Only an active rental can be changed."
+// unless its status is active or open, "The rental was changed after it was
+// loaded." unless the larger of its two revisions is the expected one.
+Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
+                                   std::int64_t expectedRevision);
+// Passes unless the stored total exceeds the new total by more than 0.004;
+// then the trimmed reason needs at least 3 characters, else StateError "A
+// rental price reduction requires a reason.". A total that is not a number
+// also demands the reason.
+void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal);
+// Whether the stored total exceeds the new one by more than 0.004.
+bool isRentalTotalReduced(double newTotal, double storedTotal);
+
+}  // namespace nurv

@@ -1,0 +1,190 @@
+// Changes that waited for a signed contract, recorded from the stored
+// intent: the context checks before anything is read, the rebuilt update
+// and close staged with the contract reference and the intent queued, a
+// second run that adds nothing, and the decoding of stored entries.
+
+#include "rentals/operations/signed_intents/operations_from_signed_intents.h"
+#include "core/base/errors.h"
+#include "core/platform/memory_data_protector.h"
+#include "rentals/operations/contracts/rental_contract_intent_store.h"
+#include "rentals/operations/contracts/rental_operation_result.h"
+#include "rentals/operations/signed_intents/signed_intent_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "running_rental_fixture.h"
+
+namespace nurv {
+namespace {
+
+using testing::kSeedItemA;
+using testing::kSeedRental;
+using testing::sqlite3Output;
+
+const char* const kDigest = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+
+class OperationsFromSignedIntentsTest : public testing::RunningRentalTest {
+protected:
+    void SetUp() override {
+        RunningRentalTest::SetUp();
+        intents = std::make_unique<RentalContractIntentStore>(
+            *database, DpapiProtector(std::make_shared<MemoryDataProtector>()), clock);
+    }
+    void TearDown() override {
+        intents.reset();
+        RunningRentalTest::TearDown();
+    }
+
+    // The intent a change needing a signature leaves, with the client's
+    // signature stored on it.
+    template <typename Run>
+    RentalContractIntent signedIntentOf(Run run, const std::string& state = "signed") {
+        std::string intentId;
+        try {
+            run();
+        } catch (const RentalOperationResult& result) {
+            intentId = result.intent().intent_id;
+        }
+        EXPECT_FALSE(intentId.empty());
+        Json answer = Json::object({{"contract_id", "contract-1"},
+                                    {"rental_id", kSeedRental},
+                                    {"state", state},
+                                    {"document_sha256", kDigest},
+                                    {"version", 1},
+                                    {"document", Json::object({{"text", "Договор"}})},
+                                    {"receipt", Json::object({{"id", "receipt-1"},
+                                                              {"contract_id", "contract-1"},
+                                                              {"rental_id", kSeedRental},
+                                                              {"version", 1},
+                                                              {"document_sha256", kDigest},
+                                                              {"accepted_at", "2026-01-01T10:40:00Z"}})}});
+        intents->storeContractOffer(intentId, "actor-1", parseRentalContractOffer(answer));
+        return intents->loadContractIntent(intentId, "actor-1");
+    }
+    RentalUpdateInputs pricedUpdate() {
+        RentalUpdateInputs in = updateInputs();
+        in.contractRules = &signatureEverywhere;
+        in.items[0].price = 700;
+        in.comment = "  ";
+        in.cashEntries = {CashEntryDraft{std::nullopt, 100, "card", "", ""}};
+        return in;
+    }
+    std::string replay(const RentalContractIntent& intent,
+                       const std::optional<EmployeeShiftRecord>& shift = std::nullopt) {
+        return testing::runTask(buildOperationFromSignedIntent(store.get(), &admin, employee, intent, point, shift));
+    }
+    std::string intentState() { return sqlite3Output(file(), "SELECT state FROM next_rental_contract_intents"); }
+
+    std::unique_ptr<RentalContractIntentStore> intents;
+};
+
+TEST_F(OperationsFromSignedIntentsTest, ASignedUpdateIsStagedOnceAndQueuesItsIntent) {
+    const RentalContractIntent intent = signedIntentOf([&] { update(pricedUpdate()); });
+    const std::string operationId = replay(intent);
+    EXPECT_EQ(operationId, intent.payload.at("id"));
+    EXPECT_EQ(intentState(), "queued");
+    EXPECT_EQ(outboxCount(), "1");
+    EXPECT_EQ(field("rental_items", kSeedItemA, "price"), "700.0");
+    EXPECT_EQ(field("rentals", kSeedRental, "rental_contract.state"), "signed");
+    EXPECT_EQ(field("rentals", kSeedRental, "rental_contract.signed_at"), "2026-01-01T10:40:00Z");
+    EXPECT_TRUE(field("rentals", kSeedRental, "comment").empty());
+    const Json staged = payloadOf("business_operations", operationId);
+    EXPECT_EQ(staged.at("partner_rental_contract"), "partner_rentals.v1");
+    EXPECT_EQ(staged.at("rental_contract").at("id"), "contract-1");
+    EXPECT_EQ(staged.at("paid_amount"), 1300.0);
+
+    EXPECT_EQ(replay(intent), operationId);
+    EXPECT_EQ(outboxCount(), "1");
+    EXPECT_EQ(revisionOf("rentals", kSeedRental), "6");
+}
+
+TEST_F(OperationsFromSignedIntentsTest, ASignedCloseIsStagedAndAnAppliedOfferCountsAsSigned) {
+    const RentalContractIntent intent = signedIntentOf(
+        [&] {
+            RentalCloseInputs in = closeInputs();
+            in.contractRules = &signatureEverywhere;
+            in.items[1].price = 650;
+            in.cashEntries = {CashEntryDraft{std::nullopt, 50, "cash", "", ""}};
+            close(in);
+        },
+        "applied");
+    const std::string operationId = replay(intent);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1250.0");
+    EXPECT_EQ(intentState(), "queued");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.category') FROM next_entity_cache WHERE "
+                            "entity_type = 'cash_operations' AND json_extract(payload_json, '$.amount') = 50"),
+              "Rental");
+    EXPECT_EQ(replay(intent), operationId);
+    EXPECT_EQ(outboxCount(), "1");
+}
+
+TEST_F(OperationsFromSignedIntentsTest, AChangedContextOrAnUnsignedIntentIsRefusedWithNothingWritten) {
+    const RentalContractIntent intent = signedIntentOf([&] { update(pricedUpdate()); });
+    const std::string unavailable = "Подписанная заявка недоступна в текущем контексте.";
+    EmployeeShiftRecord shift;
+    shift.local_shift_id = "5f5f5f5f-0000-4000-8000-000000000001";
+    EXPECT_EQ(refusalOf([&] { replay(intent, shift); }), unavailable);
+    RentalContractIntent other = intent;
+    other.kind = "rental_admin_correction";
+    EXPECT_EQ(refusalOf([&] { replay(other); }), unavailable);
+    other = intent;
+    other.offer->state = "awaiting_signature";
+    EXPECT_EQ(refusalOf([&] { replay(other); }), unavailable);
+    other = intent;
+    other.payload["point_id"] = "a0a0a0a0-0000-4000-8000-000000000002";
+    EXPECT_EQ(refusalOf([&] { replay(other); }), unavailable);
+    actorId = "actor-2";
+    EXPECT_EQ(refusalOf([&] { replay(intent); }), unavailable);
+    actorId = "actor-1";
+    // A payload changed after signing is caught by the rebuild.
+    other = intent;
+    other.payload["items"][0]["price"] = 800.0;
+    EXPECT_EQ(refusalOf([&] { replay(other); }), "Условия подписанной заявки изменились.");
+    expectNothingButTheIntent();
+    EXPECT_EQ(intentState(), "signed");
+}
+
+TEST_F(OperationsFromSignedIntentsTest, ACreationIntentChecksItsShiftAndActor) {
+    RentalContractIntent intent;
+    intent.kind = "rental_create";
+    intent.actor_id = "actor-1";
+    intent.rental_id = kSeedRental;
+    intent.offer = RentalContractOffer{};
+    intent.offer->state = "signed";
+    intent.payload = Json::object({{"point_id", testing::kSeedPoint},
+                                   {"employee_id", testing::kSeedEmployee},
+                                   {"shift_id", "5f5f5f5f-0000-4000-8000-000000000001"}});
+    const auto create = [&](const std::optional<EmployeeShiftRecord>& shift) {
+        return refusalOf([&] {
+            testing::runTask(createRentalFromSignedIntent(store.get(), &admin, true, employee, intent, point, shift));
+        });
+    };
+    EXPECT_EQ(create(std::nullopt), "Контекст сотрудника, точки или смены изменился.");
+    intent.actor_id = "actor-2";
+    EXPECT_EQ(create(std::nullopt), "Подписанная заявка этого сотрудника не найдена.");
+}
+
+TEST(SignedIntentEntriesTest, EntriesDecodeWithTheirDefaults) {
+    const Json entry = Json::object({{"id", "c-1"}, {"amount", "12,5"}, {"payment_method", "cash"}});
+    EXPECT_EQ(cashEntryFromPayload(entry, "Rental").category, "Rental");
+    EXPECT_EQ(cashEntryFromPayload(entry, "").category, "");
+    EXPECT_EQ(cashEntryFromPayload(entry, "").amount, 12.5);
+    EXPECT_THROW(cashEntryFromPayload(Json::array(), ""), FormatError);
+    const RentalItemPriceLine line =
+        itemPriceLineFromPayload(Json::object({{"item_id", "i"}, {"bike_id", "b"}, {"price", 5}}));
+    EXPECT_FALSE(line.bike_revision.has_value());
+    EXPECT_THROW(itemPriceLineFromPayload(Json::object({{"bike_revision", "3"}})), FormatError);
+    EXPECT_EQ(payloadText(Json::object(), "x"), "null");
+    EXPECT_THROW(payloadStrictTime(Json::object({{"t", "yesterday"}}), "t"), FormatError);
+    EXPECT_FALSE(payloadTimeOrNone(Json::object({{"t", "yesterday"}}), "t").has_value());
+    EXPECT_EQ(payloadList(Json::object(), "cash_entries", true), Json::array());
+    EXPECT_THROW(payloadList(Json::object(), "items"), FormatError);
+}
+
+}  // namespace
+}  // namespace nurv
