@@ -43,6 +43,13 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     std::vector<ClientRowFacts> chosenRows;
     std::vector<std::string> sortNames;
     std::unordered_map<std::string, std::size_t> slotOfKey;
+    // Room for every row up front: growing a list of 50 000 large records
+    // moves each several times into fresh memory.
+    const std::size_t rowCount = countCachedEntities(store, "clients", memo, std::nullopt);
+    records.reserve(rowCount);
+    chosenRows.reserve(rowCount);
+    sortNames.reserve(rowCount);
+    slotOfKey.reserve(rowCount);
     forEachCachedEntity(store, "clients", memo, std::nullopt, [&](const CachedEntityRecord& row) {
         const auto debt = debts.find(row.entity_id);
         ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);

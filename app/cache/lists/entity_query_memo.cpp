@@ -82,6 +82,14 @@ void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, E
     store.forEachEntityCacheRow(entityType, query, [&onRow](CachedEntityRecord&& row) { onRow(row); });
 }
 
+std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                                const std::optional<std::string>& pointId) {
+    if (memo) return memo->memoizedEntityQuery(entityType, pointId)->size();
+    EntityCacheQuery query;
+    query.pointId = trimmedPoint(pointId);
+    return store.countEntityCacheRows(entityType, query);
+}
+
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
     return readAppMetaValue(store.database(), kLocalPartOverridesKey);

@@ -75,6 +75,11 @@ void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, E
                          const std::optional<std::string>& pointId,
                          const std::function<void(const CachedEntityRecord&)>& onRow);
 
+// How many rows forEachCachedEntity hands over at most: the memo's list
+// size, else a count of the store's rows.
+std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                                const std::optional<std::string>& pointId);
+
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);
 

@@ -220,12 +220,16 @@ std::vector<CachedEntityRecord> EntityCacheStore::queryEntityCacheRows(std::stri
     return records;
 }
 
-void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
-                                             const std::function<void(CachedEntityRecord&&)>& onRow) {
-    const std::shared_ptr<SqliteDatabase> db = openPrepared();
-    const std::vector<std::string> names = entityTypeWithAliases(entityType);
-    if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
+namespace {
 
+// The WHERE clause and its values of a row read of one entity type (both
+// names of a cash type) under the query's filters.
+struct EntityRowFilter {
+    std::string where;
+    SqlParams params;
+};
+
+EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const EntityCacheQuery& query) {
     std::vector<std::string> conditions = {entityTypeInClause(names.size())};
     SqlParams params(names.begin(), names.end());
     if (!query.includeDeleted) conditions.push_back("operation <> 'delete'");
@@ -242,18 +246,42 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     addFilter(query.businessDateTo, "business_date <= ?");
     addFilter(query.cashShiftId, "cash_shift_id = ?");
 
-    std::string sql = std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE ";
-    for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? "" : " AND ") + conditions[i];
-    sql += kSelectOrder;
+    EntityRowFilter filter;
+    for (std::size_t i = 0; i < conditions.size(); ++i) filter.where += (i == 0 ? "" : " AND ") + conditions[i];
+    filter.params = std::move(params);
+    return filter;
+}
+
+}  // namespace
+
+void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
+                                             const std::function<void(CachedEntityRecord&&)>& onRow) {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
+
+    const EntityRowFilter filter = entityRowFilter(names, query);
+    const std::string sql =
+        std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE " + filter.where + kSelectOrder;
 
     // One type name has one row per id (the primary key); only the two
     // names of a cash type can return an id twice.
     const bool aliases = names.size() > 1;
     std::unordered_set<std::string> seen;
-    db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+    db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
         CachedEntityRecord record = readEntityCacheColumns(row);
         if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
     });
+}
+
+std::size_t EntityCacheStore::countEntityCacheRows(std::string_view entityType, const EntityCacheQuery& query) {
+    const std::shared_ptr<SqliteDatabase> db = openPrepared();
+    const std::vector<std::string> names = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
+    const EntityRowFilter filter = entityRowFilter(names, query);
+    const std::optional<Json> row =
+        db->queryOne("SELECT count(*) AS n FROM next_entity_cache WHERE " + filter.where, filter.params);
+    return row ? static_cast<std::size_t>(toIntLenient(row->value("n", Json()), 0)) : 0;
 }
 
 std::optional<CachedEntityRecord> EntityCacheStore::findCachedEntityById(std::string_view entityType,

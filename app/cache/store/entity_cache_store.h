@@ -92,6 +92,9 @@ public:
     // holds one row at a time instead of the whole list.
     void forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
                                const std::function<void(CachedEntityRecord&&)>& onRow);
+    // How many rows that read would give at most (both names of a cash type
+    // counted): room to reserve before a list is built from them.
+    std::size_t countEntityCacheRows(std::string_view entityType, const EntityCacheQuery& query = {});
 
     // One newest-first slice of the live rows of an entity type (both names
     // of a cash type) after `cursor`, optionally of one lifecycle ("open",

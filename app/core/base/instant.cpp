@@ -27,8 +27,26 @@ bool validFields(const CalendarFields& f) {
     return QDate::isValid(f.year, f.month, f.day);
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar whose
+// year is positive (there the calendar's and QDate's years agree).
+std::int64_t daysFromCivil(int year, int month, int day) {
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
 std::optional<Instant> fromFields(const CalendarFields& f, bool utc) {
     if (!validFields(f)) return std::nullopt;
+    // A UTC time of the years 1..9999 by arithmetic: building a QDateTime in
+    // UTC for each cached row's time stamp was a tenth of a list read.
+    if (utc && f.year >= 1 && f.year <= 9999) {
+        const std::int64_t seconds =
+            daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
+        return Instant::fromMicrosSinceEpoch(seconds * kMicrosPerSecond + f.microsecond, true);
+    }
     const QDate date(f.year, f.month, f.day);
     const QTime time(f.hour, f.minute, f.second, f.microsecond / 1000);
     const QDateTime dateTime = utc ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);

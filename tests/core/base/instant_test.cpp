@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace nurv {
 namespace {
 
@@ -77,6 +80,31 @@ TEST(InstantTest, YearsBeyondTheInstantRangeGiveNothing) {
     const auto early = Instant::parseIso8601("-290000-12-31T23:59:59.5-01:00");
     ASSERT_TRUE(early.has_value());
     EXPECT_EQ(Instant::parseIso8601(early->toIso8601()), early);
+}
+
+// UTC fields are counted by arithmetic for the years 1..9999: every such
+// instant agrees with Qt's own calendar, across leap days, century years,
+// the epoch and the range's ends.
+TEST(InstantTest, UtcFieldsAgreeWithQtCalendar) {
+    const std::vector<CalendarFields> dates = {
+        {1, 1, 1, 0, 0, 0, 0},          {1, 12, 31, 23, 59, 59, 999999}, {4, 2, 29, 12, 0, 0, 0},
+        {100, 3, 1, 0, 0, 0, 0},        {400, 2, 29, 6, 30, 0, 1},       {1600, 2, 29, 0, 0, 0, 0},
+        {1899, 12, 31, 23, 59, 59, 0},  {1900, 2, 28, 1, 2, 3, 4},       {1969, 12, 31, 23, 59, 59, 999999},
+        {1970, 1, 1, 0, 0, 0, 0},       {1970, 1, 1, 0, 0, 0, 1},        {2000, 2, 29, 23, 59, 59, 500000},
+        {2024, 3, 5, 10, 0, 0, 123456}, {2100, 3, 1, 0, 0, 0, 0},        {9999, 12, 31, 23, 59, 59, 999999},
+    };
+    std::vector<CalendarFields> all = dates;
+    for (int year = 1; year <= 9999; year += 37)
+        all.push_back({year, 1 + year % 12, 1 + year % 28, year % 24, 7, 9, 0});
+    for (const CalendarFields& f : all) {
+        const QDateTime qt(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.microsecond / 1000),
+                           QTimeZone::utc());
+        const std::optional<Instant> ours = Instant::fromUtcFields(f);
+        ASSERT_TRUE(ours.has_value()) << f.year << "-" << f.month << "-" << f.day;
+        EXPECT_EQ(ours->microsSinceEpoch(), qt.toMSecsSinceEpoch() * 1000 + f.microsecond % 1000)
+            << f.year << "-" << f.month << "-" << f.day;
+        EXPECT_TRUE(ours->isUtc());
+    }
 }
 
 TEST(InstantTest, ArithmeticAndNegativeMicros) {
