@@ -148,6 +148,8 @@ const std::vector<std::string>& searchStopWords() {
     return words;
 }
 
+std::string searchWordText(std::string_view text) { return toStdString(searchCharacters(text, u' ')); }
+
 std::vector<SearchToken> tokenizeSearchText(std::string_view text) {
     std::vector<SearchToken> tokens;
     const QString kept = searchCharacters(text, u' ');

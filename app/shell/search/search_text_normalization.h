@@ -17,8 +17,11 @@ struct SearchToken {
 // The ten words that never take part in a match.
 const std::vector<std::string>& searchStopWords();
 
-// Lower-cased, "ё" folded, everything outside a-z, а-я and 0-9 a separator,
-// stop words dropped.
+// Trimmed, lower-cased, "ё" folded, every run of characters outside a-z,
+// а-я and 0-9 one blank between the words (none at the ends).
+std::string searchWordText(std::string_view text);
+
+// The words of searchWordText with their concepts, stop words dropped.
 std::vector<SearchToken> tokenizeSearchText(std::string_view text);
 
 // Lower-cased, "ё" folded, everything outside 0-9, a-z and а-я deleted.
