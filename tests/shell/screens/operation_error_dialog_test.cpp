@@ -1,0 +1,92 @@
+#include "shell/screens/operation_error_dialog.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui/ui_screenshots.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+OperationErrorDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<OperationErrorDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST(OperationErrorDialogTest, ShowsTitleSelectableMessageAndClosesOnUnderstood) {
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    testing::StartedTask<void> shown(
+        showErrorDialog(&window, "Смена уже закрыта другим сотрудником.", "Смена не изменена"));
+    ASSERT_TRUE(testing::spinUntil([] { return openDialog() != nullptr; }));
+    OperationErrorDialog* dialog = openDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Смена не изменена"));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("operationErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Смена уже закрыта другим сотрудником."));
+    EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+    bool titleShown = false;
+    for (auto* label : dialog->findChildren<QLabel*>()) titleShown = titleShown || label->text() == "Смена не изменена";
+    EXPECT_TRUE(titleShown);
+    EXPECT_FALSE(shown.done());
+    auto* understood = dialog->findChild<QPushButton*>(QStringLiteral("operationErrorUnderstood"));
+    ASSERT_NE(understood, nullptr);
+    EXPECT_EQ(understood->text(), QStringLiteral("Понятно"));
+    QTest::mouseClick(understood, Qt::LeftButton);
+    std::cerr << "visible " << dialog->isVisible() << " geom " << understood->geometry().width() << "x" << understood->geometry().height() << " vis " << understood->isVisible() << "\n";
+    ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
+    shown.result();
+}
+
+TEST(OperationErrorDialogTest, SecretsInTheMessageAreRedacted) {
+    OperationErrorDialog dialog("Отказ: device_key=abc123secret", "Ошибка");
+    const QString text = dialog.findChild<QLabel*>(QStringLiteral("operationErrorMessage"))->text();
+    EXPECT_FALSE(text.contains(QStringLiteral("abc123secret"))) << text.toStdString();
+}
+
+TEST(OperationErrorDialogTest, NoContextCompletesAtOnce) {
+    testing::runTask(showErrorDialog(nullptr, "Нет", "Ошибка"));
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST(OperationErrorDialogTest, ScreenshotsLightAndDark) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget window;
+        registerAppPalette(&window, dark);
+        window.resize(900, 600);
+        OperationErrorDialog dialog("Продажа не выполнена: товара «Камера 26\"» нет на складе точки.",
+                                    "Продажа не выполнена", &window);
+        dialog.adjustSize();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
+        image.fill(currentAppColors().pageBackground);
+        QPainter painter(&image);
+        dialog.render(&painter, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        EXPECT_TRUE(image.save(testing::screenshotPath(dark ? QStringLiteral("operation_error_dialog_dark")
+                                                            : QStringLiteral("operation_error_dialog_light"))));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv
