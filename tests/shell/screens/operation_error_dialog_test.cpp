@@ -50,7 +50,6 @@ TEST(OperationErrorDialogTest, ShowsTitleSelectableMessageAndClosesOnUnderstood)
     ASSERT_NE(understood, nullptr);
     EXPECT_EQ(understood->text(), QStringLiteral("Понятно"));
     QTest::mouseClick(understood, Qt::LeftButton);
-    std::cerr << "visible " << dialog->isVisible() << " geom " << understood->geometry().width() << "x" << understood->geometry().height() << " vis " << understood->isVisible() << "\n";
     ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
     shown.result();
 }
