@@ -9,7 +9,10 @@ ClientListFilterResult ShellClientListFilter::filterShellClientList(const std::s
                                                                     const ClientList& allClients) {
     ClientListFilterResult result;
     if (isBlank(searchText)) {
-        if (allClients) result.shown = *allClients;
+        if (allClients) {
+            result.shown.reserve(allClients->size());
+            for (const ClientRecord& client : *allClients) result.shown.push_back(&client);
+        }
         result.statusMessage = "Показаны все клиенты";
         return result;
     }

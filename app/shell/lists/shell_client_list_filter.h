@@ -15,8 +15,10 @@ namespace nurv {
 
 using ClientList = std::shared_ptr<const std::vector<ClientRecord>>;
 
+// The shown clients point into the list of all clients (or the filter's
+// index of it) and stay valid while both are kept.
 struct ClientListFilterResult {
-    std::vector<ClientRecord> shown;
+    std::vector<const ClientRecord*> shown;
     std::string statusMessage;
 };
 

@@ -82,10 +82,14 @@ private:
     std::string kind_;
 };
 
+// The matching rows, ranked; they point into the index's rows and stay valid
+// while the index lives (no row is copied per keystroke).
 template <typename Row>
-std::vector<Row> searchListIndex(const ListSearchIndex<Row>& index, std::string_view query) {
-    std::vector<Row> rows;
-    for (std::size_t i : searchListEntries(index.entries(), index.kind(), query)) rows.push_back(index.rows()[i]);
+std::vector<const Row*> searchListIndex(const ListSearchIndex<Row>& index, std::string_view query) {
+    std::vector<const Row*> rows;
+    const std::vector<std::size_t> positions = searchListEntries(index.entries(), index.kind(), query);
+    rows.reserve(positions.size());
+    for (std::size_t i : positions) rows.push_back(&index.rows()[i]);
     return rows;
 }
 

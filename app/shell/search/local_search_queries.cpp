@@ -207,14 +207,16 @@ std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::
         if (c >= '0' && c <= '9') digits += c;
     }
     const std::string phone = digits.empty() ? std::string("%__no_phone_match__%") : "%" + digits + "%";
+    // The cleaned query has no blank at either end, so a name part holds it
+    // exactly when the joined full name does: one case fold per row instead
+    // of four finds the same rows.
     const std::string sql =
-        "SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients WHERE " +
-        lowerLike("last_name") + " OR " + lowerLike("first_name") + " OR " + lowerLike("middle_name") +
-        " OR nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+        "SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients WHERE "
+        "nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
         "COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR COALESCE(phone, '') LIKE ? ESCAPE '\\' OR "
         "replace(COALESCE(phone_normalized, ''), '+', '') LIKE ? ESCAPE '\\' "
         "ORDER BY last_name ASC, first_name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, raw, phone});
+    return runLocalSearch(db, query, kind, sql, {lower, raw, phone});
 }
 
 std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query) {

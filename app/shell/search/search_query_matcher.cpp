@@ -9,10 +9,6 @@
 namespace nurv {
 namespace {
 
-bool containsDigit(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool sameTexts(const std::vector<SearchToken>& a, const std::vector<SearchToken>& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.text == y.text; });
@@ -110,10 +106,9 @@ int boundedEditDistance(std::string_view s, std::string_view t, int k) {
 int tokenSimilarity(const SearchToken& query, const SearchToken& row) {
     if (query.text == row.text) return 100;
     if (query.conceptName == row.conceptName) return 90;
-    if (containsDigit(query.text) || containsDigit(row.text)) return 0;
-    // Token characters are ASCII or Cyrillic, so code points are UTF-16 units.
-    const std::size_t queryLength = codePointCount(query.text);
-    const std::size_t rowLength = codePointCount(row.text);
+    if (query.hasDigit || row.hasDigit) return 0;
+    const std::size_t queryLength = query.length;
+    const std::size_t rowLength = row.length;
     if (queryLength >= 3) {
         if (startsWith(row.text, query.text)) return 70;
         if (startsWith(query.text, row.text)) return 60;

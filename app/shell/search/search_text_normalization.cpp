@@ -159,7 +159,9 @@ std::vector<SearchToken> tokenizeSearchText(std::string_view text) {
         std::string word = toStdString(part);
         if (std::find(stops.begin(), stops.end(), word) != stops.end()) continue;
         std::string conceptName = searchTokenConcept(word);
-        tokens.push_back({std::move(word), std::move(conceptName)});
+        const std::size_t length = static_cast<std::size_t>(part.size());
+        const bool hasDigit = std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+        tokens.push_back({std::move(word), std::move(conceptName), length, hasDigit});
     }
     return tokens;
 }

@@ -3,6 +3,7 @@
 // tokens with their synonym concepts, the separator-free compact form, the
 // Latin-to-Russian keyboard layout conversion and the identifier test.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ namespace nurv {
 struct SearchToken {
     std::string text;
     std::string conceptName;  // "concept" is a C++ keyword
+    // Kept with the token: the matcher compares many tokens per keystroke.
+    std::size_t length = 0;  // characters (token characters are all in the BMP)
+    bool hasDigit = false;
 };
 
 // The ten words that never take part in a match.

@@ -50,9 +50,9 @@ ListSearchIndex<Row> rowsIndex(std::vector<Row> rows, const std::string& kind = 
         [](const Row& row) { return row.id; });
 }
 
-std::vector<std::string> names(const std::vector<Row>& rows) {
+std::vector<std::string> names(const std::vector<const Row*>& rows) {
     std::vector<std::string> out;
-    for (const auto& row : rows) out.push_back(row.name);
+    for (const Row* row : rows) out.push_back(row->name);
     return out;
 }
 
@@ -155,14 +155,14 @@ TEST(ShellClientListFilterTest, StatusLinesAndIndexReuse) {
 
     const auto found = filter.filterShellClientList("иванов", clients);
     ASSERT_EQ(found.shown.size(), 2u);
-    EXPECT_EQ(found.shown[0].id, 1);
+    EXPECT_EQ(found.shown[0]->id, 1);
     EXPECT_EQ(found.statusMessage, "Клиенты найдены локально: 2");
     // Stop words only: the whole list, counted.
     EXPECT_EQ(filter.filterShellClientList("и в", clients).statusMessage, "Клиенты найдены локально: 3");
     EXPECT_EQ(filter.buildCount(), 1);
 
     clients = std::make_shared<const std::vector<ClientRecord>>(std::vector<ClientRecord>{client(4, "Иванов")});
-    EXPECT_EQ(filter.filterShellClientList("иванов", clients).shown.at(0).id, 4);
+    EXPECT_EQ(filter.filterShellClientList("иванов", clients).shown.at(0)->id, 4);
     EXPECT_EQ(filter.buildCount(), 2);
 }
 
