@@ -14,6 +14,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
+#include "support/settle_task.h"
 #include "support/temp_dir.h"
 
 #include <memory>
@@ -69,13 +70,7 @@ protected:
 
     template <typename T>
     T settle(QCoro::Task<T> task) {
-        StartedTask<T> started(std::move(task));
-        for (int round = 0; round < 400 && !started.done(); ++round) {
-            spinUntil([&] { return started.done(); }, std::chrono::milliseconds(20));
-            if (!started.done()) clock.advance(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(started.done());
-        return started.result();
+        return settleOnClock(clock, std::move(task));
     }
 
     FakeClock clock;
