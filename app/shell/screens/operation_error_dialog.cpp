@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/errors/server_rejection.h"
+#include "shell/screens/dialog_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -15,20 +16,18 @@ namespace nurv {
 namespace {
 
 BrandedDialogParts errorDialogParts(const std::string& message, const std::string& title) {
-    auto* text = new QLabel(toQString(describeServerRejection(Json(message))));
-    text->setObjectName(QStringLiteral("operationErrorMessage"));
-    text->setWordWrap(true);
+    auto* text =
+        makeDialogMessage(toQString(describeServerRejection(Json(message))), QStringLiteral("operationErrorMessage"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto* understood = new QPushButton(QString::fromUtf8(kOperationErrorDialogButton));
-    understood->setObjectName(QStringLiteral("operationErrorUnderstood"));
+    auto* understood = makeFilledDangerButton(QString::fromUtf8(kOperationErrorDialogButton),
+                                              QStringLiteral("operationErrorUnderstood"));
     understood->setDefault(true);
-    const AppColors& colors = currentAppColors();
-    text->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(colors.text.name()));
-    understood->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                             "border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
-                                  .arg(colors.danger.name(), colors.onPrimary.name()));
-    return {toQString(title), QString(),    QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical), text,
-            {understood},     colors.danger};
+    return {toQString(title),
+            QString(),
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical),
+            text,
+            {understood},
+            currentAppColors().danger};
 }
 
 }  // namespace
