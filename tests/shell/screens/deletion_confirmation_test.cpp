@@ -1,18 +1,13 @@
 #include "shell/screens/deletion_confirmation.h"
 
-#include "ui/theme/app_colors.h"
-#include "ui/theme/app_palette.h"
-#include "ui/ui_screenshots.h"
-
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "dialog_screenshots.h"
 #include "support/async_test.h"
 
 namespace nurv {
@@ -61,24 +56,12 @@ TEST(DeletionConfirmationTest, NoContextAnswersFalse) {
 }
 
 TEST(DeletionConfirmationTest, ScreenshotsLightAndDark) {
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        QWidget window;
-        registerAppPalette(&window, dark);
-        window.resize(900, 600);
-        DeletionConfirmationDialog dialog("Удалить задачу?", "Позвонить клиенту о продлении проката", &window);
-        dialog.adjustSize();
-        dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
-        image.fill(currentAppColors().pageBackground);
-        QPainter painter(&image);
-        dialog.render(&painter, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        EXPECT_TRUE(image.save(testing::screenshotPath(dark ? QStringLiteral("deletion_confirmation_dark")
-                                                            : QStringLiteral("deletion_confirmation_light"))));
-    }
-    setAppDarkMode(false);
+    testing::saveDialogScreenshots(
+        [](QWidget* window) -> std::unique_ptr<QDialog> {
+            return std::make_unique<DeletionConfirmationDialog>("Удалить задачу?",
+                                                                "Позвонить клиенту о продлении проката", window);
+        },
+        QStringLiteral("deletion_confirmation"));
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
 #include "shell/screens/operation_error_dialog.h"
 
-#include "ui/theme/app_colors.h"
-#include "ui/theme/app_palette.h"
-#include "ui/ui_screenshots.h"
-
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "dialog_screenshots.h"
 #include "support/async_test.h"
 
 namespace nurv {
@@ -66,25 +61,12 @@ TEST(OperationErrorDialogTest, NoContextCompletesAtOnce) {
 }
 
 TEST(OperationErrorDialogTest, ScreenshotsLightAndDark) {
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        QWidget window;
-        registerAppPalette(&window, dark);
-        window.resize(900, 600);
-        OperationErrorDialog dialog("Продажа не выполнена: товара «Камера 26\"» нет на складе точки.",
-                                    "Продажа не выполнена", &window);
-        dialog.adjustSize();
-        dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QImage image(dialog.size() + QSize(40, 40), QImage::Format_ARGB32);
-        image.fill(currentAppColors().pageBackground);
-        QPainter painter(&image);
-        dialog.render(&painter, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        EXPECT_TRUE(image.save(testing::screenshotPath(dark ? QStringLiteral("operation_error_dialog_dark")
-                                                            : QStringLiteral("operation_error_dialog_light"))));
-    }
-    setAppDarkMode(false);
+    testing::saveDialogScreenshots(
+        [](QWidget* window) -> std::unique_ptr<QDialog> {
+            return std::make_unique<OperationErrorDialog>(
+                "Продажа не выполнена: товара «Камера 26\"» нет на складе точки.", "Продажа не выполнена", window);
+        },
+        QStringLiteral("operation_error_dialog"));
 }
 
 }  // namespace
