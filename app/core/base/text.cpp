@@ -1,6 +1,7 @@
 #include "core/base/text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QStringView>
 
@@ -138,7 +139,46 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     return words;
 }
 
-std::string toLowerText(std::string_view text) { return toStdString(toQString(text).toLower()); }
+namespace {
+
+// Lower case of text made only of ASCII and the basic Cyrillic block
+// (U+0400..U+045F), byte by byte, as Qt maps those letters; nothing for any
+// other text. Names and search texts are nearly always of this kind, and the
+// SQL case fold runs once per row of a search.
+std::optional<std::string> lowerAsciiCyrillic(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if (byte < 0x80) {
+            if (byte >= 'A' && byte <= 'Z') out[i] = static_cast<char>(byte + 32);
+            continue;
+        }
+        if (i + 1 >= out.size()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(out[i + 1]);
+        if (byte == 0xD0 && next >= 0x80 && next <= 0xBF) {
+            if (next <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
+                out[i] = static_cast<char>(0xD1);
+                out[i + 1] = static_cast<char>(next + 0x10);
+            } else if (next <= 0x9F) {  // А..П -> а..п
+                out[i + 1] = static_cast<char>(next + 0x20);
+            } else if (next <= 0xAF) {  // Р..Я -> р..я
+                out[i] = static_cast<char>(0xD1);
+                out[i + 1] = static_cast<char>(next - 0x20);
+            }
+        } else if (!(byte == 0xD1 && next >= 0x80 && next <= 0x9F)) {
+            return std::nullopt;
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string toLowerText(std::string_view text) {
+    if (std::optional<std::string> fast = lowerAsciiCyrillic(text)) return std::move(*fast);
+    return toStdString(toQString(text).toLower());
+}
 
 std::string toUpperText(std::string_view text) { return toStdString(toQString(text).toUpper()); }
 

@@ -40,6 +40,16 @@ TEST(TextTest, SplitAtWhiteSpaceUsesUnicodeSpacesAndDropsEmptyWords) {
 
 TEST(TextTest, CaseMappingCoversCyrillic) {
     EXPECT_EQ(toLowerText("ПРОКАТ Bike ЁЛКА"), "прокат bike ёлка");
+    // The byte-wise path for ASCII and basic Cyrillic agrees with Qt's
+    // mapping over the whole block and beyond it.
+    for (char32_t c = 0; c < 0x500; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        const std::string text = "Aя" + toStdString(one) + "Z";
+        EXPECT_EQ(toLowerText(text), toStdString(toQString(text).toLower())) << static_cast<unsigned>(c);
+    }
+    EXPECT_EQ(toLowerText("ЀЏАПРЯѐџ ÀÉ Ѡ"), "ѐџапряѐџ àé ѡ");
+    EXPECT_EQ(toLowerText(std::string("\xD0", 1)), toStdString(QString::fromUtf8("\xD0").toLower()));
     EXPECT_EQ(toUpperText("магазин"), "МАГАЗИН");
     EXPECT_EQ(normalizedKey("  Kassa "), "kassa");
     EXPECT_EQ(foldYo("Ёлка и ёж"), "Елка и еж");

@@ -1,0 +1,48 @@
+#include "shell/lists/catalog_list_search_fields.h"
+
+#include "core/base/text.h"
+#include "shell/search/catalog_text.h"
+
+#include <cmath>
+
+namespace nurv {
+namespace {
+
+std::string priceWithoutDecimals(double price) {
+    return std::isfinite(price) ? std::to_string(static_cast<long long>(std::llround(price))) : std::string();
+}
+
+}  // namespace
+
+std::string categoryLabelOrNone(const ServiceRecord& service) {
+    const std::string category = trimText(service.category);
+    return category.empty() ? "Без категории" : category;
+}
+
+std::string serviceEntryId(const ServiceRecord& service) {
+    const std::string reference = trimText(service.local_ref.value_or(""));
+    return reference.empty() ? "service-name:" + normalizeCatalogText(service.name) : reference;
+}
+
+bool isAccessoryPartName(std::string_view name) {
+    static const std::vector<std::string> stems = {
+        "аксесс", "перчат", "glove", "бутыл", "bottle", "фляг",  "подфляж", "держател", "holder", "звон",   "bell",
+        "фонар",  "light",  "замок", "насос", "крыл",   "багаж", "поднож",  "шлем",     "сумк",   "зеркал", "очк"};
+    const std::string lowered = foldYo(toLowerText(name));
+    for (const std::string& stem : stems) {
+        if (lowered.find(stem) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::vector<std::optional<std::string>> serviceCatalogSearchFields(const ServiceRecord& service) {
+    return {service.name, service.category, categoryLabelOrNone(service), service.description,
+            priceWithoutDecimals(service.price)};
+}
+
+std::vector<std::optional<std::string>> servicePickerSearchFields(const ServiceRecord& service) {
+    return {service.name, service.description, service.category, categoryLabelOrNone(service),
+            priceWithoutDecimals(service.price)};
+}
+
+}  // namespace nurv

@@ -1,0 +1,96 @@
+#pragma once
+// The per-user filter values that list screens write when the user changes
+// them and restore once when they open: the names, how a stored text reads
+// back, and the restore that applies them only to a screen still shown.
+
+#include "core/database/ui_preference_store.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::list_filters {
+
+inline constexpr const char* kClientsSearch = "clients.search";
+inline constexpr const char* kClientsSortKey = "clients.sort.key";
+inline constexpr const char* kClientsSortAsc = "clients.sort.asc";
+inline constexpr const char* kPartsSearch = "parts.search";
+inline constexpr const char* kPartsCategory = "parts.category";
+inline constexpr const char* kPartsHideZero = "parts.hide_zero";
+inline constexpr const char* kPartsSortKey = "parts.sort.key";
+inline constexpr const char* kPartsSortAsc = "parts.sort.asc";
+inline constexpr const char* kShopSearch = "shop.search";
+inline constexpr const char* kShopSection = "shop.section";
+inline constexpr const char* kShopCategory = "shop.category";
+inline constexpr const char* kServicesSearch = "services.search";
+inline constexpr const char* kServicesCategory = "services.category";
+inline constexpr const char* kServicesSortKey = "services.sort.key";
+inline constexpr const char* kServicesSortAsc = "services.sort.asc";
+inline constexpr const char* kInventorySearch = "inventory.search";
+inline constexpr const char* kInventoryStatus = "inventory.status";
+inline constexpr const char* kInventoryCategory = "inventory.category";
+inline constexpr const char* kEmployeesSearch = "employees.search";
+inline constexpr const char* kEmployeesPoint = "employees.point";
+inline constexpr const char* kUsersSearch = "users.search";
+inline constexpr const char* kUsersRole = "users.role";
+inline constexpr const char* kRepairSearch = "repair.search";
+inline constexpr const char* kRepairStatus = "repair.status";
+inline constexpr const char* kRepairEmployee = "repair.employee";
+inline constexpr const char* kRepairSortKey = "repair.sort.key";
+inline constexpr const char* kRepairSortAsc = "repair.sort.asc";
+// Held in memory only while the application runs.
+inline constexpr const char* kRepairDateFrom = "repair.date.from";
+inline constexpr const char* kRepairDateTo = "repair.date.to";
+
+// The names each screen restores, in table order.
+const std::vector<std::string>& clientsNames();
+const std::vector<std::string>& partsNames();
+const std::vector<std::string>& shopNames();
+const std::vector<std::string>& servicesNames();
+const std::vector<std::string>& inventoryNames();
+const std::vector<std::string>& employeesNames();
+const std::vector<std::string>& usersNames();
+const std::vector<std::string>& repairNames();
+
+enum class ShopSection { all, newBikes, oldBikes, parts, accessories };
+
+const std::vector<ShopSection>& shopSections();
+std::string shopSectionName(ShopSection section);
+// The first section of that name; `all` for any other text or none.
+ShopSection restoredShopSection(const std::optional<std::string>& stored);
+// "Новые велосипеды", "Аксессуары" or "Запчасти".
+std::string shopDisplaySection(bool isNewBike, bool isAccessory);
+
+// The stored values of one restore, read with the table's fallbacks.
+class StoredListFilters {
+public:
+    explicit StoredListFilters(std::map<std::string, std::string> values) : values_(std::move(values)) {}
+
+    std::optional<std::string> stored(const std::string& name) const;
+    std::string text(const std::string& name, const std::string& fallback = "") const;
+    // False only for exactly "false".
+    bool ascending(const std::string& name) const;
+    // True only for exactly "true".
+    bool flagSet(const std::string& name) const;
+    // The repairs list's sort key: trimmed, lower-cased, "due" read as
+    // "accepted" and "payment_status" as "payment".
+    std::string repairSortKey() const;
+    // A status filter of the screen's own wins over the stored one.
+    std::string statusFilter(const std::string& name, const std::string& screenStatus) const;
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// Loads the screen's names for the signed-in user and, when the screen is
+// still shown, hands the stored values to `apply` once. A failed load
+// applies nothing and the defaults stay. True when applied.
+QCoro::Task<bool> restoreListFilters(UiPreferenceStore& store, std::vector<std::string> names,
+                                     std::function<bool()> stillShown,
+                                     std::function<void(const StoredListFilters&)> apply);
+
+}  // namespace nurv::list_filters

@@ -1,0 +1,50 @@
+#include "shell/screens/deletion_confirmation.h"
+
+#include "core/base/text.h"
+#include "shell/screens/dialog_buttons.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QPushButton>
+#include <QStyle>
+
+namespace nurv {
+namespace {
+
+BrandedDialogParts deletionParts(const std::string& title, const std::string& message) {
+    const AppColors& colors = currentAppColors();
+    auto* text = makeDialogMessage(toQString(message), QStringLiteral("deletionMessage"));
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
+    cancel->setObjectName(QStringLiteral("deletionCancel"));
+    cancel->setFlat(true);
+    cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 14px; }").arg(colors.textSecondary.name()));
+    auto* remove = makeFilledDangerButton(QStringLiteral("Удалить"), QStringLiteral("deletionConfirm"));
+    return {toQString(title), QString(),    QApplication::style()->standardIcon(QStyle::SP_TrashIcon), text,
+            {cancel, remove}, colors.danger};
+}
+
+}  // namespace
+
+DeletionConfirmationDialog::DeletionConfirmationDialog(const std::string& title, const std::string& message,
+                                                       QWidget* parent)
+    : BrandedDialog(deletionParts(title, message), parent) {
+    setObjectName(QStringLiteral("deletionConfirmationDialog"));
+    setModal(true);
+    setWindowTitle(toQString(title));
+    connect(findChild<QPushButton*>(QStringLiteral("deletionCancel")), &QPushButton::clicked, this, &QDialog::reject);
+    connect(findChild<QPushButton*>(QStringLiteral("deletionConfirm")), &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<bool> confirmDeletion(QPointer<QWidget> context, std::string title, std::string message) {
+    if (context.isNull()) co_return false;
+    QPointer<DeletionConfirmationDialog> dialog = new DeletionConfirmationDialog(title, message, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+}  // namespace nurv

@@ -1,0 +1,366 @@
+#include "shell/search/local_search_queries.h"
+
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <QString>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace nurv {
+namespace {
+
+// "<column> LIKE ? ESCAPE '\'" with the column read through nurv_lower, so
+// that Cyrillic letters match in any case.
+std::string lowerLike(const std::string& column) {
+    return "nurv_lower(COALESCE(" + column + ", '')) LIKE ? ESCAPE '\\'";
+}
+
+struct LocalSearchKind {
+    const char* kind;
+    const char* section;
+    const char* entityType;
+    int scanLimit;
+    std::vector<const char*> payloadFields;
+    bool trimId;
+    std::function<LocalSearchHit(const Json& row)> legacyHit;
+    std::function<LocalSearchHit(const Json& payload, const std::string& id)> entityHit;
+};
+
+std::string text(const Json& object, const char* key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr ? std::string() : jsonTextForm(*value);
+}
+
+std::string trimmed(const Json& object, const char* key) { return trimText(text(object, key)); }
+
+std::string subtitleOf(const std::vector<std::string>& parts) {
+    std::vector<std::string> kept;
+    for (const std::string& part : parts) {
+        if (!part.empty()) kept.push_back(part);
+    }
+    return joinTexts(kept, " · ");
+}
+
+class HitCollector {
+public:
+    explicit HitCollector(const LocalSearchKind& kind) : kind_(kind) {}
+
+    bool full() const { return hits_.size() >= kLocalSearchHitLimit; }
+    // Adds the hit unless its key was seen; true once four hits are there.
+    bool add(LocalSearchHit hit, const std::string& source, const std::string& id) {
+        hit.kind = kind_.kind;
+        hit.section = kind_.section;
+        hit.key = std::string(kind_.kind) + ":" + source + ":" + id;
+        if (seen_.insert(hit.key).second) hits_.push_back(std::move(hit));
+        return full();
+    }
+    std::vector<LocalSearchHit> take() { return std::move(hits_); }
+
+private:
+    const LocalSearchKind& kind_;
+    std::set<std::string> seen_;
+    std::vector<LocalSearchHit> hits_;
+};
+
+std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string& query, const LocalSearchKind& kind,
+                                           const std::string& legacySql, const SqlParams& legacyParams) {
+    HitCollector hits(kind);
+    try {
+        for (const Json& row : db.query(legacySql + " LIMIT 4", legacyParams)) {
+            if (hits.add(kind.legacyHit(row), "legacy", text(row, "id"))) return hits.take();
+        }
+    } catch (const std::exception&) {
+        // A missing or broken legacy table gives no legacy hits.
+    }
+    const std::string needle = toLowerText(query);
+    try {
+        const std::vector<Json> rows = db.query(
+            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' "
+            "ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
+            {kind.entityType, kind.scanLimit});
+        for (const Json& row : rows) {
+            if (hits.full()) break;
+            const Json payload = decodeSearchPayload(row["payload_json"]);
+            bool matched = false;
+            for (const char* field : kind.payloadFields) {
+                const Json* value = findMember(payload, field);
+                if (value != nullptr && toLowerText(jsonTextForm(*value)).find(needle) != std::string::npos) {
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) continue;
+            const Json* payloadId = findMember(payload, "id");
+            std::string id =
+                payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : text(row, "entity_id");
+            if (kind.trimId) id = trimText(id);
+            hits.add(kind.entityHit(payload, id), "next", id);
+        }
+    } catch (const std::exception&) {
+        // A broken entity cache ends this phase with the hits found so far.
+    }
+    return hits.take();
+}
+
+std::optional<double> numberOf(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    QString number = toQString(value.get<std::string>());
+    number.replace(u',', u'.');
+    bool ok = false;
+    const double parsed = number.toDouble(&ok);
+    if (!ok || !std::isfinite(parsed)) return std::nullopt;
+    return parsed;
+}
+
+std::string numberText(double number) {
+    if (number == std::floor(number) && std::fabs(number) < 1e15) {
+        return std::to_string(static_cast<long long>(number));
+    }
+    return toStdString(QString::number(number, 'f', 2));
+}
+
+std::string priceOf(const Json& object, const char* key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr ? std::string() : searchPriceText(*value);
+}
+
+}  // namespace
+
+std::string escapeLikePattern(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        if (c == '\\' || c == '%' || c == '_') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+Json decodeSearchPayload(const Json& payloadText) {
+    if (!payloadText.is_string()) return Json::object();
+    std::optional<Json> decoded = tryParseJson(payloadText.get<std::string>());
+    return decoded && decoded->is_object() ? std::move(*decoded) : Json::object();
+}
+
+std::string inventoryStatusLabel(const std::string& status) {
+    const std::string key = normalizedKey(status);
+    if (key == "free" || key == "available") return "доступен";
+    if (key == "rented" || key == "busy") return "занят";
+    if (key == "repair" || key == "in_repair") return "в ремонте";
+    return trimText(status);
+}
+
+std::string repairStatusLabel(const std::string& status) {
+    const std::string key = normalizedKey(status);
+    if (key == "in_progress" || key == "in work" || key == "work") return "в работе";
+    if (key == "ready" || key == "repair_ready") return "готов";
+    if (key == "issued" || key == "closed" || key == "completed" || key == "done") return "закрыт";
+    return trimText(status);
+}
+
+std::string searchPriceText(const Json& value) {
+    const std::optional<double> number = numberOf(value);
+    return number ? numberText(*number) + " ₽" : std::string();
+}
+
+std::string searchQuantityText(const Json& value) {
+    const std::optional<double> number = numberOf(value);
+    return number ? numberText(*number) : jsonTextForm(value);
+}
+
+std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::string& query) {
+    static const LocalSearchKind kind{
+        "client",
+        "clients",
+        "clients",
+        kLocalSearchScanLimit,
+        {"full_name", "phone", "document_number", "comment", "referral_source"},
+        false,
+        [](const Json& row) {
+            std::vector<std::string> names;
+            for (const char* part : {"last_name", "first_name", "middle_name"}) {
+                const std::string name = text(row, part);
+                if (!name.empty()) names.push_back(name);
+            }
+            LocalSearchHit hit;
+            hit.title = names.empty() ? "Клиент #" + text(row, "id") : joinTexts(names, " ");
+            const std::string phone = text(row, "phone");
+            hit.subtitle = !phone.empty() ? phone : text(row, "phone_normalized");
+            return hit;
+        },
+        [](const Json& payload, const std::string&) {
+            LocalSearchHit hit;
+            const std::string name = trimmed(payload, "full_name");
+            hit.title = name.empty() ? "Клиент" : name;
+            hit.subtitle = text(payload, "phone");
+            return hit;
+        },
+    };
+    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string raw = "%" + escapeLikePattern(query) + "%";
+    std::string digits;
+    for (char c : query) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    const std::string phone = digits.empty() ? std::string("%__no_phone_match__%") : "%" + digits + "%";
+    // The cleaned query has no blank at either end, so a name part holds it
+    // exactly when the joined full name does: one case fold per row instead
+    // of four finds the same rows.
+    const std::string sql =
+        "SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients WHERE "
+        "nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+        "COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR COALESCE(phone, '') LIKE ? ESCAPE '\\' OR "
+        "replace(COALESCE(phone_normalized, ''), '+', '') LIKE ? ESCAPE '\\' "
+        "ORDER BY last_name ASC, first_name ASC, id ASC";
+    return runLocalSearch(db, query, kind, sql, {lower, raw, phone});
+}
+
+std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query) {
+    const auto subtitle = [](const Json& object) {
+        std::string category = trimmed(object, "category_name");
+        if (category.empty()) category = trimmed(object, "category");
+        return subtitleOf({category, trimmed(object, "point_name"), inventoryStatusLabel(text(object, "status"))});
+    };
+    static const LocalSearchKind kind{
+        "inventory",
+        "inventory",
+        "bikes",
+        kLocalSearchBikeScanLimit,
+        {"name", "category", "category_name", "serial_number", "inventory_number", "qr_code", "size", "point_name",
+         "status"},
+        true,
+        [subtitle](const Json& row) {
+            LocalSearchHit hit;
+            const std::string name = trimmed(row, "name");
+            hit.title = name.empty() ? "Инвентарь #" + text(row, "id") : name;
+            hit.subtitle = subtitle(row);
+            return hit;
+        },
+        [subtitle](const Json& payload, const std::string& id) {
+            LocalSearchHit hit;
+            const std::string name = trimmed(payload, "name");
+            hit.title = name.empty() ? "Инвентарь " + id : name;
+            hit.subtitle = subtitle(payload);
+            return hit;
+        },
+    };
+    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string raw = "%" + escapeLikePattern(query) + "%";
+    const std::string sql = "SELECT id, name, category, category_name, point_name, status FROM inventory_cache WHERE " +
+                            lowerLike("name") + " OR " + lowerLike("category") + " OR " + lowerLike("category_name") +
+                            " OR " + lowerLike("point_name") + " OR " + lowerLike("size") +
+                            " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY name ASC, id ASC";
+    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+}
+
+std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query) {
+    static const LocalSearchKind kind{
+        "part",
+        "parts",
+        "parts",
+        kLocalSearchScanLimit,
+        {"name", "sku", "category", "description"},
+        true,
+        [](const Json& row) {
+            LocalSearchHit hit;
+            const std::string name = text(row, "name");
+            hit.title = name.empty() ? "Запчасть #" + text(row, "id") : name;
+            const std::string sku = text(row, "sku");
+            const Json* quantity = findMember(row, "quantity");
+            hit.subtitle =
+                subtitleOf({sku.empty() ? std::string() : "арт. " + sku,
+                            "остаток " + (quantity == nullptr ? std::string() : searchQuantityText(*quantity)),
+                            text(row, "point_name")});
+            return hit;
+        },
+        [](const Json& payload, const std::string&) {
+            LocalSearchHit hit;
+            const std::string name = text(payload, "name");
+            hit.title = name.empty() ? "Запчасть" : name;
+            const std::string sku = text(payload, "sku");
+            const Json* quantity = findMember(payload, "qty");
+            if (quantity == nullptr) quantity = findMember(payload, "quantity");
+            hit.subtitle = subtitleOf({sku.empty() ? std::string() : "арт. " + sku,
+                                       quantity == nullptr ? std::string() : "остаток " + searchQuantityText(*quantity),
+                                       priceOf(payload, "price")});
+            return hit;
+        },
+    };
+    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string sql = "SELECT id, name, sku, quantity, point_name FROM parts_cache WHERE " + lowerLike("name") +
+                            " OR " + lowerLike("sku") + " OR " + lowerLike("category") + " ORDER BY name ASC, id ASC";
+    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+}
+
+std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query) {
+    const auto subtitle = [](const Json& object) {
+        return subtitleOf({text(object, "category"), priceOf(object, "price")});
+    };
+    static const LocalSearchKind kind{
+        "service",
+        "services",
+        "services",
+        kLocalSearchScanLimit,
+        {"name", "category", "description"},
+        true,
+        [subtitle](const Json& row) {
+            LocalSearchHit hit;
+            const std::string name = text(row, "name");
+            hit.title = name.empty() ? "Услуга #" + text(row, "id") : name;
+            hit.subtitle = subtitle(row);
+            return hit;
+        },
+        [subtitle](const Json& payload, const std::string&) {
+            LocalSearchHit hit;
+            const std::string name = text(payload, "name");
+            hit.title = name.empty() ? "Услуга" : name;
+            hit.subtitle = subtitle(payload);
+            return hit;
+        },
+    };
+    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string sql = "SELECT id, name, category, price FROM services_cache WHERE " + lowerLike("name") + " OR " +
+                            lowerLike("category") + " OR " + lowerLike("description") +
+                            " ORDER BY category ASC, name ASC, id ASC";
+    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+}
+
+std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::string& query) {
+    static const LocalSearchKind kind{
+        "repair",
+        "workshop",
+        "repairs",
+        kLocalSearchScanLimit,
+        {"client_name", "client_phone", "bike_description", "problem_description", "work_description", "status", "id"},
+        true,
+        [](const Json& row) {
+            LocalSearchHit hit;
+            hit.title = "Ремонт #" + text(row, "id");
+            hit.subtitle =
+                subtitleOf({text(row, "client_name"), text(row, "bike_name"), repairStatusLabel(text(row, "status"))});
+            return hit;
+        },
+        [](const Json& payload, const std::string& id) {
+            LocalSearchHit hit;
+            hit.title = "Ремонт " + id;
+            hit.subtitle = subtitleOf({text(payload, "client_name"), text(payload, "bike_description"),
+                                       repairStatusLabel(text(payload, "status"))});
+            return hit;
+        },
+    };
+    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string raw = "%" + escapeLikePattern(query) + "%";
+    const std::string sql = "SELECT id, client_name, bike_name, status FROM repair_cache WHERE " +
+                            lowerLike("client_name") + " OR " + lowerLike("client_phone") + " OR " +
+                            lowerLike("bike_name") + " OR " + lowerLike("description") + " OR " +
+                            lowerLike("service_names") +
+                            " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY COALESCE(updated_at, created_at, "
+                            "cached_at, '') DESC, id DESC";
+    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+}
+
+}  // namespace nurv

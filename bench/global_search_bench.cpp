@@ -1,0 +1,162 @@
+// Search as you type over 50000 clients: the clients list's search index and
+// the workspace search field, one keystroke at a time ("и", "ив", "иван",
+// "+7 999"), each beside plain SQLite LIKE over the same rows. A keystroke
+// must fit in one 16 ms frame; the reporter prints the ratios.
+
+#include "cache/records/client_record.h"
+#include "core/database/main_database.h"
+#include "core/database/ui_preference_store.h"
+#include "shell/search/client_search_filter.h"
+#include "shell/search/list_search_index.h"
+#include "shell/search/local_search_service.h"
+#include "shell/search/workspace_search.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 50000;
+const std::array<const char*, 4> kKeystrokes = {"и", "ив", "иван", "+7 999"};
+const std::array<const char*, 8> kLastNames = {"Иванов",   "Петров",    "Сидоров", "Смирнова",
+                                               "Кузнецов", "Иванченко", "Орлова",  "Белов"};
+const std::array<const char*, 6> kFirstNames = {"Иван", "Анна", "Пётр", "Мария", "Олег", "Дарья"};
+
+std::string phoneOf(int i) {
+    const std::string n = std::to_string(i);
+    return "+7 " + std::string(i % 2 == 0 ? "999" : "916") + " " + std::string(7 - n.size(), '0') + n;
+}
+
+struct SeededClients {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::UiPreferenceStore> preferences;
+    std::unique_ptr<nurv::LocalSearchService> service;
+    std::vector<nurv::ClientRecord> clients;
+    std::unique_ptr<nurv::ListSearchIndex<nurv::ClientRecord>> index;
+
+    SeededClients() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        auto db = database->open();
+        db->transaction([&] {
+            for (int i = 0; i < kClients; ++i) {
+                nurv::ClientRecord client;
+                client.id = i + 1;
+                client.last_name = kLastNames[static_cast<std::size_t>(i) % kLastNames.size()];
+                client.first_name = kFirstNames[static_cast<std::size_t>(i / 8) % kFirstNames.size()];
+                client.phone = phoneOf(i);
+                client.phone_normalized = "+7" + client.phone.substr(3, 3) + client.phone.substr(7);
+                client.address = "ул. Береговая, д. " + std::to_string(i % 90);
+                db->execute(
+                    "INSERT INTO clients (id, last_name, first_name, middle_name, phone, phone_normalized, address, "
+                    "cached_at) VALUES (?, ?, ?, '', ?, ?, ?, 'now')",
+                    {client.id, client.last_name, client.first_name, client.phone, client.phone_normalized,
+                     *client.address});
+                clients.push_back(std::move(client));
+            }
+        });
+        preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
+        service =
+            std::make_unique<nurv::LocalSearchService>(std::make_unique<nurv::MainDatabase>(location), *preferences);
+        index = std::make_unique<nurv::ListSearchIndex<nurv::ClientRecord>>(clients, &nurv::clientSearchFields);
+    }
+
+    std::string databaseFile() const { return database->open()->path().string(); }
+};
+
+SeededClients& seeded() {
+    static SeededClients clients;
+    return clients;
+}
+
+// Plain SQLite: the same rows through LIKE on names and phones, with an
+// optional row limit (the workspace search stops at 4 clients).
+std::size_t rawLike(const std::string& file, const std::string& query, int limit) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql =
+        "SELECT id, last_name, first_name, phone FROM clients WHERE last_name LIKE ?1 OR first_name LIKE ?1 OR "
+        "middle_name LIKE ?1 OR phone LIKE ?1 ORDER BY last_name, first_name, id LIMIT " +
+        std::to_string(limit);
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    const std::string pattern = "%" + query + "%";
+    sqlite3_bind_text(stmt, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    std::size_t count = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++count;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+template <typename T>
+T runToEnd(QCoro::Task<T> task) {
+    std::optional<T> result;
+    auto driver = [](QCoro::Task<T> inner, std::optional<T>* out) -> QCoro::Task<void> {
+        out->emplace(co_await std::move(inner));
+    }(std::move(task), &result);
+    while (!result) QCoreApplication::processEvents();
+    return std::move(*result);
+}
+
+void listIndexOurs(benchmark::State& state, std::string query) {
+    SeededClients& clients = seeded();
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::searchListIndex(*clients.index, query));
+}
+
+void listIndexRaw(benchmark::State& state, std::string query) {
+    const std::string file = seeded().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, kClients));
+}
+
+void workspaceOurs(benchmark::State& state, std::string query) {
+    SeededClients& clients = seeded();
+    const std::vector<nurv::RentalRecord> rentals;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
+    }
+}
+
+void workspaceRaw(benchmark::State& state, std::string query) {
+    const std::string file = seeded().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, 4));
+}
+
+// "<work> '<keystroke>'/ours|raw": the reporter pairs the two sides of each
+// keystroke; times are milliseconds per keystroke.
+void registerKeystrokes() {
+    for (const char* keystroke : kKeystrokes) {
+        const std::string typed = std::string(" '") + keystroke + "'";
+        benchmark::RegisterBenchmark(("SearchListIndex50000" + typed + "/ours").c_str(), listIndexOurs, keystroke)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchListIndex50000" + typed + "/raw").c_str(), listIndexRaw, keystroke)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchWorkspace50000" + typed + "/ours").c_str(), workspaceOurs, keystroke)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchWorkspace50000" + typed + "/raw").c_str(), workspaceRaw, keystroke)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    registerKeystrokes();
+    return nurv::bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,252 @@
+#include "shell/search/local_search_queries.h"
+#include "shell/search/local_search_service.h"
+#include "shell/search/workspace_search.h"
+
+#include "shell_fixture.h"
+
+namespace nurv {
+namespace {
+
+class GlobalSearchTest : public testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "data").string();
+        service = std::make_unique<LocalSearchService>(std::make_unique<MainDatabase>(location), *preferences, clock);
+    }
+    void TearDown() override {
+        service.reset();
+        preferences.reset();
+        ShellTest::TearDown();
+    }
+
+    void addClient(int id, const std::string& last, const std::string& first, const std::string& phone,
+                   const std::string& normalized = "") {
+        db().execute(
+            "INSERT INTO clients (id, last_name, first_name, middle_name, phone, phone_normalized, cached_at) "
+            "VALUES (?, ?, ?, '', ?, ?, 'now')",
+            {id, last, first, phone, normalized});
+    }
+    void cacheEntity(const std::string& type, const std::string& id, const std::string& payload,
+                     const std::string& changedAt = "2026-01-01T00:00:00Z", const std::string& operation = "upsert") {
+        db().execute(
+            "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, changed_at, cached_at) "
+            "VALUES (?, ?, ?, ?, ?, 'now')",
+            {type, id, payload, operation, changedAt});
+    }
+    std::vector<LocalSearchHit> search(const std::string& query) { return settle(service->searchLocalCaches(query)); }
+    static std::vector<std::string> keys(const std::vector<LocalSearchHit>& hits) {
+        std::vector<std::string> out;
+        for (const auto& hit : hits) out.push_back(hit.key);
+        return out;
+    }
+
+    std::unique_ptr<UiPreferenceStore> preferences;
+    std::unique_ptr<LocalSearchService> service;
+};
+
+TEST_F(GlobalSearchTest, ClientsByCyrillicNameInAnyCaseAndByPhoneDigits) {
+    addClient(1, "Иванов", "Пётр", "+7 (999) 123-45-67", "+79991234567");
+    addClient(2, "Петрова", "Анна", "", "+79990000000");
+    addClient(3, "", "", "8 900");
+    const auto byName = search("иванов");
+    ASSERT_EQ(keys(byName), (std::vector<std::string>{"client:legacy:1"}));
+    EXPECT_EQ(byName[0].title, "Иванов Пётр");
+    EXPECT_EQ(byName[0].subtitle, "+7 (999) 123-45-67");
+    EXPECT_EQ(byName[0].section, "clients");
+    EXPECT_EQ(keys(search("ИВАНОВ ПЁТР")), (std::vector<std::string>{"client:legacy:1"}));
+    // Only digits reach the normalised phone.
+    const auto byDigits = search("+7 999 000");
+    ASSERT_EQ(keys(byDigits), (std::vector<std::string>{"client:legacy:2"}));
+    EXPECT_EQ(byDigits[0].subtitle, "+79990000000");
+    EXPECT_EQ(search("8 900").at(0).title, "Клиент #3");
+}
+
+TEST_F(GlobalSearchTest, TypedWildcardsMatchOnlyThemselves) {
+    addClient(1, "Иванов", "", "");
+    addClient(2, "100%_скидка", "", "");
+    addClient(3, "a\\b", "", "");
+    EXPECT_TRUE(search("%%").empty());
+    EXPECT_TRUE(search("__").empty());
+    EXPECT_EQ(keys(search("0%_")), (std::vector<std::string>{"client:legacy:2"}));
+    EXPECT_EQ(keys(search("a\\")), (std::vector<std::string>{"client:legacy:3"}));
+    EXPECT_EQ(escapeLikePattern("a%b_c\\d"), "a\\%b\\_c\\\\d");
+}
+
+TEST_F(GlobalSearchTest, ShortQueryFindsNothing) {
+    addClient(1, "Я", "", "");
+    EXPECT_TRUE(search(" я ").empty());
+    EXPECT_TRUE(search("").empty());
+}
+
+TEST_F(GlobalSearchTest, FourLegacyHitsSkipTheEntityCache) {
+    for (int i = 1; i <= 5; ++i) addClient(i, "Смирнов" + std::to_string(i), "", "");
+    cacheEntity("clients", "c-1", R"({"id": "c-1", "full_name": "Смирнов Новый"})");
+    EXPECT_EQ(keys(search("смирнов")),
+              (std::vector<std::string>{"client:legacy:1", "client:legacy:2", "client:legacy:3", "client:legacy:4"}));
+}
+
+TEST_F(GlobalSearchTest, EntityCacheRowsAfterLegacyRowsNewestFirst) {
+    addClient(1, "Смирнов", "", "");
+    cacheEntity("clients", "c-old", R"({"id": " c-old ", "full_name": "  Смирнов Старый ", "phone": "1"})",
+                "2025-01-01T00:00:00Z");
+    cacheEntity("clients", "c-new", R"({"full_name": "смирнов новый"})", "2026-01-01T00:00:00Z");
+    cacheEntity("clients", "c-del", R"({"full_name": "Смирнов Удалён"})", "2026-02-01T00:00:00Z", "delete");
+    cacheEntity("clients", "c-bad", "not json", "2026-03-01T00:00:00Z");
+    const auto hits = search("СМИРНОВ");
+    // The client's id is not trimmed; the same client in both sources is listed twice.
+    ASSERT_EQ(keys(hits), (std::vector<std::string>{"client:legacy:1", "client:next:c-new", "client:next: c-old "}));
+    EXPECT_EQ(hits[2].title, "Смирнов Старый");
+    EXPECT_EQ(hits[2].subtitle, "1");
+}
+
+TEST_F(GlobalSearchTest, HitsOfEveryKindInOrderWithTheirTexts) {
+    db().execute(
+        "INSERT INTO inventory_cache (id, name, category, category_name, point_name, status, size, cached_at) "
+        "VALUES (7, ' Stels Рама ', 'city', '', 'Парк', 'Rented', 'L', 'now')");
+    db().execute(
+        "INSERT INTO parts_cache (id, name, sku, category, point_name, quantity, cached_at) "
+        "VALUES (3, 'Рама-болт', 'RB-1', 'крепёж', 'Склад', 2.5, 'now')");
+    db().execute(
+        "INSERT INTO services_cache (id, name, category, price, cached_at) VALUES (4, 'Правка рамы', 'Рама', 1500, "
+        "'now')");
+    db().execute(
+        "INSERT INTO repair_cache (id, client_name, bike_name, description, status, cached_at) "
+        "VALUES (9, 'Орлов', 'Рамный', '', 'repair_ready', 'now')");
+    cacheEntity("bikes", "b-1", R"({"name": "", "serial_number": "РАМА-77", "status": "free", "category": "mtb"})");
+    cacheEntity("parts", "p-1", R"({"id": "p-1", "name": "Рамка", "qty": "3,50", "price": "99,9"})");
+    cacheEntity("services", "s-1", R"({"name": "", "description": "рама", "category": "Сервис"})");
+    cacheEntity("repairs", "r-1", R"({"id": 12, "problem_description": "рама", "status": "work"})");
+    const auto hits = search("рам");
+    std::vector<std::tuple<std::string, std::string, std::string>> seen;
+    for (const auto& hit : hits) seen.emplace_back(hit.key, hit.title, hit.subtitle);
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+        {"inventory:legacy:7", "Stels Рама", "city · Парк · занят"},
+        {"inventory:next:b-1", "Инвентарь b-1", "mtb · доступен"},
+        {"part:legacy:3", "Рама-болт", "арт. RB-1 · остаток 2.50 · Склад"},
+        {"part:next:p-1", "Рамка", "остаток 3.50 · 99.90 ₽"},
+        {"service:legacy:4", "Правка рамы", "Рама · 1500 ₽"},
+        {"service:next:s-1", "Услуга", "Сервис"},
+        {"repair:legacy:9", "Ремонт #9", "Орлов · Рамный · готов"},
+        {"repair:next:12", "Ремонт 12", "в работе"},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(hits[6].section, "workshop");
+}
+
+TEST_F(GlobalSearchTest, BrokenLegacyTableStillSearchesTheEntityCache) {
+    db().execute("DROP TABLE parts_cache");
+    cacheEntity("parts", "p-1", R"({"name": "Цепь"})");
+    EXPECT_EQ(keys(search("цепь")), (std::vector<std::string>{"part:next:p-1"}));
+}
+
+TEST(LocalSearchTextsTest, NumberAndStatusTextsTable) {
+    EXPECT_EQ(searchPriceText(Json(1500)), "1500 ₽");
+    EXPECT_EQ(searchPriceText(Json(12.5)), "12.50 ₽");
+    EXPECT_EQ(searchPriceText(Json("7,25")), "7.25 ₽");
+    EXPECT_EQ(searchPriceText(Json("бесплатно")), "");
+    EXPECT_EQ(searchPriceText(Json()), "");
+    EXPECT_EQ(searchQuantityText(Json("много")), "много");
+    EXPECT_EQ(searchQuantityText(Json(4.0)), "4");
+    EXPECT_EQ(inventoryStatusLabel(" IN_REPAIR "), "в ремонте");
+    EXPECT_EQ(inventoryStatusLabel(" lost "), "lost");
+    EXPECT_EQ(repairStatusLabel("In Work"), "в работе");
+    EXPECT_EQ(repairStatusLabel("done"), "закрыт");
+    EXPECT_EQ(repairStatusLabel(" new "), "new");
+}
+
+RentalRecord rentalItem(const std::string& group, const std::string& client, const std::string& bike) {
+    RentalRecord record;
+    record.group_id = group;
+    record.client_name = client;
+    record.client_phone = "+7 999";
+    record.inventory_name = bike;
+    return record;
+}
+
+TEST_F(GlobalSearchTest, WorkspaceSearchPutsMatchingRentalsFirst) {
+    addClient(1, "Иванов", "", "");
+    const std::vector<RentalRecord> rentals = {
+        rentalItem("g-1", "Иванов Пётр", "Stels 1"), rentalItem("g-2", "Сидоров", "Forward"),
+        rentalItem("g-1", "Иванов Пётр", "Stels 2"), rentalItem(" ", "Иванов без id", "Stels 3"),
+        rentalItem("g-1", "Иванов Пётр", "Stels 4"),
+    };
+    const auto results = settle(searchWorkspace(rentals, rentalGroupIdentifier, *service, "ИВАНОВ"));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].kind, Nurv3SearchKind::rental);
+    EXPECT_EQ(results[0].key, "g-1");
+    EXPECT_EQ(results[0].title, "Иванов Пётр");
+    EXPECT_EQ(results[0].subtitle, "Катается · Stels 1, Stels 2, Stels 4");
+    EXPECT_FALSE(results[0].hit.has_value());
+    EXPECT_EQ(results[1].kind, Nurv3SearchKind::client);
+    EXPECT_EQ(results[1].key, "client:legacy:1");
+    ASSERT_TRUE(results[1].hit.has_value());
+
+    // A rental item without an identifier never fails the search.
+    EXPECT_EQ(settle(searchWorkspace(rentals, rentalGroupIdentifier, *service, "Forward")).at(0).key, "g-2");
+    EXPECT_EQ(settle(searchWorkspace(rentals, rentalGroupIdentifier, *service, "ничего")),
+              (std::vector<WorkspaceSearchResult>{searchPlaceholderResult()}));
+    EXPECT_TRUE(settle(searchWorkspace(rentals, rentalGroupIdentifier, *service, " и ")).empty());
+}
+
+TEST_F(GlobalSearchTest, AtMostFiveRentalGroups) {
+    std::vector<RentalRecord> rentals;
+    for (int i = 0; i < 7; ++i) rentals.push_back(rentalItem("g" + std::to_string(i), "Клиент", "Stels"));
+    EXPECT_EQ(matchActiveRentals(rentals, rentalGroupIdentifier, "stels").size(), 5u);
+}
+
+TEST_F(GlobalSearchTest, SearchFrequenciesPerUser) {
+    // Nobody signed in: nothing is stored.
+    settle(service->recordSearchFrequency("велосипед"));
+    EXPECT_FALSE(meta("ui.user.u7.global_search.frequency.v1").has_value());
+
+    preferences->bindPreferenceUser(std::string("u7"));
+    settle(service->recordSearchFrequency("  велосипед   stels "));
+    clock.advance(std::chrono::seconds(5));
+    settle(service->recordSearchFrequency("велосипед stels"));
+    settle(service->recordSearchFrequency("x"));
+    const Json stored = Json::parse(meta("ui.user.u7.global_search.frequency.v1").value());
+    EXPECT_EQ(stored, (Json{{"велосипед stels", {{"count", 2}, {"last_used", 1767225605000}}}}));
+}
+
+TEST_F(GlobalSearchTest, ThirtyFirstTextEvictsTheLowestCountThenTheLeastRecent) {
+    preferences->bindPreferenceUser(std::string("u7"));
+    Json seeded = Json::object();
+    for (int i = 0; i < 30; ++i) {
+        seeded["text" + std::to_string(i)] = {{"count", i == 5 || i == 6 ? 1 : 3}, {"last_used", 1000 + i}};
+    }
+    putMeta("ui.user.u7.global_search.frequency.v1", seeded.dump());
+    settle(service->recordSearchFrequency("новый"));
+    const auto entries = readSearchFrequencies(preferences->readUserViewPreference(kSearchFrequencyPreference).value());
+    ASSERT_EQ(entries.size(), 30u);
+    const auto has = [&](const std::string& text) {
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == text; });
+    };
+    EXPECT_TRUE(has("новый"));
+    EXPECT_TRUE(has("text6"));
+    EXPECT_FALSE(has("text5"));
+
+    // When the 30 others all count more, the new text goes at once.
+    settle(service->recordSearchFrequency("новый"));
+    settle(service->recordSearchFrequency("text6"));
+    settle(service->recordSearchFrequency("text6"));
+    settle(service->recordSearchFrequency("ещё"));
+    const auto after = readSearchFrequencies(preferences->readUserViewPreference(kSearchFrequencyPreference).value());
+    EXPECT_FALSE(std::any_of(after.begin(), after.end(), [](const auto& entry) { return entry.first == "ещё"; }));
+}
+
+TEST(SearchFrequencyReaderTest, ReadsLeniently) {
+    const auto entries = readSearchFrequencies(
+        R"({"a": {"count": "4", "last_used": 12.5}, "b": 3, "c": {"count": 2}, "d": {"count": true}})");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].second, (SearchFrequencyEntry{4, 0}));
+    EXPECT_EQ(entries[1].second, (SearchFrequencyEntry{2, 0}));
+    EXPECT_EQ(entries[2].second, (SearchFrequencyEntry{0, 0}));
+    EXPECT_TRUE(readSearchFrequencies("[1]").empty());
+    EXPECT_TRUE(readSearchFrequencies("").empty());
+}
+
+}  // namespace
+}  // namespace nurv
