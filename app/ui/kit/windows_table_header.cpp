@@ -1,6 +1,7 @@
 #include "ui/kit/windows_table_header.h"
 
 #include "ui/kit/data_list_row.h"
+#include "ui/kit/resize_strip.h"
 #include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
@@ -90,37 +91,6 @@ void WindowsTableHeaderCell::placeHandle() {
     handle_->raise();
 }
 
-WindowsTableResizeHandle::WindowsTableResizeHandle(std::function<void(double)> onDrag, QWidget* parent)
-    : QWidget(parent), onDrag_(std::move(onDrag)) {
-    setFixedWidth(kTableResizeHandleWidth);
-    setCursor(Qt::SizeHorCursor);
-    setToolTip(QStringLiteral("Потяните для изменения столбцов"));
-}
-
-void WindowsTableResizeHandle::paintEvent(QPaintEvent*) {
-    const AppColors& c = currentAppColors();
-    QPainter p(this);
-    QColor strip = c.primary;
-    strip.setAlphaF(0.2);
-    p.fillRect(rect(), strip);
-    const QRectF bar((width() - 3) / 2.0, (height() - 30) / 2.0, 3, 30);
-    p.fillRect(bar, c.primaryStrong);
-}
-
-void WindowsTableResizeHandle::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) lastX_ = event->globalPosition().x();
-}
-
-void WindowsTableResizeHandle::mouseMoveEvent(QMouseEvent* event) {
-    if (!lastX_) return;
-    const double x = event->globalPosition().x();
-    const double dx = x - *lastX_;
-    lastX_ = x;
-    if (dx != 0) onDrag_(dx);
-}
-
-void WindowsTableResizeHandle::mouseReleaseEvent(QMouseEvent*) { lastX_.reset(); }
-
 WindowsTableHeader::WindowsTableHeader(WindowsTableHeaderOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
     storageKey_ = windowsTableStorageKey(options_.tableKey, flexes());
@@ -207,14 +177,16 @@ void WindowsTableHeader::build() {
     if (editing) {
         for (std::size_t i = 0; i + 1 < options_.columns.size(); ++i) {
             const int index = static_cast<int>(i);
-            auto* handle = new WindowsTableResizeHandle(
-                [this, index](double dx) {
-                    if (LayoutPanelScope* s = findLayoutPanelScope(this)) {
-                        resizeWindowsTableColumn(*s, index, storageKey_, flexes(), availableColumnsWidth(), dx);
-                        refresh();
-                    }
-                },
-                this);
+            ResizeStripOptions strip;
+            strip.onDrag = [this, index](double dx, double) {
+                if (LayoutPanelScope* s = findLayoutPanelScope(this)) {
+                    resizeWindowsTableColumn(*s, index, storageKey_, flexes(), availableColumnsWidth(), dx);
+                    refresh();
+                }
+            };
+            strip.toolTip = QStringLiteral("Потяните для изменения столбцов");
+            strip.grip = QSize(3, 30);
+            auto* handle = new ResizeStrip(std::move(strip), this);
             handle->setObjectName(QStringLiteral("resize_windows_table_") + key + QStringLiteral("_") +
                                   QString::number(i));
             static_cast<WindowsTableHeaderCell*>(cells_[i])->attachResizeHandle(handle);

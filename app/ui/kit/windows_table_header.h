@@ -62,22 +62,6 @@ private:
     std::function<void(const QString&)> onSort_;
 };
 
-// The drag area on a column's right edge.
-class WindowsTableResizeHandle : public QWidget {
-public:
-    WindowsTableResizeHandle(std::function<void(double)> onDrag, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    std::function<void(double)> onDrag_;
-    std::optional<double> lastX_;
-};
-
 class WindowsTableHeader : public QWidget {
 public:
     explicit WindowsTableHeader(WindowsTableHeaderOptions options, QWidget* parent = nullptr);
