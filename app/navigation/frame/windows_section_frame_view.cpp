@@ -146,11 +146,9 @@ void WindowsSectionFrameView::rebuild(NurvLayoutBreakpoint breakpoint) {
 void WindowsSectionFrameView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const NurvLayoutBreakpoint next = windowsBreakpointForWidth(event->size().width());
-    if (!breakpoint_ || *breakpoint_ != next)
-        rebuild(next);
-    else if (!frame_.nextBackend && next != NurvLayoutBreakpoint::compact && body_ != nullptr)
-        if (QWidget* sidebar = body_->layout()->itemAt(0)->widget())
-            sidebar->setFixedWidth(sidebarWidthPixels(width(), frame_.layout.sidebarWidthBasisPoints()));
+    const bool sidebarChanged = !frame_.nextBackend && next != NurvLayoutBreakpoint::compact &&
+                                sidebarWidthPixels(width(), frame_.layout.sidebarWidthBasisPoints()) != sidebarPixels_;
+    if (!breakpoint_ || *breakpoint_ != next || sidebarChanged) rebuild(next);
 }
 
 void WindowsSectionFrameView::paintEvent(QPaintEvent*) {

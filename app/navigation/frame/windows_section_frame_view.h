@@ -35,6 +35,7 @@ private:
     WindowsSectionFrame frame_;
     std::optional<NurvLayoutBreakpoint> breakpoint_;
     std::string sectionId_;
+    int sidebarPixels_ = 0;
     QWidget* body_ = nullptr;
     SectionSizeFrame* content_ = nullptr;
 };

@@ -29,9 +29,10 @@ struct FrameFixture {
         frame.login = LoginRecord{1, "admin", "Админ", "super_admin", std::nullopt, std::nullopt, ""};
         frame.savePanelOverride = [this](const PanelOverride& p) { saved.push_back(p); };
         frame.storeSidebarWidth = [this](int w) { sidebarWidths.push_back(w); };
-        frame.navigationSidebar = [](const SectionNavigationInputs&) {
+        frame.navigationSidebar = [](const SectionNavigationInputs& inputs) {
             auto* rail = new QLabel(QStringLiteral("Меню"));
             rail->setObjectName(QStringLiteral("test_sidebar"));
+            rail->setFixedWidth(inputs.sidebarWidthPixels);
             return rail;
         };
         frame.compactNavigation = [](const SectionNavigationInputs&) {
