@@ -66,7 +66,7 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
     icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(ink.name()));
     row->addWidget(icon);
     auto* title = new QLabel(q(item.title));
-    title->setObjectName(QStringLiteral("section_tab_title"));
+    title->setObjectName(QStringLiteral("section_nav_title"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; background: transparent;")
                              .arg(ink.name(), selected ? QStringLiteral("700") : QStringLiteral("500")));
     row->addWidget(title);
