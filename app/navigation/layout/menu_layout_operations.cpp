@@ -184,6 +184,20 @@ UiLayoutProfile createFolderFromSections(const UiLayoutProfile& profile, const s
     return withOrderAndFolders(profile, std::move(order), std::move(folders));
 }
 
+std::optional<UiLayoutProfile> withVisibleSectionOrder(const UiLayoutProfile& profile,
+                                                       const std::vector<std::string>& shownOrder) {
+    const std::set<std::string> shown(shownOrder.begin(), shownOrder.end());
+    std::vector<std::string> order = buildSectionKeyList(profile);
+    auto next = shownOrder.begin();
+    for (std::string& id : order) {
+        if (shown.contains(id) && next != shownOrder.end()) id = *next++;
+    }
+    if (order == profile.sectionOrder()) return std::nullopt;
+    UiLayoutProfileChanges changes;
+    changes.sectionOrder = std::move(order);
+    return copyUiLayoutProfile(profile, std::move(changes));
+}
+
 std::vector<std::string> moveListEntry(std::vector<std::string> list, std::size_t oldIndex, std::size_t newIndex) {
     if (oldIndex >= list.size()) return list;
     std::string id = list[oldIndex];

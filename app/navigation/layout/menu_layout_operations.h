@@ -40,6 +40,12 @@ UiLayoutProfile dissolveSectionFolder(const UiLayoutProfile& profile, const std:
 UiLayoutProfile createFolderFromSections(const UiLayoutProfile& profile, const std::string& targetId,
                                          const std::string& draggedId);
 
+// The section order after a reorder of the shown entries: every id of
+// `buildSectionKeyList` that is in the new list is replaced, place by place,
+// by the next id of the new list; none when the order does not change.
+std::optional<UiLayoutProfile> withVisibleSectionOrder(const UiLayoutProfile& profile,
+                                                       const std::vector<std::string>& shownOrder);
+
 // The id taken out of the list and inserted at `newIndex` (clamped), the
 // index counted after the removal.
 std::vector<std::string> moveListEntry(std::vector<std::string> list, std::size_t oldIndex, std::size_t newIndex);

@@ -138,3 +138,23 @@ TEST(MenuLayoutOperations, ListMovesLandWhereDropped) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(MenuLayoutOperations, VisibleOrderReplacesShownPlacesOnly) {
+    UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
+    parts.sectionOrder = {"home", "clients", "rental", "cash"};
+    const UiLayoutProfile profile(parts);
+    // "rental" is not shown (say, no right): it keeps its place.
+    const std::optional<UiLayoutProfile> moved = withVisibleSectionOrder(profile, {"cash", "home", "clients"});
+    ASSERT_TRUE(moved);
+    const std::vector<std::string> order = moved->sectionOrder();
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+              (std::vector<std::string>{"cash", "home", "rental", "clients"}));
+    // The same shown order again changes nothing.
+    EXPECT_FALSE(withVisibleSectionOrder(*moved, {"cash", "home", "clients"}));
+}
+
+}  // namespace
+}  // namespace nurv
