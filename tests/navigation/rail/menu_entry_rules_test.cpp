@@ -1,31 +1,18 @@
 #include "navigation/rail/menu_entry_rules.h"
 
 #include "navigation/sections/workspace_sections.h"
+#include "section_navigation_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace nurv {
 namespace {
 
-std::vector<AppSection> allSections() {
-    std::vector<AppSection> all;
-    for (const AppSection s : enumValues<AppSection>()) all.push_back(s);
-    return all;
-}
+using testing::allSections;
 
-struct Inputs {
-    UiLayoutProfile layout = defaultUiLayoutProfile(NurvLayoutTarget::windows);
-    SectionNavigationInputs inputs;
-    Inputs() {
-        inputs.visibleSections = allSections();
-        inputs.canOpenAdministration = true;
-        inputs.superAdminRoleWord = true;
-        inputs.layout = &layout;
-    }
-    void setLayout(UiLayoutProfileParts parts) {
-        layout = UiLayoutProfile(std::move(parts));
-        inputs.layout = &layout;
-    }
+// The fixture under the name these tests use; `setLayout` replaces the layout.
+struct Inputs : testing::SectionNavigationFixture {
+    void setLayout(UiLayoutProfileParts parts) { setParts(std::move(parts)); }
 };
 
 std::vector<std::string> keysOf(const std::vector<NavigationGroup>& entries) {

@@ -5,6 +5,7 @@
 #include "navigation/rail/sidebar_section_list.h"
 #include "navigation/sections/workspace_sections.h"
 #include "preference_store_fixture.h"
+#include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
@@ -20,31 +21,16 @@
 namespace nurv {
 namespace {
 
-std::vector<AppSection> allSections() {
-    std::vector<AppSection> all;
-    for (const AppSection s : enumValues<AppSection>()) all.push_back(s);
-    return all;
-}
+using testing::allSections;
 
-struct NavFixture {
-    UiLayoutProfile layout = defaultUiLayoutProfile(NurvLayoutTarget::windows);
-    SectionNavigationInputs inputs;
+struct NavFixture : testing::SectionNavigationFixture {
     std::vector<std::string> opened;
     std::vector<std::vector<std::string>> orders;
 
     NavFixture() {
-        inputs.visibleSections = allSections();
-        inputs.canOpenAdministration = true;
-        inputs.superAdminRoleWord = true;
-        inputs.layout = &layout;
-        inputs.sidebarWidthPixels = 240;
         inputs.openSection = [this](AppSection s) { opened.push_back(appSectionKey(s)); };
         inputs.openCustomSection = [this](const std::string& id) { opened.push_back(id); };
         inputs.applyVisibleSectionOrder = [this](const std::vector<std::string>& o) { orders.push_back(o); };
-    }
-    void setParts(UiLayoutProfileParts parts) {
-        layout = UiLayoutProfile(std::move(parts));
-        inputs.layout = &layout;
     }
     UiLayoutProfileParts customParts() const {
         UiLayoutProfileParts parts = layout.parts();
