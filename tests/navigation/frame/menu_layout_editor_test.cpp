@@ -1,6 +1,7 @@
 #include "navigation/editor/menu_layout_editor.h"
 
 #include "../../ui/ui_screenshots.h"
+#include "layout_profile_fixture.h"
 #include "navigation/layout/layout_navigation.h"
 #include "ui/theme/app_colors.h"
 
@@ -87,10 +88,7 @@ TEST(MenuLayoutEditor, DropsOnChildrenOfTheOwnFolderOnlyReorder) {
 }
 
 TEST(MenuLayoutEditor, SixteenFoldersRefuseTheDropWithTheMessage) {
-    UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
-    for (int n = 0; n < 12; ++n)
-        parts.customSections.push_back(
-            {"custom_" + std::to_string(n), "Раздел", "Памятки", {{"x", NurvCustomBlockType::text, "", "т"}}});
+    UiLayoutProfileParts parts = testing::partsWithTwelveCustomSections();
     UiLayoutProfile profile(parts);
     int made = 0;
     std::vector<std::string> loose;

@@ -1,5 +1,6 @@
 #include "navigation/layout/menu_layout_operations.h"
 
+#include "layout_profile_fixture.h"
 #include "navigation/layout/layout_navigation.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,7 @@ TEST(MenuLayoutOperations, RefusedFolderCreations) {
 }
 
 TEST(MenuLayoutOperations, SixteenFoldersAreTheLimit) {
-    // Sixteen folders of two catalogue sections would need 32 sections; the
-    // Windows catalogue has 22, so fill up with twelve custom sections.
-    UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
-    for (int n = 0; n < 12; ++n)
-        parts.customSections.push_back(
-            {"custom_" + std::to_string(n), "Раздел", "Памятки", {{"x", NurvCustomBlockType::text, "", "т"}}});
+    UiLayoutProfileParts parts = testing::partsWithTwelveCustomSections();
     UiLayoutProfile profile(parts);
     int made = 0;
     while (true) {
