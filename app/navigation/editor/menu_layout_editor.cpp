@@ -1,0 +1,336 @@
+#include "navigation/editor/menu_layout_editor.h"
+
+#include "navigation/layout/layout_navigation.h"
+#include "navigation/layout/menu_layout_operations.h"
+#include "ui/kit/reorderable_list.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace nurv {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* mutedLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().textMuted.name()));
+    return label;
+}
+
+QLabel* boldLabel(const QString& text, int weight) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;").arg(currentAppColors().text.name()).arg(weight));
+    return label;
+}
+
+QFrame* card(const QString& key, bool folder) {
+    const AppColors& c = currentAppColors();
+    auto* frame = new QFrame;
+    frame->setObjectName(key);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                             .arg(key, (folder ? c.surfaceSubtle : c.surface).name(), c.border.name()));
+    return frame;
+}
+
+}  // namespace
+
+MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string> extraRequired,
+                                   std::function<void(const std::string&)> showTransientMessage, QWidget* parent)
+    : QDialog(parent),
+      input_(profile),
+      working_(profile),
+      topLevel_(buildSectionKeyList(profile)),
+      extraRequired_(std::move(extraRequired)),
+      showTransientMessage_(std::move(showTransientMessage)) {
+    const AppColors& c = currentAppColors();
+    setObjectName(QStringLiteral("menu_layout_editor"));
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, c.pageBackground);
+    colours.setColor(QPalette::WindowText, c.text);
+    colours.setColor(QPalette::Base, c.pageBackground);
+    setPalette(colours);
+    setMaximumSize(920, 760);
+    resize(920, 760);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(QStringLiteral("☰  Разделы и подразделы"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 900;").arg(c.text.name()));
+    titles->addWidget(title);
+    titles->addWidget(
+        mutedLabel(QStringLiteral("Раздел на раздел — создать папку. Раздел в папку — добавить. Из "
+                                  "папки можно вынести обратно.")));
+    header->addLayout(titles, 1);
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("close_menu_layout_editor"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Закрыть без применения"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* promote =
+        new QLabel(QStringLiteral("⇪  Вынести в самостоятельные разделы — перетащите сюда элемент из папки"));
+    promote->setObjectName(QStringLiteral("windows_layout_promote_drop_zone"));
+    promote->setMinimumHeight(44);
+    promote->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; border: 1px dashed %2; border-radius: 12px;"
+                                          " padding: 0 12px;")
+                               .arg(c.primaryStrong.name(), c.primary.name()));
+    targets_.push_back({TargetKind::promoteZone, "", "", 0, promote});
+    column->addWidget(promote);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    listSlot_ = new QVBoxLayout(holder);
+    listSlot_->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(holder);
+    column->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("＋  Добавить свой раздел"));
+    add->setObjectName(QStringLiteral("add_custom_layout_section"));
+    // The custom section editor is not part of this dialog yet.
+    add->setEnabled(false);
+    buttons->addWidget(add);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
+    cancel->setObjectName(QStringLiteral("cancel_windows_layout_sections"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* apply = new QPushButton(QStringLiteral("Применить"));
+    apply->setObjectName(QStringLiteral("apply_windows_layout_sections"));
+    connect(apply, &QPushButton::clicked, this, [this] {
+        result_ = changed_ ? working_ : input_;
+        accept();
+    });
+    buttons->addWidget(apply);
+    column->addLayout(buttons);
+    rebuild();
+}
+
+void MenuLayoutEditor::replaceWorking(const UiLayoutProfile& profile) {
+    working_ = profile;
+    topLevel_ = buildSectionKeyList(working_);
+    changed_ = true;
+    rebuild();
+}
+
+void MenuLayoutEditor::updateOrder(std::vector<std::string> topLevel) {
+    UiLayoutProfileChanges changes;
+    changes.sectionOrder = topLevel;
+    working_ = copyUiLayoutProfile(working_, std::move(changes));
+    topLevel_ = std::move(topLevel);
+    changed_ = true;
+    rebuild();
+}
+
+void MenuLayoutEditor::setHidden(const std::string& id, bool hidden) {
+    std::set<std::string> set = working_.hiddenSections();
+    if (hidden)
+        set.insert(id);
+    else
+        set.erase(id);
+    UiLayoutProfileChanges changes;
+    changes.hiddenSections = std::vector<std::string>(set.begin(), set.end());
+    changes.sectionOrder = topLevel_;
+    working_ = copyUiLayoutProfile(working_, std::move(changes));
+    changed_ = true;
+}
+
+QWidget* MenuLayoutEditor::dragSource(const std::string& id) {
+    auto* source = new QLabel(QStringLiteral("✥"));
+    source->setObjectName(QStringLiteral("drag_layout_section_") + q(id));
+    source->setToolTip(QStringLiteral("Перетащить в папку или на другой раздел"));
+    source->setCursor(Qt::OpenHandCursor);
+    source->setFixedSize(28, 28);
+    source->setAlignment(Qt::AlignCenter);
+    source->setProperty("layoutDragId", q(id));
+    source->installEventFilter(this);
+    return source;
+}
+
+QWidget* MenuLayoutEditor::visibilitySwitch(const std::string& id) {
+    auto* toggle = new QCheckBox;
+    toggle->setObjectName(QStringLiteral("layout_visibility_") + q(id));
+    toggle->setChecked(!working_.hiddenSections().contains(id));
+    toggle->setEnabled(!isRequiredMenuEntry(id, extraRequired_));
+    connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { setHidden(id, !on); });
+    return toggle;
+}
+
+QWidget* MenuLayoutEditor::sectionCard(const std::string& id) {
+    QFrame* frame = card(QStringLiteral("layout_section_") + q(id), false);
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(dragSource(id));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(boldLabel(q(layoutEntryTitle(working_, id)), 700));
+    QString subtitle = q(layoutGroupLabel(working_, id));
+    if (working_.isCustomSection(id))
+        subtitle += QStringLiteral(" · свой информационный раздел");
+    else if (isRequiredMenuEntry(id, extraRequired_))
+        subtitle += QStringLiteral(" · обязательный");
+    subtitle += QStringLiteral("\nПеретащите на другой раздел — появится папка.");
+    texts->addWidget(mutedLabel(subtitle));
+    row->addLayout(texts, 1);
+    row->addWidget(visibilitySwitch(id));
+    targets_.push_back({TargetKind::section, id, "", 0, frame});
+    return frame;
+}
+
+QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, const std::string& id) {
+    QFrame* frame = card(QStringLiteral("layout_folder_child_") + q(folder.id) + QStringLiteral("_") + q(id), false);
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(dragSource(id));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(boldLabel(q(layoutEntryTitle(working_, id)), 700));
+    texts->addWidget(mutedLabel(QString::number(position) + QStringLiteral(" · ") + q(layoutGroupLabel(working_, id))));
+    row->addLayout(texts, 1);
+    row->addWidget(visibilitySwitch(id));
+    auto* promote = new QToolButton;
+    promote->setObjectName(QStringLiteral("promote_layout_section_") + q(id));
+    promote->setText(QStringLiteral("⇪"));
+    promote->setToolTip(QStringLiteral("Вынести из папки в разделы"));
+    connect(promote, &QToolButton::clicked, this, [this, id] {
+        try {
+            replaceWorking(promoteSectionFromFolder(working_, id));
+        } catch (const LayoutProfileShapeError&) {
+            if (showTransientMessage_) showTransientMessage_(kLayoutMoveRefusedMessage);
+        }
+    });
+    row->addWidget(promote);
+    targets_.push_back({TargetKind::child, id, folder.id, position, frame});
+    return frame;
+}
+
+QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
+    QFrame* frame = card(QStringLiteral("layout_folder_") + q(folder.id), true);
+    auto* column = new QVBoxLayout(frame);
+    auto* header = new QHBoxLayout;
+    header->addWidget(boldLabel(QStringLiteral("⊞  ") + q(folder.title), 900), 1);
+    auto* dissolve = new QToolButton;
+    dissolve->setObjectName(QStringLiteral("dissolve_layout_folder_") + q(folder.id));
+    dissolve->setText(QStringLiteral("⊟"));
+    dissolve->setToolTip(QStringLiteral("Вынести все разделы и убрать папку"));
+    const std::string folderId = folder.id;
+    connect(dissolve, &QToolButton::clicked, this,
+            [this, folderId] { replaceWorking(dissolveSectionFolder(working_, folderId)); });
+    header->addWidget(dissolve);
+    column->addLayout(header);
+    column->addWidget(mutedLabel(QStringLiteral("Бросьте сюда раздел. Внутри папки тоже можно менять порядок.")));
+    for (std::size_t i = 0; i < folder.sectionIds.size(); ++i)
+        column->addWidget(childCard(folder, static_cast<int>(i), folder.sectionIds[i]));
+    targets_.push_back({TargetKind::folder, folder.id, "", 0, frame});
+    return frame;
+}
+
+void MenuLayoutEditor::rebuild() {
+    targets_.resize(1);  // the promote zone stays
+    // A drop rebuilds from inside an event of the old list: it goes later.
+    if (list_ != nullptr) {
+        listSlot_->removeWidget(list_);
+        list_->hide();
+        list_->deleteLater();
+    }
+    auto* list = new ReorderableList(Qt::Vertical, [this](int from, int to) {
+        updateOrder(moveListEntry(topLevel_, std::size_t(from), std::size_t(to)));
+    });
+    list->setObjectName(QStringLiteral("windows_layout_section_list"));
+    for (const std::string& id : topLevel_) {
+        auto* item = new QWidget;
+        item->setObjectName(QStringLiteral("layout_root_") + q(id));
+        auto* row = new QHBoxLayout(item);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* handle = new QLabel(QStringLiteral("☰"));
+        handle->setObjectName(QStringLiteral("reorder_layout_") + q(id));
+        handle->setFixedWidth(24);
+        const std::optional<SectionFolder> folder = findSectionFolder(working_, id);
+        handle->setToolTip(folder ? QStringLiteral("Изменить порядок папок и разделов")
+                                  : QStringLiteral("Изменить порядок"));
+        row->addWidget(handle, 0, Qt::AlignTop);
+        row->addWidget(folder ? folderCard(*folder) : sectionCard(id), 1);
+        list->addItem(item, handle, 8);
+    }
+    list_ = list;
+    listSlot_->addWidget(list_);
+}
+
+void MenuLayoutEditor::dropOn(const std::string& dragged, const DropTarget& target) {
+    try {
+        const bool inFolder = findFolderOfSection(working_, dragged).has_value();
+        switch (target.kind) {
+            case TargetKind::promoteZone:
+                if (inFolder) replaceWorking(promoteSectionFromFolder(working_, dragged));
+                return;
+            case TargetKind::section: {
+                if (target.id == dragged) return;
+                UiLayoutProfile profile = inFolder ? promoteSectionFromFolder(working_, dragged) : working_;
+                replaceWorking(createFolderFromSections(profile, target.id, dragged));
+                return;
+            }
+            case TargetKind::folder: {
+                replaceWorking(moveSectionIntoFolder(working_, dragged, target.id));
+                return;
+            }
+            case TargetKind::child: {
+                if (target.id == dragged) return;
+                const std::optional<SectionFolder> own = findFolderOfSection(working_, dragged);
+                UiLayoutProfile profile = own && own->id == target.folderId
+                                              ? working_
+                                              : moveSectionIntoFolder(working_, dragged, target.folderId);
+                replaceWorking(moveSectionWithinFolder(profile, target.folderId, target.position, dragged));
+                return;
+            }
+        }
+    } catch (const LayoutProfileShapeError&) {
+        // The working copy stays as it was.
+        if (showTransientMessage_) showTransientMessage_(kLayoutMoveRefusedMessage);
+    }
+}
+
+bool MenuLayoutEditor::eventFilter(QObject* watched, QEvent* event) {
+    const QVariant id = watched->property("layoutDragId");
+    if (!id.isValid()) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        dragging_ = id.toString().toStdString();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const std::string dragged = *dragging_;
+        dragging_.reset();
+        // Innermost first: child cards lie inside folder cards.
+        std::optional<DropTarget> hit;
+        for (const TargetKind kind :
+             {TargetKind::child, TargetKind::folder, TargetKind::section, TargetKind::promoteZone}) {
+            for (const DropTarget& target : targets_) {
+                if (target.kind == kind && target.widget->rect().contains(target.widget->mapFromGlobal(global))) {
+                    hit = target;
+                    break;
+                }
+            }
+            if (hit) break;
+        }
+        if (hit && !(hit->kind == TargetKind::section && hit->id == dragged)) dropOn(dragged, *hit);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace nurv

@@ -1,0 +1,88 @@
+#include "navigation/frame/workspace_layout_scope.h"
+
+#include "core/base/text.h"
+#include "navigation/sections/workspace_sections.h"
+
+#include <regex>
+
+namespace nurv {
+
+WorkspaceLayoutScope::WorkspaceLayoutScope(bool editing, std::string sectionId, NurvLayoutBreakpoint breakpoint,
+                                           UiLayoutProfile profile, std::function<void(const PanelOverride&)> save)
+    : editing_(editing),
+      sectionId_(std::move(sectionId)),
+      breakpoint_(breakpoint),
+      overrides_(profile.panelOverrides()),
+      save_(std::move(save)) {}
+
+std::optional<PanelOverride> WorkspaceLayoutScope::findPanelOverride(const std::string& panelId) const {
+    for (const PanelOverride& panel : overrides_) {
+        if (panel.sectionId == sectionId_ && panel.id == panelId && panel.breakpoint == breakpoint_) return panel;
+    }
+    return std::nullopt;
+}
+
+void WorkspaceLayoutScope::savePanelOverride(const std::string& panelId, int order, std::optional<int> width,
+                                             std::optional<int> height, std::optional<bool> visible) {
+    const std::optional<PanelOverride> existing = findPanelOverride(panelId);
+    PanelOverride panel;
+    panel.id = panelId;
+    panel.sectionId = sectionId_;
+    panel.breakpoint = breakpoint_;
+    panel.order = order;
+    panel.visible = visible.value_or(existing ? existing->visible : true);
+    panel.widthBasisPoints = width.value_or(existing ? existing->widthBasisPoints : 10000);
+    panel.heightBasisPoints = height.value_or(existing ? existing->heightBasisPoints : 10000);
+    overrides_ = replacePanelOverride(overrides_, panel, true);
+    if (save_) save_(panel);
+}
+
+std::optional<int> WorkspaceLayoutScope::findPanelWidth(const std::string& panelId) const {
+    const std::optional<PanelOverride> panel = findPanelOverride(panelId);
+    return panel ? std::optional<int>(panel->widthBasisPoints) : std::nullopt;
+}
+
+void WorkspaceLayoutScope::savePanelWidth(const std::string& panelId, int order, int widthBasisPoints) {
+    savePanelOverride(panelId, order, widthBasisPoints);
+}
+
+std::vector<PanelOverride> replacePanelOverride(const std::vector<PanelOverride>& overrides, const PanelOverride& panel,
+                                                bool keep) {
+    std::vector<PanelOverride> result;
+    for (const PanelOverride& other : overrides) {
+        if (!(other.sectionId == panel.sectionId && other.id == panel.id && other.breakpoint == panel.breakpoint))
+            result.push_back(other);
+    }
+    if (keep) result.push_back(panel);
+    return result;
+}
+
+std::optional<UiLayoutProfile> layoutBlockSizeRule(const UiLayoutProfile& working, const PanelOverride& panel,
+                                                   bool editorOpen, bool superAdmin) {
+    if (!editorOpen || !superAdmin) return std::nullopt;
+    if (panel.sectionId == appSectionKey(AppSection::partners)) return std::nullopt;
+    static const std::regex tableColumn("_c[0-9]+$");
+    bool keep = true;
+    if (panel.widthBasisPoints == 10000 && panel.heightBasisPoints == 10000) {
+        if (std::regex_search(panel.id, tableColumn))
+            keep = false;
+        else if (panel.order == 100)
+            keep = !panel.visible;
+    }
+    UiLayoutProfileChanges changes;
+    changes.panelOverrides = replacePanelOverride(working.panelOverrides(), panel, keep);
+    return copyUiLayoutProfile(working, std::move(changes));
+}
+
+std::string blockPanelId(const std::string& groupId, const std::string& blockId) {
+    static const std::regex outside("[^a-z0-9_]+");
+    static const std::regex underscores("_+");
+    std::string id = toLowerText(groupId + "_" + blockId);
+    id = std::regex_replace(id, outside, "_");
+    id = std::regex_replace(id, underscores, "_");
+    if (id.empty() || id[0] < 'a' || id[0] > 'z') id = "panel_" + id;
+    if (id.size() > 64) id.resize(64);
+    return id;
+}
+
+}  // namespace nurv

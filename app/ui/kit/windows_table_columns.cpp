@@ -1,0 +1,77 @@
+#include "ui/kit/windows_table_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace nurv {
+
+std::string windowsTableStorageKey(const std::optional<std::string>& explicitKey, const std::vector<int>& flexes) {
+    std::string key;
+    if (explicitKey && !explicitKey->empty()) {
+        key = *explicitKey;
+    } else {
+        key = "table";
+        for (const int flex : flexes) key += "_" + std::to_string(flex);
+    }
+    if (key.size() > kTableStorageKeyLength) key.resize(kTableStorageKeyLength);
+    return key;
+}
+
+std::string windowsTableColumnPanelId(const std::string& storageKey, int index) {
+    return storageKey + "_c" + std::to_string(index);
+}
+
+std::vector<int> defaultColumnWidths(const std::vector<int>& flexes) {
+    std::vector<int> widths;
+    if (flexes.empty()) return widths;
+    long long sum = 0;
+    for (const int flex : flexes) sum += std::max(flex, 1);
+    const long long total = std::clamp(1000LL * static_cast<long long>(flexes.size()), 10000LL, 1000000LL);
+    for (const int flex : flexes) {
+        const double share = static_cast<double>(std::max(flex, 1)) / static_cast<double>(sum) * total;
+        widths.push_back(static_cast<int>(std::clamp(std::lround(share), 1000L, 10000L)));
+    }
+    long long rest = total - std::accumulate(widths.begin(), widths.end(), 0LL);
+    for (auto width = widths.rbegin(); width != widths.rend() && rest != 0; ++width) {
+        const long long step =
+            rest > 0 ? std::min<long long>(rest, 10000 - *width) : -std::min<long long>(-rest, *width - 1000);
+        *width += static_cast<int>(step);
+        rest -= step;
+    }
+    return widths;
+}
+
+std::vector<int> storedColumnWidths(const LayoutPanelScope& scope, const std::string& storageKey,
+                                    const std::vector<int>& flexes) {
+    std::vector<int> widths = defaultColumnWidths(flexes);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const std::optional<int> stored = scope.findPanelWidth(windowsTableColumnPanelId(storageKey, int(i)));
+        if (stored && *stored != kMaxColumnWidth) widths[i] = *stored;
+    }
+    return widths;
+}
+
+void resizeWindowsTableColumn(LayoutPanelScope& scope, int index, const std::string& storageKey,
+                              const std::vector<int>& flexes, double availableWidth, double dx) {
+    const std::vector<int> widths = storedColumnWidths(scope, storageKey, flexes);
+    if (index < 0 || static_cast<std::size_t>(index) + 1 >= widths.size()) return;
+    const long long sum = std::accumulate(widths.begin(), widths.end(), 0LL);
+    if (!(availableWidth > 0) || sum <= 0) return;
+    const long long delta = std::llround(dx / availableWidth * static_cast<double>(sum));
+    const long long pair = static_cast<long long>(widths[index]) + widths[index + 1];
+    // With more than ten columns a pair may pass 10000; both widths stay in
+    // the range a panel override accepts.
+    long long left = std::clamp<long long>(widths[index] + delta, kMinColumnWidth, pair - kMinColumnWidth);
+    left = std::clamp<long long>(left, kMinColumnWidth, kMaxColumnWidth);
+    const long long right = std::clamp<long long>(pair - left, kMinColumnWidth, kMaxColumnWidth);
+    scope.savePanelWidth(windowsTableColumnPanelId(storageKey, index), index, static_cast<int>(left));
+    scope.savePanelWidth(windowsTableColumnPanelId(storageKey, index + 1), index + 1, static_cast<int>(right));
+}
+
+void resetWindowsTableColumns(LayoutPanelScope& scope, const std::string& storageKey, int columnCount) {
+    for (int i = 0; i < columnCount; ++i)
+        scope.savePanelWidth(windowsTableColumnPanelId(storageKey, i), i, kMaxColumnWidth);
+}
+
+}  // namespace nurv

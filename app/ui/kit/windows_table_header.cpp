@@ -1,0 +1,209 @@
+#include "ui/kit/windows_table_header.h"
+
+#include "ui/kit/data_list_row.h"
+#include "ui/kit/resize_strip.h"
+#include "ui/kit/windows_table_columns.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace nurv {
+
+namespace {
+
+Qt::Alignment horizontalOf(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignRight) return Qt::AlignRight;
+    if (alignment & Qt::AlignHCenter) return Qt::AlignHCenter;
+    return Qt::AlignLeft;
+}
+
+QString colorCss(const QColor& color) { return QStringLiteral("color: %1;").arg(color.name()); }
+
+}  // namespace
+
+WindowsTableHeaderCell::WindowsTableHeaderCell(const WindowsTableColumn& column,
+                                               const WindowsTableHeaderOptions& header, QWidget* parent)
+    : QWidget(parent) {
+    const AppColors& c = currentAppColors();
+    sorted_ = column.sortKey && header.sortKey && *column.sortKey == *header.sortKey;
+    sortable_ = column.sortKey.has_value() && static_cast<bool>(header.onSort);
+    sortKey_ = column.sortKey.value_or(QString());
+    onSort_ = header.onSort;
+    const Qt::Alignment horizontal = horizontalOf(column.alignment);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(4);
+    if (horizontal != Qt::AlignLeft) row->addStretch(1);
+    auto* title = new QLabel(column.title);
+    title->setObjectName(QStringLiteral("windows_table_header_title"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setAlignment(horizontal | Qt::AlignVCenter);
+    QFont font = title->font();
+    font.setPixelSize(13);
+    font.setWeight(sorted_ ? QFont::ExtraBold : QFont::DemiBold);
+    title->setFont(font);
+    title->setMaximumHeight(static_cast<int>(13 * 1.2 * 2) + 2);
+    title->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.text));
+    row->addWidget(title, 0);
+    if (sortable_) {
+        auto* arrow =
+            new QLabel(sorted_ ? (header.ascending ? QStringLiteral("↑") : QStringLiteral("↓")) : QStringLiteral("↕"));
+        arrow->setObjectName(QStringLiteral("windows_table_sort_icon"));
+        QFont arrowFont = arrow->font();
+        arrowFont.setPixelSize(14);
+        arrow->setFont(arrowFont);
+        arrow->setStyleSheet(colorCss(sorted_ ? c.primaryStrong : c.textMuted));
+        row->addWidget(arrow, 0);
+        setToolTip(sorted_ ? (header.ascending ? QStringLiteral("Сортировать по убыванию")
+                                               : QStringLiteral("Сортировать по возрастанию"))
+                           : QStringLiteral("Сортировать"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    if (horizontal != Qt::AlignRight) row->addStretch(1);
+}
+
+void WindowsTableHeaderCell::mouseReleaseEvent(QMouseEvent* event) {
+    if (sortable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        onSort_(sortKey_);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WindowsTableHeaderCell::attachResizeHandle(QWidget* handle) {
+    handle_ = handle;
+    handle_->setParent(this);
+    placeHandle();
+}
+
+void WindowsTableHeaderCell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeHandle();
+}
+
+void WindowsTableHeaderCell::placeHandle() {
+    if (handle_ == nullptr) return;
+    handle_->setGeometry(width() - kTableResizeHandleWidth, 0, kTableResizeHandleWidth, height());
+    handle_->raise();
+}
+
+WindowsTableHeader::WindowsTableHeader(WindowsTableHeaderOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    storageKey_ = windowsTableStorageKey(options_.tableKey, flexes());
+    setFixedHeight(static_cast<int>(options_.height));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 1, 0, 1);
+    row_->setSpacing(0);
+    if (parent != nullptr) build();
+}
+
+std::vector<int> WindowsTableHeader::flexes() const {
+    std::vector<int> flexes;
+    for (const WindowsTableColumn& column : options_.columns) flexes.push_back(column.flex);
+    return flexes;
+}
+
+std::vector<int> WindowsTableHeader::shownWidths() const {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < cells_.size(); ++i) widths.push_back(row_->stretch(row_->indexOf(cells_[i])));
+    return widths;
+}
+
+void WindowsTableHeader::showEvent(QShowEvent* event) {
+    // The scope is found through the parents, which a header built without
+    // a parent gets only when it is placed.
+    if (!built_) build();
+    QWidget::showEvent(event);
+}
+
+void WindowsTableHeader::refresh() {
+    // Only the stretches change: the handle being dragged stays alive.
+    LayoutPanelScope* scope = findLayoutPanelScope(this);
+    const std::vector<int> widths = scope != nullptr ? storedColumnWidths(*scope, storageKey_, flexes()) : flexes();
+    for (std::size_t i = 0; i < cells_.size(); ++i) row_->setStretch(row_->indexOf(cells_[i]), std::max(1, widths[i]));
+}
+
+void WindowsTableHeader::build() {
+    built_ = true;
+    while (QLayoutItem* item = row_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    cells_.clear();
+
+    LayoutPanelScope* scope = findLayoutPanelScope(this);
+    const bool editing = scope != nullptr && scope->isEditing();
+    const QString key = QString::fromStdString(storageKey_);
+    auto* leading = new QWidget;
+    leading->setFixedWidth(kTableLeadingBox);
+    auto* leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    if (editing) {
+        auto* reset = new QToolButton;
+        reset->setObjectName(QStringLiteral("reset_windows_table_columns_") + key);
+        reset->setText(QStringLiteral("▥"));
+        reset->setAutoRaise(true);
+        reset->setToolTip(QStringLiteral("Вернуть ширину столбцов по умолчанию"));
+        const int count = static_cast<int>(options_.columns.size());
+        connect(reset, &QToolButton::clicked, this, [this, count] {
+            if (LayoutPanelScope* s = findLayoutPanelScope(this)) {
+                resetWindowsTableColumns(*s, storageKey_, count);
+                refresh();
+            }
+        });
+        leadingRow->addWidget(reset, 0, Qt::AlignCenter);
+    }
+    row_->addWidget(leading, 0);
+
+    const std::vector<int> widths = scope != nullptr ? storedColumnWidths(*scope, storageKey_, flexes()) : flexes();
+    for (std::size_t i = 0; i < options_.columns.size(); ++i) {
+        auto* cell = new WindowsTableHeaderCell(options_.columns[i], options_);
+        cell->setObjectName(QStringLiteral("windows_table_header_cell_") + key + QStringLiteral("_") +
+                            QString::number(i));
+        cell->setMinimumWidth(0);
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row_->addWidget(cell, std::max(1, widths[i]));
+        cells_.push_back(cell);
+    }
+    if (options_.actionsColumn) {
+        auto* actions = new QWidget;
+        actions->setFixedWidth(kRowActionsBox);
+        row_->addWidget(actions, 0);
+    }
+    if (editing) {
+        for (std::size_t i = 0; i + 1 < options_.columns.size(); ++i) {
+            const int index = static_cast<int>(i);
+            ResizeStripOptions strip;
+            strip.onDrag = [this, index](double dx, double) {
+                if (LayoutPanelScope* s = findLayoutPanelScope(this)) {
+                    resizeWindowsTableColumn(*s, index, storageKey_, flexes(), availableColumnsWidth(), dx);
+                    refresh();
+                }
+            };
+            strip.toolTip = QStringLiteral("Потяните для изменения столбцов");
+            strip.grip = QSize(3, 30);
+            auto* handle = new ResizeStrip(std::move(strip), this);
+            handle->setObjectName(QStringLiteral("resize_windows_table_") + key + QStringLiteral("_") +
+                                  QString::number(i));
+            static_cast<WindowsTableHeaderCell*>(cells_[i])->attachResizeHandle(handle);
+        }
+    }
+}
+
+double WindowsTableHeader::availableColumnsWidth() const {
+    return width() - kTableLeadingBox - (options_.actionsColumn ? kRowActionsBox : 0);
+}
+
+void WindowsTableHeader::paintEvent(QPaintEvent*) {
+    const AppColors& c = currentAppColors();
+    QPainter p(this);
+    p.fillRect(rect(), c.surfaceSubtle);
+    p.fillRect(QRect(0, 0, width(), 1), c.border);
+    p.fillRect(QRect(0, height() - 1, width(), 1), c.border);
+}
+
+}  // namespace nurv

@@ -1,0 +1,91 @@
+#pragma once
+// The header of a Windows data table: column titles with sort arrows and, in
+// the workspace's layout editing mode, a reset button and draggable column
+// borders. Widths are read from and written to the nearest layout scope;
+// outside one the header shows the raw flexes and no editing controls.
+
+#include "ui/kit/layout_panel_scope.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace nurv {
+
+struct WindowsTableColumn {
+    QString title;
+    int flex = 1;
+    std::optional<QString> sortKey;  // none: not sortable
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+struct WindowsTableHeaderOptions {
+    std::vector<WindowsTableColumn> columns;
+    bool actionsColumn = true;
+    double height = 40;
+    std::optional<std::string> tableKey;
+    std::optional<QString> sortKey;
+    bool ascending = true;
+    std::function<void(const QString&)> onSort;
+};
+
+inline constexpr int kTableResizeHandleWidth = 16;
+
+// One column's title, its sort arrow and its sort button behaviour.
+class WindowsTableHeaderCell : public QWidget {
+public:
+    WindowsTableHeaderCell(const WindowsTableColumn& column, const WindowsTableHeaderOptions& header,
+                           QWidget* parent = nullptr);
+    bool sorted() const { return sorted_; }
+    bool sortable() const { return sortable_; }
+    // Puts the resize handle over the cell's right edge, full height.
+    void attachResizeHandle(QWidget* handle);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeHandle();
+
+    QWidget* handle_ = nullptr;
+    bool sorted_ = false;
+    bool sortable_ = false;
+    QString sortKey_;
+    std::function<void(const QString&)> onSort_;
+};
+
+class WindowsTableHeader : public QWidget {
+public:
+    explicit WindowsTableHeader(WindowsTableHeaderOptions options, QWidget* parent = nullptr);
+
+    const std::string& storageKey() const { return storageKey_; }
+    std::vector<int> flexes() const;
+    // The flex of every header cell as laid out now.
+    std::vector<int> shownWidths() const;
+    // Reads the widths from the scope again (after the scope changed).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    double availableColumnsWidth() const;
+
+    WindowsTableHeaderOptions options_;
+    std::string storageKey_;
+    QHBoxLayout* row_ = nullptr;
+    std::vector<QWidget*> cells_;
+    bool built_ = false;
+};
+
+}  // namespace nurv

@@ -1,0 +1,137 @@
+#include "navigation/editor/menu_layout_editor.h"
+
+#include "../../ui/ui_screenshots.h"
+#include "layout_profile_fixture.h"
+#include "navigation/layout/layout_navigation.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+UiLayoutProfile orderedProfile() {
+    UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
+    parts.sectionOrder = {"home", "clients", "rental", "bookings"};
+    return UiLayoutProfile(parts);
+}
+
+struct EditorFixture {
+    std::vector<std::string> messages;
+    std::unique_ptr<MenuLayoutEditor> editor;
+
+    explicit EditorFixture(UiLayoutProfile profile) {
+        editor = std::make_unique<MenuLayoutEditor>(std::move(profile), std::set<std::string>{},
+                                                    [this](const std::string& m) { messages.push_back(m); });
+        editor->resize(900, 3000);
+        editor->show();
+        QApplication::processEvents();
+    }
+    QWidget* find(const QString& key) const { return editor->findChild<QWidget*>(key); }
+    void drag(const QString& source, const QString& target) {
+        QWidget* from = find(source);
+        QWidget* to = find(target);
+        ASSERT_NE(from, nullptr) << source.toStdString();
+        ASSERT_NE(to, nullptr) << target.toStdString();
+        QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, from->rect().center());
+        QTest::mouseRelease(from, Qt::LeftButton, Qt::NoModifier,
+                            from->mapFromGlobal(to->mapToGlobal(to->rect().center())));
+        QApplication::processEvents();
+    }
+};
+
+TEST(MenuLayoutEditor, DroppingASectionOnAnotherMakesAFolder) {
+    EditorFixture f(orderedProfile());
+    f.drag("drag_layout_section_bookings", "layout_section_clients");
+    const UiLayoutProfile& working = f.editor->workingProfile();
+    ASSERT_EQ(working.sectionFolders().size(), 1u);
+    EXPECT_EQ(working.sectionFolders()[0], (SectionFolder{"folder_1", "Новая папка", {"clients", "bookings"}}));
+    EXPECT_NE(f.find("layout_folder_folder_1"), nullptr);
+    EXPECT_NE(f.find("layout_folder_child_folder_1_clients"), nullptr);
+    // Out again through the take-out zone: the folder dissolves in place.
+    f.drag("drag_layout_section_bookings", "windows_layout_promote_drop_zone");
+    EXPECT_TRUE(f.editor->workingProfile().sectionFolders().empty());
+    EXPECT_EQ(std::vector<std::string>(f.editor->topLevel().begin(), f.editor->topLevel().begin() + 3),
+              (std::vector<std::string>{"home", "clients", "bookings"}));
+    QTest::mouseClick(static_cast<QPushButton*>(f.find("apply_windows_layout_sections")), Qt::LeftButton);
+    ASSERT_TRUE(f.editor->result());
+    EXPECT_EQ(f.editor->result()->sectionOrder(), f.editor->topLevel());
+}
+
+TEST(MenuLayoutEditor, ApplyWithoutChangesReturnsTheSameProfile) {
+    const UiLayoutProfile input = orderedProfile();
+    EditorFixture f(input);
+    QTest::mouseClick(static_cast<QPushButton*>(f.find("apply_windows_layout_sections")), Qt::LeftButton);
+    ASSERT_TRUE(f.editor->result());
+    EXPECT_EQ(*f.editor->result(), input);
+    EditorFixture g(input);
+    QTest::mouseClick(static_cast<QPushButton*>(g.find("cancel_windows_layout_sections")), Qt::LeftButton);
+    EXPECT_FALSE(g.editor->result());
+}
+
+TEST(MenuLayoutEditor, DropsOnChildrenOfTheOwnFolderOnlyReorder) {
+    UiLayoutProfileParts parts = orderedProfile().parts();
+    parts.sectionOrder = {"home", "folder_1", "rental"};
+    parts.sectionFolders = {{"folder_1", "Склад", {"parts", "shop"}}};
+    EditorFixture f{UiLayoutProfile(parts)};
+    const UiLayoutProfile before = f.editor->workingProfile();
+    // On itself: nothing.
+    f.drag("drag_layout_section_shop", "layout_folder_child_folder_1_shop");
+    EXPECT_EQ(f.editor->workingProfile(), before);
+    f.drag("drag_layout_section_shop", "layout_folder_child_folder_1_parts");
+    EXPECT_EQ(f.editor->workingProfile().sectionFolders()[0].sectionIds, (std::vector<std::string>{"shop", "parts"}));
+}
+
+TEST(MenuLayoutEditor, SixteenFoldersRefuseTheDropWithTheMessage) {
+    UiLayoutProfileParts parts = testing::partsWithTwelveCustomSections();
+    UiLayoutProfile profile(parts);
+    int made = 0;
+    std::vector<std::string> loose;
+    for (const std::string& id : buildSectionKeyList(profile)) loose.push_back(id);
+    // home and settings stay loose; the 32 others make 16 folders.
+    loose.erase(std::remove(loose.begin(), loose.end(), "home"), loose.end());
+    loose.erase(std::remove(loose.begin(), loose.end(), "settings"), loose.end());
+    std::vector<SectionFolder> folders;
+    for (std::size_t i = 0; i + 1 < loose.size() && made < 16; i += 2, ++made)
+        folders.push_back({"folder_" + std::to_string(made + 1), "Папка", {loose[i], loose[i + 1]}});
+    parts.sectionFolders = folders;
+    parts.sectionOrder = {"home", "settings"};
+    for (const SectionFolder& folder : folders) parts.sectionOrder.push_back(folder.id);
+    EditorFixture f{UiLayoutProfile(parts)};
+    const UiLayoutProfile before = f.editor->workingProfile();
+    f.drag("drag_layout_section_settings", "layout_section_home");
+    EXPECT_EQ(f.messages, (std::vector<std::string>{kLayoutMoveRefusedMessage}));
+    EXPECT_EQ(f.editor->workingProfile(), before);
+}
+
+TEST(MenuLayoutEditor, RequiredEntriesCannotBeHidden) {
+    EditorFixture f(orderedProfile());
+    EXPECT_FALSE(f.editor->findChild<QCheckBox*>("layout_visibility_home")->isEnabled());
+    auto* clients = f.editor->findChild<QCheckBox*>("layout_visibility_clients");
+    ASSERT_TRUE(clients->isEnabled());
+    clients->click();
+    EXPECT_TRUE(f.editor->workingProfile().hiddenSections().contains("clients"));
+}
+
+TEST(MenuLayoutEditor, Screenshots) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        UiLayoutProfileParts parts = orderedProfile().parts();
+        parts.sectionOrder = {"home", "folder_1", "clients", "rental"};
+        parts.sectionFolders = {{"folder_1", "Склад", {"parts", "shop"}}};
+        EditorFixture f{UiLayoutProfile(parts)};
+        f.editor->resize(900, 760);
+        QApplication::processEvents();
+        EXPECT_TRUE(testing::saveScreenshot(
+            *f.editor, dark ? QStringLiteral("menu_layout_editor_dark") : QStringLiteral("menu_layout_editor_light")));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv

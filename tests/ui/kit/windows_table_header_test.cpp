@@ -1,0 +1,245 @@
+#include "ui/kit/windows_table_header.h"
+
+#include "ui/kit/windows_table_columns.h"
+#include "ui/theme/app_colors.h"
+#include "ui_screenshots.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace nurv {
+namespace {
+
+// A scope over a plain map of panel widths, as the section frame's is over
+// the working layout.
+class MapLayoutScope : public LayoutPanelScope {
+public:
+    explicit MapLayoutScope(bool editing) : editing_(editing) {}
+    bool isEditing() const override { return editing_; }
+    std::optional<int> findPanelWidth(const std::string& panelId) const override {
+        const auto found = widths.find(panelId);
+        return found == widths.end() ? std::nullopt : std::optional<int>(found->second.second);
+    }
+    void savePanelWidth(const std::string& panelId, int order, int width) override {
+        widths[panelId] = {order, width};
+        ++saves;
+    }
+    std::map<std::string, std::pair<int, int>> widths;  // id -> order, width
+    int saves = 0;
+
+private:
+    bool editing_;
+};
+
+TEST(WindowsTableColumns, StorageKeys) {
+    EXPECT_EQ(windowsTableStorageKey(std::nullopt, {5, 2, 1, 2, 2}), "table_5_2_1_2_2");
+    EXPECT_EQ(windowsTableStorageKey(std::string("stock_parts"), {1, 2}), "stock_parts");
+    EXPECT_EQ(windowsTableStorageKey(std::string(""), {1, 2}), "table_1_2");
+    const std::vector<int> many(40, 10);
+    EXPECT_EQ(windowsTableStorageKey(std::nullopt, many).size(), 56u);
+    EXPECT_EQ(windowsTableColumnPanelId("table_5_2_1_2_2", 2), "table_5_2_1_2_2_c2");
+}
+
+TEST(WindowsTableColumns, DefaultWidths) {
+    const struct {
+        std::vector<int> flexes;
+        std::vector<int> widths;
+    } cases[] = {
+        {{}, {}},
+        {{1}, {10000}},
+        {{0, -3}, {5000, 5000}},
+        {{5, 2, 1, 2, 2}, {4167, 1667, 1000, 1667, 1499}},
+        {{1, 3, 4, 2, 2, 2, 2, 2, 2}, {1000, 1500, 1500, 1000, 1000, 1000, 1000, 1000, 1000}},
+        {{9, 1}, {9000, 1000}},
+        {std::vector<int>(12, 1), std::vector<int>(12, 1000)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(defaultColumnWidths(c.flexes), c.widths) << c.flexes.size();
+}
+
+TEST(WindowsTableColumns, StoredWidthsIgnore10000) {
+    MapLayoutScope scope(true);
+    scope.widths["table_1_1_c0"] = {0, 3000};
+    scope.widths["table_1_1_c1"] = {1, 10000};
+    EXPECT_EQ(storedColumnWidths(scope, "table_1_1", {1, 1}), (std::vector<int>{3000, 5000}));
+}
+
+TEST(WindowsTableColumns, ResizeKeepsPairSumAndLimits) {
+    const struct {
+        int index;
+        double dx;
+        std::optional<std::pair<int, int>> pair;
+    } cases[] = {
+        {0, 100, std::make_pair(6000, 4000)},   // 100 px of 1000 is 1000 units
+        {0, -5000, std::make_pair(100, 9900)},  // far left
+        {0, 5000, std::make_pair(9900, 100)},   // far right
+        {1, 10, std::nullopt},                  // the last column has no right neighbour
+        {-1, 10, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        MapLayoutScope scope(true);
+        resizeWindowsTableColumn(scope, c.index, "table_1_1", {1, 1}, 1000, c.dx);
+        if (!c.pair) {
+            EXPECT_EQ(scope.saves, 0);
+            continue;
+        }
+        EXPECT_EQ(scope.widths["table_1_1_c0"], std::make_pair(0, c.pair->first));
+        EXPECT_EQ(scope.widths["table_1_1_c1"], std::make_pair(1, c.pair->second));
+    }
+    MapLayoutScope scope(true);
+    resizeWindowsTableColumn(scope, 0, "table_1_1", {1, 1}, 0, 10);
+    EXPECT_EQ(scope.saves, 0);
+}
+
+TEST(WindowsTableColumns, WideTablesClampTo10000) {
+    // Twenty columns: a total of 20000, so a pair can hold 2000 + 1000 and
+    // more after earlier moves; a stored width never passes 10000.
+    MapLayoutScope scope(true);
+    const std::vector<int> flexes(20, 1);
+    scope.widths["table_c_c0"] = {0, 9500};
+    scope.widths["table_c_c1"] = {1, 9500};
+    resizeWindowsTableColumn(scope, 0, "table_c", flexes, 100, 50);
+    EXPECT_EQ(scope.widths["table_c_c0"].second, 10000);
+    EXPECT_EQ(scope.widths["table_c_c1"].second, 9000);
+}
+
+TEST(WindowsTableColumns, ResetStores10000ForEveryColumn) {
+    MapLayoutScope scope(true);
+    scope.widths["k_c0"] = {0, 300};
+    resetWindowsTableColumns(scope, "k", 3);
+    EXPECT_EQ(scope.widths.size(), 3u);
+    EXPECT_EQ(scope.widths["k_c2"], std::make_pair(2, 10000));
+    EXPECT_EQ(storedColumnWidths(scope, "k", {2, 1, 1}), defaultColumnWidths({2, 1, 1}));
+}
+
+WindowsTableHeaderOptions clientColumns(std::function<void(const QString&)> onSort = {}) {
+    WindowsTableHeaderOptions options;
+    options.columns = {{"ФИО", 5, QString("name")},
+                       {"Телефон", 2, QString("phone")},
+                       {"Карта", 1, QString("card")},
+                       {"Чёрный список", 2, QString("blacklist")},
+                       {"Создан", 2, QString("created"), Qt::AlignRight}};
+    options.sortKey = QString("name");
+    options.ascending = true;
+    options.onSort = std::move(onSort);
+    return options;
+}
+
+struct HeaderFixture {
+    HeaderFixture(std::shared_ptr<MapLayoutScope> scope, WindowsTableHeaderOptions options) {
+        if (scope)
+            root = std::make_unique<LayoutPanelScopeHost>(scope);
+        else
+            root = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(root.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        header = new WindowsTableHeader(std::move(options));
+        column->addWidget(header);
+        column->addStretch(1);
+        root->resize(1110, 60);  // 1000 px for the columns
+        root->show();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<QWidget> root;
+    WindowsTableHeader* header = nullptr;
+};
+
+void dragBy(QWidget* handle, int dx) {
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    // One move far past the edge, as a fast drag gives.
+    QMouseEvent move(QEvent::MouseMove, QPointF(start.x() + dx, start.y()),
+                     handle->mapToGlobal(QPointF(start.x() + dx, start.y())), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(start.x() + dx, start.y()));
+}
+
+TEST(WindowsTableHeaderView, DraggingABorderFarLeftLeavesTheColumnAt100) {
+    auto scope = std::make_shared<MapLayoutScope>(true);
+    HeaderFixture f(scope, clientColumns());
+    auto* handle = f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_1");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_4"), nullptr);
+    dragBy(handle, -3000);
+    EXPECT_EQ(scope->widths["table_5_2_1_2_2_c1"], std::make_pair(1, 100));
+    EXPECT_EQ(scope->widths["table_5_2_1_2_2_c2"], std::make_pair(2, 1667 + 1000 - 100));
+    // The header shows the stored widths at once.
+    EXPECT_EQ(f.header->shownWidths(), (std::vector<int>{4167, 100, 2567, 1667, 1499}));
+}
+
+TEST(WindowsTableHeaderView, ActionsColumnMakesTheSameDragMoveFurther) {
+    const auto widthAfterDrag = [](bool actions) {
+        auto scope = std::make_shared<MapLayoutScope>(true);
+        WindowsTableHeaderOptions options = clientColumns();
+        options.actionsColumn = actions;
+        HeaderFixture f(scope, options);
+        dragBy(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), 50);
+        return scope->widths["table_5_2_1_2_2_c0"].second;
+    };
+    EXPECT_GT(widthAfterDrag(true), widthAfterDrag(false));
+    EXPECT_GT(widthAfterDrag(false), 4167);
+}
+
+TEST(WindowsTableHeaderView, ResetButtonRestoresDefaults) {
+    auto scope = std::make_shared<MapLayoutScope>(true);
+    scope->widths["table_5_2_1_2_2_c0"] = {0, 2000};
+    HeaderFixture f(scope, clientColumns());
+    EXPECT_EQ(f.header->shownWidths()[0], 2000);
+    auto* reset = f.header->findChild<QToolButton*>("reset_windows_table_columns_table_5_2_1_2_2");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->toolTip(), "Вернуть ширину столбцов по умолчанию");
+    QTest::mouseClick(reset, Qt::LeftButton);
+    EXPECT_EQ(f.header->shownWidths(), defaultColumnWidths({5, 2, 1, 2, 2}));
+}
+
+TEST(WindowsTableHeaderView, OutsideAScopeShowsRawFlexesAndNoEditing) {
+    HeaderFixture f(nullptr, clientColumns());
+    EXPECT_EQ(f.header->shownWidths(), (std::vector<int>{5, 2, 1, 2, 2}));
+    EXPECT_EQ(f.header->findChild<QWidget*>("reset_windows_table_columns_table_5_2_1_2_2"), nullptr);
+    EXPECT_EQ(f.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+    // A scope that is not editing gives stored widths without handles.
+    auto scope = std::make_shared<MapLayoutScope>(false);
+    HeaderFixture g(scope, clientColumns());
+    EXPECT_EQ(g.header->shownWidths(), defaultColumnWidths({5, 2, 1, 2, 2}));
+    EXPECT_EQ(g.header->findChild<QWidget*>("resize_windows_table_table_5_2_1_2_2_0"), nullptr);
+}
+
+TEST(WindowsTableHeaderView, SortableTitlesCallOnSortWithTheirKey) {
+    std::vector<QString> sorted;
+    HeaderFixture f(nullptr, clientColumns([&](const QString& key) { sorted.push_back(key); }));
+    auto* name = f.header->findChild<WindowsTableHeaderCell*>("windows_table_header_cell_table_5_2_1_2_2_0");
+    auto* phone = f.header->findChild<WindowsTableHeaderCell*>("windows_table_header_cell_table_5_2_1_2_2_1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->sorted());
+    EXPECT_EQ(name->toolTip(), "Сортировать по убыванию");
+    EXPECT_EQ(phone->toolTip(), "Сортировать");
+    QTest::mouseClick(phone, Qt::LeftButton);
+    EXPECT_EQ(sorted, (std::vector<QString>{"phone"}));
+    // Without a callback nothing is sortable.
+    HeaderFixture g(nullptr, clientColumns());
+    auto* plain = g.header->findChild<WindowsTableHeaderCell*>("windows_table_header_cell_table_5_2_1_2_2_1");
+    EXPECT_FALSE(plain->sortable());
+    EXPECT_TRUE(plain->toolTip().isEmpty());
+}
+
+TEST(WindowsTableHeaderView, Screenshots) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto scope = std::make_shared<MapLayoutScope>(true);
+        HeaderFixture f(scope, clientColumns([](const QString&) {}));
+        testing::fillWithPageBackground(*f.root);
+        EXPECT_TRUE(testing::saveScreenshot(
+            *f.root, dark ? "windows_table_header_editing_dark" : "windows_table_header_editing_light"));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,115 @@
+#include "ui/screen_state/screen_input_rules.h"
+
+#include "core/database/main_database.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TEST(ScreenInputRules, SharedListsCompareByIdentity) {
+    const SharedList<int> parts = std::make_shared<const std::vector<int>>(std::vector<int>{1, 2});
+    const SharedList<int> equal = std::make_shared<const std::vector<int>>(std::vector<int>{1, 2});
+    EXPECT_FALSE(listIdentityChanged(parts, parts));
+    EXPECT_TRUE(listIdentityChanged(parts, equal));
+    EXPECT_FALSE(listElementsChanged(*parts, *equal));
+    EXPECT_TRUE(listElementsChanged(*parts, std::vector<int>{2, 1}));
+}
+
+TEST(ScreenInputRules, RentalListRequests) {
+    const struct {
+        RentalListRequests before, after;
+        std::string status;
+        bool save;
+        bool switched;
+    } cases[] = {
+        {{0, 0, ""}, {1, 0, ""}, "rental_late", false, false},
+        {{0, 0, ""}, {1, 0, "rental_due_today"}, "rental_due_today", false, false},
+        {{1, 0, ""}, {1, 0, ""}, "custom", false, false},  // same counter twice: nothing
+        {{0, 0, ""}, {0, 3, ""}, "rental_active", true, true},
+        {{0, 0, ""}, {2, 3, ""}, "rental_active", true, true},  // both, late first
+        {{3, 0, ""}, {0, 0, ""}, "custom", false, false},       // changed but not above 0
+    };
+    for (const auto& c : cases) {
+        RentalListFilters filters;
+        filters.statusKey = "custom";
+        filters.search = "Иван";
+        filters.dateFrom = "01.01.2026";
+        const bool save = applyRentalListRequests(filters, c.before, c.after);
+        EXPECT_EQ(filters.statusKey, c.status);
+        EXPECT_EQ(save, c.save);
+        EXPECT_EQ(filters.switchedToActiveByShell, c.switched);
+        const bool touched = c.status != "custom";
+        EXPECT_EQ(filters.search.empty(), touched);
+        EXPECT_EQ(filters.dateFrom.empty(), touched);
+    }
+}
+
+class RentalFiltersSaveTest : public testing::TempDirTest {};
+
+TEST_F(RentalFiltersSaveTest, SavesPerUserValuesAndKeepsDatesInMemory) {
+    AppDataLocation location;
+    location.appDataEnv = tempDir().string();
+    location.platformSupportDir = tempDir() / "platform";
+    MainDatabase database(location);
+    UiPreferenceStore store(database);
+    store.bindPreferenceUser(std::string("12"));
+    RentalListFilters filters;
+    filters.statusKey = "rental_active";
+    filters.scheduleZoom = 1;
+    filters.sortAscending = false;
+    filters.dateFrom = "01.02.2026";
+    saveRentalListFilters(store, filters);
+    EXPECT_EQ(store.readUserViewPreference("rental.status"), "rental_active");
+    EXPECT_EQ(store.readUserViewPreference("rental.schedule.zoom"), "1.00");
+    EXPECT_EQ(store.readUserViewPreference("rental.sort.asc"), "false");
+    EXPECT_EQ(store.readListFilterValue("rental.date.from"), "01.02.2026");
+    // The dates never reach the settings table; the values do.
+    UiPreferenceStore fresh(database);
+    fresh.bindPreferenceUser(std::string("12"));
+    fresh.loadUserViewPreferences({"rental.status", "rental.date.from"});
+    EXPECT_EQ(fresh.readUserViewPreference("rental.status"), "rental_active");
+    EXPECT_EQ(fresh.readUserViewPreference("rental.date.from"), std::nullopt);
+}
+
+TEST(ScreenInputRules, ClientPickerText) {
+    EXPECT_EQ(clientPickerTextAfterChange(std::nullopt, std::string("Иванов И."), ""), "Иванов И.");
+    EXPECT_EQ(clientPickerTextAfterChange(std::string("Иванов И."), std::nullopt, " Иванов И. "), "");
+    // The user edited the text: it stays.
+    EXPECT_EQ(clientPickerTextAfterChange(std::string("Иванов И."), std::nullopt, "Петров"), std::nullopt);
+}
+
+TEST(ScreenInputRules, PayrollScheduleAndCash) {
+    EXPECT_FALSE(payrollMonthReloadNeeded(false, false, true, true));  // legacy: never
+    EXPECT_TRUE(payrollMonthReloadNeeded(false, true, false, false));
+    EXPECT_FALSE(payrollMonthReloadNeeded(true, true, false, false));
+    EXPECT_TRUE(payrollMonthReloadNeeded(true, true, false, true));
+    EXPECT_EQ(scheduleShiftsReaction(true, false, false, false), ScheduleShiftsReaction::resetMonth);
+    EXPECT_EQ(scheduleShiftsReaction(false, false, true, true), ScheduleShiftsReaction::none);
+    EXPECT_EQ(scheduleShiftsReaction(false, true, false, false), ScheduleShiftsReaction::loadMonth);
+    EXPECT_EQ(scheduleShiftsReaction(true, true, false, true), ScheduleShiftsReaction::loadMonth);
+    EXPECT_EQ(scheduleShiftsReaction(true, true, false, false), ScheduleShiftsReaction::none);
+    EXPECT_TRUE(cashPeriodFieldsNeedUpdate(false, true, false));
+    EXPECT_FALSE(cashPeriodFieldsNeedUpdate(false, false, true));
+    EXPECT_TRUE(cashPeriodFieldsNeedUpdate(true, false, false));
+}
+
+TEST(ScreenInputRules, ShopSalesHistory) {
+    const ShopSalesHistoryState bad = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::badPeriod);
+    EXPECT_EQ(bad.errorText, "Выберите корректный период.");
+    EXPECT_FALSE(bad.loaded);
+    EXPECT_FALSE(bad.loading);
+    const ShopSalesHistoryState none = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::unsupportedBackend);
+    EXPECT_TRUE(none.loaded);
+    EXPECT_EQ(none.errorText, "История продаж недоступна для этого типа подключения.");
+    const ShopSalesHistoryState ok =
+        shopSalesHistoryAfter({false, false, "старая ошибка"}, ShopSalesHistoryOutcome::success);
+    EXPECT_TRUE(ok.errorText.empty());
+    const ShopSalesHistoryState failed = shopSalesHistoryAfter({}, ShopSalesHistoryOutcome::failure, "таймаут");
+    EXPECT_EQ(failed.errorText, "Не удалось открыть историю: таймаут");
+    EXPECT_TRUE(failed.loaded);
+}
+
+}  // namespace
+}  // namespace nurv
