@@ -16,6 +16,11 @@ void seedCatalogAndStaffRows(EntityCacheStore& store, SqliteDatabase& db);
 // cash operations with corrections.
 void seedClientsAndOperationsRows(EntityCacheStore& store, SqliteDatabase& db);
 
+// Timelines: finished repairs at points with 50, 51 (tied) and sparse
+// matches, reopened and duplicated repairs, closed rentals resolved by their
+// own point or their items' bikes, running rentals.
+void seedTimelineRows(EntityCacheStore& store, SqliteDatabase& db);
+
 class SeededEntityCacheTest : public CacheDatabaseTest {
 protected:
     void SetUp() override {
@@ -24,6 +29,15 @@ protected:
             seedCatalogAndStaffRows(*store, database);
             seedClientsAndOperationsRows(*store, database);
         });
+    }
+};
+
+// The list seed grown by the timeline rows.
+class SeededTimelineCacheTest : public SeededEntityCacheTest {
+protected:
+    void SetUp() override {
+        SeededEntityCacheTest::SetUp();
+        store->runEntityCacheTransaction([&](SqliteDatabase& database) { seedTimelineRows(*store, database); });
     }
 };
 

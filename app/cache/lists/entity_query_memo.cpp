@@ -82,6 +82,20 @@ void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, E
     store.forEachEntityCacheRow(entityType, query, [&onRow](CachedEntityRecord&& row) { onRow(row); });
 }
 
+void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                        const std::optional<std::string>& pointId,
+                        const std::function<void(CachedEntityRecord&&)>& onRow) {
+    if (memo) {
+        for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) {
+            onRow(CachedEntityRecord(row));
+        }
+        return;
+    }
+    EntityCacheQuery query;
+    query.pointId = trimmedPoint(pointId);
+    store.forEachEntityCacheRow(entityType, query, onRow);
+}
+
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
     return readAppMetaValue(store.database(), kLocalPartOverridesKey);
