@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/rental_timelines.h"
+#include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/rental_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
@@ -31,10 +32,9 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
     if (!pointName.empty()) {
         std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
     }
-    std::stable_sort(records.begin(), records.end(), [](const RentalRecord& a, const RentalRecord& b) {
+    return sortedByOrder(std::move(records), [](const RentalRecord& a, const RentalRecord& b) {
         return compareRentalRecordsByRecency(a, b) < 0;
     });
-    return records;
 }
 
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_rows_by_parent.h"
 #include "cache/lists/repair_timelines.h"
+#include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/repair_projection.h"
 #include "cache/records/repair_duplicates.h"
 #include "core/base/text.h"
@@ -36,8 +37,7 @@ std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
                                               lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
                                               lookups.servicesByServerId));
     });
-    records = collapseDuplicateRepairRecords(records);
-    std::stable_sort(records.begin(), records.end(), [](const RepairRecord& a, const RepairRecord& b) {
+    records = sortedByOrder(collapseDuplicateRepairRecords(records), [](const RepairRecord& a, const RepairRecord& b) {
         return compareRepairRecordsByRecency(a, b) < 0;
     });
     if (records.size() > kCachedListCap) records.resize(kCachedListCap);
