@@ -72,6 +72,12 @@ public:
     // Collects the keys of the web-site requests among the loaded lists.
     virtual void collectOnlineRequestKeys() = 0;
     virtual void bumpWorkspaceRefreshGeneration() = 0;
+    // True on the current backend; false in the legacy data mode.
+    virtual bool usesNextBackend() = 0;
+    // False once the shell view has been disposed: nothing is applied then.
+    virtual bool isShellOpen() = 0;
+    // Replaces the status notice of the top bar and raises its counter.
+    virtual void showStatusNotice(const std::string& text) = 0;
 };
 
 // The point's external id, else its name, trimmed and lower-cased; empty for

@@ -14,42 +14,13 @@
 #include <vector>
 
 #include "cache_fixture.h"
+#include "recording_workspace_shell.h"
 
 namespace nurv {
 namespace {
 
 using testing::CacheDatabaseTest;
-
-// A shell whose scoped point can change between two reads of it, and which
-// records what the refreshes asked of it.
-class RecordingShell : public WorkspaceListsShell {
-public:
-    std::optional<RentalPoint> point;
-    std::deque<std::optional<RentalPoint>> laterPoints;  // handed out after the first read
-    WorkspaceLists lists;
-    std::vector<std::set<std::string>> incomeRequests;
-    int onlineKeyCollections = 0;
-    int refreshGenerationBumps = 0;
-
-    std::optional<RentalPoint> scopedPointOfWorkspace() override {
-        std::optional<RentalPoint> current = point;
-        if (!laterPoints.empty()) {
-            point = laterPoints.front();
-            laterPoints.pop_front();
-        }
-        return current;
-    }
-    WorkspaceLists& workspaceLists() override { return lists; }
-    std::vector<CashIncomeRecord> listRentalIncomeOperations(const std::set<std::string>& groupIds,
-                                                             const std::map<std::string, RentalPoint>&) override {
-        incomeRequests.push_back(groupIds);
-        CashIncomeRecord income;
-        income.id = 5;
-        return {income};
-    }
-    void collectOnlineRequestKeys() override { ++onlineKeyCollections; }
-    void bumpWorkspaceRefreshGeneration() override { ++refreshGenerationBumps; }
-};
+using testing::RecordingShell;
 
 class ScopeRefreshTest : public CacheDatabaseTest {
 protected:
