@@ -44,8 +44,20 @@ protected:
 }  // namespace nurv::testing
 
 #include "cache/records/projections/rental_points_map.h"
+#include "cache/records/rental_record.h"
+
+#include <string>
+#include <vector>
 
 namespace nurv::testing {
+
+// "rental/item" of every record, "rental/-" for a record without item.
+inline std::vector<std::string> rentalRecordKeys(const std::vector<RentalRecord>& records) {
+    std::vector<std::string> keys;
+    for (const RentalRecord& r : records)
+        keys.push_back(r.group_id.value_or("?") + "/" + r.local_rental_item_id.value_or("-"));
+    return keys;
+}
 
 // The cached rental points with a name, by trimmed entity id.
 RentalPointsByExternalId seededPointsMap(EntityCacheStore& store);

@@ -20,7 +20,9 @@ const Json& member(const Json& object, const char* key) {
     return found == object.end() ? kNull : *found;
 }
 
-double amountOf(const Json& value) {
+}  // namespace
+
+double decimalCommaAmount(const Json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_null()) return 0;
     std::string text = jsonTextForm(value);
@@ -33,6 +35,8 @@ double amountOf(const Json& value) {
     if (error != std::errc() || end != trimmed.data() + trimmed.size() || !std::isfinite(parsed)) return 0;
     return parsed;
 }
+
+namespace {
 
 std::optional<std::int64_t> wholeNumberOf(const Json& value) {
     if (value.is_null()) return std::nullopt;
@@ -76,8 +80,8 @@ std::optional<CashDrawerSnapshot> parseStoredCashDrawerSnapshot(const Json& valu
     CashDrawerSnapshot snapshot;
     snapshot.point_id = point;
     snapshot.initialized = member(value, "initialized").is_boolean() && member(value, "initialized").get<bool>();
-    snapshot.opening_amount = amountOf(member(value, "opening_amount"));
-    snapshot.current_amount = amountOf(member(value, "current_amount"));
+    snapshot.opening_amount = decimalCommaAmount(member(value, "opening_amount"));
+    snapshot.current_amount = decimalCommaAmount(member(value, "current_amount"));
     snapshot.drawer_version = wholeNumberOf(member(value, "drawer_version"));
     if (const Json& hash = member(value, "drawer_hash"); !hash.is_null()) snapshot.drawer_hash = jsonTextForm(hash);
     snapshot.observed_at = instantOf(member(value, "observed_at"));

@@ -17,6 +17,10 @@ inline constexpr const char* kOpenShiftNotCachedMessage =
     "Сервер указывает открытую смену, которой нет в локальном кеше кассы. Выполните полную синхронизацию перед "
     "операциями со сменой.";
 
+// A JSON number as it is; else its text, trimmed, with "," read as ".", as a
+// decimal number; 0 when absent or unreadable ("1 500,50" included).
+double decimalCommaAmount(const Json& value);
+
 // None unless the value's point_id, trimmed, is `pointId`; a value that is
 // no object reads as an empty one.
 std::optional<CashDrawerSnapshot> parseStoredCashDrawerSnapshot(const Json& value, const std::string& pointId);

@@ -12,8 +12,6 @@
 #include "core/net/api_error_mapping.h"
 #include "core/words/payment_type.h"
 
-#include <charconv>
-#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -22,20 +20,6 @@ namespace nurv {
 namespace {
 
 constexpr const char* kDrawerStateKeyPrefix = "cash_drawer_state:";
-
-// A number as it is; a text with "," read as "." as a whole decimal, else 0.
-double operationAmount(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_null()) return 0;
-    std::string text = jsonTextForm(value);
-    for (char& c : text) {
-        if (c == ',') c = '.';
-    }
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return 0;
-    return parsed;
-}
 
 std::optional<Instant> isoTimeOf(const Json& object, const char* key) {
     if (!object.is_object() || !object.contains(key) || object.at(key).is_null()) return std::nullopt;
@@ -159,7 +143,7 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
             if (payloadValue(operation, "created_at").is_null()) time = operation.changed_at.value_or("");
             const std::optional<Instant> at = Instant::parseIso8601(trimText(time));
             if (!at || *at < *resetAt) continue;
-            const double amount = operationAmount(payloadValue(operation, "amount"));
+            const double amount = decimalCommaAmount(payloadValue(operation, "amount"));
             const std::optional<std::string> direction = cashOperationDirection(operation);
             if (direction == "income") state.current_amount += amount;
             if (direction == "expense") state.current_amount -= amount;

@@ -11,24 +11,16 @@
 namespace nurv {
 namespace {
 
+using testing::rentalRecordKeys;
 using testing::SeededEntityCacheTest;
 
-class CachedRentalListsTest : public SeededEntityCacheTest {
-protected:
-    static std::vector<std::string> keys(const std::vector<RentalRecord>& records) {
-        std::vector<std::string> result;
-        for (const RentalRecord& r : records) {
-            result.push_back(r.group_id.value_or("?") + "/" + r.local_rental_item_id.value_or("-"));
-        }
-        return result;
-    }
-};
+class CachedRentalListsTest : public SeededEntityCacheTest {};
 
 TEST_F(CachedRentalListsTest, OneRecordPerLiveItemNewestFirst) {
     EntityCacheListReader reader(*store);
     // The cancelled third item gives no record; the rental without items one.
     // Planned end 11:35, returned 11:20, closed at 09:00 the next morning.
-    EXPECT_EQ(keys(listCachedRentalsWithItems(reader)),
+    EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader)),
               (std::vector<std::string>{"rent-group/ri-group-a", "rent-group/ri-group-b", "rent-solo/-"}));
 }
 
@@ -39,7 +31,7 @@ TEST_F(CachedRentalListsTest, AllItemsCancelledGivesOneRecordWithoutItem) {
                                     {{"rental_id", "rent-void"}, {"status", " Canceled "}}, std::nullopt);
     });
     EntityCacheListReader reader(*store);
-    const std::vector<std::string> all = keys(listCachedRentalsWithItems(reader));
+    const std::vector<std::string> all = rentalRecordKeys(listCachedRentalsWithItems(reader));
     EXPECT_NE(std::find(all.begin(), all.end(), "rent-void/-"), all.end());
 }
 
@@ -50,7 +42,8 @@ TEST_F(CachedRentalListsTest, APointKeepsItsNameOnlyWhateverItsExternalId) {
     });
     EntityCacheListReader reader(*store);
     EntityQueryMemo memo = reader.newMemo();
-    EXPECT_EQ(keys(listCachedRentalsWithItems(reader, RentalPoint{0, " НАБЕРЕЖНАЯ ", std::string("pt-center")}, &memo)),
+    EXPECT_EQ(rentalRecordKeys(
+                  listCachedRentalsWithItems(reader, RentalPoint{0, " НАБЕРЕЖНАЯ ", std::string("pt-center")}, &memo)),
               std::vector<std::string>{"rent-river/-"});
     EXPECT_EQ(listCachedRentalsWithItems(reader, RentalPoint{0, "  ", std::string("pt-river")}, &memo).size(), 4u);
 }
@@ -76,7 +69,8 @@ TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {
 
 TEST_F(CachedRentalListsTest, BikeHistoryIgnoresTheCaseOfTheId) {
     EntityCacheListReader reader(*store);
-    EXPECT_EQ(keys(listCachedRentalsOfBike(reader, "  BIKE-RED ")), std::vector<std::string>{"rent-group/ri-group-a"});
+    EXPECT_EQ(rentalRecordKeys(listCachedRentalsOfBike(reader, "  BIKE-RED ")),
+              std::vector<std::string>{"rent-group/ri-group-a"});
     EXPECT_TRUE(listCachedRentalsOfBike(reader, "   ").empty());
     EXPECT_TRUE(readRentalItemRowsOfBike(*store, "").empty());
     // The cancelled item names its bike, but its rental shows no record of it.

@@ -12,18 +12,11 @@
 namespace nurv {
 namespace {
 
+using testing::rentalRecordKeys;
 using testing::SeededTimelineCacheTest;
 
 class RentalTimelinesTest : public SeededTimelineCacheTest {
 protected:
-    // "rental/item" of every record ("rental/-" without item).
-    static std::vector<std::string> keys(const std::vector<RentalRecord>& records) {
-        std::vector<std::string> result;
-        for (const RentalRecord& r : records) {
-            result.push_back(r.group_id.value_or("?") + "/" + r.local_rental_item_id.value_or("-"));
-        }
-        return result;
-    }
     static bool holdsRental(const std::vector<RentalRecord>& records, const std::string& rental) {
         return std::any_of(records.begin(), records.end(), [&](const RentalRecord& r) { return r.group_id == rental; });
     }
@@ -52,7 +45,7 @@ TEST_F(RentalTimelinesTest, ThePointTestOfClosedRentals) {
                                            {"tl-rent-running", false}}) {
         EXPECT_EQ(holdsRental(river.items, c.rental), c.onPage) << c.rental;
     }
-    const std::vector<std::string> all = keys(river.items);
+    const std::vector<std::string> all = rentalRecordKeys(river.items);
     // A voided item leaves one record without item; three live items give
     // three records in the order of the items' ids.
     EXPECT_NE(std::find(all.begin(), all.end(), "tl-rent-void/-"), all.end());
@@ -105,7 +98,7 @@ TEST_F(RentalTimelinesTest, WithoutAPointOneSliceOfFiftyRentals) {
 
 TEST_F(RentalTimelinesTest, RunningRentalsOfAllPoints) {
     EntityCacheListReader reader(*store);
-    const std::vector<std::string> open = keys(loadAllOpenRentals(reader, nullptr));
+    const std::vector<std::string> open = rentalRecordKeys(loadAllOpenRentals(reader, nullptr));
     // The returned item of the running group rental is finished.
     EXPECT_EQ(open, (std::vector<std::string>{"tl-rent-running/tl-rent-running-1", "rent-group/ri-group-a"}));
 }
