@@ -1,6 +1,6 @@
 #include "cache/legacy/legacy_repair_order.h"
 
-#include "cache/legacy/repair_order_open.h"
+#include "cache/records/repair_order_open.h"
 #include "core/base/instant.h"
 #include "core/base/text.h"
 

@@ -15,12 +15,6 @@ void addCategoryFilter(std::vector<std::string>& conditions, std::vector<Json>& 
 
 std::string wrapInParentheses(const std::string& condition) { return "(" + condition + ")"; }
 
-std::string sqlPlaceholders(std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? "?" : ", ?";
-    return text;
-}
-
 SqlCondition paymentTypeOrFilter(const std::vector<std::string>& words) {
     SqlCondition condition;
     if (words.empty()) {

@@ -2,6 +2,7 @@
 // SQL condition builders shared by the legacy report queries. Every word
 // reaches SQL as a bound parameter.
 
+#include "cache/store/entity_cache_store.h"
 #include "core/base/json.h"
 
 #include <cstddef>
@@ -19,9 +20,6 @@ struct SqlCondition {
 // "(" + condition + ")"; the queries wrap each condition before joining them
 // with " AND ".
 std::string wrapInParentheses(const std::string& condition);
-
-// n question marks joined with ", ".
-std::string sqlPlaceholders(std::size_t n);
 
 // "(payment_type = ? OR payment_type = ? ...)" with the words as arguments;
 // "(0)" (no row) for an empty list.

@@ -2,7 +2,7 @@
 
 #include "cache/legacy/legacy_cache_reads.h"
 #include "cache/legacy/legacy_repair_order.h"
-#include "cache/legacy/repair_duplicates.h"
+#include "cache/records/repair_duplicates.h"
 #include "cache/records/server_rows/server_repair_rows.h"
 
 #include <algorithm>

@@ -1,8 +1,11 @@
 #include "cache/lists/cached_cash_reads.h"
 
 #include "cache/records/values/payload_values.h"
+#include "cache/store/timeline_projection_backfill.h"
 #include "core/base/text.h"
+#include "core/words/entity_types.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,10 +16,33 @@ namespace {
 
 constexpr std::size_t kIdBatchSize = 400;
 
-std::string placeholders(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-    return text;
+// The ids trimmed, empty and repeated ones dropped, in order.
+std::vector<std::string> distinctTrimmedIds(const std::vector<std::string>& ids) {
+    std::vector<std::string> wanted;
+    std::unordered_set<std::string> seen;
+    for (const std::string& id : ids) {
+        std::string trimmed = trimText(id);
+        if (!trimmed.empty() && seen.insert(trimmed).second) wanted.push_back(std::move(trimmed));
+    }
+    return wanted;
+}
+
+// Reads the rows of the types whose column named in `tail` is one of the ids,
+// 400 ids per statement; `tail` holds "%" where the placeholders go.
+template <typename OnRow>
+void forEachIdBatch(SqliteDatabase& db, const std::vector<std::string>& types, const std::vector<std::string>& ids,
+                    const std::string& tail, OnRow onRow) {
+    const std::size_t mark = tail.find('%');
+    for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
+        const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
+        SqlParams params(types.begin(), types.end());
+        params.insert(params.end(), ids.begin() + static_cast<std::ptrdiff_t>(start),
+                      ids.begin() + static_cast<std::ptrdiff_t>(start + count));
+        const std::string sql = std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE " +
+                                entityTypeInClause(types.size()) + tail.substr(0, mark) + sqlPlaceholders(count) +
+                                tail.substr(mark + 1);
+        db.forEachStatementRow(sql, params, [&](const SqliteStatement& row) { onRow(readEntityCacheColumns(row)); });
+    }
 }
 
 }  // namespace
@@ -43,36 +69,43 @@ std::vector<CachedEntityRecord> queryCachedCashOperations(
 
 std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store, std::string_view entityType,
                                                         const std::vector<std::string>& ids) {
-    std::vector<std::string> wanted;
-    std::unordered_set<std::string> seen;
-    for (const std::string& id : ids) {
-        std::string trimmed = trimText(id);
-        if (!trimmed.empty() && seen.insert(trimmed).second) wanted.push_back(std::move(trimmed));
-    }
+    const std::vector<std::string> wanted = distinctTrimmedIds(ids);
     if (wanted.empty()) return {};
 
     const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
     const std::vector<std::string> types = entityTypeWithAliases(entityType);
     std::unordered_map<std::string, CachedEntityRecord> found;
-    for (std::size_t start = 0; start < wanted.size(); start += kIdBatchSize) {
-        const std::size_t count = std::min(kIdBatchSize, wanted.size() - start);
-        SqlParams params(types.begin(), types.end());
-        params.insert(params.end(), wanted.begin() + static_cast<std::ptrdiff_t>(start),
-                      wanted.begin() + static_cast<std::ptrdiff_t>(start + count));
-        db->forEachRow("SELECT * FROM next_entity_cache WHERE " + entityTypeInClause(types.size()) +
-                           " AND operation <> 'delete' AND entity_id IN (" + placeholders(count) +
-                           ") ORDER BY changed_at DESC, revision DESC, cached_at DESC, entity_type DESC",
-                       params, [&](const Json& row) {
-                           CachedEntityRecord record = decodeEntityCacheRow(row);
-                           const std::string id = record.entity_id;
-                           found.try_emplace(id, std::move(record));
-                       });
-    }
+    forEachIdBatch(*db, types, wanted,
+                   std::string(" AND operation <> 'delete' AND entity_id IN (%) ORDER BY changed_at DESC, revision "
+                               "DESC, cached_at DESC, entity_type DESC"),
+                   [&](CachedEntityRecord&& record) {
+                       std::string id = record.entity_id;
+                       found.try_emplace(std::move(id), std::move(record));
+                   });
     std::vector<CachedEntityRecord> records;
     for (const std::string& id : wanted) {
         const auto record = found.find(id);
         if (record != found.end()) records.push_back(record->second);
     }
+    return records;
+}
+
+std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std::string_view entityType,
+                                                    const std::vector<std::string>& parentIds) {
+    const std::vector<std::string> wanted = distinctTrimmedIds(parentIds);
+    if (wanted.empty()) return {};
+
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::vector<std::string> types = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) store.backfillCashProjection(*db, types);
+    backfillTimelineProjection(*db, types);
+    std::vector<CachedEntityRecord> records;
+    std::unordered_set<std::string> seen;
+    forEachIdBatch(*db, types, wanted,
+                   std::string(" AND operation <> 'delete' AND parent_id IN (%) ORDER BY parent_id ASC, entity_id ASC"),
+                   [&](CachedEntityRecord&& record) {
+                       if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
+                   });
     return records;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The cash reads of the entity cache: cash operations of a period, point and
-// shift; cached rows by their ids; and the author names and corrections of
-// a cash list.
+// shift; cached rows by their ids or their parents' ids; and the author
+// names and corrections of a cash list.
 
 #include "cache/lists/cash_list_records.h"
 #include "cache/store/cached_entity_record.h"
@@ -34,6 +34,12 @@ std::vector<CachedEntityRecord> queryCachedCashOperations(
 // entity cached under both names of its type comes from its newest row.
 std::vector<CachedEntityRecord> loadCachedEntitiesByIds(EntityCacheStore& store, std::string_view entityType,
                                                         const std::vector<std::string>& ids);
+
+// The live rows of the type whose parent_id is one of the ids (trimmed,
+// empty and repeated ones dropped), 400 ids per read, ordered by parent_id
+// then entity_id; the first row of each entity id. No ids, no read.
+std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std::string_view entityType,
+                                                    const std::vector<std::string>& parentIds);
 
 // The names of the users who last changed the given cash rows or corrected
 // them, and the latest correction of each row.

@@ -90,6 +90,20 @@ std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entity
     return store.countEntityCacheRows(entityType, query);
 }
 
+void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                        const std::optional<std::string>& pointId,
+                        const std::function<void(CachedEntityRecord&&)>& onRow) {
+    if (memo) {
+        for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) {
+            onRow(CachedEntityRecord(row));
+        }
+        return;
+    }
+    EntityCacheQuery query;
+    query.pointId = trimmedPoint(pointId);
+    store.forEachEntityCacheRow(entityType, query, onRow);
+}
+
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {
     if (memo) return memo->localPartOverridesText();
     return readAppMetaValue(store.database(), kLocalPartOverridesKey);

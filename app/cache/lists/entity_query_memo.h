@@ -80,6 +80,12 @@ void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, E
 std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                                 const std::optional<std::string>& pointId);
 
+// The same rows handed over to keep: copies of the memo's shared rows when
+// there is a memo, else moved out of the stream from the store.
+void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
+                        const std::optional<std::string>& pointId,
+                        const std::function<void(CachedEntityRecord&&)>& onRow);
+
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);
 

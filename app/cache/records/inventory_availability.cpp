@@ -9,4 +9,23 @@ bool isInventoryItemAvailable(const InventoryItemRecord& item) {
     return status.empty() || status == "free" || status == "available";
 }
 
+bool isWrittenOffStatus(std::string_view status) {
+    const std::string lower = toLowerText(status);
+    return lower == "written_off" || lower.find("списан") != std::string::npos;
+}
+
+bool isBikeMarkedBusy(const InventoryItemRecord& item) {
+    if (isInventoryItemAvailable(item)) return false;
+    const std::string status = toLowerText(trimText(item.status));
+    if (status == "sold" || status == "sale" || status.find("продан") != std::string::npos) return false;
+    if (isWrittenOffStatus(status)) return false;
+    return !(status == "repair" || status == "in_repair" || status.find("ремонт") != std::string::npos);
+}
+
+InventoryItemRecord copyBikeAsFree(const InventoryItemRecord& item) {
+    InventoryItemRecord free = item;
+    free.status = "free";
+    return free;
+}
+
 }  // namespace nurv

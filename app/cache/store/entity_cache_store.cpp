@@ -185,10 +185,12 @@ std::vector<std::string> entityTypeWithAliases(std::string_view entityType) {
     return {canonical};
 }
 
-std::string entityTypeInClause(std::size_t count) {
-    std::string clause = "entity_type IN (";
-    for (std::size_t i = 0; i < count; ++i) clause += i == 0 ? "?" : ", ?";
-    return clause + ")";
+std::string entityTypeInClause(std::size_t count) { return "entity_type IN (" + sqlPlaceholders(count) + ")"; }
+
+std::string sqlPlaceholders(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+    return text;
 }
 
 void appendPointCondition(std::vector<std::string>& conditions, SqlParams& params, std::string_view pointId,

@@ -127,6 +127,8 @@ std::vector<std::string> entityTypeWithAliases(std::string_view entityType);
 
 // "entity_type IN (?, ?)" with `count` placeholders.
 std::string entityTypeInClause(std::size_t count);
+// "?, ?, ?" with `count` placeholders.
+std::string sqlPlaceholders(std::size_t count);
 
 // Appends "point_id = ?" or "point_id IN (...)" with its values for the
 // point id and the listed ids, trimmed, blanks and repeats dropped; nothing

@@ -51,22 +51,26 @@ EntityTimelineSlice EntityCacheStore::queryEntityTimelineSlice(std::string_view 
     const int clamped = std::clamp(limit, 1, kMaxSliceLimit);
     params.push_back(clamped + 1);
 
-    std::string sql = "SELECT * FROM next_entity_cache WHERE ";
+    std::string sql = std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE ";
     for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? "" : " AND ") + conditions[i];
     sql += " ORDER BY timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC LIMIT ?";
 
-    std::vector<Json> rows = db->query(sql, params);
     EntityTimelineSlice slice;
-    slice.has_more = rows.size() > static_cast<std::size_t>(clamped);
-    if (slice.has_more) rows.resize(static_cast<std::size_t>(clamped));
-
     std::unordered_set<std::string> seen;
-    for (const Json& row : rows) {
-        CachedEntityRecord record = decodeEntityCacheRow(row);
+    std::size_t read = 0;
+    std::optional<TimelineCursor> lastCursor;
+    db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+        if (++read > static_cast<std::size_t>(clamped)) {
+            slice.has_more = true;  // the one row past the limit
+            return;
+        }
+        CachedEntityRecord record = readEntityCacheColumns(row);
+        // Every key exactly as stored, so the next slice starts right after
+        // this row even when a repeated id is not kept.
+        lastCursor = timelineCursorFromRecord(record);
         if (seen.insert(record.entity_id).second) slice.rows.push_back(std::move(record));
-    }
-    // Built from the raw row, so the cursor holds every key exactly as stored.
-    if (slice.has_more && !rows.empty()) slice.next_cursor = timelineCursorFromRow(rows.back());
+    });
+    if (slice.has_more) slice.next_cursor = lastCursor;
     return slice;
 }
 

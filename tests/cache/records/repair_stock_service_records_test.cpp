@@ -1,6 +1,6 @@
 #include "cache/legacy/legacy_repair_order.h"
-#include "cache/legacy/repair_order_open.h"
 #include "cache/records/part_stock_record.h"
+#include "cache/records/repair_order_open.h"
 #include "cache/records/repair_record.h"
 #include "cache/records/service_record.h"
 #include "cache/records/values/strict_row_values.h"

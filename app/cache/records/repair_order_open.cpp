@@ -1,4 +1,4 @@
-#include "cache/legacy/repair_order_open.h"
+#include "cache/records/repair_order_open.h"
 
 #include "core/base/text.h"
 
@@ -34,5 +34,7 @@ bool isRepairOrderOpen(std::string_view status, const std::optional<std::string>
 }
 
 bool isRepairOrderOpen(const RepairRecord& repair) { return isRepairOrderOpen(repair.status, repair.closed_at); }
+
+bool isClosingRepairStatus(std::string_view status) { return contains(kClosedRepairStatuses, normalizedKey(status)); }
 
 }  // namespace nurv

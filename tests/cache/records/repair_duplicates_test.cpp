@@ -1,6 +1,6 @@
 // Collapsing repair records that describe the same order.
 
-#include "cache/legacy/repair_duplicates.h"
+#include "cache/records/repair_duplicates.h"
 
 #include <gtest/gtest.h>
 

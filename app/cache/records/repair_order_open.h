@@ -15,5 +15,8 @@ namespace nurv {
 // other word, the empty one included.
 bool isRepairOrderOpen(std::string_view status, const std::optional<std::string>& closedAt);
 bool isRepairOrderOpen(const RepairRecord& repair);
+// The status, trimmed and lower-cased, is a closing word of repairs
+// (closed, completed, cancelled, issued, done, paid and the Russian forms).
+bool isClosingRepairStatus(std::string_view status);
 
 }  // namespace nurv

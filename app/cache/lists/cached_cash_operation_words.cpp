@@ -1,0 +1,36 @@
+#include "cache/lists/cached_cash_operation_words.h"
+
+#include "cache/records/values/payload_values.h"
+#include "core/base/text.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace nurv {
+
+std::optional<std::string> cashOperationDirection(const CachedEntityRecord& operation) {
+    const std::string type = toLowerText(trimText(payloadText(operation, "type")));
+    if (type == "income" || type == "in" || type == "rental_deposit_receive") return "income";
+    if (type == "expense" || type == "out" || type == "rental_deposit_return") return "expense";
+    return std::nullopt;
+}
+
+std::string cashOperationPaymentText(const CachedEntityRecord& operation) {
+    std::string display = payloadText(operation, "payment_type_display");
+    if (!isBlank(display)) return display;
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kMethods = {{
+        {"cash", "Наличные"},
+        {"card", "Карта"},
+        {"transfer", "Перевод"},
+        {"online", "Онлайн"},
+        {"bonus", "Бонусы"},
+    }};
+    std::string method = payloadText(operation, "payment_method");
+    for (const auto& [key, name] : kMethods) {
+        if (method == key) return std::string(name);
+    }
+    return method;
+}
+
+}  // namespace nurv

@@ -1,0 +1,111 @@
+#include "cache/lists/cached_rental_lists.h"
+
+#include "cache/lists/cached_cash_reads.h"
+#include "cache/lists/rental_timelines.h"
+#include "cache/lists/sorted_by_order.h"
+#include "cache/records/projections/rental_projection.h"
+#include "cache/records/values/payload_values.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace nurv {
+
+std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
+                                                     const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
+    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    CachedRowsByParent itemsByRental;
+    takeCachedEntities(reader.store(), "rental_items", memo, std::nullopt, [&](CachedEntityRecord&& item) {
+        if (isLiveActiveRow(item)) addRowUnderParent(itemsByRental, "rental_id", std::move(item));
+    });
+
+    std::vector<RentalRecord> records;
+    forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
+        if (!isLiveRow(rental)) return;
+        appendRentalRecords(rental, rowsOfParent(itemsByRental, trimText(rental.entity_id)), lookups, records);
+    });
+
+    const std::string pointName = point ? trimText(point->name) : std::string();
+    if (!pointName.empty()) {
+        std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
+    }
+    return sortedByOrder(std::move(records), [](const RentalRecord& a, const RentalRecord& b) {
+        return compareRentalRecordsByRecency(a, b) < 0;
+    });
+}
+
+std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    const CachedPointsMap points = reader.mapCachedPointsById(memo);
+    std::map<std::string, RentalPoint> result(points.begin(), points.end());
+    std::unordered_map<std::int64_t, RentalPoint> byNumber;
+    for (const auto& entry : points) byNumber.emplace(entry.second.id, entry.second);
+    const CachedBikesMap bikes = reader.mapCachedBikesById(points, memo);
+
+    std::unordered_map<std::string, std::string> bikeOfRental;
+    forEachCachedEntity(reader.store(), "rental_items", memo, std::nullopt, [&](const CachedEntityRecord& item) {
+        std::string rentalId = trimText(payloadText(item, "rental_id"));
+        std::string bikeId = trimText(payloadText(item, "bike_id"));
+        if (!rentalId.empty() && !bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
+    });
+    forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
+        const std::string pointId = trimText(payloadText(rental, "point_id"));
+        if (pointId.empty() || result.count(pointId) > 0) return;
+        const auto bikeId = bikeOfRental.find(trimText(rental.entity_id));
+        if (bikeId == bikeOfRental.end()) return;
+        const InventoryItemRecord* bike = findInMap(bikes, bikeId->second);
+        if (bike == nullptr || !bike->point_id) return;
+        const auto bikePoint = byNumber.find(*bike->point_id);
+        if (bikePoint != byNumber.end()) result.emplace(pointId, bikePoint->second);
+    });
+    return result;
+}
+
+std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& reader, const std::string& bikeId,
+                                                  EntityQueryMemo* memo) {
+    const std::string bike = toLowerText(trimText(bikeId));
+    if (bike.empty()) return {};
+    std::vector<std::string> rentalIds;
+    std::unordered_set<std::string> seen;
+    for (const CachedEntityRecord& item : readRentalItemRowsOfBike(reader.store(), bike)) {
+        std::string rentalId = trimText(payloadText(item, "rental_id"));
+        if (!rentalId.empty() && seen.insert(rentalId).second) rentalIds.push_back(std::move(rentalId));
+    }
+    if (rentalIds.empty()) return {};
+
+    const std::vector<CachedEntityRecord> rentals = loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds);
+    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rentals, lookups);
+    std::erase_if(records, [&](const RentalRecord& record) {
+        return !record.local_inventory_id || toLowerText(trimText(*record.local_inventory_id)) != bike;
+    });
+    std::stable_sort(records.begin(), records.end(), [](const RentalRecord& a, const RentalRecord& b) {
+        return compareUtf16(a.start_time.value_or(""), b.start_time.value_or("")) > 0;
+    });
+    return records;
+}
+
+std::vector<CachedEntityRecord> readRentalItemRowsOfBike(EntityCacheStore& store, const std::string& bikeId) {
+    const std::string bike = toLowerText(trimText(bikeId));
+    if (bike.empty()) return {};
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::vector<std::string> types = entityTypeWithAliases("rental_items");
+    SqlParams params(types.begin(), types.end());
+    params.push_back(bike);
+    std::vector<CachedEntityRecord> rows;
+    std::unordered_set<std::string> seen;
+    db->forEachStatementRow(std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE " +
+                                entityTypeInClause(types.size()) +
+                                " AND operation <> 'delete' AND CASE WHEN json_valid(payload_json) THEN "
+                                "lower(json_extract(payload_json, '$.bike_id')) = ? ELSE 0 END ORDER BY changed_at "
+                                "DESC, revision DESC, cached_at DESC",
+                            params, [&](const SqliteStatement& row) {
+                                CachedEntityRecord record = readEntityCacheColumns(row);
+                                if (seen.insert(record.entity_id).second) rows.push_back(std::move(record));
+                            });
+    return rows;
+}
+
+}  // namespace nurv

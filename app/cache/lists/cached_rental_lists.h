@@ -1,0 +1,40 @@
+#pragma once
+// The joined rental lists of the entity cache: every rental with its rented
+// items, the point of every rental, and the rental history of one bike.
+
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/records/rental_record.h"
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/rental_point.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// One record per live rented item (one per rental without such items) of
+// every rental; with a point of non-blank name only the records whose point
+// name is that name (case and surrounding blanks ignored). Newest first by
+// closing, planned end, start time. No cap.
+std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
+                                                     const std::optional<RentalPoint>& point = std::nullopt,
+                                                     EntityQueryMemo* memo = nullptr);
+
+// Every cached point's trimmed external id, plus every other point id a
+// rental uses whose first item's bike stands at a cached point.
+std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader,
+                                                      EntityQueryMemo* memo = nullptr);
+
+// The records of one bike's rentals (the bike id trimmed, case ignored),
+// newest start first; empty for a blank id.
+std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& reader, const std::string& bikeId,
+                                                  EntityQueryMemo* memo = nullptr);
+
+// The live rental item rows whose payload bike_id, lower-cased, is the bike
+// id trimmed and lower-cased; newest first, one per entity id. No read for
+// a blank id.
+std::vector<CachedEntityRecord> readRentalItemRowsOfBike(EntityCacheStore& store, const std::string& bikeId);
+
+}  // namespace nurv

@@ -1,0 +1,47 @@
+#include "cache/lists/cached_repair_lists.h"
+
+#include "cache/lists/cached_rows_by_parent.h"
+#include "cache/lists/repair_timelines.h"
+#include "cache/lists/sorted_by_order.h"
+#include "cache/records/projections/repair_projection.h"
+#include "cache/records/repair_duplicates.h"
+#include "core/base/text.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+CachedRowsByParent readCachedRowsByParent(EntityCacheStore& store, const char* type, EntityQueryMemo* memo) {
+    CachedRowsByParent groups;
+    takeCachedEntities(store, type, memo, std::nullopt,
+                       [&](CachedEntityRecord&& line) { addRowUnderParent(groups, "repair_id", std::move(line)); });
+    return groups;
+}
+
+}  // namespace
+
+std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
+                                            const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
+    const RepairLookups lookups = loadRepairLookups(reader, memo);
+    const CachedRowsByParent services = readCachedRowsByParent(reader.store(), "repair_services", memo);
+    const CachedRowsByParent parts = readCachedRowsByParent(reader.store(), "repair_parts", memo);
+
+    std::vector<RepairRecord> records;
+    forEachCachedEntity(reader.store(), "repairs", memo, pointScopeOf(point), [&](const CachedEntityRecord& row) {
+        const std::string id = trimText(row.entity_id);
+        records.push_back(projectRepairRecord(row, rowsOfParent(services, id), rowsOfParent(parts, id), lookups.points,
+                                              lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
+                                              lookups.servicesByServerId));
+    });
+    records = sortedByOrder(collapseDuplicateRepairRecords(records), [](const RepairRecord& a, const RepairRecord& b) {
+        return compareRepairRecordsByRecency(a, b) < 0;
+    });
+    if (records.size() > kCachedListCap) records.resize(kCachedListCap);
+    return records;
+}
+
+}  // namespace nurv

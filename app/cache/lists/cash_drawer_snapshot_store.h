@@ -1,0 +1,40 @@
+#pragma once
+// The server's cash drawer snapshot of a point as it is stored in app_meta:
+// its key, its lenient reading, when it is complete (and so authoritative),
+// and the check that the open shift it names is cached.
+
+#include "cache/lists/cash_drawer_snapshot.h"
+#include "core/base/json.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+inline constexpr const char* kCashDrawerSnapshotKeyPrefix = "cash_drawer_authoritative_snapshot:";
+inline constexpr const char* kOpenShiftNotCachedMessage =
+    "Сервер указывает открытую смену, которой нет в локальном кеше кассы. Выполните полную синхронизацию перед "
+    "операциями со сменой.";
+
+// A JSON number as it is; else its text, trimmed, with "," read as ".", as a
+// decimal number; 0 when absent or unreadable ("1 500,50" included).
+double decimalCommaAmount(const Json& value);
+
+// None unless the value's point_id, trimmed, is `pointId`; a value that is
+// no object reads as an empty one.
+std::optional<CashDrawerSnapshot> parseStoredCashDrawerSnapshot(const Json& value, const std::string& pointId);
+
+// Point id, a version of at least 0, a hash of 64 hexadecimal digits, an
+// observation time, and no optimistic operation id.
+bool isCashDrawerSnapshotComplete(const CashDrawerSnapshot& snapshot);
+
+// The stored snapshot of the point, none without a row (or of another point).
+std::optional<CashDrawerSnapshot> readCashDrawerSnapshotCache(SqliteDatabase& db, const std::string& pointId);
+
+// When the snapshot names an open shift, that live cash shift must be cached
+// for the snapshot's point and not come from the work schedule; else the
+// state error kOpenShiftNotCachedMessage.
+void requireSnapshotOpenShiftCached(SqliteDatabase& db, const CashDrawerSnapshot& snapshot);
+
+}  // namespace nurv

@@ -1,0 +1,61 @@
+#pragma once
+// The rental list of the workspace from the entity cache: every running
+// rental of all points, the closed rentals page by page (for one point or
+// for all), and the record building with rented items that the bike card's
+// rental list and the whole rental list share. A rental's point is resolved
+// in memory: from its own point id, else through its items' bikes.
+
+#include "cache/lists/cached_rows_by_parent.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/timeline_page.h"
+#include "cache/records/projections/projection_lookup_maps.h"
+#include "cache/records/rental_record.h"
+#include "cache/store/cached_entity_record.h"
+#include "cache/store/rental_point.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kRentalTimelineMissingCursor = "Rental timeline page is missing its next cursor";
+
+struct RentalLookups {
+    CachedBikesMap bikes;
+    CachedClientsMap clients;
+    CachedPointsMap points;
+};
+
+// Item rows by rental id, read once and handed from the point test to the
+// record builder.
+using PrefetchedRentalItems = CachedRowsByParent;
+
+using RentalTimelinePage = TimelinePage<RentalRecord, RentalTimelineCursor>;
+
+RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+
+// One record per live, not cancelled item of every live rental, in item
+// order (one record without item for a rental without such items). Items of
+// the rentals that are not keys of `prefetched` are read in one child read.
+std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
+                                                      const std::vector<CachedEntityRecord>& rows,
+                                                      const RentalLookups& lookups,
+                                                      const PrefetchedRentalItems& prefetched = {});
+
+// The records of one rental from its live items (already filtered), with the
+// rental's total split over them.
+void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
+                         const RentalLookups& lookups, std::vector<RentalRecord>& out);
+
+// Closed rentals after the cursor. Without a point: one slice of 50 rentals
+// (a page may hold more records, one per item). With a point: 50 rentals of
+// that point, found across slices of 100.
+RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& reader,
+                                                  const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
+                                                  const std::optional<RentalTimelineCursor>& cursor = std::nullopt);
+
+// Every running rental of all points, one record per live item.
+std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+
+}  // namespace nurv

@@ -1,0 +1,87 @@
+#pragma once
+// The workspace lists that the scoped refreshes of the entity cache replace,
+// and the small part of the application shell they work through: the scoped
+// point, the lists themselves and the shell's own follow-ups. The shell owns
+// both; tests use a recording fake.
+
+#include "cache/lists/timeline_page.h"
+#include "cache/records/booking_record.h"
+#include "cache/records/income_record.h"
+#include "cache/records/inventory_item_record.h"
+#include "cache/records/part_stock_record.h"
+#include "cache/records/rental_record.h"
+#include "cache/records/repair_record.h"
+#include "cache/records/service_record.h"
+#include "cache/store/rental_point.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct WorkspaceLists {
+    // Rentals and inventory of the scoped point.
+    std::vector<InventoryItemRecord> bikes;
+    std::size_t bikeCount = 0;
+    std::size_t freeBikeCount = 0;
+    std::size_t busyBikeCount = 0;
+    std::vector<RentalRecord> openRentals;
+    std::vector<RentalRecord> rentalList;  // the open rentals, then the loaded closed ones
+    std::optional<RentalTimelineCursor> rentalHistoryCursor;
+    bool hasMoreRentalHistory = false;
+    bool loadingMoreRentalHistory = false;
+    std::int64_t historyGeneration = 0;  // shared by the rental and repair history
+    std::vector<BookingRecord> bookings;
+    std::map<std::string, RentalPoint> rentalPointMap;
+    std::vector<CashIncomeRecord> rentalIncomes;
+    std::optional<InventoryItemRecord> selectedBike;
+    std::optional<RentalRecord> selectedRental;
+    std::optional<BookingRecord> selectedBooking;
+
+    // Catalog.
+    std::vector<PartStockRecord> parts;
+    std::vector<ServiceRecord> services;
+    std::size_t partCount = 0;
+    std::size_t lowStockPartCount = 0;  // quantity of 1 or less
+
+    // Repairs.
+    std::vector<RepairRecord> repairs;  // the open repairs, then the loaded finished ones
+    std::vector<RepairRecord> openRepairs;
+    std::size_t openRepairCount = 0;
+    std::optional<RepairTimelineCursor> repairHistoryCursor;
+    bool hasMoreRepairHistory = false;
+    bool loadingMoreRepairHistory = false;
+    std::int64_t repairHistoryGeneration = 0;
+    std::optional<RepairRecord> selectedRepair;
+};
+
+class WorkspaceListsShell {
+public:
+    virtual ~WorkspaceListsShell() = default;
+
+    // The selected point within the user's scope; none for all points.
+    virtual std::optional<RentalPoint> scopedPointOfWorkspace() = 0;
+    virtual WorkspaceLists& workspaceLists() = 0;
+    // The cached rental incomes of the rentals with these group ids.
+    virtual std::vector<CashIncomeRecord> listRentalIncomeOperations(
+        const std::set<std::string>& groupIds, const std::map<std::string, RentalPoint>& points) = 0;
+    // Collects the keys of the web-site requests among the loaded lists.
+    virtual void collectOnlineRequestKeys() = 0;
+    virtual void bumpWorkspaceRefreshGeneration() = 0;
+    // True on the current backend; false in the legacy data mode.
+    virtual bool usesNextBackend() = 0;
+    // False once the shell view has been disposed: nothing is applied then.
+    virtual bool isShellOpen() = 0;
+    // Replaces the status notice of the top bar and raises its counter.
+    virtual void showStatusNotice(const std::string& text) = 0;
+};
+
+// The point's external id, else its name, trimmed and lower-cased; empty for
+// none. A scoped refresh compares it before and after its reads.
+std::string pointIdentityText(const std::optional<RentalPoint>& point);
+
+}  // namespace nurv

@@ -1,0 +1,165 @@
+#include "cache/workspace/history_load_more.h"
+
+#include "cache/lists/catalog_repair_scope_refresh.h"
+#include "cache/lists/rental_timelines.h"
+#include "cache/lists/rentals_scope_refresh.h"
+#include "cache/lists/repair_timelines.h"
+#include "cache/records/repair_duplicates.h"
+#include "core/base/text.h"
+
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string trimmedOr(const std::optional<std::string>& text) { return text ? trimText(*text) : std::string(); }
+
+// Later values replace earlier ones with the same key, at the earlier one's
+// position.
+template <typename Record, typename KeyOf>
+std::vector<Record> mergeByKey(const std::vector<Record>& loaded, const std::vector<Record>& added, KeyOf keyOf) {
+    std::vector<Record> merged;
+    std::unordered_map<std::string, std::size_t> positions;
+    for (const std::vector<Record>* part : {&loaded, &added}) {
+        for (const Record& record : *part) {
+            const auto [at, fresh] = positions.try_emplace(keyOf(record), merged.size());
+            if (fresh) {
+                merged.push_back(record);
+            } else {
+                merged[at->second] = record;
+            }
+        }
+    }
+    return merged;
+}
+
+struct HistoryGuard {
+    std::int64_t generation;
+    std::string pointKey;
+};
+
+bool stillCurrent(WorkspaceListsShell& shell, const HistoryGuard& guard) {
+    return shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation &&
+           pointIdentityText(shell.scopedPointOfWorkspace()) == guard.pointKey;
+}
+
+std::string failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+std::string rentalMergeKey(const RentalRecord& rental) {
+    const std::string group = trimmedOr(rental.group_id);
+    const std::string item = trimmedOr(rental.local_rental_item_id);
+    if (!group.empty() || !item.empty()) return group + "|" + item;
+    return std::to_string(rental.id) + "|" + std::to_string(rental.inventory_id.value_or(0)) + "|" +
+           rental.start_time.value_or("");
+}
+
+std::string rentalIncomeMergeKey(const CashIncomeRecord& income) {
+    const std::string local = trimmedOr(income.local_income_id);
+    if (!local.empty()) return local;
+    return "legacy:" + std::to_string(income.id) + "|" + income.entity_type.value_or("") + "|" +
+           income.entity_id.value_or("");
+}
+
+std::vector<CashIncomeRecord> mergeRentalIncomes(const std::vector<CashIncomeRecord>& loaded,
+                                                 const std::vector<CashIncomeRecord>& added) {
+    return mergeByKey(loaded, added, rentalIncomeMergeKey);
+}
+
+void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
+    WorkspaceLists& lists = shell.workspaceLists();
+    if (!shell.usesNextBackend() || lists.loadingMoreRepairHistory || !lists.hasMoreRepairHistory) return;
+    if (!lists.repairHistoryCursor) {
+        lists.hasMoreRepairHistory = false;
+        shell.showStatusNotice("История ремонтов уже загружена полностью");
+        return;
+    }
+    const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
+    const HistoryGuard guard{lists.historyGeneration, pointIdentityText(point)};
+    const std::optional<RepairTimelineCursor> cursor = lists.repairHistoryCursor;
+    lists.loadingMoreRepairHistory = true;
+    std::exception_ptr failure;
+    try {
+        EntityQueryMemo memo = reader.newMemo();
+        const RepairTimelinePage page = loadTerminalRepairTimelinePage(reader, point, &memo, cursor);
+        if (stillCurrent(shell, guard)) {
+            std::vector<RepairRecord> all = lists.repairs;
+            all.insert(all.end(), page.items.begin(), page.items.end());
+            lists.repairs = collapseDuplicateRepairRecords(all);
+            lists.repairHistoryCursor = page.nextCursor;
+            lists.hasMoreRepairHistory = page.hasMore;
+            lists.selectedRepair = findRepairInList(shell, lists.selectedRepair);
+            shell.showStatusNotice(page.hasMore ? "Загружена следующая страница истории ремонтов"
+                                                : "История ремонтов загружена полностью");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && stillCurrent(shell, guard)) {
+        shell.showStatusNotice("Не удалось догрузить ремонты: " + failureText(failure));
+    }
+    if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
+        shell.workspaceLists().loadingMoreRepairHistory = false;
+    }
+}
+
+void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListReader& reader) {
+    WorkspaceLists& lists = shell.workspaceLists();
+    if (!shell.usesNextBackend() || lists.loadingMoreRentalHistory || !lists.hasMoreRentalHistory) return;
+    if (!lists.rentalHistoryCursor) {
+        lists.hasMoreRentalHistory = false;
+        shell.showStatusNotice("История прокатов уже загружена полностью");
+        return;
+    }
+    const std::optional<RentalPoint> point = shell.scopedPointOfWorkspace();
+    const HistoryGuard guard{lists.historyGeneration, pointIdentityText(point)};
+    const std::optional<RentalTimelineCursor> cursor = lists.rentalHistoryCursor;
+    lists.loadingMoreRentalHistory = true;
+    std::exception_ptr failure;
+    try {
+        EntityQueryMemo memo = reader.newMemo();
+        const RentalTimelinePage page = loadTerminalRentalTimelinePage(reader, point, &memo, cursor);
+        if (stillCurrent(shell, guard)) {
+            std::set<std::string> groupIds;
+            for (const RentalRecord& rental : page.items) {
+                std::string group = trimmedOr(rental.group_id);
+                if (!group.empty()) groupIds.insert(std::move(group));
+            }
+            const std::vector<CashIncomeRecord> incomes =
+                shell.listRentalIncomeOperations(groupIds, lists.rentalPointMap);
+            if (stillCurrent(shell, guard)) {
+                lists.rentalList = mergeByKey(lists.rentalList, page.items, rentalMergeKey);
+                lists.rentalIncomes = mergeRentalIncomes(lists.rentalIncomes, incomes);
+                lists.rentalHistoryCursor = page.nextCursor;
+                lists.hasMoreRentalHistory = page.hasMore;
+                lists.selectedRental = findRentalInList(shell, lists.selectedRental);
+                shell.showStatusNotice(page.hasMore ? "Загружена следующая страница истории прокатов"
+                                                    : "История прокатов загружена полностью");
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && stillCurrent(shell, guard)) {
+        shell.showStatusNotice("Не удалось догрузить прокаты: " + failureText(failure));
+    }
+    if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
+        shell.workspaceLists().loadingMoreRentalHistory = false;
+    }
+}
+
+}  // namespace nurv

@@ -1,0 +1,118 @@
+#include "cache/lists/rental_timelines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "seeded_entity_cache.h"
+
+namespace nurv {
+namespace {
+
+using testing::rentalRecordKeys;
+using testing::SeededTimelineCacheTest;
+
+class RentalTimelinesTest : public SeededTimelineCacheTest {
+protected:
+    static bool holdsRental(const std::vector<RentalRecord>& records, const std::string& rental) {
+        return std::any_of(records.begin(), records.end(), [&](const RentalRecord& r) { return r.group_id == rental; });
+    }
+    RentalTimelinePage page(const std::optional<RentalPoint>& point,
+                            const std::optional<RentalTimelineCursor>& cursor = std::nullopt) {
+        EntityCacheListReader reader(*store);
+        EntityQueryMemo memo = reader.newMemo();
+        return loadTerminalRentalTimelinePage(reader, point, &memo, cursor);
+    }
+};
+
+TEST_F(RentalTimelinesTest, ThePointTestOfClosedRentals) {
+    const RentalTimelinePage river = page(RentalPoint{0, " набережная ", std::string("pt-river")});
+    EXPECT_FALSE(river.hasMore);
+    EXPECT_FALSE(river.nextCursor);
+    struct Case {
+        const char* rental;
+        bool onPage;
+    };
+    for (const Case& c : std::vector<Case>{{"tl-rent-own", true},
+                                           {"tl-rent-by-bike", true},         // empty point id, its bike stands there
+                                           {"tl-rent-elsewhere", false},      // another known point, whatever the bike
+                                           {"tl-rent-unknown-point", false},  // its bike stands elsewhere
+                                           {"tl-rent-void", true},
+                                           {"tl-rent-three", true},
+                                           {"tl-rent-running", false}}) {
+        EXPECT_EQ(holdsRental(river.items, c.rental), c.onPage) << c.rental;
+    }
+    const std::vector<std::string> all = rentalRecordKeys(river.items);
+    // A voided item leaves one record without item; three live items give
+    // three records in the order of the items' ids.
+    EXPECT_NE(std::find(all.begin(), all.end(), "tl-rent-void/-"), all.end());
+    const auto three = std::find(all.begin(), all.end(), "tl-rent-three/tl-rent-three-a");
+    ASSERT_NE(three, all.end());
+    ASSERT_LE(std::distance(three, all.end()), static_cast<std::ptrdiff_t>(all.size()));
+    EXPECT_EQ(*(three + 1), "tl-rent-three/tl-rent-three-b");
+    EXPECT_EQ(*(three + 2), "tl-rent-three/tl-rent-three-c");
+}
+
+TEST_F(RentalTimelinesTest, ABlankPointNamePassesAnyCachedBike) {
+    const RentalTimelinePage blank = page(RentalPoint{0, "  ", std::string("pt-nowhere-else")});
+    EXPECT_TRUE(holdsRental(blank.items, "tl-rent-unknown-point"));
+    EXPECT_TRUE(holdsRental(blank.items, "tl-rent-by-bike"));
+    EXPECT_FALSE(holdsRental(blank.items, "tl-rent-own"));  // its own point is known and another
+}
+
+TEST_F(RentalTimelinesTest, WithoutAPointOneSliceOfFiftyRentals) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 60; ++i) {
+            const std::string id = "pair-" + std::to_string(100 + i);
+            store->upsertEntityCacheRow(
+                db, std::nullopt, id, "rentals",
+                {{"status", "closed"}, {"start_time", "2027-01-01T10:" + std::to_string(10 + i % 50) + ":00Z"}},
+                std::nullopt);
+            for (const char* suffix : {"-a", "-b"}) {
+                store->upsertEntityCacheRow(db, std::nullopt, id + suffix, "rental_items",
+                                            {{"rental_id", id}, {"bike_id", "bike-zircon"}}, std::nullopt);
+            }
+        }
+    });
+    const RentalTimelinePage first = page(std::nullopt);
+    EXPECT_EQ(first.items.size(), 100u);
+    EXPECT_TRUE(first.hasMore);
+    ASSERT_TRUE(first.nextCursor);
+
+    std::set<std::string> rentals;
+    std::optional<RentalTimelineCursor> cursor;
+    for (int i = 0; i < 10; ++i) {
+        const RentalTimelinePage next = page(std::nullopt, cursor);
+        for (const RentalRecord& r : next.items) rentals.insert(r.group_id.value_or(""));
+        if (!next.hasMore) break;
+        cursor = next.nextCursor;
+    }
+    EXPECT_EQ(
+        std::count_if(rentals.begin(), rentals.end(), [](const std::string& id) { return id.rfind("pair-", 0) == 0; }),
+        60);
+    EXPECT_TRUE(rentals.count("rent-solo"));
+}
+
+TEST_F(RentalTimelinesTest, RunningRentalsOfAllPoints) {
+    EntityCacheListReader reader(*store);
+    const std::vector<std::string> open = rentalRecordKeys(loadAllOpenRentals(reader, nullptr));
+    // The returned item of the running group rental is finished.
+    EXPECT_EQ(open, (std::vector<std::string>{"tl-rent-running/tl-rent-running-1", "rent-group/ri-group-a"}));
+}
+
+TEST_F(RentalTimelinesTest, OpenWalkDrainsMoreThanOneSlice) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 1001; ++i) {
+            store->upsertEntityCacheRow(db, std::nullopt, "run-" + std::to_string(i), "rentals", {{"status", "active"}},
+                                        std::nullopt);
+        }
+    });
+    EntityCacheListReader reader(*store);
+    EXPECT_EQ(loadAllOpenRentals(reader, nullptr).size(), 1001u + 2u);
+}
+
+}  // namespace
+}  // namespace nurv

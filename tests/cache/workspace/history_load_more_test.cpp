@@ -1,0 +1,155 @@
+#include "cache/workspace/history_load_more.h"
+
+#include "cache/lists/catalog_repair_scope_refresh.h"
+#include "cache/lists/rentals_scope_refresh.h"
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_workspace_shell.h"
+#include "seeded_entity_cache.h"
+
+namespace nurv {
+namespace {
+
+using testing::RecordingShell;
+using testing::SeededTimelineCacheTest;
+
+class HistoryLoadMoreTest : public SeededTimelineCacheTest {
+protected:
+    void SetUp() override {
+        SeededTimelineCacheTest::SetUp();
+        shell.point = RentalPoint{0, "", std::string("pt-tied")};
+    }
+    RecordingShell shell;
+};
+
+TEST_F(HistoryLoadMoreTest, RepairPagesUntilComplete) {
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    runScopedRepairRefresh(shell, reader, memo);
+    ASSERT_EQ(shell.lists.repairs.size(), 50u);
+    ASSERT_TRUE(shell.lists.hasMoreRepairHistory);
+
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.lists.repairs.size(), 51u);
+    EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
+    EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"История ремонтов загружена полностью"});
+    // The more flag is off now: nothing happens.
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.notices.size(), 1u);
+}
+
+TEST_F(HistoryLoadMoreTest, GuardsOfTheHandlers) {
+    EntityCacheListReader reader(*store);
+    // The loading flag on, or the legacy backend: nothing at all.
+    shell.lists.hasMoreRepairHistory = true;
+    shell.lists.repairHistoryCursor = RepairTimelineCursor{};
+    shell.lists.loadingMoreRepairHistory = true;
+    loadMoreRepairHistory(shell, reader);
+    shell.lists.loadingMoreRepairHistory = false;
+    shell.nextBackend = false;
+    loadMoreRepairHistory(shell, reader);
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
+
+    // More but no cursor: the flag turns off and nothing is read.
+    shell.nextBackend = true;
+    shell.lists.repairHistoryCursor.reset();
+    loadMoreRepairHistory(shell, reader);
+    shell.lists.hasMoreRentalHistory = true;
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_EQ(shell.notices, (std::vector<std::string>{"История ремонтов уже загружена полностью",
+                                                       "История прокатов уже загружена полностью"}));
+    EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
+    EXPECT_FALSE(shell.lists.hasMoreRentalHistory);
+}
+
+class RentalLoadMoreTest : public SeededTimelineCacheTest {
+protected:
+    void SetUp() override {
+        SeededTimelineCacheTest::SetUp();
+        store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            for (int i = 0; i < 60; ++i) {
+                store->upsertEntityCacheRow(db, std::nullopt, "more-" + std::to_string(100 + i), "rentals",
+                                            {{"status", "closed"},
+                                             {"point_id", "pt-center"},
+                                             {"start_time", "2027-02-01T10:" + std::to_string(10 + i % 50) + ":00Z"}},
+                                            std::nullopt);
+            }
+        });
+        shell.point = RentalPoint{0, "Центр", std::string("pt-center")};
+        EntityCacheListReader reader(*store);
+        EntityQueryMemo memo = reader.newMemo();
+        refreshRentalsAndInventoryScope(shell, reader, memo);
+    }
+    RecordingShell shell;
+};
+
+TEST_F(RentalLoadMoreTest, TheNextPageAppendsRentalsAndIncomes) {
+    EntityCacheListReader reader(*store);
+    const std::size_t shown = shell.lists.rentalList.size();
+    ASSERT_TRUE(shell.lists.hasMoreRentalHistory);
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_GT(shell.lists.rentalList.size(), shown);
+    EXPECT_EQ(shell.incomeRequests.size(), 2u);
+    EXPECT_EQ(shell.lists.rentalIncomes.size(), 1u);  // the same income row again, merged by its key
+    EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
+    ASSERT_EQ(shell.notices.size(), 1u);
+    EXPECT_EQ(shell.notices[0], shell.lists.hasMoreRentalHistory ? "Загружена следующая страница истории прокатов"
+                                                                 : "История прокатов загружена полностью");
+}
+
+TEST_F(RentalLoadMoreTest, APageAskedBeforeAReloadIsDropped) {
+    EntityCacheListReader reader(*store);
+    const std::vector<RentalRecord> before = shell.lists.rentalList;
+    const auto cursor = shell.lists.rentalHistoryCursor;
+    shell.duringIncomeRead = [&] { ++shell.lists.historyGeneration; };  // the list reloads meanwhile
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_EQ(shell.lists.rentalList.size(), before.size());
+    EXPECT_EQ(shell.lists.rentalHistoryCursor, cursor);
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_TRUE(shell.lists.loadingMoreRentalHistory);  // the reload owns the flag now
+}
+
+TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {
+    EntityCacheListReader reader(*store);
+    const std::size_t shown = shell.lists.rentalList.size();
+    shell.duringIncomeRead = [] { throw StateError("нет связи с базой"); };
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить прокаты: нет связи с базой"});
+    EXPECT_EQ(shell.lists.rentalList.size(), shown);
+    EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
+    EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
+}
+
+TEST(RentalMergeKeysTest, KeysAndIncomeMerge) {
+    RentalRecord rental;
+    rental.id = 4;
+    rental.inventory_id = 9;
+    rental.start_time = "2026-01-01";
+    EXPECT_EQ(rentalMergeKey(rental), "4|9|2026-01-01");
+    rental.group_id = " g ";
+    EXPECT_EQ(rentalMergeKey(rental), "g|");
+    CashIncomeRecord a;
+    a.id = 1;
+    a.entity_type = "rental";
+    a.entity_id = "g";
+    CashIncomeRecord b = a;
+    b.amount = 50;
+    CashIncomeRecord c = a;
+    c.local_income_id = " loc-1 ";
+    EXPECT_EQ(rentalIncomeMergeKey(a), "legacy:1|rental|g");
+    EXPECT_EQ(rentalIncomeMergeKey(c), "loc-1");
+    const std::vector<CashIncomeRecord> merged = mergeRentalIncomes({a, c}, {b});
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_DOUBLE_EQ(merged[0].amount, 50);  // replaced in place
+}
+
+}  // namespace
+}  // namespace nurv
