@@ -112,7 +112,15 @@ std::string trimText(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-bool isBlank(std::string_view text) { return trimText(text).empty(); }
+// The same answer as trimText(text).empty() without building the copy.
+bool isBlank(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t length = 0;
+        if (!isUnicodeWhiteSpace(decodeUtf8(text, pos, length))) return false;
+        pos += length;
+    }
+    return true;
+}
 
 std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator) {
     std::string text;

@@ -6,6 +6,7 @@ namespace nurv {
 
 std::string normalizeRussianPhone(std::string_view phone) {
     std::string digits;
+    digits.reserve(phone.size());
     for (const char c : phone) {
         if (c >= '0' && c <= '9') digits.push_back(c);
     }
