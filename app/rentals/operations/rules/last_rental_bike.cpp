@@ -21,14 +21,6 @@ bool isTokenCodePoint(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'а' && c <= U'я') || c == U'ё' || (c >= U'0' && c <= U'9');
 }
 
-std::string digitsOf(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
-
 std::string bikeGroupKey(const std::optional<InventoryItemRecord>& lastBike, const RentalRecord& rental) {
     if (lastBike) {
         std::string key = inventoryCategoryKeyOfItem(*lastBike);
@@ -63,7 +55,7 @@ std::set<std::string> nameTokens(const std::string& text) {
     return tokens;
 }
 
-std::string phoneDigits(const std::string& text) { return digitsOf(normalizeRussianPhone(text)); }
+std::string phoneDigits(const std::string& text) { return digitsOnly(normalizeRussianPhone(text)); }
 
 bool rentalMatchesClientContact(const ClientRecord& client, const std::string& clientName,
                                 const std::string& clientPhone) {

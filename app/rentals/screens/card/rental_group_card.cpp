@@ -98,16 +98,18 @@ RentalGroupCard::RentalGroupCard(const std::vector<RentalRecord>& records, bool 
     actions->addStretch();
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("rental-card-close"));
-    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; }")
-                             .arg(colorName(colors.primary)));
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 14px; }")
+            .arg(colorName(colors.primary)));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     if (canEdit) {
         auto* edit = new QPushButton(QStringLiteral("Изменить / продлить"));
         edit->setObjectName(QStringLiteral("rental-card-edit"));
-        edit->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px; "
-                                           "padding: 8px 16px; }")
-                                .arg(colorName(colors.onPrimary), colorName(colors.primary)));
+        edit->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px; "
+                           "padding: 8px 16px; }")
+                .arg(colorName(colors.onPrimary), colorName(colors.primary)));
         connect(edit, &QPushButton::clicked, this, &QDialog::accept);
         actions->addWidget(edit);
     }

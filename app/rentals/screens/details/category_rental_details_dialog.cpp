@@ -75,17 +75,19 @@ QPushButton* addButton(const QString& text, const QString& objectName) {
 
 CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsInput input,
                                                          CategoryRentalDetailsEditors editors, QWidget* parent)
-    : QDialog(parent), input_(std::move(input)), editors_(std::move(editors)), state_(categoryRentalDetailsState(input_)) {
+    : QDialog(parent),
+      input_(std::move(input)),
+      editors_(std::move(editors)),
+      state_(categoryRentalDetailsState(input_)) {
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("category-rental-details"));
     setWindowTitle(QStringLiteral("Тарифы и настройки: «") + toQString(input_.name) + QStringLiteral("»"));
     setModal(true);
-    setStyleSheet(
-        QStringLiteral("QDialog#category-rental-details { background: %1; }").arg(colorName(colors.surface)));
+    setStyleSheet(QStringLiteral("QDialog#category-rental-details { background: %1; }").arg(colorName(colors.surface)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
-    layout->addWidget(label(windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;")
-                                               .arg(colorName(colors.text))));
+    layout->addWidget(label(
+        windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;").arg(colorName(colors.text))));
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("rental-details-scroll"));
     scroll->setWidgetResizable(true);
@@ -172,9 +174,10 @@ void CategoryRentalDetailsDialog::rebuild() {
                                 mutedStyle));
         for (const CategoryPriceVariant& variant : state_.priceVariants) {
             const QString key = QStringLiteral("rental-details-variant-") + toQString(variant.id);
-            const std::string first = variant.tariffs.empty() ? std::string("нет тарифа")
-                                                              : tariffSummaryText(variant.tariffs.front());
-            const QString summary = QString::number(variant.bike_ids.size()) + QStringLiteral(" ед. · ") + toQString(first);
+            const std::string first =
+                variant.tariffs.empty() ? std::string("нет тарифа") : tariffSummaryText(variant.tariffs.front());
+            const QString summary =
+                QString::number(variant.bike_ids.size()) + QStringLiteral(" ед. · ") + toQString(first);
             QToolButton* pencil = pencilButton(QStringLiteral("Изменить особую цену"), key + QStringLiteral("-edit"));
             connect(pencil, &QToolButton::clicked, this, [this, variant] { editVariant(variant); });
             column->addWidget(editableRow(key, toQString(variant.name), summary, pencil));
@@ -207,8 +210,8 @@ void CategoryRentalDetailsDialog::editTariff(std::optional<TariffDefinition> tar
 void CategoryRentalDetailsDialog::editVariant(std::optional<CategoryPriceVariant> variant) {
     if (!editors_.priceVariantEditor) return;
     if (!state_.units) {
-        state_.units = editors_.unitsLoader ? orderedCategoryUnits(editors_.unitsLoader(input_.id))
-                                            : std::vector<CategoryUnit>();
+        state_.units =
+            editors_.unitsLoader ? orderedCategoryUnits(editors_.unitsLoader(input_.id)) : std::vector<CategoryUnit>();
     }
     const std::optional<std::string> changedId = variant ? std::optional<std::string>(variant->id) : std::nullopt;
     const std::optional<PriceVariantEditorAnswer> answer =

@@ -98,7 +98,8 @@ void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optio
     state.errorText.clear();
     std::vector<CategoryPriceVariant>& variants = state.priceVariants;
     const auto indexOf = [&](const std::string& id) {
-        return std::find_if(variants.begin(), variants.end(), [&](const CategoryPriceVariant& v) { return v.id == id; });
+        return std::find_if(variants.begin(), variants.end(),
+                            [&](const CategoryPriceVariant& v) { return v.id == id; });
     };
     if (answer.deleted) {
         if (changedId) {

@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::size_t kPhoneMatchDigits = 10;
 
-std::string digitsOf(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
-
 std::string lastDigits(const std::string& digits) { return digits.substr(digits.size() - kPhoneMatchDigits); }
 
 ClientRecord substituteClient(const RentalRecord& line) {
@@ -71,11 +63,11 @@ ClientRecord resolveRentalClient(const RentalRecord& line, const std::vector<Cli
     }
     // Phones match by their last ten digits, and only when both have that
     // many: a short fragment ("12") would otherwise match a stranger.
-    const std::string d = digitsOf(line.client_phone);
+    const std::string d = digitsOnly(line.client_phone);
     if (d.size() >= kPhoneMatchDigits) {
         for (const ClientRecord& client : clients) {
             const std::string own = trimText(client.phone_normalized).empty() ? client.phone : client.phone_normalized;
-            const std::string c = digitsOf(own);
+            const std::string c = digitsOnly(own);
             if (c.size() >= kPhoneMatchDigits && lastDigits(c) == lastDigits(d)) return client;
         }
     }
