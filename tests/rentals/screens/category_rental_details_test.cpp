@@ -88,7 +88,9 @@ TEST(TariffSummary, TextsAndNewCodes) {
         EXPECT_EQ(code.size(), 15U);
         EXPECT_TRUE(std::regex_match(code, form)) << code;
         codes.insert(code);
-        if (i < 20) EXPECT_NO_THROW(tariffDefinitionCopyWith(values, NurvRentalTariffAudience::standard, code));
+        if (i < 20) {
+            EXPECT_NO_THROW(tariffDefinitionCopyWith(values, NurvRentalTariffAudience::standard, code));
+        }
     }
     EXPECT_EQ(codes.size(), 1000U);
     values.base_duration_minutes = 10;

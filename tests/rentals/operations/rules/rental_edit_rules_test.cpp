@@ -1,6 +1,8 @@
+#include "category_registry_fixture.h"
 #include "core/base/errors.h"
 #include "local_time.h"
 #include "rentals/operations/rules/payment_composition.h"
+#include "rentals/operations/rules/rental_edit_flow_rules.h"
 #include "rentals/operations/rules/rental_edit_lock.h"
 #include "rentals/operations/rules/rental_edit_values.h"
 
@@ -157,6 +159,48 @@ TEST(RentalEditValues, InventoryItemForRental) {
     EXPECT_DOUBLE_EQ(substitute.price, 500);
     record.inventory_id.reset();
     EXPECT_EQ(inventoryItemForRental(record, {}).id, 40);
+}
+
+TEST(RentalEditFlowRules, CanEditRentals) {
+    EXPECT_FALSE(canEditRentals(nullptr));
+    LoginRecord login;
+    login.role = "cashier";
+    login.permissions = R"({"__complete":true,"rental":{"access":true,"edit":true}})";
+    EXPECT_TRUE(canEditRentals(&login));
+    login.permissions = R"({"__complete":true,"rental":{"access":false,"edit":true}})";
+    EXPECT_FALSE(canEditRentals(&login));
+    login.permissions = R"({"__complete":true,"clients":{"access":true,"edit":true}})";
+    EXPECT_FALSE(canEditRentals(&login));
+    login.role = "super_admin";
+    EXPECT_TRUE(canEditRentals(&login));
+}
+
+TEST(RentalEditFlowRules, PointAndEditedPrice) {
+    const std::vector<RentalPoint> points = {RentalPoint{1, "Центр", std::nullopt},
+                                             RentalPoint{2, "Парк", std::nullopt}};
+    RentalRecord record;
+    record.point_name = " парк ";
+    EXPECT_EQ(pointByIdOrCurrent(record, points, points.front())->id, 2);
+    record.point_name = "";
+    EXPECT_EQ(pointByIdOrCurrent(record, points, points.front())->id, 1);
+    EXPECT_FALSE(pointByIdOrCurrent(record, points, std::nullopt));
+
+    testing::ScopedCategoryRegistry registry(testing::sampleRegistry());
+    InventoryItemRecord adult;
+    adult.id = 3;
+    adult.name = "Stels";
+    adult.category = "adult";
+    RentalEditPriceTerms terms;
+    terms.hours = 1;
+    terms.halfHours = 1;
+    EXPECT_EQ(editedRentalDurationMinutes(terms), 90);
+    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::nullopt, Json::object()), 777);
+    terms.recalculate = true;
+    const Json payload = Json::parse(R"({"promotion":{"items":[{"item_id":"i1","discount_amount":"100,5"}]}})");
+    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::string("i1"), payload), 649.5);
+    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::string("i2"), payload), 750);
+    terms.clubCardApplied = true;
+    EXPECT_DOUBLE_EQ(itemPriceForEditedRental(terms, adult, 777, std::nullopt, payload), 600);
 }
 
 }  // namespace
