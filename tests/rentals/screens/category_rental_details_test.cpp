@@ -61,7 +61,7 @@ T* find(QWidget& dialog, const char* name) {
 
 QString errorText(QWidget& dialog) {
     auto* label = find<QLabel>(dialog, "rental-details-error");
-    return label ? label->text() : QString();
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 class CategoryRentalDetailsTest : public ::testing::Test {
@@ -71,7 +71,7 @@ protected:
 
 TEST(TariffSummary, TextsAndNewCodes) {
     EXPECT_EQ(tariffSummaryText(categoryTariff("ct_a", 90, 25050, 20000)), "90 мин · 250 ₽");
-    EXPECT_EQ(tariffSummaryText(categoryTariff("ct_a", 120, 60000, 50000)).substr(0, 5), "2 ч ·");
+    EXPECT_TRUE(tariffSummaryText(categoryTariff("ct_a", 120, 60000, 50000)).starts_with("2 ч · "));
     TariffDefinition days = categoryTariff("ct_a", 2880, 300000, 250000);
     EXPECT_EQ(tariffSummaryText(days), "2 сут · 3000 ₽");
     days.enabled = false;
@@ -83,6 +83,7 @@ TEST(TariffSummary, TextsAndNewCodes) {
     values.title = "Час";
     values.regular_price_kopecks = 50000;
     values.club_price_kopecks = 40000;
+    values.billing_mode = NurvRentalTariffBillingMode::fixedPeriod;
     for (int i = 0; i < 1000; ++i) {
         const std::string code = newCustomTariffCode();
         EXPECT_EQ(code.size(), 15U);
@@ -105,7 +106,7 @@ TEST_F(CategoryRentalDetailsTest, AccessoryQuantityChecks) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(find<QCheckBox>(dialog, "rental-details-prompt"), nullptr);
     EXPECT_EQ(find<QPushButton>(dialog, "rental-details-add-variant"), nullptr);
-    for (const char* bad : {"101", "-1", "две"}) {
+    for (const char* bad : {"101", "-1", "ab"}) {
         auto* field = find<QLineEdit>(dialog, "rental-details-included");
         ASSERT_NE(field, nullptr);
         field->clear();
@@ -162,6 +163,7 @@ TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
     values.base_duration_minutes = 120;
     values.regular_price_kopecks = 80000;
     values.club_price_kopecks = 70000;
+    values.billing_mode = NurvRentalTariffBillingMode::fixedPeriod;
     CategoryRentalDetailsEditors editors;
     editors.tariffEditor = [&](bool main, NurvRentalTariffAudience,
                                const std::optional<TariffDefinition>& tariff) -> std::optional<TariffEditorAnswer> {
@@ -235,7 +237,8 @@ TEST_F(CategoryRentalDetailsTest, AUnitGivenToASecondSpecialPriceLeavesTheFirst)
     auto* prompt = find<QCheckBox>(dialog, "rental-details-prompt");
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->isChecked());
-    QTest::mouseClick(prompt, Qt::LeftButton);
+    prompt->setFocus();
+    QTest::keyClick(prompt, Qt::Key_Space);
     QTest::mouseClick(find<QPushButton>(dialog, "rental-details-done"), Qt::LeftButton);
     ASSERT_TRUE(dialog.answer());
     EXPECT_EQ(dialog.answer()->at("equipment_prompt_enabled"), Json(false));

@@ -63,7 +63,7 @@ QWidget* editableRow(const QString& key, const QString& title, const QString& su
 }
 
 QPushButton* addButton(const QString& text, const QString& objectName) {
-    auto* button = new QPushButton(QStringLiteral("＋ ") + text);
+    auto* button = new QPushButton(QStringLiteral("+ ") + text);
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                          "text-align: left; padding: 6px 4px; } QPushButton:disabled { color: %2; }")
@@ -195,6 +195,8 @@ void CategoryRentalDetailsDialog::rebuild() {
     }
     column->addStretch();
     column_->addWidget(body_);
+    // A widget added to a dialog already on screen stays hidden until shown.
+    body_->show();
 }
 
 void CategoryRentalDetailsDialog::editTariff(std::optional<TariffDefinition> tariff) {
