@@ -1,7 +1,9 @@
 #include "rentals/operations/rules/equipment_prompt_rules.h"
 
 #include "cache/records/projections/inventory_category_registry.h"
+#include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/bike_availability.h"
+#include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 
 namespace nurv {
@@ -41,6 +43,22 @@ bool isEquipmentCandidate(const InventoryItemRecord& bike, const std::set<std::s
     if (!registry) return false;
     const std::optional<InventoryCategory> entry = findCategoryRegistryEntry(*registry, bike.category);
     return entry && entry->parent_category_id && parentCategories.count(*entry->parent_category_id) > 0;
+}
+
+std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& form) {
+    std::set<std::string> parents;
+    for (const InventoryItemRecord& item : equipmentPromptMainItems(form)) parents.insert(item.category);
+    std::vector<InventoryItemRecord> candidates;
+    for (const InventoryItemRecord& bike : bikesAtFormPoint(form)) {
+        if (isEquipmentCandidate(bike, parents)) candidates.push_back(bike);
+    }
+    return candidates;
+}
+
+double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
+                               const InventoryItemRecord& item) {
+    return computeRentalItemPrice(client, formDurationMinutes(form.start, form.end, form.tariffKind), item,
+                                  form.tariffKind, clubCardApplied);
 }
 
 std::vector<InventoryItemRecord> itemsAfterEquipmentPrompt(const NewRentalFormValues& form,

@@ -21,6 +21,12 @@ std::vector<InventoryItemRecord> takeItemsNeedingEquipmentPrompt(const NewRental
 std::vector<InventoryItemRecord> equipmentPromptMainItems(const NewRentalFormValues& form);
 // A bike at the form's point whose category's parent is one of the parents.
 bool isEquipmentCandidate(const InventoryItemRecord& bike, const std::set<std::string>& parentCategories);
+// The bikes at the form's point that are extras of the main items' categories.
+std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& form);
+// The price the prompt shows for an extra: the form's client, length, tariff
+// kind and club card choice.
+double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
+                               const InventoryItemRecord& item);
 // The main items followed by the returned extras that are free in the form.
 std::vector<InventoryItemRecord> itemsAfterEquipmentPrompt(const NewRentalFormValues& form,
                                                            const std::vector<InventoryItemRecord>& returned);
