@@ -1,8 +1,10 @@
 #include "category_registry_fixture.h"
+#include "core/base/errors.h"
 #include "local_time.h"
 #include "rentals/screens/initial/booking_initial_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/initial/rental_edit_dialog_initial_state.h"
+#include "rentals/screens/initial/rental_edit_dialog_opening.h"
 
 #include "support/fake_clock.h"
 
@@ -280,6 +282,46 @@ TEST(BookingInitial, NewBookingForm) {
     EXPECT_EQ(state.end, localAt(2026, 5, 1, 11, 30));
     EXPECT_EQ(state.tariffKind, "hourly");
     EXPECT_EQ(state.prepaymentMethod, "");
+}
+
+TEST(RentalEditDialogOpening, EditAndCardInputs) {
+    RentalRecord open = lead("2026-05-01 10:00", std::nullopt);
+    RentalRecord closed = open;
+    closed.id = 12;
+    closed.status = "closed";
+    RentalEditWorkspace workspace;
+    ClientRecord filtered;
+    filtered.id = 3;
+    workspace.filteredClients = {filtered};
+    workspace.busy = true;
+    const RentalEditRights rights{true, false, true};
+    const Json payload = Json::parse(R"({"paid_amount":"1500,5","deposit_status":"held","deposit_amount":500})");
+    RentalEditDialogOpening edit = rentalEditDialogOpeningForEdit({open}, workspace, rights, payload, {}, nullptr);
+    EXPECT_TRUE(edit.editing);
+    EXPECT_FALSE(edit.readOnlyCard);
+    EXPECT_TRUE(edit.startTimeEditable);
+    EXPECT_TRUE(edit.correctionMode);
+    EXPECT_TRUE(edit.shellBusy);
+    ASSERT_EQ(edit.clients.size(), 1U);  // the filtered list while the full one is empty
+    EXPECT_DOUBLE_EQ(*edit.storedPaidAmount, 1500.5);
+    EXPECT_EQ(edit.storedComment, "");
+    EXPECT_EQ(edit.storedDeposit->status, "held");
+    edit = rentalEditDialogOpeningForEdit({open, closed}, workspace, rights, std::nullopt, {}, nullptr);
+    EXPECT_FALSE(edit.paymentEditable);
+    EXPECT_FALSE(edit.storedPaidAmount);
+    EXPECT_FALSE(edit.storedDeposit);
+    try {
+        rentalEditDialogOpeningForEdit({open}, workspace, rights, Json{{"paid_amount", "-1"}}, {}, nullptr);
+        FAIL();
+    } catch (const StateError& error) {
+        EXPECT_STREQ(error.what(), "Оплаченная сумма проката в кэше некорректна.");
+    }
+    const RentalEditDialogOpening card = rentalEditDialogOpeningForCard({closed}, workspace);
+    EXPECT_TRUE(card.readOnlyCard);
+    EXPECT_FALSE(card.editing);
+    EXPECT_TRUE(card.startTimeEditable);
+    EXPECT_FALSE(card.superAdministrator);
+    EXPECT_FALSE(card.compositionEditor);
 }
 
 }  // namespace
