@@ -200,7 +200,7 @@ TEST_F(CategoryRentalDetailsTest, TariffEditorAnswersAreMerged) {
     EXPECT_EQ(dialog.state().tariffs.size(), 2U);
 }
 
-TEST_F(CategoryRentalDetailsTest, AUnitGivenToASecondSpecialPriceLeavesTheFirst) {
+TEST_F(CategoryRentalDetailsTest, AUnitGivenToASecondPriceVariantLeavesTheFirst) {
     int loads = 0;
     std::map<std::string, std::string> owners;
     CategoryRentalDetailsEditors editors;
@@ -227,7 +227,7 @@ TEST_F(CategoryRentalDetailsTest, AUnitGivenToASecondSpecialPriceLeavesTheFirst)
     EXPECT_EQ(owners.at(kUnitA), "Премиум");
     const std::vector<CategoryPriceVariant>& variants = dialog.state().priceVariants;
     ASSERT_EQ(variants.size(), 2U);
-    EXPECT_TRUE(variants[0].bike_ids.empty());  // the first special price stays, with no units
+    EXPECT_TRUE(variants[0].bike_ids.empty());  // the first price variant stays, with no units
     EXPECT_EQ(variants[1].bike_ids.size(), 2U);
     QTest::mouseClick(find<QToolButton>(dialog, "rental-details-variant-pv_0123456789ab-edit"), Qt::LeftButton);
     flushDeletes();

@@ -1,6 +1,6 @@
 #pragma once
 // The category rental details dialog: the tariffs of one inventory category
-// and either its equipment prompt and special prices (a main category) or
+// and either its equipment prompt and price variants (a main category) or
 // the number of its items included free (an accessory). It edits a working
 // copy and answers with one settings map on "Готово".
 

@@ -1,7 +1,7 @@
 #pragma once
 // The working copy that the category rental details dialog edits: tariffs,
-// the equipment prompt, the free quantity of an accessory, special prices;
-// the merging of the tariff and special price editors' answers, and the
+// the equipment prompt, the free quantity of an accessory, price variants;
+// the merging of the tariff and price variant editors' answers, and the
 // settings map the dialog answers with.
 
 #include "cache/records/projections/inventory_category_registry.h"
@@ -43,8 +43,8 @@ struct PriceVariantEditorAnswer {
     bool deleted = false;
     CategoryPriceVariant variant;
 };
-// (variant or none, tariffs, audience, units, unit id -> name of the special
-// price that holds it) -> answer, none when cancelled.
+// (variant or none, tariffs, audience, units, unit id -> name of the price
+// variant that holds it) -> answer, none when cancelled.
 using PriceVariantEditor = std::function<std::optional<PriceVariantEditorAnswer>(
     const std::optional<CategoryPriceVariant>&, const std::vector<TariffDefinition>&, NurvRentalTariffAudience,
     const std::vector<CategoryUnit>&, const std::map<std::string, std::string>&)>;
