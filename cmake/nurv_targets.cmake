@@ -37,6 +37,12 @@ endfunction()
 function(nurv_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # A nested folder with a CMakeLists.txt of its own holds its own tests.
+  file(GLOB_RECURSE own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list_file IN LISTS own_lists)
+    get_filename_component(tests_dir "${list_file}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${tests_dir}/")
+  endforeach()
   add_executable(${name} ${sources})
   # Fixtures shared by an area's tests sit at its root and are included
   # by their bare names.

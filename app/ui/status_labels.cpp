@@ -33,18 +33,24 @@ std::string statusLabel(const std::string& domain, const std::string& key, const
     return defaultText;
 }
 
+std::optional<StatusStageLabel> findStatusLabelEntry(const StatusLabelTable& labels, const std::string& domain,
+                                                     const std::optional<std::string>& rawValue) {
+    const std::string value = toLowerText(trimText(rawValue.value_or(std::string())));
+    if (value.empty()) return std::nullopt;
+    for (const StatusStageLabel& entry : statusLabelEntries(labels, domain)) {
+        if (entry.stage == value || std::find(entry.codes.begin(), entry.codes.end(), value) != entry.codes.end()) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string statusLabelInDomain(const std::string& domain, const std::optional<std::string>& rawValue,
                                 const std::string& defaultText) {
     const StatusLabelTable& labels = currentStatusLabelTable();
     if (!labels.active) return defaultText;
-    const std::string value = toLowerText(trimText(rawValue.value_or(std::string())));
-    if (value.empty()) return defaultText;
-    for (const StatusStageLabel& entry : statusLabelEntries(labels, domain)) {
-        if (entry.stage == value || std::find(entry.codes.begin(), entry.codes.end(), value) != entry.codes.end()) {
-            return entry.title;
-        }
-    }
-    return defaultText;
+    const std::optional<StatusStageLabel> entry = findStatusLabelEntry(labels, domain, rawValue);
+    return entry ? entry->title : defaultText;
 }
 
 }  // namespace nurv

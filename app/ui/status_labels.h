@@ -28,6 +28,11 @@ void setStatusLabelTable(StatusLabelTable table);
 // The entries of a domain in catalogue order; empty for an absent domain.
 const std::vector<StatusStageLabel>& statusLabelEntries(const StatusLabelTable& table, const std::string& domain);
 
+// The first entry of the domain whose codes hold the raw value trimmed and
+// lower-cased, or whose stage equals it exactly; none for a blank value.
+std::optional<StatusStageLabel> findStatusLabelEntry(const StatusLabelTable& table, const std::string& domain,
+                                                     const std::optional<std::string>& rawValue);
+
 // The title of the first entry whose stage equals the key exactly.
 std::string statusLabel(const std::string& domain, const std::string& key, const std::string& defaultText);
 // The title of the first entry whose codes hold, or whose stage equals, the

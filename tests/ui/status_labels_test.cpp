@@ -57,5 +57,15 @@ TEST_F(StatusLabelsTest, LookupsTable) {
     EXPECT_TRUE(statusLabelEntries(currentStatusLabelTable(), "repair").empty());
 }
 
+TEST_F(StatusLabelsTest, FindEntryReadsTheTableItIsGiven) {
+    const StatusLabelTable table = rentalTable(false);
+    ASSERT_TRUE(findStatusLabelEntry(table, "rental", std::string(" CANCELLED ")));
+    EXPECT_EQ(findStatusLabelEntry(table, "rental", std::string(" CANCELLED "))->title, "Аннулирован");
+    EXPECT_FALSE(findStatusLabelEntry(table, "rental", std::string("closed now")));
+    EXPECT_EQ(findStatusLabelEntry(table, "rental", std::string("closed"))->stage, "Closed Now");
+    EXPECT_FALSE(findStatusLabelEntry(table, "rental", std::string(" ")));
+    EXPECT_FALSE(findStatusLabelEntry(table, "booking", std::string("overdue")));
+}
+
 }  // namespace
 }  // namespace nurv

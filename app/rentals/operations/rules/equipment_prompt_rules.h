@@ -1,0 +1,34 @@
+#pragma once
+// Which chosen items the new-rental form asks extras for (helmets, seats and
+// other items of sub-categories), once per item and form, and which bikes
+// at the form's point are such extras.
+
+#include "rentals/operations/rules/rental_form_bikes.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// Not yet prompted, its category has the prompt on, and an enabled category
+// names it as parent.
+bool needsEquipmentPrompt(const InventoryItemRecord& item, const std::set<std::string>& promptedKeys);
+// The selected items that need the prompt; their keys join the prompted keys.
+std::vector<InventoryItemRecord> takeItemsNeedingEquipmentPrompt(const NewRentalFormValues& form,
+                                                                 std::set<std::string>& promptedKeys);
+// The selected items that are not extras.
+std::vector<InventoryItemRecord> equipmentPromptMainItems(const NewRentalFormValues& form);
+// A bike at the form's point whose category's parent is one of the parents.
+bool isEquipmentCandidate(const InventoryItemRecord& bike, const std::set<std::string>& parentCategories);
+// The bikes at the form's point that are extras of the main items' categories.
+std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& form);
+// The price the prompt shows for an extra: the form's client, length, tariff
+// kind and club card choice.
+double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
+                               const InventoryItemRecord& item);
+// The main items followed by the returned extras that are free in the form.
+std::vector<InventoryItemRecord> itemsAfterEquipmentPrompt(const NewRentalFormValues& form,
+                                                           const std::vector<InventoryItemRecord>& returned);
+
+}  // namespace nurv

@@ -1,0 +1,75 @@
+#include "rentals/operations/rules/payment_composition.h"
+
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_double.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/rules/rule_words.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+double amountOf(const Json& element) {
+    const auto it = element.find("amount");
+    if (it == element.end()) return 0;
+    if (it->is_number()) return it->get<double>();
+    if (!it->is_string()) return 0;
+    std::string text = it->get<std::string>();
+    std::replace(text.begin(), text.end(), ',', '.');
+    return parseDecimalReal(text).value_or(0);
+}
+
+}  // namespace
+
+bool isPaymentCompositionMethod(const std::string& code) {
+    return isWordOf(code, {"cash", "card", "transfer", "client_balance"});
+}
+
+std::optional<std::vector<PaymentMethodAmount>> parsePaymentComposition(const Json& value, double expectedTotal) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<PaymentMethodAmount> parts;
+    std::set<std::string> seen;
+    std::int64_t totalKopecks = 0;
+    for (const Json& element : value) {
+        if (!element.is_object()) return std::nullopt;
+        const auto method = element.find("payment_method");
+        const std::string code = method == element.end() ? std::string() : lowerTrim(valueTextForm(*method));
+        if (!isPaymentCompositionMethod(code) || !seen.insert(code).second) return std::nullopt;
+        const double amount = amountOf(element);
+        if (!std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
+        const std::int64_t kopecks = moneyKopecks(amount);
+        totalKopecks += kopecks;
+        parts.push_back({code, kopecksToRoubles(kopecks)});
+    }
+    if (!sameMoney(kopecksToRoubles(totalKopecks), expectedTotal)) return std::nullopt;
+    std::sort(parts.begin(), parts.end(), [](const PaymentMethodAmount& a, const PaymentMethodAmount& b) {
+        return a.payment_method < b.payment_method;
+    });
+    return parts;
+}
+
+std::optional<std::string> dominantTopUpMethod(const std::vector<PaymentMethodAmount>& before,
+                                               const std::vector<PaymentMethodAmount>& after) {
+    std::map<std::string, double> previous;
+    for (const PaymentMethodAmount& entry : before) previous[lowerTrim(entry.payment_method)] = entry.amount;
+    std::optional<std::string> best;
+    double bestGrowth = 0;
+    for (const PaymentMethodAmount& entry : after) {
+        const std::string code = lowerTrim(entry.payment_method);
+        const auto it = previous.find(code);
+        const double growth = entry.amount - (it == previous.end() ? 0.0 : it->second);
+        if (growth - bestGrowth > kMoneyTolerance) {
+            best = code;
+            bestGrowth = growth;
+        }
+    }
+    if (best && isPaymentCompositionMethod(*best)) return best;
+    return std::nullopt;
+}
+
+}  // namespace nurv

@@ -1,0 +1,73 @@
+#include "rentals/operations/rules/payment_methods.h"
+
+#include "core/base/text.h"
+#include "rentals/operations/rules/rule_words.h"
+
+namespace nurv {
+
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+bool isMeaningfulChoice(std::string_view text) {
+    const std::string t = trimText(text);
+    if (t.empty() || t == "-" || t == "—") return false;
+    return !isWordOf(toLowerText(t), {"не выбрано", "не указан", "не указано", "not selected"});
+}
+
+std::string paymentMethodLabel(const std::optional<std::string>& text) {
+    const std::string t = trimText(text.value_or(std::string()));
+    const std::string l = toLowerText(t);
+    if (t.empty()) return "Наличные";
+    if (l == "cash" || contains(l, "нал") || contains(t, "РќР°Р»") || contains(t, "Р\u00A0Сњ")) return "Наличные";
+    // Transfer words come first: "перевод на карту" is a transfer, not a card payment.
+    if (l == "transfer" || contains(l, "перев") || contains(t, "РџРµСЂ") || contains(t, "Р\u00A0Сџ")) return "Перевод";
+    if (l == "card" || contains(l, "карт") || contains(t, "РљР°СЂ") || contains(t, "Р\u00A0С™")) return "Карта";
+    if (l == "balance" || l == "client_balance" || contains(l, "баланс")) return "Баланс";
+    return t;
+}
+
+std::string paymentMethodCode(const std::optional<std::string>& value, const std::string& fallback) {
+    const std::string t = trimText(value.value_or(std::string()));
+    if (t.empty()) return fallback;
+    const std::string label = paymentMethodLabel(t);
+    if (label == "Карта") return "card";
+    if (label == "Перевод") return "transfer";
+    if (label == "Наличные") return "cash";
+    return fallback;
+}
+
+bool isUnpaidPaymentStatus(std::string_view status) {
+    const std::string s = lowerTrim(status);
+    return isWordOf(s, {"unpaid", "partial", "partially_paid", "payment_pending"}) || contains(s, "не опла");
+}
+
+std::string normalizePaymentMethodCode(std::string_view word) {
+    const std::string l = lowerTrim(word);
+    if (l.empty()) return {};
+    if (l == "online" || l == "онлайн") return "online";
+    const std::string label = paymentMethodLabel(std::string(word));
+    if (label == "Наличные") return "cash";
+    if (label == "Карта") return "card";
+    if (label == "Перевод") return "transfer";
+    if (label == "Баланс") return "balance";
+    return {};
+}
+
+std::string paymentMethodRussianLabel(std::string_view word) {
+    const std::string code = normalizePaymentMethodCode(word);
+    if (code == "cash") return "Наличные";
+    if (code == "card") return "Карта";
+    if (code == "transfer") return "Перевод";
+    if (code == "balance") return "Баланс";
+    if (code == "online") return "Онлайн";
+    return trimText(word);
+}
+
+std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback) {
+    return fallback.empty() ? trimText(word) : fallback;
+}
+
+}  // namespace nurv

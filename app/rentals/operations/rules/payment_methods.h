@@ -1,0 +1,33 @@
+#pragma once
+// Payment words of the rental dialogs reduced to four labels and three codes:
+// codes, Russian words and Russian words whose UTF-8 bytes were once read
+// as cp1251 all name the same method.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+// False for the texts that stand for nothing chosen ("", "-", "—",
+// "не выбрано", "не указан", "не указано", "not selected").
+bool isMeaningfulChoice(std::string_view text);
+// "Наличные" (also for the empty text), "Перевод", "Карта", "Баланс", else
+// the text trimmed. Transfer words are tested before card words, so
+// "перевод на карту" is a transfer.
+std::string paymentMethodLabel(const std::optional<std::string>& text);
+// "cash", "card", "transfer" by the label of the value, else the fallback.
+std::string paymentMethodCode(const std::optional<std::string>& value, const std::string& fallback);
+bool isUnpaidPaymentStatus(std::string_view status);
+
+// The method code of a word or label: "cash", "card", "transfer",
+// "balance", "online"; empty for blank and unknown words.
+std::string normalizePaymentMethodCode(std::string_view word);
+// The Russian label of a known method ("Наличные", "Карта", "Перевод",
+// "Баланс", "Онлайн"), else the word trimmed.
+std::string paymentMethodRussianLabel(std::string_view word);
+// No payment method label settings exist in this build: the fallback, or
+// the word trimmed when the fallback is empty.
+std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback);
+
+}  // namespace nurv

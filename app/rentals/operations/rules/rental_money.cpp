@@ -1,0 +1,62 @@
+#include "rentals/operations/rules/rental_money.h"
+
+#include "core/base/errors.h"
+#include "core/base/value_text_form.h"
+#include "core/json/lenient_double.h"
+#include "core/text/money_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace nurv {
+
+std::int64_t moneyKopecks(double amount) { return std::llround(roundMoney2(amount) * 100.0); }
+
+double kopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
+
+double exactMoney(double amount) { return kopecksToRoubles(moneyKopecks(amount)); }
+
+// The slack absorbs the binary error of the subtraction, so that amounts
+// 0.004 apart in decimal (500.00 and 500.004) count as equal.
+bool sameMoney(double a, double b) { return std::fabs(a - b) <= kMoneyTolerance + 1e-9; }
+
+std::string formatEditAmount(double x) {
+    const std::int64_t kopecks = moneyKopecks(x);
+    const std::int64_t whole = std::llabs(kopecks) / 100;
+    const std::int64_t cents = std::llabs(kopecks) % 100;
+    char buffer[64];
+    const char* sign = kopecks < 0 ? "-" : "";
+    if (cents == 0) {
+        std::snprintf(buffer, sizeof buffer, "%s%lld", sign, static_cast<long long>(whole));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", sign, static_cast<long long>(whole),
+                      static_cast<long long>(cents));
+    }
+    return buffer;
+}
+
+double subtractRentalDiscount(double price, double discount) {
+    if (!std::isfinite(price) || !std::isfinite(discount) || price < 0 || discount < 0) {
+        throw StateError("Некорректный расчёт скидки проката.");
+    }
+    const std::int64_t left = moneyKopecks(price) - moneyKopecks(discount);
+    return kopecksToRoubles(left > 0 ? left : 0);
+}
+
+double requireCachedNonNegativeNumber(const Json& value, const std::string& label) {
+    std::optional<double> number;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else {
+        std::string text = valueTextForm(value);
+        for (char& c : text) {
+            if (c == ',') c = '.';
+        }
+        number = parseDecimalReal(text);
+    }
+    if (!number || !std::isfinite(*number) || *number < 0) throw StateError(label + " в кэше некорректна.");
+    return *number;
+}
+
+}  // namespace nurv

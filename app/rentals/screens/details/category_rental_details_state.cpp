@@ -1,0 +1,162 @@
+#include "rentals/screens/details/category_rental_details_state.h"
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/base/value_text_form.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::int64_t kMissingInventoryNumber = 1073741824;
+
+std::optional<std::int64_t> parseWholeNumber(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+CategoryRentalDetailsState categoryRentalDetailsState(const CategoryRentalDetailsInput& input) {
+    CategoryRentalDetailsState state;
+    const Json& settings = input.settings;
+    if (!settings.is_object()) return state;
+    if (const auto it = settings.find("tariffs"); it != settings.end() && it->is_array()) {
+        for (const Json& tariff : *it) state.tariffs.push_back(parseTariffDefinition(tariff));
+    }
+    if (const auto it = settings.find("equipment_prompt_enabled"); it != settings.end() && it->is_boolean()) {
+        state.equipmentPrompt = it->get<bool>();
+    }
+    if (const auto it = settings.find("included_quantity"); it != settings.end() && !it->is_null()) {
+        state.includedQuantityText = valueTextForm(*it);
+    }
+    if (const auto it = settings.find("price_variants"); it != settings.end() && it->is_array()) {
+        for (const Json& variant : *it) state.priceVariants.push_back(parseCategoryPriceVariant(variant));
+    }
+    return state;
+}
+
+std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units) {
+    std::erase_if(units, [](const CategoryUnit& unit) { return unit.id.empty(); });
+    std::stable_sort(units.begin(), units.end(), [](const CategoryUnit& a, const CategoryUnit& b) {
+        return a.inventory_number.value_or(kMissingInventoryNumber) <
+               b.inventory_number.value_or(kMissingInventoryNumber);
+    });
+    return units;
+}
+
+void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
+                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer) {
+    std::optional<TariffDefinition> result;
+    if (!answer.deleted) {
+        try {
+            const NurvRentalTariffAudience audience =
+                changed ? changed->audience : tariffAudienceForCategoryKind(input.id);
+            const std::string code = changed ? changed->id : newCustomTariffCode();
+            result = tariffDefinitionCopyWith(answer.values, audience, code, changed ? changed->enabled : true);
+        } catch (const AppError& error) {
+            state.errorText = std::string("Тариф не сохранён: ") + error.what();
+            return;
+        } catch (const TariffDefinitionInvalid&) {
+            state.errorText = "Тариф не сохранён: значения тарифа некорректны.";
+            return;
+        }
+    }
+    state.errorText.clear();
+    auto found = changed ? std::find(state.tariffs.begin(), state.tariffs.end(), *changed) : state.tariffs.end();
+    if (answer.deleted) {
+        if (found != state.tariffs.end()) state.tariffs.erase(found);
+        return;
+    }
+    if (found == state.tariffs.end()) {
+        state.tariffs.push_back(*result);
+    } else {
+        *found = *result;
+    }
+}
+
+std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsState& state,
+                                                    const std::optional<std::string>& changedId) {
+    std::map<std::string, std::string> owners;
+    for (const CategoryPriceVariant& variant : state.priceVariants) {
+        if (changedId && variant.id == *changedId) continue;
+        for (const std::string& unit : variant.bike_ids) owners.emplace(unit, variant.name);
+    }
+    return owners;
+}
+
+void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optional<std::string>& changedId,
+                             const PriceVariantEditorAnswer& answer) {
+    state.errorText.clear();
+    std::vector<CategoryPriceVariant>& variants = state.priceVariants;
+    const auto indexOf = [&](const std::string& id) {
+        return std::find_if(variants.begin(), variants.end(),
+                            [&](const CategoryPriceVariant& v) { return v.id == id; });
+    };
+    if (answer.deleted) {
+        if (changedId) {
+            if (const auto it = indexOf(*changedId); it != variants.end()) variants.erase(it);
+        }
+        return;
+    }
+    const CategoryPriceVariant& returned = answer.variant;
+    const std::set<std::string> taken(returned.bike_ids.begin(), returned.bike_ids.end());
+    for (CategoryPriceVariant& other : variants) {
+        if (other.id == returned.id) continue;
+        std::vector<std::string> left;
+        for (const std::string& unit : other.bike_ids) {
+            if (taken.count(unit) == 0) left.push_back(unit);
+        }
+        if (left.size() != other.bike_ids.size()) {
+            other = makeCategoryPriceVariant(other.id, other.name, other.tariffs, std::move(left));
+        }
+    }
+    const auto at = changedId ? indexOf(*changedId) : indexOf(returned.id);
+    if (at == variants.end()) {
+        variants.push_back(returned);
+    } else {
+        *at = returned;
+    }
+}
+
+std::optional<Json> saveCategoryRentalDetails(CategoryRentalDetailsState& state,
+                                              const CategoryRentalDetailsInput& input) {
+    const bool accessory = input.parentCategoryId.has_value();
+    std::optional<std::int64_t> included;
+    const std::string quantity = trimText(state.includedQuantityText);
+    if (accessory && !quantity.empty()) {
+        included = parseWholeNumber(quantity);
+        if (!included || *included < 0 || *included > 100) {
+            state.errorText = "Бесплатно — от 0 до 100 штук.";
+            return std::nullopt;
+        }
+    }
+    if (std::none_of(state.tariffs.begin(), state.tariffs.end(), [](const TariffDefinition& t) { return t.enabled; })) {
+        state.errorText = "Нужен хотя бы один действующий тариф.";
+        return std::nullopt;
+    }
+    Json tariffs = Json::array();
+    for (const TariffDefinition& tariff : state.tariffs) tariffs.push_back(tariffDefinitionToJson(tariff));
+    Json settings = Json::object();
+    settings["tariffs"] = tariffs;
+    settings["equipment_prompt_enabled"] = !accessory && state.equipmentPrompt ? Json(*state.equipmentPrompt) : Json();
+    settings["included_quantity"] = included ? Json(*included) : Json();
+    Json variants = Json::array();
+    if (!accessory) {
+        for (const CategoryPriceVariant& variant : state.priceVariants) {
+            variants.push_back(categoryPriceVariantToJson(variant));
+        }
+    }
+    settings["price_variants"] = variants;
+    return settings;
+}
+
+}  // namespace nurv

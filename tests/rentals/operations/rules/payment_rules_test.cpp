@@ -1,0 +1,146 @@
+#include "core/base/errors.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_deposits.h"
+#include "rentals/operations/rules/rental_money.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace nurv {
+namespace {
+
+TEST(PaymentMethods, MeaningfulChoice) {
+    const std::pair<const char*, bool> rows[] = {{"", false},           {"  -  ", false},     {"—", false},
+                                                 {"Не выбрано", false}, {"не указан", false}, {"NOT SELECTED", false},
+                                                 {"Карта", true},       {"--", true}};
+    for (const auto& [text, expected] : rows) EXPECT_EQ(isMeaningfulChoice(text), expected) << text;
+}
+
+TEST(PaymentMethods, Labels) {
+    const std::pair<std::optional<std::string>, const char*> rows[] = {
+        {std::nullopt, "Наличные"},
+        {std::string(""), "Наличные"},
+        {std::string(" CASH "), "Наличные"},
+        {std::string("наличными"), "Наличные"},
+        {std::string("РќР°Р»РёС‡РЅС‹Рµ"), "Наличные"},
+        {std::string("Р\u00A0СњР°Р»"), "Наличные"},
+        {std::string("Картой"), "Карта"},
+        {std::string("РљР°СЂС‚Р°"), "Карта"},
+        {std::string("Р\u00A0С™"), "Карта"},
+        {std::string("transfer"), "Перевод"},
+        {std::string("РџРµСЂРµРІРѕРґ"), "Перевод"},
+        {std::string("Р\u00A0Сџ"), "Перевод"},
+        {std::string("перевод на карту"), "Перевод"},
+        {std::string("client_balance"), "Баланс"},
+        {std::string("С баланса"), "Баланс"},
+        {std::string(" QR "), "QR"},
+    };
+    for (const auto& [text, expected] : rows) EXPECT_EQ(paymentMethodLabel(text), expected) << text.value_or("<none>");
+}
+
+TEST(PaymentMethods, Codes) {
+    EXPECT_EQ(paymentMethodCode(std::string("Баланс"), "cash"), "cash");
+    EXPECT_EQ(paymentMethodCode(std::string(""), "card"), "card");
+    EXPECT_EQ(paymentMethodCode(std::nullopt, "transfer"), "transfer");
+    // Transfer words are tested before card words.
+    EXPECT_EQ(paymentMethodCode(std::string("перевод на карту"), "cash"), "transfer");
+    EXPECT_EQ(paymentMethodCode(std::string("Картой"), "cash"), "card");
+    EXPECT_EQ(paymentMethodCode(std::string("QR"), "cash"), "cash");
+    EXPECT_EQ(normalizePaymentMethodCode("наличные"), "cash");
+    EXPECT_EQ(normalizePaymentMethodCode("Онлайн"), "online");
+    EXPECT_EQ(normalizePaymentMethodCode("бонусы"), "");
+    EXPECT_EQ(normalizePaymentMethodCode(" "), "");
+    EXPECT_EQ(paymentMethodRussianLabel("card"), "Карта");
+    EXPECT_EQ(paymentMethodRussianLabel(" бонусы "), "бонусы");
+}
+
+TEST(PaymentMethods, UnpaidStatuses) {
+    EXPECT_TRUE(isUnpaidPaymentStatus("Не оплачен"));
+    EXPECT_FALSE(isUnpaidPaymentStatus("paid"));
+    EXPECT_TRUE(isUnpaidPaymentStatus("PARTIAL "));
+    EXPECT_TRUE(isUnpaidPaymentStatus("payment_pending"));
+    EXPECT_FALSE(isUnpaidPaymentStatus(""));
+}
+
+RentalRecord line(double price, const std::string& depositStatus = "none", double deposit = 0,
+                  const std::string& method = "") {
+    RentalRecord record;
+    record.price = price;
+    record.deposit_status = depositStatus;
+    record.deposit_amount = deposit;
+    record.deposit_method = method;
+    return record;
+}
+
+TEST(RentalDeposits, StatusesLinesAndTotals) {
+    EXPECT_EQ(normaliseDepositStatus("Held"), "held");
+    EXPECT_EQ(normaliseDepositStatus(" forfeited "), "forfeited");
+    EXPECT_EQ(normaliseDepositStatus("refunded"), "none");
+    EXPECT_FALSE(heldDepositLine({line(100, "held", 0)}));
+    const auto held = heldDepositLine({line(100, "returned", 500), line(200, " HELD ", 300, "card")});
+    ASSERT_TRUE(held);
+    EXPECT_DOUBLE_EQ(held->price, 200);
+    EXPECT_DOUBLE_EQ(rentalLinesTotal({line(500), line(-20), line(0.5)}), 500.5);
+}
+
+TEST(RentalDeposits, CloseAndPartialReturnDialogsOpenWith) {
+    CloseRentalDialogInitialValues values = closeRentalDialogInitialValues({line(100, "held", 0)}, 1499.5, " Карта ");
+    EXPECT_EQ(values.priceBasis, ClosePriceBasis::planned);
+    EXPECT_EQ(values.paymentMethod, "Карта");
+    EXPECT_EQ(values.customAmount, "1499.5");
+    EXPECT_EQ(values.depositReturnMethod, "cash");
+    EXPECT_TRUE(values.unpaidNote.empty());
+    EXPECT_TRUE(values.depositWithheldNote.empty());
+    values = closeRentalDialogInitialValues({line(100, "held", 500, " Transfer ")}, 1500, "Не выбрано");
+    EXPECT_EQ(values.paymentMethod, "");
+    EXPECT_EQ(values.customAmount, "1500");
+    EXPECT_EQ(values.depositReturnMethod, "transfer");
+    values = closeRentalDialogInitialValues({line(100, "held", 500, "Наличные")}, 0, "");
+    EXPECT_EQ(values.depositReturnMethod, "cash");
+    const PartialReturnDialogInitialValues partial;
+    EXPECT_EQ(partial.reason, "");
+    EXPECT_EQ(partial.amount, "0");
+}
+
+TEST(RentalMoney, FormatEditAmount) {
+    const std::pair<double, const char*> rows[] = {{1499.499, "1499.50"}, {0.004, "0"},    {12, "12"},
+                                                   {1500, "1500"},        {1.005, "1.01"}, {-2.675, "-2.68"},
+                                                   {0.1, "0.10"},         {-0.001, "0"}};
+    for (const auto& [x, expected] : rows) EXPECT_EQ(formatEditAmount(x), expected) << x;
+}
+
+TEST(RentalMoney, SubtractRentalDiscount) {
+    EXPECT_DOUBLE_EQ(subtractRentalDiscount(10.125, 0), 10.13);
+    EXPECT_DOUBLE_EQ(subtractRentalDiscount(10, 15), 0);
+    EXPECT_DOUBLE_EQ(subtractRentalDiscount(1000, 150.555), 849.44);
+    for (const auto& [price, discount] :
+         {std::pair{std::nan(""), 0.0}, std::pair{-1.0, 0.0}, std::pair{1.0, -0.01}, std::pair{1.0, HUGE_VAL}}) {
+        try {
+            subtractRentalDiscount(price, discount);
+            FAIL() << price << " " << discount;
+        } catch (const StateError& error) {
+            EXPECT_STREQ(error.what(), "Некорректный расчёт скидки проката.");
+        }
+    }
+}
+
+TEST(RentalMoney, RequireCachedNonNegativeNumber) {
+    EXPECT_DOUBLE_EQ(requireCachedNonNegativeNumber(Json("12,5"), "Сумма залога"), 12.5);
+    EXPECT_DOUBLE_EQ(requireCachedNonNegativeNumber(Json(0), "Сумма залога"), 0);
+    EXPECT_DOUBLE_EQ(requireCachedNonNegativeNumber(Json(10.125), "Сумма залога"), 10.125);  // not rounded
+    for (const Json& bad : {Json(""), Json("abc"), Json(-1), Json("NaN"), Json(true), Json()}) {
+        try {
+            requireCachedNonNegativeNumber(bad, "Оплаченная сумма");
+            FAIL() << bad.dump();
+        } catch (const StateError& error) {
+            EXPECT_STREQ(error.what(), "Оплаченная сумма в кэше некорректна.");
+        }
+    }
+    EXPECT_TRUE(sameMoney(500.0, 500.004));
+    EXPECT_FALSE(sameMoney(500.0, 500.005));
+    EXPECT_EQ(moneyKopecks(1.005), 101);
+}
+
+}  // namespace
+}  // namespace nurv
