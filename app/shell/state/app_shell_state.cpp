@@ -4,6 +4,33 @@ namespace nurv {
 
 AppShellState::AppShellState(Clock& clock) : clock_(clock) { session.statusNotice = kInitialStatusMessage; }
 
+std::string AppShellState::sessionKey() const {
+    if (!actorUserId || actorUserId->empty()) return std::string();
+    return *actorUserId + ":" + std::to_string(session.loginGeneration);
+}
+
+ShellPointScope AppShellState::pointScope() const {
+    ShellPointScope scope;
+    scope.backend = backend;
+    scope.login = session.loginRecord;
+    scope.sessionEmployeeText = sessionEmployeeText;
+    scope.points = points;
+    scope.employees = employees;
+    scope.selectedPoint = selectedPoint;
+    scope.accessiblePointIds = session.accessiblePointIds;
+    scope.device.bound = session.deviceRegistered;
+    scope.device.scopeAll = session.deviceScopeAllPoints;
+    scope.device.devicePointId = session.devicePointId;
+    scope.device.ownerId = session.deviceOwnerUserId;
+    return scope;
+}
+
+void AppShellState::cancelTimers() {
+    for (ShellTimerSlot* slot : {&shiftAutoCloseTimer, &updateCheckTimer, &workspaceTimer, &healthTimer,
+                                 &scopeRefreshTimer, &bankAccountsTimer, &heartbeatTimer, &remoteSupportPollTimer})
+        slot->cancel();
+}
+
 void AppShellState::rebuild(const std::function<void()>& change) {
     if (requestRebuild) {
         requestRebuild(change);
