@@ -37,9 +37,7 @@ bool isNextHealthAnswerHealthy(const Json& answer) {
     return word.empty() || word == "ok" || word == "healthy" || word == "up";
 }
 
-bool isLegacyHealthAnswerHealthy(const Json& answer) {
-    return normalizedKey(textField(answer, "app")) == "ok";
-}
+bool isLegacyHealthAnswerHealthy(const Json& answer) { return normalizedKey(textField(answer, "app")) == "ok"; }
 
 QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request) {
     if (shell->healthProbeRunning || !shell->loginRecord() || !shell->mounted()) co_return;
@@ -68,15 +66,15 @@ QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request)
     shell->appendDebugLog("api health probe failed " + std::to_string(shell->healthFailures.failures) + "/" +
                           std::to_string(kHealthFailureThreshold) + ": " + error);
     if (!reached) co_return;
-    if (shell->apiStatus != ApiConnectionStatus::offline) shell->appendDebugLog("api health changed to offline: " + error);
+    if (shell->apiStatus != ApiConnectionStatus::offline)
+        shell->appendDebugLog("api health changed to offline: " + error);
     applyHealthStatus(*shell, ApiConnectionStatus::offline, kApiUnavailablePrefix + error);
 }
 
 void startApiHealthTimer(AppShellState& shell, HealthRequest request) {
     AppShellState* target = &shell;
-    shell.healthTimer.startPeriodic(shell.clock(), std::chrono::seconds(10), [target, request]() {
-        static_cast<void>(probeServerHealth(target, request));
-    });
+    shell.healthTimer.startPeriodic(shell.clock(), std::chrono::seconds(10),
+                                    [target, request]() { static_cast<void>(probeServerHealth(target, request)); });
 }
 
 }  // namespace nurv

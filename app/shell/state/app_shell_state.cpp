@@ -1,5 +1,7 @@
 #include "shell/state/app_shell_state.h"
 
+#include "core/sound/notification_sound.h"
+
 namespace nurv {
 
 AppShellState::AppShellState(Clock& clock) : clock_(clock) { session.statusNotice = kInitialStatusMessage; }
@@ -23,6 +25,10 @@ ShellPointScope AppShellState::pointScope() const {
     scope.device.devicePointId = session.devicePointId;
     scope.device.ownerId = session.deviceOwnerUserId;
     return scope;
+}
+
+void AppShellState::collectOnlineRequestKeys() {
+    if (onlineRequestKeys.collect(bookings, repairs)) static_cast<void>(requestNotificationSound(windowChannel));
 }
 
 void AppShellState::cancelTimers() {

@@ -15,13 +15,16 @@
 #include "core/base/clock.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
+#include "navigation/workspace/workspace_state.h"
 #include "session/scope/point_scope.h"
 #include "session/scope/session_shell_state.h"
 #include "shell/state/api_health_probe.h"
+#include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
+#include "shell/state/online_request_alert.h"
 #include "shell/state/section_opening.h"
-#include "shell/state/workspace_point_switch.h"
 #include "shell/state/shell_timer_slot.h"
+#include "shell/state/workspace_point_switch.h"
 
 #include <QCoroTask>
 
@@ -35,6 +38,8 @@
 #include <vector>
 
 namespace nurv {
+
+class AppWindowChannel;
 
 inline constexpr const char* kInitialStatusMessage = "Запуск";
 inline constexpr const char* kInitialApiStatusText = "API еще не проверялся";
@@ -77,7 +82,11 @@ public:
     std::string sessionKey() const;
 
     // --- workspace selection ---
-    AppSection selectedSection = AppSection::home;
+    // The section, layouts and catalogue holdings that the navigation's
+    // operations change; the selected section is held there.
+    WorkspaceState workspace;
+    WorkspaceShellHooks workspaceHooks;
+    AppSection& selectedSection = workspace.currentSection;
     std::optional<RentalPoint> selectedPoint;  // none: all points, or not chosen yet
     // The chosen point's external id as stored, "*" for all points.
     const std::string& selectedPointKey() const { return session.selectedPointExternalId; }
@@ -91,6 +100,8 @@ public:
     std::optional<RepairRecord> selectedRepair;
     std::optional<PartStockRecord> selectedPart;
     std::vector<RentalPoint> points;
+    std::vector<BookingRecord> bookings;
+    std::vector<RepairRecord> repairs;
     std::vector<EmployeeRecord> employees;
     bool homeDataStale = true;
     LeaveGuardRegistry leaveGuards;
@@ -106,6 +117,17 @@ public:
     std::string apiStatusText = kInitialApiStatusText;
     bool healthProbeRunning = false;
     HealthFailureCounter healthFailures;
+
+    // --- web-site requests ---
+    AppWindowChannel* windowChannel = nullptr;  // the host window's channel
+    OnlineRequestKeys onlineRequestKeys;
+    // After each load of the bookings and repairs: a web-site request not
+    // seen since sign-in asks the host for the notification sound.
+    void collectOnlineRequestKeys();
+
+    // --- catalogue deliveries ---
+    std::function<CatalogDeliverySource*()> catalogDeliverySource;
+    bool catalogDeliveryRunning = false;
 
     // --- timer slots ---
     ShellTimerSlot shiftAutoCloseTimer;

@@ -60,8 +60,11 @@ protected:
 };
 
 TEST_F(ApiHealthProbeTest, OfflineOnlyAtTheThirdFailureInARow) {
-    health.steps = {{Json{{"app", "ok"}}, ""}, {std::nullopt, "refused"}, {std::nullopt, "refused"},
-                    {std::nullopt, "refused"}, {std::nullopt, "refused"}};
+    health.steps = {{Json{{"app", "ok"}}, ""},
+                    {std::nullopt, "refused"},
+                    {std::nullopt, "refused"},
+                    {std::nullopt, "refused"},
+                    {std::nullopt, "refused"}};
     probe();
     EXPECT_EQ(shell.apiStatus, ApiConnectionStatus::online);
     EXPECT_EQ(shell.apiStatusText, kNextHealthyText);
@@ -72,18 +75,18 @@ TEST_F(ApiHealthProbeTest, OfflineOnlyAtTheThirdFailureInARow) {
     EXPECT_EQ(shell.apiStatus, ApiConnectionStatus::offline);
     EXPECT_EQ(shell.apiStatusText, "API недоступен: refused");
     probe();
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "api health probe failed 1/3: refused", "api health probe failed 2/3: refused",
-                       "api health probe failed 3/3: refused", "api health changed to offline: refused",
-                       "api health probe failed 4/3: refused"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"api health probe failed 1/3: refused", "api health probe failed 2/3: refused",
+                                       "api health probe failed 3/3: refused", "api health changed to offline: refused",
+                                       "api health probe failed 4/3: refused"}));
     // The status line is the probe's never.
     EXPECT_EQ(shell.statusMessage(), kInitialStatusMessage);
     EXPECT_EQ(shell.statusChangeCount(), 0);
 }
 
 TEST_F(ApiHealthProbeTest, OneHealthyAnswerStartsTheCountAgain) {
-    health.steps = {{std::nullopt, "e"}, {std::nullopt, "e"}, {Json::object(), ""}, {std::nullopt, "e"},
-                    {std::nullopt, "e"}};
+    health.steps = {
+        {std::nullopt, "e"}, {std::nullopt, "e"}, {Json::object(), ""}, {std::nullopt, "e"}, {std::nullopt, "e"}};
     for (int i = 0; i < 5; ++i) probe();
     EXPECT_EQ(shell.healthFailures.failures, 2);
     EXPECT_EQ(shell.apiStatus, ApiConnectionStatus::online);

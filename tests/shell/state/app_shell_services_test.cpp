@@ -121,13 +121,14 @@ TEST_F(AppShellServicesTest, InitialisationNeedsItsInputs) {
 
 TEST_F(AppShellServicesTest, EveryClientWatchesTheDemoEpochHeader) {
     services->initialize(inputs());
-    server.route("GET", "/health", FakeResponse::json(200, Json::object()).withHeader(kDemoEpochHeader, "20260101-0123ABCD"));
+    server.route("GET", "/health",
+                 FakeResponse::json(200, Json::object()).withHeader(kDemoEpochHeader, "20260101-0123abcd"));
     settleOnClock(clock, services->healthApi.get().requestApiJson("GET", "/health"));
-    EXPECT_EQ(epoch.currentDemoEpoch(), std::optional<std::string>("20260101-0123ABCD"));
+    EXPECT_EQ(epoch.currentDemoEpoch(), std::optional<std::string>("20260101-0123abcd"));
     EXPECT_FALSE(epoch.demoEpochChanged().value());
 
     server.route("GET", "/api/ping",
-                 FakeResponse::json(200, Json::object()).withHeader("X-Nurv-Demo-Epoch", "20260102-0123ABCD"));
+                 FakeResponse::json(200, Json::object()).withHeader("X-Nurv-Demo-Epoch", "20260102-0123abcd"));
     settleOnClock(clock, services->mainApi.get().requestApiJson("GET", "/api/ping"));
     EXPECT_TRUE(epoch.demoEpochChanged().value());
 }

@@ -39,7 +39,8 @@ protected:
     }
     std::vector<std::string> sentTargets() const {
         std::vector<std::string> targets;
-        for (const RecordedRequest& request : server.requests()) targets.push_back(request.method + " " + request.target);
+        for (const RecordedRequest& request : server.requests())
+            targets.push_back(request.method + " " + request.target);
         return targets;
     }
 
@@ -123,7 +124,8 @@ TEST_F(InventoryCategoryRequestTest, OtherFailuresPassOn) {
         std::optional<Json> body;
         std::optional<int> version;
     };
-    const Json withVariants = {{"categories", Json::array({Json{{"code", "bike"}, {"price_variants", Json::array()}}})}};
+    const Json withVariants = {
+        {"categories", Json::array({Json{{"code", "bike"}, {"price_variants", Json::array()}}})}};
     const std::vector<Row> rows = {
         {"price variants", 422, versionRefusal(2), withVariants, std::nullopt},
         {"other bound", 422, versionRefusal(1), std::nullopt, std::nullopt},

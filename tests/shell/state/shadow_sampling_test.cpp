@@ -33,13 +33,12 @@ TEST(ShadowSampling, PercentagesZeroThirtyHundred) {
         int expectedOf200Max;
     };
     const std::vector<Row> rows = {
-        {{true, true, 0}, 0, 0},        // nothing
-        {{true, true, -5}, 0, 0},       // below 0 is nothing
-        {{true, true, 100}, 200, 200},  // everything
-        {{true, true, 150}, 200, 200},
-        {{false, true, 100}, 0, 0},  // no signed settings
-        {{true, false, 100}, 0, 0},  // switched off
-        {{true, true, 30}, 30, 90},  // about a third, never all or none
+        {{true, true, 0}, 0, 0},                                    // nothing
+        {{true, true, -5}, 0, 0},                                   // below 0 is nothing
+        {{true, true, 100}, 200, 200},                              // everything
+        {{true, true, 150}, 200, 200}, {{false, true, 100}, 0, 0},  // no signed settings
+        {{true, false, 100}, 0, 0},                                 // switched off
+        {{true, true, 30}, 30, 90},                                 // about a third, never all or none
     };
     for (const Row& row : rows) {
         int sampled = 0;
@@ -54,8 +53,8 @@ TEST(ShadowSampling, SameContextAlwaysSameAnswerAtThirty) {
     for (int n = 0; n < 50; ++n) {
         const bool first = isShadowActionSampled(settings, contextNumber(n));
         for (int again = 0; again < 3; ++again) EXPECT_EQ(isShadowActionSampled(settings, contextNumber(n)), first);
-        const std::string key = "rental.close|cashier|" + std::string(n % 2 == 0 ? "active" : "overdue") +
-                                "|point-" + std::to_string(n);
+        const std::string key =
+            "rental.close|cashier|" + std::string(n % 2 == 0 ? "active" : "overdue") + "|point-" + std::to_string(n);
         EXPECT_EQ(first, shadowContextHash(key) % 100 < 30);
     }
 }
