@@ -1,10 +1,14 @@
 #include "shell/state/app_shell_state.h"
 
 #include "core/sound/notification_sound.h"
+#include "shell/state/startup_bootstrap.h"
 
 namespace nurv {
 
-AppShellState::AppShellState(Clock& clock) : clock_(clock) { session.statusNotice = kInitialStatusMessage; }
+AppShellState::AppShellState(Clock& clock) : clock_(clock) {
+    session.statusNotice = kInitialStatusMessage;
+    workspace.expenseCategories = defaultExpenseCategories();
+}
 
 std::string AppShellState::sessionKey() const {
     if (!actorUserId || actorUserId->empty()) return std::string();

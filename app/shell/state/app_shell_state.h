@@ -69,6 +69,14 @@ public:
     void postStatus(std::string message) { session.showStatusNotice(std::move(message)); }
     bool mounted() const { return session.mounted; }
 
+    // --- storage and start-up ---
+    bool databaseReady = false;
+    std::string legacyDeviceId;
+    // The sign-in form's inputs.
+    std::string loginInput;
+    std::string passwordInput;
+    bool loginRemembered = false;
+
     // --- session ---
     BackendKind backend = BackendKind::next;
     const std::optional<LoginRecord>& loginRecord() const { return session.loginRecord; }
