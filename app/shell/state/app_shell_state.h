@@ -12,6 +12,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
+#include "core/async/keyed_serializer.h"
 #include "core/base/clock.h"
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
@@ -25,6 +26,7 @@
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
+#include "shell/state/workspace_reload.h"
 
 #include <QCoroTask>
 
@@ -125,6 +127,12 @@ public:
     std::string apiStatusText = kInitialApiStatusText;
     bool healthProbeRunning = false;
     HealthFailureCounter healthFailures;
+
+    // --- reloads ---
+    WorkspaceReloadSteps reloadSteps;
+    NextWorkspaceLoadState nextLoad;
+    // Serialises the workspace load and the scoped background refresh.
+    KeyedSerializer workspaceDataLock;
 
     // --- web-site requests ---
     AppWindowChannel* windowChannel = nullptr;  // the host window's channel

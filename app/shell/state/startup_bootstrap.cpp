@@ -4,6 +4,7 @@
 #include "core/database/main_database.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/workspace_reload.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
 #include <exception>
@@ -45,7 +46,7 @@ QCoro::Task<void> bootstrapSteps(AppShellState* shell, StartupBootstrapSteps ste
     shell->session.loginRecord.reset();
     shell->appendDebugLog(std::string("initialize login_ready=") + (remembered ? "true" : "false") +
                           " hasApiKey=" + (trimText(steps.apiKey).empty() ? "false" : "true"));
-    if (steps.reloadWorkspaceData) co_await steps.reloadWorkspaceData();
+    co_await reloadWorkspaceData(shell);
     shell->postStatus(remembered ? kLoginFilledNotice : kEnterLoginNotice);
 }
 

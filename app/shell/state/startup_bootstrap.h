@@ -39,7 +39,6 @@ struct StartupBootstrapSteps {
     // The remembered login name, none when nothing is remembered.
     std::function<QCoro::Task<std::optional<std::string>>()> loadRememberedLogin;
     std::function<void()> prefillBookingDateFields;
-    std::function<QCoro::Task<void>()> reloadWorkspaceData;
 };
 
 // Runs inside the busy guard; never fails (failures reach the status line).

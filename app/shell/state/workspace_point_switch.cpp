@@ -4,6 +4,7 @@
 #include "session/records/role_words.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/workspace_reload.h"
 #include "ui/user_view_preference.h"
 
 #include <exception>
@@ -52,7 +53,7 @@ QCoro::Task<void> switchToAllPoints(AppShellState* shell) {
     shell->inventoryPoint.reset();
     shell->repairPoint.reset();
     shell->stockPoint.reset();
-    co_await await(hooks.reloadWorkspaceData);
+    co_await reloadWorkspaceData(shell);
     if (shell->selectedSection == AppSection::analytics) co_await await(hooks.loadAnalyticsSection);
     notice(*shell, kAllPointsNotice);
 }
@@ -117,7 +118,7 @@ QCoro::Task<void> switchToPoint(AppShellState* shell, RentalPoint requested) {
     if (shell->backend == BackendKind::legacy) {
         if (hooks.loadLegacyPointWorkspace) co_await hooks.loadLegacyPointWorkspace(point.name);
     } else {
-        co_await await(hooks.reloadWorkspaceData);
+        co_await reloadWorkspaceData(shell);
     }
     shell->selectedInventoryItem.reset();
     shell->selectedRental.reset();

@@ -43,7 +43,6 @@ struct PointSwitchHooks {
     std::function<void(const RentalPoint&)> detachPipelineForPoint;
     std::function<QCoro::Task<void>()> clearSelectedPoint;
     std::function<QCoro::Task<void>(RentalPoint)> saveSelectedPoint;
-    std::function<QCoro::Task<void>()> reloadWorkspaceData;
     // Legacy backend: rentals, bikes, bookings and repairs of the point name.
     std::function<QCoro::Task<void>(std::string pointName)> loadLegacyPointWorkspace;
     std::function<QCoro::Task<void>()> loadAnalyticsSection;

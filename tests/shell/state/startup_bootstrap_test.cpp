@@ -39,7 +39,7 @@ protected:
         shell->session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         steps.database = database.get();
         steps.catalogLearning = learning.get();
-        steps.reloadWorkspaceData = [this]() {
+        shell->reloadSteps.refreshUsersLazily = [this]() {
             steps_.push_back("reload");
             return reloadDone();
         };
@@ -108,7 +108,7 @@ TEST_F(StartupBootstrapTest, LegacyForgetsTheStoredCurrentUser) {
 }
 
 TEST_F(StartupBootstrapTest, FailingStepEndsInTheStatusLine) {
-    steps.reloadWorkspaceData = []() { return reloadFails(); };
+    shell->reloadSteps.refreshUsersLazily = []() { return reloadFails(); };
     bootstrap();
     EXPECT_EQ(shell->statusMessage(), "Кэш недоступен");
     EXPECT_EQ(log.back(), "busy:error Кэш недоступен");

@@ -69,7 +69,7 @@ protected:
             steps.push_back("save_selected_point " + point.name);
             return done();
         };
-        hooks.reloadWorkspaceData = [this]() {
+        shell->reloadSteps.refreshUsersLazily = [this]() {
             steps.push_back("reload");
             return done();
         };
