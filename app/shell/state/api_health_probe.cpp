@@ -39,20 +39,31 @@ bool isNextHealthAnswerHealthy(const Json& answer) {
 
 bool isLegacyHealthAnswerHealthy(const Json& answer) { return normalizedKey(textField(answer, "app")) == "ok"; }
 
+bool HealthOutcome::healthy(bool legacy) const {
+    if (!answer) return false;
+    return legacy ? isLegacyHealthAnswerHealthy(*answer) : isNextHealthAnswerHealthy(*answer);
+}
+
+QCoro::Task<HealthOutcome> askServerHealth(HealthRequest request) {
+    HealthOutcome outcome;
+    try {
+        outcome.answer = co_await request();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request) {
     if (shell->healthProbeRunning || !shell->loginRecord() || !shell->mounted()) co_return;
     shell->healthProbeRunning = true;
     const bool legacy = shell->backend == BackendKind::legacy;
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await request();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const HealthOutcome outcome = co_await askServerHealth(std::move(request));
+    const std::optional<Json>& answer = outcome.answer;
+    const std::exception_ptr& failure = outcome.failure;
     shell->healthProbeRunning = false;
     if (answer) {
-        const bool healthy = legacy ? isLegacyHealthAnswerHealthy(*answer) : isNextHealthAnswerHealthy(*answer);
+        const bool healthy = outcome.healthy(legacy);
         if (healthy) {
             shell->healthFailures.reset();
             applyHealthStatus(*shell, ApiConnectionStatus::online, legacy ? kLegacyHealthyText : kNextHealthyText);

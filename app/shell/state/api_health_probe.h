@@ -7,7 +7,9 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nurv {
@@ -37,6 +39,15 @@ bool isLegacyHealthAnswerHealthy(const Json& answer);
 
 // Asks the health endpoint of the configured backend.
 using HealthRequest = std::function<QCoro::Task<Json>()>;
+
+// The answer, or the failure of the request.
+struct HealthOutcome {
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    // The backend's verdict on the answer; false without one.
+    bool healthy(bool legacy) const;
+};
+QCoro::Task<HealthOutcome> askServerHealth(HealthRequest request);
 
 // One probe: nothing while another runs, nobody is signed in or the view is
 // not mounted.

@@ -79,20 +79,16 @@ QCoro::Task<void> checkApiConnection(AppShellState* shell, HealthRequest request
     shell->apiStatusText = "Проверяю соединение с API";
     shell->postStatus("Проверяю API...");
     const bool legacy = shell->backend == BackendKind::legacy;
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await request();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const HealthOutcome outcome = co_await askServerHealth(std::move(request));
+    const std::optional<Json>& answer = outcome.answer;
+    const std::exception_ptr& failure = outcome.failure;
     if (!answer) {
         shell->apiStatus = ApiConnectionStatus::offline;
         shell->apiStatusText = failureText(failure);
         shell->postStatus("API недоступен");
         co_return;
     }
-    const bool healthy = legacy ? isLegacyHealthAnswerHealthy(*answer) : isNextHealthAnswerHealthy(*answer);
+    const bool healthy = outcome.healthy(legacy);
     std::vector<std::string> parts;
     if (legacy) {
         parts.push_back(healthy ? "API онлайн" : "API ответил с ошибкой");
