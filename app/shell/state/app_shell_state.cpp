@@ -1,8 +1,45 @@
 #include "shell/state/app_shell_state.h"
 
+#include "core/sound/notification_sound.h"
+#include "shell/state/startup_bootstrap.h"
+
 namespace nurv {
 
-AppShellState::AppShellState(Clock& clock) : clock_(clock) { session.statusNotice = kInitialStatusMessage; }
+AppShellState::AppShellState(Clock& clock) : clock_(clock) {
+    session.statusNotice = kInitialStatusMessage;
+    workspace.expenseCategories = defaultExpenseCategories();
+}
+
+std::string AppShellState::sessionKey() const {
+    if (!actorUserId || actorUserId->empty()) return std::string();
+    return *actorUserId + ":" + std::to_string(session.loginGeneration);
+}
+
+ShellPointScope AppShellState::pointScope() const {
+    ShellPointScope scope;
+    scope.backend = backend;
+    scope.login = session.loginRecord;
+    scope.sessionEmployeeText = sessionEmployeeText;
+    scope.points = points;
+    scope.employees = employees;
+    scope.selectedPoint = selectedPoint;
+    scope.accessiblePointIds = session.accessiblePointIds;
+    scope.device.bound = session.deviceRegistered;
+    scope.device.scopeAll = session.deviceScopeAllPoints;
+    scope.device.devicePointId = session.devicePointId;
+    scope.device.ownerId = session.deviceOwnerUserId;
+    return scope;
+}
+
+void AppShellState::collectOnlineRequestKeys() {
+    if (onlineRequestKeys.collect(bookings, repairs)) static_cast<void>(requestNotificationSound(windowChannel));
+}
+
+void AppShellState::cancelTimers() {
+    for (ShellTimerSlot* slot : {&shiftAutoCloseTimer, &updateCheckTimer, &workspaceTimer, &healthTimer,
+                                 &scopeRefreshTimer, &bankAccountsTimer, &heartbeatTimer, &remoteSupportPollTimer})
+        slot->cancel();
+}
 
 void AppShellState::rebuild(const std::function<void()>& change) {
     if (requestRebuild) {

@@ -1,24 +1,52 @@
 #pragma once
 // The one state of the application shell for the life of the main window:
-// the status line, the busy flag of the guarded user action and the queue of
-// error dialogs. The session seam's fields (mounted view, login, status
-// notice) are held once, in `session`, and read through it.
+// the session, the workspace selection, the status line, the busy flag of
+// the guarded user action and the queue of error dialogs. The session seam's
+// fields (mounted view, login, device state, status notice) are held once,
+// in `session`; the point scope is a view built from the fields held here.
 
+#include "cache/records/booking_record.h"
+#include "cache/records/employee_record.h"
+#include "cache/records/inventory_item_record.h"
+#include "cache/records/part_stock_record.h"
+#include "cache/records/rental_record.h"
+#include "cache/records/repair_record.h"
+#include "cache/store/rental_point.h"
+#include "core/async/keyed_serializer.h"
 #include "core/base/clock.h"
+#include "core/enums/enums_core.h"
+#include "core/enums/enums_navigation.h"
+#include "navigation/workspace/workspace_state.h"
+#include "session/scope/point_scope.h"
 #include "session/scope/session_shell_state.h"
+#include "shell/state/api_health_probe.h"
+#include "shell/state/catalog_delivery_refresh.h"
+#include "shell/state/leave_guard_registry.h"
+#include "shell/state/online_request_alert.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/shell_timer_slot.h"
+#include "shell/state/workspace_point_switch.h"
+#include "shell/state/workspace_reload.h"
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace nurv {
 
+class AppWindowChannel;
+
 inline constexpr const char* kInitialStatusMessage = "Запуск";
+inline constexpr const char* kInitialApiStatusText = "API еще не проверялся";
+
+using ShellPointScope = PointScopeState<RentalPoint, EmployeeRecord>;
 
 // Shows one modal error dialog (message, title) and completes once closed.
 using ErrorDialogPresenter = std::function<QCoro::Task<void>(std::string message, std::string title)>;
@@ -43,6 +71,91 @@ public:
     void postStatus(std::string message) { session.showStatusNotice(std::move(message)); }
     bool mounted() const { return session.mounted; }
 
+    // --- storage and start-up ---
+    bool databaseReady = false;
+    std::string legacyDeviceId;
+    // The sign-in form's inputs.
+    std::string loginInput;
+    std::string passwordInput;
+    bool loginRemembered = false;
+
+    // --- session ---
+    BackendKind backend = BackendKind::next;
+    const std::optional<LoginRecord>& loginRecord() const { return session.loginRecord; }
+    std::optional<std::string> actorUserId;  // the signed-in server user id
+    std::int64_t loginGeneration() const { return session.loginGeneration; }
+    std::int64_t pointGeneration = 0;
+    bool syncRunning = false;
+    // The signed-in user's employee server id; empty when none.
+    std::string sessionEmployeeText;
+    // The actor id, ":" and the login generation; empty without a user.
+    std::string sessionKey() const;
+
+    // --- workspace selection ---
+    // The section, layouts and catalogue holdings that the navigation's
+    // operations change; the selected section is held there.
+    WorkspaceState workspace;
+    WorkspaceShellHooks workspaceHooks;
+    AppSection& selectedSection = workspace.currentSection;
+    std::optional<RentalPoint> selectedPoint;  // none: all points, or not chosen yet
+    // The chosen point's external id as stored, "*" for all points.
+    const std::string& selectedPointKey() const { return session.selectedPointExternalId; }
+    void setSelectedPointKey(std::string key) { session.selectedPointExternalId = std::move(key); }
+    std::optional<RentalPoint> inventoryPoint;
+    std::optional<RentalPoint> repairPoint;
+    std::optional<RentalPoint> stockPoint;
+    std::optional<InventoryItemRecord> selectedInventoryItem;
+    std::optional<BookingRecord> selectedBooking;
+    std::optional<RentalRecord> selectedRental;
+    std::optional<RepairRecord> selectedRepair;
+    std::optional<PartStockRecord> selectedPart;
+    std::vector<RentalPoint> points;
+    std::vector<BookingRecord> bookings;
+    std::vector<RepairRecord> repairs;
+    std::vector<EmployeeRecord> employees;
+    bool homeDataStale = true;
+    LeaveGuardRegistry leaveGuards;
+    SectionOpeningHooks sectionHooks;
+    PointSwitchHooks pointSwitch;
+
+    // The point scope rules' inputs, read from the fields above and the
+    // session's device state at the time of the call.
+    ShellPointScope pointScope() const;
+
+    // --- API connection ---
+    ApiConnectionStatus apiStatus = ApiConnectionStatus::unknown;
+    std::string apiStatusText = kInitialApiStatusText;
+    bool healthProbeRunning = false;
+    HealthFailureCounter healthFailures;
+
+    // --- reloads ---
+    WorkspaceReloadSteps reloadSteps;
+    NextWorkspaceLoadState nextLoad;
+    // Serialises the workspace load and the scoped background refresh.
+    KeyedSerializer workspaceDataLock;
+
+    // --- web-site requests ---
+    AppWindowChannel* windowChannel = nullptr;  // the host window's channel
+    OnlineRequestKeys onlineRequestKeys;
+    // After each load of the bookings and repairs: a web-site request not
+    // seen since sign-in asks the host for the notification sound.
+    void collectOnlineRequestKeys();
+
+    // --- catalogue deliveries ---
+    std::function<CatalogDeliverySource*()> catalogDeliverySource;
+    bool catalogDeliveryRunning = false;
+
+    // --- timer slots ---
+    ShellTimerSlot shiftAutoCloseTimer;
+    ShellTimerSlot updateCheckTimer;
+    ShellTimerSlot workspaceTimer;
+    ShellTimerSlot healthTimer;
+    ShellTimerSlot scopeRefreshTimer;
+    ShellTimerSlot bankAccountsTimer;
+    ShellTimerSlot heartbeatTimer;
+    ShellTimerSlot remoteSupportPollTimer;
+    void cancelTimers();
+
     // --- busy guard ---
     bool busy = false;
     std::optional<Instant> lastGuardedActionEndedAt;  // local time
@@ -62,6 +175,9 @@ public:
 
     void appendDebugLog(const std::string& line);
     Clock& clock() { return clock_; }
+
+    // Runs the change inside a rebuild of the shell's view.
+    void applyChange(const std::function<void()>& change) { rebuild(change); }
 
 private:
     void rebuild(const std::function<void()>& change);

@@ -1,0 +1,91 @@
+#include "shell/state/api_health_probe.h"
+
+#include "core/base/text.h"
+#include "shell/state/app_shell_state.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string textField(const Json& answer, const char* key) {
+    if (!answer.is_object()) return std::string();
+    const auto value = answer.find(key);
+    if (value == answer.end() || !value->is_string()) return std::string();
+    return value->get<std::string>();
+}
+
+void applyHealthStatus(AppShellState& shell, ApiConnectionStatus status, std::string text) {
+    if (shell.apiStatus == status && shell.apiStatusText == text) return;
+    shell.applyChange([&]() {
+        shell.apiStatus = status;
+        shell.apiStatusText = std::move(text);
+    });
+}
+
+}  // namespace
+
+bool isNextHealthAnswerHealthy(const Json& answer) {
+    if (answer.is_object() && answer.empty()) return true;
+    std::string word = textField(answer, "app");
+    if (word.empty()) word = textField(answer, "status");
+    word = normalizedKey(word);
+    return word.empty() || word == "ok" || word == "healthy" || word == "up";
+}
+
+bool isLegacyHealthAnswerHealthy(const Json& answer) { return normalizedKey(textField(answer, "app")) == "ok"; }
+
+bool HealthOutcome::healthy(bool legacy) const {
+    if (!answer) return false;
+    return legacy ? isLegacyHealthAnswerHealthy(*answer) : isNextHealthAnswerHealthy(*answer);
+}
+
+QCoro::Task<HealthOutcome> askServerHealth(HealthRequest request) {
+    HealthOutcome outcome;
+    try {
+        outcome.answer = co_await request();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request) {
+    if (shell->healthProbeRunning || !shell->loginRecord() || !shell->mounted()) co_return;
+    shell->healthProbeRunning = true;
+    const bool legacy = shell->backend == BackendKind::legacy;
+    const HealthOutcome outcome = co_await askServerHealth(std::move(request));
+    const std::optional<Json>& answer = outcome.answer;
+    const std::exception_ptr& failure = outcome.failure;
+    shell->healthProbeRunning = false;
+    if (answer) {
+        const bool healthy = outcome.healthy(legacy);
+        if (healthy) {
+            shell->healthFailures.reset();
+            applyHealthStatus(*shell, ApiConnectionStatus::online, legacy ? kLegacyHealthyText : kNextHealthyText);
+        } else if (shell->healthFailures.registerFailure()) {
+            applyHealthStatus(*shell, ApiConnectionStatus::offline, legacy ? kLegacyUnhealthyText : kNextUnhealthyText);
+        }
+        co_return;
+    }
+    const std::string error = failureText(failure);
+    const bool reached = shell->healthFailures.registerFailure();
+    shell->appendDebugLog("api health probe failed " + std::to_string(shell->healthFailures.failures) + "/" +
+                          std::to_string(kHealthFailureThreshold) + ": " + error);
+    if (!reached) co_return;
+    if (shell->apiStatus != ApiConnectionStatus::offline)
+        shell->appendDebugLog("api health changed to offline: " + error);
+    applyHealthStatus(*shell, ApiConnectionStatus::offline, kApiUnavailablePrefix + error);
+}
+
+void startApiHealthTimer(AppShellState& shell, HealthRequest request) {
+    AppShellState* target = &shell;
+    shell.healthTimer.startPeriodic(shell.clock(), std::chrono::seconds(10),
+                                    [target, request]() { static_cast<void>(probeServerHealth(target, request)); });
+}
+
+}  // namespace nurv

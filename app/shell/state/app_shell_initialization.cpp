@@ -1,0 +1,33 @@
+#include "shell/state/app_shell_initialization.h"
+
+#include "core/base/text.h"
+#include "shell/state/app_shell_state.h"
+#include "shell/state/server_health_requests.h"
+
+#include <utility>
+
+namespace nurv {
+
+QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
+                                     AppShellServiceInputs serviceInputs, AppShellStartInputs start) {
+    const BackendConfig config = serviceInputs.config;
+    MainDatabase* database = serviceInputs.database;
+    services->initialize(std::move(serviceInputs));
+    shell->backend = config.backendKind();
+    shell->selectedSection = start.firstSection;
+
+    StartupBootstrapSteps bootstrap = std::move(start.bootstrap);
+    bootstrap.database = database;
+    bootstrap.catalogLearning = &services->catalogLearning.get();
+    bootstrap.apiKey = trimText(config.apiKey());
+    QCoro::Task<void> running = runStartupBootstrap(shell, std::move(bootstrap));
+
+    startPeriodicWorkspaceTimer(*shell, std::move(start.workspaceTick));
+    startApiHealthTimer(*shell,
+                        healthRequestFor(shell->backend, &services->healthApi.get(), &services->legacyApi.get()));
+    co_await std::move(running);
+}
+
+void disposeAppShell(AppShellState& shell) { shell.cancelTimers(); }
+
+}  // namespace nurv

@@ -1,0 +1,35 @@
+#pragma once
+// The shell's initialisation, once when it is first shown: the first
+// section, the service set in its order, then the start-up bootstrap
+// (started, not awaited) and the workspace and health timers. Nothing here
+// waits for the database or the server. Disposal cancels every timer.
+
+#include "core/enums/enums_navigation.h"
+#include "shell/state/app_shell_services.h"
+#include "shell/state/periodic_workspace_timer.h"
+#include "shell/state/startup_bootstrap.h"
+
+#include <QCoroTask>
+
+namespace nurv {
+
+class AppShellState;
+
+struct AppShellStartInputs {
+    AppSection firstSection = AppSection::home;
+    // The bootstrap's steps of other subsystems; the database, the learning
+    // store and the API key come from the service set.
+    StartupBootstrapSteps bootstrap;
+    WorkspaceTickSteps workspaceTick;
+};
+
+// Returns the running bootstrap; a caller may drop it (it reports through
+// the busy guard). A second call fails with LateInitializationError before
+// anything starts.
+QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* services,
+                                     AppShellServiceInputs serviceInputs, AppShellStartInputs start);
+
+// Cancels every timer slot; after it no timer of the shell fires.
+void disposeAppShell(AppShellState& shell);
+
+}  // namespace nurv

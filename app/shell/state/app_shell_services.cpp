@@ -1,0 +1,51 @@
+#include "shell/state/app_shell_services.h"
+
+#include "core/base/errors.h"
+#include "sync/runs/sync_run_phases.h"
+
+#include <utility>
+
+namespace nurv {
+
+ResponseHeadWatch demoEpochHeadWatch(DemoEpochState& state) {
+    DemoEpochState* target = &state;
+    return [target](const HttpHeaders& headers) {
+        ResponseHeaders named;
+        for (const auto& [name, value] : headers) named.emplace(name, value);
+        watchDemoEpochHeader(named, *target);
+    };
+}
+
+void AppShellServices::initialize(AppShellServiceInputs inputs) {
+    if (!inputs.database || !inputs.clock || !inputs.demoEpoch || !inputs.runServices)
+        throw ArgumentError("AppShellServices needs a database, a clock, a demo epoch state and sync run services");
+    MainDatabase& database = *inputs.database;
+    Clock& clock = *inputs.clock;
+    const ResponseHeadWatch watch = demoEpochHeadWatch(*inputs.demoEpoch);
+    std::shared_ptr<DataProtector> protector = inputs.protector ? inputs.protector : systemDataProtector();
+
+    legacyApi.set(std::make_unique<LegacyApiClient>(inputs.config, clock, watch));
+    AuthSessionStore& sessions = authSessions.set(std::make_unique<AuthSessionStore>(database, protector, clock));
+    // The installation id is read (and created) only when a request needs it.
+    AuthSessionStore* sessionsPtr = &sessions;
+    const ApiClient::InstallationIdProvider installationId = [sessionsPtr]() {
+        return sessionsPtr->installationIdFuture();
+    };
+    ApiClient& api = mainApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
+    photoApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
+    healthApi.set(std::make_unique<ApiClient>(inputs.config, installationId, clock, watch));
+    EntityCacheStore& cache = entityCache.set(std::make_unique<EntityCacheStore>(database, clock));
+    OutboxRepository& queue = outbox.set(std::make_unique<OutboxRepository>(database, inputs.actorUserId, clock));
+    listReader.set(std::make_unique<EntityCacheListReader>(cache));
+    deviceRegistrar.set(std::make_unique<SyncDeviceRegistrar>(api, sessions, clock));
+    catalogLearning.set(std::make_unique<CatalogSearchLearningStore>(database, api, sessions, clock));
+    syncTransport.set(std::make_unique<SyncTransportService>(api, sessions, cache, queue, clock));
+    SyncRunServices* runServices = inputs.runServices;
+    SyncRunCoalescer::Runner runner = [runServices](SyncRunRequest request, RunBudget budget,
+                                                    SyncPhaseListener listener) {
+        return runSyncPhases(runServices, std::move(request), std::move(budget), std::move(listener));
+    };
+    syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunning, clock));
+}
+
+}  // namespace nurv

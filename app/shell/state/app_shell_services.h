@@ -1,0 +1,73 @@
+#pragma once
+// The composition root of the shell: the services that exist in this build,
+// created once, in a fixed order, over the one main database holder and the
+// backend configuration. Creating them opens neither the database nor a
+// connection; the services open the database on first use.
+
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/base/clock.h"
+#include "core/database/main_database.h"
+#include "core/net/api_client.h"
+#include "core/net/backend_config.h"
+#include "core/net/legacy_api_client.h"
+#include "core/platform/data_protector.h"
+#include "core/startup/demo_epoch.h"
+#include "session/signin/sync_device_registrar.h"
+#include "session/store/auth_session_store.h"
+#include "shell/search/catalog_search_learning_store.h"
+#include "shell/state/service_slot.h"
+#include "sync/outbox/outbox_repository.h"
+#include "sync/pull/sync_transport_service.h"
+#include "sync/runs/sync_run_coalescer.h"
+#include "sync/runs/sync_run_services.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// The head watch of every client: the demo epoch header of each response.
+ResponseHeadWatch demoEpochHeadWatch(DemoEpochState& state);
+
+struct AppShellServiceInputs {
+    BackendConfig config;
+    MainDatabase* database = nullptr;
+    Clock* clock = &Clock::system();
+    std::shared_ptr<DataProtector> protector;
+    DemoEpochState* demoEpoch = &DemoEpochState::process();
+    // The acting user (the signed-in server user id), none without one.
+    std::function<std::optional<std::string>()> actorUserId;
+    // The phases of a sync run, bound to the shell's workspace.
+    SyncRunServices* runServices = nullptr;
+    // The coalescer's running flag.
+    std::function<void(bool)> setSyncRunning;
+};
+
+class AppShellServices {
+public:
+    AppShellServices() = default;
+    AppShellServices(const AppShellServices&) = delete;
+    AppShellServices& operator=(const AppShellServices&) = delete;
+
+    // Creates every service in order; a second call fails on the first
+    // field with LateInitializationError.
+    void initialize(AppShellServiceInputs inputs);
+
+    ServiceSlot<LegacyApiClient> legacyApi{"legacyApi"};
+    ServiceSlot<AuthSessionStore> authSessions{"authSessions"};
+    ServiceSlot<ApiClient> mainApi{"mainApi"};
+    ServiceSlot<ApiClient> photoApi{"photoApi"};
+    ServiceSlot<ApiClient> healthApi{"healthApi"};
+    ServiceSlot<EntityCacheStore> entityCache{"entityCache"};
+    ServiceSlot<OutboxRepository> outbox{"outbox"};
+    ServiceSlot<EntityCacheListReader> listReader{"listReader"};
+    ServiceSlot<SyncDeviceRegistrar> deviceRegistrar{"deviceRegistrar"};
+    ServiceSlot<CatalogSearchLearningStore> catalogLearning{"catalogLearning"};
+    ServiceSlot<SyncTransportService> syncTransport{"syncTransport"};
+    ServiceSlot<SyncRunCoalescer> syncCoalescer{"syncCoalescer"};
+};
+
+}  // namespace nurv

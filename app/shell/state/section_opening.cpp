@@ -1,0 +1,45 @@
+#include "shell/state/section_opening.h"
+
+#include "session/access/section_access.h"
+#include "shell/state/app_shell_state.h"
+
+namespace nurv {
+
+namespace {
+
+void start(const std::function<void()>& load) {
+    if (load) load();
+}
+
+}  // namespace
+
+QCoro::Task<void> openSection(AppShellState* shell, AppSection section) {
+    const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
+    if (!mayLeave || !shell->mounted()) co_return;
+
+    const SectionOpeningHooks& hooks = shell->sectionHooks;
+    shell->applyChange([shell, section, &hooks]() {
+        start(hooks.closeCustomSection);
+        const LoginRecord* login = shell->loginRecord() ? &*shell->loginRecord() : nullptr;
+        if (userCanAccessSection(login, section, shell->backend)) {
+            shell->selectedSection = section;
+            return;
+        }
+        shell->selectedSection = section == AppSection::cash ? AppSection::reports : AppSection::home;
+        shell->postStatus(section == AppSection::analytics ? kAnalyticsForSuperAdminText : kSectionForbiddenText);
+    });
+
+    const AppSection shown = shell->selectedSection;
+    if (shown == AppSection::analytics) start(hooks.loadAnalyticsSection);
+    if (shown == AppSection::payroll) start(hooks.loadPayrollSectionData);
+    if (shell->backend == BackendKind::next && (shown == AppSection::home || shown == AppSection::reports) &&
+        shell->homeDataStale) {
+        start(hooks.refreshReportCache);
+        co_return;
+    }
+    if (shown == AppSection::reports && !(hooks.reportDrawerLoaded && hooks.reportDrawerLoaded())) {
+        start(hooks.loadReportsSection);
+    }
+}
+
+}  // namespace nurv

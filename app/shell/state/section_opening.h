@@ -1,0 +1,35 @@
+#pragma once
+// Opening a workspace section: after the open screens agree to be left, the
+// section the user may see is selected (a refused one falls back with a
+// notice) and its own loads are started.
+
+#include "core/enums/enums_navigation.h"
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace nurv {
+
+class AppShellState;
+
+inline constexpr const char* kAnalyticsForSuperAdminText = "Аналитика доступна только суперадминистратору";
+inline constexpr const char* kSectionForbiddenText =
+    "Нет доступа к этому разделу. Суперадминистратор может изменить права пользователя.";
+
+// The loads and view steps of other subsystems that a section switch starts;
+// each may be left empty where that subsystem does nothing yet.
+struct SectionOpeningHooks {
+    std::function<void()> closeCustomSection;
+    std::function<void()> loadAnalyticsSection;
+    std::function<void()> loadPayrollSectionData;
+    std::function<void()> refreshReportCache;  // rebuilds when done
+    std::function<void()> loadReportsSection;
+    std::function<bool()> reportDrawerLoaded;
+};
+
+// Completes when the switch is done; the section's loads are started, not
+// awaited. A failing leave guard fails it and the section stays.
+QCoro::Task<void> openSection(AppShellState* shell, AppSection section);
+
+}  // namespace nurv

@@ -1,0 +1,109 @@
+#include "shell/state/startup_bootstrap.h"
+
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "shell/search/catalog_search_learning_store.h"
+#include "shell/state/app_shell_state.h"
+#include "shell/state/workspace_reload.h"
+#include "sync/legacy/legacy_operation_queue.h"
+
+#include <exception>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string labelOf(const Json& answer, const char* key, const char* fallbackKey) {
+    if (!answer.is_object()) return std::string();
+    for (const char* name : {key, fallbackKey}) {
+        if (!name) continue;
+        const auto value = answer.find(name);
+        if (value == answer.end() || value->is_null()) continue;
+        const std::string text = trimText(value->is_string() ? value->get<std::string>() : value->dump());
+        if (!text.empty()) return text;
+    }
+    return std::string();
+}
+
+QCoro::Task<void> bootstrapSteps(AppShellState* shell, StartupBootstrapSteps steps) {
+    MainDatabase& database = *steps.database;
+    database.open();
+    shell->workspace.expenseCategories = loadExpenseCategories(database);
+    shell->databaseReady = true;
+    if (steps.catalogLearning) co_await steps.catalogLearning->loadCatalogSearchLearning();
+    shell->legacyDeviceId = loadOrCreateLegacyDeviceId(database, shell->clock());
+    if (steps.prefillBookingDateFields) steps.prefillBookingDateFields();
+    if (shell->backend == BackendKind::legacy)
+        database.open()->execute("DELETE FROM app_meta WHERE key = ?", {kLegacyCurrentUserKey});
+    std::optional<std::string> remembered;
+    if (steps.loadRememberedLogin) remembered = co_await steps.loadRememberedLogin();
+    if (remembered) {
+        shell->loginInput = *remembered;
+        shell->passwordInput.clear();
+        shell->loginRemembered = true;
+    }
+    shell->session.loginRecord.reset();
+    shell->appendDebugLog(std::string("initialize login_ready=") + (remembered ? "true" : "false") +
+                          " hasApiKey=" + (trimText(steps.apiKey).empty() ? "false" : "true"));
+    co_await reloadWorkspaceData(shell);
+    shell->postStatus(remembered ? kLoginFilledNotice : kEnterLoginNotice);
+}
+
+}  // namespace
+
+std::vector<std::string> defaultExpenseCategories() {
+    return {"Расходы", "Аванс", "Аренда места", "Реклама", "Хоз", "Ремонт", "Велосипед", "Закупка", "Прочее"};
+}
+
+std::vector<std::string> loadExpenseCategories(MainDatabase& database) {
+    const std::optional<std::string> stored =
+        readAppMetaValue(database, std::string("ui.") + kExpenseCategoriesPreference);
+    const std::optional<Json> parsed = stored ? tryParseJson(*stored) : std::nullopt;
+    if (!parsed || !parsed->is_array()) return defaultExpenseCategories();
+    std::vector<std::string> names;
+    for (const Json& entry : *parsed)
+        if (entry.is_string() && !isBlank(entry.get<std::string>()))
+            names.push_back(trimText(entry.get<std::string>()));
+    return names.empty() ? defaultExpenseCategories() : names;
+}
+
+QCoro::Task<void> runStartupBootstrap(AppShellState* shell, StartupBootstrapSteps steps) {
+    if (!steps.database) throw ArgumentError("runStartupBootstrap needs the main database");
+    std::function<QCoro::Task<void>()> action = [shell, steps]() { return bootstrapSteps(shell, steps); };
+    co_await shell->runExclusiveBusyAction(std::move(action));
+}
+
+QCoro::Task<void> checkApiConnection(AppShellState* shell, HealthRequest request) {
+    shell->apiStatus = ApiConnectionStatus::checking;
+    shell->apiStatusText = "Проверяю соединение с API";
+    shell->postStatus("Проверяю API...");
+    const bool legacy = shell->backend == BackendKind::legacy;
+    const HealthOutcome outcome = co_await askServerHealth(std::move(request));
+    const std::optional<Json>& answer = outcome.answer;
+    const std::exception_ptr& failure = outcome.failure;
+    if (!answer) {
+        shell->apiStatus = ApiConnectionStatus::offline;
+        shell->apiStatusText = failureText(failure);
+        shell->postStatus("API недоступен");
+        co_return;
+    }
+    const bool healthy = outcome.healthy(legacy);
+    std::vector<std::string> parts;
+    if (legacy) {
+        parts.push_back(healthy ? "API онлайн" : "API ответил с ошибкой");
+    } else {
+        parts.push_back(healthy ? "Next API онлайн" : "Next API ответил с ошибочным статусом");
+    }
+    const std::string build = labelOf(*answer, "build", legacy ? nullptr : "version");
+    if (!build.empty()) parts.push_back("сборка " + build);
+    if (legacy) {
+        const std::string storage = labelOf(*answer, "storage_driver", nullptr);
+        if (!storage.empty()) parts.push_back("хранилище " + storage);
+    }
+    shell->apiStatus = healthy ? ApiConnectionStatus::online : ApiConnectionStatus::offline;
+    shell->apiStatusText = joinTexts(parts, " · ");
+    shell->postStatus(parts.front());
+}
+
+}  // namespace nurv

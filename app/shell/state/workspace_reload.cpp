@@ -1,0 +1,57 @@
+#include "shell/state/workspace_reload.h"
+
+#include "session/records/role_words.h"
+#include "shell/state/app_shell_state.h"
+
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+QCoro::Task<void> loadPasses(AppShellState* shell) {
+    do {
+        shell->nextLoad.requestedAgain = false;
+        if (shell->reloadSteps.refreshUsersLazily) co_await shell->reloadSteps.refreshUsersLazily();
+    } while (shell->nextLoad.requestedAgain);
+}
+
+}  // namespace
+
+QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell) {
+    if (shell->loginRecord() && isPartnerRole(shell->loginRecord()->role)) co_return;
+    shell->nextLoad.requestedAgain = true;
+    if (shell->nextLoad.inFlight) {
+        const Completion<void> running = *shell->nextLoad.inFlight;
+        co_await running;
+        co_return;
+    }
+    Completion<void> done;
+    shell->nextLoad.inFlight = done;
+    std::exception_ptr failure;
+    const auto passes = [shell]() { return loadPasses(shell); };
+    try {
+        co_await shell->workspaceDataLock.run<void>("workspace_data", passes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    shell->nextLoad.inFlight.reset();
+    if (failure) {
+        done.setError(failure);
+        std::rethrow_exception(failure);
+    }
+    done.setValue();
+}
+
+QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass) {
+    const WorkspaceReloadSteps& steps = shell->reloadSteps;
+    if (steps.refreshInventoryCategoriesThrottled) steps.refreshInventoryCategoriesThrottled();
+    if (steps.bumpWorkspaceRefreshGeneration) steps.bumpWorkspaceRefreshGeneration();
+    if (shell->backend == BackendKind::next) {
+        co_await runNextWorkspaceLoad(shell);
+        co_return;
+    }
+    if (steps.reloadLegacyWorkspace) co_await steps.reloadLegacyWorkspace(staleShiftPass);
+}
+
+}  // namespace nurv

@@ -1,0 +1,38 @@
+#pragma once
+// The workspace reload after every change: on the next backend one
+// single-flight load from the entity cache, under the workspace data lock;
+// callers that ask while it runs wait for it, and it runs once more for them.
+
+#include "core/async/async_completion.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace nurv {
+
+class AppShellState;
+
+// What the reload starts or awaits of other subsystems.
+struct WorkspaceReloadSteps {
+    std::function<void()> refreshInventoryCategoriesThrottled;  // started, not awaited
+    std::function<void()> bumpWorkspaceRefreshGeneration;
+    // The next backend's workspace load from the entity cache.
+    std::function<QCoro::Task<void>()> refreshUsersLazily;
+    // The legacy backend's load from the local caches.
+    std::function<QCoro::Task<void>(bool staleShiftPass)> reloadLegacyWorkspace;
+};
+
+// The single flight of the next backend's load.
+struct NextWorkspaceLoadState {
+    std::optional<Completion<void>> inFlight;
+    bool requestedAgain = false;
+};
+
+// Completes when the data of the current data mode is loaded; does not
+// rebuild. Failures reach the caller and every caller that joined.
+QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass = true);
+QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell);
+
+}  // namespace nurv

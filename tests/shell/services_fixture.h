@@ -1,0 +1,84 @@
+#pragma once
+// The shell's service set over a temporary main database and the fake
+// server, with a demo epoch state of the test's own.
+
+#include "core/platform/memory_data_protector.h"
+#include "shell/state/app_shell_services.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+#include "support/fake_http_server.h"
+#include "support/settle_task.h"
+#include "support/temp_dir.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace nurv::testing {
+
+// The phases are never run by these tests.
+class UnusedRunServices final : public SyncRunServices {
+public:
+    explicit UnusedRunServices(Clock& clock) : clock_(clock) {}
+    Clock& clock() override { return clock_; }
+    std::optional<std::string> signedInRole() override { return std::nullopt; }
+    QCoro::Task<void> ensureSyncDeviceRegistration(NetworkBudget, bool) override { throw std::logic_error("unused"); }
+    QCoro::Task<PushResult> pushOutboxEvents(OutboxPushParameters) override { throw std::logic_error("unused"); }
+    QCoro::Task<PullResult> pullChanges(NetworkBudget, int) override { throw std::logic_error("unused"); }
+    std::optional<std::string> readPointScopeSnapshotMarker() override { return std::nullopt; }
+    QCoro::Task<SnapshotPhaseResult> runAuthoritativeSnapshot(NetworkBudget) override {
+        throw std::logic_error("unused");
+    }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<int> refreshCashDrawerState(int) override { throw std::logic_error("unused"); }
+    QCoro::Task<int> uploadClientPhotos(int, Duration, std::optional<Instant>, bool) override {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<void> syncCatalogSearchLearning() override { throw std::logic_error("unused"); }
+
+private:
+    Clock& clock_;
+};
+
+class AppShellServicesTest : public TempDirTest {
+protected:
+    AppShellServiceInputs inputs() {
+        AppShellServiceInputs in;
+        BackendConfigSources sources;
+        sources.build.baseUrl = server.baseUrl();
+        sources.build.updateChannel = "stable";
+        sources.workingFolder = "/nonexistent-nurv-config";
+        in.config = BackendConfig(sources);
+        in.database = database.get();
+        in.clock = &clock;
+        in.protector = std::make_shared<MemoryDataProtector>("services");
+        in.demoEpoch = &epoch;
+        in.actorUserId = []() { return std::optional<std::string>("u1"); };
+        in.runServices = &runServices;
+        return in;
+    }
+    void SetUp() override {
+        TempDirTest::SetUp();
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "data").string();
+        database = std::make_unique<MainDatabase>(location);
+    }
+    void TearDown() override {
+        services.reset();
+        if (database && database->filePath()) database->open()->close();
+        database.reset();
+        TempDirTest::TearDown();
+    }
+
+    FakeClock clock;
+    FakeHttpServer server{&clock};
+    DemoEpochState epoch;
+    UnusedRunServices runServices{clock};
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<AppShellServices> services = std::make_unique<AppShellServices>();
+};
+
+}  // namespace nurv::testing

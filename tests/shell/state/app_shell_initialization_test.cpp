@@ -1,0 +1,95 @@
+#include "shell/state/app_shell_initialization.h"
+
+#include "shell/state/app_shell_state.h"
+
+#include "services_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+class AppShellInitializationTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        shell = std::make_unique<AppShellState>(clock);
+        shell->session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+    }
+    void TearDown() override {
+        if (shell) disposeAppShell(*shell);
+        shell.reset();
+        AppShellServicesTest::TearDown();
+    }
+    void initialize() {
+        AppShellStartInputs start;
+        start.firstSection = AppSection::rental;
+        settleOnClock(clock, initializeAppShell(shell.get(), services.get(), inputs(), std::move(start)));
+    }
+
+    // Turns the event loop, moving the clock through the request's back-off,
+    // until the running probe has ended.
+    void finishProbe() {
+        for (int round = 0; round < 100; ++round) {
+            spinUntil([this] { return !shell->healthProbeRunning; }, std::chrono::milliseconds(20));
+            if (!shell->healthProbeRunning) return;
+            clock.advance(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the probe did not end";
+    }
+
+    std::unique_ptr<AppShellState> shell;
+    std::vector<std::string> log;
+};
+
+TEST_F(AppShellInitializationTest, StartsUpAndStoresTheDeviceId) {
+    initialize();
+    EXPECT_EQ(shell->selectedSection, AppSection::rental);
+    EXPECT_TRUE(shell->databaseReady);
+    EXPECT_EQ(shell->statusMessage(), kEnterLoginNotice);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "initialize login_ready=false hasApiKey=false");
+    ASSERT_TRUE(database->filePath().has_value());
+    const std::vector<std::string> rows =
+        sqlite3Lines(*database->filePath(), "SELECT value FROM app_meta WHERE key = 'device_id'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front(), shell->legacyDeviceId);
+}
+
+TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {
+    initialize();
+    const std::size_t lines = log.size();
+    AppShellStartInputs start;
+    EXPECT_THROW(settleOnClock(clock, initializeAppShell(shell.get(), services.get(), inputs(), std::move(start))),
+                 LateInitializationError);
+    EXPECT_EQ(log.size(), lines);
+    EXPECT_EQ(shell->selectedSection, AppSection::rental);
+}
+
+TEST_F(AppShellInitializationTest, HealthTimerGoesOfflineAtTheThirdFailedProbe) {
+    initialize();
+    shell->session.loginRecord = LoginRecord{};
+    shell->apiStatus = ApiConnectionStatus::online;
+    server.route("GET", "/health", FakeResponse::json(503, {{"detail", "maintenance"}}));
+    for (int probe = 1; probe <= 3; ++probe) {
+        clock.advance(std::chrono::seconds(10));
+        finishProbe();
+        EXPECT_EQ(shell->healthFailures.failures, probe);
+        if (probe < 3) {
+            EXPECT_EQ(shell->apiStatus, ApiConnectionStatus::online) << probe;
+        }
+    }
+    EXPECT_EQ(shell->apiStatus, ApiConnectionStatus::offline);
+    EXPECT_TRUE(shell->apiStatusText.starts_with(kApiUnavailablePrefix));
+    EXPECT_GE(server.requestCount("/health"), 3u);
+
+    // After disposal no timer fires.
+    disposeAppShell(*shell);
+    const std::size_t sent = server.requestCount("/health");
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(server.requestCount("/health"), sent);
+}
+
+}  // namespace nurv::testing
