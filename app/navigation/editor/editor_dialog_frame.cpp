@@ -3,6 +3,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -31,6 +32,27 @@ QVBoxLayout* prepareEditorDialog(QDialog& dialog, const QString& objectName, con
     return column;
 }
 
+QLabel* editorDialogLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(currentAppColors().textSecondary.name()));
+    return label;
+}
+
+QString editorDialogFieldStyle(const char* widgetClass) {
+    const AppColors& c = currentAppColors();
+    return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; border-radius: 8px; padding: 8px; }")
+        .arg(QString::fromUtf8(widgetClass), c.fieldFill.name(), c.text.name(), c.borderStrong.name());
+}
+
+QLabel* editorDialogErrorLabel(const QString& objectName) {
+    auto* error = new QLabel;
+    error->setObjectName(objectName);
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().danger.name()));
+    error->hide();
+    return error;
+}
+
 QPushButton* editorDialogButton(const QString& text, const QString& objectName, bool filled) {
     const AppColors& c = currentAppColors();
     auto* button = new QPushButton(text);
@@ -47,6 +69,19 @@ QPushButton* editorDialogButton(const QString& text, const QString& objectName, 
                                 "font-weight: 700; }")
                      .arg(c.primary.name()));
     return button;
+}
+
+QPushButton* addEditorDialogButtons(QDialog& dialog, QVBoxLayout* column, const QString& cancelKey,
+                                    const QString& confirmText, const QString& confirmKey) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* cancel = editorDialogButton(QStringLiteral("Отмена"), cancelKey, false);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    buttons->addWidget(cancel);
+    QPushButton* confirm = editorDialogButton(confirmText, confirmKey, true);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    return confirm;
 }
 
 }  // namespace nurv

@@ -2,9 +2,7 @@
 
 #include "core/base/text.h"
 #include "navigation/editor/editor_dialog_frame.h"
-#include "ui/theme/app_colors.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,36 +11,22 @@
 namespace nurv {
 
 LayoutChangeReasonDialog::LayoutChangeReasonDialog(const std::string& prefill, QWidget* parent) : QDialog(parent) {
-    const AppColors& c = currentAppColors();
     QVBoxLayout* column = prepareEditorDialog(*this, QStringLiteral("layout_change_reason_dialog"),
                                               QStringLiteral("Почему меняется общий интерфейс?"), 560);
-    auto* label = new QLabel(QStringLiteral("Причина изменения"));
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(c.textSecondary.name()));
-    column->addWidget(label);
+    column->addWidget(editorDialogLabel(QStringLiteral("Причина изменения")));
     field_ = new QLineEdit(QString::fromStdString(prefill));
     field_->setObjectName(QStringLiteral("windows_layout_global_reason"));
     field_->setPlaceholderText(QStringLiteral("Например: удобнее для работы сотрудников на кассе"));
     field_->setMaxLength(500);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: 8px; padding: 8px; }")
-                              .arg(c.fieldFill.name(), c.text.name(), c.borderStrong.name()));
+    field_->setStyleSheet(editorDialogFieldStyle("QLineEdit"));
     column->addWidget(field_);
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("windows_layout_global_reason_error"));
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
-    error_->hide();
+    error_ = editorDialogErrorLabel(QStringLiteral("windows_layout_global_reason_error"));
     column->addWidget(error_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* cancel = editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_layout_reason"), false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    QPushButton* next =
-        editorDialogButton(QStringLiteral("Продолжить"), QStringLiteral("continue_layout_reason"), true);
-    connect(next, &QPushButton::clicked, this, [this] { submit(); });
-    buttons->addWidget(next);
-    column->addLayout(buttons);
+    QPushButton* confirm =
+        addEditorDialogButtons(*this, column, QStringLiteral("cancel_layout_reason"), QStringLiteral("Продолжить"),
+                               QStringLiteral("continue_layout_reason"));
+    connect(confirm, &QPushButton::clicked, this, [this] { submit(); });
 }
 
 void LayoutChangeReasonDialog::submit() {
