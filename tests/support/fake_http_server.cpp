@@ -194,6 +194,16 @@ std::size_t FakeHttpServer::requestCount(const std::string& path) const {
     return count;
 }
 
+std::string FakeHttpServer::requestLog() const {
+    std::string log;
+    for (const auto& request : requests_) {
+        log += request.method + " " + request.target;
+        if (!request.body.isEmpty()) log += " " + request.body.toStdString();
+        log += "\n";
+    }
+    return log;
+}
+
 void FakeHttpServer::stopListening() {
     server_.close();
     abortConnections();

@@ -96,6 +96,8 @@ public:
     std::size_t requestCount() const { return requests_.size(); }
     std::size_t requestCount(const std::string& path) const;
     void clearRequests() { requests_.clear(); }
+    // Every request so far, one line each: method, target and body.
+    std::string requestLog() const;
 
     // Stops accepting and drops open connections: later requests are refused.
     void stopListening();

@@ -92,4 +92,14 @@ UiLayoutProfile withMenuCatalog(const UiLayoutProfile& profile, const CatalogDoc
                                          .sectionFolders = std::move(build.folders)});
 }
 
+UiLayoutProfile applyMenuCatalogToLayout(const UiLayoutProfile& profile,
+                                         const std::optional<CatalogDocument>& catalog) {
+    if (!catalog) return profile;
+    try {
+        return withMenuCatalog(profile, *catalog);
+    } catch (const LayoutProfileShapeError&) {
+        return profile;
+    }
+}
+
 }  // namespace nurv

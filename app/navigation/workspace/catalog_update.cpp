@@ -11,11 +11,7 @@ namespace {
 void applyMenu(WorkspaceState& state, const CatalogDocument& document) {
     state.menuCatalog = document;
     catalogGlobals().permissionSectionRows = buildPermissionSectionRows(document);
-    try {
-        state.commonLayoutWithMenu = withMenuCatalog(state.publishedCommonLayout, document);
-    } catch (const LayoutProfileShapeError&) {
-        state.commonLayoutWithMenu = state.publishedCommonLayout;
-    }
+    state.commonLayoutWithMenu = applyMenuCatalogToLayout(state.publishedCommonLayout, state.menuCatalog);
     if (!state.personalLayout && !state.layoutEditing) {
         state.activeLayout = state.commonLayoutWithMenu;
         state.openCustomSection.reset();

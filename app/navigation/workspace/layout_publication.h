@@ -60,6 +60,11 @@ public:
     WorkspaceLayoutActions(UiPreferenceStore& store, WorkspaceState& state, LayoutActionHooks hooks);
 
     bool layoutBusy() const { return busy_; }
+    // Publication for everyone holds the same flag while it runs.
+    void setLayoutBusy(bool busy) { busy_ = busy; }
+    const LayoutActionHooks& hooks() const { return hooks_; }
+    // Runs the change inside one rebuild (or at once without the hook).
+    void inRebuild(const std::function<void()>& change) const;
 
     // Stores the active layout with the common revision and the fingerprint
     // of the published Windows document (without the menu catalogue, as the
@@ -78,7 +83,6 @@ public:
 
 private:
     bool mounted() const { return hooks_.isMounted && hooks_.isMounted(); }
-    void inRebuild(const std::function<void()>& change) const;
     void closeCustomSectionMissingFrom(const UiLayoutProfile& layout);
 
     UiPreferenceStore& store_;

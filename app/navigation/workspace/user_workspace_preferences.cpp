@@ -76,14 +76,7 @@ void applySignedCommonSettings(WorkspaceState& state, const std::optional<Signed
                                const std::function<void()>& ensureCurrentSectionAccessible) {
     if (!delivery) return;
     state.publishedCommonLayout = pickPublishedLayoutDocument(delivery->layoutBundle);
-    state.commonLayoutWithMenu = state.publishedCommonLayout;
-    if (state.menuCatalog) {
-        try {
-            state.commonLayoutWithMenu = withMenuCatalog(state.publishedCommonLayout, *state.menuCatalog);
-        } catch (const LayoutProfileShapeError&) {
-            state.commonLayoutWithMenu = state.publishedCommonLayout;
-        }
-    }
+    state.commonLayoutWithMenu = applyMenuCatalogToLayout(state.publishedCommonLayout, state.menuCatalog);
     state.commonRevision = delivery->revision;
     if (!state.personalLayout && !state.layoutEditing) {
         state.activeLayout = state.commonLayoutWithMenu;
