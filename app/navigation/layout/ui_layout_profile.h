@@ -3,10 +3,10 @@
 // renamed sections, information sections, sidebar width and saved panel
 // sizes of one layout target. Every document in memory went through the
 // constructor, which normalises and validates all of it; any violation is
-// the one LayoutProfileShapeError.
+// the one LayoutProfileShapeError (core's error families).
 
-#include "core/base/errors.h"
 #include "core/enums/enums_navigation.h"
+#include "core/errors/errors_rentals.h"
 
 #include <optional>
 #include <set>
@@ -15,11 +15,6 @@
 #include <vector>
 
 namespace nurv {
-
-class LayoutProfileShapeError : public FormatError {
-public:
-    LayoutProfileShapeError() : FormatError("NURV layout profile has an incompatible shape.") {}
-};
 
 struct CustomSectionBlock {
     std::string id;
