@@ -46,8 +46,7 @@ public:
     // database (SQLite's online backup, taken while a flush may write) and
     // the debug log. Nothing when there is no database file yet; errors of
     // the folder or the copies reach the caller.
-    std::optional<std::filesystem::path> backupDatabaseForUpdate(const std::string& targetVersion,
-                                                                 const Instant& now);
+    std::optional<std::filesystem::path> backupDatabaseForUpdate(const std::string& targetVersion, const Instant& now);
 
 private:
     std::shared_ptr<SqliteDatabase> createConnection();

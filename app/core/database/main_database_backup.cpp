@@ -20,8 +20,8 @@ std::optional<fs::path> MainDatabase::backupDatabaseForUpdate(const std::string&
     std::string stamp = now.toUtc().toIso8601();
     std::replace(stamp.begin(), stamp.end(), ':', '-');
     std::replace(stamp.begin(), stamp.end(), '.', '-');
-    const fs::path folder = filePath_->parent_path() / "backups" /
-                            ("update_" + sanitizedVersionText(targetVersion) + "_" + stamp);
+    const fs::path folder =
+        filePath_->parent_path() / "backups" / ("update_" + sanitizedVersionText(targetVersion) + "_" + stamp);
     fs::create_directories(folder);
     handle->backupTo(folder / filePath_->filename());
     const fs::path log = filePath_->parent_path() / kDebugLogFileName;

@@ -153,7 +153,8 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     const std::optional<Duration> stallTimeout = request.stallTimeout;
     auto armStallTimer = [this, raw, state, stallTimer, stallTimeout] {
         if (!stallTimeout) return;
-        *stallTimer = ScheduledCall(*clock_, *stallTimeout, [raw, state] { abortSoon(raw, state.get(), Abort::stall); });
+        *stallTimer =
+            ScheduledCall(*clock_, *stallTimeout, [raw, state] { abortSoon(raw, state.get(), Abort::stall); });
     };
     auto headTimer = std::make_shared<ScheduledCall>();
     if (request.headTimeout) {
@@ -187,18 +188,19 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     if (request.maxRedirects > 0) {
         const bool guarded = credentials || request.sameOriginRedirectsOnly;
         const bool secureOnly = request.secureRedirectsOnly;
-        QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, state, url, guarded, secureOnly](const QUrl& target) {
-            const QUrl next = url.resolved(target);
-            const bool allowed = guarded ? isSameOrigin(url, next) && isCredentialSafeAddress(next)
-                                         : !secureOnly || isCredentialSafeAddress(next);
-            if (allowed) {
-                // The next answer's head is watched as well.
-                state->headSeen = false;
-                emit raw->redirectAllowed();
-            } else {
-                abortSoon(raw, state.get(), Abort::crossOriginRedirect);
-            }
-        });
+        QObject::connect(raw, &QNetworkReply::redirected, raw,
+                         [raw, state, url, guarded, secureOnly](const QUrl& target) {
+                             const QUrl next = url.resolved(target);
+                             const bool allowed = guarded ? isSameOrigin(url, next) && isCredentialSafeAddress(next)
+                                                          : !secureOnly || isCredentialSafeAddress(next);
+                             if (allowed) {
+                                 // The next answer's head is watched as well.
+                                 state->headSeen = false;
+                                 emit raw->redirectAllowed();
+                             } else {
+                                 abortSoon(raw, state.get(), Abort::crossOriginRedirect);
+                             }
+                         });
     }
     std::optional<ScheduledCall> deadline;
     if (request.timeout) {
@@ -225,7 +227,8 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
         case Abort::tooLarge:
             throw FormatError(tooLargeText);
         case Abort::crossOriginRedirect:
-            if (!credentials) throw InsecureTransportError("Сервер перенаправил запрос на другой адрес; запрос отменён.");
+            if (!credentials)
+                throw InsecureTransportError("Сервер перенаправил запрос на другой адрес; запрос отменён.");
             throw InsecureTransportError(
                 "Сервер перенаправил запрос с учётными данными на другой адрес; запрос отменён.");
         case Abort::none:

@@ -42,8 +42,9 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
 
         std::exception_ptr flushFailure;
         try {
-            co_await withDeadline(&clock_, kQueueFlushLimit, flushQueuesBeforeUpdate(report),
-                                  "Queue flush before the update took longer than 30 s.");
+            QCoro::Task<void> flush = flushQueuesBeforeUpdate(report);
+            co_await withDeadline(&clock_, kQueueFlushLimit, std::move(flush),
+                                  std::string("Queue flush before the update took longer than 30 s."));
         } catch (...) {
             flushFailure = std::current_exception();
         }
@@ -73,10 +74,12 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
 
         report((mandatory ? "Скачиваю обязательное обновление " : "Скачиваю обновление ") + manifest.version + "...");
         log("app_update:download_start version=" + manifest.version + " url=" + urlWithoutQuery(manifest.packageUrl));
-        const std::filesystem::path installer =
-            co_await downloadUpdatePackage(manifest, [report](std::int64_t received, std::optional<std::int64_t> total) {
-                if (std::optional<std::string> text = downloadPercentText(received, total)) report(*text);
-            });
+        // Named before the wait: a temporary argument of a co_await is not
+        // safe with every compiler.
+        DownloadProgress percent = [report](std::int64_t received, std::optional<std::int64_t> total) {
+            if (std::optional<std::string> text = downloadPercentText(received, total)) report(*text);
+        };
+        const std::filesystem::path installer = co_await downloadUpdatePackage(manifest, std::move(percent));
         log("app_update:download_done path=" + installer.string() + " bytes=" + std::to_string(fileBytes(installer)));
         report("Обновление скачано. Перезапускаю приложение...");
         log("app_update:install_start path=" + installer.string());
@@ -137,10 +140,9 @@ QCoro::Task<void> AppUpdateService::flushLegacy(const UpdateProgressListener& re
     if (remaining > 0) {
         report("Очередь не полностью отправлена: осталось " + std::to_string(remaining) +
                ". Операции сохранятся локально, продолжаю обновление.");
-        log("update_sync_before_install pending_before=" + std::to_string(pending) +
-            " pending_after=" + std::to_string(remaining) + " operations=" + sent.resultText +
-            " applied=" + std::to_string(sent.applied) + " failed=" + std::to_string(sent.failed) +
-            " photos=" + std::to_string(photos));
+        log("update_sync_before_install pending_before=" + std::to_string(pending) + " pending_after=" +
+            std::to_string(remaining) + " operations=" + sent.resultText + " applied=" + std::to_string(sent.applied) +
+            " failed=" + std::to_string(sent.failed) + " photos=" + std::to_string(photos));
     } else {
         report("Очередь отправлена, ставлю обновление...");
     }

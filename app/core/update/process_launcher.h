@@ -30,7 +30,8 @@ public:
     // Starts `program` in the normal mode with the application's environment
     // plus `extraEnvironment`, in `workingFolder`. Throws AppError when it
     // cannot start.
-    virtual std::unique_ptr<LaunchedProcess> start(const std::string& program, const std::vector<std::string>& arguments,
+    virtual std::unique_ptr<LaunchedProcess> start(const std::string& program,
+                                                   const std::vector<std::string>& arguments,
                                                    const std::map<std::string, std::string>& extraEnvironment,
                                                    const std::filesystem::path& workingFolder) = 0;
 };

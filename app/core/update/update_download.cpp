@@ -27,14 +27,14 @@ void removeQuietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
-std::string megabytes(std::int64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
-
 }  // namespace
 
 std::string updatePackageFileName(const UpdateManifest& manifest) {
     const QUrl url(toQString(manifest.packageUrl));
-    const QString path = url.path(QUrl::FullyDecoded);
-    const std::string segment = trimText(toStdString(path.section('/', -1)));
+    // The last segment is cut from the encoded path before decoding, so an
+    // encoded "/" stays inside it (and is refused below).
+    const QString encoded = url.path(QUrl::FullyEncoded).section('/', -1);
+    const std::string segment = trimText(QUrl::fromPercentEncoding(encoded.toUtf8()).toStdString());
     static const std::regex safe(R"(^[A-Za-z0-9_.\-]+\.[eE][xX][eE]$)");
     if (std::regex_match(segment, safe)) return segment;
     return "Karisto_Setup_" + sanitizedVersionText(manifest.version) + ".exe";
@@ -99,6 +99,7 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
     request.responseByteLimit = limits.maxBytes;
     request.bodySink = [&](const char* data, std::int64_t size) {
         out.write(data, static_cast<std::streamsize>(size));
+        out.flush();
         if (!out) {
             writeFailed = true;
             return false;
@@ -122,12 +123,12 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
         failure = std::make_exception_ptr(StateError(kDownloadStalledText));
     } catch (const FormatError&) {
         // The only format failure of the transport is the byte limit.
-        failure = std::make_exception_ptr(
-            StateError("Файл обновления больше допустимых " + megabytes(limits.maxBytes) + " МБ; скачивание отменено."));
+        failure = std::make_exception_ptr(StateError("Файл обновления больше допустимого размера (" +
+                                                     std::to_string(limits.maxBytes) + " байт); скачивание отменено."));
     } catch (...) {
-        failure = writeFailed ? std::make_exception_ptr(AppError("Не удалось записать файл обновления: " +
-                                                                 partial.string()))
-                              : std::current_exception();
+        failure = writeFailed
+                      ? std::make_exception_ptr(AppError("Не удалось записать файл обновления: " + partial.string()))
+                      : std::current_exception();
     }
     if (failure) {
         if (out.is_open()) out.close();

@@ -21,8 +21,7 @@ struct UpdateFeedLimits {
 inline constexpr const char* kFeedNotPublishedText = "Обновления пока не опубликованы";
 inline constexpr const char* kFeedFailedPrefix = "Ошибка проверки обновлений: ";
 inline constexpr const char* kFeedInvalidText = "Сервер вернул неверный манифест";
-inline constexpr const char* kFeedInsecureText =
-    "Адрес обновлений не защищён: обновления принимаются только по https.";
+inline constexpr const char* kFeedInsecureText = "Адрес обновлений не защищён: обновления принимаются только по https.";
 
 // GET "desktop/update.json" under the base address with only the Accept
 // header, redirects (at most 5) kept on the feed's origin. Failures:

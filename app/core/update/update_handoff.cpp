@@ -94,11 +94,11 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     // The file may have changed since the download was verified.
     if (sha256FileHex(installer) != sha256) throw StateError(kChecksumMismatchText);
 
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        clock.now().toUtc() - Instant::fromMicrosSinceEpoch(0));
-    const fs::path folder = platform.temporaryFolder /
-                            ("karisto_update_handoff_" + std::to_string(platform.processId) + "_" +
-                             std::to_string(micros.count()) + "_" + randomHexString(16));
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(clock.now().toUtc() - Instant::fromMicrosSinceEpoch(0));
+    const fs::path folder =
+        platform.temporaryFolder / ("karisto_update_handoff_" + std::to_string(platform.processId) + "_" +
+                                    std::to_string(micros.count()) + "_" + randomHexString(16));
     fs::create_directories(platform.temporaryFolder);
     if (!fs::create_directory(folder)) throw AppError("Папка передачи обновления уже существует: " + folder.string());
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
@@ -122,15 +122,15 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     std::vector<std::string> arguments;
     if (platform.powerShell) {
         program = resolvePowerShellPath(platform.systemRoot);
-        arguments = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File",
-                     script.string()};
+        arguments = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-WindowStyle",
+                     "Hidden",     "-File",           script.string()};
     } else {
         program = "/bin/sh";
         arguments = {script.string()};
     }
-    appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
-                            "starting update handoff powershell=" + program + " setup=" + installer.string() +
-                                " target=" + version);
+    appendUpdateLauncherLog(
+        platform.temporaryFolder, clock.now(),
+        "starting update handoff powershell=" + program + " setup=" + installer.string() + " target=" + version);
     std::unique_ptr<LaunchedProcess> process = platform.launcher->start(program, arguments, environment, appFolder);
     appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
                             "started update handoff pid=" + std::to_string(process->processId()));
@@ -147,9 +147,9 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
         co_return;
     }
     const int exitCode = process->exitCodeWithin(kReadinessPause);
-    appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
-                            "update handoff was not ready; helper exit=" + std::to_string(exitCode) +
-                                " state=" + stateFile.string());
+    appendUpdateLauncherLog(
+        platform.temporaryFolder, clock.now(),
+        "update handoff was not ready; helper exit=" + std::to_string(exitCode) + " state=" + stateFile.string());
     throw StateError(kHandoffNotReadyText);
 }
 

@@ -220,14 +220,12 @@ set_state() {
   return 0
 }
 exe_path() { printf '%s/%s' "$app_dir" "$exe_name"; }
-# Pids of processes started from the executable path (this script excluded).
+# Pids of processes started from the executable path, found in one pass
+# over their command lines; the path reaches grep on its input, so grep's
+# own command line never matches.
 app_pids() {
-  target="$(exe_path)"
-  for entry in /proc/[0-9]*; do
-    pid="${entry#/proc/}"
-    [ "$pid" = "$$" ] && continue
-    if tr '\000' '\n' < "$entry/cmdline" 2>/dev/null | grep -Fxq -- "$target"; then printf '%s\n' "$pid"; fi
-  done
+  exe_path | grep -z -F -x -l -f - /proc/[0-9]*/cmdline 2>/dev/null |
+    sed -n 's|^/proc/\([0-9]*\)/cmdline$|\1|p' | grep -v -x -- "$$"
 }
 app_running() { [ -n "$(app_pids)" ]; }
 attempts_for() { n=$(($1 * 4)); [ "$n" -lt 1 ] && n=1; printf '%s' "$n"; }

@@ -34,9 +34,7 @@ const Json* firstValue(const Json& object, std::initializer_list<std::string_vie
 
 int effectivePort(const QUrl& url) { return url.port(url.scheme().toLower() == "https" ? 443 : 80); }
 
-QStringList pathSegments(const QUrl& url) {
-    return url.path(QUrl::FullyDecoded).split('/', Qt::SkipEmptyParts);
-}
+QStringList pathSegments(const QUrl& url) { return url.path(QUrl::FullyDecoded).split('/', Qt::SkipEmptyParts); }
 
 bool hasDotSegment(const QUrl& url) {
     for (const QUrl::ComponentFormattingOption form : {QUrl::FullyDecoded, QUrl::FullyEncoded}) {
