@@ -55,7 +55,12 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         co_return;
     }
     if (isUpdateMandatory(*manifest)) {
-        co_await showMandatoryUpdateDialog(*manifest);
+        try {
+            co_await showMandatoryUpdateDialog(*manifest);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && shell_.viewMounted()) shell_.showStatusText(exceptionText(failure));
         co_return;
     }
     const std::optional<bool> answer = co_await shell_.presentUpdateOffer(*manifest);

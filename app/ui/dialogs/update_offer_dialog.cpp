@@ -54,7 +54,8 @@ QWidget* makeUpdateVersionContent(const UpdateManifest& manifest, QWidget* paren
         auto* notes = new QLabel(toQString(manifest.notes), content);
         notes->setObjectName(QStringLiteral("update-notes"));
         notes->setWordWrap(true);
-        notes->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().textMuted.name()));
+        notes->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().textMuted.name()));
         column->addWidget(notes);
     }
     return content;

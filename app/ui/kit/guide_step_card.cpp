@@ -71,7 +71,7 @@ void GuideStepCardLayout::build(StepCardLayout layout) {
     if (!factory_) return;
     content_ = factory_(layout, this);
     if (content_ != nullptr) {
-        static_cast<QVBoxLayout*>(this->layout())->addWidget(content_);
+        static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(content_);
         content_->show();
     }
 }

@@ -37,7 +37,7 @@ public:
     using ContentFactory = std::function<QWidget*(StepCardLayout layout, QWidget* parent)>;
 
     explicit GuideStepCardLayout(ContentFactory factory, QWidget* parent = nullptr);
-    StepCardLayout layout() const { return layout_; }
+    StepCardLayout chosenLayout() const { return layout_; }
     QWidget* content() const { return content_; }
 
 protected:

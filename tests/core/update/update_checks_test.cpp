@@ -13,16 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename T>
-std::string failureText(const StartedTask<T>& task) {
-    try {
-        task.result();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
-
 TEST_F(UpdateServiceTest, FeedRequestSendsOnlyAcceptAndMapsStatuses) {
     server.route("GET", "/api/desktop/update.json", FakeResponse::text(404, "{}"));
     EXPECT_THROW(

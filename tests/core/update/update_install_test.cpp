@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kInstaller = "MZ" + std::string(300 * 1024, 'i');
 
-template <typename T>
-std::string failureText(const StartedTask<T>& task) {
-    try {
-        task.result();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
-
 std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     if (!fs::exists(folder)) return files;

@@ -11,9 +11,22 @@
 #include "support/temp_dir.h"
 #include "update_test_fakes.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 
 namespace nurv::testing {
+
+// The text of the error a finished task ended with.
+template <typename T>
+std::string failureText(const StartedTask<T>& task) {
+    try {
+        task.result();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
 
 class UpdateServiceTest : public TempDirTest {
 protected:

@@ -2,6 +2,7 @@
 // with screenshots in both themes; and the guide step card's layouts.
 
 #include "core/async/async_completion.h"
+#include "core/base/errors.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/kit/guide_step_card.h"
@@ -11,6 +12,7 @@
 #include "support/async_test.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -171,8 +173,8 @@ TEST_F(UpdateViewsTest, ScreenshotsOfBothViewsInBothThemes) {
 
 TEST(GuideStepCardTest, LayoutByAvailableHeight) {
     const std::pair<int, StepCardLayout> cases[] = {
-        {0, StepCardLayout::compact},   {109, StepCardLayout::compact}, {110, StepCardLayout::medium},
-        {249, StepCardLayout::medium},  {250, StepCardLayout::full},    {900, StepCardLayout::full},
+        {0, StepCardLayout::compact},  {109, StepCardLayout::compact}, {110, StepCardLayout::medium},
+        {249, StepCardLayout::medium}, {250, StepCardLayout::full},    {900, StepCardLayout::full},
     };
     for (const auto& [height, layout] : cases) EXPECT_EQ(chooseStepCardLayout(height), layout) << height;
 
@@ -184,13 +186,13 @@ TEST(GuideStepCardTest, LayoutByAvailableHeight) {
     holder.resize(300, 110);
     holder.show();
     spinPending();
-    EXPECT_EQ(holder.layout(), StepCardLayout::medium);
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::medium);
     holder.resize(300, 250);
     spinPending();
-    EXPECT_EQ(holder.layout(), StepCardLayout::full);
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::full);
     holder.resize(300, 80);
     spinPending();
-    EXPECT_EQ(holder.layout(), StepCardLayout::compact);
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::compact);
     EXPECT_EQ(built.back(), StepCardLayout::compact);
 }
 
