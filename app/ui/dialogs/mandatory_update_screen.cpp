@@ -93,6 +93,8 @@ void MandatoryUpdateScreen::render() {
     hint_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.textSecondary.name()));
     retry_->setVisible(failed);
     retry_->setEnabled(!state_->installRunning());
+    // Rows come and go with the state: the card follows their height.
+    adjustSize();
 }
 
 }  // namespace nurv

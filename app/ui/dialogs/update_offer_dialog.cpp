@@ -49,6 +49,8 @@ QWidget* makeUpdateVersionContent(const UpdateManifest& manifest, QWidget* paren
     column->setSpacing(10);
     auto* versions = new VersionChangeBadge(toQString(manifest.version), content);
     versions->setObjectName(QStringLiteral("update-version-line"));
+    // The dialog sizes by hints; the two boxes must never be squeezed.
+    versions->setMinimumHeight(versions->sizeHint().height());
     column->addWidget(versions);
     if (!manifest.notes.empty()) {
         auto* notes = new QLabel(toQString(manifest.notes), content);
