@@ -4,6 +4,7 @@
 // share one connection (the SQLite layer's one-connection-per-file rule), so
 // the schema steps run only when the connection is really opened.
 
+#include "core/base/instant.h"
 #include "core/files/app_data_directory.h"
 #include "core/sqlite/sqlite_database.h"
 
@@ -38,6 +39,14 @@ public:
     const AppDataLocation& location() const { return location_; }
     // Where the file is, known without opening it.
     std::filesystem::path expectedFilePath() const;
+
+    // The copy taken before an update: a new folder "update_" + the
+    // sanitised version + "_" + the UTC time (":" and "." as "-") in
+    // "backups" beside the file, holding one consistent copy of the
+    // database (SQLite's online backup, taken while a flush may write) and
+    // the debug log. Nothing when there is no database file yet; errors of
+    // the folder or the copies reach the caller.
+    std::optional<std::filesystem::path> backupDatabaseForUpdate(const std::string& targetVersion, const Instant& now);
 
 private:
     std::shared_ptr<SqliteDatabase> createConnection();

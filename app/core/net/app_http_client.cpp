@@ -14,7 +14,7 @@ namespace {
 
 const char* const tooLargeText = "Bounded API response is too large.";
 
-enum class Abort { none, timeout, connectTimeout, tooLarge, crossOriginRedirect };
+enum class Abort { none, timeout, headTimeout, stall, connectTimeout, tooLarge, crossOriginRedirect, sinkFailed };
 
 struct ReplyState {
     explicit ReplyState(int* connecting) : connecting(connecting) { ++*connecting; }
@@ -30,6 +30,7 @@ struct ReplyState {
     bool connected = false;
     bool headSeen = false;
     QByteArray body;
+    std::int64_t received = 0;
 };
 
 struct DeleteLater {
@@ -127,7 +128,40 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
     auto state = std::make_shared<ReplyState>(&connecting_);
     const std::optional<std::int64_t> limit = request.responseByteLimit;
-    if (limit) raw->setReadBufferSize(std::max<std::int64_t>(*limit + 1, 16 * 1024));
+    const auto sink = request.bodySink;
+    if (sink) {
+        raw->setReadBufferSize(1024 * 1024);
+    } else if (limit) {
+        raw->setReadBufferSize(std::max<std::int64_t>(*limit + 1, 16 * 1024));
+    }
+    // Takes what has arrived: into the sink, or into the answer's body.
+    auto takeBody = [raw, state, limit, sink] {
+        const QByteArray chunk = raw->readAll();
+        if (chunk.isEmpty()) return;
+        state->received += chunk.size();
+        if (limit && state->received > *limit) {
+            abortSoon(raw, state.get(), Abort::tooLarge);
+            return;
+        }
+        if (!sink) {
+            state->body += chunk;
+        } else if (!sink(chunk.constData(), chunk.size())) {
+            abortSoon(raw, state.get(), Abort::sinkFailed);
+        }
+    };
+    auto stallTimer = std::make_shared<ScheduledCall>();
+    const std::optional<Duration> stallTimeout = request.stallTimeout;
+    auto armStallTimer = [this, raw, state, stallTimer, stallTimeout] {
+        if (!stallTimeout) return;
+        *stallTimer =
+            ScheduledCall(*clock_, *stallTimeout, [raw, state] { abortSoon(raw, state.get(), Abort::stall); });
+    };
+    auto headTimer = std::make_shared<ScheduledCall>();
+    if (request.headTimeout) {
+        *headTimer = ScheduledCall(*clock_, *request.headTimeout, [raw, state] {
+            if (!state->headSeen) abortSoon(raw, state.get(), Abort::headTimeout);
+        });
+    }
 
     ScheduledCall connectTimer(*clock_, settings_.connectTimeout, [raw, state] {
         if (!state->connected) abortSoon(raw, state.get(), Abort::connectTimeout);
@@ -135,29 +169,38 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     auto markConnected = [state] { state->markConnected(); };
     QObject::connect(raw, &QNetworkReply::requestSent, raw, markConnected);
     QObject::connect(raw, &QNetworkReply::encrypted, raw, markConnected);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw, state, limit] {
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw, state, limit, headTimer, armStallTimer] {
         state->markConnected();
         if (state->headSeen || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
         state->headSeen = true;
+        headTimer->cancel();
+        armStallTimer();
         if (watch_) watch_(responseHeaders(*raw));
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (limit && length.isValid() && length.toLongLong() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
     });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, state, limit] {
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [state, takeBody, armStallTimer] {
         state->markConnected();
         if (state->abort != Abort::none) return;
-        state->body += raw->readAll();
-        if (limit && state->body.size() > *limit) abortSoon(raw, state.get(), Abort::tooLarge);
+        armStallTimer();
+        takeBody();
     });
     if (request.maxRedirects > 0) {
-        QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, state, url, credentials](const QUrl& target) {
-            const QUrl next = url.resolved(target);
-            if (!credentials || (isSameOrigin(url, next) && isCredentialSafeAddress(next))) {
-                emit raw->redirectAllowed();
-            } else {
-                abortSoon(raw, state.get(), Abort::crossOriginRedirect);
-            }
-        });
+        const bool guarded = credentials || request.sameOriginRedirectsOnly;
+        const bool secureOnly = request.secureRedirectsOnly;
+        QObject::connect(raw, &QNetworkReply::redirected, raw,
+                         [raw, state, url, guarded, secureOnly](const QUrl& target) {
+                             const QUrl next = url.resolved(target);
+                             const bool allowed = guarded ? isSameOrigin(url, next) && isCredentialSafeAddress(next)
+                                                          : !secureOnly || isCredentialSafeAddress(next);
+                             if (allowed) {
+                                 // The next answer's head is watched as well.
+                                 state->headSeen = false;
+                                 emit raw->redirectAllowed();
+                             } else {
+                                 abortSoon(raw, state.get(), Abort::crossOriginRedirect);
+                             }
+                         });
     }
     std::optional<ScheduledCall> deadline;
     if (request.timeout) {
@@ -166,15 +209,26 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
 
     co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
     state->markConnected();
+    headTimer->cancel();
+    stallTimer->cancel();
+    if (state->abort == Abort::none && raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) takeBody();
 
     switch (state->abort) {
         case Abort::timeout:
             throw HttpTimeoutError("HTTP request timed out", *request.timeout);
+        case Abort::headTimeout:
+            throw HttpTimeoutError("HTTP response head timed out", *request.headTimeout);
+        case Abort::stall:
+            throw HttpTimeoutError("HTTP response body stalled", *request.stallTimeout);
+        case Abort::sinkFailed:
+            throw AppError("The response body could not be stored.");
         case Abort::connectTimeout:
             throw HttpSocketError("Connection timed out: no connection within the connect time-out");
         case Abort::tooLarge:
             throw FormatError(tooLargeText);
         case Abort::crossOriginRedirect:
+            if (!credentials)
+                throw InsecureTransportError("Сервер перенаправил запрос на другой адрес; запрос отменён.");
             throw InsecureTransportError(
                 "Сервер перенаправил запрос с учётными данными на другой адрес; запрос отменён.");
         case Abort::none:
@@ -183,8 +237,6 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(raw->error())) throwTransportError(raw->error(), raw->errorString());
 
-    state->body += raw->readAll();
-    if (limit && state->body.size() > *limit) throw FormatError(tooLargeText);
     RawHttpResponse response;
     response.status = status.toInt();
     response.headers = responseHeaders(*raw);

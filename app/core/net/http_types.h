@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,20 @@ struct HttpRequest {
     int maxRedirects = 0;
     // The body carries a password or a token (headers are recognised by name).
     bool carriesCredentials = false;
+    // Redirects must stay on the request's scheme, host and port even when
+    // nothing secret is sent (a feed that may only come from its server).
+    bool sameOriginRedirectsOnly = false;
+    // Redirects may lead to another server but only over https (or plain
+    // http to a loopback host).
+    bool secureRedirectsOnly = false;
+    // Waiting for the response head is limited to this, counted from sending.
+    std::optional<Duration> headTimeout;
+    // At most this may pass without a byte of the body after the head.
+    std::optional<Duration> stallTimeout;
+    // When set, the body goes to the sink chunk by chunk as it arrives and
+    // the answer's body stays empty (large downloads never sit in memory).
+    // A false return stops the request with an error.
+    std::function<bool(const char* data, std::int64_t size)> bodySink;
 };
 
 struct RawHttpResponse {

@@ -122,6 +122,11 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // One consistent copy of the whole database into a new file at
+    // `target`, through SQLite's online backup (writers of this connection
+    // wait; other connections' commits restart the copy). Throws SqliteError.
+    void backupTo(const std::filesystem::path& target);
+
 private:
     SqliteDatabase(std::filesystem::path path, const SqliteOpenOptions& options);
 

@@ -1,7 +1,7 @@
 #include "shell/state/online_request_alert.h"
 
-#include "cache/legacy/repair_order_open.h"
 #include "cache/lists/booking_projection.h"
+#include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 
 namespace nurv {

@@ -91,19 +91,13 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     auto* header = new QHBoxLayout;
     header->addWidget(new ProductLogo(30, 130, std::nullopt, this));
     header->addStretch(1);
-    auto* iconBox = new QLabel(this);
-    iconBox->setObjectName(QStringLiteral("branded-dialog-icon"));
-    QColor tint = accent_;
-    tint.setAlphaF(0.14f);
-    iconBox->setFixedSize(40, 40);
-    iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(parts.icon.pixmap(22, 22));
-    iconBox->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(tint.alphaF()));
-    header->addWidget(iconBox);
+    iconBox_ = new QLabel(this);
+    iconBox_->setObjectName(QStringLiteral("branded-dialog-icon"));
+    iconBox_->setFixedSize(40, 40);
+    iconBox_->setAlignment(Qt::AlignCenter);
+    iconBox_->setPixmap(parts.icon.pixmap(22, 22));
+    tintIcon();
+    header->addWidget(iconBox_);
     column->addLayout(header);
     auto* title = textLabel(parts.title, c.text, 20, QStringLiteral("Unbounded"), this);
     title->setObjectName(QStringLiteral("branded-dialog-title"));
@@ -116,6 +110,22 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     if (parts.content != nullptr) column->addWidget(parts.content);
     if (!parts.actions.empty()) column->addWidget(new WrappingActions(std::move(parts.actions), this));
     if (parent != nullptr) setFixedWidth(widthFor(parent->window()->width()));
+}
+
+void BrandedDialog::setAccent(const QColor& accent) {
+    accent_ = accent;
+    tintIcon();
+    update();
+}
+
+void BrandedDialog::tintIcon() {
+    QColor tint = accent_;
+    tint.setAlphaF(0.14f);
+    iconBox_->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")
+                                .arg(tint.red())
+                                .arg(tint.green())
+                                .arg(tint.blue())
+                                .arg(tint.alphaF()));
 }
 
 void BrandedDialog::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
 
 #include <optional>
 #include <vector>
@@ -29,6 +30,8 @@ class BrandedDialog : public QDialog {
 public:
     BrandedDialog(BrandedDialogParts parts, QWidget* parent = nullptr);
     QColor accent() const { return accent_; }
+    // Changes the accent (the icon's tint) of a dialog that is already built.
+    void setAccent(const QColor& accent);
     // 560 at most, 24 px from the window edges.
     static int widthFor(int windowWidth);
 
@@ -36,7 +39,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void tintIcon();
+
     QColor accent_;
+    QLabel* iconBox_ = nullptr;
 };
 
 }  // namespace nurv

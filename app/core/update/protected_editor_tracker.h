@@ -1,0 +1,30 @@
+#pragma once
+// Counts the open editors that hold unsaved rental or repair work, and keeps
+// the update prompts that must wait until the last of them closes.
+
+#include "core/enums/enums_core.h"
+
+namespace nurv {
+
+class ProtectedEditorTracker {
+public:
+    int activeEditors() const { return activeEditors_; }
+    bool manualCheckDeferred() const { return manualCheckDeferred_; }
+    bool mandatoryCheckDeferred() const { return mandatoryCheckDeferred_; }
+
+    void acquire() { ++activeEditors_; }
+    // With an editor open: remembers the prompt and returns true.
+    bool deferManualCheck();
+    bool deferMandatoryCheck();
+    // One editor closed; the prompt to run now that the last one has (a
+    // manual check covers a mandatory one). StateError "No protected editor
+    // is active" when none is open.
+    DeferredUpdateCheck releaseSlot();
+
+private:
+    int activeEditors_ = 0;
+    bool manualCheckDeferred_ = false;
+    bool mandatoryCheckDeferred_ = false;
+};
+
+}  // namespace nurv

@@ -1,0 +1,20 @@
+#pragma once
+// The texts of the hand-off scripts that install an update outside the
+// process: Windows PowerShell on Windows, a POSIX sh script elsewhere. Both
+// follow the same steps with the same state and log texts; both are ASCII.
+
+#include <string>
+
+namespace nurv {
+
+// Reads KR_APP_DIR, KR_EXE_NAME, KR_SETUP_PATH, KR_TARGET_VERSION,
+// KR_APP_PID, KR_PS_SCRIPT and KR_STATE_PATH.
+const std::string& powerShellHandoffScript();
+
+// The same steps in sh. Its waits come from the environment in seconds
+// (KR_WAIT_PARENT_SECONDS 90, KR_WAIT_ALIVE_SECONDS 10,
+// KR_WAIT_LAUNCHER_SECONDS 20, KR_WAIT_STOP_SECONDS 10, KR_POLL_SECONDS 0.25,
+// KR_SETTLE_SECONDS 0.8), so tests run it without waiting.
+const std::string& posixHandoffScript();
+
+}  // namespace nurv

@@ -1,0 +1,202 @@
+// The hand-off scripts: the PowerShell text checked as text, and the POSIX
+// sh script run with a stub installer and a stub application.
+
+#include "core/update/update_handoff_scripts.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "update_test_fakes.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fstream>
+#include <sstream>
+
+namespace nurv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(PowerShellHandoffScriptTest, IsAsciiAndCarriesTheStepsTexts) {
+    const std::string& script = powerShellHandoffScript();
+    for (const char c : script) ASSERT_TRUE(static_cast<unsigned char>(c) < 128) << "non-ASCII byte in the script";
+    const char* expected[] = {
+        "$env:KR_APP_DIR",
+        "$env:KR_EXE_NAME",
+        "$env:KR_SETUP_PATH",
+        "$env:KR_TARGET_VERSION",
+        "$env:KR_APP_PID",
+        "$env:KR_PS_SCRIPT",
+        "$env:KR_STATE_PATH",
+        "'/VERYSILENT', '/SUPPRESSMSGBOXES', '/NORESTART', '/CLOSEAPPLICATIONS'",
+        "('/DIR=\"' + $appDir + '\"')",
+        "('/LOG=\"' + $setupLogPath + '\"')",
+        "'ready for parent exit' $true",
+        "'setup completed and version verified'",
+        "'restart requested'",
+        "('error: ' + $message)",
+        "'setup failed exit '",
+        "'setup missing: '",
+        "'current app exe missing: '",
+        "'installed version marker mismatch expected='",
+        "'installer did not write version marker in target dir: '",
+        "'karisto_update_version.before_update.txt'",
+        "'Karisto_Launcher.ps1'",
+        "'-SkipUpdateCheck'",
+        "'explorer.exe'",
+        "'old-after-error'",
+        "'old app relaunch requested after error'",
+        "'karisto_update.log'",
+        "'karisto_setup_update.log'",
+        "Wait-Process -Id $appPid -Timeout 90",
+        "Start-Sleep -Milliseconds 800",
+        "'state path is missing'",
+        "'stopping stale app pid='",
+    };
+    for (const char* text : expected) EXPECT_NE(script.find(text), std::string::npos) << text;
+}
+
+TEST(PosixHandoffScriptTest, IsAsciiWithTheSameStateTexts) {
+    const std::string& script = posixHandoffScript();
+    for (const char c : script) ASSERT_TRUE(static_cast<unsigned char>(c) < 128);
+    for (const char* text : {"ready for parent exit", "setup completed and version verified", "restart requested",
+                             "error: $error_message", "setup failed exit $exit_code", "old-after-error"}) {
+        EXPECT_NE(script.find(text), std::string::npos) << text;
+    }
+}
+
+class PosixHandoffRunTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        fs::create_directories(tempPath("app"));
+        appDir = fs::canonical(tempPath("app"));
+        handoff = tempPath("handoff");
+        fs::create_directories(handoff);
+        fs::create_directories(tempPath("logs"));
+        writeExecutable(appDir / "NURV_Demo.exe",
+                        "#!/bin/sh\n"
+                        "dir=\"$(dirname \"$0\")\"\n"
+                        "echo started >> \"$dir/launches.txt\"\n"
+                        "i=0\n"
+                        "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
+        writeExecutable(tempPath("Setup_3.0.50.exe"),
+                        "#!/bin/sh\n"
+                        "for arg in \"$@\"; do case \"$arg\" in /DIR=*) dir=\"${arg#/DIR=}\" ;; esac; done\n"
+                        "echo \"$*\" > \"$dir/setup_args.txt\"\n"
+                        "printf '%s\\n' \"$STUB_VERSION\" > \"$dir/karisto_update_version.txt\"\n"
+                        "exit \"$STUB_EXIT\"\n");
+        writeFile(appDir / "karisto_update_version.txt", "3.0.42\n");
+        writeFile(handoff / "install.sh", posixHandoffScript());
+    }
+
+    void TearDown() override {
+        // Lets a stub application end before the folder goes.
+        writeFile(appDir / "stop", "");
+        QProcess wait;
+        wait.start("/bin/sh", {"-c", "sleep 0.2"});
+        wait.waitForFinished(5000);
+        TempDirTest::TearDown();
+    }
+
+    static void writeExecutable(const fs::path& path, const std::string& text) {
+        writeFile(path, text);
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    int run(const std::string& stubVersion, int stubExit) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("GTEST_TOTAL_SHARDS");
+        environment.remove("GTEST_SHARD_INDEX");
+        const std::map<std::string, std::string> values = {
+            {"KR_APP_DIR", appDir.string()},
+            {"KR_EXE_NAME", "NURV_Demo.exe"},
+            {"KR_SETUP_PATH", tempPath("Setup_3.0.50.exe").string()},
+            {"KR_TARGET_VERSION", "3.0.50"},
+            {"KR_APP_PID", "99999999"},
+            {"KR_PS_SCRIPT", (handoff / "install.sh").string()},
+            {"KR_STATE_PATH", (handoff / "state.txt").string()},
+            {"KR_WAIT_PARENT_SECONDS", "0"},
+            {"KR_WAIT_ALIVE_SECONDS", "5"},
+            {"KR_WAIT_STOP_SECONDS", "0"},
+            {"KR_POLL_SECONDS", "0.02"},
+            {"KR_SETTLE_SECONDS", "0"},
+            {"TEMP", tempPath("logs").string()},
+            {"STUB_VERSION", stubVersion},
+            {"STUB_EXIT", std::to_string(stubExit)},
+        };
+        for (const auto& [name, value] : values)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QString::fromStdString(appDir.string()));
+        process.start("/bin/sh", {QString::fromStdString((handoff / "install.sh").string())});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitCode();
+    }
+
+    std::string state() const { return readText(handoff / "state.txt"); }
+    std::string log() const { return readText(tempPath("logs") / "karisto_update.log"); }
+
+    fs::path appDir;
+    fs::path handoff;
+};
+
+TEST_F(PosixHandoffRunTest, InstallsVerifiesAndRestarts) {
+    EXPECT_EQ(run("3.0.50", 0), 0);
+    EXPECT_TRUE(state().ends_with("  restart requested\n")) << state();
+    EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.50\n");
+    EXPECT_FALSE(fs::exists(appDir / "karisto_update_version.before_update.txt"));
+    EXPECT_FALSE(fs::exists(handoff / "install.sh"));
+    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    EXPECT_EQ(readText(appDir / "setup_args.txt"),
+              "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /DIR=" + appDir.string() +
+                  " /LOG=" + (tempPath("logs") / "karisto_setup_update.log").string() + "\n");
+    const std::string text = log();
+    std::size_t at = 0;
+    for (const char* step : {"start pid=99999999 setup=", "running setup ", "setup exit=0",
+                             "starting app updated path=", "app start alive pid=", "app restart requested ok"}) {
+        const std::size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(readText(appDir / "karisto_update.log"), text);
+}
+
+TEST_F(PosixHandoffRunTest, FailedSetupRestoresTheMarkerAndRestartsTheOldApp) {
+    EXPECT_NE(run("3.0.50", 3), 0);
+    EXPECT_TRUE(state().ends_with("  error: setup failed exit 3\n")) << state();
+    EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
+    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n");
+    const std::string text = log();
+    for (const char* step : {"ERROR: setup failed exit 3", "restored previous version marker after failed setup",
+                             "starting app old-after-error path=", "old app relaunch requested after error"}) {
+        EXPECT_NE(text.find(step), std::string::npos) << step << "\n" << text;
+    }
+    EXPECT_FALSE(fs::exists(handoff / "install.sh"));
+}
+
+TEST_F(PosixHandoffRunTest, WrongMarkerIsAFailureAndMissingSetupFailsBeforeReadiness) {
+    EXPECT_NE(run("3.0.49", 0), 0);
+    EXPECT_TRUE(state().ends_with("  error: installed version marker mismatch expected=3.0.50 actual=3.0.49\n"))
+        << state();
+    EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
+
+    writeFile(handoff / "install.sh", posixHandoffScript());
+    fs::remove(tempPath("Setup_3.0.50.exe"));
+    EXPECT_NE(run("3.0.50", 0), 0);
+    EXPECT_TRUE(state().ends_with("  error: setup missing: " + tempPath("Setup_3.0.50.exe").string() + "\n"))
+        << state();
+}
+
+}  // namespace
+}  // namespace nurv::testing

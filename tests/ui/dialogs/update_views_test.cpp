@@ -1,0 +1,215 @@
+// The update offer dialog and the mandatory update screen, driven offscreen,
+// with screenshots in both themes; and the guide step card's layouts.
+
+#include "core/async/async_completion.h"
+#include "core/base/errors.h"
+#include "ui/dialogs/mandatory_update_screen.h"
+#include "ui/dialogs/update_offer_dialog.h"
+#include "ui/kit/guide_step_card.h"
+#include "ui/theme/app_colors.h"
+#include "ui_screenshots.h"
+
+#include "support/async_test.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace nurv {
+namespace {
+
+using testing::spinPending;
+using testing::spinUntil;
+
+UpdateManifest manifest(const std::string& notes) {
+    UpdateManifest m;
+    m.version = "3.0.50";
+    m.notes = notes;
+    return m;
+}
+
+void saveCard(QWidget& widget, const QString& name) {
+    QImage image(widget.size() + QSize(40, 40), QImage::Format_ARGB32);
+    image.fill(currentAppColors().pageBackground);
+    QPainter p(&image);
+    widget.render(&p, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
+    p.end();
+    EXPECT_TRUE(image.save(testing::screenshotPath(name)));
+}
+
+class UpdateViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(900, 640);
+        window.show();
+    }
+    // Clicks the named widget once the dialog is up.
+    void clickLater(const char* name) {
+        QTimer::singleShot(0, &window, [name] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* target = top->findChild<QWidget*>(QString::fromLatin1(name))) {
+                    QTest::mouseClick(target, Qt::LeftButton);
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no widget " << name;
+        });
+    }
+    QWidget window;
+};
+
+TEST_F(UpdateViewsTest, OfferAnswersInstallLaterOrNothing) {
+    clickLater("update-offer-install");
+    EXPECT_EQ(showUpdateOfferDialog(manifest(""), &window), std::optional<bool>(true));
+    clickLater("update-offer-later");
+    EXPECT_EQ(showUpdateOfferDialog(manifest(""), &window), std::optional<bool>(false));
+    clickLater("update-offer-barrier");
+    EXPECT_EQ(showUpdateOfferDialog(manifest(""), &window), std::nullopt);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("update-offer-barrier")), nullptr);
+}
+
+TEST_F(UpdateViewsTest, NotesOnlyWhenThereAreAny) {
+    UpdateOfferDialog without(manifest(""), &window);
+    EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("update-notes")), nullptr);
+    UpdateOfferDialog with(manifest("Исправлена печать чеков"), &window);
+    auto* notes = with.findChild<QLabel*>(QStringLiteral("update-notes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->text(), QStringLiteral("Исправлена печать чеков"));
+    auto* title = with.findChild<QLabel*>(QStringLiteral("branded-dialog-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Доступно обновление"));
+}
+
+// An install action whose attempts end when the test says.
+struct ScriptedInstall {
+    MandatoryInstallAction action() {
+        return [this](UpdateProgressListener listener) -> QCoro::Task<void> {
+            ++attempts;
+            listeners.push_back(listener);
+            Completion<void> gate;
+            gates.push_back(gate);
+            co_await gate;
+        };
+    }
+    int attempts = 0;
+    std::vector<UpdateProgressListener> listeners;
+    std::deque<Completion<void>> gates;
+};
+
+TEST_F(UpdateViewsTest, MandatoryScreenInstallsFailsAndRetriesOnce) {
+    ScriptedInstall install;
+    MandatoryUpdateScreen screen(manifest(""), install.action(), &window);
+    auto* status = screen.findChild<QLabel*>(QStringLiteral("mandatory-update-status"));
+    auto* progress = screen.findChild<QProgressBar*>(QStringLiteral("mandatory-update-progress"));
+    auto* retry = screen.findChild<QPushButton*>(QStringLiteral("mandatory-update-retry"));
+    auto* hint = screen.findChild<QLabel*>(QStringLiteral("mandatory-update-hint"));
+    ASSERT_TRUE(status && progress && retry && hint);
+    EXPECT_EQ(status->text(), QStringLiteral("Готовлю обязательное обновление..."));
+    EXPECT_EQ(install.attempts, 0);
+
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return install.attempts == 1; }));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(retry->isVisible());
+    install.listeners[0]("Скачиваю обновление: 40%");
+    EXPECT_EQ(status->text(), QStringLiteral("Скачиваю обновление: 40%"));
+
+    // Escape and closing do not end the screen.
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    screen.close();
+    EXPECT_TRUE(screen.isVisible());
+
+    install.gates[0].setError(std::make_exception_ptr(StateError("Контрольная сумма обновления не совпала")));
+    ASSERT_TRUE(spinUntil([&] { return retry->isVisible(); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Контрольная сумма обновления не совпала"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(screen.accent(), currentAppColors().danger);
+    EXPECT_TRUE(retry->isEnabled());
+    saveCard(screen, QStringLiteral("mandatory_update_failed_light"));
+
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    spinPending();
+    EXPECT_EQ(install.attempts, 2);
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(status->text(), QStringLiteral("Готовлю обязательное обновление..."));
+    EXPECT_EQ(screen.accent(), currentAppColors().primary);
+    install.gates[1].setValue();
+    spinPending();
+}
+
+TEST_F(UpdateViewsTest, ScreenshotsOfBothViewsInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        UpdateOfferDialog offer(manifest("Исправлена печать чеков и ускорен поиск клиентов."), &window);
+        offer.adjustSize();
+        offer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&offer));
+        saveCard(offer, QStringLiteral("update_offer_") + theme);
+
+        ScriptedInstall install;
+        MandatoryUpdateScreen screen(manifest("Обязательное исправление синхронизации."), install.action(), &window);
+        screen.show();
+        ASSERT_TRUE(spinUntil([&] { return install.attempts == 1; }));
+        install.listeners[0]("Скачиваю обновление: 62%");
+        screen.adjustSize();
+        saveCard(screen, QStringLiteral("mandatory_update_") + theme);
+        install.gates[0].setValue();
+        spinPending();
+    }
+    setAppDarkMode(false);
+}
+
+TEST(GuideStepCardTest, LayoutByAvailableHeight) {
+    const std::pair<int, StepCardLayout> cases[] = {
+        {0, StepCardLayout::compact},  {109, StepCardLayout::compact}, {110, StepCardLayout::medium},
+        {249, StepCardLayout::medium}, {250, StepCardLayout::full},    {900, StepCardLayout::full},
+    };
+    for (const auto& [height, layout] : cases) EXPECT_EQ(chooseStepCardLayout(height), layout) << height;
+
+    std::vector<StepCardLayout> built;
+    GuideStepCardLayout holder([&](StepCardLayout layout, QWidget* parent) {
+        built.push_back(layout);
+        return new QLabel(QStringLiteral("Шаг"), parent);
+    });
+    holder.resize(300, 110);
+    holder.show();
+    spinPending();
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::medium);
+    holder.resize(300, 250);
+    spinPending();
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::full);
+    holder.resize(300, 80);
+    spinPending();
+    EXPECT_EQ(holder.chosenLayout(), StepCardLayout::compact);
+    EXPECT_EQ(built.back(), StepCardLayout::compact);
+}
+
+TEST(GuideStepCardTest, CardLimitsItsWidthAndPadsItsContent) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        auto* text = makeGuideStepText(QStringLiteral("Нажмите «Новый прокат», чтобы оформить выдачу велосипеда."));
+        GuideStepCard card(text, 360, 18);
+        card.resize(600, 160);
+        EXPECT_EQ(card.maximumWidth(), 360);
+        EXPECT_EQ(card.layout()->contentsMargins(), QMargins(18, 18, 18, 18));
+        card.show();
+        spinPending();
+        saveCard(card, dark ? QStringLiteral("guide_step_card_dark") : QStringLiteral("guide_step_card_light"));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv
