@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,6 +111,17 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     if (parts.content != nullptr) column->addWidget(parts.content);
     if (!parts.actions.empty()) column->addWidget(new WrappingActions(std::move(parts.actions), this));
     if (parent != nullptr) setFixedWidth(widthFor(parent->window()->width()));
+}
+
+void BrandedDialog::showEvent(QShowEvent* event) {
+    // Wrapped texts are measured again once the dialog is polished and has
+    // its own width: a height taken before (other fonts, another width)
+    // would squeeze the content into itself.
+    if (layout() != nullptr && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (height() < needed) resize(width(), needed);
+    }
+    QDialog::showEvent(event);
 }
 
 void BrandedDialog::setAccent(const QColor& accent) {
