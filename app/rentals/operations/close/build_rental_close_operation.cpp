@@ -101,13 +101,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     requireDepositResolutionMatch(rental, c.resolution);
 
     const std::vector<Json> liveRows = loadLiveRentalItemRows(tx, in.rentalId);
-    std::vector<Json> livePayloads;
-    livePayloads.reserve(liveRows.size());
-    for (const Json& row : liveRows) {
-        Json payloadOfRow = decodeEntityPayload(row);
-        payloadOfRow["id"] = jsonTextForm(row.at("entity_id"));
-        livePayloads.push_back(std::move(payloadOfRow));
-    }
+    const std::vector<Json> livePayloads = rentalItemPayloadsWithIds(liveRows);
     // A returned item keeps its price and counts in the total: a partial
     // return keeps both, and zeroing them would refuse a rental paid up
     // front. Cancelled items count nothing; without a contract their price

@@ -99,13 +99,6 @@ std::optional<Instant> storedTime(const Json& value) {
     return moment->toUtc();
 }
 
-// The payload of a live item row with its entity id as `id`.
-Json itemPayload(const Json& row) {
-    Json payload = decodeEntityPayload(row);
-    payload["id"] = jsonTextForm(row.at("entity_id"));
-    return payload;
-}
-
 UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& tx, const RentalUpdateCommand& c) {
     const RentalUpdateInputs& in = *c.inputs;
     EntityCacheStore& cache = store.entityCache();
@@ -130,9 +123,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
 
     const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
     const std::vector<Json> liveRows = loadLiveRentalItemRows(tx, in.rentalId);
-    std::vector<Json> livePayloads;
-    livePayloads.reserve(liveRows.size());
-    for (const Json& row : liveRows) livePayloads.push_back(itemPayload(row));
+    const std::vector<Json> livePayloads = rentalItemPayloadsWithIds(liveRows);
     double returnedSum = 0;
     if (c.extension) {
         for (const Json& item : livePayloads) {

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -35,6 +36,17 @@ void requirePriceReductionReason(const std::optional<std::string>& reason, doubl
     if (!isRentalTotalReduced(newTotal, storedTotal)) return;
     if (!reason || codePointCount(trimText(*reason)) < 3)
         throw StateError("A rental price reduction requires a reason.");
+}
+
+std::vector<Json> rentalItemPayloadsWithIds(const std::vector<Json>& rows) {
+    std::vector<Json> payloads;
+    payloads.reserve(rows.size());
+    for (const Json& row : rows) {
+        Json payload = decodeEntityPayload(row);
+        payload["id"] = jsonTextForm(row.at("entity_id"));
+        payloads.push_back(std::move(payload));
+    }
+    return payloads;
 }
 
 }  // namespace nurv

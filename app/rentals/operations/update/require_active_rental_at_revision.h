@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -24,5 +25,8 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal);
 // Whether the stored total exceeds the new one by more than 0.004.
 bool isRentalTotalReduced(double newTotal, double storedTotal);
+// The payloads of live rental_items rows, each with its entity id as `id`,
+// in the rows' order.
+std::vector<Json> rentalItemPayloadsWithIds(const std::vector<Json>& rows);
 
 }  // namespace nurv
