@@ -14,6 +14,13 @@ if(NURV_WERROR)
   list(APPEND NURV_WARNINGS -Werror)
 endif()
 
+# Debug information goes into the objects compressed: a sanitized debug build
+# of every test otherwise fills several gigabytes of disk.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 if(NURV_SANITIZE)
   set(NURV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${NURV_SANITIZER_FLAGS})
