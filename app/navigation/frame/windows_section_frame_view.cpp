@@ -1,5 +1,6 @@
 #include "navigation/frame/windows_section_frame_view.h"
 
+#include "navigation/frame/custom_section_view.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/section_size_frame.h"
@@ -74,9 +75,9 @@ QWidget* WindowsSectionFrameView::buildContentFrame(NurvLayoutBreakpoint breakpo
     const CustomSection* custom = shownCustomSection(frame_.layout, frame_.selectedCustomSection);
     sectionId_ = sectionFrameId(frame_.selectedSection, custom);
     QWidget* screen = nullptr;
-    if (custom != nullptr && frame_.customSectionView)
-        screen = frame_.customSectionView(frame_);
-    else if (custom == nullptr)
+    if (custom != nullptr)
+        screen = frame_.customSectionView ? frame_.customSectionView(frame_) : new CustomSectionView(*custom);
+    else
         screen = buildSectionScreen(frame_);
     if (screen == nullptr) {
         screen = new QWidget;
