@@ -12,7 +12,7 @@ namespace nurv {
 QString customBlockIcon(NurvCustomBlockType type) {
     switch (type) {
         case NurvCustomBlockType::heading:
-            return QStringLiteral("Ｔ");
+            return QStringLiteral("T");
         case NurvCustomBlockType::text:
             return QStringLiteral("☰");
         case NurvCustomBlockType::instruction:

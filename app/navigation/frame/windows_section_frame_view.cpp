@@ -142,6 +142,8 @@ void WindowsSectionFrameView::rebuild(NurvLayoutBreakpoint breakpoint) {
         row->addWidget(content, 1);
     }
     layout()->addWidget(body_);
+    // Rebuilt from a resize of a shown frame: show it now, not on a later turn.
+    if (isVisible()) body_->show();
 }
 
 void WindowsSectionFrameView::resizeEvent(QResizeEvent* event) {

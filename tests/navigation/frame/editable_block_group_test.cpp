@@ -240,11 +240,12 @@ TEST(CustomSectionView, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         for (const bool editing : {false, true}) {
-            UiLayoutProfile profile =
-                profileWith({{"custom_custom_memo_careful", "custom_memo", NurvLayoutBreakpoint::standard, 100, true,
-                              5000, 10000},
-                             {"custom_custom_memo_steps", "custom_memo", NurvLayoutBreakpoint::standard, 100, true, 5000,
-                              10000}});
+            UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
+            parts.customSections = {memoSection()};
+            parts.panelOverrides = {
+                {"custom_custom_memo_careful", "custom_memo", NurvLayoutBreakpoint::standard, 100, true, 5000, 10000},
+                {"custom_custom_memo_steps", "custom_memo", NurvLayoutBreakpoint::standard, 100, true, 5000, 10000}};
+            const UiLayoutProfile profile(parts);
             auto scope = std::make_shared<WorkspaceLayoutScope>(editing, "custom_memo", NurvLayoutBreakpoint::standard,
                                                                 profile, nullptr);
             LayoutPanelScopeHost host(scope);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,12 @@ struct EditorFixture {
     void click(const QString& key) {
         auto* button = qobject_cast<QAbstractButton*>(find(key));
         ASSERT_NE(button, nullptr) << key.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        // The pointer reaches only what the list's viewport shows.
+        for (QScrollArea* area : editor->findChildren<QScrollArea*>()) {
+            if (area->isAncestorOf(button)) area->ensureWidgetVisible(button);
+        }
+        QApplication::processEvents();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
         QApplication::processEvents();
     }
     void drag(const QString& source, const QString& target) {
