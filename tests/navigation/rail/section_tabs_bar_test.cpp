@@ -7,10 +7,12 @@
 #include "preference_store_fixture.h"
 #include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -118,6 +120,24 @@ TEST(SectionTabsBar, UnselectedTabTitlesAreReadableInBothSets) {
         EXPECT_GE(contrast(set->text, set->navItemHover), 4.5) << set->isDark;
         EXPECT_GE(contrast(set->onPrimary, set->primary), 3.0) << set->isDark;
     }
+}
+
+TEST(SectionTabsBar, HoverFillMovesOver200Milliseconds) {
+    testing::SteppedAnimationDriver driver;
+    const AppColors& c = currentAppColors();
+    SectionNavButton tab(*navigationItemForKey("clients"), 0, false, false, [] {});
+    EXPECT_EQ(tab.fill(), c.navItemFill);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&tab, &enter);
+    driver.advanceMs(96);
+    EXPECT_NE(tab.fill(), c.navItemFill);
+    EXPECT_NE(tab.fill(), c.navItemHover);
+    driver.advanceMs(112);
+    EXPECT_EQ(tab.fill(), c.navItemHover);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tab, &leave);
+    driver.advanceMs(208);
+    EXPECT_EQ(tab.fill(), c.navItemFill);
 }
 
 TEST(SectionTabsBar, BusyButtonsIgnoreClicks) {
