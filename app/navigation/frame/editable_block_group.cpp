@@ -3,7 +3,6 @@
 #include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,7 +49,13 @@ int draggedBlockHeight(double current, double dy, double windowHeight) {
 
 EditableBlockGroup::EditableBlockGroup(std::string groupId, std::vector<EditableBlock> blocks, int spacing,
                                        int rowSpacing, QWidget* parent)
-    : QWidget(parent), groupId_(std::move(groupId)), blocks_(std::move(blocks)), spacing_(spacing), rowSpacing_(rowSpacing) {
+    : QWidget(parent),
+      groupId_(std::move(groupId)),
+      blocks_(std::move(blocks)),
+      spacing_(spacing),
+      rowSpacing_(rowSpacing),
+      drag_([this](const QPoint& global) { return frameAt(global); },
+            [](const EditableBlockFrame* frame) { return frame->panelId(); }) {
     setObjectName(QStringLiteral("windows_editable_group_") + QString::fromStdString(groupId_));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -141,48 +146,13 @@ EditableBlockFrame* EditableBlockGroup::frameAt(const QPoint& global) const {
 bool EditableBlockGroup::eventFilter(QObject* watched, QEvent* event) {
     const QVariant id = watched->property("blockPanelId");
     if (!id.isValid()) return false;
-    const auto source = std::find_if(frames_.begin(), frames_.end(), [&](const EditableBlockFrame* frame) {
-        return frame->panelId() == id.toString().toStdString();
-    });
-    if (source == frames_.end()) return false;
-    const auto clearHover = [this] {
-        if (hovered_ != nullptr) hovered_->setDropHighlight(false);
-        hovered_ = nullptr;
-    };
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (!editing()) return false;
-            dragging_ = (*source)->panelId();
-            (*source)->setDragged(true);
-            return true;
-        case QEvent::MouseMove: {
-            if (!dragging_) return false;
-            EditableBlockFrame* over = frameAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            if (over == *source) over = nullptr;
-            if (over != hovered_) {
-                clearHover();
-                hovered_ = over;
-                if (hovered_ != nullptr) hovered_->setDropHighlight(true);
-            }
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            if (!dragging_) return false;
-            const std::string dragged = *dragging_;
-            dragging_.reset();
-            clearHover();
-            (*source)->setDragged(false);
-            EditableBlockFrame* target = frameAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            WorkspaceLayoutScope* s = scope();
-            if (target != nullptr && target->panelId() != dragged && s != nullptr && s->editing()) {
-                reorderPanels(*s, dragged, orderedPanelIds(), target->panelId());
-                refresh();
-            }
-            return true;
-        }
-        default:
-            return false;
-    }
+    return drag_.handle(static_cast<QWidget*>(watched), id.toString().toStdString(), event, editing(),
+                        [this](const std::string& dragged, EditableBlockFrame* target) {
+                            WorkspaceLayoutScope* s = scope();
+                            if (s == nullptr || !s->editing()) return;
+                            reorderPanels(*s, dragged, orderedPanelIds(), target->panelId());
+                            refresh();
+                        });
 }
 
 void EditableBlockGroup::resizeBlock(EditableBlockFrame* frame, double dx, double dy, bool width, bool height) {
@@ -294,16 +264,6 @@ void EditableBlockFrame::layoutHandles() {
 void EditableBlockFrame::setDropHighlight(bool on) {
     highlighted_ = on;
     update();
-}
-
-void EditableBlockFrame::setDragged(bool on) {
-    if (on) {
-        auto* faded = new QGraphicsOpacityEffect(label_);
-        faded->setOpacity(0.35);
-        label_->setGraphicsEffect(faded);
-    } else {
-        label_->setGraphicsEffect(nullptr);
-    }
 }
 
 void EditableBlockFrame::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 // there), width, height and corner drags, and a double click on a drag that
 // returns the block to its default size and place.
 
+#include "navigation/frame/panel_label_drag.h"
 #include "navigation/frame/workspace_layout_scope.h"
 
 #include <QWidget>
@@ -83,8 +84,7 @@ private:
     int rowSpacing_;
     std::vector<EditableBlockFrame*> frames_;
     std::optional<int> windowHeight_;
-    std::optional<std::string> dragging_;
-    EditableBlockFrame* hovered_ = nullptr;
+    PanelLabelDrag<EditableBlockFrame> drag_;
 };
 
 class EditableBlockFrame : public QWidget {
@@ -94,7 +94,6 @@ public:
     const std::string& panelId() const { return panelId_; }
     int defaultWidthBasisPoints() const { return defaultWidth_; }
     void setDropHighlight(bool on);
-    void setDragged(bool on);
     // Sizes the frame and its content for the width and, when set, the
     // explicit height; the natural height otherwise.
     int heightFor(int width, bool editing, std::optional<int> explicitHeight) const;

@@ -5,7 +5,6 @@
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +57,11 @@ std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std:
 
 ToolbarEditor::ToolbarEditor(std::string groupId, std::vector<ToolbarElement> elements,
                              ChooseHiddenToolbarButton chooseHidden, QWidget* parent)
-    : QWidget(parent), groupId_(std::move(groupId)), chooseHidden_(std::move(chooseHidden)) {
+    : QWidget(parent),
+      groupId_(std::move(groupId)),
+      chooseHidden_(std::move(chooseHidden)),
+      drag_([this](const QPoint& global) { return blockAt(global); },
+            [](const ToolbarInternalBlockEditor* block) { return block->entry().panelId; }) {
     setObjectName(QStringLiteral("windows_toolbar_editor_") + q(groupId_));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -190,49 +193,14 @@ ToolbarInternalBlockEditor* ToolbarEditor::blockAt(const QPoint& global) const {
 bool ToolbarEditor::eventFilter(QObject* watched, QEvent* event) {
     const QVariant id = watched->property("toolbarPanelId");
     if (!id.isValid()) return false;
-    const std::string panelId = id.toString().toStdString();
-    const auto clearHover = [this] {
-        if (hovered_ != nullptr) hovered_->setDropHighlight(false);
-        hovered_ = nullptr;
-    };
-    auto* label = static_cast<QWidget*>(watched);
-    switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            if (editingScope() == nullptr) return false;
-            dragging_ = panelId;
-            auto* faded = new QGraphicsOpacityEffect(label);
-            faded->setOpacity(0.35);
-            label->setGraphicsEffect(faded);
-            return true;
-        }
-        case QEvent::MouseMove: {
-            if (!dragging_) return false;
-            ToolbarInternalBlockEditor* over = blockAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            if (over != nullptr && over->entry().panelId == panelId) over = nullptr;
-            if (over != hovered_) {
-                clearHover();
-                hovered_ = over;
-                if (hovered_ != nullptr) hovered_->setDropHighlight(true);
-            }
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            if (!dragging_) return false;
-            dragging_.reset();
-            clearHover();
-            label->setGraphicsEffect(nullptr);
-            ToolbarInternalBlockEditor* target = blockAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            WorkspaceLayoutScope* scope = editingScope();
-            if (target != nullptr && scope != nullptr && target->entry().panelId != panelId) {
-                // Hidden elements keep their orders.
-                reorderPanels(*scope, panelId, shownPanelIds(), target->entry().panelId);
-                refresh();
-            }
-            return true;
-        }
-        default:
-            return false;
-    }
+    return drag_.handle(static_cast<QWidget*>(watched), id.toString().toStdString(), event, editingScope() != nullptr,
+                        [this](const std::string& dragged, ToolbarInternalBlockEditor* target) {
+                            WorkspaceLayoutScope* scope = editingScope();
+                            if (scope == nullptr) return;
+                            // Hidden elements keep their orders.
+                            reorderPanels(*scope, dragged, shownPanelIds(), target->entry().panelId);
+                            refresh();
+                        });
 }
 
 void ToolbarEditor::resizeElement(ToolbarInternalBlockEditor* block, double dx, double dy, bool width, bool height) {

@@ -5,6 +5,7 @@
 // it there), width, height and corner drags, buttons a cross that removes
 // them, and "Добавить кнопку" brings removed buttons back.
 
+#include "navigation/frame/panel_label_drag.h"
 #include "navigation/frame/toolbar_layout.h"
 
 #include <QWidget>
@@ -76,8 +77,7 @@ private:
     ChooseHiddenToolbarButton chooseHidden_;
     QPushButton* addButton_ = nullptr;
     std::optional<int> windowHeight_;
-    std::optional<std::string> dragging_;
-    ToolbarInternalBlockEditor* hovered_ = nullptr;
+    PanelLabelDrag<ToolbarInternalBlockEditor> drag_;
 };
 
 class ToolbarInternalBlockEditor : public QWidget {

@@ -5,6 +5,7 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/custom_section_view.h"
+#include "pointer_drags.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -116,24 +117,8 @@ struct GroupFixture {
     QWidget* find(const QString& key) const { return host->findChild<QWidget*>(key); }
 };
 
-void dragWidget(QWidget* handle, QPoint by) {
-    const QPoint start = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
-    const QPointF end = start + by;
-    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
-    QApplication::processEvents();
-}
-
-void dropOn(QWidget* label, QWidget* target) {
-    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
-    const QPoint end = label->mapFromGlobal(target->mapToGlobal(target->rect().center()));
-    QMouseEvent move(QEvent::MouseMove, end, label->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(label, &move);
-    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, end);
-    QApplication::processEvents();
-}
+using testing::dragWidget;
+const auto dropOn = testing::dropOnWidget;
 
 TEST(EditableBlockGroup, DroppingABlockOnAnotherMovesItBefore) {
     GroupFixture f;

@@ -4,6 +4,7 @@
 #include "navigation/frame/toolbar_editor.h"
 
 #include "../../ui/ui_screenshots.h"
+#include "pointer_drags.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -101,13 +102,7 @@ TEST(ToolbarEditor, DragLabelMovesAnElementAndSizesStayExplicit) {
     QWidget* label = f.find("drag_windows_internal_block_shop_toolbar_items_item_2");
     QWidget* first = f.find("windows_internal_block_" + QString::fromStdString(f.panel("Продать")));
     ASSERT_TRUE(label && first);
-    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
-    const QPoint end = label->mapFromGlobal(first->mapToGlobal(first->rect().center()));
-    QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(label->mapToGlobal(end)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(label, &move);
-    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, end);
-    QApplication::processEvents();
+    testing::dropOnWidget(label, first);
     const std::vector<std::string> shown = f.toolbar->shownPanelIds();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], toolbarElementPanelId("shop_toolbar_items", {ToolbarElementKind::search, ""}, 2));

@@ -7,6 +7,7 @@
 #include "navigation/frame/section_size_frame.h"
 #include "navigation/frame/workspace_layout_scope.h"
 #include "navigation/rail/sidebar_section_list.h"
+#include "pointer_drags.h"
 #include "preference_store_fixture.h"
 #include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
@@ -145,14 +146,7 @@ TEST(WindowsSectionFrameView, ClosedEditorShowsNoHandles) {
     EXPECT_FALSE(scope->isEditing());
 }
 
-void dragWidget(QWidget* handle, QPoint by) {
-    const QPoint start = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
-    const QPointF end = start + by;
-    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
-}
+using testing::dragWidget;
 
 TEST(WindowsSectionFrameView, EditorDragsOfferContentSizeAtLeast3000) {
     FrameFixture f;
