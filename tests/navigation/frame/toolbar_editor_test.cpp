@@ -4,12 +4,12 @@
 #include "navigation/frame/toolbar_editor.h"
 
 #include "../../ui/ui_screenshots.h"
+#include "navigation/frame/section_toolbar_box.h"
 #include "pointer_drags.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +29,7 @@ struct ToolbarFixture {
     std::vector<std::vector<std::string>> offered;
     std::unique_ptr<LayoutPanelScopeHost> host;
     ToolbarEditor* toolbar = nullptr;
+    SectionToolbarBox* box = nullptr;
 
     void show() {
         auto scope = std::make_shared<WorkspaceLayoutScope>(editing, "shop", NurvLayoutBreakpoint::standard, working,
@@ -56,9 +57,11 @@ struct ToolbarFixture {
                                         return choice;
                                     });
         toolbar->setWindowHeightForTest(800);
-        column->addWidget(toolbar);
+        box = new SectionToolbarBox("shop_toolbar", toolbar);
+        box->setWindowHeightForTest(800);
+        column->addWidget(box);
         column->addStretch(1);
-        host->resize(800, 200);
+        host->resize(800, 220);
         host->show();
         QApplication::processEvents();
     }
@@ -136,6 +139,37 @@ TEST(ToolbarEditor, OutsideTheEditorOnlyTheStoredLayoutShows) {
     EXPECT_FALSE(f.find("add_windows_toolbar_button_shop_toolbar_items")->isVisible());
     EXPECT_FALSE(f.find("drag_windows_internal_block_shop_toolbar_items_item_0")->isVisible());
     EXPECT_FALSE(f.find("remove_windows_toolbar_button_" + QString::fromStdString(f.panel("Продать")))->isVisible());
+}
+
+TEST(SectionToolbarBox, WholeToolbarSizeDragsAndReset) {
+    ToolbarFixture f;
+    f.show();
+    // Without an override: the full width and the natural height.
+    const int available = f.box->width();
+    EXPECT_EQ(f.box->boxGeometry().width(), available);
+    const int natural = f.box->boxGeometry().height();
+    testing::dragWidget(f.find("resize_windows_toolbar_shop_toolbar"), QPoint(-available / 2, 0));
+    const auto own = [&]() -> std::optional<PanelOverride> {
+        for (const PanelOverride& p : f.working.panelOverrides())
+            if (p.id == "shop_toolbar") return p;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(own());
+    EXPECT_EQ(own()->widthBasisPoints, 5000);
+    EXPECT_EQ(own()->heightBasisPoints, 10000);
+    EXPECT_EQ(own()->order, 100);
+    EXPECT_EQ(f.box->boxGeometry().width(), available / 2);
+    // Back to the full width: the whole toolbar stores 10000 (its elements 9999).
+    testing::dragWidget(f.find("resize_windows_toolbar_shop_toolbar"), QPoint(available, 0));
+    EXPECT_FALSE(own());
+    testing::dragWidget(f.find("resize_windows_toolbar_height_shop_toolbar"), QPoint(0, 2000));
+    ASSERT_TRUE(own());
+    EXPECT_EQ(own()->heightBasisPoints, 9999);
+    EXPECT_EQ(f.box->boxGeometry().height(), 800);  // 9999 of 800, rounded
+    QWidget* height = f.find("resize_windows_toolbar_height_shop_toolbar");
+    QTest::mouseDClick(height, Qt::LeftButton, Qt::NoModifier, height->rect().center());
+    EXPECT_FALSE(own());
+    EXPECT_EQ(f.box->boxGeometry().height(), natural);
 }
 
 TEST(ToolbarEditor, Screenshots) {
