@@ -121,7 +121,7 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("＋  Добавить свой раздел"));
+    auto* add = new QPushButton(QStringLiteral("+  Добавить свой раздел"));
     add->setObjectName(QStringLiteral("add_custom_layout_section"));
     connect(add, &QPushButton::clicked, this, [this] { addCustomSection(); });
     buttons->addWidget(add);
@@ -223,7 +223,7 @@ QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
     row->addWidget(renameButton);
     if (working_.isCustomSection(id)) {
         auto* edit = static_cast<QToolButton*>(iconButton(QStringLiteral("edit_custom_layout_section_") + q(id),
-                                                          QStringLiteral("🗎"), QStringLiteral("Изменить содержимое")));
+                                                          QStringLiteral("¶"), QStringLiteral("Изменить содержимое")));
         connect(edit, &QToolButton::clicked, this, [this, id] { editCustomSection(id); });
         row->addWidget(edit);
     }
@@ -232,7 +232,7 @@ QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
 
 QWidget* MenuLayoutEditor::deleteButton(const std::string& id) {
     auto* remove = static_cast<QToolButton*>(iconButton(QStringLiteral("delete_custom_layout_section_") + q(id),
-                                                        QStringLiteral("🗑"), QStringLiteral("Удалить свой раздел")));
+                                                        QStringLiteral("✕"), QStringLiteral("Удалить свой раздел")));
     connect(remove, &QToolButton::clicked, this, [this, id] { deleteCustomSection(id); });
     return remove;
 }
