@@ -1,5 +1,9 @@
 #include "navigation/editor/menu_layout_editor.h"
 
+#include "core/base/clock.h"
+#include "navigation/editor/layout_confirm_dialog.h"
+#include "navigation/editor/section_title_dialog.h"
+#include "navigation/layout/menu_entry_edits.h"
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "ui/kit/reorderable_list.h"
@@ -14,6 +18,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nurv {
 
@@ -45,14 +51,25 @@ QFrame* card(const QString& key, bool folder) {
 
 }  // namespace
 
+MenuLayoutEditorDialogs modalMenuLayoutEditorDialogs() {
+    MenuLayoutEditorDialogs dialogs;
+    dialogs.askTitle = askSectionTitle;
+    dialogs.editCustomSection = openCustomSectionEditor;
+    dialogs.confirmDelete = confirmCustomSectionDelete;
+    dialogs.nowMicros = [] { return Clock::system().now().microsSinceEpoch(); };
+    return dialogs;
+}
+
 MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string> extraRequired,
-                                   std::function<void(const std::string&)> showTransientMessage, QWidget* parent)
+                                   std::function<void(const std::string&)> showTransientMessage, QWidget* parent,
+                                   MenuLayoutEditorDialogs dialogs)
     : QDialog(parent),
       input_(profile),
       working_(profile),
       topLevel_(buildSectionKeyList(profile)),
       extraRequired_(std::move(extraRequired)),
-      showTransientMessage_(std::move(showTransientMessage)) {
+      showTransientMessage_(std::move(showTransientMessage)),
+      dialogs_(std::move(dialogs)) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("menu_layout_editor"));
     setModal(true);
@@ -104,10 +121,9 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("＋  Добавить свой раздел"));
+    auto* add = new QPushButton(QStringLiteral("+  Добавить свой раздел"));
     add->setObjectName(QStringLiteral("add_custom_layout_section"));
-    // The custom section editor is not part of this dialog yet.
-    add->setEnabled(false);
+    connect(add, &QPushButton::clicked, this, [this] { addCustomSection(); });
     buttons->addWidget(add);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"));
@@ -123,6 +139,102 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     buttons->addWidget(apply);
     column->addLayout(buttons);
     rebuild();
+}
+
+void MenuLayoutEditor::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+}
+
+UiLayoutProfile MenuLayoutEditor::orderedWorking() const {
+    UiLayoutProfileChanges changes;
+    changes.sectionOrder = topLevel_;
+    return copyUiLayoutProfile(working_, std::move(changes));
+}
+
+void MenuLayoutEditor::applyEdit(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit) {
+    if (closed_) return;
+    try {
+        replaceWorking(edit(orderedWorking()));
+    } catch (const LayoutProfileShapeError&) {
+        // A text the layout rules refuse changes nothing.
+    }
+}
+
+void MenuLayoutEditor::rename(const std::string& id) {
+    if (!dialogs_.askTitle) return;
+    const std::optional<std::string> title = dialogs_.askTitle(this, layoutEntryTitle(working_, id));
+    if (!title || title->empty()) return;
+    applyEdit([&](const UiLayoutProfile& profile) { return renameMenuEntry(profile, id, *title); });
+}
+
+void MenuLayoutEditor::addCustomSection() {
+    if (working_.customSections().size() >= kMaxCustomSections) {
+        if (showTransientMessage_) showTransientMessage_(kCustomSectionLimitMessage);
+        return;
+    }
+    if (!dialogs_.editCustomSection) return;
+    const std::optional<CustomSectionTexts> texts = dialogs_.editCustomSection(this, std::nullopt);
+    if (!texts) return;
+    const std::int64_t now = dialogs_.nowMicros ? dialogs_.nowMicros() : Clock::system().now().microsSinceEpoch();
+    applyEdit([&](const UiLayoutProfile& profile) {
+        return addCustomMenuSection(profile, now, texts->title, texts->group, texts->content);
+    });
+}
+
+void MenuLayoutEditor::editCustomSection(const std::string& id) {
+    const auto& customs = working_.customSections();
+    const auto custom = std::find_if(customs.begin(), customs.end(), [&](const CustomSection& c) { return c.id == id; });
+    if (custom == customs.end() || !dialogs_.editCustomSection) return;
+    const CustomSectionTexts current{custom->title, custom->group,
+                                     custom->blocks.empty() ? std::string() : custom->blocks.front().body};
+    const std::optional<CustomSectionTexts> texts = dialogs_.editCustomSection(this, current);
+    if (!texts) return;
+    applyEdit([&](const UiLayoutProfile& profile) {
+        return editCustomMenuSection(profile, id, texts->title, texts->group, texts->content);
+    });
+}
+
+void MenuLayoutEditor::deleteCustomSection(const std::string& id) {
+    if (!working_.isCustomSection(id) || !dialogs_.confirmDelete) return;
+    if (!dialogs_.confirmDelete(this, layoutEntryTitle(working_, id))) return;
+    applyEdit([&](const UiLayoutProfile& profile) { return deleteCustomMenuSection(profile, id); });
+}
+
+QWidget* MenuLayoutEditor::iconButton(const QString& key, const QString& glyph, const QString& toolTip) {
+    auto* button = new QToolButton;
+    button->setObjectName(key);
+    button->setText(glyph);
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(currentAppColors().primaryStrong.name()));
+    return button;
+}
+
+QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(visibilitySwitch(id));
+    auto* renameButton = static_cast<QToolButton*>(
+        iconButton(QStringLiteral("rename_layout_section_") + q(id), QStringLiteral("✎"), QStringLiteral("Переименовать")));
+    connect(renameButton, &QToolButton::clicked, this, [this, id] { rename(id); });
+    row->addWidget(renameButton);
+    if (working_.isCustomSection(id)) {
+        auto* edit = static_cast<QToolButton*>(iconButton(QStringLiteral("edit_custom_layout_section_") + q(id),
+                                                          QStringLiteral("¶"), QStringLiteral("Изменить содержимое")));
+        connect(edit, &QToolButton::clicked, this, [this, id] { editCustomSection(id); });
+        row->addWidget(edit);
+    }
+    return holder;
+}
+
+QWidget* MenuLayoutEditor::deleteButton(const std::string& id) {
+    auto* remove = static_cast<QToolButton*>(iconButton(QStringLiteral("delete_custom_layout_section_") + q(id),
+                                                        QStringLiteral("✕"), QStringLiteral("Удалить свой раздел")));
+    connect(remove, &QToolButton::clicked, this, [this, id] { deleteCustomSection(id); });
+    return remove;
 }
 
 void MenuLayoutEditor::replaceWorking(const UiLayoutProfile& profile) {
@@ -189,7 +301,8 @@ QWidget* MenuLayoutEditor::sectionCard(const std::string& id) {
     subtitle += QStringLiteral("\nПеретащите на другой раздел — появится папка.");
     texts->addWidget(mutedLabel(subtitle));
     row->addLayout(texts, 1);
-    row->addWidget(visibilitySwitch(id));
+    row->addWidget(entryActions(id));
+    if (working_.isCustomSection(id)) row->addWidget(deleteButton(id));
     targets_.push_back({TargetKind::section, id, "", 0, frame});
     return frame;
 }
@@ -202,7 +315,7 @@ QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, 
     texts->addWidget(boldLabel(q(layoutEntryTitle(working_, id)), 700));
     texts->addWidget(mutedLabel(QString::number(position) + QStringLiteral(" · ") + q(layoutGroupLabel(working_, id))));
     row->addLayout(texts, 1);
-    row->addWidget(visibilitySwitch(id));
+    row->addWidget(entryActions(id));
     auto* promote = new QToolButton;
     promote->setObjectName(QStringLiteral("promote_layout_section_") + q(id));
     promote->setText(QStringLiteral("⇪"));
@@ -215,6 +328,7 @@ QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, 
         }
     });
     row->addWidget(promote);
+    if (working_.isCustomSection(id)) row->addWidget(deleteButton(id));
     targets_.push_back({TargetKind::child, id, folder.id, position, frame});
     return frame;
 }
@@ -224,6 +338,11 @@ QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
     auto* column = new QVBoxLayout(frame);
     auto* header = new QHBoxLayout;
     header->addWidget(boldLabel(QStringLiteral("⊞  ") + q(folder.title), 900), 1);
+    const std::string renameId = folder.id;
+    auto* renameFolder = static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_folder_") + q(folder.id),
+                                                              QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
+    connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { rename(renameId); });
+    header->addWidget(renameFolder);
     auto* dissolve = new QToolButton;
     dissolve->setObjectName(QStringLiteral("dissolve_layout_folder_") + q(folder.id));
     dissolve->setText(QStringLiteral("⊟"));

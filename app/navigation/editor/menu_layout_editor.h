@@ -5,10 +5,12 @@
 // all on a working copy. "Применить" returns the working copy (the input
 // itself when nothing changed); any other close returns nothing.
 
+#include "navigation/editor/custom_section_editor.h"
 #include "navigation/layout/ui_layout_profile.h"
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,10 +25,31 @@ namespace nurv {
 inline constexpr const char* kLayoutMoveRefusedMessage =
     "Не удалось переместить раздел. Папки могут содержать только один уровень.";
 
+inline constexpr const char* kCustomSectionLimitMessage = "Можно создать не больше 12 своих разделов.";
+inline constexpr std::size_t kMaxCustomSections = 12;
+
+// The small dialogs the editor asks and its clock for new section ids.
+struct MenuLayoutEditorDialogs {
+    // "Название в меню": the trimmed new title, none when cancelled or empty.
+    std::function<std::optional<std::string>(QWidget*, const std::string&)> askTitle;
+    // The custom section editor, filled with the current texts when given.
+    std::function<std::optional<CustomSectionTexts>(QWidget*, const std::optional<CustomSectionTexts>&)>
+        editCustomSection;
+    // "Удалить «<title>»?": true on "Удалить".
+    std::function<bool(QWidget*, const std::string&)> confirmDelete;
+    // Microseconds since the epoch.
+    std::function<std::int64_t()> nowMicros;
+};
+// The modal dialogs and the system clock.
+MenuLayoutEditorDialogs modalMenuLayoutEditorDialogs();
+
 class MenuLayoutEditor : public QDialog {
 public:
     MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string> extraRequired,
-                     std::function<void(const std::string&)> showTransientMessage, QWidget* parent = nullptr);
+                     std::function<void(const std::string&)> showTransientMessage, QWidget* parent = nullptr,
+                     MenuLayoutEditorDialogs dialogs = modalMenuLayoutEditorDialogs());
+
+    void done(int result) override;
 
     const UiLayoutProfile& workingProfile() const { return working_; }
     const std::vector<std::string>& topLevel() const { return topLevel_; }
@@ -56,6 +79,18 @@ private:
     void replaceWorking(const UiLayoutProfile& profile);
     void updateOrder(std::vector<std::string> topLevel);
     void setHidden(const std::string& id, bool hidden);
+    QWidget* entryActions(const std::string& id);
+    QWidget* deleteButton(const std::string& id);
+    QWidget* iconButton(const QString& key, const QString& glyph, const QString& toolTip);
+    // Applies a single-entry edit; a text the layout rules refuse keeps the
+    // working copy.
+    void applyEdit(const std::function<UiLayoutProfile(const UiLayoutProfile&)>& edit);
+    void rename(const std::string& id);
+    void addCustomSection();
+    void editCustomSection(const std::string& id);
+    void deleteCustomSection(const std::string& id);
+    // The working profile with the section order set to the top-level list.
+    UiLayoutProfile orderedWorking() const;
 
     UiLayoutProfile input_;
     UiLayoutProfile working_;
@@ -63,6 +98,8 @@ private:
     bool changed_ = false;
     std::set<std::string> extraRequired_;
     std::function<void(const std::string&)> showTransientMessage_;
+    MenuLayoutEditorDialogs dialogs_;
+    bool closed_ = false;
     std::optional<UiLayoutProfile> result_;
     QVBoxLayout* listSlot_ = nullptr;
     QWidget* list_ = nullptr;

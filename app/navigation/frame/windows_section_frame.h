@@ -93,7 +93,7 @@ struct WindowsSectionFrame {
 
     // Screens by section; a section without one shows its placeholder.
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens;
-    SectionScreenBuilder customSectionView;  // the custom section on screen, none: its placeholder
+    SectionScreenBuilder customSectionView;  // the custom section on screen; none: `CustomSectionView`
     SectionNavigationBuilder navigationSidebar;
     SectionNavigationBuilder compactNavigation;
 };

@@ -1,5 +1,6 @@
 #include "navigation/frame/windows_section_frame_view.h"
 
+#include "navigation/frame/custom_section_view.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/section_size_frame.h"
@@ -74,9 +75,9 @@ QWidget* WindowsSectionFrameView::buildContentFrame(NurvLayoutBreakpoint breakpo
     const CustomSection* custom = shownCustomSection(frame_.layout, frame_.selectedCustomSection);
     sectionId_ = sectionFrameId(frame_.selectedSection, custom);
     QWidget* screen = nullptr;
-    if (custom != nullptr && frame_.customSectionView)
-        screen = frame_.customSectionView(frame_);
-    else if (custom == nullptr)
+    if (custom != nullptr)
+        screen = frame_.customSectionView ? frame_.customSectionView(frame_) : new CustomSectionView(*custom);
+    else
         screen = buildSectionScreen(frame_);
     if (screen == nullptr) {
         screen = new QWidget;
@@ -141,6 +142,8 @@ void WindowsSectionFrameView::rebuild(NurvLayoutBreakpoint breakpoint) {
         row->addWidget(content, 1);
     }
     layout()->addWidget(body_);
+    // Rebuilt from a resize of a shown frame: show it now, not on a later turn.
+    if (isVisible()) body_->show();
 }
 
 void WindowsSectionFrameView::resizeEvent(QResizeEvent* event) {

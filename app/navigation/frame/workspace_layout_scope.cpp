@@ -3,6 +3,8 @@
 #include "core/base/text.h"
 #include "navigation/sections/workspace_sections.h"
 
+#include <algorithm>
+#include <numeric>
 #include <regex>
 
 namespace nurv {
@@ -33,7 +35,7 @@ void WorkspaceLayoutScope::savePanelOverride(const std::string& panelId, int ord
     panel.visible = visible.value_or(existing ? existing->visible : true);
     panel.widthBasisPoints = width.value_or(existing ? existing->widthBasisPoints : 10000);
     panel.heightBasisPoints = height.value_or(existing ? existing->heightBasisPoints : 10000);
-    overrides_ = replacePanelOverride(overrides_, panel, true);
+    overrides_ = replacePanelOverride(overrides_, panel, panelOverrideMatters(panel));
     if (save_) save_(panel);
 }
 
@@ -44,6 +46,37 @@ std::optional<int> WorkspaceLayoutScope::findPanelWidth(const std::string& panel
 
 void WorkspaceLayoutScope::savePanelWidth(const std::string& panelId, int order, int widthBasisPoints) {
     savePanelOverride(panelId, order, widthBasisPoints);
+}
+
+WorkspaceLayoutScope* layoutScopeOf(const QWidget* widget) {
+    return dynamic_cast<WorkspaceLayoutScope*>(findLayoutPanelScope(widget));
+}
+
+std::vector<std::size_t> sortPanelsByOverride(const WorkspaceLayoutScope* scope,
+                                              const std::vector<std::string>& panelIds) {
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < panelIds.size(); ++i) {
+        const std::optional<PanelOverride> panel = scope ? scope->findPanelOverride(panelIds[i]) : std::nullopt;
+        keys.push_back(panel && panel->order != 100 ? panel->order : 200 + static_cast<int>(i));
+    }
+    std::vector<std::size_t> positions(panelIds.size());
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return positions;
+}
+
+void reorderPanels(WorkspaceLayoutScope& scope, const std::string& dragged, const std::vector<std::string>& orderedIds,
+                   const std::string& target) {
+    std::vector<std::string> ids = orderedIds;
+    const auto from = std::find(ids.begin(), ids.end(), dragged);
+    if (from == ids.end() || dragged == target || std::find(ids.begin(), ids.end(), target) == ids.end()) return;
+    ids.erase(from);
+    ids.insert(std::find(ids.begin(), ids.end(), target), dragged);
+    for (std::size_t j = 0; j < ids.size(); ++j) scope.savePanelOverride(ids[j], 200 + static_cast<int>(j));
+}
+
+void resetPanelSize(WorkspaceLayoutScope& scope, const std::string& panelId, int order) {
+    scope.savePanelOverride(panelId, order, 10000, 10000);
 }
 
 std::vector<PanelOverride> replacePanelOverride(const std::vector<PanelOverride>& overrides, const PanelOverride& panel,
@@ -57,20 +90,19 @@ std::vector<PanelOverride> replacePanelOverride(const std::vector<PanelOverride>
     return result;
 }
 
+bool panelOverrideMatters(const PanelOverride& panel) {
+    static const std::regex tableColumn("_c[0-9]+$");
+    if (panel.widthBasisPoints != 10000 || panel.heightBasisPoints != 10000) return true;
+    if (std::regex_search(panel.id, tableColumn)) return false;
+    return panel.order != 100 || !panel.visible;
+}
+
 std::optional<UiLayoutProfile> layoutBlockSizeRule(const UiLayoutProfile& working, const PanelOverride& panel,
                                                    bool editorOpen, bool superAdmin) {
     if (!editorOpen || !superAdmin) return std::nullopt;
     if (panel.sectionId == appSectionKey(AppSection::partners)) return std::nullopt;
-    static const std::regex tableColumn("_c[0-9]+$");
-    bool keep = true;
-    if (panel.widthBasisPoints == 10000 && panel.heightBasisPoints == 10000) {
-        if (std::regex_search(panel.id, tableColumn))
-            keep = false;
-        else if (panel.order == 100)
-            keep = !panel.visible;
-    }
     UiLayoutProfileChanges changes;
-    changes.panelOverrides = replacePanelOverride(working.panelOverrides(), panel, keep);
+    changes.panelOverrides = replacePanelOverride(working.panelOverrides(), panel, panelOverrideMatters(panel));
     return copyUiLayoutProfile(working, std::move(changes));
 }
 

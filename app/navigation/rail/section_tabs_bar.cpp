@@ -6,11 +6,13 @@
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
 
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace nurv {
 
@@ -82,13 +84,40 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
         row->addWidget(pill);
     }
     row->addStretch(1);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                 " QPushButton:hover { background: %3; }")
-                      .arg((selected ? c.primary : c.navItemFill).name(), (selected ? c.primarySoft : c.border).name(),
-                           (selected ? c.primaryStrong : c.navItemHover).name()));
+    rest_ = selected ? c.primary : c.navItemFill;
+    hover_ = selected ? c.primaryStrong : c.navItemHover;
+    border_ = selected ? c.primarySoft : c.border;
+    fillAnimation_ = new QVariantAnimation(this);
+    fillAnimation_->setDuration(200);
+    connect(fillAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyFill(value.value<QColor>()); });
+    applyFill(rest_);
     connect(this, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!selected_ && isEnabled() && action) action();
     });
+}
+
+void SectionNavButton::applyFill(const QColor& fill) {
+    fill_ = fill;
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(fill.name(QColor::HexArgb), border_.name()));
+}
+
+void SectionNavButton::animateFill(const QColor& to) {
+    fillAnimation_->stop();
+    fillAnimation_->setStartValue(fill_);
+    fillAnimation_->setEndValue(to);
+    fillAnimation_->start();
+}
+
+void SectionNavButton::enterEvent(QEnterEvent* event) {
+    QPushButton::enterEvent(event);
+    animateFill(hover_);
+}
+
+void SectionNavButton::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    animateFill(rest_);
 }
 
 SectionTabsBar::SectionTabsBar(SectionNavigationInputs inputs, QWidget* parent)

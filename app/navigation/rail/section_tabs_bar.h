@@ -7,8 +7,11 @@
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/rail/menu_entry_rules.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <QWidget>
+
+class QVariantAnimation;
 
 namespace nurv {
 
@@ -19,9 +22,23 @@ public:
     SectionNavButton(const NavigationItem& item, int badge, bool selected, bool busy, std::function<void()> action,
                      QWidget* parent = nullptr);
     bool selected() const { return selected_; }
+    // The fill now; it moves to the hover colour and back over 200 ms.
+    QColor fill() const { return fill_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void animateFill(const QColor& to);
+    void applyFill(const QColor& fill);
+
     bool selected_;
+    QColor rest_;
+    QColor hover_;
+    QColor border_;
+    QColor fill_;
+    QVariantAnimation* fillAnimation_ = nullptr;
 };
 
 // "99+" from 100 on.

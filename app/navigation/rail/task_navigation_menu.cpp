@@ -1,10 +1,12 @@
 #include "navigation/rail/task_navigation_menu.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -66,6 +68,13 @@ TaskNavigationMenu::TaskNavigationMenu(TaskNavigationMenuOptions options, UiPref
     panelList_ = entryList(QStringLiteral("navigation_label_list"));
     panelColumn->addWidget(panelList_);
     panel_->installEventFilter(this);
+    auto* opacity = new QGraphicsOpacityEffect(panel_);
+    opacity->setOpacity(1.0);
+    panel_->setGraphicsEffect(opacity);
+    panelFade_ = new QPropertyAnimation(opacity, "opacity", this);
+    panelFade_->setDuration(100);
+    panelFade_->setStartValue(0.0);
+    panelFade_->setEndValue(1.0);
     panel_->hide();
 
     rebuild();
@@ -75,6 +84,7 @@ TaskNavigationMenu::TaskNavigationMenu(TaskNavigationMenuOptions options, UiPref
 TaskNavigationMenu::~TaskNavigationMenu() {
     *alive_ = false;
     hideTimer_.cancel();
+    panelFade_->stop();
     delete panel_;
 }
 
@@ -213,8 +223,17 @@ void TaskNavigationMenu::showNavigationLabels() {
     hideTimer_.cancel();
     if (expanded_) return;
     placePanel();
-    panel_->show();
+    if (!panel_->isVisible()) {
+        panelFade_->stop();
+        static_cast<QGraphicsOpacityEffect*>(panel_->graphicsEffect())->setOpacity(0.0);
+        panel_->show();
+        panelFade_->start();
+    }
     panelList_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value());
+}
+
+double TaskNavigationMenu::labelsPanelOpacity() const {
+    return static_cast<const QGraphicsOpacityEffect*>(panel_->graphicsEffect())->opacity();
 }
 
 void TaskNavigationMenu::hideNavigationLabels() {

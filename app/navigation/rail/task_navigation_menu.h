@@ -21,6 +21,8 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+class QPropertyAnimation;
+
 namespace nurv {
 
 inline constexpr int kNavigationRowPitch = 44;
@@ -45,6 +47,8 @@ public:
     bool labelsShown() const;
     const std::optional<std::string>& hoveredKey() const { return hoveredKey_; }
     QWidget* labelsPanel() const { return panel_; }
+    // The panel's opacity while it fades in (1 when shown in full).
+    double labelsPanelOpacity() const;
 
     void toggleNavigationExpanded();
     void showNavigationLabels();
@@ -77,6 +81,7 @@ private:
     QScrollArea* list_ = nullptr;
     QScrollArea* panelList_ = nullptr;
     QWidget* panel_ = nullptr;
+    QPropertyAnimation* panelFade_ = nullptr;  // 100 ms from transparent each time it shows
     QToolButton* toggle_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

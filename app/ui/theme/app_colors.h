@@ -22,8 +22,8 @@ namespace nurv {
     X(borderStrong, 0xFFD5E0EA, 0xFF364655)       \
     X(pageBackground, 0xFFF4F7FA, 0xFF0F161D)     \
     X(titleBarBackground, 0xFF102E4A, 0xFF0A1016) \
-    X(navItemFill, 0xFF153B5C, 0xFF16212B)        \
-    X(navItemHover, 0xFF1C496F, 0xFF1E2B37)       \
+    X(navItemFill, 0xFFEAF1F6, 0xFF16212B)        \
+    X(navItemHover, 0xFFDCE8F0, 0xFF1E2B37)       \
     X(accent, 0xFF08A6D1, 0xFF3FB6D8)             \
     X(surface, 0xFFFFFFFF, 0xFF18222C)            \
     X(surfaceSubtle, 0xFFF8FAFC, 0xFF141D26)      \

@@ -5,12 +5,17 @@
 #include "navigation/layout/layout_navigation.h"
 #include "ui/theme/app_colors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace nurv {
 namespace {
@@ -21,18 +26,63 @@ UiLayoutProfile orderedProfile() {
     return UiLayoutProfile(parts);
 }
 
+// Answers of the editor's small dialogs, with what they were asked.
+struct FakeDialogs {
+    std::optional<std::string> title;
+    std::optional<CustomSectionTexts> texts;
+    bool confirm = true;
+    std::vector<std::string> asked;
+    std::optional<CustomSectionTexts> prefilled;
+    std::function<void()> whileOpen;  // runs inside the dialog
+
+    MenuLayoutEditorDialogs hooks() {
+        MenuLayoutEditorDialogs d;
+        d.askTitle = [this](QWidget*, const std::string& current) {
+            asked.push_back("title:" + current);
+            if (whileOpen) whileOpen();
+            return title;
+        };
+        d.editCustomSection = [this](QWidget*, const std::optional<CustomSectionTexts>& current) {
+            asked.push_back("custom");
+            prefilled = current;
+            if (whileOpen) whileOpen();
+            return texts;
+        };
+        d.confirmDelete = [this](QWidget*, const std::string& sectionTitle) {
+            asked.push_back("delete:" + sectionTitle);
+            if (whileOpen) whileOpen();
+            return confirm;
+        };
+        d.nowMicros = [] { return std::int64_t(1765880000123456); };
+        return d;
+    }
+};
+
 struct EditorFixture {
     std::vector<std::string> messages;
+    FakeDialogs dialogs;
     std::unique_ptr<MenuLayoutEditor> editor;
 
     explicit EditorFixture(UiLayoutProfile profile) {
-        editor = std::make_unique<MenuLayoutEditor>(std::move(profile), std::set<std::string>{},
-                                                    [this](const std::string& m) { messages.push_back(m); });
+        editor = std::make_unique<MenuLayoutEditor>(
+            std::move(profile), std::set<std::string>{}, [this](const std::string& m) { messages.push_back(m); },
+            nullptr, dialogs.hooks());
         editor->resize(900, 3000);
         editor->show();
         QApplication::processEvents();
     }
     QWidget* find(const QString& key) const { return editor->findChild<QWidget*>(key); }
+    void click(const QString& key) {
+        auto* button = qobject_cast<QAbstractButton*>(find(key));
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        // The pointer reaches only what the list's viewport shows.
+        for (QScrollArea* area : editor->findChildren<QScrollArea*>()) {
+            if (area->isAncestorOf(button)) area->ensureWidgetVisible(button);
+        }
+        QApplication::processEvents();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        QApplication::processEvents();
+    }
     void drag(const QString& source, const QString& target) {
         QWidget* from = find(source);
         QWidget* to = find(target);
@@ -118,12 +168,81 @@ TEST(MenuLayoutEditor, RequiredEntriesCannotBeHidden) {
     EXPECT_TRUE(f.editor->workingProfile().hiddenSections().contains("clients"));
 }
 
+TEST(MenuLayoutEditor, AddsEditsAndDeletesACustomSection) {
+    EditorFixture f(orderedProfile());
+    f.dialogs.texts = CustomSectionTexts{"Памятка кассира", "Памятки", "Считать сдачу дважды."};
+    f.click("add_custom_layout_section");
+    ASSERT_EQ(f.dialogs.asked, (std::vector<std::string>{"custom"}));
+    EXPECT_FALSE(f.dialogs.prefilled);
+    const std::string id = "custom_1765880000123456";
+    ASSERT_EQ(f.editor->workingProfile().customSections().size(), 1u);
+    const CustomSection& added = f.editor->workingProfile().customSections()[0];
+    EXPECT_EQ(added.id, id);
+    EXPECT_EQ(added.blocks, (std::vector<CustomSectionBlock>{
+                                {"content", NurvCustomBlockType::instruction, "", "Считать сдачу дважды."}}));
+    EXPECT_EQ(f.editor->topLevel().back(), id);
+    EXPECT_FALSE(f.editor->workingProfile().hiddenSections().contains(id));
+    EXPECT_NE(f.find(QStringLiteral("layout_section_") + QString::fromStdString(id)), nullptr);
+
+    // Editing is prefilled with the section's texts and keeps its id.
+    f.dialogs.texts = CustomSectionTexts{"Памятка", "Касса", "Новый текст"};
+    f.click(QStringLiteral("edit_custom_layout_section_") + QString::fromStdString(id));
+    ASSERT_TRUE(f.dialogs.prefilled);
+    EXPECT_EQ(*f.dialogs.prefilled, (CustomSectionTexts{"Памятка кассира", "Памятки", "Считать сдачу дважды."}));
+    EXPECT_EQ(f.editor->workingProfile().customSections()[0].group, "Касса");
+    EXPECT_EQ(f.editor->workingProfile().customSections()[0].blocks[0].body, "Новый текст");
+
+    // Deleting asks first; "Отмена" keeps it, "Удалить" removes it.
+    f.dialogs.confirm = false;
+    f.click(QStringLiteral("delete_custom_layout_section_") + QString::fromStdString(id));
+    EXPECT_EQ(f.dialogs.asked.back(), "delete:Памятка");
+    EXPECT_EQ(f.editor->workingProfile().customSections().size(), 1u);
+    f.dialogs.confirm = true;
+    f.click(QStringLiteral("delete_custom_layout_section_") + QString::fromStdString(id));
+    EXPECT_TRUE(f.editor->workingProfile().customSections().empty());
+    EXPECT_EQ(std::count(f.editor->topLevel().begin(), f.editor->topLevel().end(), id), 0);
+}
+
+TEST(MenuLayoutEditor, ThirteenthCustomSectionIsRefusedWithTheMessage) {
+    EditorFixture f{UiLayoutProfile(testing::partsWithTwelveCustomSections())};
+    f.dialogs.texts = CustomSectionTexts{"Ещё", "Памятки", "Текст"};
+    const UiLayoutProfile before = f.editor->workingProfile();
+    f.click("add_custom_layout_section");
+    EXPECT_TRUE(f.dialogs.asked.empty());
+    EXPECT_EQ(f.messages, (std::vector<std::string>{kCustomSectionLimitMessage}));
+    EXPECT_EQ(f.editor->workingProfile(), before);
+}
+
+TEST(MenuLayoutEditor, RenamesEntriesAndDropsAnswersAfterClosing) {
+    UiLayoutProfileParts parts = orderedProfile().parts();
+    parts.sectionOrder = {"home", "folder_1", "rental"};
+    parts.sectionFolders = {{"folder_1", "Склад", {"parts", "shop"}}};
+    EditorFixture f{UiLayoutProfile(parts)};
+    f.dialogs.title = "Продажи";
+    f.click("rename_layout_folder_folder_1");
+    EXPECT_EQ(f.dialogs.asked.back(), "title:Склад");
+    EXPECT_EQ(f.editor->workingProfile().sectionFolders()[0].title, "Продажи");
+    f.dialogs.title = "Выдача";
+    f.click("rename_layout_section_rental");
+    EXPECT_EQ(f.editor->workingProfile().sectionTitle("rental"), "Выдача");
+    // An answer that arrives after the editor closed changes nothing.
+    const UiLayoutProfile before = f.editor->workingProfile();
+    f.dialogs.title = "Поздно";
+    f.dialogs.whileOpen = [&] { f.editor->reject(); };
+    f.click("rename_layout_section_parts");
+    EXPECT_EQ(f.editor->workingProfile(), before);
+    EXPECT_FALSE(f.editor->result());
+}
+
 TEST(MenuLayoutEditor, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         UiLayoutProfileParts parts = orderedProfile().parts();
         parts.sectionOrder = {"home", "folder_1", "clients", "rental"};
         parts.sectionFolders = {{"folder_1", "Склад", {"parts", "shop"}}};
+        parts.customSections = {{"custom_memo", "Памятка кассира", "Памятки",
+                                 {{"content", NurvCustomBlockType::instruction, "", "Считать сдачу дважды."}}}};
+        parts.sectionOrder.push_back("custom_memo");
         EditorFixture f{UiLayoutProfile(parts)};
         f.editor->resize(900, 760);
         QApplication::processEvents();

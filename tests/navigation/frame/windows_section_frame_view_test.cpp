@@ -2,8 +2,15 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
+#include "navigation/frame/custom_section_view.h"
+#include "navigation/frame/editable_block_group.h"
 #include "navigation/frame/section_size_frame.h"
 #include "navigation/frame/workspace_layout_scope.h"
+#include "navigation/rail/sidebar_section_list.h"
+#include "pointer_drags.h"
+#include "preference_store_fixture.h"
+#include "section_navigation_fixture.h"
+#include "support/fake_clock.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -13,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -138,14 +146,7 @@ TEST(WindowsSectionFrameView, ClosedEditorShowsNoHandles) {
     EXPECT_FALSE(scope->isEditing());
 }
 
-void dragWidget(QWidget* handle, QPoint by) {
-    const QPoint start = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
-    const QPointF end = start + by;
-    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
-}
+using testing::dragWidget;
 
 TEST(WindowsSectionFrameView, EditorDragsOfferContentSizeAtLeast3000) {
     FrameFixture f;
@@ -245,18 +246,63 @@ TEST(WindowsSectionFrameView, PayrollNoticeKeys) {
     EXPECT_EQ(next->findChild<QWidget*>("payroll-data-loading"), nullptr);
 }
 
-TEST(WindowsSectionFrameView, Screenshots) {
+// A clients screen as the frame shows it: a heading and two cards of the
+// section's block group, so the screenshots show a frame around content.
+QWidget* sampleClientsScreen() {
+    const AppColors& c = currentAppColors();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("sample_clients_page"));
+    page->setStyleSheet(QStringLiteral("QWidget#sample_clients_page { background: %1; }").arg(c.pageBackground.name()));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 18, 20, 18);
+    auto* title = new QLabel(QStringLiteral("Клиенты"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(c.text.name()));
+    column->addWidget(title);
+    const auto card = [&](const QString& heading, const QString& lines) {
+        auto* frame = new QLabel(QStringLiteral("<b>") + heading + QStringLiteral("</b><br>") + lines);
+        frame->setWordWrap(true);
+        frame->setMinimumHeight(150);
+        frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        frame->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                                            " padding: 14px;")
+                                 .arg(c.surface.name(), c.text.name(), c.border.name()));
+        return frame;
+    };
+    std::vector<EditableBlock> blocks{
+        {"list", "Список клиентов",
+         card(QStringLiteral("Список клиентов"),
+              QStringLiteral("Иванов Пётр · +7 900 111-22-33<br>Смирнова Анна · +7 900 444-55-66")),
+         6500},
+        {"card", "Карточка", card(QStringLiteral("Карточка"), QStringLiteral("Скидка 10 % · 4 проката")), 3500}};
+    column->addWidget(new EditableBlockGroup("clients_workspace", std::move(blocks), 12, 12));
+    column->addStretch(1);
+    return page;
+}
+
+class WindowsSectionFrameScreens : public testing::PreferenceStoreTest {};
+
+TEST_F(WindowsSectionFrameScreens, Screenshots) {
+    testing::FakeClock clock;
+    store->bindPreferenceUser("1");
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         FrameFixture f;
+        f.frame.visibleSections = testing::allSections();
+        f.frame.canOpenAdministration = true;
+        f.frame.superAdminRoleWord = true;
+        f.frame.navigationSidebar = sidebarSectionListBuilder({store.get(), &clock, nullptr});
+        f.frame.compactNavigation = sectionTabsBarBuilder();
+        auto screens = std::make_shared<std::map<AppSection, SectionScreenBuilder>>();
+        (*screens)[AppSection::clients] = [](const WindowsSectionFrame&) { return sampleClientsScreen(); };
+        f.frame.screens = screens;
         f.frame.selectedSection = AppSection::clients;
         for (const auto& [name, width] : {std::pair{"compact", 900}, {"standard", 1200}, {"wide", 1500}}) {
             auto view = f.show(width, 520);
             EXPECT_TRUE(testing::saveScreenshot(*view, QStringLiteral("section_frame_") + name + suffix));
         }
         f.frame.layoutEditorOpen = true;
-        auto editing = f.show(1200, 520);
+        auto editing = f.show(1200, 560);
         EXPECT_TRUE(testing::saveScreenshot(*editing, QStringLiteral("section_frame_editor_handles") + suffix));
         f.frame.layoutEditorOpen = false;
         f.frame.selectedSection = AppSection::cash;
@@ -268,6 +314,17 @@ TEST(WindowsSectionFrameView, Screenshots) {
         f.frame.payroll.errorText = "Сервер недоступен";
         auto payroll = f.show(1200, 520);
         EXPECT_TRUE(testing::saveScreenshot(*payroll, QStringLiteral("section_frame_payroll_notice") + suffix));
+        UiLayoutProfileParts parts = f.frame.layout.parts();
+        parts.customSections = {{"custom_memo",
+                                 "Памятка кассира",
+                                 "Памятки",
+                                 {{"steps", NurvCustomBlockType::instruction, "Открытие смены",
+                                   "1. Пересчитать наличные.\n2. Проверить терминал."}}}};
+        f.frame.layout = UiLayoutProfile(parts);
+        f.frame.selectedCustomSection = "custom_memo";
+        auto custom = f.show(1200, 520);
+        EXPECT_NE(custom->findChild<CustomSectionView*>("custom_layout_view_custom_memo"), nullptr);
+        EXPECT_TRUE(testing::saveScreenshot(*custom, QStringLiteral("section_frame_custom_section") + suffix));
     }
     setAppDarkMode(false);
 }

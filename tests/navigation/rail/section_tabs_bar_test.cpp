@@ -7,16 +7,21 @@
 #include "preference_store_fixture.h"
 #include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace nurv {
 namespace {
@@ -95,6 +100,44 @@ TEST(SectionTabsBar, PlainTabsPutCustomSectionsAfterTheButtons) {
     QTest::mouseClick(bar->findChild<QWidget*>("section_tab_cash"), Qt::LeftButton);
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(f.opened, (std::vector<std::string>{"cash", "custom_memo"}));
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(SectionTabsBar, UnselectedTabTitlesAreReadableInBothSets) {
+    // Unselected tabs draw the text colour on the tab fill, also when hovered.
+    for (const AppColors* set : {&lightAppColors(), &darkAppColors()}) {
+        EXPECT_GE(contrast(set->text, set->navItemFill), 4.5) << set->isDark;
+        EXPECT_GE(contrast(set->text, set->navItemHover), 4.5) << set->isDark;
+        EXPECT_GE(contrast(set->onPrimary, set->primary), 3.0) << set->isDark;
+    }
+}
+
+TEST(SectionTabsBar, HoverFillMovesOver200Milliseconds) {
+    testing::SteppedAnimationDriver driver;
+    const AppColors& c = currentAppColors();
+    SectionNavButton tab(*navigationItemForKey("clients"), 0, false, false, [] {});
+    EXPECT_EQ(tab.fill(), c.navItemFill);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&tab, &enter);
+    driver.advanceMs(96);
+    EXPECT_NE(tab.fill(), c.navItemFill);
+    EXPECT_NE(tab.fill(), c.navItemHover);
+    driver.advanceMs(112);
+    EXPECT_EQ(tab.fill(), c.navItemHover);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tab, &leave);
+    driver.advanceMs(208);
+    EXPECT_EQ(tab.fill(), c.navItemFill);
 }
 
 TEST(SectionTabsBar, BusyButtonsIgnoreClicks) {

@@ -3,6 +3,7 @@
 #include "../../ui/ui_screenshots.h"
 #include "preference_store_fixture.h"
 #include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
@@ -164,6 +165,30 @@ TEST_F(TaskNavigationMenuTest, TitlesHide180MillisecondsAfterLeaving) {
     QApplication::sendEvent(menu->labelsPanel(), &leave);
     clock.advance(std::chrono::milliseconds(180));
     EXPECT_FALSE(menu->labelsShown());
+}
+
+TEST_F(TaskNavigationMenuTest, TitlesFadeInOver100Milliseconds) {
+    testing::SteppedAnimationDriver driver;
+    auto menu = makeMenu();
+    menu->toggleNavigationExpanded();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_bookings"), &enter);
+    ASSERT_TRUE(menu->labelsShown());
+    EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 0.0);
+    driver.advanceMs(48);
+    EXPECT_GT(menu->labelsPanelOpacity(), 0.2);
+    EXPECT_LT(menu->labelsPanelOpacity(), 0.8);
+    driver.advanceMs(64);
+    EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 1.0);
+    // Moving to another entry while shown does not fade again.
+    QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_cash"), &enter);
+    EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 1.0);
+    // Shown again after hiding, it fades in from transparent again.
+    menu->hideNavigationLabels();
+    QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_bookings"), &enter);
+    EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 0.0);
+    driver.advanceMs(112);
+    EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 1.0);
 }
 
 TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {

@@ -1,0 +1,84 @@
+// Which online repair requests and bookings the workspace alerts about, in
+// which order, and the texts of opening them.
+
+#include "navigation/workspace/online_request_alerts.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+RepairRecord repair(std::int64_t id, std::string description, std::optional<std::string> created = std::nullopt) {
+    RepairRecord r;
+    r.id = id;
+    r.description = std::move(description);
+    r.created_at = std::move(created);
+    return r;
+}
+
+std::vector<std::int64_t> ids(const auto& records) {
+    std::vector<std::int64_t> result;
+    for (const auto& r : records) result.push_back(r.id);
+    return result;
+}
+
+TEST(OnlineRepairRequests, MarkedOpenUndismissedNewestFirst) {
+    RepairRecord closed = repair(9, "site_repair: тормоза", "2026-03-05T10:00:00Z");
+    closed.closed_at = "2026-03-06T10:00:00Z";
+    const std::vector<RepairRecord> repairs{
+        repair(1, "  Онлайн-ремонт: цепь", "2026-03-01T10:00:00Z"),
+        repair(2, "ONLINE REPAIR wheel", "2026-03-03T10:00:00Z"),
+        repair(3, "site_repair: руль", "2026-03-02T10:00:00Z"),
+        repair(4, "обычный ремонт", "2026-03-04T10:00:00Z"),
+        closed,
+    };
+    const auto requests = onlineRepairRequests(repairs, {});
+    EXPECT_EQ(ids(requests), (std::vector<std::int64_t>{2, 3, 1}));
+    const auto alert = onlineRequestAlert(requests);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->first.id, 2);
+    EXPECT_EQ(alert->more, 2u);
+    // Dismissing the first shows the next newest with one more.
+    const auto next = onlineRequestAlert(onlineRepairRequests(repairs, {2}));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->first.id, 3);
+    EXPECT_EQ(next->more, 1u);
+    EXPECT_FALSE(onlineRequestAlert(onlineRepairRequests(repairs, {1, 2, 3})));
+    // Without readable times the id decides.
+    EXPECT_EQ(ids(onlineRepairRequests({repair(5, "site_repair: a"), repair(8, "site_repair: b", "вчера")}, {})),
+              (std::vector<std::int64_t>{8, 5}));
+    EXPECT_EQ(openedRepairRequestStatus(repair(-41, "")), "Открыта заявка на ремонт #41");
+}
+
+BookingRecord booking(std::int64_t id, std::string comment, std::optional<std::string> created, std::string status = "reserved") {
+    BookingRecord b;
+    b.id = id;
+    b.comment = std::move(comment);
+    b.created_at = std::move(created);
+    b.status = std::move(status);
+    return b;
+}
+
+TEST(OnlineBookingRequests, OpenMarkedTimedBeforeUntimed) {
+    const std::vector<BookingRecord> bookings{
+        booking(1, "site_booking: 2 часа", std::nullopt),
+        booking(2, "Online booking", "2026-03-01T10:00:00Z"),
+        booking(3, "site_booking: день", "2026-03-02T10:00:00Z"),
+        booking(4, "site_booking: отменена", "2026-03-03T10:00:00Z", "cancelled"),
+        booking(5, "по телефону", "2026-03-04T10:00:00Z"),
+        booking(6, "site_booking:", "не время"),
+    };
+    EXPECT_EQ(ids(onlineBookingRequests(bookings, {})), (std::vector<std::int64_t>{3, 2, 6, 1}));
+    EXPECT_EQ(ids(onlineBookingRequests(bookings, {3, 6})), (std::vector<std::int64_t>{2, 1}));
+
+    BookingRecord named = bookings[1];
+    named.client_name = " Анна ";
+    EXPECT_EQ(openedOnlineBookingStatus(named), "Открыта онлайн-бронь: Анна");
+    EXPECT_EQ(openedOnlineBookingStatus(booking(-7, "", std::nullopt)), "Открыта онлайн-бронь #7");
+    // Opening selects the loaded copy when there is one.
+    EXPECT_EQ(currentCopyOf(std::vector<BookingRecord>{named}, bookings[1]).client_name, " Анна ");
+    EXPECT_EQ(currentCopyOf(std::vector<BookingRecord>{}, bookings[1]).id, 2);
+}
+
+}  // namespace
+}  // namespace nurv
