@@ -1,5 +1,7 @@
 #include "shell/state/app_shell_runtime.h"
 
+#include "cache/legacy/legacy_cache_reads.h"
+#include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
 #include <utility>
@@ -16,6 +18,8 @@ QCoro::Task<std::optional<std::string>> rememberedLoginThroughSlot(ShellSignInSl
     if (!slot->loadRememberedLogin) co_return std::nullopt;
     co_return co_await slot->loadRememberedLogin();
 }
+
+QCoro::Task<void> discardBoard(QCoro::Task<LegacyRentalBoard> import) { co_await std::move(import); }
 
 }  // namespace
 
@@ -96,6 +100,54 @@ bool AppShellRuntime::handleRefreshKey() {
     if (!canRunRefreshKey()) return false;
     startManualSync();
     return true;
+}
+
+InitialLoadSteps AppShellRuntime::initialLoadSteps() {
+    InitialLoadSteps steps;
+    steps.nextBootstrap = &sync;
+    AppShellServices* s = &services;
+    AppShellState* shell = &state;
+    MainDatabase* database = &s->syncTransport.get().database();
+    steps.imports = {
+        {"точки", [s, database, shell] { return importLegacyPoints(&s->legacyApi.get(), database, &shell->clock()); }},
+        {"клиенты", [s] { return s->legacyClients.get().importLegacyClients(); }},
+        {"брони", [s] { return s->legacyBookings.get().importLegacyBookings(); }},
+        {"ремонт", [s] { return s->repairCache.get().importLegacyRepairs(); }},
+        {"услуги", [s] { return s->legacyServices.get().importLegacyServices(); }},
+        {"склад", [s] { return s->legacyParts.get().importLegacyParts(); }},
+        {"сотрудники", [s] { return s->legacyStaff.get().importLegacyEmployees(); }},
+        {"пользователи", [s] { return s->legacyStaff.get().importLegacyUsers(); }},
+        {"касса", [s] { return s->legacyCash.get().importLegacyCashTables(); }},
+    };
+    steps.importRentalDashboard = [s](std::string pointName) -> QCoro::Task<void> {
+        return discardBoard(s->legacyRentalInventory.get().importLegacyRentalDashboard(std::move(pointName)));
+    };
+    steps.importRentals = [s] { return s->legacyRentalInventory.get().importLegacyRentals(); };
+    // The lists themselves belong to the list screens: the counts are those
+    // of the local caches, of the working point where a table has points.
+    steps.loadedCounts = [shell, database] {
+        SqliteDatabase& db = *database->open();
+        const std::optional<std::string> point =
+            legacyPointFilter(shell->selectedPoint ? shell->selectedPoint->name : std::string());
+        LegacyLoadedCounts counts;
+        counts.points = static_cast<std::int64_t>(shell->points.size());
+        counts.clients = countLegacyCacheRows(db, LegacyCacheTable::clients, std::nullopt);
+        counts.inventory = countLegacyCacheRows(db, LegacyCacheTable::inventory, point);
+        counts.repairs = countLegacyCacheRows(db, LegacyCacheTable::repairs, point);
+        counts.parts = countLegacyCacheRows(db, LegacyCacheTable::parts, point);
+        counts.services = countLegacyCacheRows(db, LegacyCacheTable::services, std::nullopt);
+        counts.employees = countLegacyCacheRows(db, LegacyCacheTable::employees, std::nullopt);
+        counts.users = countLegacyCacheRows(db, LegacyCacheTable::users, std::nullopt);
+        return counts;
+    };
+    return steps;
+}
+
+QCoro::Task<void> AppShellRuntime::loadInitialWorkspace() {
+    AppShellState* shell = &state;
+    InitialLoadSteps steps = initialLoadSteps();
+    std::function<QCoro::Task<void>()> action = [shell, steps]() { return loadInitialWorkspaceLegacy(shell, steps); };
+    co_await state.runExclusiveBusyAction(std::move(action));
 }
 
 QCoro::Task<void> AppShellRuntime::runSupportUpdateCheck() {

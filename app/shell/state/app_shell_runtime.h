@@ -8,6 +8,7 @@
 #include "shell/state/app_shell_initialization.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/initial_workspace_load.h"
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/shell_update_bindings.h"
@@ -60,6 +61,11 @@ public:
     bool canRunRefreshKey();
     void startManualSync();
     bool handleRefreshKey();
+    // The user's "load the data" as one guarded action: the legacy imports
+    // of every table, or the next backend's server bootstrap.
+    QCoro::Task<void> loadInitialWorkspace();
+    InitialLoadSteps initialLoadSteps();
+
     // The mandatory update check that remote support orders.
     QCoro::Task<void> runSupportUpdateCheck();
 
