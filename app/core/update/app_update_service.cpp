@@ -29,7 +29,6 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         log("app_update:manual_check_deferred active_editors=" + std::to_string(tracker_.activeEditors()));
         co_return;
     }
-    UpdateShellFlags& flags = shell_.updateFlags();
     if (shell_.busyFlag()) co_return;
     shell_.busyFlag() = true;
     shell_.showStatusText("Проверяю обновления приложения...");
