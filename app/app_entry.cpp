@@ -2,19 +2,21 @@
 
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
+#include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/files/app_data_directory.h"
 #include "core/files/debug_log.h"
 #include "core/net/backend_config.h"
 #include "core/platform/tick_sound_device.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/screens/startup_failure_view.h"
+#include "core/sound/wave_out_sound_player.h"
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
 #include "core/startup/entity_cache_background_check.h"
 #include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
-#include "core/sound/wave_out_sound_player.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
 #include "shell/screens/app_shell.h"
@@ -97,8 +99,7 @@ std::string loadTickSoundAsset() {
 void startTickSoundPreparation(ApplicationProcess* app) {
     if (app->tickPlayer) return;
     AppDataLocation location = app->location;
-    app->tickPlayer = std::make_unique<WaveOutSoundPlayer>(systemTickSoundDevice(), Clock::system(),
-                                                           loadTickSoundAsset,
+    app->tickPlayer = std::make_unique<WaveOutSoundPlayer>(systemTickSoundDevice(), Clock::system(), loadTickSoundAsset,
                                                            [location] { return appDataDirectory(location); });
     WaveOutSoundPlayer* player = app->tickPlayer.get();
     QTimer::singleShot(0, [player] { player->prepareTickSound(); });

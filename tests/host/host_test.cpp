@@ -148,8 +148,7 @@ TEST(HostTest, TheShownShellStartsUpAndLogsTheLoginState) {
     const char* argv[] = {"NURV_Demo"};
     ASSERT_EQ(entry(1, argv, &channel), 0);
     window.show();
-    const QString logPath =
-        QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_debug.log"));
+    const QString logPath = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_debug.log"));
     EXPECT_TRUE(nurv::testing::spinUntil(
         [&] { return readWhole(logPath).contains(QStringLiteral("initialize login_ready=false hasApiKey=false")); },
         std::chrono::seconds(20)))

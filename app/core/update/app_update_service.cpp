@@ -84,7 +84,8 @@ QCoro::Task<void> AppUpdateService::mandatoryUpdateCheck(std::string source) {
         co_return;
     }
     UpdateShellFlags& flags = shell_.updateFlags();
-    if (shell_.busyFlag() || flags.mandatoryCheckRunning || flags.updateInstalling || flags.mandatoryDialogShown) co_return;
+    if (shell_.busyFlag() || flags.mandatoryCheckRunning || flags.updateInstalling || flags.mandatoryDialogShown)
+        co_return;
     flags.mandatoryCheckRunning = true;
     std::exception_ptr failure;
     try {

@@ -58,8 +58,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     setProperty("initialSection", toQString(enumValueName(inputs.initialSection)));
     inputs.runtime.firstSection = inputs.initialSection;
     pendingInputs_ = std::move(inputs.runtime);
-    DemoEpochState* epoch = pendingInputs_.services.demoEpoch ? pendingInputs_.services.demoEpoch
-                                                              : &DemoEpochState::process();
+    DemoEpochState* epoch =
+        pendingInputs_.services.demoEpoch ? pendingInputs_.services.demoEpoch : &DemoEpochState::process();
     pendingInputs_.services.demoEpoch = epoch;
 
     auto* layout = new QVBoxLayout(this);

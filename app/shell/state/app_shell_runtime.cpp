@@ -70,14 +70,14 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         start.bootstrap.loadRememberedLogin = [slot] { return rememberedLoginThroughSlot(slot); };
     }
     start.workspaceTick = std::move(inputs.workspaceTick);
-    SyncTriggers* sync = &triggers;
+    SyncTriggers* flush = &triggers;
     if (!start.workspaceTick.autoSyncFlush)
-        start.workspaceTick.autoSyncFlush = [sync] { static_cast<void>(sync->autoSyncFlush()); };
+        start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();
 
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
-    ScopedRefreshScheduler* refresh = &this->sync.scopedRefresh();
+    ScopedRefreshScheduler* refresh = &sync.scopedRefresh();
     services.syncTransport.get().applySyncedScopes = [refresh](const std::set<std::string>& names) {
         refresh->applySyncedScopes(std::vector<std::string>(names.begin(), names.end()));
     };

@@ -44,10 +44,8 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     OperationCapabilityCache& capabilities =
         operationCapabilities.set(std::make_unique<OperationCapabilityCache>(api, clock));
     // The cash register's drawer refresher is not part of this build.
-    outboxPusher.set(
-        std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
-    photoUploader.set(
-        std::make_unique<ClientPhotoUploader>(photoApi.get(), sessions, cache, queue, clock));
+    outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
+    photoUploader.set(std::make_unique<ClientPhotoUploader>(photoApi.get(), sessions, cache, queue, clock));
     SyncRunServices* runServices = inputs.runServices;
     SyncRunCoalescer::Runner runner = [runServices](SyncRunRequest request, RunBudget budget,
                                                     SyncPhaseListener listener) {

@@ -1,20 +1,23 @@
 #include "shell/state/initial_workspace_load.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/bootstrap/workspace_bootstrap.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace nurv {
 
 namespace {
 
-const char* const kSummaryLabels[] = {"точки", "клиенты", "брони", "прокат", "ремонт",
-                                      "услуги", "склад", "сотрудники", "пользователи", "касса"};
+const char* const kSummaryLabels[] = {"точки",  "клиенты", "брони",      "прокат",       "ремонт",
+                                      "услуги", "склад",   "сотрудники", "пользователи", "касса"};
 
 }  // namespace
 
@@ -72,7 +75,8 @@ QCoro::Task<void> loadInitialWorkspaceLegacy(AppShellState* shell, InitialLoadSt
     try {
         const std::string pointName = shell->selectedPoint ? shell->selectedPoint->name : std::string();
         if (steps.importRentalDashboard) co_await steps.importRentalDashboard(pointName);
-        rentals = steps.importRentals ? co_await steps.importRentals() : 0;
+        rentals = 0;
+        if (steps.importRentals) rentals = co_await steps.importRentals();
     } catch (...) {
         rentalFailure = std::current_exception();
     }
@@ -86,11 +90,11 @@ QCoro::Task<void> loadInitialWorkspaceLegacy(AppShellState* shell, InitialLoadSt
 
     co_await reloadWorkspaceData(shell);
     const LegacyLoadedCounts loaded = steps.loadedCounts ? steps.loadedCounts() : LegacyLoadedCounts{};
-    shell->appendDebugLog("load:local points=" + std::to_string(loaded.points) +
-                          " clients=" + std::to_string(loaded.clients) + " inventory=" +
-                          std::to_string(loaded.inventory) + " repairs=" + std::to_string(loaded.repairs) +
-                          " parts=" + std::to_string(loaded.parts) + " services=" + std::to_string(loaded.services) +
-                          " employees=" + std::to_string(loaded.employees) + " users=" + std::to_string(loaded.users));
+    shell->appendDebugLog(
+        "load:local points=" + std::to_string(loaded.points) + " clients=" + std::to_string(loaded.clients) +
+        " inventory=" + std::to_string(loaded.inventory) + " repairs=" + std::to_string(loaded.repairs) +
+        " parts=" + std::to_string(loaded.parts) + " services=" + std::to_string(loaded.services) +
+        " employees=" + std::to_string(loaded.employees) + " users=" + std::to_string(loaded.users));
 
     const ShellPointScope scope = shell->pointScope();
     if (!userHasAllPointsAccess(scope) && !shell->selectedPoint) {

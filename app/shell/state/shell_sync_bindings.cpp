@@ -58,8 +58,7 @@ void ShellSyncBindings::showStatusNotice(const std::string& text) {
 
 void ShellSyncBindings::appendDebugLog(const std::string& line) { shell_.appendDebugLog(line); }
 
-QCoro::Task<void> ShellSyncBindings::ensureSyncDeviceRegistration(NetworkBudget budget,
-                                                                  bool acceptStoredWithoutLogin) {
+QCoro::Task<void> ShellSyncBindings::ensureSyncDeviceRegistration(NetworkBudget budget, bool acceptStoredWithoutLogin) {
     SyncDeviceRegistrationOptions options;
     options.budget = budget;
     options.acceptStoredWithoutLogin = acceptStoredWithoutLogin;
@@ -128,8 +127,8 @@ QCoro::Task<void> ShellSyncBindings::reportRejectedQueuedOperations(std::optiona
     };
     std::optional<std::int64_t> rejected;
     if (push) rejected = push->failed;
-    reportRejectedQueuedOperations(services_.syncTransport.get().database(), shell_.clock(), report, rejected,
-                                   trigger);
+    nurv::reportRejectedQueuedOperations(services_.syncTransport.get().database(), shell_.clock(), report, rejected,
+                                         trigger);
     co_return;
 }
 

@@ -35,8 +35,7 @@ QCoro::Task<std::optional<bool>> presentOffer(
     co_return co_await view(manifest);
 }
 
-QCoro::Task<void> presentScreen(std::function<QCoro::Task<void>(const UpdateManifest&)> view,
-                                UpdateManifest manifest) {
+QCoro::Task<void> presentScreen(std::function<QCoro::Task<void>(const UpdateManifest&)> view, UpdateManifest manifest) {
     if (view) co_await view(manifest);
 }
 

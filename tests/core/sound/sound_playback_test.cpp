@@ -274,7 +274,8 @@ TEST(TickAssetTest, TheShippedTickIsAShortPcmClickThePlayerQueues) {
 
     auto device = std::make_shared<RecordingTickSoundDevice>();
     testing::FakeClock clock;
-    WaveOutSoundPlayer player(device, clock, [bytes] { return bytes; }, [] { return fs::path("/nonexistent"); });
+    WaveOutSoundPlayer player(
+        device, clock, [bytes] { return bytes; }, [] { return fs::path("/nonexistent"); });
     player.prepareTickSound();
     player.playTickSound();
     EXPECT_FALSE(player.waveOutUnusable()) << player.loadError();

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -65,15 +66,15 @@ protected:
         return done();
     }
     void checkApiWithEpoch(const std::string& epoch) {
-        server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}}).withHeader(kDemoEpochHeader, epoch));
+        server.route("GET", "/health",
+                     FakeResponse::json(200, Json{{"status", "ok"}}).withHeader(kDemoEpochHeader, epoch));
         AppShellServices& set = view->runtime().services;
-        settleOnClock(clock, checkApiConnection(&view->state(), healthRequestFor(BackendKind::next, &set.healthApi.get(),
-                                                                                  &set.legacyApi.get())));
+        settleOnClock(
+            clock, checkApiConnection(&view->state(),
+                                      healthRequestFor(BackendKind::next, &set.healthApi.get(), &set.legacyApi.get())));
     }
     QWidget* overlay() const { return view->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay")); }
-    QString statusText() const {
-        return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text();
-    }
+    QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
     void saveShots(const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);

@@ -33,8 +33,9 @@ protected:
             steps.push_back("dialog:" + title + ": " + message);
             co_return;
         };
-        db().execute("INSERT INTO clients (id, last_name, first_name, middle_name, phone, cached_at) "
-                     "VALUES (12, 'Иванов', 'Пётр', '', '+7 999 100-00-00', 'now')");
+        db().execute(
+            "INSERT INTO clients (id, last_name, first_name, middle_name, phone, cached_at) "
+            "VALUES (12, 'Иванов', 'Пётр', '', '+7 999 100-00-00', 'now')");
         db().execute(
             "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, changed_at, cached_at) "
             "VALUES ('repairs', 'r-5', '{\"id\":\"r-5\",\"client_name\":\"Анна\"}', 'upsert', '2026-01-01', 'now'), "
