@@ -129,7 +129,6 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     GuidedTourController* tours = &app->trainingTours;
     inputs.guideActions.enableTrainingTours = [tours] { tours->setEnabled(true); };
     inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };
-    inputs.guideActions.saveGuideState = [tours] { tours->save(); };
     const std::vector<std::string> arguments = app->arguments;
     inputs.restartApplication = [arguments] { restartApplication(arguments); };
     auto* shell = new AppShell(std::move(inputs), parent);

@@ -9,6 +9,7 @@
 #include "shell/state/shell_sign_in_slot.h"
 #include "sync/bootstrap/point_rebind.h"
 #include "sync/bootstrap/workspace_bootstrap.h"
+#include "sync/pull/workspace_sync_entries.h"
 #include "sync/refresh/scoped_refresh_scheduler.h"
 #include "sync/runs/sync_run_services.h"
 #include "sync/triggers/sync_trigger_services.h"

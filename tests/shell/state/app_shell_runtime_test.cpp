@@ -43,6 +43,13 @@ protected:
         return in;
     }
     void initialize() { settleOnClock(clock, runtime->initialize(runtimeInputs())); }
+    // Waits until the feed has been asked `count` times and that check ended.
+    bool checkedFeed(std::size_t count) {
+        return spinUntil([&] {
+            return server.requestCount("/api/desktop/update.json") == count &&
+                   !runtime->updateBindings.updateFlags().mandatoryCheckRunning;
+        });
+    }
     static void touch(const fs::path& file) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "x";
@@ -68,11 +75,11 @@ TEST_F(AppShellRuntimeTest, StartClearsUpdateLeftoversStartsTheTimerAndChecksAft
     ASSERT_NE(runtime->updates(), nullptr);
     EXPECT_TRUE(runtime->updates()->updateTimerRunning());
     // The mandatory check with the source "startup" followed the bootstrap.
-    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/desktop/update.json") == 1u; }));
+    ASSERT_TRUE(checkedFeed(1));
 
     // The 15 s timer checks again; after disposal nothing fires.
     clock.advance(15s);
-    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/desktop/update.json") == 2u; }));
+    ASSERT_TRUE(checkedFeed(2));
     runtime->dispose();
     EXPECT_FALSE(runtime->updates()->updateTimerRunning());
     EXPECT_FALSE(runtime->state.mounted());
@@ -91,7 +98,7 @@ TEST_F(AppShellRuntimeTest, AnUnmountedShellSkipsTheStartupCheckAndASecondStartF
 
 TEST_F(AppShellRuntimeTest, TheSupportCommandRunsTheMandatoryCheck) {
     initialize();
-    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/desktop/update.json") == 1u; }));
+    ASSERT_TRUE(checkedFeed(1));
     settleOnClock(clock, runtime->runSupportUpdateCheck());
     EXPECT_EQ(server.requestCount("/api/desktop/update.json"), 2u);
 }
