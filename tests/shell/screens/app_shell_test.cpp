@@ -109,8 +109,10 @@ TEST_F(AppShellViewTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
     showAndStart();
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FALSE(overlay()->isVisible());
-    auto* guide = view->findChild<QPushButton*>();
-    ASSERT_NE(guide, nullptr) << "the demo banner is shown";
+    auto* banner = view->findChild<DemoBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(banner->geometry().bottom(), view->content()->geometry().top() + 1) << "the banner is above the content";
 
     // The first epoch of the run becomes the current one.
     checkApiWithEpoch(kFirstEpoch);

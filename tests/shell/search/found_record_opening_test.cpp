@@ -25,8 +25,9 @@ protected:
         shell = std::make_unique<AppShellState>(clock);
         LoginRecord login;
         login.id = 1;
-        login.role = "admin";
-        login.permissions = "admin";
+        login.role = "cashier";
+        login.permissions = R"({"__complete":true,"clients":{"access":true},"workshop":{"access":true},)"
+                            R"("parts":{"access":true}})";
         shell->session.loginRecord = login;
         shell->homeDataStale = false;
         shell->showErrorDialog = [this](std::string message, std::string title) -> QCoro::Task<void> {
