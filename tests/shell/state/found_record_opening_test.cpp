@@ -2,7 +2,7 @@
 // again by its key, a vanished record is reported in the error dialog, the
 // section and the editor open in order; and the palette's two steps.
 
-#include "shell/search/found_record_opening.h"
+#include "shell/state/found_record_opening.h"
 
 #include "cache/store/entity_cache_store.h"
 #include "core/base/enum_text.h"

@@ -1,4 +1,4 @@
-#include "shell/search/found_record_opening.h"
+#include "shell/state/found_record_opening.h"
 
 #include "cache/store/entity_cache_store.h"
 #include "core/async/async_time.h"
