@@ -1,23 +1,34 @@
 #include "app_entry.h"
 
+#include "core/base/errors.h"
 #include "core/base/system_clock.h"
+#include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/files/app_data_directory.h"
 #include "core/files/debug_log.h"
 #include "core/net/backend_config.h"
+#include "core/platform/tick_sound_device.h"
 #include "core/screens/app_root.h"
 #include "core/screens/qt_window_manager.h"
 #include "core/screens/startup_failure_view.h"
+#include "core/sound/wave_out_sound_player.h"
 #include "core/startup/application_startup.h"
 #include "core/startup/demo_data_reset.h"
 #include "core/startup/entity_cache_background_check.h"
 #include "core/startup/startup_failure_text.h"
 #include "core/startup/window_channel_handler.h"
+#include "core/update/process_launcher.h"
+#include "core/update/update_handoff.h"
+#include "shell/screens/app_shell.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -38,6 +49,12 @@ struct ApplicationProcess {
     DebugLog debugLog{location, Clock::system()};
     WindowChannelHandler hostCalls;
     std::unique_ptr<QtWindowManager> window;
+    // The shell's own holder of the main database (the connection is shared).
+    MainDatabase shellDatabase{location};
+    QtProcessLauncher launcher;
+    // The one tick player of the process, made by the tick sound start.
+    std::unique_ptr<WaveOutSoundPlayer> tickPlayer;
+    std::vector<std::string> arguments;
 };
 
 ApplicationProcess* process() {
@@ -69,6 +86,56 @@ void mountInHost(QWidget* host, QWidget* view) {
     host->layout()->addWidget(view);
 }
 
+// The tick asset built into the module.
+std::string loadTickSoundAsset() {
+    QFile file(QStringLiteral(":/nurv/assets/wheel_tick.wav"));
+    if (!file.open(QIODevice::ReadOnly)) throw StateError("Tick sound asset is missing");
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Creates the process's player and prepares it on the next turn of the event
+// loop, so the window does not wait for the sound device.
+void startTickSoundPreparation(ApplicationProcess* app) {
+    if (app->tickPlayer) return;
+    AppDataLocation location = app->location;
+    app->tickPlayer = std::make_unique<WaveOutSoundPlayer>(systemTickSoundDevice(), Clock::system(), loadTickSoundAsset,
+                                                           [location] { return appDataDirectory(location); });
+    WaveOutSoundPlayer* player = app->tickPlayer.get();
+    QTimer::singleShot(0, [player] { player->prepareTickSound(); });
+}
+
+// Starts the program again with the same arguments and ends this run.
+void restartApplication(const std::vector<std::string>& arguments) {
+    QStringList rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i) rest << toQString(arguments[i]);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), rest);
+    QCoreApplication::quit();
+}
+
+// The shell of the main window over the process's services.
+QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
+    AppShellViewInputs inputs;
+    inputs.initialSection = section;
+    AppShellServiceInputs& services = inputs.runtime.services;
+    services.config = BackendConfig();
+    services.database = &app->shellDatabase;
+    services.demoEpoch = &DemoEpochState::process();
+    DebugLog* log = &app->debugLog;
+    AppUpdateServiceParts updateParts;
+    updateParts.handoff = UpdateHandoffPlatform::current(app->launcher);
+    updateParts.backupsFolder = app->shellDatabase.expectedFilePath().parent_path() / "backups";
+    inputs.runtime.updateParts = std::move(updateParts);
+    GuidedTourController* tours = &app->trainingTours;
+    inputs.guideActions.enableTrainingTours = [tours] { tours->setEnabled(true); };
+    inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };
+    const std::vector<std::string> arguments = app->arguments;
+    inputs.restartApplication = [arguments] { restartApplication(arguments); };
+    auto* shell = new AppShell(std::move(inputs), parent);
+    shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
+    return shell;
+}
+
 QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::string> arguments, QWidget* host,
                                      QFuture<std::exception_ptr> cacheCheck) {
     StartupServices services;
@@ -79,6 +146,13 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
     services.preferences = &app->preferences;
     services.uiScale = &app->uiScale;
     services.themeChoice = &app->themeChoice;
+    services.startTickSoundPreparation = [app] {
+        try {
+            startTickSoundPreparation(app);
+        } catch (const std::exception& error) {
+            app->debugLog.appendDebugLog(std::string("tick_sound:error ") + error.what());
+        }
+    };
     // This module is built for the demo edition (the NURV_Demo host).
     services.resetDemoDataOnNewEpoch =
         [settings = demoResetSettings(/*demoEdition=*/true, app->location, BackendConfig(), Clock::system())] {
@@ -98,6 +172,8 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
     co_await finishEntityCacheCheck(std::move(cacheCheck));
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
                             [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
+    AppRoot::setShellFactory(
+        [app](AppSection section, QWidget* parent) -> QWidget* { return createAppShell(app, section, parent); });
     auto* root =
         new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
     host->window()->setWindowTitle(root->windowTitle());
@@ -106,6 +182,7 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
 
 QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {
     ApplicationProcess* app = process();
+    app->arguments = arguments;
     QWidget* host = channel->contentHost();
     app->window = std::make_unique<QtWindowManager>(host->window());
     channel->setMethodCallHandler(

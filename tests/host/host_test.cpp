@@ -135,6 +135,29 @@ TEST(HostTest, MainDatabaseOfANewerBuildIsShownAndLeftUntouched) {
     EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral("-shm")));
 }
 
+TEST(HostTest, TheShownShellStartsUpAndLogsTheLoginState) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    qunsetenv("KARISTO_API_KEY");
+    QMainWindow window;
+    window.resize(900, 600);
+    HostWindowChannel channel(&window);
+    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    NurvAppMainFn entry = loader.load();
+    ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
+    const char* argv[] = {"NURV_Demo"};
+    ASSERT_EQ(entry(1, argv, &channel), 0);
+    window.show();
+    const QString logPath = QDir(data.path()).filePath(QStringLiteral("NURV Demo/KaristoNext/karisto_debug.log"));
+    EXPECT_TRUE(nurv::testing::spinUntil(
+        [&] { return readWhole(logPath).contains(QStringLiteral("initialize login_ready=false hasApiKey=false")); },
+        std::chrono::seconds(20)))
+        << readWhole(logPath).toStdString();
+    QWidget* shell = channel.contentHost()->findChild<QWidget*>(QStringLiteral("appShell"));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_NE(shell->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay")), nullptr);
+}
+
 TEST(HostTest, MissingModuleIsReported) {
     AppModuleLoader loader(QStringLiteral("/nonexistent-folder"));
     EXPECT_EQ(loader.load(), nullptr);

@@ -14,9 +14,16 @@ AppRoot::ThemeHooks& themeHooks() {
     return hooks;
 }
 
+AppRoot::ShellFactory& shellFactory() {
+    static AppRoot::ShellFactory factory;
+    return factory;
+}
+
 }  // namespace
 
 void AppRoot::setThemeHooks(ThemeHooks hooks) { themeHooks() = std::move(hooks); }
+
+void AppRoot::setShellFactory(ShellFactory factory) { shellFactory() = std::move(factory); }
 
 AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& themeChoice, ValueNotifier<double>& uiScale,
                  WindowManager& window, std::function<bool()> platformIsDark, QWidget* parent)
@@ -35,11 +42,14 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Scaffolding until the shell view exists: it carries the first section.
-    auto* shell = new QLabel(QStringLiteral("NURV"), this);
-    shell->setObjectName(QStringLiteral("appShell"));
-    shell->setAlignment(Qt::AlignCenter);
-    shell->setProperty("initialSection", toQString(enumValueName(initialSection_)));
+    QWidget* shell = shellFactory() ? shellFactory()(initialSection_, this) : nullptr;
+    if (shell == nullptr) {
+        auto* title = new QLabel(QStringLiteral("NURV"), this);
+        title->setObjectName(QStringLiteral("appShell"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setProperty("initialSection", toQString(enumValueName(initialSection_)));
+        shell = title;
+    }
     shell_ = shell;
     QWidget* content = themeHooks().wrapContent ? themeHooks().wrapContent(shell) : shell;
     layout->addWidget(content);

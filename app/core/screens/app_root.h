@@ -36,6 +36,11 @@ public:
     };
     static void setThemeHooks(ThemeHooks hooks);
 
+    // Builds the shell for the first section; set once before the first
+    // root. Without one the root shows a plain title.
+    using ShellFactory = std::function<QWidget*(AppSection initialSection, QWidget* parent)>;
+    static void setShellFactory(ShellFactory factory);
+
 private:
     void applyTheme();
     void applyScale(double factor);

@@ -29,9 +29,8 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         log("app_update:manual_check_deferred active_editors=" + std::to_string(tracker_.activeEditors()));
         co_return;
     }
-    UpdateShellFlags& flags = shell_.updateFlags();
-    if (flags.busy) co_return;
-    flags.busy = true;
+    if (shell_.busyFlag()) co_return;
+    shell_.busyFlag() = true;
     shell_.showStatusText("Проверяю обновления приложения...");
     std::optional<UpdateManifest> manifest;
     std::exception_ptr failure;
@@ -41,7 +40,7 @@ QCoro::Task<void> AppUpdateService::manualUpdateCheck() {
         failure = std::current_exception();
     }
     if (!shell_.viewMounted()) co_return;
-    shell_.updateFlags().busy = false;
+    shell_.busyFlag() = false;
     if (failure) {
         shell_.showStatusText(exceptionText(failure));
         co_return;
@@ -85,7 +84,8 @@ QCoro::Task<void> AppUpdateService::mandatoryUpdateCheck(std::string source) {
         co_return;
     }
     UpdateShellFlags& flags = shell_.updateFlags();
-    if (flags.busy || flags.mandatoryCheckRunning || flags.updateInstalling || flags.mandatoryDialogShown) co_return;
+    if (shell_.busyFlag() || flags.mandatoryCheckRunning || flags.updateInstalling || flags.mandatoryDialogShown)
+        co_return;
     flags.mandatoryCheckRunning = true;
     std::exception_ptr failure;
     try {
@@ -110,6 +110,11 @@ QCoro::Task<void> AppUpdateService::mandatoryUpdateCheck(std::string source) {
 void AppUpdateService::startUpdateCheckTimer() {
     updateTimer_.cancel();
     if (isUpdateChannelConfigured()) scheduleTimerTick();
+}
+
+void AppUpdateService::stopUpdateCheckTimer() {
+    updateTimer_.cancel();
+    deferredCheck_.cancel();
 }
 
 void AppUpdateService::scheduleTimerTick() {

@@ -57,6 +57,8 @@ public:
     // source: "startup", "timer", "editor_finished" or "support_command".
     QCoro::Task<void> mandatoryUpdateCheck(std::string source);
     void startUpdateCheckTimer();
+    // Cancels the 15 s timer and a pending deferred check.
+    void stopUpdateCheckTimer();
     bool updateTimerRunning() const { return updateTimer_.active(); }
 
     void acquireProtectedEditor();

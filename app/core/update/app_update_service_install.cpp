@@ -25,14 +25,14 @@ QCoro::Task<void> AppUpdateService::installUpdate(UpdateManifest manifest, bool 
     UpdateShellFlags& flags = shell_.updateFlags();
     if (flags.updateInstalling) co_return;
     flags.updateInstalling = true;
-    if (shell_.viewMounted()) flags.busy = true;
+    if (shell_.viewMounted()) shell_.busyFlag() = true;
     const UpdateProgressListener report = [this, listener](const std::string& text) {
         if (listener) listener(text);
         if (shell_.viewMounted()) shell_.showStatusText(text);
     };
     auto finish = [this] {
         shell_.updateFlags().updateInstalling = false;
-        if (shell_.viewMounted()) shell_.updateFlags().busy = false;
+        if (shell_.viewMounted()) shell_.busyFlag() = false;
     };
 
     std::exception_ptr failure;

@@ -14,7 +14,6 @@ namespace nurv {
 
 // Plain flags of the shell state, tested and set without a wait between.
 struct UpdateShellFlags {
-    bool busy = false;  // the shell's busy flag of exclusive actions
     bool mandatoryCheckRunning = false;
     bool updateInstalling = false;
     bool mandatoryDialogShown = false;
@@ -25,6 +24,8 @@ public:
     virtual ~UpdateShell() = default;
 
     virtual UpdateShellFlags& updateFlags() = 0;
+    // The shell's busy flag of exclusive actions.
+    virtual bool& busyFlag() = 0;
     virtual bool viewMounted() const = 0;
     // Sets the status notice text and increases its change counter.
     virtual void showStatusText(const std::string& text) = 0;

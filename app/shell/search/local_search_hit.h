@@ -3,6 +3,8 @@
 // local searches, and a suggestion of the workspace search field (an active
 // rental, a hit, or the placeholder when nothing matched).
 
+#include "core/enums/enums_navigation.h"
+
 #include <optional>
 #include <string>
 
@@ -17,8 +19,6 @@ struct LocalSearchHit {
 
     bool operator==(const LocalSearchHit&) const = default;
 };
-
-enum class Nurv3SearchKind { client, inventory, part, service, repair, rental, none };
 
 // The kind named by a hit's kind text; nothing for another text.
 std::optional<Nurv3SearchKind> searchKindOfHit(const std::string& kind);

@@ -1,6 +1,7 @@
 #include "shell/state/app_shell_initialization.h"
 
 #include "core/base/text.h"
+#include "core/update/app_update_service.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/server_health_requests.h"
 
@@ -14,7 +15,10 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     MainDatabase* database = serviceInputs.database;
     services->initialize(std::move(serviceInputs));
     shell->backend = config.backendKind();
+    shell->legacyApiKey = trimText(config.apiKey());
     shell->selectedSection = start.firstSection;
+    AppUpdateService* updates = start.updates;
+    if (updates) updates->cleanUpdateLeftovers();
 
     StartupBootstrapSteps bootstrap = std::move(start.bootstrap);
     bootstrap.database = database;
@@ -22,10 +26,13 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     bootstrap.apiKey = trimText(config.apiKey());
     QCoro::Task<void> running = runStartupBootstrap(shell, std::move(bootstrap));
 
+    if (updates) updates->startUpdateCheckTimer();
     startPeriodicWorkspaceTimer(*shell, std::move(start.workspaceTick));
     startApiHealthTimer(*shell,
                         healthRequestFor(shell->backend, &services->healthApi.get(), &services->legacyApi.get()));
     co_await std::move(running);
+    // Runs on its own; it reports through the log and its own views.
+    if (updates && shell->mounted()) static_cast<void>(updates->mandatoryUpdateCheck("startup"));
 }
 
 void disposeAppShell(AppShellState& shell) { shell.cancelTimers(); }

@@ -14,6 +14,7 @@
 namespace nurv {
 
 class AppShellState;
+class AppUpdateService;
 
 struct AppShellStartInputs {
     AppSection firstSection = AppSection::home;
@@ -21,6 +22,10 @@ struct AppShellStartInputs {
     // store and the API key come from the service set.
     StartupBootstrapSteps bootstrap;
     WorkspaceTickSteps workspaceTick;
+    // The update service: its leftovers are cleared at once, its 15 s timer
+    // starts, and the mandatory check with the source "startup" follows the
+    // bootstrap while the view is mounted. None: no update checks.
+    AppUpdateService* updates = nullptr;
 };
 
 // Returns the running bootstrap; a caller may drop it (it reports through

@@ -39,13 +39,38 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     listReader.set(std::make_unique<EntityCacheListReader>(cache));
     deviceRegistrar.set(std::make_unique<SyncDeviceRegistrar>(api, sessions, clock));
     catalogLearning.set(std::make_unique<CatalogSearchLearningStore>(database, api, sessions, clock));
-    syncTransport.set(std::make_unique<SyncTransportService>(api, sessions, cache, queue, clock));
+    SyncTransportService& transport =
+        syncTransport.set(std::make_unique<SyncTransportService>(api, sessions, cache, queue, clock));
+    OperationCapabilityCache& capabilities =
+        operationCapabilities.set(std::make_unique<OperationCapabilityCache>(api, clock));
+    // The cash register's drawer refresher is not part of this build.
+    outboxPusher.set(std::make_unique<OutboxPusher>(transport, capabilities, nullptr, inputs.cashDrawerRefreshNeeded));
+    photoUploader.set(std::make_unique<ClientPhotoUploader>(photoApi.get(), sessions, cache, queue, clock));
     SyncRunServices* runServices = inputs.runServices;
     SyncRunCoalescer::Runner runner = [runServices](SyncRunRequest request, RunBudget budget,
                                                     SyncPhaseListener listener) {
         return runSyncPhases(runServices, std::move(request), std::move(budget), std::move(listener));
     };
     syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunning, clock));
+
+    LegacyApiClient& legacy = legacyApi.get();
+    legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));
+    legacyCash.set(std::make_unique<LegacyCashCache>(database, legacy, clock));
+    legacyServices.set(std::make_unique<LegacyServicesCache>(database, legacy, clock));
+    legacyPhotoOutbox.set(std::make_unique<LegacyClientPhotoOutbox>(database, legacy, clock));
+    legacyClients.set(std::make_unique<LegacyClientsCache>(database, legacy, clock));
+    repairCache.set(std::make_unique<RepairCacheRepository>(database, legacy, clock));
+    LegacyRentalInventoryCache& rentals =
+        legacyRentalInventory.set(std::make_unique<LegacyRentalInventoryCache>(database, legacy, clock));
+    legacyStaff.set(std::make_unique<LegacyStaffCache>(database, legacy, clock));
+    legacyParts.set(std::make_unique<LegacyPartsCache>(database, legacy, clock));
+    LegacyRentalInventoryCache* rentalsPtr = &rentals;
+    legacySender.set(std::make_unique<LegacyOperationSender>(
+        database, legacy,
+        [rentalsPtr](const std::string& groupId, std::int64_t bikeId) {
+            rentalsPtr->deletePendingRentalGroup(groupId, bikeId);
+        },
+        clock));
 }
 
 }  // namespace nurv

@@ -4,6 +4,14 @@
 // backend configuration. Creating them opens neither the database nor a
 // connection; the services open the database on first use.
 
+#include "cache/legacy/legacy_bookings_cache.h"
+#include "cache/legacy/legacy_cash_cache.h"
+#include "cache/legacy/legacy_clients_cache.h"
+#include "cache/legacy/legacy_parts_cache.h"
+#include "cache/legacy/legacy_rental_inventory_cache.h"
+#include "cache/legacy/legacy_services_cache.h"
+#include "cache/legacy/legacy_staff_cache.h"
+#include "cache/legacy/repair_cache_repository.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "core/base/clock.h"
@@ -17,10 +25,15 @@
 #include "session/store/auth_session_store.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/service_slot.h"
+#include "sync/legacy/legacy_client_photo_outbox.h"
+#include "sync/legacy/legacy_operation_sender.h"
 #include "sync/outbox/outbox_repository.h"
 #include "sync/pull/sync_transport_service.h"
 #include "sync/runs/sync_run_coalescer.h"
 #include "sync/runs/sync_run_services.h"
+#include "sync/transport/client_photo_uploader.h"
+#include "sync/transport/operation_capabilities.h"
+#include "sync/transport/outbox_push.h"
 
 #include <functional>
 #include <memory>
@@ -44,6 +57,8 @@ struct AppShellServiceInputs {
     SyncRunServices* runServices = nullptr;
     // The coalescer's running flag.
     std::function<void(bool)> setSyncRunning;
+    // The shell's mark that the cash drawer must be refreshed; may be null.
+    bool* cashDrawerRefreshNeeded = nullptr;
 };
 
 class AppShellServices {
@@ -67,7 +82,22 @@ public:
     ServiceSlot<SyncDeviceRegistrar> deviceRegistrar{"deviceRegistrar"};
     ServiceSlot<CatalogSearchLearningStore> catalogLearning{"catalogLearning"};
     ServiceSlot<SyncTransportService> syncTransport{"syncTransport"};
+    ServiceSlot<OperationCapabilityCache> operationCapabilities{"operationCapabilities"};
+    ServiceSlot<OutboxPusher> outboxPusher{"outboxPusher"};
+    ServiceSlot<ClientPhotoUploader> photoUploader{"photoUploader"};
     ServiceSlot<SyncRunCoalescer> syncCoalescer{"syncCoalescer"};
+
+    // The legacy backend's caches and queues.
+    ServiceSlot<LegacyBookingsCache> legacyBookings{"legacyBookings"};
+    ServiceSlot<LegacyCashCache> legacyCash{"legacyCash"};
+    ServiceSlot<LegacyServicesCache> legacyServices{"legacyServices"};
+    ServiceSlot<LegacyClientPhotoOutbox> legacyPhotoOutbox{"legacyPhotoOutbox"};
+    ServiceSlot<LegacyClientsCache> legacyClients{"legacyClients"};
+    ServiceSlot<RepairCacheRepository> repairCache{"repairCache"};
+    ServiceSlot<LegacyRentalInventoryCache> legacyRentalInventory{"legacyRentalInventory"};
+    ServiceSlot<LegacyStaffCache> legacyStaff{"legacyStaff"};
+    ServiceSlot<LegacyPartsCache> legacyParts{"legacyParts"};
+    ServiceSlot<LegacyOperationSender> legacySender{"legacySender"};
 };
 
 }  // namespace nurv

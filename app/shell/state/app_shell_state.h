@@ -27,6 +27,7 @@
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
+#include "sync/refresh/scoped_refresh_scheduler.h"
 
 #include <QCoroTask>
 
@@ -70,6 +71,11 @@ public:
     // Sets the text and moves the counter in the same change.
     void postStatus(std::string message) { session.showStatusNotice(std::move(message)); }
     bool mounted() const { return session.mounted; }
+    // The view mounts and unmounts the state; both holders of the flag follow.
+    void setMounted(bool value) {
+        session.mounted = value;
+        refreshState.mounted = value;
+    }
 
     // --- storage and start-up ---
     bool databaseReady = false;
@@ -81,11 +87,17 @@ public:
 
     // --- session ---
     BackendKind backend = BackendKind::next;
+    // The legacy backend's API key of the configuration, trimmed.
+    std::string legacyApiKey;
     const std::optional<LoginRecord>& loginRecord() const { return session.loginRecord; }
     std::optional<std::string> actorUserId;  // the signed-in server user id
     std::int64_t loginGeneration() const { return session.loginGeneration; }
     std::int64_t pointGeneration = 0;
-    bool syncRunning = false;
+    // The flags the sync triggers and the scoped refresh read and set: the
+    // busy flag, the end of the last guarded action, the sync running flag
+    // and the stale report and cash drawer marks. Mounted follows `session`.
+    WorkspaceRefreshState refreshState;
+    bool& syncRunning = refreshState.syncRunning;
     // The signed-in user's employee server id; empty when none.
     std::string sessionEmployeeText;
     // The actor id, ":" and the login generation; empty without a user.
@@ -113,6 +125,8 @@ public:
     std::vector<BookingRecord> bookings;
     std::vector<RepairRecord> repairs;
     std::vector<EmployeeRecord> employees;
+    // Unsent operations plus unsent photos.
+    int pendingOperationsCount = 0;
     bool homeDataStale = true;
     LeaveGuardRegistry leaveGuards;
     SectionOpeningHooks sectionHooks;
@@ -130,6 +144,8 @@ public:
 
     // --- reloads ---
     WorkspaceReloadSteps reloadSteps;
+    // When the throttled inventory category refresh last started.
+    std::optional<Instant> inventoryCategoryRefreshStartedAt;
     NextWorkspaceLoadState nextLoad;
     // Serialises the workspace load and the scoped background refresh.
     KeyedSerializer workspaceDataLock;
@@ -157,8 +173,8 @@ public:
     void cancelTimers();
 
     // --- busy guard ---
-    bool busy = false;
-    std::optional<Instant> lastGuardedActionEndedAt;  // local time
+    bool& busy = refreshState.busy;
+    std::optional<Instant>& lastGuardedActionEndedAt = refreshState.lastGuardedActionEndedAt;  // local time
     std::deque<std::pair<std::string, std::exception_ptr>> errorDialogQueue;
     bool errorDialogShowing = false;
 

@@ -9,6 +9,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nurv {
 
 StepCardLayout chooseStepCardLayout(int availableHeight) {
@@ -17,17 +20,36 @@ StepCardLayout chooseStepCardLayout(int availableHeight) {
     return StepCardLayout::full;
 }
 
-GuideStepCard::GuideStepCard(QWidget* content, int maxWidth, int padding, QWidget* parent) : QWidget(parent) {
+GuideCardLook currentGuideCardLook(int padding) {
+    const AppColors& c = currentAppColors();
+    return GuideCardLook{c.surface, c.primary, c.text, padding};
+}
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double t) {
+    auto channel = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+
+}  // namespace
+
+GuideCardLook interpolateGuideCardLook(const GuideCardLook& from, const GuideCardLook& to, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return GuideCardLook{mix(from.surface, to.surface, t), mix(from.outline, to.outline, t), mix(from.text, to.text, t),
+                         static_cast<int>(std::lround(from.padding + (to.padding - from.padding) * t))};
+}
+
+GuideStepCard::GuideStepCard(QWidget* content, int maxWidth, int padding, QWidget* parent, Clock& clock)
+    : QWidget(parent), clock_(clock) {
     setObjectName(QStringLiteral("guide-step-card"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMaximumWidth(maxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
     if (content != nullptr) column->addWidget(content);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, currentAppColors().text);
-    palette.setColor(QPalette::Text, currentAppColors().text);
-    setPalette(palette);
+    target_ = currentGuideCardLook(padding);
+    apply(target_);
     // Elevation 12: a soft shadow below the card, 40 % black.
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
@@ -36,14 +58,57 @@ GuideStepCard::GuideStepCard(QWidget* content, int maxWidth, int padding, QWidge
     setGraphicsEffect(shadow);
 }
 
+void GuideStepCard::setPadding(int padding) {
+    GuideCardLook look = target_;
+    look.padding = padding;
+    animateTo(look);
+}
+
+void GuideStepCard::refreshLook() { animateTo(currentGuideCardLook(target_.padding)); }
+
+void GuideStepCard::animateTo(GuideCardLook look) {
+    if (look == target_) return;
+    from_ = drawn_;
+    target_ = look;
+    startedAt_ = clock_.monotonic();
+    frame_ = ScheduledCall(clock_, kFrameInterval, [this] { step(); });
+}
+
+void GuideStepCard::step() {
+    const double elapsed = std::chrono::duration<double>(clock_.monotonic() - startedAt_).count();
+    const double t = elapsed / std::chrono::duration<double>(kLookChangeDuration).count();
+    if (t >= 1.0) {
+        apply(target_);
+        return;
+    }
+    apply(interpolateGuideCardLook(from_, target_, t));
+    frame_ = ScheduledCall(clock_, kFrameInterval, [this] { step(); });
+}
+
+void GuideStepCard::apply(const GuideCardLook& look) {
+    drawn_ = look;
+    applying_ = true;
+    layout()->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, look.text);
+    palette.setColor(QPalette::Text, look.text);
+    setPalette(palette);
+    applying_ = false;
+    update();
+}
+
+void GuideStepCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !applying_) refreshLook();
+}
+
 void GuideStepCard::paintEvent(QPaintEvent*) {
-    const AppColors& c = currentAppColors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = kBorderWidth / 2;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.setPen(QPen(c.primary, kBorderWidth));
-    p.setBrush(c.surface);
+    p.setPen(QPen(drawn_.outline, kBorderWidth));
+    p.setBrush(drawn_.surface);
     p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 }
 

@@ -260,5 +260,28 @@ TEST(NotificationSoundTest, AsksTheHostAndIgnoresItsFailures) {
     EXPECT_EQ(channel.calls[0], (std::pair<std::string, std::string>{"playNotificationSound", "null"}));
 }
 
+// The tick built into the application module: a short PCM click that the
+// player queues as it is.
+TEST(TickAssetTest, TheShippedTickIsAShortPcmClickThePlayerQueues) {
+    std::ifstream file(std::string(NURV_ASSETS_DIR) + "/wheel_tick.wav", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const PcmWave wave = parsePcmWave(bytes);
+    EXPECT_EQ(wave.channels, 1u);
+    EXPECT_EQ(wave.bitsPerSample, 16u);
+    EXPECT_GT(wave.durationMicros(), 5000u);
+    EXPECT_LT(wave.durationMicros(), 50000u);
+
+    auto device = std::make_shared<RecordingTickSoundDevice>();
+    testing::FakeClock clock;
+    WaveOutSoundPlayer player(
+        device, clock, [bytes] { return bytes; }, [] { return fs::path("/nonexistent"); });
+    player.prepareTickSound();
+    player.playTickSound();
+    EXPECT_FALSE(player.waveOutUnusable()) << player.loadError();
+    ASSERT_EQ(device->queued.size(), 1u);
+    EXPECT_EQ(device->queued.front(), wave.samples);
+}
+
 }  // namespace
 }  // namespace nurv

@@ -82,7 +82,7 @@ TEST_F(UpdateServiceTest, ManualCheckTexts) {
     runTask(service->manualUpdateCheck());
     EXPECT_EQ(shell.status,
               (std::vector<std::string>{"Проверяю обновления приложения...", "Установлена актуальная версия 3.0.42"}));
-    EXPECT_FALSE(shell.flags.busy);
+    EXPECT_FALSE(shell.busy);
 
     publish("3.0.50", "x");
     shell.offerAnswer = std::nullopt;  // tapped outside
@@ -99,7 +99,7 @@ TEST_F(UpdateServiceTest, ManualCheckTexts) {
 
 TEST_F(UpdateServiceTest, BusyShellSkipsTheManualCheckSilently) {
     publish("3.0.50", "x");
-    shell.flags.busy = true;
+    shell.busy = true;
     runTask(service->manualUpdateCheck());
     EXPECT_TRUE(shell.status.empty());
     EXPECT_EQ(server.requestCount(), 0u);

@@ -86,7 +86,7 @@ TEST_F(UpdateInstallTest, GoodDigestHandsTheInstallerToTheScriptAndExits) {
                              " bytes=" + std::to_string(kInstaller.size())));
     EXPECT_FALSE(shell.logged("token=abc"));
     EXPECT_FALSE(shell.flags.updateInstalling);
-    EXPECT_FALSE(shell.flags.busy);
+    EXPECT_FALSE(shell.busy);
 }
 
 TEST_F(UpdateInstallTest, DigestOneDigitOffDeletesTheFileAndReplacesNothing) {
@@ -102,7 +102,7 @@ TEST_F(UpdateInstallTest, DigestOneDigitOffDeletesTheFileAndReplacesNothing) {
     EXPECT_EQ(shell.lastStatus(), "Контрольная сумма обновления не совпала");
     EXPECT_TRUE(shell.logged("app_update:error Контрольная сумма обновления не совпала"));
     EXPECT_FALSE(shell.flags.updateInstalling);
-    EXPECT_FALSE(shell.flags.busy);
+    EXPECT_FALSE(shell.busy);
 }
 
 TEST_F(UpdateInstallTest, TooLargeBodiesFailDeclaredOrStreamed) {

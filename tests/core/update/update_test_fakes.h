@@ -22,6 +22,7 @@ namespace nurv::testing {
 class FakeUpdateShell : public UpdateShell {
 public:
     UpdateShellFlags& updateFlags() override { return flags; }
+    bool& busyFlag() override { return busy; }
     bool viewMounted() const override { return mounted; }
     void showStatusText(const std::string& text) override {
         status.push_back(text);
@@ -47,6 +48,7 @@ public:
     std::string lastStatus() const { return status.empty() ? "" : status.back(); }
 
     UpdateShellFlags flags;
+    bool busy = false;
     bool mounted = true;
     std::vector<std::string> status;
     int statusCounter = 0;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_clock.h"
+
 #include <deque>
 
 namespace nurv {
@@ -209,6 +211,57 @@ TEST(GuideStepCardTest, CardLimitsItsWidthAndPadsItsContent) {
         saveCard(card, dark ? QStringLiteral("guide_step_card_dark") : QStringLiteral("guide_step_card_light"));
     }
     setAppDarkMode(false);
+}
+
+TEST(GuideStepCardTest, ALookChangeMovesThereOver200MsOnTheClock) {
+    setAppDarkMode(false);
+    testing::FakeClock clock;
+    GuideStepCard card(makeGuideStepText(QStringLiteral("Шаг")), 360, 18, nullptr, clock);
+    const GuideCardLook light = card.drawnLook();
+    EXPECT_EQ(light, currentGuideCardLook(18));
+    EXPECT_FALSE(card.animating());
+
+    setAppDarkMode(true);
+    const GuideCardLook dark = currentGuideCardLook(18);
+    ASSERT_NE(dark, light);
+    card.refreshLook();
+    EXPECT_TRUE(card.animating());
+    EXPECT_EQ(card.drawnLook(), light) << "nothing moves before the first frame";
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_EQ(card.drawnLook(), interpolateGuideCardLook(light, dark, 0.48));
+    EXPECT_NE(card.drawnLook(), dark);
+
+    // A padding change half-way starts from what is drawn and keeps the new colours.
+    card.setPadding(30);
+    const GuideCardLook midway = card.drawnLook();
+    clock.advance(std::chrono::milliseconds(192));
+    EXPECT_TRUE(card.animating());
+    clock.advance(std::chrono::milliseconds(16));
+    EXPECT_FALSE(card.animating());
+    GuideCardLook wanted = dark;
+    wanted.padding = 30;
+    EXPECT_EQ(card.drawnLook(), wanted);
+    EXPECT_NE(midway, wanted);
+    EXPECT_EQ(card.layout()->contentsMargins(), QMargins(30, 30, 30, 30));
+    EXPECT_EQ(clock.pendingCalls(), 0u);
+
+    // The same look again starts nothing.
+    card.refreshLook();
+    EXPECT_FALSE(card.animating());
+    setAppDarkMode(false);
+}
+
+TEST(GuideStepCardTest, LookInterpolationEndsAndClamps) {
+    const GuideCardLook a{QColor(0, 0, 0), QColor(10, 20, 30, 40), QColor(255, 255, 255), 10};
+    const GuideCardLook b{QColor(200, 100, 50), QColor(30, 40, 50, 240), QColor(0, 0, 0), 20};
+    EXPECT_EQ(interpolateGuideCardLook(a, b, 0.0), a);
+    EXPECT_EQ(interpolateGuideCardLook(a, b, 1.0), b);
+    EXPECT_EQ(interpolateGuideCardLook(a, b, 1.7), b);
+    EXPECT_EQ(interpolateGuideCardLook(a, b, -1.0), a);
+    const GuideCardLook half = interpolateGuideCardLook(a, b, 0.5);
+    EXPECT_EQ(half.surface, QColor(100, 50, 25));
+    EXPECT_EQ(half.outline, QColor(20, 30, 40, 140));
+    EXPECT_EQ(half.padding, 15);
 }
 
 }  // namespace

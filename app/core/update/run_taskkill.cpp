@@ -1,0 +1,47 @@
+#include "core/update/run_taskkill.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+
+#include <QCoroProcess>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+constexpr std::chrono::milliseconds kRunLimit = std::chrono::minutes(2);
+}  // namespace
+
+QCoro::Task<ProgramRunResult> QtProgramRunner::runToEnd(std::string program, std::vector<std::string> arguments) {
+    QProcess process;
+    QStringList list;
+    for (const std::string& argument : arguments) list << toQString(argument);
+    process.setStandardInputFile(QProcess::nullDevice());
+    const bool started = co_await qCoro(process).start(toQString(program), list);
+    if (!started) throw AppError("Не удалось запустить " + program + ": " + toStdString(process.errorString()));
+    const bool finished = co_await qCoro(process).waitForFinished(kRunLimit);
+    ProgramRunResult result;
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+    result.output = std::string(output.constData(), static_cast<std::size_t>(output.size()));
+    co_return result;
+}
+
+std::vector<std::string> taskkillTreeArguments(long long processId) {
+    return {"/PID", std::to_string(processId), "/T", "/F"};
+}
+
+QCoro::Task<ProgramRunResult> runTaskkill(ProgramRunner* runner, std::vector<std::string> arguments) {
+    co_return co_await runner->runToEnd(kTaskkillProgram, std::move(arguments));
+}
+
+}  // namespace nurv

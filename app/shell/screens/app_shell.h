@@ -1,0 +1,62 @@
+#pragma once
+// The one screen of the main window: owns the shell's runtime for the life
+// of the window, initialises it when first shown, shows the demo banner
+// above the content and the demo epoch overlay over it, keeps the status
+// line in step with the state, answers F5 with a manual sync and shows the
+// error and update dialogs the state asks for.
+
+#include "core/enums/enums_navigation.h"
+#include "core/screens/demo_banner.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace nurv {
+
+class ManualSyncKeyHandler;
+
+struct AppShellViewInputs {
+    AppSection initialSection = AppSection::home;
+    AppShellRuntimeInputs runtime;
+    Clock* clock = &Clock::system();
+    // The demo edition shows the banner with the training tours.
+    bool demoEdition = true;
+    DemoGuideActions guideActions;
+    // The overlay's "Перезапустить".
+    std::function<void()> restartApplication;
+};
+
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppShell(AppShellViewInputs inputs, QWidget* parent = nullptr);
+    ~AppShell() override;
+
+    AppShellRuntime& runtime() { return *runtime_; }
+    AppShellState& state() { return runtime_->state; }
+    QWidget* content() const { return content_; }
+    // Completes when the bootstrap started by the first show has ended.
+    bool initialized() const { return initialized_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void initializeOnce();
+
+    std::unique_ptr<AppShellRuntime> runtime_;
+    AppShellRuntimeInputs pendingInputs_;
+    QWidget* content_ = nullptr;
+    QLabel* status_ = nullptr;
+    ManualSyncKeyHandler* refreshKey_ = nullptr;
+    bool started_ = false;
+    bool initialized_ = false;
+};
+
+}  // namespace nurv

@@ -1,0 +1,157 @@
+#include "shell/state/app_shell_runtime.h"
+
+#include "cache/legacy/legacy_cache_reads.h"
+#include "sync/bootstrap/legacy_points_import.h"
+#include "sync/bootstrap/point_rebind.h"
+
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+QCoro::Task<void> refreshUsersThroughSlot(ShellSignInSlot* slot) {
+    if (slot->refreshUsersLazily) co_await slot->refreshUsersLazily();
+}
+
+QCoro::Task<std::optional<std::string>> rememberedLoginThroughSlot(ShellSignInSlot* slot) {
+    if (!slot->loadRememberedLogin) co_return std::nullopt;
+    co_return co_await slot->loadRememberedLogin();
+}
+
+QCoro::Task<void> discardBoard(QCoro::Task<LegacyRentalBoard> import) { co_await std::move(import); }
+
+}  // namespace
+
+AppShellRuntime::AppShellRuntime(Clock& clock)
+    : state(clock), sync(state, services, signIn), updateBindings(state, services, sync), triggers(sync) {
+    // The next backend's workspace load and the rebind read their sign-in
+    // operations when they run, so sign-in may plug them in later.
+    ShellSignInSlot* slot = &signIn;
+    state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
+    AppShellServices* set = &services;
+    ShellSyncBindings* bindings = &sync;
+    state.pointSwitch.rebindDevicePoint = [set, bindings](std::string pointExternalId) {
+        std::function<QCoro::Task<bool>(RunBudget)> job = [bindings, pointExternalId](RunBudget budget) {
+            return rebindWorkspacePointJob(bindings, pointExternalId, std::move(budget));
+        };
+        return set->syncCoalescer.get().runExclusiveSyncJob<bool>(std::move(job));
+    };
+}
+
+AppShellRuntime::~AppShellRuntime() { dispose(); }
+
+QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
+    AppShellServiceInputs serviceInputs = std::move(inputs.services);
+    serviceInputs.runServices = &sync;
+    AppShellState* shell = &state;
+    serviceInputs.setSyncRunning = [shell](bool running) { shell->syncRunning = running; };
+    serviceInputs.cashDrawerRefreshNeeded = &state.refreshState.cashDrawerRefreshNeeded;
+    if (!serviceInputs.actorUserId)
+        serviceInputs.actorUserId = [shell]() -> std::optional<std::string> { return shell->actorUserId; };
+
+    // The update service exists before the first check; a second
+    // initialisation fails in the service set before anything starts.
+    if (updates_) throw LateInitializationError("Field 'updates' has already been initialized.");
+    if (inputs.updateParts) {
+        AppUpdateServiceParts parts = std::move(*inputs.updateParts);
+        parts.clock = &state.clock();
+        parts.shell = &updateBindings;
+        parts.queues = &updateBindings;
+        parts.database = serviceInputs.database;
+        updates_ = std::make_unique<AppUpdateService>(serviceInputs.config, std::move(parts));
+    }
+
+    AppShellStartInputs start;
+    start.firstSection = inputs.firstSection;
+    start.bootstrap = std::move(inputs.bootstrap);
+    if (!start.bootstrap.loadRememberedLogin) {
+        ShellSignInSlot* slot = &signIn;
+        start.bootstrap.loadRememberedLogin = [slot] { return rememberedLoginThroughSlot(slot); };
+    }
+    start.workspaceTick = std::move(inputs.workspaceTick);
+    SyncTriggers* flush = &triggers;
+    if (!start.workspaceTick.autoSyncFlush)
+        start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
+    start.updates = updates_.get();
+
+    QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
+    // The synced tables reach the scoped refresh.
+    ScopedRefreshScheduler* refresh = &sync.scopedRefresh();
+    services.syncTransport.get().applySyncedScopes = [refresh](const std::set<std::string>& names) {
+        refresh->applySyncedScopes(std::vector<std::string>(names.begin(), names.end()));
+    };
+    co_await std::move(running);
+}
+
+void AppShellRuntime::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    state.setMounted(false);
+    if (updates_) updates_->stopUpdateCheckTimer();
+    disposeAppShell(state);
+}
+
+bool AppShellRuntime::canRunRefreshKey() { return !disposed_ && triggers.canRunManualSyncShortcut(); }
+
+void AppShellRuntime::startManualSync() { static_cast<void>(triggers.runManualSync()); }
+
+bool AppShellRuntime::handleRefreshKey() {
+    if (!canRunRefreshKey()) return false;
+    startManualSync();
+    return true;
+}
+
+InitialLoadSteps AppShellRuntime::initialLoadSteps() {
+    InitialLoadSteps steps;
+    steps.nextBootstrap = &sync;
+    AppShellServices* s = &services;
+    AppShellState* shell = &state;
+    MainDatabase* database = &s->syncTransport.get().database();
+    steps.imports = {
+        {"точки", [s, database, shell] { return importLegacyPoints(&s->legacyApi.get(), database, &shell->clock()); }},
+        {"клиенты", [s] { return s->legacyClients.get().importLegacyClients(); }},
+        {"брони", [s] { return s->legacyBookings.get().importLegacyBookings(); }},
+        {"ремонт", [s] { return s->repairCache.get().importLegacyRepairs(); }},
+        {"услуги", [s] { return s->legacyServices.get().importLegacyServices(); }},
+        {"склад", [s] { return s->legacyParts.get().importLegacyParts(); }},
+        {"сотрудники", [s] { return s->legacyStaff.get().importLegacyEmployees(); }},
+        {"пользователи", [s] { return s->legacyStaff.get().importLegacyUsers(); }},
+        {"касса", [s] { return s->legacyCash.get().importLegacyCashTables(); }},
+    };
+    steps.importRentalDashboard = [s](std::string pointName) -> QCoro::Task<void> {
+        return discardBoard(s->legacyRentalInventory.get().importLegacyRentalDashboard(std::move(pointName)));
+    };
+    steps.importRentals = [s] { return s->legacyRentalInventory.get().importLegacyRentals(); };
+    // The lists themselves belong to the list screens: the counts are those
+    // of the local caches, of the working point where a table has points.
+    steps.loadedCounts = [shell, database] {
+        SqliteDatabase& db = *database->open();
+        const std::optional<std::string> point =
+            legacyPointFilter(shell->selectedPoint ? shell->selectedPoint->name : std::string());
+        LegacyLoadedCounts counts;
+        counts.points = static_cast<std::int64_t>(shell->points.size());
+        counts.clients = countLegacyCacheRows(db, LegacyCacheTable::clients, std::nullopt);
+        counts.inventory = countLegacyCacheRows(db, LegacyCacheTable::inventory, point);
+        counts.repairs = countLegacyCacheRows(db, LegacyCacheTable::repairs, point);
+        counts.parts = countLegacyCacheRows(db, LegacyCacheTable::parts, point);
+        counts.services = countLegacyCacheRows(db, LegacyCacheTable::services, std::nullopt);
+        counts.employees = countLegacyCacheRows(db, LegacyCacheTable::employees, std::nullopt);
+        counts.users = countLegacyCacheRows(db, LegacyCacheTable::users, std::nullopt);
+        return counts;
+    };
+    return steps;
+}
+
+QCoro::Task<void> AppShellRuntime::loadInitialWorkspace() {
+    AppShellState* shell = &state;
+    InitialLoadSteps steps = initialLoadSteps();
+    std::function<QCoro::Task<void>()> action = [shell, steps]() { return loadInitialWorkspaceLegacy(shell, steps); };
+    co_await state.runExclusiveBusyAction(std::move(action));
+}
+
+QCoro::Task<void> AppShellRuntime::runSupportUpdateCheck() {
+    if (updates_) co_await updates_->mandatoryUpdateCheck("support_command");
+}
+
+}  // namespace nurv

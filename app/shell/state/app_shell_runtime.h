@@ -1,0 +1,77 @@
+#pragma once
+// Everything the shell's view owns for the life of the main window: the
+// shell state, its service set, the bindings of the sync engine and the
+// self-update to that state, the sync triggers and the update service, with
+// the initialisation that creates and starts them and their disposal.
+
+#include "core/update/app_update_service.h"
+#include "shell/state/app_shell_initialization.h"
+#include "shell/state/app_shell_services.h"
+#include "shell/state/app_shell_state.h"
+#include "shell/state/initial_workspace_load.h"
+#include "shell/state/shell_sign_in_slot.h"
+#include "shell/state/shell_sync_bindings.h"
+#include "shell/state/shell_update_bindings.h"
+#include "sync/triggers/sync_triggers.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace nurv {
+
+struct AppShellRuntimeInputs {
+    // The service inputs; the sync run services, the running flag and the
+    // cash drawer mark are the runtime's own.
+    AppShellServiceInputs services;
+    AppSection firstSection = AppSection::home;
+    // The update service's platform parts (hand-off, backups folder and
+    // limits); none: no update service.
+    std::optional<AppUpdateServiceParts> updateParts;
+    StartupBootstrapSteps bootstrap;
+    WorkspaceTickSteps workspaceTick;
+};
+
+class AppShellRuntime {
+public:
+    explicit AppShellRuntime(Clock& clock = Clock::system());
+    ~AppShellRuntime();
+    AppShellRuntime(const AppShellRuntime&) = delete;
+    AppShellRuntime& operator=(const AppShellRuntime&) = delete;
+
+    AppShellState state;
+    AppShellServices services;
+    ShellSignInSlot signIn;
+    ShellSyncBindings sync;
+    ShellUpdateBindings updateBindings;
+    SyncTriggers triggers;
+
+    // None before initialisation or without an update channel's parts.
+    AppUpdateService* updates() const { return updates_.get(); }
+
+    // Creates the services, starts the bootstrap and the timers; returns the
+    // running bootstrap. A second call fails with LateInitializationError.
+    QCoro::Task<void> initialize(AppShellRuntimeInputs inputs);
+    // Unmounts the state and cancels every timer; safe without initialisation.
+    void dispose();
+
+    // F5: a manual sync when the shell is mounted, a user is signed in and
+    // nothing lies above the shell's view; false lets the key pass.
+    bool canRunRefreshKey();
+    void startManualSync();
+    bool handleRefreshKey();
+    // The user's "load the data" as one guarded action: the legacy imports
+    // of every table, or the next backend's server bootstrap.
+    QCoro::Task<void> loadInitialWorkspace();
+    InitialLoadSteps initialLoadSteps();
+
+    // The mandatory update check that remote support orders.
+    QCoro::Task<void> runSupportUpdateCheck();
+
+private:
+    std::unique_ptr<AppUpdateService> updates_;
+    bool disposed_ = false;
+};
+
+}  // namespace nurv

@@ -1,0 +1,171 @@
+// The shell screen offscreen over the real service set, a temporary main
+// database and the fake server: the first show starts the shell, the demo
+// epoch header of a later answer raises the overlay over the content, and
+// F5 starts a manual sync only on the signed-in shell with nothing above it.
+
+#include "shell/screens/app_shell.h"
+
+#include "core/screens/demo_epoch_overlay.h"
+#include "shell/state/server_health_requests.h"
+#include "shell/state/startup_bootstrap.h"
+#include "ui/theme/app_palette.h"
+
+#include "services_fixture.h"
+#include "ui/ui_screenshots.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kFirstEpoch = "20261216-0a1b2c3d";
+inline constexpr const char* kNextEpoch = "20261217-4e5f6a7b";
+
+class AppShellViewTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.guideActions.openTourList = [this] { steps.push_back("tours"); };
+        in.restartApplication = [this] { steps.push_back("restart"); };
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        view->resize(900, 600);
+    }
+    void TearDown() override {
+        view.reset();
+        setAppDarkMode(false);
+        AppShellServicesTest::TearDown();
+    }
+
+    void showAndStart() {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
+    }
+    // Turns the event loop and moves the clock until `done` holds.
+    bool runUntil(const std::function<bool()>& done) {
+        for (int round = 0; round < 300; ++round) {
+            if (spinUntil(done, 10ms)) return true;
+            clock.advance(500ms);
+        }
+        return done();
+    }
+    void checkApiWithEpoch(const std::string& epoch) {
+        server.route("GET", "/health",
+                     FakeResponse::json(200, Json{{"status", "ok"}}).withHeader(kDemoEpochHeader, epoch));
+        AppShellServices& set = view->runtime().services;
+        settleOnClock(
+            clock, checkApiConnection(&view->state(),
+                                      healthRequestFor(BackendKind::next, &set.healthApi.get(), &set.legacyApi.get())));
+    }
+    QWidget* overlay() const { return view->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay")); }
+    QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
+    void saveShots(const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            registerAppPalette(view.get(), dark);
+            fillWithPageBackground(*view);
+            view->repaint();
+            EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+    }
+
+    std::unique_ptr<AppShell> view;
+    std::vector<std::string> log;
+    std::vector<std::string> steps;
+};
+
+TEST_F(AppShellViewTest, TheFirstShowStartsTheShellOnce) {
+    EXPECT_EQ(view->objectName(), QStringLiteral("appShell"));
+    EXPECT_EQ(view->property("initialSection").toString(), QStringLiteral("rental"));
+    EXPECT_TRUE(log.empty()) << "nothing starts before the shell is shown";
+    showAndStart();
+    EXPECT_EQ(view->state().selectedSection, AppSection::rental);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "initialize login_ready=false hasApiKey=false");
+    EXPECT_EQ(statusText(), QString::fromUtf8(kEnterLoginNotice));
+    view->hide();
+    view->show();
+    spinUntil([] { return false; }, 20ms);
+    EXPECT_EQ(std::count(log.begin(), log.end(), log.front()), 1);
+}
+
+TEST_F(AppShellViewTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
+    showAndStart();
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_FALSE(overlay()->isVisible());
+    auto* banner = view->findChild<DemoBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(banner->geometry().bottom(), view->content()->geometry().top() + 1) << "the banner is above the content";
+
+    // The first epoch of the run becomes the current one.
+    checkApiWithEpoch(kFirstEpoch);
+    EXPECT_EQ(epoch.currentDemoEpoch(), std::optional<std::string>(kFirstEpoch));
+    EXPECT_FALSE(overlay()->isVisible());
+    checkApiWithEpoch(kFirstEpoch);
+    EXPECT_FALSE(overlay()->isVisible());
+
+    checkApiWithEpoch(kNextEpoch);
+    EXPECT_TRUE(overlay()->isVisible());
+    EXPECT_EQ(overlay()->geometry(), view->content()->rect());
+    EXPECT_EQ(epoch.currentDemoEpoch(), std::optional<std::string>(kFirstEpoch));
+    saveShots(QStringLiteral("app_shell_demo_epoch_overlay"));
+
+    auto* restart = overlay()->findChild<QPushButton*>(QStringLiteral("nurv-demo-epoch-restart"));
+    ASSERT_NE(restart, nullptr);
+    QTest::mouseClick(restart, Qt::LeftButton);
+    EXPECT_EQ(steps, std::vector<std::string>{"restart"});
+}
+
+TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
+    showAndStart();
+    std::vector<std::string> errors;
+    view->state().showErrorDialog = [&errors](std::string message, std::string title) -> QCoro::Task<void> {
+        errors.push_back(title + ": " + message);
+        co_return;
+    };
+    const std::int64_t notices = view->state().statusChangeCount();
+    // The login view: the key passes and nothing starts.
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    spinUntil([] { return false; }, 20ms);
+    EXPECT_EQ(view->state().statusChangeCount(), notices);
+    EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
+
+    view->state().session.loginRecord = LoginRecord{};
+    // A dialog above the shell takes the key.
+    {
+        QDialog dialog(view.get());
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(view.get(), Qt::Key_F5);
+        spinUntil([] { return false; }, 20ms);
+        EXPECT_EQ(view->state().statusChangeCount(), notices);
+        EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
+    }
+
+    // Signed in with nothing above: a manual sync runs to its notice.
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    EXPECT_TRUE(view->runtime().sync.syncFields().manualSyncInProgress);
+    ASSERT_TRUE(runUntil([this] { return !view->runtime().sync.syncFields().manualSyncInProgress; }));
+    EXPECT_GT(view->state().statusChangeCount(), notices);
+    EXPECT_NE(statusText(), QString::fromUtf8(kEnterLoginNotice));
+}
+
+}  // namespace nurv::testing
