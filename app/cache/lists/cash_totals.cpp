@@ -1,7 +1,10 @@
 #include "cache/lists/cash_totals.h"
 
 #include "cache/records/cash_row_tests.h"
+#include "core/base/text.h"
 #include "core/words/payment_type.h"
+
+#include <set>
 
 namespace nurv {
 
@@ -21,6 +24,19 @@ CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
         if (isCashPaymentMethod(income.payment_type)) totals.cash_income_total += income.amount;
     }
     return totals;
+}
+
+std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses) {
+    std::set<std::string, Utf16Less> names;
+    for (const CashOperationRecord& expense : expenses) {
+        std::string name = trimText(expense.category);
+        if (!name.empty()) names.insert(std::move(name));
+    }
+    std::vector<NamedItem> categories;
+    for (const std::string& name : names) {
+        categories.push_back({static_cast<std::int64_t>(categories.size()) + 1, name});
+    }
+    return categories;
 }
 
 }  // namespace nurv
