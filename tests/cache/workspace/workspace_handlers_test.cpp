@@ -104,11 +104,12 @@ TEST(WorkspaceHandlersTest, AClientPhotoIsResolvedThroughTheQueueOfTheBackendInU
     ClientPhotoOutboxRow row;
     row.local_id = "ph-1";
     row.filename = "face.jpg";
-    EXPECT_EQ(testing::runTask(resolveClientPhotoFile(shell, row)), std::filesystem::path("next/face.jpg"));
+    const auto resolved = [&] { return testing::runTask(resolveClientPhotoFile(shell, row)); };
+    EXPECT_EQ(resolved().value_or("").string(), "next/face.jpg");
     shell.nextBackend = false;
-    EXPECT_EQ(testing::runTask(resolveClientPhotoFile(shell, row)), std::filesystem::path("legacy/face.jpg"));
+    EXPECT_EQ(resolved().value_or("").string(), "legacy/face.jpg");
     row.filename.clear();
-    EXPECT_EQ(testing::runTask(resolveClientPhotoFile(shell, row)), std::nullopt);
+    EXPECT_FALSE(resolved());
     EXPECT_EQ(shell.nextPhotos.asked, std::vector<std::string>{"ph-1"});
     EXPECT_EQ(shell.legacyPhotos.asked, (std::vector<std::string>{"ph-1", "ph-1"}));
 }

@@ -189,16 +189,20 @@ TEST_F(ScopedBackgroundRefreshTest, APointSwitchDuringTheRentalScopeFailsThePass
 
     class Loaders : public WorkspaceRefreshLoaders {
     public:
-        explicit Loaders(ScopedBackgroundRefreshTest& t) : test(t) {}
+        Loaders(PassShell& s, const EntityCacheListReader& r, OutboxRepository& o, Clock& c)
+            : shell(s), reader(r), outbox(o), clock(c) {}
         QCoro::Task<void> refreshUsersLazily() override {
-            test.shell.record("full");
+            shell.record("full");
             co_return;
         }
         QCoro::Task<void> runScopedBackgroundRefresh(ScopedRefreshPlan plan) override {
-            co_await nurv::runScopedBackgroundRefresh(test.shell, *test.reader, *test.outbox, test.clock, plan);
+            co_await nurv::runScopedBackgroundRefresh(shell, reader, outbox, clock, plan);
         }
-        ScopedBackgroundRefreshTest& test;
-    } loaders(*this);
+        PassShell& shell;
+        const EntityCacheListReader& reader;
+        OutboxRepository& outbox;
+        Clock& clock;
+    } loaders(shell, *reader, *outbox, clock);
     WorkspaceRefreshState state;
     std::vector<std::string> logLines;
     ScopedRefreshScheduler scheduler(state, loaders, clock, [&](const std::string& line) { logLines.push_back(line); });
