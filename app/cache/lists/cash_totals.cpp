@@ -26,6 +26,15 @@ CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
     return totals;
 }
 
+void setCashBundleTotals(CashListBundle& bundle, const CashTotals& totals) {
+    bundle.income_total = totals.income_total;
+    bundle.expense_total = totals.expense_total;
+    bundle.cash_income_total = totals.cash_income_total;
+    bundle.cash_expense_total = totals.cash_expense_total;
+    bundle.encashment_total = totals.encashment_total;
+    bundle.balance = totals.income_total - totals.expense_total;
+}
+
 std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses) {
     std::set<std::string, Utf16Less> names;
     for (const CashOperationRecord& expense : expenses) {

@@ -11,6 +11,10 @@ namespace nurv {
 CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
                              const std::vector<CashIncomeRecord>& incomes);
 
+// Sets the bundle's five totals and its balance (income total minus expense
+// total) from the totals.
+void setCashBundleTotals(CashListBundle& bundle, const CashTotals& totals);
+
 // The distinct trimmed non-empty categories of the expenses, sorted by
 // UTF-16 code units and numbered from 1.
 std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses);

@@ -127,12 +127,7 @@ CashListBundle mergeCashOperationPage(const CashListBundle& bundle, const CashOp
     });
     const CashTotals totals = computeCashTotals(merged.expenses, merged.incomes);
     merged.expense_categories = numberedExpenseCategories(totals.business_expenses);
-    merged.income_total = totals.income_total;
-    merged.expense_total = totals.expense_total;
-    merged.cash_income_total = totals.cash_income_total;
-    merged.cash_expense_total = totals.cash_expense_total;
-    merged.encashment_total = totals.encashment_total;
-    merged.balance = totals.income_total - totals.expense_total;
+    setCashBundleTotals(merged, totals);
     return merged;
 }
 
