@@ -15,7 +15,7 @@ namespace nurv::testing {
 
 // A shell whose scoped point can change between two reads of it, and which
 // records what the refreshes asked of it.
-class RecordingShell : public WorkspaceListsShell {
+class RecordingShell : public virtual WorkspaceListsShell {
 public:
     std::optional<RentalPoint> point;
     std::deque<std::optional<RentalPoint>> laterPoints;  // handed out after the first read
@@ -41,12 +41,14 @@ public:
         income.id = 5;
         return {income};
     }
+    std::vector<ClientPhotoOutboxRow> listClientPhotoOutbox() override { return photoQueue; }
     void collectOnlineRequestKeys() override { ++onlineKeyCollections; }
     void bumpWorkspaceRefreshGeneration() override { ++refreshGenerationBumps; }
     bool usesNextBackend() override { return nextBackend; }
     bool isShellOpen() override { return open; }
     void showStatusNotice(const std::string& text) override { notices.push_back(text); }
 
+    std::vector<ClientPhotoOutboxRow> photoQueue;
     bool nextBackend = true;
     bool open = true;
     std::vector<std::string> notices;

@@ -104,12 +104,7 @@ CashListBundle LegacyCashCache::loadLegacyCashLists(const std::string& pointName
         readLegacyCacheRows(*db, LegacyCacheTable::shifts, point, "date DESC, id DESC", kCashListLimit),
         &parseEmployeeShiftRow);
     const CashTotals totals = computeCashTotals(bundle.expenses, bundle.incomes);
-    bundle.income_total = totals.income_total;
-    bundle.expense_total = totals.expense_total;
-    bundle.cash_income_total = totals.cash_income_total;
-    bundle.cash_expense_total = totals.cash_expense_total;
-    bundle.encashment_total = totals.encashment_total;
-    bundle.balance = totals.income_total - totals.expense_total;
+    setCashBundleTotals(bundle, totals);
     bundle.current_shift = findActiveShift(bundle.shifts, employeeId);
     return bundle;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The totals of one cash list: business expenses, income without deposits,
-// the cash sums and the encashment sum.
+// the cash sums and the encashment sum; and the expense categories of a list.
 
 #include "cache/lists/cash_list_records.h"
 
@@ -10,5 +10,13 @@ namespace nurv {
 
 CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
                              const std::vector<CashIncomeRecord>& incomes);
+
+// Sets the bundle's five totals and its balance (income total minus expense
+// total) from the totals.
+void setCashBundleTotals(CashListBundle& bundle, const CashTotals& totals);
+
+// The distinct trimmed non-empty categories of the expenses, sorted by
+// UTF-16 code units and numbered from 1.
+std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses);
 
 }  // namespace nurv

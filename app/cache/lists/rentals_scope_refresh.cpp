@@ -72,6 +72,10 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
     shell.collectOnlineRequestKeys();
 }
 
+void refreshClientPhotosScope(WorkspaceListsShell& shell) {
+    shell.workspaceLists().clientPhotoQueue = shell.listClientPhotoOutbox();
+}
+
 std::optional<BookingRecord> findBookingInList(WorkspaceListsShell& shell,
                                                const std::optional<BookingRecord>& booking) {
     if (!booking) return std::nullopt;

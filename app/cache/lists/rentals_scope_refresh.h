@@ -19,6 +19,9 @@ inline constexpr const char* kRentalScopePointChanged = "Point changed during sc
 void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCacheListReader& reader,
                                      EntityQueryMemo& memo);
 
+// The client photo queue list, read again.
+void refreshClientPhotosScope(WorkspaceListsShell& shell);
+
 std::optional<BookingRecord> findBookingInList(WorkspaceListsShell& shell, const std::optional<BookingRecord>& booking);
 std::optional<RentalRecord> findRentalInList(WorkspaceListsShell& shell, const std::optional<RentalRecord>& rental);
 std::optional<InventoryItemRecord> findInventoryItemInList(WorkspaceListsShell& shell,

@@ -13,6 +13,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/records/service_record.h"
 #include "cache/store/rental_point.h"
+#include "core/records/client_photo_outbox_row.h"
 
 #include <cstdint>
 #include <map>
@@ -57,6 +58,9 @@ struct WorkspaceLists {
     bool loadingMoreRepairHistory = false;
     std::int64_t repairHistoryGeneration = 0;
     std::optional<RepairRecord> selectedRepair;
+
+    // The client photo upload queue.
+    std::vector<ClientPhotoOutboxRow> clientPhotoQueue;
 };
 
 class WorkspaceListsShell {
@@ -69,6 +73,8 @@ public:
     // The cached rental incomes of the rentals with these group ids.
     virtual std::vector<CashIncomeRecord> listRentalIncomeOperations(
         const std::set<std::string>& groupIds, const std::map<std::string, RentalPoint>& points) = 0;
+    // The newest rows of the client photo queue of the backend in use.
+    virtual std::vector<ClientPhotoOutboxRow> listClientPhotoOutbox() = 0;
     // Collects the keys of the web-site requests among the loaded lists.
     virtual void collectOnlineRequestKeys() = 0;
     virtual void bumpWorkspaceRefreshGeneration() = 0;

@@ -5,12 +5,13 @@
 #include "cache/lists/rentals_scope_refresh.h"
 #include "cache/lists/repair_timelines.h"
 #include "cache/records/repair_duplicates.h"
+#include "cache/workspace/merge_by_key.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 
 #include <exception>
 #include <map>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace nurv {
@@ -18,25 +19,6 @@ namespace nurv {
 namespace {
 
 std::string trimmedOr(const std::optional<std::string>& text) { return text ? trimText(*text) : std::string(); }
-
-// Later values replace earlier ones with the same key, at the earlier one's
-// position.
-template <typename Record, typename KeyOf>
-std::vector<Record> mergeByKey(const std::vector<Record>& loaded, const std::vector<Record>& added, KeyOf keyOf) {
-    std::vector<Record> merged;
-    std::unordered_map<std::string, std::size_t> positions;
-    for (const std::vector<Record>* part : {&loaded, &added}) {
-        for (const Record& record : *part) {
-            const auto [at, fresh] = positions.try_emplace(keyOf(record), merged.size());
-            if (fresh) {
-                merged.push_back(record);
-            } else {
-                merged[at->second] = record;
-            }
-        }
-    }
-    return merged;
-}
 
 struct HistoryGuard {
     std::int64_t generation;
@@ -46,16 +28,6 @@ struct HistoryGuard {
 bool stillCurrent(WorkspaceListsShell& shell, const HistoryGuard& guard) {
     return shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation &&
            pointIdentityText(shell.scopedPointOfWorkspace()) == guard.pointKey;
-}
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return {};
-    }
 }
 
 }  // namespace
@@ -110,7 +82,7 @@ void loadMoreRepairHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить ремонты: " + failureText(failure));
+        shell.showStatusNotice("Не удалось догрузить ремонты: " + exceptionText(failure));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRepairHistory = false;
@@ -155,7 +127,7 @@ void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         failure = std::current_exception();
     }
     if (failure && stillCurrent(shell, guard)) {
-        shell.showStatusNotice("Не удалось догрузить прокаты: " + failureText(failure));
+        shell.showStatusNotice("Не удалось догрузить прокаты: " + exceptionText(failure));
     }
     if (shell.isShellOpen() && shell.workspaceLists().historyGeneration == guard.generation) {
         shell.workspaceLists().loadingMoreRentalHistory = false;

@@ -1,0 +1,204 @@
+#include "cache/lists/report_cache_refresh.h"
+#include "cache/lists/report_snapshot.h"
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cache_fixture.h"
+#include "recording_workspace_shell.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ReportSnapshotMapTest, TheMapFormCarriesEveryFieldBack) {
+    ReportSnapshot snapshot;
+    snapshot.point_name = "Набережная";
+    snapshot.date_from = Instant::parseIso8601("2026-03-01T00:00:00Z");
+    snapshot.clients_total = 12;
+    snapshot.rental_revenue = 1200.5;
+    snapshot.payroll_advance_lines = {{"Иван", 500}, {"", 0}};
+    snapshot.category_loads = {{"Горные", 4, 62.5, 37.5, 30, 18}};
+    snapshot.last_cache_at = "2026-03-02T10:00:00Z";
+    const Json map = reportSnapshotToMap(snapshot);
+    EXPECT_EQ(map.size(), 60u);
+    EXPECT_TRUE(map.at("date_to").is_null());
+    EXPECT_EQ(map.at("date_from"), "2026-03-01T00:00:00.000Z");
+    EXPECT_EQ(map.at("payroll_advance_lines"), Json::parse(R"([["Иван", 500.0], ["", 0.0]])"));
+    EXPECT_EQ(map.at("category_loads"), Json::parse(R"([["Горные", 4, 62.5, 37.5, 30.0, 18.0]])"));
+    EXPECT_EQ(reportSnapshotFromMap(map), snapshot);
+}
+
+TEST(ReportSnapshotMapTest, ReadsBackLeniently) {
+    const ReportSnapshot read = reportSnapshotFromMap(Json::parse(R"({
+        "rental_revenue": "1200,5", "clients_total": "abc", "club_cards": "7", "deposit_held": "x",
+        "date_from": "", "date_to": "not a date", "point_name": null,
+        "payroll_advance_lines": [["Анна"], "skipped", [null, "150,25"]],
+        "category_loads": [["Городские"], 3]
+    })"));
+    EXPECT_DOUBLE_EQ(read.rental_revenue, 1200.5);
+    EXPECT_EQ(read.clients_total, 0);
+    EXPECT_EQ(read.club_cards, 7);
+    EXPECT_EQ(read.deposit_held, 0);
+    EXPECT_FALSE(read.date_from);
+    EXPECT_FALSE(read.date_to);
+    EXPECT_EQ(read.point_name, "");
+    EXPECT_EQ(read.operator_name, "");
+    EXPECT_EQ(read.payroll_advance_lines,
+              (std::vector<ReportPayrollAdvanceLine>{{"Анна", 0}, {"", 150.25}}));
+    EXPECT_EQ(read.category_loads, (std::vector<ReportCategoryLoad>{{"Городские", 0, 0, 0, 0, 0}}));
+
+    for (const Json& notAMap : {Json::array(), Json("x"), Json()}) {
+        try {
+            reportSnapshotFromMap(notAMap);
+            ADD_FAILURE() << notAMap.dump();
+        } catch (const FormatError& error) {
+            EXPECT_STREQ(error.what(), "Expected primitive map.");
+        }
+    }
+}
+
+// A shell whose report figures name the period they were built for.
+class ReportShell : public testing::RecordingShell, public ReportCacheShell {
+public:
+    ReportCacheState reports;
+    std::optional<RentalPoint> reportPoint;
+    std::string operatorName = "Оператор Петров";
+    bool mounted = true;
+    int rejectedStateRuns = 0;
+    int viewRebuilds = 0;
+    std::vector<std::string> builds;
+    std::vector<std::string> logLines;
+    std::function<void()> duringBuild;  // runs inside every build, as a change of the period would
+    bool failBuild = false;
+
+    ReportCacheState& reportCache() override { return reports; }
+    std::optional<RentalPoint> scopedPointOfReports() override { return reportPoint; }
+    void applyRejectedServerStateForScope() override { ++rejectedStateRuns; }
+    QCoro::Task<ReportSnapshot> buildReportSnapshot(std::optional<Instant> from, std::optional<Instant> to,
+                                                    std::optional<RentalPoint> point, EntityQueryMemo&) override {
+        ReportSnapshot snapshot;
+        snapshot.period_title = (from ? from->toIso8601() : "*") + "|" + (to ? to->toIso8601() : "*");
+        snapshot.point_name = point ? point->name : "Все точки";
+        snapshot.date_from = from;
+        snapshot.date_to = to;
+        builds.push_back(snapshot.period_title);
+        if (duringBuild) duringBuild();
+        if (failBuild) throw StateError("нет данных отчёта");
+        co_return snapshot;
+    }
+    std::string reportOperatorName() override { return operatorName; }
+    bool isWorkspaceMounted() override { return mounted; }
+    void rebuildWorkspaceView() override { ++viewRebuilds; }
+    void appendDebugLog(const std::string& line) override { logLines.push_back(line); }
+};
+
+class ReportCacheRefreshTest : public testing::CacheDatabaseTest {
+protected:
+    void SetUp() override {
+        CacheDatabaseTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2026-03-10T12:30:00Z"));
+        reader.emplace(*store);
+    }
+    void refresh(bool withMemo = false, bool notify = false) {
+        EntityQueryMemo memo = reader->newMemo();
+        testing::runTask(refreshReportCache(shell, *reader, clock, withMemo ? &memo : nullptr, notify));
+    }
+    std::string todayTitle() const {
+        const std::string today = startOfToday(clock).toIso8601();
+        return today + "|" + today;
+    }
+    std::optional<EntityCacheListReader> reader;
+    ReportShell shell;
+};
+
+TEST_F(ReportCacheRefreshTest, APeriodOfTodayBuildsOneSnapshotForBothReports) {
+    shell.reports.periodFrom = startOfToday(clock);
+    shell.reports.periodTo = startOfToday(clock) + 23h;
+    shell.reports.reportStale = true;
+    refresh(false, true);
+    ASSERT_EQ(shell.builds.size(), 1u);
+    ASSERT_TRUE(shell.reports.periodReport);
+    EXPECT_EQ(shell.reports.todayReport, shell.reports.periodReport);
+    EXPECT_EQ(shell.reports.periodReport->operator_name, "Оператор Петров");
+    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_EQ(shell.reports.reportGeneration, 1);
+    EXPECT_EQ(shell.rejectedStateRuns, 1);
+    EXPECT_EQ(shell.viewRebuilds, 1);
+}
+
+TEST_F(ReportCacheRefreshTest, AnotherPeriodBuildsTodaysReportApart) {
+    shell.reports.periodFrom = Instant::parseIso8601("2026-03-01T00:00:00");
+    shell.operatorName.clear();
+    refresh(true);
+    ASSERT_EQ(shell.builds.size(), 2u);
+    EXPECT_EQ(shell.builds[0], shell.reports.periodFrom->toIso8601() + "|*");
+    EXPECT_EQ(shell.builds[1], todayTitle());
+    EXPECT_EQ(shell.reports.todayReport->period_title, todayTitle());
+    EXPECT_EQ(shell.reports.periodReport->operator_name, "");
+    // The pass's memo came with the call: no reconciliation of its own, and
+    // no rebuild of the view without notify.
+    EXPECT_EQ(shell.rejectedStateRuns, 0);
+    EXPECT_EQ(shell.viewRebuilds, 0);
+}
+
+TEST_F(ReportCacheRefreshTest, ARunOvertakenByAChangeStoresNothing) {
+    ReportSnapshot previous;
+    previous.period_title = "прежний";
+    struct Case {
+        const char* name;
+        std::function<void(ReportShell&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"period", [](ReportShell& s) { s.reports.periodTo = Instant::parseIso8601("2026-03-05T00:00:00Z"); }},
+        {"point", [](ReportShell& s) { s.reportPoint = RentalPoint{0, "Парк", std::string("pt-park")}; }},
+        {"newer run", [](ReportShell& s) { ++s.reports.reportGeneration; }},
+    };
+    for (const Case& c : cases) {
+        shell.reports = ReportCacheState{};
+        shell.reportPoint.reset();
+        shell.reports.periodReport = previous;
+        shell.duringBuild = [&] { c.change(shell); };
+        refresh(true, true);
+        EXPECT_EQ(shell.reports.periodReport, previous) << c.name;
+        EXPECT_FALSE(shell.reports.todayReport) << c.name;
+        EXPECT_FALSE(shell.reports.reportStale) << c.name;
+        EXPECT_EQ(shell.viewRebuilds, 0) << c.name;
+    }
+    EXPECT_TRUE(shell.logLines.empty());
+}
+
+TEST_F(ReportCacheRefreshTest, AFailureKeepsThePreviousReportsMarkedStale) {
+    ReportSnapshot previous;
+    previous.period_title = "прежний";
+    shell.reports.periodReport = previous;
+    shell.failBuild = true;
+    refresh();
+    EXPECT_EQ(shell.reports.periodReport, previous);
+    EXPECT_TRUE(shell.reports.reportStale);
+    EXPECT_EQ(shell.logLines, std::vector<std::string>{"next report cache refresh skipped: нет данных отчёта"});
+
+    // A failure of a run that was overtaken leaves the flag alone.
+    shell.reports.reportStale = false;
+    shell.duringBuild = [&] { ++shell.reports.reportGeneration; };
+    refresh();
+    EXPECT_FALSE(shell.reports.reportStale);
+    EXPECT_EQ(shell.logLines.size(), 2u);
+}
+
+TEST_F(ReportCacheRefreshTest, TheLegacyBackendHasNoReportCache) {
+    shell.nextBackend = false;
+    refresh();
+    EXPECT_TRUE(shell.builds.empty());
+    EXPECT_EQ(shell.reports.reportGeneration, 0);
+    EXPECT_EQ(shell.rejectedStateRuns, 0);
+}
+
+}  // namespace
+}  // namespace nurv
