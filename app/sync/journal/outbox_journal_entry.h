@@ -1,25 +1,13 @@
 #pragma once
-// One entry of the operations journal, and the entry of an outbox event with
-// its operation label.
+// The journal entry of an outbox event with its operation label; the entry
+// itself is the cache's one journal entry type.
 
+#include "cache/records/outbox_journal_entry.h"
 #include "cache/store/outbox_event_record.h"
 
-#include <optional>
 #include <string>
 
 namespace nurv {
-
-struct OutboxJournalEntry {
-    std::string id;
-    std::string operation_type;  // for outbox events: their label
-    std::string table_name;      // or entity type
-    std::optional<std::string> row_id;
-    std::string payload_json;
-    std::string status;
-    std::string updated_at;
-    std::optional<std::string> last_error;
-    std::optional<std::string> server_response_json;
-};
 
 // "table.delete" for deletes, "<type>.patch" for updates, "<type>.<op>"
 // otherwise ("<type>.upsert" without an operation); "next.<op>" or
