@@ -82,7 +82,8 @@ SessionUser accountAuthorityFromRows(const SessionUser& user, const Instant& sav
     const std::optional<bool> active = memberBool(base, "is_active");
     result["is_active"] = !tombstone && active.value_or(true);
     Json permissions{{"__complete", true}};
-    for (const auto& [key, value] : normalizePermissionMapForRole(rights, baseRole).items()) permissions[key] = value;
+    const Json normalized = normalizePermissionMapForRole(rights, baseRole);
+    for (const auto& [key, value] : normalized.items()) permissions[key] = value;
     result["permissions"] = std::move(permissions);
     return readSessionUser(result);
 }
