@@ -65,10 +65,10 @@ TEST(AccountAuthorityFromRowsTest, NewerRowsChangeTheirSectionsOnTopOfTheSession
         const SessionUser before = cashier(c.sessionPermissions);
         UserAuthorityRows rows;
         rows.permissionRows = {permissionRow("2026-01-01T11:00:00Z", " Rental ", true),
-                               permissionRow("2026-01-01T09:00:00Z", "bikes", true)};
+                               permissionRow("2026-01-01T09:00:00Z", "inventory", true)};
         const SessionUser after = accountAuthorityFromRows(before, kSavedAt, rows);
         EXPECT_EQ(rightOf(after, "rental"), (SectionPermission{true, false, false, false}));
-        EXPECT_EQ(rightOf(after, "bikes"), rightOf(before, "bikes"));  // an older row is not applied
+        EXPECT_EQ(rightOf(after, "inventory"), rightOf(before, "inventory"));  // an older row is not applied
         EXPECT_EQ(rightOf(after, "cash"), rightOf(before, "cash"));
         EXPECT_TRUE(after.active);
         EXPECT_EQ(after.id, "u-7");
@@ -85,8 +85,8 @@ TEST(AccountAuthorityFromRowsTest, SnapshotRoleChangeDeletionAndTombstone) {
     EXPECT_EQ(rightOf(rebuilt, "shop"), (SectionPermission{true, true, false, false}));
 
     // With a snapshot even older rows count.
-    snapshot.permissionRows = {permissionRow("2026-01-01T08:00:00Z", "bikes", true)};
-    EXPECT_TRUE(rightOf(accountAuthorityFromRows(cashier(), kSavedAt, snapshot), "bikes").access);
+    snapshot.permissionRows = {permissionRow("2026-01-01T08:00:00Z", "inventory", true)};
+    EXPECT_TRUE(rightOf(accountAuthorityFromRows(cashier(), kSavedAt, snapshot), "inventory").access);
 
     UserAuthorityRows roleChange;
     roleChange.userRow = row("2026-01-01T11:00:00Z", Json{{"login", "anna"}, {"role", "manager"}});
@@ -186,7 +186,7 @@ TEST_F(AccountAuthorityRefreshTest, GivesWayToALaterSessionAndFailsForAnotherUse
              "2026-01-01T10:30:00Z");
     const Instant later = clock.now();
     EXPECT_FALSE(runTask(store->storeRefreshedAuthority(cashier(), later - 2h)));
-    EXPECT_FALSE(rightOf(load()->user, "rental").access);
+    EXPECT_EQ(load()->user.permissions, cashier().permissions);
 
     // A shell signed in as someone else cannot be given this session's user.
     shellState.loginRecord->id += 1;

@@ -3,6 +3,7 @@
 
 #include "session/workspace/users_repository.h"
 
+#include "core/json/lenient_values.h"
 #include "session/workspace/selected_point_store.h"
 
 #include <gtest/gtest.h>
