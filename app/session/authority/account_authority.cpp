@@ -37,7 +37,8 @@ SessionUser accountAuthorityFromRows(const SessionUser& user, const Instant& sav
     const bool snapshotNewer = rows.snapshotAt && isLaterThan(Instant::parseIso8601(trimText(*rows.snapshotAt)), t);
     const bool rowNewer = rows.userRow && isLaterThan(instantOf(*rows.userRow, "changed_at"), t);
     bool permissionNewer = false;
-    for (const Json& row : rows.permissionRows) permissionNewer = permissionNewer || isLaterThan(instantOf(row, "changed_at"), t);
+    for (const Json& row : rows.permissionRows)
+        permissionNewer = permissionNewer || isLaterThan(instantOf(row, "changed_at"), t);
     if (!snapshotNewer && !rowNewer && !permissionNewer) return user;
 
     Json base;

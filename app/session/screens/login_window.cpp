@@ -34,8 +34,7 @@ QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-LoginWindow::LoginWindow(AppWindowChannel* channel, WindowManager& windowManager, QWidget* parent)
-    : QWidget(parent) {
+LoginWindow::LoginWindow(AppWindowChannel* channel, WindowManager& windowManager, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("login-window"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

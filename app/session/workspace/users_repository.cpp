@@ -31,9 +31,7 @@ std::optional<std::string> textOrNull(const Json& object, std::string_view key) 
     return jsonTextForm(*member);
 }
 
-std::string displayName(const UserRecord& user) {
-    return isBlank(user.fullname) ? user.username : user.fullname;
-}
+std::string displayName(const UserRecord& user) { return isBlank(user.fullname) ? user.username : user.fullname; }
 
 std::vector<Json> objectElements(const Json* list) {
     std::vector<Json> rows;
@@ -160,8 +158,8 @@ void UsersRepository::replaceUserChildRows(SqliteDatabase& db, std::string_view 
     }
 }
 
-void UsersRepository::writeEntityTombstone(SqliteDatabase& db, const std::string& entityId,
-                                           std::string_view entityType, const Json& payload) {
+void UsersRepository::writeEntityTombstone(SqliteDatabase& db, const std::string& entityId, std::string_view entityType,
+                                           const Json& payload) {
     Json tombstone{{"id", entityId}};
     if (payload.is_object())
         for (const auto& [key, value] : payload.items()) tombstone[key] = value;

@@ -42,8 +42,7 @@ std::optional<UserRecord> findUserInList(const std::vector<UserRecord>& users, c
 
 class UsersRepository {
 public:
-    UsersRepository(SyncDeviceRegistrar& registrar, EntityCacheStore& cache)
-        : registrar_(registrar), cache_(cache) {}
+    UsersRepository(SyncDeviceRegistrar& registrar, EntityCacheStore& cache) : registrar_(registrar), cache_(cache) {}
 
     // Users with a login or a full name, by display name, at most 500.
     // Permission texts are computed only for a signed-in super-administrator;

@@ -8,9 +8,8 @@ namespace {
 
 void armShiftAutoClose(AppShellState& shell, Duration delay, ShiftAutoCloseAction close, QTimeZone zone) {
     AppShellState* target = &shell;
-    shell.shiftAutoCloseTimer.startOneShot(shell.clock(), delay, [target, close, zone]() {
-        static_cast<void>(runShiftAutoClose(*target, close, zone));
-    });
+    shell.shiftAutoCloseTimer.startOneShot(
+        shell.clock(), delay, [target, close, zone]() { static_cast<void>(runShiftAutoClose(*target, close, zone)); });
 }
 
 }  // namespace

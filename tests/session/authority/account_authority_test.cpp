@@ -58,9 +58,8 @@ TEST(AccountAuthorityFromRowsTest, NewerRowsChangeTheirSectionsOnTopOfTheSession
     };
     // An empty or "{}" text stands for the fixed rules; one newer row must
     // not strip them.
-    for (const Case& c : std::vector<Case>{{"object", R"({"cash":{"access":true,"create":true}})"},
-                                           {"empty object", "{}"},
-                                           {"empty text", ""}}) {
+    for (const Case& c : std::vector<Case>{
+             {"object", R"({"cash":{"access":true,"create":true}})"}, {"empty object", "{}"}, {"empty text", ""}}) {
         SCOPED_TRACE(c.name);
         const SessionUser before = cashier(c.sessionPermissions);
         UserAuthorityRows rows;

@@ -47,9 +47,9 @@ TEST_F(RememberedLoginTest, ClearValueIsReturnedAndRewrittenProtected) {
 }
 
 TEST_F(RememberedLoginTest, UnreadableValuesAreIgnoredAndLeftInPlace) {
-    for (const std::string& value : {std::string("not json"), std::string(R"({"username":"  "})"),
-                                     std::string(R"(["anna"])"), std::string("dpapi:v1:@@@"),
-                                     foreignProtected(R"({"username":"anna"})")}) {
+    for (const std::string& value :
+         {std::string("not json"), std::string(R"({"username":"  "})"), std::string(R"(["anna"])"),
+          std::string("dpapi:v1:@@@"), foreignProtected(R"({"username":"anna"})")}) {
         SCOPED_TRACE(value);
         putRaw(kRememberedLoginKey, value);
         EXPECT_EQ(logins->loadRememberedLogin(), std::nullopt);

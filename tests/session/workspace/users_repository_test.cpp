@@ -130,15 +130,15 @@ TEST_F(UsersRepositoryTest, ServerItemsReplaceOnlyTheChildListsTheyCarry) {
                                      {"permissions", {permission("p1", "cash"), permission("p2", "rental")}},
                                      {"user_accessible_points", {{{"id", "a1"}, {"user_id", "u-7"}}}}});
     // No "permissions": the permission rows stay; points replaced by none.
-    users->upsertServerUserItem(Json{{"user", {{"id", "u-7"}, {"login", "anna"}}},
-                                     {"user_accessible_points", Json::array()}});
+    users->upsertServerUserItem(
+        Json{{"user", {{"id", "u-7"}, {"login", "anna"}}}, {"user_accessible_points", Json::array()}});
     EXPECT_EQ(operations(kUserPermissionsEntityType),
               (std::map<std::string, std::string>{{"p1", "upsert"}, {"p2", "upsert"}}));
     EXPECT_EQ(operations("user_accessible_points"), (std::map<std::string, std::string>{{"a1", "delete"}}));
 
     // A row without id is skipped; the one it stood for becomes a tombstone.
-    users->upsertServerUserItem(Json{{"user", {{"id", "u-7"}}},
-                                     {"permissions", {permission("p1", "cash"), Json{{"section", "rental"}}, 5}}});
+    users->upsertServerUserItem(
+        Json{{"user", {{"id", "u-7"}}}, {"permissions", {permission("p1", "cash"), Json{{"section", "rental"}}, 5}}});
     EXPECT_EQ(operations(kUserPermissionsEntityType),
               (std::map<std::string, std::string>{{"p1", "upsert"}, {"p2", "delete"}}));
     const std::optional<CachedEntityRecord> tombstone = cache->findCachedEntityById(kUserPermissionsEntityType, "p2");
