@@ -153,6 +153,9 @@ void LoginWindow::showEvent(QShowEvent* event) {
     QPalette muted = status_->palette();
     muted.setColor(QPalette::WindowText, appPaletteOf(this).textMuted);
     status_->setPalette(muted);
+    QPalette text = remember_->palette();
+    text.setColor(QPalette::WindowText, appPaletteOf(this).text);
+    remember_->setPalette(text);
     QWidget::showEvent(event);
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -37,7 +38,8 @@ protected:
         window.reset();
         host = std::make_unique<QWidget>();
         setAppDarkMode(dark);
-        registerAppPalette(host.get(), dark);
+        // The themed host of the real window: palette and component styles.
+        applyAppTheme(host.get(), applyThemeModeRefinements(buildAppTheme(currentAppColors()), dark, false));
         fillWithPageBackground(*host);
         host->resize(900, 640);
         window = std::make_unique<LoginWindow>(nullptr, manager, host.get());
