@@ -29,8 +29,38 @@ bool sameUsername(const std::string& stored, const std::string& login) {
 
 }  // namespace
 
-RememberedLoginStore::RememberedLoginStore(MainDatabase& database, LegacyApiClient& api, Clock& clock)
-    : database_(database), api_(api), clock_(clock) {}
+RememberedLoginStore::RememberedLoginStore(MainDatabase& database, LegacyApiClient& api, Clock& clock,
+                                           std::shared_ptr<DataProtector> protector)
+    : database_(database), api_(api), clock_(clock), protector_(std::move(protector)) {}
+
+std::optional<std::string> RememberedLoginStore::loadRememberedLogin() {
+    try {
+        const std::optional<std::string> stored = readAppMetaValue(database_, kRememberedLoginKey);
+        if (!stored || isBlank(*stored)) return std::nullopt;
+        const bool isProtected = stored->starts_with(DpapiProtector::kPrefix);
+        const std::optional<Json> decoded = tryParseJson(isProtected ? protector_.unprotect(*stored) : *stored);
+        if (!decoded || !decoded->is_object()) return std::nullopt;
+        const std::string username = trimText(memberText(*decoded, "username").value_or(std::string()));
+        if (username.empty()) return std::nullopt;
+        if (!isProtected) saveRememberedLogin(username);
+        return username;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void RememberedLoginStore::saveRememberedLogin(const std::string& login) {
+    const std::string trimmed = trimText(login);
+    if (trimmed.empty()) {
+        forgetRememberedLogin();
+        return;
+    }
+    writeAppMetaValue(database_, kRememberedLoginKey, protector_.protect(Json{{"username", trimmed}}.dump()));
+}
+
+void RememberedLoginStore::forgetRememberedLogin() {
+    database_.open()->execute("DELETE FROM app_meta WHERE key = ?", {std::string(kRememberedLoginKey)});
+}
 
 QCoro::Task<LegacyLoginResult> RememberedLoginStore::loginLegacyBackend(std::string login, std::string password) {
     const std::string trimmedLogin = trimText(login);

@@ -5,15 +5,19 @@
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "core/net/legacy_api_client.h"
+#include "core/secrets/dpapi_protector.h"
 #include "session/records/login_record.h"
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace nurv {
 
 inline constexpr const char* kCurrentUserKey = "current_user";
+inline constexpr const char* kRememberedLoginKey = "remembered_login";
 
 struct LegacyLoginResult {
     LoginRecord record;
@@ -23,7 +27,17 @@ struct LegacyLoginResult {
 
 class RememberedLoginStore {
 public:
-    RememberedLoginStore(MainDatabase& database, LegacyApiClient& api, Clock& clock = Clock::system());
+    RememberedLoginStore(MainDatabase& database, LegacyApiClient& api, Clock& clock = Clock::system(),
+                         std::shared_ptr<DataProtector> protector = systemDataProtector());
+
+    // The login remembered for the login window, or none. A value stored
+    // without protection is rewritten protected; an unreadable one is
+    // ignored and left in place.
+    std::optional<std::string> loadRememberedLogin();
+    // Keeps the trimmed login protected as {"username": login}; an empty
+    // login forgets it.
+    void saveRememberedLogin(const std::string& login);
+    void forgetRememberedLogin();
 
     QCoro::Task<LegacyLoginResult> loginLegacyBackend(std::string login, std::string password);
     LegacyLoginResult loginAgainstLocalUsers(const std::string& login, const std::string& password,
@@ -41,6 +55,7 @@ private:
     MainDatabase& database_;
     LegacyApiClient& api_;
     Clock& clock_;
+    DpapiProtector protector_;
 };
 
 }  // namespace nurv

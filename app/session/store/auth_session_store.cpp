@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "session/store/session_fingerprints.h"
+#include "session/store/user_authority_rows.h"
 
 #include <set>
 
@@ -199,6 +200,81 @@ QCoro::Task<bool> AuthSessionStore::commitRefreshedSession(AuthSession previous,
     writeOfflineAuthCache(list);
     if (generation_ != generation) throw SessionChangedSignal{};
     co_return true;
+}
+
+QCoro::Task<bool> AuthSessionStore::storeRefreshedAuthority(SessionUser user, Instant refreshStart) {
+    const std::string fingerprint = sessionIdentityFingerprint(user);
+    const bool changed = !authFingerprint_.known || authFingerprint_.value != fingerprint;
+    if (changed) ++generation_;
+    const WriteCount count(*this, changed || authWrites_ > 0, true);
+    // Shared with the queued commit, which may run after other writes.
+    struct State {
+        std::int64_t generation = 0;
+        bool written = false;
+    };
+    const auto state = std::make_shared<State>();
+    state->generation = generation_;
+
+    bool stored = false;
+    std::exception_ptr failure;
+    try {
+        const std::optional<AuthSession> current = co_await loadAuthSession();
+        if (generation_ == state->generation && current && trimText(current->user.id) == trimText(user.id) &&
+            !(current->savedAt > refreshStart)) {
+            auto commit = [this, user, refreshStart, fingerprint, state]() -> QCoro::Task<bool> {
+                co_return commitRefreshedAuthority(user, refreshStart, fingerprint, state->generation, state->written);
+            };
+            stored = co_await runInSessionWriteChain<bool>(commit);
+        }
+    } catch (const SessionChangedSignal&) {
+        stored = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stored && generation_ == state->generation) co_return true;
+    if (state->written) undoWrite(authFingerprint_, fingerprint);
+    if (failure) std::rethrow_exception(failure);
+    co_return false;
+}
+
+bool AuthSessionStore::commitRefreshedAuthority(const SessionUser& user, const Instant& refreshStart,
+                                                const std::string& fingerprint, std::int64_t& generation,
+                                                bool& written) {
+    if (generation_ != generation) return false;
+    const std::shared_ptr<SqliteDatabase> db = database_.open();
+    if (generation_ != generation) return false;
+    return db->transaction([&] {
+        const std::optional<std::string> stored = readAppMetaValue(database_, kAuthSessionKey);
+        if (generation_ != generation || !stored || isBlank(*stored)) return false;
+        const AuthSession current = readAuthSession(decodeProtectedJson(*stored, kAuthSessionKey));
+        const std::string userId = trimText(user.id);
+        if (trimText(current.user.id) != userId || current.savedAt > refreshStart) return false;
+
+        AuthSession next;
+        next.tokens = current.tokens;
+        next.user = user;
+        next.savedAt = refreshStart.toUtc();
+        next.passwordVerifier = current.passwordVerifier;
+        next.loginSessionId = effectiveLoginSessionId(current);
+
+        const std::vector<AuthSession> cache = loadOfflineAuthCache();
+        if (generation_ != generation) return false;
+        std::vector<AuthSession> list;
+        if (next.user.active && !isBlank(next.passwordVerifier)) list.push_back(next);
+        for (const AuthSession& entry : cache) {
+            if (list.size() >= kOfflineAuthCacheLimit) break;
+            if (isOtherUsersOfflineSession(entry, userId, current.user.login, user.login)) list.push_back(entry);
+        }
+
+        recordWrite(authFingerprint_, fingerprint);
+        written = true;
+        generation = generation_;
+        writeAuthSession(next);
+        if (generation_ != generation) throw SessionChangedSignal{};
+        writeOfflineAuthCache(list);
+        if (generation_ != generation) throw SessionChangedSignal{};
+        return true;
+    });
 }
 
 // --- offline auth cache ---

@@ -60,6 +60,12 @@ public:
     // The compare-and-store of a token refresh: true when the new tokens and
     // user replaced the session the refresh started from.
     QCoro::Task<bool> storeRefreshedSession(AuthSession previous, AuthTokenSet tokens, SessionUser user);
+    // The compare-and-store of an authority refresh that began at
+    // `refreshStart`: the stored session of the same user, saved no later
+    // than that, gets the new user (its tokens, verifier and login session id
+    // kept), and the offline auth cache holds it once. True when both were
+    // written and no identity change happened meanwhile.
+    QCoro::Task<bool> storeRefreshedAuthority(SessionUser user, Instant refreshStart);
 
     std::vector<AuthSession> loadOfflineAuthCache();
     void writeOfflineAuthCache(const std::vector<AuthSession>& sessions);
@@ -139,6 +145,8 @@ private:
     QCoro::Task<void> writeSavedSession(AuthSession session);
     QCoro::Task<void> deleteStoredSession();
     QCoro::Task<void> dropOfflineVerifier(std::string key);
+    bool commitRefreshedAuthority(const SessionUser& user, const Instant& refreshStart, const std::string& fingerprint,
+                                  std::int64_t& generation, bool& written);
     QCoro::Task<bool> commitRefreshedSession(AuthSession previous, AuthTokenSet tokens, SessionUser user,
                                              std::int64_t generation);
 
