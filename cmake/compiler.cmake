@@ -1,8 +1,19 @@
 # Compiler settings shared by every target of the project.
 
+# The compiler cache gets its settings from the launcher itself, so that a
+# direct `cmake --build` hits the same cache as scripts/test: paths below the
+# project root hash alike in every clone and worktree, and the working
+# directory stays out of the hash.
 find_program(NURV_CCACHE ccache)
 if(NURV_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${NURV_CCACHE}")
+  if(DEFINED ENV{CCACHE_DIR})
+    set(NURV_CCACHE_DIR "$ENV{CCACHE_DIR}")
+  else()
+    set(NURV_CCACHE_DIR "$ENV{HOME}/.cache/nurv-ccache")
+  endif()
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
+    "CCACHE_DIR=${NURV_CCACHE_DIR}" "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=8G
+    "CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime" "${NURV_CCACHE}")
 endif()
 
 # Our own code builds without warnings. The test build turns them into
