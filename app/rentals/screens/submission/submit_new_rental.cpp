@@ -1,0 +1,156 @@
+#include "rentals/screens/submission/submit_new_rental.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+#include "rentals/operations/rules/bike_availability.h"
+#include "rentals/operations/rules/employee_points.h"
+#include "rentals/operations/rules/rental_durations.h"
+#include "rentals/screens/submission/create_rental_from_form.h"
+#include "session/records/role_words.h"
+#include "session/scope/point_scope.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+bool hasServerId(const EmployeeRecord& employee) {
+    return !trimText(employee.local_ref.value_or(std::string())).empty();
+}
+
+void answer(const RentalSubmitCallback& callback, bool created) {
+    if (callback) callback(created);
+}
+
+QCoro::Task<void> runCreation(NewRentalShell* shell, RentalSubmission submission,
+                              std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
+    co_await createRentalFromForm(shell, std::move(submission), std::move(responsible), outcome);
+}
+
+}  // namespace
+
+bool employeeMatchesPoint(const EmployeeRecord& employee, const RentalPoint& point) {
+    if (!employee.point_ids.empty()) {
+        if (std::find(employee.point_ids.begin(), employee.point_ids.end(), point.id) != employee.point_ids.end()) {
+            return true;
+        }
+        const std::string external = trimText(point.external_id.value_or(std::string()));
+        return !external.empty() && std::find(employee.point_external_ids.begin(), employee.point_external_ids.end(),
+                                              external) != employee.point_external_ids.end();
+    }
+    if (employee.point_id) return *employee.point_id == point.id;
+    return sameNormalisedName(employee.point_name, point.name);
+}
+
+std::vector<EmployeeRecord> responsibleEmployeeCandidates(const std::vector<EmployeeRecord>& employees,
+                                                          const RentalPoint& point, bool onlyPointWorkers) {
+    std::vector<EmployeeRecord> candidates;
+    for (const EmployeeRecord& employee : employees) {
+        if (!hasServerId(employee)) continue;
+        const bool matches =
+            onlyPointWorkers ? employeeWorksAtPoint(&employee, &point) : employeeMatchesPoint(employee, point);
+        if (matches) candidates.push_back(employee);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const EmployeeRecord& a, const EmployeeRecord& b) { return a.name < b.name; });
+    return candidates;
+}
+
+QCoro::Task<std::optional<EmployeeRecord>> pickResponsibleEmployee(NewRentalShell* shell, RentalPoint point,
+                                                                   std::string title, bool onlyPointWorkers) {
+    std::vector<EmployeeRecord> candidates =
+        responsibleEmployeeCandidates(shell->loadedEmployees(), point, onlyPointWorkers);
+    co_return co_await shell->showResponsibleEmployeePicker(std::move(title), std::move(point),
+                                                            std::move(candidates));
+}
+
+QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, RentalSubmitCallback callback) {
+    if (s.items.empty()) {
+        shell->postStatus("Сначала выберите свободный инвентарь");
+        answer(callback, false);
+        co_return;
+    }
+    const std::optional<EmployeeRecord> own = shell->findEmployeeForCurrentUser();
+    const bool administrator = isAdministratorLogin(shell->loginRecord());
+    if (!administrator && !own) {
+        shell->postStatus("Аккаунт не привязан к сотруднику. Прокат не создан.");
+        answer(callback, false);
+        co_return;
+    }
+    std::optional<EmployeeRecord> responsible;
+    if (administrator) {
+        if (s.responsible_employee_id) responsible = shell->findEmployeeById(*s.responsible_employee_id);
+    } else {
+        responsible = own;
+    }
+    const std::optional<RentalPoint> point = s.point;
+    if (administrator && (!responsible || !point || !employeeWorksAtPoint(&*responsible, &*point) ||
+                          !hasServerId(*responsible))) {
+        if (!point) {
+            shell->postStatus("Выберите точку для проката.");
+            answer(callback, false);
+            co_return;
+        }
+        responsible = co_await pickResponsibleEmployee(shell, *point, "Ответственный за прокат", true);
+        if (!responsible || !shell->viewShown()) {
+            answer(callback, false);
+            co_return;
+        }
+    }
+    if (!administrator && (!point || !employeeWorksAtPoint(&*own, &*point))) {
+        shell->postStatus("Сотрудник аккаунта не относится к выбранной точке. Прокат не создан.");
+        answer(callback, false);
+        co_return;
+    }
+    if (!co_await shell->requireOpenShiftForAction(*point, "начать прокат")) {
+        answer(callback, false);
+        co_return;
+    }
+    if (!isRentalPaymentChoiceValid(s.payment_status, s.payment_method)) {
+        shell->postStatus("Выберите оплату проката");
+        answer(callback, false);
+        co_return;
+    }
+
+    const std::string attemptId = generateUuidV4();
+    const std::int64_t minutes = rentalDurationMinutes(s.days, s.half_hours, s.hours, s.tariff_kind);
+    shell->appendDebugLog(rentalSubmitAttemptLine(attemptId, s, minutes));
+
+    const Instant end = s.start + std::chrono::minutes(minutes);
+    const std::vector<RentalRecord> rentals = shell->rentalsOfSelectedPoint();
+    std::vector<InventoryItemRecord> conflicts;
+    for (const InventoryItemRecord& item : s.items) {
+        if (!bikeFreeForPeriod(item, rentals, s.start, end)) conflicts.push_back(item);
+    }
+    if (!conflicts.empty()) {
+        shell->appendDebugLog(rentalSubmitBlockedLine(attemptId, conflicts));
+        std::string names;
+        for (const InventoryItemRecord& item : conflicts) names += (names.empty() ? "" : ", ") + item.name;
+        const std::string text = "Инвентарь уже занят: " + names;
+        shell->postStatus(text);
+        co_await shell->showOperationError("Прокат не создан", std::make_exception_ptr(StateError(text)));
+        answer(callback, false);
+        co_return;
+    }
+
+    auto outcome = std::make_shared<RentalCreationOutcome>();
+    const std::function<QCoro::Task<void>()> action = [shell, s, responsible, outcome] {
+        return runCreation(shell, s, responsible, outcome.get());
+    };
+    co_await shell->runExclusiveBusyAction(action, "Прокат не создан");
+
+    if (outcome->created && outcome->operationId) {
+        shell->appendDebugLog(rentalSubmitQueuedLine(attemptId, outcome->operationId));
+        shell->runOnNextBackend(*outcome->operationId);
+    } else if (outcome->created) {
+        shell->appendDebugLog(rentalSubmitQueuedLine(attemptId, std::nullopt));
+    } else {
+        shell->appendDebugLog(rentalSubmitFailedLine(attemptId));
+    }
+    answer(callback, outcome->created);
+}
+
+}  // namespace nurv
