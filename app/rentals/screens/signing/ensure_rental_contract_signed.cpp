@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/signed_intents/operations_from_signed_intents.h"
 #include "rentals/operations/store/payload_member.h"
@@ -64,9 +65,8 @@ QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningSh
 
     std::optional<std::string> cardOperation;
     if (binding && moneyKopecks(cardSum) >= 1) {
-        cardOperation = co_await kassa.payByCardThroughKassa(
-            *binding, KassaPaymentRequest{"card", "rental", rentalId, "rental", "Оплата проката картой", cardSum,
-                                          contact});
+        const KassaPaymentRequest card{"card", "rental", rentalId, "rental", "Оплата проката картой", cardSum, contact};
+        cardOperation = co_await kassa.payByCardThroughKassa(*binding, card);
         if (!cardOperation) co_return std::nullopt;
     }
     std::string operationId;

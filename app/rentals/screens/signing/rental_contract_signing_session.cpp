@@ -41,9 +41,12 @@ RentalContractSigningModel modelOfStored(const RentalContractIntent& intent) {
 }
 
 QCoro::Task<RentalContractSigningModel> loadSigning(std::shared_ptr<SharedIntent> shared) {
-    RentalContractIntent stored = shared->intent.offer
-                                      ? co_await shared->contracts->refreshRentalContract(shared->intent)
-                                      : co_await shared->contracts->prepareRentalContract(shared->intent);
+    RentalContractIntent stored;
+    if (shared->intent.offer) {
+        stored = co_await shared->contracts->refreshRentalContract(shared->intent);
+    } else {
+        stored = co_await shared->contracts->prepareRentalContract(shared->intent);
+    }
     shared->intent = stored;
     co_return modelOfStored(stored);
 }

@@ -192,10 +192,12 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
     RentalPromotionService& promotions = shell->promotionService();
     if (!s.promo_code.empty()) {
         if (s.client.local_state.rfind("pending", 0) == 0) {
-            co_await withDeadline(&shell->clock(), std::chrono::seconds(8),
-                                  shell->pushBusinessOutbox(BusinessOutboxPushLimits{}),
-                                  "Клиент ещё не отправлен на сервер: синхронизация не уложилась в 8 секунд. "
-                                  "Повторите оформление проката.");
+            const BusinessOutboxPushLimits limits;
+            const std::string timeout =
+                "Клиент ещё не отправлен на сервер: синхронизация не уложилась в 8 секунд. Повторите оформление "
+                "проката.";
+            QCoro::Task<void> push = shell->pushBusinessOutbox(limits);
+            co_await withDeadline(&shell->clock(), std::chrono::seconds(8), std::move(push), timeout);
         }
         co_await promotions.requireNoUnfinishedPromoReservation(clientId, s.promo_code, rentalId);
         const std::string reservationId = s.reservation_id && !trimText(*s.reservation_id).empty()
@@ -327,9 +329,9 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
             if (paid && !paid->empty()) {
                 kassa.showKassaOperationStatus(*paid);
             } else if (!paid && shell->viewShown()) {
-                co_await shell->showOperationError(
-                    "Прокат создан, оплата картой не прошла",
-                    std::make_exception_ptr(StateError("Примите оплату проката на терминале вручную и пробейте чек.")));
+                const std::exception_ptr manual =
+                    std::make_exception_ptr(StateError("Примите оплату проката на терминале вручную и пробейте чек."));
+                co_await shell->showOperationError("Прокат создан, оплата картой не прошла", manual);
             }
         }
     }

@@ -131,7 +131,8 @@ QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, Ren
         for (const InventoryItemRecord& item : conflicts) names += (names.empty() ? "" : ", ") + item.name;
         const std::string text = "Инвентарь уже занят: " + names;
         shell->postStatus(text);
-        co_await shell->showOperationError("Прокат не создан", std::make_exception_ptr(StateError(text)));
+        const std::exception_ptr blocked = std::make_exception_ptr(StateError(text));
+        co_await shell->showOperationError("Прокат не создан", blocked);
         answer(callback, false);
         co_return;
     }

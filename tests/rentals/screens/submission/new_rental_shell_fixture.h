@@ -51,7 +51,7 @@ public:
     std::optional<KassaBinding> findKassaBindingForPoint(const RentalPoint&) override { return binding; }
     QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding, KassaPaymentRequest request) override {
         cardPayments.push_back(request);
-        co_return cardAnswer;
+        co_return std::optional<std::string>(cardAnswer);
     }
     QCoro::Task<void> reverseCardPaymentAfterFailure(std::optional<std::string> operationId) override {
         reversals.push_back(operationId);
@@ -140,10 +140,10 @@ public:
     static QCoro::Task<RuleCentreDeviceCredentials> ruleCentreDevice() {
         co_return RuleCentreDeviceCredentials{"device-1", "device-key"};
     }
-    QCoro::Task<std::optional<EmployeeRecord>> actingEmployee() { co_return ownEmployee; }
+    QCoro::Task<std::optional<EmployeeRecord>> actingEmployee() { co_return std::optional<EmployeeRecord>(ownEmployee); }
     QCoro::Task<std::optional<Json>> odometerDialog(Json items) {
         odometerAsked.push_back(items);
-        co_return odometerAnswer;
+        co_return std::optional<Json>(odometerAnswer);
     }
 
     // --- the submission ---
@@ -184,7 +184,8 @@ public:
                                    {"state", state},
                                    {"document_sha256", kDocumentDigest},
                                    {"version", 1},
-                                   {"document", Json::object({{"text", "Договор проката"}})}});
+                                   {"document", Json::object({{"text", "Договор проката"},
+                                                              {"template_version", "rental_document_registry.v1:1"}})}});
         if (state == "signed") {
             offer["receipt"] = Json::object({{"id", "receipt-1"},
                                              {"contract_id", contractId},
@@ -295,15 +296,15 @@ public:
         std::string title, RentalPoint, std::vector<EmployeeRecord> candidates) override {
         pickerTitles.push_back(title);
         pickerCandidates = candidates;
-        co_return pickerAnswer;
+        co_return std::optional<EmployeeRecord>(pickerAnswer);
     }
     QCoro::Task<std::optional<bool>> showSignedContractOffer(SignedContractOfferContent content) override {
         offerTexts.push_back(content.text);
-        co_return signedOfferAnswer;
+        co_return std::optional<bool>(signedOfferAnswer);
     }
     QCoro::Task<std::optional<bool>> showPromoConfirmation(PromoConfirmationContent content) override {
         promoTexts.push_back(content.text);
-        co_return promoAnswer;
+        co_return std::optional<bool>(promoAnswer);
     }
     void applyNewRentalFormTail(NewRentalFormTail tail) override { tails.push_back(std::move(tail)); }
     bool isPointInUserScope(const RentalPoint&) override { return true; }
@@ -319,14 +320,14 @@ public:
     void closeSigningDialog();
 
     // --- wiring ---
-    FakeHttpServer server{&RentalSeedTest::clock};
+    FakeHttpServer server{&fakeClock()};
     std::unique_ptr<ApiClient> api;
     PartnerRouteContext partnerRoute;
     std::unique_ptr<RentalContractIntentStore> intents;
     std::unique_ptr<RentalContractClient> contracts;
     std::unique_ptr<RentalPromotionsClient> promoClient;
     std::unique_ptr<RentalPromotionService> promotions;
-    LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), RentalSeedTest::clock};
+    LegacyApiClient legacyApi{configFor("http://127.0.0.1:9", "key-1"), fakeClock()};
     std::optional<LegacyRentalInventoryCache> legacyCache;
     ScopedCategoryRegistry registry{sampleRegistry()};
     RecordingRegister kassa;

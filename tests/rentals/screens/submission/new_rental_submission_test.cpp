@@ -71,6 +71,7 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     ASSERT_TRUE(testing::spinUntil([&] { return run.done(); }));
     run.result();
     EXPECT_EQ(created, true);
+    for (const auto& [title, text] : errors) ADD_FAILURE() << title << ": " << text;
 
     EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/rental-promotions/reservations/pending",
                                                  "POST /api/rental-promotions/reservations",
@@ -96,7 +97,8 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     EXPECT_EQ(intentState(), "queued");
     EXPECT_EQ(outboxCount(), "1");
     EXPECT_EQ(out("SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations'"), kOperationId);
-    EXPECT_EQ(payloadOf("rentals", kSeedRental).at("promo_reservation_id"), kReservationId);
+    EXPECT_EQ(payloadOf("business_operations", kOperationId).at("promo_reservation_id"), kReservationId);
+    EXPECT_EQ(payloadOf("rentals", kSeedRental).at("promotion").at("reservation_id"), kReservationId);
     EXPECT_EQ(out("SELECT json_extract(payload_json,'$.price') FROM next_entity_cache WHERE "
                   "entity_type='rental_items' ORDER BY 1"),
               "480.0\n480.0");
@@ -188,7 +190,7 @@ TEST_F(NewRentalSubmissionTest, InTheLegacyGenerationEveryBikeGetsItsPendingRowA
     EXPECT_EQ(out("SELECT json_extract(payload_json, '$.inventory_id'), status, json_extract(payload_json, "
                   "'$.price'), json_extract(payload_json, '$.employee_id') FROM outbox_operations WHERE "
                   "operation_type = 'rental.create' ORDER BY 1"),
-              "17|Pending|600|7\n18|Pending|600|7");
+              "17|Pending|600.0|7\n18|Pending|600.0|7");
     EXPECT_EQ(out("SELECT id, status FROM inventory_cache ORDER BY id"), "17|rented\n18|rented");
     EXPECT_EQ(lastStatus(), "Создано прокатов: 2. Общая выдача поставлена в очередь");
     EXPECT_TRUE(logHas(" legacy=true"));
@@ -349,6 +351,10 @@ TEST_F(NewRentalSubmissionTest, APendingClientsPromotionWaitsForThePushAtMostEig
     EXPECT_EQ(created, false);
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0].second.rfind("Клиент ещё не отправлен на сервер", 0), 0U);
+    EXPECT_EQ(server.requestCount(), 0U);
+    // The push that was given up on ends later without effect.
+    fakeClock().advance(std::chrono::seconds(60));
+    testing::spinPending();
     EXPECT_EQ(server.requestCount(), 0U);
 }
 
