@@ -49,9 +49,8 @@ double cashEntriesSum(const Json& payload, const char* method) {
     return sum;
 }
 
-QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningShell* shell,
-                                                                 RentalContractIntent intent, RentalPoint point,
-                                                                 EmployeeRecord employee,
+QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningShell* shell, RentalContractIntent intent,
+                                                                 RentalPoint point, EmployeeRecord employee,
                                                                  std::optional<EmployeeShiftRecord> shift,
                                                                  bool skipRegisterPayments) {
     RentalRegisterPort& kassa = shell->registerPort();

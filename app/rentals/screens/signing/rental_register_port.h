@@ -23,7 +23,7 @@ struct KassaPaymentRequest {
     std::string subjectId;
     std::string subjectKind;
     std::string title;
-    double amount = 0;  // roubles
+    double amount = 0;                   // roubles
     std::optional<std::string> contact;  // the receipt contact (phone)
 };
 

@@ -14,9 +14,9 @@
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
+#include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/signing/rental_contract_signing_session.h"
 #include "rentals/screens/signing/rental_register_port.h"
-#include "rentals/operations/store/business_operation_store.h"
 #include "session/records/login_record.h"
 
 #include <QCoroTask>

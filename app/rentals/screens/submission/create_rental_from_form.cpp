@@ -16,8 +16,8 @@
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_money.h"
-#include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "rentals/operations/store/payload_member.h"
+#include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "session/records/role_words.h"
 
 #include <cstdio>
@@ -57,8 +57,7 @@ QCoro::Task<void> finishFormTail(NewRentalShell* shell, RentalSubmission s, Comm
     NewRentalFormTail tail;
     tail.client = s.client;
     tail.durationText = rentalDurationFieldText(v.hours, v.halfHour);
-    tail.priceText =
-        formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card));
+    tail.priceText = formatAmountTrimmed(rentalItemsTotal(&s.client, v.minutes, s.items, s.tariff_kind, s.club_card));
     tail.clearPaymentMethod = true;
     shell->applyNewRentalFormTail(std::move(tail));
     selectPointAfterRental(*shell, s.point);
@@ -155,8 +154,8 @@ QCoro::Task<void> reverseTakenCard(NewRentalShell* shell, std::optional<std::str
     if (cardOperation) co_await shell->registerPort().reverseCardPaymentAfterFailure(cardOperation);
 }
 
-QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
-                                   std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
+QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, std::optional<EmployeeRecord> responsible,
+                                   RentalCreationOutcome* outcome) {
     const CommonValues v = commonValues(s);
     const RentalResponsibleResolution resolution =
         co_await resolveRentalResponsible(shell->responsibleContext(), "создать прокат", s.point, responsible);
@@ -200,9 +199,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
             co_await withDeadline(&shell->clock(), std::chrono::seconds(8), std::move(push), timeout);
         }
         co_await promotions.requireNoUnfinishedPromoReservation(clientId, s.promo_code, rentalId);
-        const std::string reservationId = s.reservation_id && !trimText(*s.reservation_id).empty()
-                                              ? trimText(*s.reservation_id)
-                                              : generateUuidV4();
+        const std::string reservationId =
+            s.reservation_id && !trimText(*s.reservation_id).empty() ? trimText(*s.reservation_id) : generateUuidV4();
         std::vector<PromoReservationItem> items;
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const std::string bikeId = serverIdOf(s.items[i]);
@@ -244,8 +242,8 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
-    const KassaPaymentRequest cardRequest{"card", "rental", rentalId, "rental", "Оплата проката картой", plan.amount,
-                                          contact};
+    const KassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
+                                          plan.amount, contact};
     const bool cardPlanned = binding && plan.method == std::string("card") && moneyKopecks(plan.amount) >= 1;
     const bool signatureRequired = requiresSignatureForItems(shell->contractRules(), s.items);
 
@@ -320,9 +318,9 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s,
         if (!cardOperation->empty()) kassa.showKassaOperationStatus(*cardOperation);
     } else if (!storedThroughSigning) {
         if (!cardPlanned) {
-            const std::optional<std::string> receipt = kassa.buildKassaCashPayment(
-                binding, KassaPaymentRequest{plan.method.value_or(std::string()), "rental", rentalId, "rental", "",
-                                             plan.amount, contact});
+            const std::optional<std::string> receipt =
+                kassa.buildKassaCashPayment(binding, KassaPaymentRequest{plan.method.value_or(std::string()), "rental",
+                                                                         rentalId, "rental", "", plan.amount, contact});
             if (receipt) kassa.showKassaOperationStatus(*receipt);
         } else {
             const std::optional<std::string> paid = co_await kassa.payByCardThroughKassa(*binding, cardRequest);

@@ -59,8 +59,7 @@ public:
     virtual void appendDebugLog(const std::string& line) = 0;
     // The shell's exclusive busy action: nothing runs while busy; a failure
     // is reported under the title and not raised.
-    virtual QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
-                                                     std::string title) = 0;
+    virtual QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) = 0;
     virtual QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) = 0;
     virtual QCoro::Task<void> reloadWorkspaceData() = 0;
     // Starts, without waiting, an immediate push of queued operations in the

@@ -70,8 +70,7 @@ RentalPaymentPlan planRentalPayment(const std::optional<std::string>& previousMe
     const double t = roundMoney2(total);
     const double a = roundMoney2(accepted);
     if (a > t + kMoneyTolerance) {
-        throw StateError(
-            "Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
+        throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
     }
     const std::string previous = trimText(previousMethod.value_or(std::string()));
     if (paid) {
@@ -122,17 +121,16 @@ std::string rentalSubmitAttemptLine(const std::string& attemptId, const RentalSu
     const std::string point =
         submission.point ? trimText(submission.point->external_id.value_or(std::string())) : std::string();
     return "rental_submit:attempt attempt_id=" + attemptId +
-           " client_id=" + trimText(submission.client.local_client_id.value_or(std::string())) +
-           " point_id=" + point + " bike_ids=" + joinServerIds(submission.items) +
-           " start_at=" + submission.start.toUtc().toIso8601() + " duration_minutes=" + std::to_string(minutes) +
-           " payment_method=" + trimText(submission.payment_method) +
+           " client_id=" + trimText(submission.client.local_client_id.value_or(std::string())) + " point_id=" + point +
+           " bike_ids=" + joinServerIds(submission.items) + " start_at=" + submission.start.toUtc().toIso8601() +
+           " duration_minutes=" + std::to_string(minutes) + " payment_method=" + trimText(submission.payment_method) +
            " payment_status=" + trimText(submission.payment_status) +
            " club_card=" + (submission.club_card ? "true" : "false");
 }
 
 std::string rentalSubmitBlockedLine(const std::string& attemptId, const std::vector<InventoryItemRecord>& conflicts) {
-    return "rental_submit:blocked attempt_id=" + attemptId + " reason=inventory_conflict bike_ids=" +
-           joinServerIds(conflicts);
+    return "rental_submit:blocked attempt_id=" + attemptId +
+           " reason=inventory_conflict bike_ids=" + joinServerIds(conflicts);
 }
 
 std::string rentalSubmitQueuedLine(const std::string& attemptId, const std::optional<std::string>& operationId) {

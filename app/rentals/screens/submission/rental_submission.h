@@ -8,8 +8,8 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
-#include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
+#include "rentals/operations/inputs/rental_operation_inputs.h"
 
 #include <cstdint>
 #include <optional>

@@ -63,8 +63,7 @@ QCoro::Task<std::optional<EmployeeRecord>> pickResponsibleEmployee(NewRentalShel
                                                                    std::string title, bool onlyPointWorkers) {
     std::vector<EmployeeRecord> candidates =
         responsibleEmployeeCandidates(shell->loadedEmployees(), point, onlyPointWorkers);
-    co_return co_await shell->showResponsibleEmployeePicker(std::move(title), std::move(point),
-                                                            std::move(candidates));
+    co_return co_await shell->showResponsibleEmployeePicker(std::move(title), std::move(point), std::move(candidates));
 }
 
 QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, RentalSubmitCallback callback) {
@@ -87,8 +86,8 @@ QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, Ren
         responsible = own;
     }
     const std::optional<RentalPoint> point = s.point;
-    if (administrator && (!responsible || !point || !employeeWorksAtPoint(&*responsible, &*point) ||
-                          !hasServerId(*responsible))) {
+    if (administrator &&
+        (!responsible || !point || !employeeWorksAtPoint(&*responsible, &*point) || !hasServerId(*responsible))) {
         if (!point) {
             shell->postStatus("Выберите точку для проката.");
             answer(callback, false);

@@ -140,7 +140,9 @@ public:
     static QCoro::Task<RuleCentreDeviceCredentials> ruleCentreDevice() {
         co_return RuleCentreDeviceCredentials{"device-1", "device-key"};
     }
-    QCoro::Task<std::optional<EmployeeRecord>> actingEmployee() { co_return std::optional<EmployeeRecord>(ownEmployee); }
+    QCoro::Task<std::optional<EmployeeRecord>> actingEmployee() {
+        co_return std::optional<EmployeeRecord>(ownEmployee);
+    }
     QCoro::Task<std::optional<Json>> odometerDialog(Json items) {
         odometerAsked.push_back(items);
         co_return std::optional<Json>(odometerAnswer);
@@ -179,13 +181,14 @@ public:
 
     // --- fake server answers ---
     static Json contractOffer(const std::string& state, const std::string& contractId = kContractId) {
-        Json offer = Json::object({{"contract_id", contractId},
-                                   {"rental_id", kSeedRental},
-                                   {"state", state},
-                                   {"document_sha256", kDocumentDigest},
-                                   {"version", 1},
-                                   {"document", Json::object({{"text", "Договор проката"},
-                                                              {"template_version", "rental_document_registry.v1:1"}})}});
+        Json offer = Json::object(
+            {{"contract_id", contractId},
+             {"rental_id", kSeedRental},
+             {"state", state},
+             {"document_sha256", kDocumentDigest},
+             {"version", 1},
+             {"document",
+              Json::object({{"text", "Договор проката"}, {"template_version", "rental_document_registry.v1:1"}})}});
         if (state == "signed") {
             offer["receipt"] = Json::object({{"id", "receipt-1"},
                                              {"contract_id", contractId},
@@ -230,7 +233,8 @@ public:
                      [reads, signAfterReads, contractId](const RecordedRequest&) {
                          ++*reads;
                          return FakeResponse::json(
-                             200, contractOffer(*reads >= signAfterReads ? "signed" : "awaiting_signature", contractId));
+                             200,
+                             contractOffer(*reads >= signAfterReads ? "signed" : "awaiting_signature", contractId));
                      });
     }
     std::size_t requestsTo(const std::string& path) { return server.requestCount(path); }

@@ -73,10 +73,10 @@ TEST_F(NewRentalSubmissionTest, APromotionAndASignatureCategoryGoThroughReserveS
     EXPECT_EQ(created, true);
     for (const auto& [title, text] : errors) ADD_FAILURE() << title << ": " << text;
 
-    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/rental-promotions/reservations/pending",
-                                                 "POST /api/rental-promotions/reservations",
-                                                 "POST /api/rental-contracts/category-prepare",
-                                                 "GET " + contractPath, "GET " + contractPath}));
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{
+                  "GET /api/rental-promotions/reservations/pending", "POST /api/rental-promotions/reservations",
+                  "POST /api/rental-contracts/category-prepare", "GET " + contractPath, "GET " + contractPath}));
     const Json reservation = server.requests()[1].json();
     EXPECT_EQ(reservation.at("id"), kReservationId);
     EXPECT_EQ(reservation.at("items").at(0).at("item_id"), deriveRentalItemId(kSeedRental, kSeedBikeA));
@@ -223,8 +223,8 @@ TEST_F(NewRentalSubmissionTest, RefusalsBeforeTheCreationWriteNothing) {
          "Сотрудник аккаунта не относится к выбранной точке. Прокат не создан.", false},
         {"administrator without point", [](auto&, RentalSubmission& s) { s.point.reset(); },
          "Выберите точку для проката.", false},
-        {"payment method not cash, card or transfer",
-         [](auto&, RentalSubmission& s) { s.payment_method = "bonus"; }, "Выберите оплату проката", false},
+        {"payment method not cash, card or transfer", [](auto&, RentalSubmission& s) { s.payment_method = "bonus"; },
+         "Выберите оплату проката", false},
         {"bike rented meanwhile",
          [](NewRentalSubmissionTest& t, RentalSubmission&) {
              RentalRecord taken;
@@ -253,8 +253,9 @@ TEST_F(NewRentalSubmissionTest, RefusalsBeforeTheCreationWriteNothing) {
     }
     EXPECT_TRUE(logHas(std::string("rental_submit:blocked attempt_id=")));
     EXPECT_TRUE(logHas(std::string(" reason=inventory_conflict bike_ids=") + kSeedBikeA));
-    EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>>{
-                          {"Прокат не создан", "Инвентарь уже занят: Велосипед A"}}));
+    EXPECT_EQ(
+        errors,
+        (std::vector<std::pair<std::string, std::string>>{{"Прокат не создан", "Инвентарь уже занят: Велосипед A"}}));
 
     // A closed shift shows its own message and stops.
     statuses.clear();
@@ -320,9 +321,8 @@ TEST_F(NewRentalSubmissionTest, DismissedOdometerAndDeclinedPromotionStopWithout
     odometerAnswer.reset();
     EXPECT_EQ(submitAndWait(s), false);
     ASSERT_EQ(odometerAsked.size(), 1U);
-    EXPECT_EQ(odometerAsked[0],
-              Json::array({Json::object(
-                  {{"item_id", deriveRentalItemId(kSeedRental, kSeedBikeA)}, {"label", "Велосипед A · № 12"}})}));
+    EXPECT_EQ(odometerAsked[0], Json::array({Json::object({{"item_id", deriveRentalItemId(kSeedRental, kSeedBikeA)},
+                                                           {"label", "Велосипед A · № 12"}})}));
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(server.requestCount(), 0U);
     expectNoRental();
@@ -402,7 +402,8 @@ TEST_F(NewRentalSubmissionTest, AContractTheClientSignedEarlierIsOfferedAndUsed)
     statuses.clear();
     EXPECT_EQ(submitAndWait(s), true);
     ASSERT_EQ(offerTexts.size(), 1U);
-    EXPECT_NE(offerTexts[0].find("Договор подписан (01.01 13:01 · 1\u00a0200\u00a0₽)"), std::string::npos);
+    EXPECT_NE(offerTexts[0].find("Договор подписан (01.01 13:01 · 1\u00a0200\u00a0₽)"),
+              std::string::npos);
     EXPECT_EQ(lastStatus(), "Прокат оформлен по подписанному договору и ожидает синхронизации.");
     EXPECT_EQ(intentState(), "queued");
     EXPECT_EQ(pushedOperations, std::vector<std::string>{kOperationId});

@@ -36,7 +36,9 @@ protected:
         session->open();
         settle();
     }
-    void settle() { ASSERT_TRUE(testing::spinUntil([&] { return !session->running(); })); }
+    void settle() {
+        ASSERT_TRUE(testing::spinUntil([&] { return !session->running(); }));
+    }
     void tick() {
         fakeClock().advance(std::chrono::seconds(2));
         settle();

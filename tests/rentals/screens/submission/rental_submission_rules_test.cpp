@@ -21,7 +21,8 @@ namespace {
 
 TEST(RentalSubmissionRulesTest, ItemIdsAreVersionFiveShapedAndStablePerRentalAndBike) {
     const std::string id = deriveRentalItemId("rental-1", "bike-1");
-    EXPECT_TRUE(std::regex_match(id, std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")))
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")))
         << id;
     EXPECT_EQ(id, deriveRentalItemId("rental-1", "bike-1"));
     EXPECT_NE(id, deriveRentalItemId("rental-1", "bike-2"));
@@ -127,7 +128,8 @@ TEST(RentalSubmissionRulesTest, TheSignedContractOfferNamesTimeAndAmount) {
     const SignedContractOfferContent content = signedContractOfferContent(intent);
     EXPECT_EQ(content.title, "Клиент уже подписал договор");
     // Moscow time, the test main's zone.
-    EXPECT_EQ(content.text.substr(0, content.text.find(',')), "Договор подписан (05.07 09:30 · 1\u00a0500\u00a0₽)");
+    EXPECT_EQ(content.text.substr(0, content.text.find(',')),
+              "Договор подписан (05.07 09:30 · 1\u00a0500\u00a0₽)");
     EXPECT_EQ(content.useSignedLabel, "Оформить по подписанному");
     EXPECT_EQ(content.newContractLabel, "Новый договор");
     intent.payload = Json::object();
