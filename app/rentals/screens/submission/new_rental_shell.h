@@ -14,6 +14,7 @@
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/screens/signing/rental_signing_shell.h"
+#include "rentals/screens/submission/rental_submission.h"
 
 #include <QCoroTask>
 
@@ -52,6 +53,31 @@ struct NewRentalFormTail {
     bool clearPaymentMethod = false;
 };
 
+// A slot picked on the rental schedule board.
+struct RentalScheduleSlot {
+    InventoryItemRecord bike;
+    Instant start;
+    std::int64_t minutes = 0;
+};
+
+// What the new-rental form receives when it opens; the shell adds its
+// workflow settings, clients, photos and the club card callbacks.
+struct NewRentalFormOpening {
+    std::optional<RentalPoint> point;
+    std::optional<std::int64_t> preselectedPointId;
+    std::optional<InventoryItemRecord> preselectedItem;
+    std::int64_t hours = 1;
+    std::optional<Instant> slotStart;
+    std::optional<std::int64_t> slotMinutes;
+    // Administrators: every loaded employee; others: their own record.
+    std::vector<EmployeeRecord> responsibleChoices;
+    std::optional<EmployeeRecord> preselectedResponsible;
+    bool administrator = false;
+    bool busy = false;
+    // The form's submit: runs the submission, answers the created flag.
+    std::function<QCoro::Task<bool>(RentalSubmission)> submit;
+};
+
 class NewRentalShell : public RentalSigningShell {
 public:
     virtual BackendKind backendKind() = 0;
@@ -72,7 +98,7 @@ public:
     virtual std::optional<EmployeeRecord> findEmployeeForCurrentUser() = 0;
     virtual std::optional<EmployeeRecord> findEmployeeById(std::int64_t id) = 0;
     // Shows the shift check's own message when it answers false.
-    virtual QCoro::Task<bool> requireOpenShiftForAction(RentalPoint point, std::string action) = 0;
+    virtual QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) = 0;
     // The rentals the workspace has loaded for its selected point.
     virtual std::vector<RentalRecord> rentalsOfSelectedPoint() = 0;
     virtual const RentalResponsibleContext* responsibleContext() = 0;
@@ -93,6 +119,20 @@ public:
     // "workspace.point.external_id" view preference.
     virtual void rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) = 0;
     virtual void raisePointChangeCounter() = 0;
+
+    // Opening the form: the section check (shows its own message), the
+    // protected editor mark that holds a deferred update prompt back, the
+    // points, the duration field, and the form as a dialog a tap outside
+    // does not close (none when it closes without a submission value).
+    virtual bool isSectionTemporarilyUnavailable(const std::string& title) = 0;
+    virtual void openProtectedEditor() = 0;
+    virtual void releaseProtectedEditor() = 0;
+    virtual std::optional<RentalPoint> selectedWorkspacePoint() = 0;
+    virtual std::vector<RentalPoint> pointsInUserScope() = 0;
+    virtual std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) = 0;
+    virtual std::string durationFieldText() = 0;
+    virtual bool isBusy() = 0;
+    virtual QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) = 0;
 
     // The legacy generation's stores.
     virtual LegacyRentalInventoryCache& legacyRentalCache() = 0;

@@ -25,12 +25,98 @@ void answer(const RentalSubmitCallback& callback, bool created) {
     if (callback) callback(created);
 }
 
+QCoro::Task<bool> submitFromForm(NewRentalShell* shell, RentalSubmission submission) {
+    auto created = std::make_shared<bool>(false);
+    const RentalSubmitCallback answer = [created](bool value) { *created = value; };
+    co_await submitNewRental(shell, std::move(submission), answer);
+    const bool result = *created;
+    co_return result;
+}
+
+// Marks the protected editor open for the guard's life.
+class ProtectedEditorMark {
+public:
+    explicit ProtectedEditorMark(NewRentalShell* shell) : shell_(shell) { shell_->openProtectedEditor(); }
+    ~ProtectedEditorMark() { shell_->releaseProtectedEditor(); }
+    ProtectedEditorMark(const ProtectedEditorMark&) = delete;
+    ProtectedEditorMark& operator=(const ProtectedEditorMark&) = delete;
+
+private:
+    NewRentalShell* shell_;
+};
+
+std::optional<RentalPoint> startingPoint(NewRentalShell& shell, const std::optional<RentalScheduleSlot>& slot) {
+    if (slot) {
+        for (const RentalPoint& point : shell.loadedPoints()) {
+            if (!sameNormalisedName(point.name, slot->bike.point_name)) continue;
+            if (std::optional<RentalPoint> accessible = shell.findAccessiblePointMatching(point)) return accessible;
+            break;
+        }
+    }
+    if (std::optional<RentalPoint> selected = shell.selectedWorkspacePoint()) {
+        if (shell.isPointInUserScope(*selected)) return selected;
+    }
+    const std::vector<RentalPoint> scope = shell.pointsInUserScope();
+    if (!scope.empty()) return scope.front();
+    return std::nullopt;
+}
+
 QCoro::Task<void> runCreation(NewRentalShell* shell, RentalSubmission submission,
                               std::optional<EmployeeRecord> responsible, RentalCreationOutcome* outcome) {
     co_await createRentalFromForm(shell, std::move(submission), std::move(responsible), outcome);
 }
 
 }  // namespace
+
+std::int64_t newRentalFormHours(const std::optional<std::int64_t>& slotMinutes, const std::string& durationField) {
+    if (slotMinutes) return std::clamp<std::int64_t>((*slotMinutes + 59) / 60, 1, 24);
+    const std::string text = trimText(durationField);
+    if (text.empty() || text.size() > 9) return 1;
+    std::size_t start = text.front() == '-' || text.front() == '+' ? 1 : 0;
+    if (start == text.size()) return 1;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 1;
+    }
+    return std::stoll(text);
+}
+
+QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalScheduleSlot> slot,
+                                 std::optional<std::int64_t> preselectedPointId) {
+    if (shell->isSectionTemporarilyUnavailable("Прокат недоступен")) co_return;
+    ProtectedEditorMark editor(shell);
+    const std::optional<RentalPoint> point = startingPoint(*shell, slot);
+    const std::int64_t hours =
+        newRentalFormHours(slot ? std::optional(slot->minutes) : std::nullopt, shell->durationFieldText());
+    const std::optional<EmployeeRecord> own = shell->findEmployeeForCurrentUser();
+    const bool administrator = isAdministratorLogin(shell->loginRecord());
+    if (!administrator && !own) {
+        shell->postStatus("Аккаунт не привязан к сотруднику. Обратитесь к администратору.");
+        co_return;
+    }
+    const bool shiftOpen = co_await shell->requireOpenShiftForAction(point, "начать прокат");
+    if (!shiftOpen || !shell->viewShown()) co_return;
+
+    NewRentalFormOpening opening;
+    opening.point = point;
+    opening.preselectedPointId = preselectedPointId;
+    opening.hours = hours;
+    if (slot) {
+        opening.preselectedItem = slot->bike;
+        opening.slotStart = slot->start;
+        opening.slotMinutes = slot->minutes;
+    }
+    if (administrator) {
+        opening.responsibleChoices = shell->loadedEmployees();
+    } else if (own) {
+        opening.responsibleChoices = {*own};
+    }
+    if (own && point && employeeWorksAtPoint(&*own, &*point)) opening.preselectedResponsible = own;
+    opening.administrator = administrator;
+    opening.busy = shell->isBusy();
+    opening.submit = [shell](RentalSubmission submission) { return submitFromForm(shell, std::move(submission)); };
+    const std::optional<RentalSubmission> closedWith = co_await shell->openNewRentalForm(std::move(opening));
+    if (closedWith && shell->viewShown()) co_await submitNewRental(shell, *closedWith);
+}
 
 bool employeeMatchesPoint(const EmployeeRecord& employee, const RentalPoint& point) {
     if (!employee.point_ids.empty()) {
@@ -104,7 +190,8 @@ QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission s, Ren
         answer(callback, false);
         co_return;
     }
-    if (!co_await shell->requireOpenShiftForAction(*point, "начать прокат")) {
+    const bool shiftOpen = co_await shell->requireOpenShiftForAction(point, "начать прокат");
+    if (!shiftOpen) {
         answer(callback, false);
         co_return;
     }

@@ -22,6 +22,14 @@ using RentalSubmitCallback = std::function<void(bool created)>;
 QCoro::Task<void> submitNewRental(NewRentalShell* shell, RentalSubmission submission,
                                   RentalSubmitCallback callback = {});
 
+// Checks that renting may start and opens the form; its submit runs
+// submitNewRental.
+QCoro::Task<void> startNewRental(NewRentalShell* shell, std::optional<RentalScheduleSlot> slot = std::nullopt,
+                                 std::optional<std::int64_t> preselectedPointId = std::nullopt);
+// The form's hours: a slot's minutes rounded up to hours within 1..24;
+// without a slot the whole number in the duration field as it stands, or 1.
+std::int64_t newRentalFormHours(const std::optional<std::int64_t>& slotMinutes, const std::string& durationField);
+
 // A point id list holds the point's id, else its external id is in the
 // external id list; a single point by its id, else by the normalised name.
 bool employeeMatchesPoint(const EmployeeRecord& employee, const RentalPoint& point);

@@ -289,7 +289,7 @@ public:
             if (e.id == id) return e;
         return std::nullopt;
     }
-    QCoro::Task<bool> requireOpenShiftForAction(RentalPoint, std::string action) override {
+    QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint>, std::string action) override {
         shiftChecks.push_back(action);
         co_return shiftOpen;
     }
@@ -316,6 +316,15 @@ public:
         rememberedPoints.push_back(p.name + "|" + externalId);
     }
     void raisePointChangeCounter() override { ++pointChanges; }
+    bool isSectionTemporarilyUnavailable(const std::string&) override { return sectionUnavailable; }
+    void openProtectedEditor() override { ++editorsOpen; }
+    void releaseProtectedEditor() override { --editorsOpen; }
+    std::optional<RentalPoint> selectedWorkspacePoint() override { return selectedPoint; }
+    std::vector<RentalPoint> pointsInUserScope() override { return points; }
+    std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& p) override { return p; }
+    std::string durationFieldText() override { return durationField; }
+    bool isBusy() override { return busy; }
+    QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
     LegacyRentalInventoryCache& legacyRentalCache() override { return *legacyCache; }
     MainDatabase& mainDatabase() override { return *database; }
     std::string legacyDeviceId() override { return "device-legacy-1"; }
@@ -352,6 +361,16 @@ public:
     bool busy = false;
     bool shiftOpen = true;
     bool pushHangs = false;
+    bool sectionUnavailable = false;
+    std::optional<RentalPoint> selectedPoint;
+    std::string durationField = "1";
+    // The form double: submits this through its callback, or closes with it.
+    std::optional<RentalSubmission> formSubmits;
+    std::optional<RentalSubmission> formClosesWith;
+    std::vector<NewRentalFormOpening> openedForms;
+    std::vector<bool> formAnswers;
+    int editorsOpen = 0;
+    int editorsOpenWhileForm = 0;
     // The signing dialog double: continues as soon as the contract is
     // confirmed, or closes after its first answer.
     bool closeSigningAfterFirstAnswer = false;

@@ -445,5 +445,63 @@ TEST_F(NewRentalSubmissionTest, TheSigningStepRefusesOtherUsersAndUnconfirmedSig
     EXPECT_EQ(outboxCount(), "1");
 }
 
+TEST(NewRentalFormHoursTest, FromASlotOrTheDurationField) {
+    const struct {
+        std::optional<std::int64_t> slotMinutes;
+        const char* field;
+        std::int64_t hours;
+    } cases[] = {{10, "", 1},
+                 {1500, "", 24},
+                 {61, "", 2},
+                 {120, "7", 2},
+                 {std::nullopt, "1.5", 1},
+                 {std::nullopt, " 30 ", 30},
+                 {std::nullopt, "0", 0},
+                 {std::nullopt, "abc", 1},
+                 {std::nullopt, "", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(newRentalFormHours(c.slotMinutes, c.field), c.hours);
+    }
+}
+
+TEST_F(NewRentalSubmissionTest, StartingOpensTheFormWhoseSubmitCreatesTheRental) {
+    RentalScheduleSlot slot{bike(kSeedBikeA, "Велосипед A", 1), *Instant::parseIso8601("2026-01-01T10:00:00Z"), 61};
+    RentalSubmission s = submission();
+    s.payment_status = "unpaid";
+    formSubmits = s;
+    testing::runTask(startNewRental(this, slot, 5));
+    ASSERT_EQ(openedForms.size(), 1U);
+    const NewRentalFormOpening& form = openedForms[0];
+    EXPECT_EQ(form.hours, 2);
+    EXPECT_EQ(form.point->name, "Набережная");
+    EXPECT_EQ(form.preselectedPointId, 5);
+    EXPECT_EQ(form.preselectedItem->local_ref, kSeedBikeA);
+    EXPECT_EQ(form.slotMinutes, 61);
+    EXPECT_EQ(form.preselectedResponsible->id, employee.id);
+    EXPECT_TRUE(form.administrator);
+    EXPECT_EQ(formAnswers, std::vector<bool>{true});
+    EXPECT_EQ(count("entity_type='rentals'"), "1");
+    EXPECT_EQ(editorsOpenWhileForm, 1);
+    EXPECT_EQ(editorsOpen, 0);
+
+    // A value the form closes with is submitted too; a cashier without an
+    // employee record never sees the form.
+    formSubmits.reset();
+    RentalSubmission again = submission();
+    again.items.clear();
+    formClosesWith = again;
+    testing::runTask(startNewRental(this));
+    EXPECT_EQ(openedForms.size(), 2U);
+    EXPECT_EQ(openedForms[1].hours, 1);
+    EXPECT_EQ(lastStatus(), "Сначала выберите свободный инвентарь");
+    login->role = "cashier";
+    ownEmployee.reset();
+    testing::runTask(startNewRental(this));
+    EXPECT_EQ(openedForms.size(), 2U);
+    EXPECT_EQ(lastStatus(), "Аккаунт не привязан к сотруднику. Обратитесь к администратору.");
+    EXPECT_EQ(editorsOpen, 0);
+}
+
 }  // namespace
 }  // namespace nurv
