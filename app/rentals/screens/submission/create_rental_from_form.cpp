@@ -20,6 +20,8 @@
 #include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "session/records/role_words.h"
 
+#include <QDateTime>
+
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -27,12 +29,6 @@
 namespace nurv {
 
 namespace {
-
-std::string twoDigits(int value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
 
 std::string serverIdOf(const InventoryItemRecord& item) { return trimText(item.local_ref.value_or(std::string())); }
 
@@ -353,8 +349,7 @@ SignedContractOfferContent signedContractOfferContent(const RentalContractIntent
     if (!time) time = intent.occurred_at;
     std::string summary;
     if (time) {
-        const CalendarFields f = time->toLocal().fields();
-        summary = twoDigits(f.day) + "." + twoDigits(f.month) + " " + twoDigits(f.hour) + ":" + twoDigits(f.minute);
+        summary = toStdString(time->toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM HH:mm")));
     }
     if (const std::optional<double> amount = contractIntentTotalAmount(intent)) {
         if (!summary.empty()) summary += " · ";
