@@ -5,6 +5,9 @@
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_values.h"
 
+#include <array>
+#include <functional>
+
 namespace nurv {
 
 namespace {
@@ -45,7 +48,22 @@ bool readPayloadFlag(const Json& value) {
     return isOneOf(normalizedKey(valueTextForm(value)), {"1", "true", "yes"});
 }
 
-std::int64_t entityNumber(std::string_view entityId) { return stablePositiveHash31(entityId); }
+std::int64_t entityNumber(std::string_view entityId) {
+    // The numbers of one list repeat (a rental's items, its client, bike and
+    // employee): a small cache per thread, keyed by the whole text, saves
+    // most of the SHA-256 digests and never changes a number.
+    struct Slot {
+        std::string id;
+        std::int64_t number = -1;
+    };
+    constexpr std::size_t kSlots = 1024;
+    thread_local std::array<Slot, kSlots> recent;
+    Slot& slot = recent[std::hash<std::string_view>{}(entityId) & (kSlots - 1)];
+    if (slot.number >= 0 && slot.id == entityId) return slot.number;
+    slot.number = stablePositiveHash31(entityId);
+    slot.id.assign(entityId);
+    return slot.number;
+}
 
 std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
     const std::string text = trimText(coerceRowText(value));
