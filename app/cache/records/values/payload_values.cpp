@@ -56,7 +56,7 @@ std::int64_t entityNumber(std::string_view entityId) {
         std::string id;
         std::int64_t number = -1;
     };
-    constexpr std::size_t kSlots = 1024;
+    constexpr std::size_t kSlots = 4096;
     thread_local std::array<Slot, kSlots> recent;
     Slot& slot = recent[std::hash<std::string_view>{}(entityId) & (kSlots - 1)];
     if (slot.number >= 0 && slot.id == entityId) return slot.number;
