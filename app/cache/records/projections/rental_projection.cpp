@@ -47,12 +47,12 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
                                  double price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel) {
     RentalRecord r;
-    r.id = entityNumber(rental.entity_id);
+    r.id = referencedEntityNumber(rental.entity_id);
     r.group_id = rental.entity_id;
     if (item != nullptr) r.local_rental_item_id = item->entity_id;
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
-    if (!clientId.empty()) r.client_id = entityNumber(clientId);
+    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
     if (const ClientRecord* client = findInMap(clients, clientId)) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;
@@ -61,7 +61,7 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
     const InventoryItemRecord* bike = nullptr;
     if (!bikeId.empty()) {
-        r.inventory_id = entityNumber(bikeId);
+        r.inventory_id = referencedEntityNumber(bikeId);
         r.local_inventory_id = bikeId;
         bike = findInMap(bikes, bikeId);
     }

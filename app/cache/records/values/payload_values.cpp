@@ -48,19 +48,20 @@ bool readPayloadFlag(const Json& value) {
     return isOneOf(normalizedKey(valueTextForm(value)), {"1", "true", "yes"});
 }
 
-std::int64_t entityNumber(std::string_view entityId) {
-    // The numbers of one list repeat (a rental's items, its client, bike and
-    // employee): a small cache per thread, keyed by the whole text, saves
-    // most of the SHA-256 digests and never changes a number.
+std::int64_t entityNumber(std::string_view entityId) { return stablePositiveHash31(entityId); }
+
+std::int64_t referencedEntityNumber(std::string_view entityId) {
+    // A small cache per thread, keyed by the whole text: the references of
+    // one list repeat (a rental's items, its client, bike and employee).
     struct Slot {
         std::string id;
         std::int64_t number = -1;
     };
-    constexpr std::size_t kSlots = 4096;
+    constexpr std::size_t kSlots = 2048;
     thread_local std::array<Slot, kSlots> recent;
     Slot& slot = recent[std::hash<std::string_view>{}(entityId) & (kSlots - 1)];
     if (slot.number >= 0 && slot.id == entityId) return slot.number;
-    slot.number = stablePositiveHash31(entityId);
+    slot.number = entityNumber(entityId);
     slot.id.assign(entityId);
     return slot.number;
 }
@@ -68,7 +69,7 @@ std::int64_t entityNumber(std::string_view entityId) {
 std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
     const std::string text = trimText(coerceRowText(value));
     if (text.empty()) return std::nullopt;
-    return entityNumber(text);
+    return referencedEntityNumber(text);
 }
 
 bool isDeletedRow(const CachedEntityRecord& row) {
