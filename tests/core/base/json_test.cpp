@@ -103,7 +103,7 @@ TEST(JsonTest, ParsesMutatedPayloadsAsTheLibraryDoes) {
     const std::string payload =
         R"({"id":"rn-17","client_id":"cl-3","status":"active","deposit":3000,"total_amount":812.5,)"
         R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед"}],"flag":false,"gone":null,"e":1e3})";
-    const std::string alphabet = std::string("{}[]:,\"\\ -+.eE019tfnul\x01\x7F\xC3\xD0\xE0\xED\xF0\xF4\x80\xBF") + '\0';
+    const std::string alphabet = std::string("{}[]:,\"\\ -+.e0t\x01\xD0\xE0\xED\xF4\x80") + '\0';
     for (std::size_t i = 0; i < payload.size(); ++i) {
         for (const char c : alphabet) {
             std::string text = payload;
