@@ -280,7 +280,11 @@ std::size_t EntityCacheStore::countEntityCacheRows(std::string_view entityType, 
     const std::shared_ptr<SqliteDatabase> db = openPrepared();
     const std::vector<std::string> names = entityTypeWithAliases(entityType);
     if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
-    const EntityRowFilter filter = entityRowFilter(names, query);
+    // Deleted rows counted too: without the operation test the count reads
+    // the type's index alone instead of every row of the type.
+    EntityCacheQuery bound = query;
+    bound.includeDeleted = true;
+    const EntityRowFilter filter = entityRowFilter(names, bound);
     const std::optional<Json> row =
         db->queryOne("SELECT count(*) AS n FROM next_entity_cache WHERE " + filter.where, filter.params);
     return row ? static_cast<std::size_t>(toIntLenient(row->value("n", Json()), 0)) : 0;

@@ -93,7 +93,8 @@ public:
     void forEachEntityCacheRow(std::string_view entityType, const EntityCacheQuery& query,
                                const std::function<void(CachedEntityRecord&&)>& onRow);
     // How many rows that read would give at most (both names of a cash type
-    // counted): room to reserve before a list is built from them.
+    // and deleted rows counted): room to reserve before a list is built from
+    // them.
     std::size_t countEntityCacheRows(std::string_view entityType, const EntityCacheQuery& query = {});
 
     // One newest-first slice of the live rows of an entity type (both names

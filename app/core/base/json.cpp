@@ -2,6 +2,9 @@
 
 #include "core/base/value_text_form.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace nurv {
 
 const Json* findMember(const Json& value, std::string_view key) {
@@ -44,7 +47,231 @@ std::optional<std::string> memberText(const Json& value, std::string_view key) {
     return valueTextForm(*member);
 }
 
+namespace {
+
+// A reader of the plain JSON that the cache stores (no escapes, no duplicate
+// keys, numbers that fit), several times faster than the library's lexer,
+// which copies every character into a token buffer. It gives up on anything
+// else, and the library then parses the whole text, so every text reads to
+// the same value as before: what this reader accepts is accepted by the
+// library with the same value and the same number types.
+class PlainJsonReader {
+public:
+    explicit PlainJsonReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    bool read(Json& out) {
+        skipSpace();
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return at_ == end_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 128;
+
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    static bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
+    // One well-formed UTF-8 sequence of two to four bytes (the library's
+    // ranges); moves past it.
+    bool multiByte() {
+        const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
+        const unsigned char lead = byte(0);
+        std::ptrdiff_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end_ - at_ < length) return false;
+        if (byte(1) < low || byte(1) > high) return false;
+        for (std::ptrdiff_t i = 2; i < length; ++i) {
+            if (!isContinuation(byte(i))) return false;
+        }
+        at_ += length;
+        return true;
+    }
+
+    // After the opening quote; the text up to the closing quote.
+    bool string(std::string& out) {
+        const char* start = at_;
+        while (at_ != end_) {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                out.assign(start, static_cast<std::size_t>(at_ - start));
+                ++at_;
+                return true;
+            }
+            if (c < 0x20 || c == '\\') return false;
+            if (c < 0x80) {
+                ++at_;
+            } else if (!multiByte()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool number(Json& out) {
+        const char* start = at_;
+        const bool negative = *at_ == '-';
+        if (negative) ++at_;
+        if (at_ == end_ || !isDigit(*at_)) return false;
+        if (*at_ == '0') {
+            ++at_;
+        } else {
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        bool real = false;
+        if (at_ != end_ && *at_ == '.') {
+            real = true;
+            ++at_;
+            if (at_ == end_ || !isDigit(*at_)) return false;
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            real = true;
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (at_ == end_ || !isDigit(*at_)) return false;
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        if (real) {
+            double number = 0;
+            const auto [ptr, error] = std::from_chars(start, at_, number);
+            if (error != std::errc() || ptr != at_ || !std::isfinite(number)) return false;
+            out = number;
+        } else if (negative) {
+            std::int64_t number = 0;
+            const auto [ptr, error] = std::from_chars(start, at_, number);
+            if (error != std::errc() || ptr != at_) return false;
+            out = number;
+        } else {
+            std::uint64_t number = 0;
+            const auto [ptr, error] = std::from_chars(start, at_, number);
+            if (error != std::errc() || ptr != at_) return false;
+            out = number;
+        }
+        return true;
+    }
+
+    bool word(std::string_view expected) {
+        if (static_cast<std::size_t>(end_ - at_) < expected.size()) return false;
+        if (std::string_view(at_, expected.size()) != expected) return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    bool value(Json& out, int depth) {
+        if (at_ == end_ || depth > kMaxDepth) return false;
+        switch (*at_) {
+            case '{':
+                ++at_;
+                return object(out, depth + 1);
+            case '[':
+                ++at_;
+                return array(out, depth + 1);
+            case '"': {
+                ++at_;
+                std::string text;
+                if (!string(text)) return false;
+                out = std::move(text);
+                return true;
+            }
+            case 't':
+                out = true;
+                return word("true");
+            case 'f':
+                out = false;
+                return word("false");
+            case 'n':
+                out = nullptr;
+                return word("null");
+            default:
+                return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        out = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+        skipSpace();
+        if (at_ != end_ && *at_ == '}') {
+            ++at_;
+            return true;
+        }
+        while (true) {
+            if (at_ == end_ || *at_ != '"') return false;
+            ++at_;
+            std::string key;
+            if (!string(key)) return false;
+            for (const auto& member : members) {
+                if (member.first == key) return false;  // the library keeps the last value in the first place
+            }
+            skipSpace();
+            if (at_ == end_ || *at_ != ':') return false;
+            ++at_;
+            skipSpace();
+            members.emplace_back(std::move(key), Json());
+            if (!value(members.back().second, depth)) return false;
+            skipSpace();
+            if (at_ == end_) return false;
+            if (*at_ == '}') {
+                ++at_;
+                return true;
+            }
+            if (*at_ != ',') return false;
+            ++at_;
+            skipSpace();
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        skipSpace();
+        if (at_ != end_ && *at_ == ']') {
+            ++at_;
+            return true;
+        }
+        while (true) {
+            elements.emplace_back();
+            if (!value(elements.back(), depth)) return false;
+            skipSpace();
+            if (at_ == end_) return false;
+            if (*at_ == ']') {
+                ++at_;
+                return true;
+            }
+            if (*at_ != ',') return false;
+            ++at_;
+            skipSpace();
+        }
+    }
+
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
 std::optional<Json> tryParseJson(std::string_view text) {
+    if (Json plain; PlainJsonReader(text).read(plain)) return plain;
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

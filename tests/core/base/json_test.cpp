@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -45,6 +50,68 @@ TEST(JsonTest, TryParseRefusesBrokenText) {
     EXPECT_TRUE(tryParseJson(R"({"a":[1,2]})").has_value());
     EXPECT_FALSE(tryParseJson("{broken").has_value());
     EXPECT_FALSE(tryParseJson("").has_value());
+}
+
+// The same value and the same number types as the library's own parse, or
+// no value where the library rejects the text.
+void expectSameAsLibrary(const std::string& text) {
+    SCOPED_TRACE(text);
+    const Json library = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const std::optional<Json> ours = tryParseJson(text);
+    ASSERT_EQ(ours.has_value(), !library.is_discarded());
+    if (!ours) return;
+    EXPECT_EQ(ours->dump(), library.dump());
+    const std::function<void(const Json&, const Json&)> sameTypes = [&](const Json& a, const Json& b) {
+        ASSERT_EQ(a.type(), b.type());
+        if (a.is_object()) {
+            ASSERT_EQ(a.size(), b.size());
+            for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+                EXPECT_EQ(x.key(), y.key());
+                sameTypes(*x, *y);
+            }
+        } else if (a.is_array()) {
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) sameTypes(a[i], b[i]);
+        }
+    };
+    sameTypes(*ours, library);
+}
+
+TEST(JsonTest, ParsesEveryTextAsTheLibraryDoes) {
+    const std::vector<std::string> texts = {
+        R"({"id":"cl-1","name":"Клиентов Клиент","price":250,"total":-12,"rate":2.5,"card":true,"n":null})",
+        R"(  {"a" : [ 1 , 2.0 , -0 , 0 , -0.0 , 1e2 , 1E-2 , 5e+1 ] , "b" : { } , "c" : [ ] }  )",
+        "\t\r\n[true,false,null,\"x\"]\n",
+        R"("just text")", "12", "-7", "0", "3.25", "true", "null",
+        R"({"big":18446744073709551615,"over":18446744073709551616,"low":-9223372036854775808,"under":-9223372036854775809})",
+        R"({"huge":1e400,"tiny":1e-400,"exact":0.1,"many":123456789012345678901234567890.5})",
+        R"({"a":1,"a":2})", R"({"esc":"line\nnext","quote":"\"","u":"\u0416\ud83d\ude00"})",
+        "\xEF\xBB\xBF{\"bom\":1}", "{\"bad\":\"\xC0\xAF\"}", "{\"bad\":\"\xED\xA0\x80\"}", "{\"bad\":\"\xF4\x90\x80\x80\"}",
+        "{\"ok\":\"\xF0\x9F\x98\x80\xE2\x82\xAC\xC2\xA9\"}", "{\"cut\":\"\xD0\"}", "{\"ctl\":\"a\x01\"}",
+        "{\"nul\":\"a\0b\"}", "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\"1}", "{a:1}", "01", "-", "1.", ".5", "1e",
+        "+1", "-a", "tru", "nul", "[1 2]", "{} {}", "[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]", "\"open",
+        "NaN", "Infinity", "[-1e-7,1.7976931348623157e308,4.9e-324,2.2250738585072014e-308]",
+    };
+    for (const std::string& text : texts) expectSameAsLibrary(text);
+    expectSameAsLibrary(std::string(300, '[') + std::string(300, ']'));
+    expectSameAsLibrary(std::string("{\"nul\":\"a") + '\0' + "b\"}");
+}
+
+TEST(JsonTest, ParsesMutatedPayloadsAsTheLibraryDoes) {
+    // Every single-byte change of a realistic payload, to a byte from a set
+    // that the grammar cares about, keeps both parsers in agreement.
+    const std::string payload =
+        R"({"id":"rn-17","client_id":"cl-3","status":"active","deposit":3000,"total_amount":812.5,)"
+        R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед"}],"flag":false,"gone":null,"e":1e3})";
+    const std::string alphabet = std::string("{}[]:,\"\\ -+.e0t\x01\xD0\xE0\xED\xF4\x80") + '\0';
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        for (const char c : alphabet) {
+            std::string text = payload;
+            text[i] = c;
+            expectSameAsLibrary(text);
+        }
+        expectSameAsLibrary(payload.substr(0, i));
+    }
 }
 
 }  // namespace

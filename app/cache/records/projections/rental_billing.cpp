@@ -47,16 +47,17 @@ std::int64_t rentalPlannedMinutes(const Json& payload) {
                                coerceRowText(rowValue(payload, "planned_end_time")));
 }
 
-std::int64_t rentalBilledDays(const Json& payload) {
-    return billedDaysOf(coerceRowText(rowValue(payload, "tariff_type")), rentalPlannedMinutes(payload));
+RentalBilledDuration rentalBilledDuration(const Json& payload) {
+    const std::int64_t planned = rentalPlannedMinutes(payload);
+    const double paid = paidHoursOf(payload);
+    return {billedDaysOf(coerceRowText(rowValue(payload, "tariff_type")), planned), billedHoursOf(paid, planned),
+            billedHalfHourOf(paid, planned)};
 }
 
-std::int64_t rentalBilledHours(const Json& payload) {
-    return billedHoursOf(paidHoursOf(payload), rentalPlannedMinutes(payload));
-}
+std::int64_t rentalBilledDays(const Json& payload) { return rentalBilledDuration(payload).days; }
 
-std::int64_t rentalBilledHalfHour(const Json& payload) {
-    return billedHalfHourOf(paidHoursOf(payload), rentalPlannedMinutes(payload));
-}
+std::int64_t rentalBilledHours(const Json& payload) { return rentalBilledDuration(payload).hours; }
+
+std::int64_t rentalBilledHalfHour(const Json& payload) { return rentalBilledDuration(payload).half_hours; }
 
 }  // namespace nurv

@@ -22,6 +22,13 @@ std::int64_t billedHalfHourOf(double paidHours, std::int64_t plannedMinutes);
 // The same on a rental payload: start_time to planned_end_time, tariff_type,
 // paid_hours.
 std::int64_t rentalPlannedMinutes(const Json& payload);
+struct RentalBilledDuration {
+    std::int64_t days = 1;
+    std::int64_t hours = 1;
+    std::int64_t half_hours = 0;
+};
+// All three from one reading of the payload's times.
+RentalBilledDuration rentalBilledDuration(const Json& payload);
 std::int64_t rentalBilledDays(const Json& payload);
 std::int64_t rentalBilledHours(const Json& payload);
 std::int64_t rentalBilledHalfHour(const Json& payload);

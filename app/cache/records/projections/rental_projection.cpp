@@ -47,12 +47,12 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
                                  double price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel) {
     RentalRecord r;
-    r.id = entityNumber(rental.entity_id);
+    r.id = referencedEntityNumber(rental.entity_id);
     r.group_id = rental.entity_id;
     if (item != nullptr) r.local_rental_item_id = item->entity_id;
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
-    if (!clientId.empty()) r.client_id = entityNumber(clientId);
+    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
     if (const ClientRecord* client = findInMap(clients, clientId)) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;
@@ -61,7 +61,7 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
     const InventoryItemRecord* bike = nullptr;
     if (!bikeId.empty()) {
-        r.inventory_id = entityNumber(bikeId);
+        r.inventory_id = referencedEntityNumber(bikeId);
         r.local_inventory_id = bikeId;
         bike = findInMap(bikes, bikeId);
     }
@@ -79,9 +79,10 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
 
     r.employee_id = optionalReferenceNumber(payloadValue(rental, "employee_id"));
     r.tariff_type = coerceRowText(payloadValue(rental, "tariff_type"), "hourly");
-    r.hours = rentalBilledHours(rental.payload);
-    r.half_hours = rentalBilledHalfHour(rental.payload);
-    r.days = rentalBilledDays(rental.payload);
+    const RentalBilledDuration billed = rentalBilledDuration(rental.payload);
+    r.hours = billed.hours;
+    r.half_hours = billed.half_hours;
+    r.days = billed.days;
     r.has_card = readPayloadFlag(payloadValue(rental, "club_card_applied"));
 
     const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
@@ -178,7 +179,8 @@ std::string normaliseRentalStatus(std::string_view status) {
 
 namespace {
 
-std::string recencyKey(const RentalRecord& r) {
+// A view into the record: sorts compare each record many times.
+std::string_view recencyKey(const RentalRecord& r) {
     if (r.closed_at) return *r.closed_at;
     if (r.end_time) return *r.end_time;
     if (r.start_time) return *r.start_time;

@@ -135,7 +135,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
     r.revision = repair.revision;
     r.local_state.clear();
 
-    if (!clientId.empty()) r.client_id = entityNumber(clientId);
+    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
     if (client != nullptr) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;
@@ -148,7 +148,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
         r.employee_id = master->id;
         r.admin_name = master->name;
     } else if (!masterId.empty()) {
-        r.employee_id = entityNumber(masterId);
+        r.employee_id = referencedEntityNumber(masterId);
     }
 
     r.service_ids = joinTexts(tally.serviceIds, ",");

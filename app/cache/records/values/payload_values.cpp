@@ -5,6 +5,9 @@
 #include "core/base/value_text_form.h"
 #include "core/json/lenient_values.h"
 
+#include <array>
+#include <functional>
+
 namespace nurv {
 
 namespace {
@@ -47,10 +50,26 @@ bool readPayloadFlag(const Json& value) {
 
 std::int64_t entityNumber(std::string_view entityId) { return stablePositiveHash31(entityId); }
 
+std::int64_t referencedEntityNumber(std::string_view entityId) {
+    // A small cache per thread, keyed by the whole text: the references of
+    // one list repeat (a rental's items, its client, bike and employee).
+    struct Slot {
+        std::string id;
+        std::int64_t number = -1;
+    };
+    constexpr std::size_t kSlots = 2048;
+    thread_local std::array<Slot, kSlots> recent;
+    Slot& slot = recent[std::hash<std::string_view>{}(entityId) & (kSlots - 1)];
+    if (slot.number >= 0 && slot.id == entityId) return slot.number;
+    slot.number = entityNumber(entityId);
+    slot.id.assign(entityId);
+    return slot.number;
+}
+
 std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
     const std::string text = trimText(coerceRowText(value));
     if (text.empty()) return std::nullopt;
-    return entityNumber(text);
+    return referencedEntityNumber(text);
 }
 
 bool isDeletedRow(const CachedEntityRecord& row) {

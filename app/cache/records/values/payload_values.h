@@ -35,6 +35,10 @@ bool readPayloadFlag(const Json& value);
 // record takes it as its integer id, and references to other entities are
 // turned into numbers the same way, so both sides agree.
 std::int64_t entityNumber(std::string_view entityId);
+// The same number through a small per-thread cache, for ids that repeat
+// within a list (references, the rental of several items); a row's own
+// distinct id is cheaper without it.
+std::int64_t referencedEntityNumber(std::string_view entityId);
 // The trimmed text form; empty gives absent, else its entity number.
 std::optional<std::int64_t> optionalReferenceNumber(const Json& value);
 

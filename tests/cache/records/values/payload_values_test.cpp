@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -59,6 +62,20 @@ TEST(PayloadValuesTest, ReferenceNumberIsTheEntityNumberOfTheTrimmedId) {
     EXPECT_EQ(optionalReferenceNumber("client-7"), stablePositiveHash31("client-7"));
     EXPECT_EQ(entityNumber("client-7"), stablePositiveHash31("client-7"));
     EXPECT_EQ(optionalReferenceNumber(42), stablePositiveHash31("42"));
+}
+
+TEST(PayloadValuesTest, CachedReferenceNumbersMatchTheDigestThroughCollisionsAndRepeats) {
+    // More ids than the cache has places, each asked three times in a
+    // different order, so places are reused by other ids in between; a long
+    // id and the empty id take the same way.
+    std::vector<std::string> ids = {"", std::string(80, 'x'), "a\0b"};
+    for (int i = 0; i < 5000; ++i) ids.push_back("cl-" + std::to_string(i));
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            const std::string& id = ids[(k * (round + 1) * 7919) % ids.size()];
+            ASSERT_EQ(referencedEntityNumber(id), stablePositiveHash31(id)) << id;
+        }
+    }
 }
 
 TEST(PayloadValuesTest, DeletedRowTests) {
