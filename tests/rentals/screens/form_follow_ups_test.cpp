@@ -40,7 +40,11 @@ protected:
     void SetUp() override {
         api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
         client = std::make_unique<RentalPromotionsClient>(
-            *api, [] { return deviceOf({"device-1", "device-key"}); }, [] { return std::string("token-1"); });
+            *api,
+            [] {
+                return deviceOf({"device-1", "device-key"});
+            },
+            [] { return std::string("token-1"); });
     }
     testing::FakeClock clock;
     FakeHttpServer server{&clock};
@@ -121,8 +125,8 @@ TEST(BookingIssuePromoCode, FillsAnEmptyFieldOfAShownDialogOnly) {
 TEST(BookingIssuePromoCode, AFailedLookupChangesNothing) {
     std::string field;
     ClientPromoCodeLookup lookup{true, failedLookup};
-    EXPECT_FALSE(runTask(prefillBookingIssuePromoCode(lookup, clientWithServerId(std::string(kClient)),
-                                                      [&] { return &field; })));
+    EXPECT_FALSE(runTask(
+        prefillBookingIssuePromoCode(lookup, clientWithServerId(std::string(kClient)), [&] { return &field; })));
     EXPECT_EQ(field, "");
     EXPECT_FALSE(runTask(prefillBookingIssuePromoCode(lookup, std::nullopt, [&] { return &field; })));
 }

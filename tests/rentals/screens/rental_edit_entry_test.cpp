@@ -99,7 +99,9 @@ TEST(PreviewRentalThenEdit, StartsTheEditOnlyWhenEverythingStillHolds) {
         EXPECT_EQ(shown, row.cardShown) << row.name;
         EXPECT_EQ(editFlag, row.expectedEditFlag) << row.name;
         ASSERT_EQ(shell.edits.size(), row.edited ? 1U : 0U) << row.name;
-        if (row.edited) EXPECT_EQ(shell.edits[0].size(), 2U);
+        if (row.edited) {
+            EXPECT_EQ(shell.edits[0].size(), 2U);
+        }
     }
 }
 
@@ -124,7 +126,8 @@ TEST(RentalEditLocked, SecondEditOfTheSameGroupIsIgnoredWhileTheFirstRuns) {
     int otherRuns = 0;
     Completion<void> open;
     open.setValue();
-    EXPECT_TRUE(runTask(runRentalEditLocked(&locks, {record(9, std::nullopt)}, [&] { return gatedEdit(open, &otherRuns); })));
+    EXPECT_TRUE(
+        runTask(runRentalEditLocked(&locks, {record(9, std::nullopt)}, [&] { return gatedEdit(open, &otherRuns); })));
     EXPECT_EQ(otherRuns, 1);
     gate.setValue();
     testing::spinUntil([&] { return first.done(); });

@@ -46,7 +46,8 @@ void runAfterFirstFrame(QWidget* widget, std::function<void()> step) {
 }
 
 void scheduleNewRentalFormFollowUp(QWidget* form, bool clientGiven, NewRentalFormFollowUps followUps) {
-    std::function<void()> step = clientGiven ? std::move(followUps.clientFollowUp) : std::move(followUps.equipmentPrompt);
+    std::function<void()> step =
+        clientGiven ? std::move(followUps.clientFollowUp) : std::move(followUps.equipmentPrompt);
     runAfterFirstFrame(form, std::move(step));
 }
 
