@@ -10,6 +10,8 @@
 #include "core/base/errors.h"
 #include "core/net/api_client.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "core/net/http_test_support.h"
@@ -152,8 +154,7 @@ TEST(NewRentalFormFirstFrame, RunsOnceAfterTheFirstPaintWhileShown) {
     QWidget clientForm;
     scheduleNewRentalFormFollowUp(&clientForm, true, {[&] { ++prompts; }, [&] { ++followUps; }});
     clientForm.show();
-    clientForm.repaint();
-    spinPending();
+    testing::spinUntil([&] { return followUps == 1; });
     EXPECT_EQ(followUps, 1);
     EXPECT_EQ(prompts, 1);
 }
@@ -163,6 +164,7 @@ TEST(NewRentalFormFirstFrame, AFormGoneBeforeTheStepDropsIt) {
     QWidget hidden;
     runAfterFirstFrame(&hidden, [&] { ++runs; });
     hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
     hidden.repaint();
     hidden.hide();
     spinPending();
