@@ -205,7 +205,13 @@ TEST(NewRentalFormInitial, AutomaticBikeWhenEveryPreselectedOneIsDropped) {
     inputs.rentals = {previous};
     inputs.bikes = {last, taken};
     inputs.preselectedBikes = {taken};
+    ClientPhotoOutboxRow photo;
+    photo.local_id = "p-1";
+    photo.client_id = 4;
+    inputs.clientPhotos = {photo};
     const NewRentalFormInitialState state = newRentalFormInitialState(inputs);
+    ASSERT_EQ(state.clientPhotos.size(), 1U);
+    EXPECT_EQ(state.clientPhotos.front().local_id, "p-1");
     ASSERT_EQ(state.form.selectedItems.size(), 1U);
     EXPECT_EQ(state.form.selectedItems.front().id, 7);
     EXPECT_FALSE(state.form.bikesChosenByHand);

@@ -18,6 +18,14 @@ std::string normalizeTariffKind(const std::string& tariffKind) {
     return "hourly";
 }
 
+std::string normaliseCategoryTariffKind(std::string_view kind) {
+    const std::string k = toLowerText(trimText(std::string(kind)));
+    if (k == "daily" || k == "day" || k == "сутки" || k.ends_with("_daily")) return "daily";
+    if (k == "night" || k == "ночь" || k == "ночной" || k.ends_with("_night")) return "night";
+    if (k == "hourly" || k == "hour" || k == "почасовой" || k.ends_with("_hourly")) return "hourly";
+    return "mixed";
+}
+
 std::string legacyTariffKind(const std::string& tariffKind) {
     const std::string t = toLowerText(trimText(tariffKind));
     if (t == "daily" || t == "day" || t == "сутки") return "daily";

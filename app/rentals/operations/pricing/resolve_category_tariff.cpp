@@ -4,6 +4,7 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/text.h"
 #include "rentals/operations/pricing/category_tariff_code.h"
+#include "rentals/operations/pricing/normalize_tariff_kind.h"
 #include "rentals/operations/pricing/tariff_group_for_category.h"
 
 #include <set>
@@ -22,16 +23,6 @@ bool isExtra(const InventoryItemRecord& item, const std::optional<InventoryCateg
     if (!registry) return false;
     const std::optional<InventoryCategory> category = findCategoryRegistryEntry(*registry, item.category);
     return category && category->parent_category_id.has_value();
-}
-
-// The kind word of a form's tariff kind; empty for mixed and unknown words.
-std::string kindWordForLookup(const std::string& tariffKind) {
-    const std::string k = toLowerText(trimText(tariffKind));
-    if (k == "mixed") return {};
-    if (k == "daily" || k == "day" || k == "сутки" || k.ends_with("_daily")) return "daily";
-    if (k == "night" || k == "ночь" || k == "ночной" || k.ends_with("_night")) return "night";
-    if (k == "hourly" || k == "hour" || k == "почасовой" || k.ends_with("_hourly")) return "hourly";
-    return {};
 }
 
 std::optional<TariffDefinition> firstWithId(const std::vector<TariffDefinition>& tariffs, const std::string& id) {
@@ -91,8 +82,8 @@ std::optional<TariffDefinition> resolveCategoryTariff(const std::vector<Inventor
         if (tariff.enabled) candidates.push_back(tariff);
     }
     if (std::optional<TariffDefinition> byCode = firstWithId(candidates, code)) return byCode;
-    const std::string word = kindWordForLookup(tariffKind);
-    if (!word.empty()) {
+    const std::string word = normaliseCategoryTariffKind(tariffKind);
+    if (word != "mixed") {
         if (std::optional<TariffDefinition> byWord = firstWithId(candidates, categoryTariffCode(item.category, word))) {
             return byWord;
         }

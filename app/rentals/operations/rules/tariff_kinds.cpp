@@ -61,15 +61,6 @@ std::string chooseSupPreset(std::string_view kind, std::int64_t minutes, std::st
     return "sup_daily";
 }
 
-std::string normaliseCategoryTariffKind(std::string_view kind) {
-    const std::string k = lowerTrim(kind);
-    if (k == "mixed") return "mixed";
-    if (isDailyKindWord(k) || k.ends_with("_daily")) return "daily";
-    if (isNightKindWord(k) || k.ends_with("_night")) return "night";
-    if (isWordOf(k, {"hourly", "hour", "почасовой"}) || k.ends_with("_hourly")) return "hourly";
-    return "mixed";
-}
-
 std::string normaliseEditTariffKind(std::string_view kind) {
     const std::string k = lowerTrim(kind);
     if (isKnownTariffKind(k)) return k;

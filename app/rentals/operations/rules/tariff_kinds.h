@@ -1,7 +1,9 @@
 #pragma once
-// Tariff kind keys of the rental forms: the SUP presets, the normal forms of
-// a kind for category tariffs and for the edit dialog, and the half-hour
-// snap of rental lengths.
+// Tariff kind keys of the rental forms: the SUP presets, the normal form of
+// a kind for the edit dialog (the one for category tariffs is pricing's),
+// and the half-hour snap of rental lengths.
+
+#include "rentals/operations/pricing/normalize_tariff_kind.h"  // normaliseCategoryTariffKind
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,6 @@ int supPresetDays(std::string_view kind);
 std::string chooseSupPreset(std::string_view kind, std::int64_t minutes = 1440, std::string_view fallback = "sup_day",
                             std::optional<double> price = std::nullopt);
 
-// "mixed", "daily", "night" or "hourly".
-std::string normaliseCategoryTariffKind(std::string_view kind);
 // A SUP preset key, "daily", "night" or "hourly".
 std::string normaliseEditTariffKind(std::string_view kind);
 // "daily" for "day"/"сутки", "night" for "ночь"/"ночной", "sup_daily" for

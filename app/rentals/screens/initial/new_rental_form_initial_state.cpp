@@ -18,6 +18,7 @@ std::string clientFieldText(const std::optional<ClientRecord>& client) {
 NewRentalFormInitialState newRentalFormInitialState(const NewRentalFormInputs& inputs, const Clock& clock) {
     NewRentalFormInitialState state;
     state.clients = inputs.clients;
+    state.clientPhotos = inputs.clientPhotos;
     state.client = inputs.client;
     state.clubCardApplied = inputs.client && inputs.client->has_card;
     state.clientClubCard = state.clubCardApplied;

@@ -6,6 +6,7 @@
 #include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
 #include "core/base/clock.h"
+#include "core/records/client_photo_outbox_row.h"
 #include "rentals/operations/rules/rental_form_bikes.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ namespace nurv {
 
 struct NewRentalFormInputs {
     std::vector<ClientRecord> clients;
+    std::vector<ClientPhotoOutboxRow> clientPhotos;
     std::vector<InventoryItemRecord> bikes;
     std::vector<RentalRecord> rentals;
     std::vector<RentalPoint> points;
@@ -33,6 +35,7 @@ struct NewRentalFormInputs {
 struct NewRentalFormInitialState {
     NewRentalFormValues form;
     std::vector<ClientRecord> clients;
+    std::vector<ClientPhotoOutboxRow> clientPhotos;
     std::optional<ClientRecord> client;
     bool clubCardApplied = false;
     bool clientClubCard = false;
