@@ -20,7 +20,7 @@ bool isClientPhotoBusy(std::int64_t clientId, const std::set<std::int64_t>& uplo
     if (uploadingClientIds.contains(clientId)) return true;
     if (lastCaptureClientId != clientId) return false;
     for (const ClientPhotoOutboxRow& row : photoOutbox) {
-        if (row.clientId == clientId && !row.id.starts_with("srv:")) return false;
+        if (row.client_id == clientId && !row.local_id.starts_with("srv:")) return false;
     }
     return true;
 }

@@ -3,6 +3,8 @@
 // field is locked, the promo code field of a new client, and whether a photo
 // of the client is still on its way.
 
+#include "core/records/client_photo_outbox_row.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -23,13 +25,9 @@ struct PromoCodeFieldOptions {
 // Offered only with rental promotions on and no client selected.
 std::optional<PromoCodeFieldOptions> clientPromoCodeField(bool rentalPromotionsEnabled, bool clientSelected);
 
-struct ClientPhotoOutboxRow {
-    std::string id;  // "srv:" ids are server rows, not local ones
-    std::int64_t clientId = 0;
-};
-
 // An upload for the client is running, or the client's photo capture was
-// started last and no local photo row of the client exists yet.
+// started last and no local photo row of the client exists yet (rows whose
+// local id starts "srv:" are server rows, not local ones).
 bool isClientPhotoBusy(std::int64_t clientId, const std::set<std::int64_t>& uploadingClientIds,
                        const std::optional<std::int64_t>& lastCaptureClientId,
                        const std::vector<ClientPhotoOutboxRow>& photoOutbox);

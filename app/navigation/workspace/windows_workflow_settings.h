@@ -3,19 +3,14 @@
 // ("nurv.windows_workflows.v1"), read strictly from the signed settings, and
 // the effective rights of the 29 permission sections.
 
-#include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/errors/errors_rules.h"
 
 #include <string_view>
 
 namespace nurv {
 
 inline constexpr const char* kWindowsWorkflowsFormat = "nurv.windows_workflows.v1";
-
-class WindowsWorkflowShapeError : public FormatError {
-public:
-    WindowsWorkflowShapeError() : FormatError("NURV Windows workflow settings have an incompatible shape.") {}
-};
 
 struct WindowsWorkflowSettings {
     bool passportScanAutomatic = false;

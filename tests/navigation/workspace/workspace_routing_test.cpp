@@ -11,6 +11,13 @@
 namespace nurv {
 namespace {
 
+ClientPhotoOutboxRow photoRow(const std::string& localId, std::int64_t clientId) {
+    ClientPhotoOutboxRow row;
+    row.local_id = localId;
+    row.client_id = clientId;
+    return row;
+}
+
 EmployeeRecord employee(std::int64_t id, std::optional<std::int64_t> mainPoint, std::vector<std::int64_t> points = {}) {
     EmployeeRecord e;
     e.id = id;
@@ -170,8 +177,8 @@ TEST(ClientCardHelpersTest, DocumentLockPromoFieldAndPhotoBusy) {
     EXPECT_TRUE(isClientPhotoBusy(5, {5}, std::nullopt, {}));
     EXPECT_FALSE(isClientPhotoBusy(5, {}, 6, {}));
     // Captured last, only a server row so far: still busy.
-    EXPECT_TRUE(isClientPhotoBusy(5, {}, 5, {{"srv:81", 5}, {"local-1", 6}}));
-    EXPECT_FALSE(isClientPhotoBusy(5, {}, 5, {{"local-2", 5}}));
+    EXPECT_TRUE(isClientPhotoBusy(5, {}, 5, {photoRow("srv:81", 5), photoRow("local-1", 6)}));
+    EXPECT_FALSE(isClientPhotoBusy(5, {}, 5, {photoRow("local-2", 5)}));
 }
 
 }  // namespace

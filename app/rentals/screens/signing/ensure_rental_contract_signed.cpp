@@ -64,7 +64,7 @@ QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningSh
 
     std::optional<std::string> cardOperation;
     if (binding && moneyKopecks(cardSum) >= 1) {
-        const KassaPaymentRequest card{"card", "rental", rentalId, "rental", "Оплата проката картой", cardSum, contact};
+        const RentalKassaPaymentRequest card{"card", "rental", rentalId, "rental", "Оплата проката картой", cardSum, contact};
         cardOperation = co_await kassa.payByCardThroughKassa(*binding, card);
         if (!cardOperation) co_return std::nullopt;
     }
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningSh
         if (!cardOperation->empty()) kassa.showKassaOperationStatus(*cardOperation);
     } else if (!skipRegisterPayments) {
         const std::optional<std::string> receipt = kassa.buildKassaCashPayment(
-            binding, KassaPaymentRequest{"cash", "rental", rentalId, "rental", "", cashSum, contact});
+            binding, RentalKassaPaymentRequest{"cash", "rental", rentalId, "rental", "", cashSum, contact});
         if (receipt) kassa.showKassaOperationStatus(*receipt);
     }
     co_return operationId;

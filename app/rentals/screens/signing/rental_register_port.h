@@ -17,7 +17,7 @@ struct KassaBinding {
     std::string id;
 };
 
-struct KassaPaymentRequest {
+struct RentalKassaPaymentRequest {
     std::string method;  // "card" or "cash"
     std::string purpose;
     std::string subjectId;
@@ -34,13 +34,13 @@ public:
     // None when the card was not paid; an empty text when it was paid outside
     // the application; else the terminal operation id.
     virtual QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding binding,
-                                                                          KassaPaymentRequest request) = 0;
+                                                                          RentalKassaPaymentRequest request) = 0;
     // Acts only on a non-empty operation id while the view is shown.
     virtual QCoro::Task<void> reverseCardPaymentAfterFailure(std::optional<std::string> operationId) = 0;
     // The operation id of a cash receipt; none without a register, for a
     // method that is not cash or an amount under one kopeck.
     virtual std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> binding,
-                                                             KassaPaymentRequest request) = 0;
+                                                             RentalKassaPaymentRequest request) = 0;
     // Starts showing the operation's progress; not awaited.
     virtual void showKassaOperationStatus(const std::string& operationId) = 0;
 };

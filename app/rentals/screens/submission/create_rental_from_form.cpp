@@ -234,11 +234,11 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, st
     }
 
     const RentalPaymentPlan plan =
-        planRentalPayment(std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), 0, total);
+        planRentalPaymentChange(std::nullopt, s.payment_method, isPaidPaymentStatus(s.payment_status), 0, total);
     RentalRegisterPort& kassa = shell->registerPort();
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
-    const KassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
+    const RentalKassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
                                           plan.amount, contact};
     const bool cardPlanned = binding && plan.method == std::string("card") && moneyKopecks(plan.amount) >= 1;
     const bool signatureRequired = requiresSignatureForItems(shell->contractRules(), s.items);
@@ -315,7 +315,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, st
     } else if (!storedThroughSigning) {
         if (!cardPlanned) {
             const std::optional<std::string> receipt =
-                kassa.buildKassaCashPayment(binding, KassaPaymentRequest{plan.method.value_or(std::string()), "rental",
+                kassa.buildKassaCashPayment(binding, RentalKassaPaymentRequest{plan.method.value_or(std::string()), "rental",
                                                                          rentalId, "rental", "", plan.amount, contact});
             if (receipt) kassa.showKassaOperationStatus(*receipt);
         } else {

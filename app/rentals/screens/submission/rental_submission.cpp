@@ -18,8 +18,6 @@ namespace {
 
 std::string lowerTrimmed(const std::string& text) { return toLowerText(trimText(text)); }
 
-bool finiteNonNegative(double value) { return std::isfinite(value) && value >= 0; }
-
 std::string joinServerIds(const std::vector<InventoryItemRecord>& items) {
     std::string out;
     for (const InventoryItemRecord& item : items) {
@@ -50,8 +48,6 @@ std::string deriveRentalItemId(const std::string& rentalId, const std::string& b
            hex.substr(20, 12);
 }
 
-std::string requireRentalPaymentMethod(const std::string& method) { return requireRentalPaymentMethodCode(method); }
-
 bool isPaidPaymentStatus(const std::string& status) {
     const std::string s = lowerTrimmed(status);
     return s == "paid" || s == "оплачено" || s == "оплачен";
@@ -61,29 +57,6 @@ bool isRentalPaymentChoiceValid(const std::string& status, const std::string& me
     if (!isPaidPaymentStatus(status)) return true;
     const std::string m = lowerTrimmed(method);
     return m == "cash" || m == "card" || m == "transfer";
-}
-
-RentalPaymentPlan planRentalPayment(const std::optional<std::string>& previousMethod, const std::string& newMethod,
-                                    bool paid, double accepted, double total, bool allowDroppingAcceptedPayment) {
-    if (!finiteNonNegative(total)) throw StateError("Сумма проката некорректна.");
-    if (!finiteNonNegative(accepted)) throw StateError("Сохранённая сумма оплаты некорректна.");
-    const double t = roundMoney2(total);
-    const double a = roundMoney2(accepted);
-    if (a > t + kMoneyTolerance) {
-        throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
-    }
-    const std::string previous = trimText(previousMethod.value_or(std::string()));
-    if (paid) {
-        const double rest = roundMoney2(t - a);
-        if (rest <= kMoneyTolerance && toLowerText(previous) == "mixed") return {0, std::nullopt, true};
-        const std::string method = requireRentalPaymentMethod(newMethod);
-        if (rest > kMoneyTolerance) return {rest, method, true};
-        const std::string earlier = previous.empty() ? std::string() : requireRentalPaymentMethod(previous);
-        if (earlier.empty() || earlier == method) return {0, std::nullopt, true};
-        throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
-    }
-    if (a <= kMoneyTolerance || allowDroppingAcceptedPayment) return {0, std::nullopt, false};
-    throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
 }
 
 std::vector<CashEntryDraft> rentalPaymentCashEntries(const RentalPaymentPlan& plan, const std::string& comment) {

@@ -10,6 +10,7 @@
 #include "core/base/instant.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/rules/rental_payment_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,25 +45,14 @@ struct RentalSubmission {
 // The equipment parent of the item at the position, none when not one.
 std::optional<std::string> equipmentParentOf(const RentalSubmission& submission, std::size_t index);
 
-struct RentalPaymentPlan {
-    double amount = 0;  // roubles to take now
-    std::optional<std::string> method;
-    bool paid = false;
-};
-
 // The item id of a bike of a rental: SHA-256 of "rental-promo-item:" +
 // rental id + ":" + bike id, shaped as a version-5 UUID.
 std::string deriveRentalItemId(const std::string& rentalId, const std::string& bikeServerId);
 
-// "cash", "card" or "transfer"; anything else is refused.
-std::string requireRentalPaymentMethod(const std::string& method);
 bool isPaidPaymentStatus(const std::string& status);
 // The status counts as unpaid, or the method is cash, card or transfer.
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method);
 
-RentalPaymentPlan planRentalPayment(const std::optional<std::string>& previousMethod, const std::string& newMethod,
-                                    bool paid, double accepted, double total,
-                                    bool allowDroppingAcceptedPayment = false);
 // One "Прокат" entry of the plan; none when nothing is taken.
 std::vector<CashEntryDraft> rentalPaymentCashEntries(const RentalPaymentPlan& plan, const std::string& comment);
 // Minutes as hours; 0 or fewer minutes are refused.

@@ -43,13 +43,13 @@ public:
     // The terminal's answer: an operation id, "" for paid outside, none for
     // not paid.
     std::optional<std::string> cardAnswer = std::string("terminal-op-1");
-    std::vector<KassaPaymentRequest> cardPayments;
-    std::vector<KassaPaymentRequest> cashReceipts;
+    std::vector<RentalKassaPaymentRequest> cardPayments;
+    std::vector<RentalKassaPaymentRequest> cashReceipts;
     std::vector<std::optional<std::string>> reversals;
     std::vector<std::string> shown;
 
     std::optional<KassaBinding> findKassaBindingForPoint(const RentalPoint&) override { return binding; }
-    QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding, KassaPaymentRequest request) override {
+    QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding, RentalKassaPaymentRequest request) override {
         cardPayments.push_back(request);
         co_return std::optional<std::string>(cardAnswer);
     }
@@ -58,7 +58,7 @@ public:
         co_return;
     }
     std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> bound,
-                                                     KassaPaymentRequest request) override {
+                                                     RentalKassaPaymentRequest request) override {
         if (!bound || request.method != "cash" || moneyKopecks(request.amount) < 1) return std::nullopt;
         cashReceipts.push_back(request);
         return "receipt-" + std::to_string(cashReceipts.size());

@@ -68,7 +68,7 @@ TEST(RentalSubmissionRulesTest, PaymentPlans) {
         std::string got;
         try {
             const RentalPaymentPlan plan =
-                planRentalPayment(c.previous, c.method, c.paid, c.accepted, c.total, c.allowDropping);
+                planRentalPaymentChange(c.previous, c.method, c.paid, c.accepted, c.total, c.allowDropping);
             char amount[32];
             std::snprintf(amount, sizeof amount, "%g", plan.amount);
             got = std::string(amount) + "|" + plan.method.value_or("-") + "|" + (plan.paid ? "1" : "0");
