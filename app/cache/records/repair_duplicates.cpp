@@ -25,14 +25,6 @@ bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlan
 
 }  // namespace
 
-std::string digitsOnly(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
-
 std::optional<std::string> repairTimeKey(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const std::string trimmed = trimText(*text);

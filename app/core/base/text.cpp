@@ -314,4 +314,12 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string digitsOnly(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
 }  // namespace nurv

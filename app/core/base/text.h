@@ -71,4 +71,7 @@ Utf8CodePoint decodeUtf8At(std::string_view text, std::size_t pos);
 // them; false (and nothing moved) when they are not all there.
 bool readFixedDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out);
 
+// The ASCII digits of the text, in order.
+std::string digitsOnly(std::string_view text);
+
 }  // namespace nurv

@@ -40,12 +40,13 @@ QPixmap lineIcon(bool open, const QColor& color) {
     return pixmap;
 }
 
-}  // namespace
-
+// A running rental: "active" or "open".
 bool isRentalOpen(const RentalRecord& rental) {
     const std::string status = toLowerText(trimText(rental.status));
     return status == "active" || status == "open";
 }
+
+}  // namespace
 
 std::string formatShortDateTime(const std::optional<std::string>& iso, const Clock& clock) {
     if (!iso) return "";

@@ -12,9 +12,6 @@
 
 namespace nurv {
 
-// True when the rental's status, trimmed and lower-cased, is "active" or "open".
-bool isRentalOpen(const RentalRecord& rental);
-
 // "05.07 14:03" in the current year, "28.12.2024 09:30" otherwise, in local
 // time; the empty text for a missing or unreadable value.
 std::string formatShortDateTime(const std::optional<std::string>& iso, const Clock& clock = Clock::system());

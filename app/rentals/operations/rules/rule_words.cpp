@@ -20,12 +20,4 @@ bool containsWordOf(std::string_view text, std::initializer_list<std::string_vie
     return false;
 }
 
-std::string digitsOnly(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    return digits;
-}
-
 }  // namespace nurv

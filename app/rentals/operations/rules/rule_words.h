@@ -14,7 +14,5 @@ std::string lowerTrim(std::string_view text);
 bool isWordOf(std::string_view text, std::initializer_list<std::string_view> words);
 // True when the text contains one of the words.
 bool containsWordOf(std::string_view text, std::initializer_list<std::string_view> words);
-// The ASCII digits of the text, in order.
-std::string digitsOnly(std::string_view text);
 
 }  // namespace nurv

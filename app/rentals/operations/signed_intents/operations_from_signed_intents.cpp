@@ -190,7 +190,7 @@ QCoro::Task<std::string> correctRentalFromSignedIntent(BusinessOperationStore* s
     in.comment = payloadTextOrNone(payload, "comment");
     in.normalizeLegacyTotal = payloadFlagOrNone(payload, "normalize_legacy_total").value_or(false);
     const Json deposit = payload.value("deposit", Json());
-    if (!deposit.is_null()) in.deposit = depositStateFromPayload(deposit);
+    if (!deposit.is_null()) in.deposit = depositStateFromIntentEntry(deposit);
     in.operationTime = payloadStrictTime(payload, "occurred_at");
     in.operatorEmployee = std::move(employee);
     in.point = std::move(point);

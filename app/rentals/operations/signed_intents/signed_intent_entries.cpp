@@ -115,7 +115,7 @@ PaymentMethodAmount paymentSplitFromPayload(const Json& entry) {
     return PaymentMethodAmount{payloadText(object, "payment_method"), toDoubleLenient(member(object, "amount"))};
 }
 
-RentalDepositState depositStateFromPayload(const Json& entry) {
+RentalDepositState depositStateFromIntentEntry(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
     RentalDepositState state;
     state.status = payloadText(object, "status");

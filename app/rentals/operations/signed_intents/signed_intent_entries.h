@@ -38,7 +38,7 @@ CashEntryDraft cashEntryFromPayload(const Json& entry, const std::string& defaul
 RentalItemPriceLine itemPriceLineFromPayload(const Json& entry);
 RentalItemState itemStateFromPayload(const Json& entry);
 PaymentMethodAmount paymentSplitFromPayload(const Json& entry);
-RentalDepositState depositStateFromPayload(const Json& entry);
+RentalDepositState depositStateFromIntentEntry(const Json& entry);
 RentalCloseDepositResolution depositResolutionFromPayload(const Json& entry);
 
 std::vector<CashEntryDraft> cashEntriesFromPayload(const Json& payload, const std::string& defaultCategory,
