@@ -16,7 +16,6 @@ inline constexpr const char* kHistoryReconnectKey = "nurv-v3-history-reconnect";
 inline constexpr const char* kHistoryReconnectCancelKey = "nurv-v3-history-reconnect-cancel";
 
 class HistoryReconnectDialog : public BrandedDialog {
-    Q_OBJECT
 public:
     // `restoreFinished` tells whether the re-check has confirmed access.
     HistoryReconnectDialog(std::shared_ptr<HistoryRestoreToken> token, std::function<bool()> restoreFinished,
