@@ -1,6 +1,7 @@
 #include "session/screens/history_reconnect_dialog.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPushButton>
 
 #include <utility>
@@ -14,6 +15,7 @@ BrandedDialogParts reconnectParts(QPushButton* cancel) {
     parts.title = QStringLiteral("Восстанавливаем историю");
     parts.subtitle =
         QStringLiteral("Проверяем доступ после восстановления связи. Сохранённые сведения остаются в очереди.");
+    parts.icon = QIcon::fromTheme(QStringLiteral("view-refresh"));
     parts.actions = {cancel};
     return parts;
 }

@@ -7,6 +7,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/outbox_event_record.h"
+#include "core/base/errors.h"
 #include "session/workspace/selected_point_store.h"
 #include "session/workspace/users_repository.h"
 
@@ -121,6 +122,7 @@ public:
     QCoro::Task<void> refreshAccountAuthority() override {
         steps.push_back("authority");
         if (signOutDuringAuthority) ++login;
+        if (authorityUnavailable) throw StateError("Current account authority is unavailable");
         co_return;
     }
     void loadGlobalSettingsCategories() override { steps.push_back("categories"); }
@@ -169,6 +171,7 @@ public:
     std::int64_t login = 1;
     bool mounted = true;
     bool signOutDuringAuthority = false;
+    bool authorityUnavailable = false;
     bool newerCashLoad = false;
 };
 
@@ -283,8 +286,18 @@ TEST_F(FullWorkspaceRefreshTest, StopsAfterTheAuthorityOnSignOutAndDoesNothingFo
     EXPECT_EQ(shell.steps, std::vector<std::string>{"authority"});
     EXPECT_EQ(shell.counters.passCounter, 0);
 
+    // An unavailable authority fails the pass before anything changed.
     shell.steps.clear();
     shell.signOutDuringAuthority = false;
+    shell.authorityUnavailable = true;
+    StartedTask<void> failing(refreshWorkspaceFully(shell, FullRefreshServices{*reader, *users, *database, clock}));
+    settle(failing);
+    EXPECT_EQ(failureText(failing), "Current account authority is unavailable");
+    EXPECT_EQ(shell.steps, std::vector<std::string>{"authority"});
+    EXPECT_TRUE(shell.scope.points.empty());
+
+    shell.steps.clear();
+    shell.authorityUnavailable = false;
     shell.scope.login->role = "partner";
     runPass();
     EXPECT_TRUE(shell.steps.empty());
