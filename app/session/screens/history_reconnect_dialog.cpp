@@ -37,9 +37,13 @@ HistoryReconnectDialog::HistoryReconnectDialog(std::shared_ptr<HistoryRestoreTok
         if (isCurrentRoute()) reject();
     });
     // However the dialog ends, an unfinished restore ends with it.
-    connect(this, &QDialog::finished, this, [this] {
-        if (token_ && !(restoreFinished_ && restoreFinished_())) token_->cancel();
-    });
+    connect(this, &QDialog::finished, this, [this] { cancelUnlessFinished(); });
+}
+
+HistoryReconnectDialog::~HistoryReconnectDialog() { cancelUnlessFinished(); }
+
+void HistoryReconnectDialog::cancelUnlessFinished() {
+    if (token_ && !(restoreFinished_ && restoreFinished_())) token_->cancel();
 }
 
 bool HistoryReconnectDialog::isCurrentRoute() const {

@@ -17,13 +17,18 @@ inline constexpr const char* kHistoryReconnectCancelKey = "nurv-v3-history-recon
 
 class HistoryReconnectDialog : public BrandedDialog {
 public:
-    // `restoreFinished` tells whether the re-check has confirmed access.
+    // `restoreFinished` tells whether the re-check has confirmed access; it
+    // is asked up to the dialog's destruction.
     HistoryReconnectDialog(std::shared_ptr<HistoryRestoreToken> token, std::function<bool()> restoreFinished,
                            QWidget* parent = nullptr);
+    // Dropped while open counts as a route ending too.
+    ~HistoryReconnectDialog() override;
     // Shown and no other modal dialog above it.
     bool isCurrentRoute() const;
 
 private:
+    void cancelUnlessFinished();
+
     std::shared_ptr<HistoryRestoreToken> token_;
     std::function<bool()> restoreFinished_;
 };

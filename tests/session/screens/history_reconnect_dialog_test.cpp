@@ -91,12 +91,21 @@ TEST_F(HistoryReconnectDialogTest, EnterOrEscapeEndsAnUnfinishedRestore) {
     }
 }
 
+TEST_F(HistoryReconnectDialogTest, DroppingTheOpenDialogEndsTheRestore) {
+    open();
+    dialog.reset();
+    EXPECT_TRUE(restore.token->cancelled);
+    EXPECT_EQ(protectedReadStaleReason(restore, shell), std::optional<std::string>("cancelled"));
+}
+
 TEST_F(HistoryReconnectDialogTest, ClosingAfterTheRestoreFinishedKeepsItsToken) {
     open();
     restore.finished = true;
     dialog->accept();  // the flow closes the dialog once access is confirmed
     EXPECT_FALSE(restore.token->cancelled);
     EXPECT_FALSE(isHistoryRestoreStillWaiting(restore, shell, dialog.get()));  // no longer a route
+    dialog.reset();
+    EXPECT_FALSE(restore.token->cancelled);
 }
 
 TEST_F(HistoryReconnectDialogTest, Screenshots) {
