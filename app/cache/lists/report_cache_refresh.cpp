@@ -38,8 +38,8 @@ ReportSnapshot withReportOperatorName(ReportCacheShell& shell, ReportSnapshot sn
     return snapshot;
 }
 
-QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader,
-                                     const Clock& clock, EntityQueryMemo* memo, bool notify) {
+QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader, const Clock& clock,
+                                     EntityQueryMemo* memo, bool notify) {
     if (!shell.usesNextBackend()) co_return;
     ReportCacheState& state = shell.reportCache();
     const std::int64_t generation = ++state.reportGeneration;
@@ -57,7 +57,8 @@ QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheL
             ownMemo.emplace(reader.newMemo());
             memo = &*ownMemo;
         }
-        ReportSnapshot period = withReportOperatorName(shell, co_await shell.buildReportSnapshot(from, to, point, *memo));
+        ReportSnapshot period =
+            withReportOperatorName(shell, co_await shell.buildReportSnapshot(from, to, point, *memo));
         const Instant today = startOfToday(clock);
         ReportSnapshot todays = period;
         if (!(from && to && onLocalDay(*from, today) && onLocalDay(*to, today))) {

@@ -63,7 +63,7 @@ ReportSnapshot withReportOperatorName(ReportCacheShell& shell, ReportSnapshot sn
 // Without a memo it first reconciles rejected events and reads through a
 // memo of its own. A failure is logged, marks the reports stale when the run
 // is still current, and never propagates.
-QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader,
-                                     const Clock& clock, EntityQueryMemo* memo = nullptr, bool notify = false);
+QCoro::Task<void> refreshReportCache(ReportCacheShell& shell, const EntityCacheListReader& reader, const Clock& clock,
+                                     EntityQueryMemo* memo = nullptr, bool notify = false);
 
 }  // namespace nurv

@@ -97,8 +97,8 @@ Json writeValue(const std::vector<ReportPayrollAdvanceLine>& lines) {
 Json writeValue(const std::vector<ReportCategoryLoad>& loads) {
     Json list = Json::array();
     for (const ReportCategoryLoad& load : loads) {
-        list.push_back(Json::array({load.category, load.item_count, load.load_percent, load.idle_percent,
-                                    load.busy_hours, load.idle_hours}));
+        list.push_back(Json::array(
+            {load.category, load.item_count, load.load_percent, load.idle_percent, load.busy_hours, load.idle_hours}));
     }
     return list;
 }

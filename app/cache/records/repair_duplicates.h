@@ -35,5 +35,4 @@ std::int64_t repairRecordLatestMillis(const RepairRecord& repair);
 // an unreadable text itself, cut at 16 characters; nothing when blank.
 std::optional<std::string> repairTimeKey(const std::optional<std::string>& text);
 
-
 }  // namespace nurv

@@ -5,7 +5,7 @@
 namespace nurv {
 
 QCoro::Task<std::optional<std::filesystem::path>> resolveClientPhotoFile(WorkspaceHandlersShell& shell,
-                                                                          ClientPhotoOutboxRow row) {
+                                                                         ClientPhotoOutboxRow row) {
     ClientPhotoFileSource& source =
         shell.usesNextBackend() ? shell.nextClientPhotoService() : shell.legacyClientPhotoOutbox();
     co_return co_await source.resolveImageFile(std::move(row));

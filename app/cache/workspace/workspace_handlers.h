@@ -83,7 +83,7 @@ public:
 
 // Through the photo queue of the backend in use.
 QCoro::Task<std::optional<std::filesystem::path>> resolveClientPhotoFile(WorkspaceHandlersShell& shell,
-                                                                          ClientPhotoOutboxRow row);
+                                                                         ClientPhotoOutboxRow row);
 
 // The sale's point is the loaded point whose external id, trimmed and
 // lower-cased, is the sale's point id. Before the register connections are

@@ -16,13 +16,21 @@ const char* const tooLargeText = "Bounded API response is too large.";
 
 enum class Abort { none, timeout, headTimeout, stall, connectTimeout, tooLarge, crossOriginRedirect, sinkFailed };
 
+// Requests of every client of the process not yet on a connection; all
+// clients live on the one GUI thread.
+int connectingInProcess = 0;
+
 struct ReplyState {
-    explicit ReplyState(int* connecting) : connecting(connecting) { ++*connecting; }
+    explicit ReplyState(int* connecting) : connecting(connecting) {
+        ++*connecting;
+        ++connectingInProcess;
+    }
     ~ReplyState() { markConnected(); }
     void markConnected() {
         if (connected) return;
         connected = true;
         --*connecting;
+        --connectingInProcess;
     }
 
     int* connecting;
@@ -243,5 +251,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
     response.body = state->body.toStdString();
     co_return response;
 }
+
+int AppHttpClient::connectingRequestsInProcess() { return connectingInProcess; }
 
 }  // namespace nurv

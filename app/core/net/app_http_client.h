@@ -48,6 +48,9 @@ public:
     // Requests sent that are not yet on a connection (their connect
     // time-out still runs).
     int connectingRequests() const { return connecting_; }
+    // The same over every client of the process, for a client that is out of
+    // reach (one made inside a download).
+    static int connectingRequestsInProcess();
 
 private:
     Clock* clock_;

@@ -3,8 +3,8 @@
 #include "core/base/clock.h"
 #include "navigation/editor/layout_confirm_dialog.h"
 #include "navigation/editor/section_title_dialog.h"
-#include "navigation/layout/menu_entry_edits.h"
 #include "navigation/layout/layout_navigation.h"
+#include "navigation/layout/menu_entry_edits.h"
 #include "navigation/layout/menu_layout_operations.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
@@ -184,7 +184,8 @@ void MenuLayoutEditor::addCustomSection() {
 
 void MenuLayoutEditor::editCustomSection(const std::string& id) {
     const auto& customs = working_.customSections();
-    const auto custom = std::find_if(customs.begin(), customs.end(), [&](const CustomSection& c) { return c.id == id; });
+    const auto custom =
+        std::find_if(customs.begin(), customs.end(), [&](const CustomSection& c) { return c.id == id; });
     if (custom == customs.end() || !dialogs_.editCustomSection) return;
     const CustomSectionTexts current{custom->title, custom->group,
                                      custom->blocks.empty() ? std::string() : custom->blocks.front().body};
@@ -217,8 +218,8 @@ QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     row->addWidget(visibilitySwitch(id));
-    auto* renameButton = static_cast<QToolButton*>(
-        iconButton(QStringLiteral("rename_layout_section_") + q(id), QStringLiteral("✎"), QStringLiteral("Переименовать")));
+    auto* renameButton = static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_section_") + q(id),
+                                                              QStringLiteral("✎"), QStringLiteral("Переименовать")));
     connect(renameButton, &QToolButton::clicked, this, [this, id] { rename(id); });
     row->addWidget(renameButton);
     if (working_.isCustomSection(id)) {
@@ -339,8 +340,9 @@ QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
     auto* header = new QHBoxLayout;
     header->addWidget(boldLabel(QStringLiteral("⊞  ") + q(folder.title), 900), 1);
     const std::string renameId = folder.id;
-    auto* renameFolder = static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_folder_") + q(folder.id),
-                                                              QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
+    auto* renameFolder =
+        static_cast<QToolButton*>(iconButton(QStringLiteral("rename_layout_folder_") + q(folder.id),
+                                             QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
     connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { rename(renameId); });
     header->addWidget(renameFolder);
     auto* dissolve = new QToolButton;

@@ -63,11 +63,12 @@ std::vector<SectionToolbarRow> toolbarPickerRows(const LoginRecord* login, Backe
 
 std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<SectionToolbarRow>& rows) {
     QDialog dialog(parent);
-    QVBoxLayout* column = prepareEditorDialog(dialog, QStringLiteral("toolbar_section_picker"),
-                                              QStringLiteral("Кнопки в разделах"), 500);
+    QVBoxLayout* column =
+        prepareEditorDialog(dialog, QStringLiteral("toolbar_section_picker"), QStringLiteral("Кнопки в разделах"), 500);
     const AppColors& c = currentAppColors();
-    auto* hint = new QLabel(QStringLiteral("Выбери раздел. Крестик убирает кнопку, а «Добавить кнопку» возвращает "
-                                           "скрытое действие с прежними функциями и правами."));
+    auto* hint =
+        new QLabel(QStringLiteral("Выбери раздел. Крестик убирает кнопку, а «Добавить кнопку» возвращает "
+                                  "скрытое действие с прежними функциями и правами."));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     column->addWidget(hint);
@@ -97,7 +98,8 @@ std::optional<AppSection> pickToolbarSection(QWidget* parent, const std::vector<
     rowsColumn->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll);
-    QPushButton* cancel = editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_toolbar_section_picker"), false);
+    QPushButton* cancel =
+        editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_toolbar_section_picker"), false);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     column->addWidget(cancel, 0, Qt::AlignRight);
     dialog.exec();

@@ -96,8 +96,8 @@ int EditableBlockGroup::arrange(int width, bool place) const {
     for (const std::size_t at : sortPanelsByOverride(s, ids)) {
         EditableBlockFrame* frame = frames_[at];
         const std::optional<PanelOverride> panel = s ? s->findPanelOverride(frame->panelId()) : std::nullopt;
-        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(),
-                                          available, spacing_);
+        const int w = displayedBlockWidth(panel ? panel->widthBasisPoints : frame->defaultWidthBasisPoints(), available,
+                                          spacing_);
         const std::optional<int> explicitHeight = displayedBlockHeight(panel, windowHeight());
         const int h = frame->heightFor(w, edit, explicitHeight);
         if (x > 0 && x + w > available) {
@@ -163,7 +163,8 @@ void EditableBlockGroup::resizeBlock(EditableBlockFrame* frame, double dx, doubl
     const double available = this->width() > 0 ? this->width() : (window() != nullptr ? window()->width() : 0);
     const int w = width ? draggedBlockWidth(frame->width(), dx, available, spacing_, current)
                         : (panel ? panel->widthBasisPoints : 10000);
-    const int h = height ? draggedBlockHeight(frame->height(), dy, windowHeight()) : (panel ? panel->heightBasisPoints : 10000);
+    const int h =
+        height ? draggedBlockHeight(frame->height(), dy, windowHeight()) : (panel ? panel->heightBasisPoints : 10000);
     s->savePanelOverride(frame->panelId(), panel ? panel->order : 100, w, h);
     refresh();
 }
@@ -217,9 +218,9 @@ EditableBlockFrame::EditableBlockFrame(EditableBlockGroup* group, std::string pa
     };
     widthStrip_ = strip(QStringLiteral("resize_windows_block_"), QStringLiteral("ШИРИНА"), true, Qt::SizeHorCursor,
                         QStringLiteral("Потяните ширину. Двойной щелчок — размер по умолчанию."), true, false);
-    heightStrip_ = strip(QStringLiteral("resize_windows_block_height_"), QStringLiteral("↕ ВЫСОТА ↕"), false,
-                         Qt::SizeVerCursor, QStringLiteral("Потяните высоту. Двойной щелчок — размер по умолчанию."),
-                         false, true);
+    heightStrip_ =
+        strip(QStringLiteral("resize_windows_block_height_"), QStringLiteral("↕ ВЫСОТА ↕"), false, Qt::SizeVerCursor,
+              QStringLiteral("Потяните высоту. Двойной щелчок — размер по умолчанию."), false, true);
     corner_ = strip(QStringLiteral("resize_windows_block_corner_"), QStringLiteral("⤡"), false, Qt::SizeFDiagCursor,
                     QString(), true, true);
     for (QWidget* handle : std::initializer_list<QWidget*>{label_, widthStrip_, heightStrip_, corner_}) handle->hide();

@@ -66,7 +66,7 @@ QRect SectionToolbarBox::boxFor(int width) const {
     } else {
         const QMargins pad = padding(editing);
         const int inner = std::max(0, shownWidth - pad.left() - pad.right());
-        const int natural = content_ == nullptr ? 0
+        const int natural = content_ == nullptr             ? 0
                             : content_->hasHeightForWidth() ? content_->heightForWidth(inner)
                                                             : content_->sizeHint().height();
         shownHeight = natural + pad.top() + pad.bottom();
@@ -103,8 +103,8 @@ void SectionToolbarBox::drag(double dx, double dy, bool width) {
     WorkspaceLayoutScope* scope = layoutScopeOf(this);
     if (scope == nullptr || !scope->editing()) return;
     const std::optional<PanelOverride> panel = scope->findPanelOverride(toolbarId_);
-    const int w = width ? draggedToolbarWidth(box_.width(), dx, this->width())
-                        : (panel ? panel->widthBasisPoints : 10000);
+    const int w =
+        width ? draggedToolbarWidth(box_.width(), dx, this->width()) : (panel ? panel->widthBasisPoints : 10000);
     const int h = width ? (panel ? panel->heightBasisPoints : 10000)
                         : draggedToolbarHeight(box_.height() > 0 ? box_.height() : 100, dy, windowHeight());
     scope->savePanelOverride(toolbarId_, 100, w, h);

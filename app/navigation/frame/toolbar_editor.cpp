@@ -30,8 +30,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std::vector<ToolbarEntry>& hidden) {
     QDialog dialog(parent);
-    QVBoxLayout* column =
-        prepareEditorDialog(dialog, QStringLiteral("restore_toolbar_button_dialog"), QStringLiteral("Добавить кнопку"), 420);
+    QVBoxLayout* column = prepareEditorDialog(dialog, QStringLiteral("restore_toolbar_button_dialog"),
+                                              QStringLiteral("Добавить кнопку"), 420);
     std::optional<std::string> chosen;
     const AppColors& c = currentAppColors();
     for (const ToolbarEntry& entry : hidden) {
@@ -48,7 +48,8 @@ std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std:
         });
         column->addWidget(row);
     }
-    QPushButton* cancel = editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_restore_toolbar_button"), false);
+    QPushButton* cancel =
+        editorDialogButton(QStringLiteral("Отмена"), QStringLiteral("cancel_restore_toolbar_button"), false);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     column->addWidget(cancel, 0, Qt::AlignRight);
     dialog.exec();
@@ -114,11 +115,11 @@ int ToolbarEditor::arrange(int width, bool place) const {
         QSize size = block->naturalSize() + (editing ? QSize(kHandleRoom, kHandleRoom) : QSize());
         const std::optional<PanelOverride> panel = scope ? scope->findPanelOverride(entry.panelId) : std::nullopt;
         if (panel && panel->widthBasisPoints != 10000)
-            size.setWidth(static_cast<int>(std::clamp(panel->widthBasisPoints * available / 10000.0, 14.0,
-                                                      std::max(14.0, available))));
+            size.setWidth(static_cast<int>(
+                std::clamp(panel->widthBasisPoints * available / 10000.0, 14.0, std::max(14.0, available))));
         if (panel && panel->heightBasisPoints != 10000)
-            size.setHeight(static_cast<int>(std::clamp(panel->heightBasisPoints * windowHeight() / 10000.0, 14.0,
-                                                       std::max(14.0, windowHeight()))));
+            size.setHeight(static_cast<int>(
+                std::clamp(panel->heightBasisPoints * windowHeight() / 10000.0, 14.0, std::max(14.0, windowHeight()))));
         if (x > 0 && x + size.width() > available) {
             rows.emplace_back();
             x = 0;

@@ -29,8 +29,7 @@ struct ToolbarElement {
 };
 
 // Shows the removed buttons to choose from; the chosen panel id or none.
-using ChooseHiddenToolbarButton =
-    std::function<std::optional<std::string>(QWidget*, const std::vector<ToolbarEntry>&)>;
+using ChooseHiddenToolbarButton = std::function<std::optional<std::string>(QWidget*, const std::vector<ToolbarEntry>&)>;
 
 // The modal dialog "Добавить кнопку".
 std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std::vector<ToolbarEntry>& hidden);

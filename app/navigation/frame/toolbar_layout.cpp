@@ -30,16 +30,26 @@ int scaledClamp(double value, double reference, long highest, int fallback) {
 
 std::string toolbarElementTypeName(ToolbarElementKind kind) {
     switch (kind) {
-        case ToolbarElementKind::button: return "button";
-        case ToolbarElementKind::divider: return "divider";
-        case ToolbarElementKind::field: return "field";
-        case ToolbarElementKind::label: return "label";
-        case ToolbarElementKind::metric: return "metric";
-        case ToolbarElementKind::search: return "search";
-        case ToolbarElementKind::dropdown: return "dropdown";
-        case ToolbarElementKind::filter: return "filter";
-        case ToolbarElementKind::date: return "date";
-        case ToolbarElementKind::toggle: return "toggle";
+        case ToolbarElementKind::button:
+            return "button";
+        case ToolbarElementKind::divider:
+            return "divider";
+        case ToolbarElementKind::field:
+            return "field";
+        case ToolbarElementKind::label:
+            return "label";
+        case ToolbarElementKind::metric:
+            return "metric";
+        case ToolbarElementKind::search:
+            return "search";
+        case ToolbarElementKind::dropdown:
+            return "dropdown";
+        case ToolbarElementKind::filter:
+            return "filter";
+        case ToolbarElementKind::date:
+            return "date";
+        case ToolbarElementKind::toggle:
+            return "toggle";
     }
     return "element";
 }

@@ -61,7 +61,8 @@ std::vector<std::size_t> sortPanelsByOverride(const WorkspaceLayoutScope* scope,
     }
     std::vector<std::size_t> positions(panelIds.size());
     std::iota(positions.begin(), positions.end(), std::size_t(0));
-    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     return positions;
 }
 

@@ -24,8 +24,9 @@ std::string trimmedExternalId(const RentalPoint& point) {
 
 }  // namespace
 
-std::optional<RentalPoint> chooseWorkspacePoint(const WorkspacePointScope& scope, const std::string& storedKey,
-                                                const std::function<std::optional<RentalPoint>()>& loadStoredSelection) {
+std::optional<RentalPoint> chooseWorkspacePoint(
+    const WorkspacePointScope& scope, const std::string& storedKey,
+    const std::function<std::optional<RentalPoint>()>& loadStoredSelection) {
     const bool allPoints = userHasAllPointsAccess(scope) && storedKey == kAllPointsKey;
     std::optional<RentalPoint> chosen;
     if (!allPoints) {
@@ -118,8 +119,8 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
     const bool allPointsToo = userHasAllPointsAccess(scope) && point.has_value();
     std::function<void()> applyCash =
         co_await shell.loadCashData(point, allPointsToo, employeeIdOfAdministrator(scope));
-    if (shell.fullRefreshState().cashDataGeneration == cashGeneration &&
-        shell.fullRefreshState().passCounter == pass && applyCash)
+    if (shell.fullRefreshState().cashDataGeneration == cashGeneration && shell.fullRefreshState().passCounter == pass &&
+        applyCash)
         applyCash();
 
     std::vector<UserRecord> users = co_await services.users.listCachedUsers();
@@ -142,8 +143,7 @@ QCoro::Task<void> refreshWorkspaceFully(FullRefreshShell& shell, FullRefreshServ
 std::int64_t countDeadLetterOutboxEvents(MainDatabase& database) {
     const std::shared_ptr<SqliteDatabase> db = database.open();
     ensureOutboxSchema(*db);
-    const Json count =
-        db->queryValue("SELECT COUNT(*) AS count FROM next_outbox_events WHERE status = 'DeadLetter'");
+    const Json count = db->queryValue("SELECT COUNT(*) AS count FROM next_outbox_events WHERE status = 'DeadLetter'");
     return count.is_number_integer() ? count.get<std::int64_t>() : 0;
 }
 

@@ -21,20 +21,35 @@ QCoro::Task<void> runScopedBackgroundRefresh(ScopedRefreshShell& shell, const En
     const auto included = [&](DataScope scope) { return plan.full || plan.has(scope); };
     // Each scope applies its lists as it ends, so the login is checked again
     // before every one of them.
-    for (const DataScope scope : {DataScope::clients, DataScope::clientPhotos, DataScope::rentalsAndInventory,
-                                  DataScope::repairs, DataScope::catalog, DataScope::cashAndReports,
-                                  DataScope::staffAndAccess}) {
+    for (const DataScope scope :
+         {DataScope::clients, DataScope::clientPhotos, DataScope::rentalsAndInventory, DataScope::repairs,
+          DataScope::catalog, DataScope::cashAndReports, DataScope::staffAndAccess}) {
         if (!included(scope)) continue;
         if (!stillSignedIn()) co_return;
         switch (scope) {
-            case DataScope::clients: co_await shell.refreshClientsScope(memo); break;
-            case DataScope::clientPhotos: refreshClientPhotosScope(shell); break;
-            case DataScope::rentalsAndInventory: refreshRentalsAndInventoryScope(shell, reader, memo); break;
-            case DataScope::repairs: runScopedRepairRefresh(shell, reader, memo); break;
-            case DataScope::catalog: runScopedCatalogRefresh(shell, reader, memo); break;
-            case DataScope::cashAndReports: co_await shell.refreshCashAndReportsScope(memo); break;
-            case DataScope::staffAndAccess: co_await shell.refreshScopedStaff(memo); break;
-            default: break;
+            case DataScope::clients:
+                co_await shell.refreshClientsScope(memo);
+                break;
+            case DataScope::clientPhotos:
+                refreshClientPhotosScope(shell);
+                break;
+            case DataScope::rentalsAndInventory:
+                refreshRentalsAndInventoryScope(shell, reader, memo);
+                break;
+            case DataScope::repairs:
+                runScopedRepairRefresh(shell, reader, memo);
+                break;
+            case DataScope::catalog:
+                runScopedCatalogRefresh(shell, reader, memo);
+                break;
+            case DataScope::cashAndReports:
+                co_await shell.refreshCashAndReportsScope(memo);
+                break;
+            case DataScope::staffAndAccess:
+                co_await shell.refreshScopedStaff(memo);
+                break;
+            default:
+                break;
         }
     }
     if (!stillSignedIn()) co_return;

@@ -28,10 +28,9 @@ std::vector<std::string> ids(const std::vector<CachedEntityRecord>& rows) {
 
 TEST(CashHistoryPageTest, FillsThePageAndCarriesTheRestOver) {
     CashHistoryPageBuilder first(std::nullopt, 3);
-    for (const CachedEntityRecord& row :
-         {operation("a", "income"), operation("x", "transfer"), operation("b", "out"), operation("a", "income"),
-          operation("c", "rental_deposit_receive"), operation("d", "expense"), operation("e", "in"),
-          operation("d", "expense")})
+    for (const CachedEntityRecord& row : {operation("a", "income"), operation("x", "transfer"), operation("b", "out"),
+                                          operation("a", "income"), operation("c", "rental_deposit_receive"),
+                                          operation("d", "expense"), operation("e", "in"), operation("d", "expense")})
         first.offer(row);
     EXPECT_EQ(ids(first.rows()), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(first.hasMore());

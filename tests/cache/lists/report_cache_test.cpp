@@ -50,8 +50,7 @@ TEST(ReportSnapshotMapTest, ReadsBackLeniently) {
     EXPECT_FALSE(read.date_to);
     EXPECT_EQ(read.point_name, "");
     EXPECT_EQ(read.operator_name, "");
-    EXPECT_EQ(read.payroll_advance_lines,
-              (std::vector<ReportPayrollAdvanceLine>{{"Анна", 0}, {"", 150.25}}));
+    EXPECT_EQ(read.payroll_advance_lines, (std::vector<ReportPayrollAdvanceLine>{{"Анна", 0}, {"", 150.25}}));
     EXPECT_EQ(read.category_loads, (std::vector<ReportCategoryLoad>{{"Городские", 0, 0, 0, 0, 0}}));
 
     for (const Json& notAMap : {Json::array(), Json("x"), Json()}) {
@@ -157,7 +156,10 @@ TEST_F(ReportCacheRefreshTest, ARunOvertakenByAChangeStoresNothing) {
     };
     const std::vector<Case> cases = {
         {"period", [](ReportShell& s) { s.reports.periodTo = Instant::parseIso8601("2026-03-05T00:00:00Z"); }},
-        {"point", [](ReportShell& s) { s.reportPoint = RentalPoint{0, "Парк", std::string("pt-park")}; }},
+        {"point",
+         [](ReportShell& s) {
+             s.reportPoint = RentalPoint{0, "Парк", std::string("pt-park")};
+         }},
         {"newer run", [](ReportShell& s) { ++s.reports.reportGeneration; }},
     };
     for (const Case& c : cases) {

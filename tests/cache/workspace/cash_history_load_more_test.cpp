@@ -21,9 +21,7 @@ struct PageCursor : CashPageCursorState {
 
 CashPageCursor cursorOf(int number) { return std::make_shared<PageCursor>(number); }
 
-int numberOf(const CashPageCursor& cursor) {
-    return cursor ? dynamic_cast<const PageCursor&>(*cursor).number : -1;
-}
+int numberOf(const CashPageCursor& cursor) { return cursor ? dynamic_cast<const PageCursor&>(*cursor).number : -1; }
 
 EmployeeShiftRecord shift(std::int64_t id, std::optional<std::string> local, std::string status = "closed") {
     EmployeeShiftRecord s;
@@ -196,7 +194,10 @@ TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
     };
     const std::vector<Case> cases = {
         {"reload", [](CashShell& s) { ++s.cash.cashListGeneration; }},
-        {"point", [](CashShell& s) { s.point = RentalPoint{4, "Парк", std::string("pt-park")}; }},
+        {"point",
+         [](CashShell& s) {
+             s.point = RentalPoint{4, "Парк", std::string("pt-park")};
+         }},
         {"period", [](CashShell& s) { s.cash.periodEnd = Instant::parseIso8601("2026-03-31T00:00:00Z"); }},
     };
     for (const Case& c : cases) {
@@ -241,8 +242,7 @@ TEST_F(CashHistoryLoadMoreTest, AFailedReadShowsItsTextAndKeepsTheRows) {
 
 TEST(CashHistoryKeysTest, KeysOfPeriodsAndShifts) {
     EXPECT_EQ(cashPeriodKey(std::nullopt, std::nullopt), "*|*");
-    EXPECT_EQ(cashPeriodKey(Instant::parseIso8601("2026-03-01T00:00:00Z"), std::nullopt),
-              "2026-03-01T00:00:00.000Z|*");
+    EXPECT_EQ(cashPeriodKey(Instant::parseIso8601("2026-03-01T00:00:00Z"), std::nullopt), "2026-03-01T00:00:00.000Z|*");
     EmployeeShiftRecord s = shift(7, std::string("  "));
     s.employee_id = 4;
     s.started_at = "09:00";

@@ -147,6 +147,9 @@ TEST_F(UpdateInstallTest, StalledBodyAndSilentHeadFailAsHanging) {
     server.clearRequests();
     StartedTask<void> head = install(manifest);
     ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+    // The client sees its request sent a moment after the server has it;
+    // only then is the head wait, not the connect time-out, what can expire.
+    ASSERT_TRUE(spinUntil([] { return AppHttpClient::connectingRequestsInProcess() == 0; }));
     spinPending();
     clock.advance(45s);
     ASSERT_TRUE(spinUntil([&] { return head.done(); }));

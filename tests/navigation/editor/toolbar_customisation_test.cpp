@@ -81,7 +81,8 @@ TEST(ButtonsInSections, NothingHappensWhenTheChoiceNoLongerHolds) {
         {"cancelled", [](ShellFixture& f) { f.choice.reset(); }, {"pick 18"}},
         {"signed out meanwhile", [](ShellFixture& f) { f.whilePicking = [&f] { ++f.generation; }; }, {"pick 18"}},
         {"no longer a super-administrator",
-         [](ShellFixture& f) { f.whilePicking = [&f] { f.login.role = "admin"; }; }, {"pick 18"}},
+         [](ShellFixture& f) { f.whilePicking = [&f] { f.login.role = "admin"; }; },
+         {"pick 18"}},
         {"shell gone", [](ShellFixture& f) { f.whilePicking = [&f] { f.mounted = false; }; }, {"pick 18"}},
         {"section not open to the user", [](ShellFixture& f) { f.choice = AppSection::partners; }, {"pick 18"}},
         {"layout save running", [](ShellFixture& f) { f.busy = true; }, {}},
@@ -99,13 +100,11 @@ TEST(ButtonsInSections, NothingHappensWhenTheChoiceNoLongerHolds) {
 TEST(QuickActionSetSaving, NoticesFollowTheOutcomeForTheSameAccount) {
     std::vector<std::string> events;
     std::pair<std::int64_t, std::int64_t> identity{1, 7};
-    QuickActionSetSaving saving({[&](bool on) { events.push_back(on ? "saving" : "idle"); },
-                                 [&](const std::vector<QuickActionId>& set) {
-                                     events.push_back("keep " + std::to_string(set.size()));
-                                 },
-                                 [&](const std::string& text) { events.push_back("notice " + text); },
-                                 [&](const std::string& text) { events.push_back("message " + text); },
-                                 [&] { return identity; }});
+    QuickActionSetSaving saving(
+        {[&](bool on) { events.push_back(on ? "saving" : "idle"); },
+         [&](const std::vector<QuickActionId>& set) { events.push_back("keep " + std::to_string(set.size())); },
+         [&](const std::string& text) { events.push_back("notice " + text); },
+         [&](const std::string& text) { events.push_back("message " + text); }, [&] { return identity; }});
     ASSERT_TRUE(saving.start());
     EXPECT_FALSE(saving.start());
     saving.saved({QuickActionId::newRental, QuickActionId::sellPart});

@@ -39,9 +39,9 @@ TEST(EditableBlockSizes, DisplayedAndDraggedSizes) {
         double current, dx;
         int widthBasisPoints, stored;
     } widths[] = {
-        {488, 512, 5000, 10000},  // to the full width (spacing added back)
-        {488, -480, 5000, 200},   // 8 + 12 of 1000
-        {488, -600, 5000, 100},   // below 1 %
+        {488, 512, 5000, 10000},    // to the full width (spacing added back)
+        {488, -480, 5000, 200},     // 8 + 12 of 1000
+        {488, -600, 5000, 100},     // below 1 %
         {1000, -500, 10000, 5000},  // a whole-width block adds no spacing
     };
     for (const auto& c : widths)
@@ -91,12 +91,11 @@ struct GroupFixture {
     EditableBlockGroup* group = nullptr;
 
     void show(int width = 1000) {
-        auto scope = std::make_shared<WorkspaceLayoutScope>(editing, "reports", NurvLayoutBreakpoint::standard, working,
-                                                            [this](const PanelOverride& p) {
-                                                                saved.push_back(p);
-                                                                if (auto next = layoutBlockSizeRule(working, p, true, true))
-                                                                    working = *next;
-                                                            });
+        auto scope = std::make_shared<WorkspaceLayoutScope>(
+            editing, "reports", NurvLayoutBreakpoint::standard, working, [this](const PanelOverride& p) {
+                saved.push_back(p);
+                if (auto next = layoutBlockSizeRule(working, p, true, true)) working = *next;
+            });
         host = std::make_unique<LayoutPanelScopeHost>(scope);
         auto* column = new QVBoxLayout(host.get());
         column->setContentsMargins(0, 0, 0, 0);

@@ -178,8 +178,9 @@ TEST(MenuLayoutEditor, AddsEditsAndDeletesACustomSection) {
     ASSERT_EQ(f.editor->workingProfile().customSections().size(), 1u);
     const CustomSection& added = f.editor->workingProfile().customSections()[0];
     EXPECT_EQ(added.id, id);
-    EXPECT_EQ(added.blocks, (std::vector<CustomSectionBlock>{
-                                {"content", NurvCustomBlockType::instruction, "", "Считать сдачу дважды."}}));
+    EXPECT_EQ(
+        added.blocks,
+        (std::vector<CustomSectionBlock>{{"content", NurvCustomBlockType::instruction, "", "Считать сдачу дважды."}}));
     EXPECT_EQ(f.editor->topLevel().back(), id);
     EXPECT_FALSE(f.editor->workingProfile().hiddenSections().contains(id));
     EXPECT_NE(f.find(QStringLiteral("layout_section_") + QString::fromStdString(id)), nullptr);
@@ -240,7 +241,9 @@ TEST(MenuLayoutEditor, Screenshots) {
         UiLayoutProfileParts parts = orderedProfile().parts();
         parts.sectionOrder = {"home", "folder_1", "clients", "rental"};
         parts.sectionFolders = {{"folder_1", "Склад", {"parts", "shop"}}};
-        parts.customSections = {{"custom_memo", "Памятка кассира", "Памятки",
+        parts.customSections = {{"custom_memo",
+                                 "Памятка кассира",
+                                 "Памятки",
                                  {{"content", NurvCustomBlockType::instruction, "", "Считать сдачу дважды."}}}};
         parts.sectionOrder.push_back("custom_memo");
         EditorFixture f{UiLayoutProfile(parts)};

@@ -32,15 +32,14 @@ struct ToolbarFixture {
     SectionToolbarBox* box = nullptr;
 
     void show() {
-        auto scope = std::make_shared<WorkspaceLayoutScope>(editing, "shop", NurvLayoutBreakpoint::standard, working,
-                                                            [this](const PanelOverride& p) {
-                                                                if (auto next = layoutBlockSizeRule(working, p, true, true))
-                                                                    working = *next;
-                                                            });
+        auto scope = std::make_shared<WorkspaceLayoutScope>(
+            editing, "shop", NurvLayoutBreakpoint::standard, working, [this](const PanelOverride& p) {
+                if (auto next = layoutBlockSizeRule(working, p, true, true)) working = *next;
+            });
         host = std::make_unique<LayoutPanelScopeHost>(scope);
         host->setObjectName(QStringLiteral("toolbar_host"));
-        host->setStyleSheet(QStringLiteral("QWidget#toolbar_host { background: %1; }")
-                                .arg(currentAppColors().surface.name()));
+        host->setStyleSheet(
+            QStringLiteral("QWidget#toolbar_host { background: %1; }").arg(currentAppColors().surface.name()));
         auto* column = new QVBoxLayout(host.get());
         column->setContentsMargins(16, 24, 16, 16);
         auto* search = new QLineEdit;
@@ -183,8 +182,8 @@ TEST(ToolbarEditor, Screenshots) {
             return parts;
         }());
         f.show();
-        EXPECT_TRUE(testing::saveScreenshot(*f.host, dark ? QStringLiteral("toolbar_editor_dark")
-                                                          : QStringLiteral("toolbar_editor_light")));
+        EXPECT_TRUE(testing::saveScreenshot(
+            *f.host, dark ? QStringLiteral("toolbar_editor_dark") : QStringLiteral("toolbar_editor_light")));
     }
     setAppDarkMode(false);
 }

@@ -21,8 +21,10 @@ TEST(ToolbarElementIds, HashAndPanelIds) {
     EXPECT_EQ(toolbarElementPanelId("clients_toolbar_items", rent, 0), "clients_toolbar_items_button_4dfd3cf1");
     // The same label in another toolbar is another panel; twice in one
     // toolbar it is the same one, wherever it stands.
-    EXPECT_NE(toolbarElementPanelId("shop_toolbar_items", rent, 0), toolbarElementPanelId("clients_toolbar_items", rent, 0));
-    EXPECT_EQ(toolbarElementPanelId("shop_toolbar_items", rent, 0), toolbarElementPanelId("shop_toolbar_items", rent, 5));
+    EXPECT_NE(toolbarElementPanelId("shop_toolbar_items", rent, 0),
+              toolbarElementPanelId("clients_toolbar_items", rent, 0));
+    EXPECT_EQ(toolbarElementPanelId("shop_toolbar_items", rent, 0),
+              toolbarElementPanelId("shop_toolbar_items", rent, 5));
     // Untitled elements go by position.
     const ToolbarElementDescription divider{Kind::divider, ""};
     EXPECT_EQ(toolbarElementKindKey(divider, 2), "divider:2");

@@ -29,7 +29,8 @@ LocalSettingsDraft sampleDraft() {
 Json sampleJson() { return Json::parse(localSettingsDraftText(sampleDraft())); }
 
 TEST(LocalSettingsDraft, TextReadsBackAsTheDraft) {
-    const std::optional<LocalSettingsDraft> read = parseLocalSettingsDraft(localSettingsDraftText(sampleDraft()), "common");
+    const std::optional<LocalSettingsDraft> read =
+        parseLocalSettingsDraft(localSettingsDraftText(sampleDraft()), "common");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->reason, "Касса");
     EXPECT_EQ(read->validityDays, 90);
@@ -63,9 +64,18 @@ TEST(LocalSettingsDraft, AnyBrokenRuleMeansNoDraft) {
         {"reason not text", [](Json& d) { d["reason"] = 5; }},
         {"saved_at not a time", [](Json& d) { d["saved_at"] = "вчера"; }},
         {"settings not an object", [](Json& d) { d["settings"] = Json::array(); }},
-        {"settings outside the profile", [](Json& d) { d["settings"] = {{"windows_workflows", Json::object()}}; }},
-        {"broken layout", [](Json& d) { d["settings"] = {{"layout", {{"format", "x"}}}}; }},
-        {"broken base", [](Json& d) { d["based_on"] = {{"revision", 0}, {"envelope_sha256", std::string(64, 'a')}}; }},
+        {"settings outside the profile",
+         [](Json& d) {
+             d["settings"] = {{"windows_workflows", Json::object()}};
+         }},
+        {"broken layout",
+         [](Json& d) {
+             d["settings"] = {{"layout", {{"format", "x"}}}};
+         }},
+        {"broken base",
+         [](Json& d) {
+             d["based_on"] = {{"revision", 0}, {"envelope_sha256", std::string(64, 'a')}};
+         }},
     };
     for (const auto& c : cases) {
         Json d = sampleJson();

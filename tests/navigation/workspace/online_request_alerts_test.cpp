@@ -50,7 +50,8 @@ TEST(OnlineRepairRequests, MarkedOpenUndismissedNewestFirst) {
     EXPECT_EQ(openedRepairRequestStatus(repair(-41, "")), "Открыта заявка на ремонт #41");
 }
 
-BookingRecord booking(std::int64_t id, std::string comment, std::optional<std::string> created, std::string status = "reserved") {
+BookingRecord booking(std::int64_t id, std::string comment, std::optional<std::string> created,
+                      std::string status = "reserved") {
     BookingRecord b;
     b.id = id;
     b.comment = std::move(comment);

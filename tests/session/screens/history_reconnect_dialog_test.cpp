@@ -39,8 +39,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         restore = HistoryRestore{};
         shell.currentToken = restore.token;
-        dialog = std::make_unique<HistoryReconnectDialog>(restore.token, [this] { return restore.finished; },
-                                                          host.get());
+        dialog = std::make_unique<HistoryReconnectDialog>(
+            restore.token, [this] { return restore.finished; }, host.get());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -62,8 +62,8 @@ TEST_F(HistoryReconnectDialogTest, ShowsItsTextsUnderItsKeys) {
     QStringList texts;
     for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Восстанавливаем историю"))) << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Проверяем доступ после восстановления связи. Сохранённые сведения остаются в очереди.")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Проверяем доступ после восстановления связи. Сохранённые сведения остаются в очереди.")));
     EXPECT_EQ(cancelButton()->text(), QStringLiteral("Отмена"));
     EXPECT_TRUE(isHistoryRestoreStillWaiting(restore, shell, dialog.get()));
 }
@@ -111,8 +111,8 @@ TEST_F(HistoryReconnectDialogTest, ClosingAfterTheRestoreFinishedKeepsItsToken) 
 TEST_F(HistoryReconnectDialogTest, Screenshots) {
     for (const bool dark : {false, true}) {
         open(dark);
-        EXPECT_TRUE(saveScreenshot(*dialog, dark ? QStringLiteral("history_reconnect_dark")
-                                                 : QStringLiteral("history_reconnect_light")));
+        EXPECT_TRUE(saveScreenshot(
+            *dialog, dark ? QStringLiteral("history_reconnect_dark") : QStringLiteral("history_reconnect_light")));
     }
 }
 

@@ -149,9 +149,7 @@ public:
         if (newerCashLoad) ++counters.cashDataGeneration;
         co_return [this] { steps.push_back("cash applied"); };
     }
-    void setUsers(std::vector<UserRecord> users) override {
-        steps.push_back("users " + std::to_string(users.size()));
-    }
+    void setUsers(std::vector<UserRecord> users) override { steps.push_back("users " + std::to_string(users.size())); }
     void reloadOutboxJournal() override { steps.push_back("journal"); }
     std::int64_t countPendingDeliveries() override { return 4; }
     void setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) override {
@@ -226,10 +224,10 @@ TEST_F(FullWorkspaceRefreshTest, ReloadsEveryListOfTheChosenPointInOrder) {
         "created_at, updated_at, local_sequence) VALUES ('e-1', 'rentals', 'r-1', '{}', 'h', 'DeadLetter', "
         "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', 1)");
     runPass();
-    EXPECT_EQ(shell.steps, (std::vector<std::string>{"authority", "rejected", "categories", "rebuild", "access",
-                                                     "clients 1", "incomes 0", "editors", "tasks Набережная",
-                                                     "cash Набережная", "cash applied", "users 1", "journal",
-                                                     "follow", "counts 4/1"}));
+    EXPECT_EQ(shell.steps,
+              (std::vector<std::string>{"authority", "rejected", "categories", "rebuild", "access", "clients 1",
+                                        "incomes 0", "editors", "tasks Набережная", "cash Набережная", "cash applied",
+                                        "users 1", "journal", "follow", "counts 4/1"}));
     ASSERT_TRUE(shell.scope.selectedPoint);
     EXPECT_EQ(shell.scope.selectedPoint->external_id, "pt-river");
     EXPECT_EQ(raw(kSelectedPointExternalIdKey), "pt-river");
@@ -256,7 +254,7 @@ TEST_F(FullWorkspaceRefreshTest, BikesOfEveryRunningRentalStayRented) {
     runPass();
     const WorkspaceLists& lists = shell.lists;
     EXPECT_EQ(lists.bikeCount, static_cast<std::size_t>(running + 1));
-    EXPECT_EQ(lists.freeBikeCount, 1u);  // only the bike no rental holds
+    EXPECT_EQ(lists.freeBikeCount, 1u);                                          // only the bike no rental holds
     EXPECT_EQ(lists.openRentals.size(), static_cast<std::size_t>(running / 2));  // those of the point
 }
 

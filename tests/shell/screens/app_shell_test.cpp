@@ -6,6 +6,7 @@
 #include "shell/screens/app_shell.h"
 
 #include "core/screens/demo_epoch_overlay.h"
+#include "session/records/session_texts.h"
 #include "shell/state/server_health_requests.h"
 #include "shell/state/startup_bootstrap.h"
 #include "ui/theme/app_palette.h"
@@ -160,12 +161,12 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
         EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
     }
 
-    // Signed in with nothing above: a manual sync runs to its notice.
+    // Signed in with nothing above: the key runs a manual sync, which without
+    // a session of the server's API ends at once with its own notice.
     QTest::keyClick(view.get(), Qt::Key_F5);
-    EXPECT_TRUE(view->runtime().sync.syncFields().manualSyncInProgress);
     ASSERT_TRUE(runUntil([this] { return !view->runtime().sync.syncFields().manualSyncInProgress; }));
     EXPECT_GT(view->state().statusChangeCount(), notices);
-    EXPECT_NE(statusText(), QString::fromUtf8(kEnterLoginNotice));
+    EXPECT_EQ(statusText(), QString::fromUtf8(kSignInToNextApiText));
 }
 
 }  // namespace nurv::testing

@@ -23,7 +23,7 @@ protected:
         AppShellServicesTest::SetUp();
         runtime = std::make_unique<AppShellRuntime>(clock);
         runtime->state.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
-        server.route("GET", "/api/desktop/update.json", FakeResponse::json(200, Json{{"version", "0.0.1"}}));
+        server.route("GET", "/desktop/update.json", FakeResponse::json(200, Json{{"version", "0.0.1"}}));
     }
     void TearDown() override {
         runtime.reset();
@@ -46,7 +46,7 @@ protected:
     // Waits until the feed has been asked `count` times and that check ended.
     bool checkedFeed(std::size_t count) {
         return spinUntil([&] {
-            return server.requestCount("/api/desktop/update.json") == count &&
+            return server.requestCount("/desktop/update.json") == count &&
                    !runtime->updateBindings.updateFlags().mandatoryCheckRunning;
         });
     }
@@ -85,14 +85,14 @@ TEST_F(AppShellRuntimeTest, StartClearsUpdateLeftoversStartsTheTimerAndChecksAft
     EXPECT_FALSE(runtime->state.mounted());
     clock.advance(60s);
     spinUntil([] { return false; }, 50ms);
-    EXPECT_EQ(server.requestCount("/api/desktop/update.json"), 2u);
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), 2u);
 }
 
 TEST_F(AppShellRuntimeTest, AnUnmountedShellSkipsTheStartupCheckAndASecondStartFails) {
     runtime->state.setMounted(false);
     initialize();
     spinUntil([] { return false; }, 50ms);
-    EXPECT_EQ(server.requestCount("/api/desktop/update.json"), 0u);
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), 0u);
     EXPECT_THROW(settleOnClock(clock, runtime->initialize(runtimeInputs())), LateInitializationError);
 }
 
@@ -100,7 +100,7 @@ TEST_F(AppShellRuntimeTest, TheSupportCommandRunsTheMandatoryCheck) {
     initialize();
     ASSERT_TRUE(checkedFeed(1));
     settleOnClock(clock, runtime->runSupportUpdateCheck());
-    EXPECT_EQ(server.requestCount("/api/desktop/update.json"), 2u);
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), 2u);
 }
 
 TEST_F(AppShellRuntimeTest, TheBindingsShareTheShellsFlags) {

@@ -64,7 +64,8 @@ QCoro::Task<std::optional<std::string>> recordSignedRentalCreate(RentalSigningSh
 
     std::optional<std::string> cardOperation;
     if (binding && moneyKopecks(cardSum) >= 1) {
-        const RentalKassaPaymentRequest card{"card", "rental", rentalId, "rental", "Оплата проката картой", cardSum, contact};
+        const RentalKassaPaymentRequest card{"card",  "rental", rentalId, "rental", "Оплата проката картой",
+                                             cardSum, contact};
         cardOperation = co_await kassa.payByCardThroughKassa(*binding, card);
         if (!cardOperation) co_return std::nullopt;
     }

@@ -239,7 +239,7 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, st
     const std::optional<KassaBinding> binding = kassa.findKassaBindingForPoint(resolution.point);
     const std::optional<std::string> contact = s.client.phone;
     const RentalKassaPaymentRequest cardRequest{"card",      "rental", rentalId, "rental", "Оплата проката картой",
-                                          plan.amount, contact};
+                                                plan.amount, contact};
     const bool cardPlanned = binding && plan.method == std::string("card") && moneyKopecks(plan.amount) >= 1;
     const bool signatureRequired = requiresSignatureForItems(shell->contractRules(), s.items);
 
@@ -314,9 +314,9 @@ QCoro::Task<void> createNextRental(NewRentalShell* shell, RentalSubmission s, st
         if (!cardOperation->empty()) kassa.showKassaOperationStatus(*cardOperation);
     } else if (!storedThroughSigning) {
         if (!cardPlanned) {
-            const std::optional<std::string> receipt =
-                kassa.buildKassaCashPayment(binding, RentalKassaPaymentRequest{plan.method.value_or(std::string()), "rental",
-                                                                         rentalId, "rental", "", plan.amount, contact});
+            const std::optional<std::string> receipt = kassa.buildKassaCashPayment(
+                binding, RentalKassaPaymentRequest{plan.method.value_or(std::string()), "rental", rentalId, "rental",
+                                                   "", plan.amount, contact});
             if (receipt) kassa.showKassaOperationStatus(*receipt);
         } else {
             const std::optional<std::string> paid = co_await kassa.payByCardThroughKassa(*binding, cardRequest);

@@ -49,7 +49,8 @@ public:
     std::vector<std::string> shown;
 
     std::optional<KassaBinding> findKassaBindingForPoint(const RentalPoint&) override { return binding; }
-    QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding, RentalKassaPaymentRequest request) override {
+    QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding,
+                                                                  RentalKassaPaymentRequest request) override {
         cardPayments.push_back(request);
         co_return std::optional<std::string>(cardAnswer);
     }
