@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/enums/enums_core.h"
+#include "core/enums/enums_navigation.h"
 #include "rentals/operations/inputs/collect_odometer_readings.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/scope/rental_command_scope.h"
@@ -78,6 +79,14 @@ struct NewRentalFormOpening {
     std::function<QCoro::Task<bool>(RentalSubmission)> submit;
 };
 
+// The rental fields set before the form opens from the schedule board or
+// the home screen; the selected rental is cleared with them.
+struct NewRentalFormPrefill {
+    std::optional<InventoryItemRecord> bike;
+    std::string durationText;
+    std::string priceText;
+};
+
 class NewRentalShell : public RentalSigningShell {
 public:
     virtual BackendKind backendKind() = 0;
@@ -133,6 +142,13 @@ public:
     virtual std::string durationFieldText() = 0;
     virtual bool isBusy() = 0;
     virtual QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) = 0;
+
+    // The entry points: the prefill, the section switch, the repair editor
+    // and the screens of the other home quick actions.
+    virtual void applyNewRentalFormPrefill(NewRentalFormPrefill prefill) = 0;
+    virtual void switchSection(AppSection section) = 0;
+    virtual QCoro::Task<void> openRepairEditor() = 0;
+    virtual QCoro::Task<void> openQuickActionScreen(QuickActionId action) = 0;
 
     // The legacy generation's stores.
     virtual LegacyRentalInventoryCache& legacyRentalCache() = 0;

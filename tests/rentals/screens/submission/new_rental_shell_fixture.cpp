@@ -58,6 +58,7 @@ QCoro::Task<void> NewRentalShellTest::pushBusinessOutbox(BusinessOutboxPushLimit
 
 QCoro::Task<std::optional<RentalSubmission>> NewRentalShellTest::openNewRentalForm(NewRentalFormOpening opening) {
     editorsOpenWhileForm = editorsOpen;
+    events.push_back("form");
     openedForms.push_back(opening);
     if (formSubmits) formAnswers.push_back(co_await opening.submit(*formSubmits));
     co_return std::optional<RentalSubmission>(formClosesWith);

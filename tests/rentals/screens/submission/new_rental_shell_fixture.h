@@ -326,6 +326,20 @@ public:
     std::string durationFieldText() override { return durationField; }
     bool isBusy() override { return busy; }
     QCoro::Task<std::optional<RentalSubmission>> openNewRentalForm(NewRentalFormOpening opening) override;
+    void applyNewRentalFormPrefill(NewRentalFormPrefill prefill) override {
+        events.push_back("prefill");
+        durationField = prefill.durationText;
+        prefills.push_back(std::move(prefill));
+    }
+    void switchSection(AppSection section) override { events.push_back("section:" + std::string(enumValueName(section))); }
+    QCoro::Task<void> openRepairEditor() override {
+        events.push_back("repair-editor");
+        co_return;
+    }
+    QCoro::Task<void> openQuickActionScreen(QuickActionId action) override {
+        events.push_back("screen:" + std::string(enumValueName(action)));
+        co_return;
+    }
     LegacyRentalInventoryCache& legacyRentalCache() override { return *legacyCache; }
     MainDatabase& mainDatabase() override { return *database; }
     std::string legacyDeviceId() override { return "device-legacy-1"; }
@@ -392,6 +406,9 @@ public:
     std::vector<std::string> offerTexts;
     std::vector<std::string> promoTexts;
     std::vector<NewRentalFormTail> tails;
+    std::vector<NewRentalFormPrefill> prefills;
+    // The entry points' calls and the form's opening, in order.
+    std::vector<std::string> events;
     std::vector<std::string> rememberedPoints;
     std::vector<Json> odometerAsked;
     std::unique_ptr<RentalContractSigningSession> signing;
