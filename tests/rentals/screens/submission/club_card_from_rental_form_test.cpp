@@ -213,9 +213,9 @@ TEST_F(ClubCardFromRentalFormTest, RefusalsAreRaisedAndNothingIsSaved) {
         const char* text;
     } cases[] = {
         {"no point at all", [](RecordingClubCardShell& s) { s.scopedPoint.reset(); }, kNoPoint},
-        {"point without external id", [&](RecordingClubCardShell& s) { s.scopedPoint = withoutExternalId; },
-         kNoPoint},
-        {"administrator without point", [](RecordingClubCardShell& s) {
+        {"point without external id", [&](RecordingClubCardShell& s) { s.scopedPoint = withoutExternalId; }, kNoPoint},
+        {"administrator without point",
+         [](RecordingClubCardShell& s) {
              s.login.role = "admin";
              s.scopedPoint.reset();
          },

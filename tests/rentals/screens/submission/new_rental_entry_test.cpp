@@ -21,8 +21,8 @@ TEST(RentalDurationTextForSlotTest, HalfAnHourOrMoreAddsAHalfTheRestIsDroppedAnd
         std::optional<std::int64_t> minutes;
         const char* text;
     } cases[] = {
-        {std::nullopt, "1"}, {0, "1"},    {29, "1"},   {30, "0.5"}, {59, "0.5"},
-        {60, "1"},           {89, "1"},   {90, "1.5"}, {150, "2.5"}, {-30, "1"},
+        {std::nullopt, "1"}, {0, "1"},  {29, "1"},   {30, "0.5"},  {59, "0.5"},
+        {60, "1"},           {89, "1"}, {90, "1.5"}, {150, "2.5"}, {-30, "1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rentalDurationTextForSlot(c.minutes), c.text) << (c.minutes ? *c.minutes : -1);

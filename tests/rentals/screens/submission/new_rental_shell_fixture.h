@@ -331,7 +331,9 @@ public:
         durationField = prefill.durationText;
         prefills.push_back(std::move(prefill));
     }
-    void switchSection(AppSection section) override { events.push_back("section:" + std::string(enumValueName(section))); }
+    void switchSection(AppSection section) override {
+        events.push_back("section:" + std::string(enumValueName(section)));
+    }
     QCoro::Task<void> openRepairEditor() override {
         events.push_back("repair-editor");
         co_return;
