@@ -28,7 +28,8 @@ DeviceSession SyncTransportService::requireDeviceSession() const {
 void SyncTransportService::notifyWorkspace(const std::set<std::string>& changedTypes) const {
     std::set<std::string> names;
     for (const std::string& name : changedTypes) {
-        if (!name.empty()) names.insert(name);
+        std::string trimmed = trimText(name);
+        if (!trimmed.empty()) names.insert(std::move(trimmed));
     }
     if (names.empty() || !applySyncedScopes) return;
     try {

@@ -178,4 +178,13 @@ TEST_F(ChangePullTest, ADeviceRejectionReRegistersAndPullsAgainFromTheStoredCurs
 }
 
 }  // namespace
+
+TEST_F(ChangePullTest, TheWorkspaceHearsTrimmedScopeNamesAndNothingForBlankOnes) {
+    service->notifyWorkspace({" ", "", "\t"});
+    EXPECT_TRUE(notified.empty()) << "only blank names: nothing is sent";
+    service->notifyWorkspace({" clients ", "clients", "bikes\n", "  "});
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0], (std::set<std::string>{"clients", "bikes"}));
+}
+
 }  // namespace nurv
