@@ -19,6 +19,7 @@
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
+#include "navigation/frame/section_toolbar_arranger.h"
 #include "shell/screens/app_shell.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
@@ -172,6 +173,8 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
     co_await finishEntityCacheCheck(std::move(cacheCheck));
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
                             [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
+    // Section toolbars follow the workspace layout and its editor.
+    installWorkspaceToolbarArranger();
     AppRoot::setShellFactory(
         [app](AppSection section, QWidget* parent) -> QWidget* { return createAppShell(app, section, parent); });
     auto* root =

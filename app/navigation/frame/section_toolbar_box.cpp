@@ -5,6 +5,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,17 @@ SectionToolbarBox::SectionToolbarBox(std::string toolbarId, QWidget* content, QW
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (content_ != nullptr) content_->setParent(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("section_toolbar_scroll_") + key);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    if (content_ != nullptr) {
+        scroll_->setWidget(content_);
+        content_->setAutoFillBackground(false);  // setWidget turns it on
+    }
     ResizeStripOptions width;
     width.onDrag = [this](double dx, double) { drag(dx, 0, true); };
     width.onDoubleClick = [this] { reset(); };
@@ -85,7 +96,7 @@ void SectionToolbarBox::refresh() {
     const WorkspaceLayoutScope* scope = layoutScopeOf(this);
     const bool editing = scope != nullptr && scope->editing();
     box_ = boxFor(width());
-    if (content_ != nullptr) content_->setGeometry(box_.marginsRemoved(padding(editing)));
+    scroll_->setGeometry(box_.marginsRemoved(padding(editing)));
     widthStrip_->setVisible(editing);
     heightStrip_->setVisible(editing);
     if (editing) {

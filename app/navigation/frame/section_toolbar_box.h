@@ -3,7 +3,8 @@
 // panel override (its id is the toolbar id): the width a share of the
 // available width, the height a share of the window or natural. In the
 // layout editor it has a width and a height drag; a double click on either
-// returns the default size.
+// returns the default size. The elements scroll vertically inside the box
+// when its height is less than theirs.
 
 #include "navigation/frame/workspace_layout_scope.h"
 
@@ -11,6 +12,8 @@
 
 #include <optional>
 #include <string>
+
+class QScrollArea;
 
 namespace nurv {
 
@@ -21,6 +24,7 @@ public:
     SectionToolbarBox(std::string toolbarId, QWidget* content, QWidget* parent = nullptr);
 
     QRect boxGeometry() const { return box_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     void setWindowHeightForTest(int height) { windowHeight_ = height; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -42,6 +46,7 @@ private:
 
     std::string toolbarId_;
     QWidget* content_;
+    QScrollArea* scroll_ = nullptr;
     ResizeStrip* widthStrip_ = nullptr;
     ResizeStrip* heightStrip_ = nullptr;
     QRect box_;

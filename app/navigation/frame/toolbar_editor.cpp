@@ -63,7 +63,7 @@ ToolbarEditor::ToolbarEditor(std::string groupId, std::vector<ToolbarElement> el
       chooseHidden_(std::move(chooseHidden)),
       drag_([this](const QPoint& global) { return blockAt(global); },
             [](const ToolbarInternalBlockEditor* block) { return block->entry().panelId; }) {
-    setObjectName(QStringLiteral("windows_toolbar_editor_") + q(groupId_));
+    setObjectName(q(groupId_));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -28,30 +29,10 @@ int scaledClamp(double value, double reference, long highest, int fallback) {
 
 }  // namespace
 
-std::string toolbarElementTypeName(ToolbarElementKind kind) {
-    switch (kind) {
-        case ToolbarElementKind::button:
-            return "button";
-        case ToolbarElementKind::divider:
-            return "divider";
-        case ToolbarElementKind::field:
-            return "field";
-        case ToolbarElementKind::label:
-            return "label";
-        case ToolbarElementKind::metric:
-            return "metric";
-        case ToolbarElementKind::search:
-            return "search";
-        case ToolbarElementKind::dropdown:
-            return "dropdown";
-        case ToolbarElementKind::filter:
-            return "filter";
-        case ToolbarElementKind::date:
-            return "date";
-        case ToolbarElementKind::toggle:
-            return "toggle";
-    }
-    return "element";
+std::string toolbarElementTypeName(ToolbarElementKind kind) { return toolbarItemKindName(kind).toStdString(); }
+
+ToolbarElementDescription describeToolbarWidget(const QWidget* widget) {
+    return {toolbarItemKindOf(widget), toolbarItemTextOf(widget).toStdString()};
 }
 
 std::string toolbarElementKindKey(const ToolbarElementDescription& element, std::size_t position) {

@@ -5,16 +5,19 @@
 // drags store. A removed button keeps its action; it is only not shown.
 
 #include "navigation/frame/workspace_layout_scope.h"
+#include "ui/toolbar/toolbar_item_kind.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace nurv {
 
 // One fixed word per element type enters the panel ids; stored layouts
-// refer to them, so they never change.
-enum class ToolbarElementKind { button, divider, field, label, metric, search, dropdown, filter, date, toggle };
+// refer to them, so they never change (the words are the toolbar kit's).
+using ToolbarElementKind = ToolbarItemKind;
 
 struct ToolbarElementDescription {
     ToolbarElementKind kind = ToolbarElementKind::button;
@@ -22,6 +25,8 @@ struct ToolbarElementDescription {
 };
 
 std::string toolbarElementTypeName(ToolbarElementKind kind);
+// The element's kind and naming text as the toolbar kit marked the widget.
+ToolbarElementDescription describeToolbarWidget(const QWidget* widget);
 // "button:" + label, "divider:" + position, "field:" + caption, "label:" +
 // text, "metric:" + label; other types: type name + ":" + position.
 std::string toolbarElementKindKey(const ToolbarElementDescription& element, std::size_t position);

@@ -11,7 +11,7 @@
 namespace nurv {
 
 ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* parent) : QPushButton(parent) {
-    setToolbarItemKind(this, ToolbarItemKind::button);
+    setToolbarItemKind(this, ToolbarItemKind::button, options.label);
     const AppColors& c = currentAppColors();
     const bool enabled = static_cast<bool>(options.onPressed);
     setEnabled(enabled);

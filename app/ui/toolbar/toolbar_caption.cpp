@@ -9,7 +9,7 @@
 namespace nurv {
 
 ToolbarCaption::ToolbarCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setToolbarItemKind(this, ToolbarItemKind::label);
+    setToolbarItemKind(this, ToolbarItemKind::label, text);
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -17,7 +17,7 @@ ToolbarCaption::ToolbarCaption(const QString& text, QWidget* parent) : QLabel(te
 }
 
 ToolbarLabeledItem::ToolbarLabeledItem(const QString& caption, QWidget* control, QWidget* parent) : QWidget(parent) {
-    setToolbarItemKind(this, ToolbarItemKind::field);
+    setToolbarItemKind(this, ToolbarItemKind::field, caption);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);

@@ -7,7 +7,7 @@ namespace nurv {
 
 ToolbarCardToggle::ToolbarCardToggle(bool selected, std::function<void()> onPressed, QWidget* parent)
     : QPushButton(QStringLiteral("Карточка"), parent) {
-    setToolbarItemKind(this, ToolbarItemKind::other);
+    setToolbarItemKind(this, ToolbarItemKind::toggle);
     setObjectName(QStringLiteral("toolbar-card-toggle"));
     setMinimumSize(102, 46);
     setFixedHeight(46);

@@ -46,7 +46,7 @@ QDate datePickerInitialDate(const QString& text, const Clock& clock) {
 ToolbarDateField::ToolbarDateField(QLineEdit* controller, bool enabled, std::function<void()> onChanged,
                                    const Clock& clock, QWidget* parent)
     : QWidget(parent), controller_(controller), onChanged_(std::move(onChanged)), clock_(clock) {
-    setToolbarItemKind(this, ToolbarItemKind::other);
+    setToolbarItemKind(this, ToolbarItemKind::date);
     setFixedSize(154, 46);
     const AppColors& c = currentAppColors();
     controller_->setParent(this);

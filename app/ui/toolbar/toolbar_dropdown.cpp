@@ -44,7 +44,7 @@ ToolbarDropdown::ToolbarDropdown(const QString& selected, const QStringList& opt
                                  bool enabled, QWidget* parent)
     : SelectField(std::nullopt, toolbarDropdownItems(options), forward(std::move(onChanged), enabled),
                   dropdownOptions(), parent) {
-    setToolbarItemKind(this, ToolbarItemKind::other);
+    setToolbarItemKind(this, ToolbarItemKind::dropdown);
     setValue(QVariant(dropdownShownValue(selected, toolbarDropdownItems(options))));
     setFixedSize(190, 46);
 }
@@ -53,7 +53,7 @@ ListFilterDropdown::ListFilterDropdown(const QString& selected, const std::vecto
                                        DropdownChange onChanged, bool enabled, int width, QWidget* parent)
     : SelectField(std::nullopt, listFilterDropdownItems(options), forward(std::move(onChanged), enabled),
                   dropdownOptions(), parent) {
-    setToolbarItemKind(this, ToolbarItemKind::other);
+    setToolbarItemKind(this, ToolbarItemKind::filter);
     setValue(QVariant(dropdownShownValue(selected, listFilterDropdownItems(options))));
     setFixedSize(width, 46);
 }

@@ -9,7 +9,7 @@ namespace nurv {
 
 ToolbarSearchField::ToolbarSearchField(ToolbarSearchFieldOptions options, Clock& clock, QWidget* parent)
     : QWidget(parent) {
-    setToolbarItemKind(this, ToolbarItemKind::other);
+    setToolbarItemKind(this, ToolbarItemKind::search);
     setFixedSize(options.width, 46);
     QLineEdit* controller = options.controller != nullptr ? options.controller : new QLineEdit;
     const AppColors& c = currentAppColors();
