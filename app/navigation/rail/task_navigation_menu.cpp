@@ -1,5 +1,7 @@
 #include "navigation/rail/task_navigation_menu.h"
 
+#include "navigation/rail/sliding_title.h"
+
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -141,7 +143,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
         badge->move(28, 2);
     }
     if (expanded_) {
-        auto* title = new QLabel(q(entry.title));
+        auto* title = new SlidingTitle(q(entry.title));
+        title->followHoverOf(row);
         title->setObjectName(QStringLiteral("navigation_title"));
         title->setWordWrap(true);
         QFont font = title->font();

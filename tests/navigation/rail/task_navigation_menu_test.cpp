@@ -1,5 +1,7 @@
 #include "navigation/rail/task_navigation_menu.h"
 
+#include "navigation/rail/sliding_title.h"
+
 #include "../../ui/ui_screenshots.h"
 #include "preference_store_fixture.h"
 #include "support/fake_clock.h"
@@ -189,6 +191,29 @@ TEST_F(TaskNavigationMenuTest, TitlesFadeInOver100Milliseconds) {
     EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 0.0);
     driver.advanceMs(112);
     EXPECT_DOUBLE_EQ(menu->labelsPanelOpacity(), 1.0);
+}
+
+TEST_F(TaskNavigationMenuTest, HoveredTitleSlidesLeftByTwoPercentOver100Milliseconds) {
+    testing::SteppedAnimationDriver driver;
+    auto menu = makeMenu();
+    QWidget* row = menu->findChild<QWidget*>("navigation_label_cash");
+    ASSERT_NE(row, nullptr);
+    auto* title = dynamic_cast<SlidingTitle*>(row->findChild<QLabel*>("navigation_title"));
+    ASSERT_NE(title, nullptr);
+    const double end = -0.02 * title->width();
+    ASSERT_LT(end, -1.0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_DOUBLE_EQ(title->offset(), 0.0);
+    driver.advanceMs(48);
+    EXPECT_LT(title->offset(), 0.0);
+    EXPECT_GT(title->offset(), end);
+    driver.advanceMs(64);
+    EXPECT_DOUBLE_EQ(title->offset(), end);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    driver.advanceMs(112);
+    EXPECT_DOUBLE_EQ(title->offset(), 0.0);
 }
 
 TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {
