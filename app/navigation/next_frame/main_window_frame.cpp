@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -52,7 +53,7 @@ public:
         auto* row = new QHBoxLayout(point_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        auto* pin = new QLabel(QStringLiteral("📍"), point_);
+        auto* pin = new QLabel(QStringLiteral("◉"), point_);
         pin->setStyleSheet(QStringLiteral("color: %1;").arg(palette.textMuted.name()));
         row->addWidget(pin);
         pointText_->setObjectName(QStringLiteral("nurv3-point-name"));
@@ -130,9 +131,9 @@ int topBarTitleWidth(const QString& title, const QFont& base) {
 bool titleRowShowsPoint(int rowWidth, int titleWidth) { return rowWidth - titleWidth - 12 >= 48; }
 
 QWidget* buildShellScreenTabs(const NavGroupEntry& group, const std::string& currentSectionKey,
-                              const std::function<void(const std::string&)>& selectScreen, QWidget* content) {
+                              const std::function<void(const std::string&)>& selectScreen, QWidget* content,
+                              const AppPalette& palette) {
     if (group.sectionKeys.size() < 2) return content;
-    const AppPalette& palette = appPaletteOf(content ? content->parentWidget() : nullptr);
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("nurv3-screen-tabs"));
     auto* layout = new QVBoxLayout(column);
@@ -140,9 +141,11 @@ QWidget* buildShellScreenTabs(const NavGroupEntry& group, const std::string& cur
     layout->setSpacing(0);
     auto* scroll = new QScrollArea(column);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The bar scrolls by the wheel; a scroll bar would cover the tabs.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(60);
+    scroll->setFixedHeight(61);
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("nurv3-screen-tab-bar"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -228,7 +231,7 @@ void MainWindowFrame::rebuild() {
     const SectionContentSlot& slot = model_.content;
     QWidget* shown = nullptr;
     if (slot.group && slot.content) {
-        shown = buildShellScreenTabs(*slot.group, slot.sectionKey, slot.openSection, slot.content);
+        shown = buildShellScreenTabs(*slot.group, slot.sectionKey, slot.openSection, slot.content, appPaletteOf(this));
         shownContent_ = slot.content;
     } else {
         // No entry is current: an empty box stands in; content handed anyway is dropped.
@@ -355,6 +358,8 @@ QWidget* MainWindowFrame::buildNavList() {
         auto* title = new QPushButton(qs(group.title), row);
         title->setObjectName(QStringLiteral("title"));
         title->setFlat(true);
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const QColor color = hidden ? palette.onBrandMuted : isCurrent ? palette.onBrandAccent : palette.onBrand;
         title->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; background: "
                                             "transparent; }")
@@ -370,7 +375,7 @@ QWidget* MainWindowFrame::buildNavList() {
         if (hidden) {
             std::function<void()> restore;
             if (model_.setGroupHidden) restore = [set = model_.setGroupHidden, key] { set(key, false); };
-            layout->addWidget(smallIconButton(QStringLiteral("👁"), QStringLiteral("Вернуть в меню"),
+            layout->addWidget(smallIconButton(QStringLiteral("↺"), QStringLiteral("Вернуть в меню"),
                                               QStringLiteral("restore"), restore, palette.onBrand, row));
             return row;
         }
@@ -475,7 +480,7 @@ void MainWindowFrame::placeNotice() {
     if (!contentArea_) return;
     const int width = std::min(kStatusNoticeMaxWidth, std::max(0, contentArea_->width() - 32));
     notice_->setFixedWidth(width);
-    notice_->adjustSize();
+    notice_->setFixedHeight(std::max(44, notice_->heightForWidth(width)));
     notice_->move(16 + (contentArea_->width() - 32 - width) / 2, 10);
     notice_->raise();
 }

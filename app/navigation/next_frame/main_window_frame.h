@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace nurv {
 
+struct AppPalette;
 class ShellAccountMenu;
 class ShellSearchField;
 class ShellStatusNotice;
@@ -49,7 +50,8 @@ bool titleRowShowsPoint(int rowWidth, int titleWidth);
 
 // The tabs of the open group, or the content alone for fewer than two screens.
 QWidget* buildShellScreenTabs(const NavGroupEntry& group, const std::string& currentSectionKey,
-                              const std::function<void(const std::string&)>& selectScreen, QWidget* content);
+                              const std::function<void(const std::string&)>& selectScreen, QWidget* content,
+                              const AppPalette& palette);
 
 class MainWindowFrame : public QWidget {
     Q_OBJECT

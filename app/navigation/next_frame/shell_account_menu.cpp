@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kShiftActionPrefix = "shift-action:";
 constexpr const char* kPointPrefix = "point:";
 
-QString glyphOfShiftAction(const std::string& id) { return id == "add" ? QStringLiteral("👥") : QStringLiteral("🚶"); }
+QString glyphOfShiftAction(const std::string& id) { return id == "add" ? QStringLiteral("+") : QStringLiteral("⇥"); }
 
 QLabel* coloredLabel(const QString& text, const QColor& color, QWidget* parent, int pixelSize = 0, int weight = 0) {
     auto* label = new QLabel(text, parent);
@@ -94,7 +94,7 @@ QWidget* shiftCard(const ShellShiftState& shift, const AppPalette& palette, QWid
         if (member.since)
             row->addWidget(coloredLabel(QStringLiteral("с ") + toQString(*member.since), palette.textMuted, card));
         if (member.pending) {
-            auto* clock = coloredLabel(QStringLiteral("🕓"), palette.warning, card);
+            auto* clock = coloredLabel(QStringLiteral("◔"), palette.warning, card);
             clock->setToolTip(QStringLiteral("Сохранено на компьютере, ждёт отправки"));
             row->addWidget(clock);
         }
@@ -140,13 +140,13 @@ void InitialsAvatar::paintEvent(QPaintEvent*) {
 std::vector<AccountMenuEntry> accountMenuEntries(const MainWindowTopBar& model) {
     using K = AccountMenuEntryKind;
     std::vector<AccountMenuEntry> entries;
-    entries.push_back({K::header, "", "nurv3-menu-point", model.pointCaption, "📍"});
+    entries.push_back({K::header, "", "nurv3-menu-point", model.pointCaption, "◉"});
     if (model.pointMenuEntries.size() >= 2 && model.choosePoint) {
         entries.push_back({K::divider});
         entries.push_back({K::caption, "", "", "Точка"});
         for (const PointMenuEntry& choice : model.pointMenuEntries)
             entries.push_back({K::item, kPointPrefix + choice.value, "nurv3-point-" + choice.value, choice.label,
-                               choice.value == "all" ? "🗂" : "🏪", true, false, choice.marked});
+                               choice.value == "all" ? "☰" : "⌂", true, false, choice.marked});
     }
     if (model.shift) {
         const ShellShiftState& shift = *model.shift;
@@ -156,7 +156,7 @@ std::vector<AccountMenuEntry> accountMenuEntries(const MainWindowTopBar& model) 
         std::string label = shift.toggleLabel ? *shift.toggleLabel
                             : shift.open      ? std::string("Закрыть смену")
                                               : std::string("Открыть смену");
-        std::string icon = shift.toggleLabel ? "↪" : shift.open ? "🔒" : "▶";
+        std::string icon = shift.toggleLabel ? "↪" : shift.open ? "■" : "▶";
         entries.push_back({K::item, "shift-toggle", "nurv3-shift-toggle", label, icon, static_cast<bool>(shift.toggle),
                            !(shift.open && !shift.toggleLabel)});
         for (const ShellShiftAction& action : shift.actions)
@@ -164,8 +164,8 @@ std::vector<AccountMenuEntry> accountMenuEntries(const MainWindowTopBar& model) 
                                toStdString(glyphOfShiftAction(action.id)), static_cast<bool>(action.run)});
     }
     entries.push_back({K::divider});
-    if (model.protectedShellTask) entries.push_back({K::item, "password", "", "Сменить пароль", "🔑"});
-    entries.push_back({K::item, "logout", "", "Выйти", "⏻", true, false, false, true});
+    if (model.protectedShellTask) entries.push_back({K::item, "password", "", "Сменить пароль", "✱"});
+    entries.push_back({K::item, "logout", "", "Выйти", "⎋", true, false, false, true});
     return entries;
 }
 
@@ -274,7 +274,7 @@ void ShellAccountMenu::openMenu() {
                     new InitialsAvatar(model.userCaption, 38, palette.primaryTint, palette.primaryStrong, header));
                 auto* texts = new QVBoxLayout;
                 texts->addWidget(coloredLabel(toQString(model.userCaption), palette.text, header, 0, 700));
-                auto* point = coloredLabel(QStringLiteral("📍 ") + toQString(entry.label), palette.textMuted, header);
+                auto* point = coloredLabel(QStringLiteral("◉ ") + toQString(entry.label), palette.textMuted, header);
                 point->setObjectName(toQString(entry.key));
                 texts->addWidget(point);
                 row->addLayout(texts, 1);

@@ -51,17 +51,17 @@ QString shellSearchResultKey(const ShellSearchResult& result) {
 QString shellSearchKindGlyph(Nurv3SearchKind kind) {
     switch (kind) {
         case Nurv3SearchKind::rental:
-            return QStringLiteral("🚲");
+            return QStringLiteral("⚑");
         case Nurv3SearchKind::client:
-            return QStringLiteral("👤");
+            return QStringLiteral("☺");
         case Nurv3SearchKind::inventory:
-            return QStringLiteral("🚴");
+            return QStringLiteral("⚙");
         case Nurv3SearchKind::part:
-            return QStringLiteral("📦");
+            return QStringLiteral("▦");
         case Nurv3SearchKind::service:
-            return QStringLiteral("🛠");
+            return QStringLiteral("⚒");
         case Nurv3SearchKind::repair:
-            return QStringLiteral("🔧");
+            return QStringLiteral("✎");
         case Nurv3SearchKind::none:
             break;
     }
