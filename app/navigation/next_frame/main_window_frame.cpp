@@ -480,7 +480,12 @@ void MainWindowFrame::placeNotice() {
     if (!contentArea_) return;
     const int width = std::min(kStatusNoticeMaxWidth, std::max(0, contentArea_->width() - 32));
     notice_->setFixedWidth(width);
-    notice_->setFixedHeight(std::max(44, notice_->heightForWidth(width)));
+    QFont bold = notice_->font();
+    bold.setWeight(QFont::DemiBold);
+    const int textHeight = QFontMetrics(bold)
+                               .boundingRect(QRect(0, 0, std::max(1, width - 26), 0), Qt::TextWordWrap, notice_->text())
+                               .height();
+    notice_->setFixedHeight(textHeight + 26);
     notice_->move(16 + (contentArea_->width() - 32 - width) / 2, 10);
     notice_->raise();
 }
