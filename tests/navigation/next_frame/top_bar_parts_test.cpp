@@ -25,8 +25,8 @@ using Keys = std::vector<std::string>;
 
 TEST(InitialsAvatar, Initials) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Иван Петров", "ИП"}, {"  иван   петров  сидорович ", "ИП"}, {"admin", "A"}, {"Ян", "Я"},
-        {"", "?"},             {"   ", "?"},
+        {"Иван Петров", "ИП"}, {"  иван   петров  сидорович ", "ИП"}, {"admin", "A"}, {"Ян", "Я"}, {"", "?"},
+        {"   ", "?"},
     };
     for (const auto& [name, initials] : cases) EXPECT_EQ(initialsForAvatar(name), QString::fromUtf8(initials)) << name;
 }
@@ -149,8 +149,8 @@ TEST(ShellAccountMenu, PopupByMouse) {
         ASSERT_NE(popup->findChild<QWidget*>("nurv3-shift-team"), nullptr);
         auto* leave = popup->findChild<QPushButton*>("nurv3-shift-action-leave");
         EXPECT_FALSE(leave->isEnabled());
-        EXPECT_TRUE(testing::saveScreenshot(*popup, dark ? QStringLiteral("account_menu_dark")
-                                                         : QStringLiteral("account_menu_light")));
+        EXPECT_TRUE(testing::saveScreenshot(
+            *popup, dark ? QStringLiteral("account_menu_dark") : QStringLiteral("account_menu_light")));
         QTest::mouseClick(leave, Qt::LeftButton);  // disabled: nothing
         QTest::mouseClick(popup->findChild<QPushButton*>("nurv3-point-all"), Qt::LeftButton);
         QApplication::processEvents();
@@ -173,7 +173,7 @@ struct SearchFixture {
             clock,
             [this](std::string q) -> QCoro::Task<std::vector<ShellSearchResult>> {
                 queries.push_back(q);
-                co_return answer;
+                co_return std::vector<ShellSearchResult>(answer);
             },
             [this](const ShellSearchResult& r) { opened.push_back(r); }, &host);
         field->setGeometry(10, 10, 300, 42);
@@ -219,8 +219,8 @@ TEST(ShellSearchField, DebounceAndChoice) {
 
 TEST(ShellSearchField, StaleAnswersAndThePlaceholder) {
     SearchFixture f;
-    f.answer = {{Nurv3SearchKind::none, "", "Ничего не найдено", "Проверь имя, телефон или номер велосипеда",
-                 std::nullopt}};
+    f.answer = {
+        {Nurv3SearchKind::none, "", "Ничего не найдено", "Проверь имя, телефон или номер велосипеда", std::nullopt}};
     f.type(QStringLiteral("zz"));
     f.clock.advance(std::chrono::milliseconds(200));
     QWidget* none = f.field->resultsPanel()->findChild<QWidget*>("nurv3-search-none");
