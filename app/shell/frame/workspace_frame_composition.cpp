@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "navigation/layout/layout_navigation.h"
+#include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
 #include "navigation/sections/workspace_sections.h"
 #include "session/access/section_access.h"
@@ -215,6 +216,19 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
     model.demoEdition = sources.demoEdition;
     model.demoBanner = sources.demoBanner;
     return model;
+}
+
+QWidget* wrapInWorkspaceFrame(AppShellState& shell, WorkspaceFrameMemory& memory, const WorkspaceFrameSources& sources,
+                              const LoginRecord& login, const std::optional<RentalPoint>& captionPoint,
+                              QWidget* content, QPointer<MainWindowFrame>& kept) {
+    if (shell.backend != BackendKind::next) return content;
+    MainWindowTopBar model = buildMainWindowTopBar(shell, memory, sources, login, captionPoint, content);
+    if (kept) {
+        kept->setModel(std::move(model));
+        return kept;
+    }
+    kept = new MainWindowFrame(std::move(model), shell.clock());
+    return kept;
 }
 
 }  // namespace nurv

@@ -12,6 +12,7 @@
 #include "session/records/login_record.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@ class QWidget;
 namespace nurv {
 
 class AppShellState;
+class MainWindowFrame;
 
 // Kept by the shell across rebuilds.
 struct WorkspaceFrameMemory {
@@ -80,5 +82,12 @@ void moveNavigationGroup(AppShellState& shell, const WorkspaceFrameMemory& memor
 MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemory& memory,
                                        const WorkspaceFrameSources& sources, const LoginRecord& login,
                                        const std::optional<RentalPoint>& captionPoint, QWidget* content);
+
+// On the next backend the frame around the content: the kept frame takes the
+// new model (so that its search text and notice survive), or a new one is
+// made and kept. On the legacy backend the content unchanged.
+QWidget* wrapInWorkspaceFrame(AppShellState& shell, WorkspaceFrameMemory& memory, const WorkspaceFrameSources& sources,
+                              const LoginRecord& login, const std::optional<RentalPoint>& captionPoint,
+                              QWidget* content, QPointer<MainWindowFrame>& kept);
 
 }  // namespace nurv

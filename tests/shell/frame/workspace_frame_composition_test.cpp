@@ -1,5 +1,6 @@
 #include "shell/frame/workspace_frame_composition.h"
 
+#include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
 #include "shell/frame/palette_search_service.h"
 #include "shell/state/app_shell_state.h"
@@ -200,6 +201,31 @@ TEST(WorkspaceFrameComposition, NavigationEditsNeedTheSwitchAndASuperAdministrat
     EXPECT_FALSE(adminModel.navigationEditMode);
     adminModel.setGroupHidden("grp_cash", true);
     EXPECT_TRUE(admin.shell.workspace.activeLayout.hiddenSections().empty());
+}
+
+TEST(WorkspaceFrameComposition, WrapKeepsOneFrameOnTheNextBackend) {
+    CompositionFixture f;
+    f.shell.selectedSection = AppSection::clients;
+    QPointer<MainWindowFrame> kept;
+    auto* content = new QWidget;
+    QWidget* first =
+        wrapInWorkspaceFrame(f.shell, f.memory, f.sources, *f.shell.loginRecord(), std::nullopt, content, kept);
+    ASSERT_EQ(first, kept.data());
+    EXPECT_EQ(kept->model().selectedGroupId, "grp_clients");
+    EXPECT_EQ(content->parentWidget() != nullptr, true);
+    f.shell.selectedSection = AppSection::cash;
+    EXPECT_EQ(
+        wrapInWorkspaceFrame(f.shell, f.memory, f.sources, *f.shell.loginRecord(), std::nullopt, new QWidget, kept),
+        first);
+    EXPECT_EQ(kept->model().selectedGroupId, "grp_cash");
+    delete first;
+
+    f.shell.backend = BackendKind::legacy;
+    QPointer<MainWindowFrame> none;
+    QWidget plain;
+    EXPECT_EQ(wrapInWorkspaceFrame(f.shell, f.memory, f.sources, *f.shell.loginRecord(), std::nullopt, &plain, none),
+              &plain);
+    EXPECT_FALSE(none);
 }
 
 TEST(PaletteSearchService, HitsAndResultsConvert) {
