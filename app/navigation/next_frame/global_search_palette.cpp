@@ -7,6 +7,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -307,6 +308,36 @@ bool GlobalSearchPalette::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+SearchPaletteTrigger::SearchPaletteTrigger(std::vector<AppSection> sections, bool busy, std::function<void()> open,
+                                           QWidget* parent)
+    : QWidget(parent), enabled_(canOpenGlobalSearchPalette(busy, sections)), open_(std::move(open)) {
+    setObjectName(QStringLiteral("header-command-palette"));
+    setFixedHeight(44);
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(enabled_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const AppColors& colors = currentAppColors();
+    setStyleSheet(
+        QStringLiteral("#header-command-palette { background: rgba(255,255,255,20); border: 1px solid "
+                       "rgba(255,255,255,40); border-radius: 12px; }"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    const QColor light(0xE6, 0xEF, 0xF6);
+    row->addWidget(styledLabel(QStringLiteral("⌕"), light, this, 16));
+    row->addWidget(styledLabel(QStringLiteral("Поиск по NURV…"), light, this), 1);
+    row->addWidget(styledLabel(QStringLiteral("Ctrl + K"), colors.textMuted, this, 11, 700));
+    if (!enabled_) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.58);
+        setGraphicsEffect(fade);
+    }
+}
+
+void SearchPaletteTrigger::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (enabled_ && rect().contains(event->position().toPoint()) && open_) open_();
 }
 
 bool openGlobalSearchPalette(QWidget* trigger, bool busy, const std::vector<AppSection>& hostSections, Clock& clock,

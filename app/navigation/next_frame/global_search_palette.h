@@ -108,6 +108,25 @@ private:
     bool focused_ = false;
 };
 
+// The title bar's search field that opens the palette ("header-command-
+// palette"): a magnifier, "Поиск по NURV…" and "Ctrl + K"; at 58 % opacity
+// and without reaction while busy or without sections.
+class SearchPaletteTrigger : public QWidget {
+    Q_OBJECT
+public:
+    SearchPaletteTrigger(std::vector<AppSection> sections, bool busy, std::function<void()> open,
+                         QWidget* parent = nullptr);
+    bool enabledForPalette() const { return enabled_; }
+    double shownOpacity() const { return enabled_ ? 1.0 : 0.58; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool enabled_;
+    std::function<void()> open_;
+};
+
 // Shows the palette anchored at the trigger when it is enabled (not busy,
 // some section offered); says whether it opened.
 bool openGlobalSearchPalette(QWidget* trigger, bool busy, const std::vector<AppSection>& hostSections, Clock& clock,

@@ -168,6 +168,39 @@ TEST(GlobalSearchPalette, FrequentQueriesFillTheField) {
     EXPECT_EQ(f.service.searched, (Keys{"иванов"}));
 }
 
+TEST(GlobalSearchPalette, TriggerOpensOnlyWhenEnabled) {
+    testing::FakeClock clock;
+    FakePaletteService service;
+    QWidget window;
+    window.resize(1200, 700);
+    int clicks = 0;
+    auto* trigger = new SearchPaletteTrigger(
+        {AppSection::clients}, false, [&] { ++clicks; }, &window);
+    trigger->setGeometry(300, 8, 520, 44);
+    auto* idle = new SearchPaletteTrigger(
+        {}, false, [&] { ++clicks; }, &window);
+    auto* busy = new SearchPaletteTrigger(
+        {AppSection::clients}, true, [&] { ++clicks; }, &window);
+    idle->setGeometry(10, 100, 200, 44);
+    busy->setGeometry(10, 200, 200, 44);
+    window.show();
+    QApplication::processEvents();
+    QTest::mouseClick(idle, Qt::LeftButton);
+    QTest::mouseClick(busy, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_DOUBLE_EQ(idle->shownOpacity(), 0.58);
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(openGlobalSearchPalette(idle, false, {}, clock, service));
+    ASSERT_TRUE(openGlobalSearchPalette(trigger, false, {AppSection::clients}, clock, service));
+    QApplication::processEvents();
+    auto* palette = window.findChild<GlobalSearchPalette*>("global-search-palette");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->maximumHeight(), 700 - 12 - 20);
+    palette->closePalette();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(GlobalSearchPalette, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
