@@ -1,6 +1,7 @@
 #include "navigation/next_frame/global_search_palette.h"
 
 #include "core/base/text.h"
+#include "navigation/next_frame/frame_label.h"
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/workspace/global_search_palette_route.h"
 #include "navigation/workspace/shell_shortcuts.h"
@@ -73,11 +74,7 @@ private:
 };
 
 QLabel* styledLabel(const QString& text, const QColor& color, QWidget* parent, int pixelSize = 0, int weight = 0) {
-    auto* label = new QLabel(text, parent);
-    QString style = QStringLiteral("color: %1;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
+    QLabel* label = frameLabel(text, color, parent, pixelSize, weight);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -1,6 +1,7 @@
 #include "navigation/next_frame/shell_account_menu.h"
 
 #include "core/base/text.h"
+#include "navigation/next_frame/frame_label.h"
 #include "ui/theme/app_palette.h"
 
 #include <QApplication>
@@ -22,15 +23,6 @@ constexpr const char* kShiftActionPrefix = "shift-action:";
 constexpr const char* kPointPrefix = "point:";
 
 QString glyphOfShiftAction(const std::string& id) { return id == "add" ? QStringLiteral("+") : QStringLiteral("⇥"); }
-
-QLabel* coloredLabel(const QString& text, const QColor& color, QWidget* parent, int pixelSize = 0, int weight = 0) {
-    auto* label = new QLabel(text, parent);
-    QString style = QStringLiteral("color: %1;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
-    return label;
-}
 
 // One chosen row of the popup: the whole row is the button.
 class AccountMenuRow : public QPushButton {
@@ -58,12 +50,11 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 12, 0);
         row->setSpacing(10);
-        row->addWidget(coloredLabel(toQString(entry.icon), iconColor, this));
-        auto* label =
-            coloredLabel(toQString(entry.label), color, this, 0, entry.emphasised || entry.checked ? 700 : 500);
+        row->addWidget(frameLabel(toQString(entry.icon), iconColor, this));
+        auto* label = frameLabel(toQString(entry.label), color, this, 0, entry.emphasised || entry.checked ? 700 : 500);
         label->setObjectName(QStringLiteral("label"));
         row->addWidget(label, 1);
-        if (entry.checked) row->addWidget(coloredLabel(QStringLiteral("✓"), palette.primaryStrong, this));
+        if (entry.checked) row->addWidget(frameLabel(QStringLiteral("✓"), palette.primaryStrong, this));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 };
@@ -81,20 +72,20 @@ QWidget* shiftCard(const ShellShiftState& shift, const AppPalette& palette, QWid
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(6);
     const QColor stateColor = shift.open ? palette.success : palette.textMuted;
-    column->addWidget(coloredLabel(
+    column->addWidget(frameLabel(
         QStringLiteral("● ") + (shift.open ? QStringLiteral("Смена открыта") : QStringLiteral("Смена не открыта")),
         stateColor, card, 0, 700));
     for (const ShellTeamMember& member : shift.team) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(new InitialsAvatar(member.name, 26, palette.primaryTint, palette.primaryStrong, card));
-        row->addWidget(coloredLabel(toQString(member.name), palette.text, card));
-        if (member.isMe) row->addWidget(coloredLabel(QStringLiteral(" · вы"), palette.textMuted, card));
+        row->addWidget(frameLabel(toQString(member.name), palette.text, card));
+        if (member.isMe) row->addWidget(frameLabel(QStringLiteral(" · вы"), palette.textMuted, card));
         row->addStretch(1);
         if (member.since)
-            row->addWidget(coloredLabel(QStringLiteral("с ") + toQString(*member.since), palette.textMuted, card));
+            row->addWidget(frameLabel(QStringLiteral("с ") + toQString(*member.since), palette.textMuted, card));
         if (member.pending) {
-            auto* clock = coloredLabel(QStringLiteral("◔"), palette.warning, card);
+            auto* clock = frameLabel(QStringLiteral("◔"), palette.warning, card);
             clock->setToolTip(QStringLiteral("Сохранено на компьютере, ждёт отправки"));
             row->addWidget(clock);
         }
@@ -235,14 +226,14 @@ void ShellAccountMenu::rebuildFace() {
                                .arg(color.name(), palette.surface.name()));
         row->addWidget(avatarBox);
         if (!compact_) {
-            auto* label = coloredLabel(text, color, this, 12, 700);
+            auto* label = frameLabel(text, color, this, 12, 700);
             label->setObjectName(QStringLiteral("nurv3-shift-state-text"));
             row->addWidget(label);
         }
     } else {
         row->addWidget(avatarBox);
     }
-    row->addWidget(coloredLabel(QStringLiteral("⌄"), palette.textMuted, this));
+    row->addWidget(frameLabel(QStringLiteral("⌄"), palette.textMuted, this));
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedWidth(row->sizeHint().width());
 }
@@ -273,8 +264,8 @@ void ShellAccountMenu::openMenu() {
                 row->addWidget(
                     new InitialsAvatar(model.userCaption, 38, palette.primaryTint, palette.primaryStrong, header));
                 auto* texts = new QVBoxLayout;
-                texts->addWidget(coloredLabel(toQString(model.userCaption), palette.text, header, 0, 700));
-                auto* point = coloredLabel(QStringLiteral("◉ ") + toQString(entry.label), palette.textMuted, header);
+                texts->addWidget(frameLabel(toQString(model.userCaption), palette.text, header, 0, 700));
+                auto* point = frameLabel(QStringLiteral("◉ ") + toQString(entry.label), palette.textMuted, header);
                 point->setObjectName(toQString(entry.key));
                 texts->addWidget(point);
                 row->addLayout(texts, 1);
@@ -289,7 +280,7 @@ void ShellAccountMenu::openMenu() {
                 break;
             }
             case AccountMenuEntryKind::caption: {
-                auto* caption = coloredLabel(toQString(entry.label).toUpper(), palette.textMuted, popup, 11, 800);
+                auto* caption = frameLabel(toQString(entry.label).toUpper(), palette.textMuted, popup, 11, 800);
                 QFont f = caption->font();
                 f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
                 caption->setFont(f);

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "navigation/next_frame/frame_label.h"
 #include "ui/theme/app_palette.h"
 
 #include <QEvent>
@@ -32,12 +33,6 @@ QCoro::Task<void> runShellSearch(QPointer<ShellSearchField> field, ShellSearchCa
         results = {ShellSearchResult{Nurv3SearchKind::none, "", error.what(), "", std::nullopt}};
     }
     if (field) field->applyResults(generation, text, std::move(results));
-}
-
-QLabel* mutedLabel(const QString& text, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
 }
 
 }  // namespace
@@ -83,13 +78,13 @@ ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highli
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
     row->addWidget(
-        mutedLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong, this));
+        frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* title = mutedLabel(toQString(result_.title), none ? palette.textMuted : palette.text, this);
+    auto* title = frameLabel(toQString(result_.title), none ? palette.textMuted : palette.text, this);
     if (!none) title->setStyleSheet(title->styleSheet() + QStringLiteral(" font-weight: 700;"));
     texts->addWidget(title);
-    if (!result_.subtitle.empty()) texts->addWidget(mutedLabel(toQString(result_.subtitle), palette.textMuted, this));
+    if (!result_.subtitle.empty()) texts->addWidget(frameLabel(toQString(result_.subtitle), palette.textMuted, this));
     row->addLayout(texts, 1);
 }
 
