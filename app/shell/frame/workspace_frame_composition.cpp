@@ -29,8 +29,28 @@ bool mayEditNavigation(const AppShellState& shell, const WorkspaceFrameMemory& m
     return memory.navigationEditSwitch && isSuperAdminLogin(login);
 }
 
-void replaceLayout(AppShellState& shell, UiLayoutProfile profile) {
-    shell.applyChange([&shell, &profile] { shell.workspace.activeLayout = std::move(profile); });
+// A refused layout (the profile's own rules) is reported, never thrown into
+// the button that asked for it.
+template <typename Make>
+void replaceLayout(AppShellState& shell, Make make) {
+    try {
+        UiLayoutProfile profile = make();
+        shell.applyChange([&shell, &profile] { shell.workspace.activeLayout = std::move(profile); });
+    } catch (const std::exception& error) {
+        shell.applyChange([&shell, &error] { shell.postStatus(error.what()); });
+    }
+}
+
+// The frame's openings run on their own; a refusal (a screen that may not be
+// left) reaches the status line.
+QCoro::Task<void> openFromFrame(AppShellState* shell, std::string key) {
+    std::string failure;
+    try {
+        co_await openSectionByKey(shell, std::move(key));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
 }
 
 QCoro::Task<void> switchPointByValue(AppShellState* shell, std::string value) {
@@ -117,8 +137,9 @@ void setNavigationGroupHidden(AppShellState& shell, const WorkspaceFrameMemory& 
         else
             hidden.erase(key);
     }
-    replaceLayout(
-        shell, copyUiLayoutProfile(layout, {.hiddenSections = std::vector<std::string>(hidden.begin(), hidden.end())}));
+    replaceLayout(shell, [&] {
+        return copyUiLayoutProfile(layout, {.hiddenSections = std::vector<std::string>(hidden.begin(), hidden.end())});
+    });
 }
 
 void moveNavigationGroup(AppShellState& shell, const WorkspaceFrameMemory& memory,
@@ -128,7 +149,7 @@ void moveNavigationGroup(AppShellState& shell, const WorkspaceFrameMemory& memor
     std::optional<std::vector<std::string>> order =
         movedNavigationSectionOrder(shown, groupId, offset, layout.sectionOrder(), buildSectionKeyList(layout));
     if (!order) return;
-    replaceLayout(shell, copyUiLayoutProfile(layout, {.sectionOrder = std::move(*order)}));
+    replaceLayout(shell, [&] { return copyUiLayoutProfile(layout, {.sectionOrder = std::move(*order)}); });
 }
 
 MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemory& memory,
@@ -158,7 +179,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
         const std::string key = rememberedSectionOfGroup(*group, memory.rememberedSections);
         auto step = [self, kept, key] {
             kept->openingPending = false;
-            if (self->mounted()) static_cast<void>(openSectionByKey(self, key));
+            if (self->mounted()) static_cast<void>(openFromFrame(self, key));
         };
         if (sources.afterFrame)
             sources.afterFrame(step);
@@ -168,9 +189,9 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
     if (group) model.selectedGroupId = group->groupId;
 
     model.selectGroup = [self, kept](const NavGroupEntry& chosen) {
-        static_cast<void>(openSectionByKey(self, rememberedSectionOfGroup(chosen, kept->rememberedSections)));
+        static_cast<void>(openFromFrame(self, rememberedSectionOfGroup(chosen, kept->rememberedSections)));
     };
-    model.openSectionByKey = [self](const std::string& key) { static_cast<void>(openSectionByKey(self, key)); };
+    model.openSectionByKey = [self](const std::string& key) { static_cast<void>(openFromFrame(self, key)); };
     model.wrapTitleStrip = sources.wrapInWindowDragArea;
 
     model.pointCaption = framePointCaption(shell, captionPoint);
@@ -188,7 +209,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
 
     if (group) {
         model.content = {content, *group, selectedKey,
-                         [self](const std::string& key) { static_cast<void>(openSectionByKey(self, key)); }};
+                         [self](const std::string& key) { static_cast<void>(openFromFrame(self, key)); }};
     } else {
         model.content = {content, std::nullopt, selectedKey, {}};
     }

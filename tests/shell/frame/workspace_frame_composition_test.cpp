@@ -1,5 +1,6 @@
 #include "shell/frame/workspace_frame_composition.h"
 
+#include "core/base/errors.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "navigation/next_frame/navigation_groups.h"
 #include "shell/frame/palette_search_service.h"
@@ -201,6 +202,25 @@ TEST(WorkspaceFrameComposition, NavigationEditsNeedTheSwitchAndASuperAdministrat
     EXPECT_FALSE(adminModel.navigationEditMode);
     adminModel.setGroupHidden("grp_cash", true);
     EXPECT_TRUE(admin.shell.workspace.activeLayout.hiddenSections().empty());
+}
+
+QCoro::Task<bool> refuseToLeave() {
+    throw StateError("Форма не сохранена");
+    co_return false;
+}
+
+TEST(WorkspaceFrameComposition, RefusedOpeningReachesTheStatusLine) {
+    CompositionFixture f;
+    f.shell.selectedSection = AppSection::clients;
+    MainWindowTopBar model = f.build();
+    int marker = 0;
+    f.shell.leaveGuards.add(&marker, [] { return refuseToLeave(); });
+    model.selectGroup(model.groups.front());
+    f.clock.runDue();
+    QApplication::processEvents();
+    EXPECT_EQ(f.shell.selectedSection, AppSection::clients);
+    EXPECT_EQ(f.shell.statusMessage(), "Форма не сохранена");
+    f.shell.leaveGuards.remove(&marker);
 }
 
 TEST(WorkspaceFrameComposition, WrapKeepsOneFrameOnTheNextBackend) {
