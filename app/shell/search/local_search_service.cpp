@@ -37,6 +37,12 @@ std::vector<std::pair<std::string, SearchFrequencyEntry>> readSearchFrequencies(
     return entries;
 }
 
+bool compareSearchFrequency(const std::pair<std::string, SearchFrequencyEntry>& a,
+                            const std::pair<std::string, SearchFrequencyEntry>& b) {
+    if (a.second.count != b.second.count) return a.second.count > b.second.count;
+    return a.second.lastUsed > b.second.lastUsed;
+}
+
 LocalSearchService::LocalSearchService(std::unique_ptr<MainDatabase> database, UiPreferenceStore& preferences,
                                        Clock& clock)
     : database_(std::move(database)), preferences_(preferences), clock_(clock) {}
@@ -68,15 +74,24 @@ QCoro::Task<void> LocalSearchService::recordSearchFrequency(std::string query) {
         entries.emplace_back(cleaned, SearchFrequencyEntry{1, now});
     }
     if (entries.size() > kSearchFrequencyLimit) {
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            if (a.second.count != b.second.count) return a.second.count > b.second.count;
-            return a.second.lastUsed > b.second.lastUsed;
-        });
+        std::stable_sort(entries.begin(), entries.end(), compareSearchFrequency);
         entries.resize(kSearchFrequencyLimit);
     }
     Json stored = Json::object();
     for (const auto& [text, entry] : entries) stored[text] = {{"count", entry.count}, {"last_used", entry.lastUsed}};
     saveUserViewPreference(preferences_, kSearchFrequencyPreference, stored.dump());
+}
+
+QCoro::Task<std::vector<std::string>> LocalSearchService::loadFrequentQueries() {
+    preferences_.loadUserViewPreferences({kSearchFrequencyPreference});
+    auto entries = readSearchFrequencies(preferences_.readUserViewPreference(kSearchFrequencyPreference).value_or(""));
+    std::stable_sort(entries.begin(), entries.end(), compareSearchFrequency);
+    std::vector<std::string> queries;
+    for (const auto& [text, entry] : entries) {
+        if (queries.size() == kFrequentQueryCount) break;
+        queries.push_back(text);
+    }
+    co_return queries;
 }
 
 }  // namespace nurv

@@ -36,6 +36,11 @@ std::string cleanSearchQuery(const std::string& query);
 // read as 0. In stored order.
 std::vector<std::pair<std::string, SearchFrequencyEntry>> readSearchFrequencies(const std::string& text);
 
+// Higher counts first, then the later use.
+bool compareSearchFrequency(const std::pair<std::string, SearchFrequencyEntry>& a,
+                            const std::pair<std::string, SearchFrequencyEntry>& b);
+inline constexpr std::size_t kFrequentQueryCount = 5;
+
 class LocalSearchService {
 public:
     // `database` is the service's own holder: its connection is opened at the
@@ -49,6 +54,9 @@ public:
 
     // Counts the search text for the signed-in user; at most 30 texts stay.
     QCoro::Task<void> recordSearchFrequency(std::string query);
+
+    // The signed-in user's most frequent search texts, at most 5.
+    QCoro::Task<std::vector<std::string>> loadFrequentQueries();
 
     UiPreferenceStore& preferences() { return preferences_; }
 

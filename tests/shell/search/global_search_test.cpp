@@ -237,6 +237,20 @@ TEST_F(GlobalSearchTest, ThirtyFirstTextEvictsTheLowestCountThenTheLeastRecent) 
     EXPECT_FALSE(std::any_of(after.begin(), after.end(), [](const auto& entry) { return entry.first == "ещё"; }));
 }
 
+TEST_F(GlobalSearchTest, FrequentQueriesAreTheFiveMostCounted) {
+    preferences->bindPreferenceUser(std::string("u7"));
+    EXPECT_TRUE(settle(service->loadFrequentQueries()).empty());
+    putMeta("ui.user.u7.global_search.frequency.v1", Json{{"a1", {{"count", 1}, {"last_used", 9}}},
+                                                          {"b3", {{"count", 3}, {"last_used", 1}}},
+                                                          {"c3", {{"count", 3}, {"last_used", 2}}},
+                                                          {"d2", {{"count", 2}, {"last_used", 5}}},
+                                                          {"e5", {{"count", 5}, {"last_used", 0}}},
+                                                          {"f1", {{"count", 1}, {"last_used", 10}}},
+                                                          {"bad", 7}}
+                                                         .dump());
+    EXPECT_EQ(settle(service->loadFrequentQueries()), (std::vector<std::string>{"e5", "c3", "b3", "d2", "f1"}));
+}
+
 TEST(SearchFrequencyReaderTest, ReadsLeniently) {
     const auto entries = readSearchFrequencies(
         R"({"a": {"count": "4", "last_used": 12.5}, "b": 3, "c": {"count": 2}, "d": {"count": true}})");

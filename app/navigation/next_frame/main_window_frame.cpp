@@ -1,0 +1,506 @@
+#include "navigation/next_frame/main_window_frame.h"
+
+#include "core/base/text.h"
+#include "navigation/next_frame/shell_account_menu.h"
+#include "navigation/next_frame/shell_search_field.h"
+#include "navigation/next_frame/shell_status_notice.h"
+#include "navigation/next_frame/sync_buttons.h"
+#include "ui/status/status_chips.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+QFont titleFont(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(22);
+    f.setWeight(QFont::ExtraBold);
+    return f;
+}
+
+QString qs(const std::string& text) { return toQString(text); }
+
+// The screen title with the point name beside it while 48 px remain.
+class TitleRow : public QWidget {
+public:
+    TitleRow(const QString& title, const QString& point, const AppPalette& palette, QWidget* parent)
+        : QWidget(parent),
+          title_(new QLabel(this)),
+          point_(new QWidget(this)),
+          pointText_(new QLabel(point_)),
+          fullTitle_(title),
+          fullPoint_(point) {
+        title_->setObjectName(QStringLiteral("nurv3-title"));
+        title_->setFont(titleFont(font()));
+        title_->setStyleSheet(QStringLiteral("color: %1;").arg(palette.text.name()));
+        point_->setObjectName(QStringLiteral("nurv3-point-name-box"));
+        auto* row = new QHBoxLayout(point_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* pin = new QLabel(QStringLiteral("◉"), point_);
+        pin->setStyleSheet(QStringLiteral("color: %1;").arg(palette.textMuted.name()));
+        row->addWidget(pin);
+        pointText_->setObjectName(QStringLiteral("nurv3-point-name"));
+        pointText_->setStyleSheet(QStringLiteral("color: %1;").arg(palette.textMuted.name()));
+        row->addWidget(pointText_, 1);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {200, 40}; }
+    QSize minimumSizeHint() const override { return {0, 40}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QFontMetrics metrics(title_->font());
+        const int titleWidth = std::max(0, std::min(metrics.horizontalAdvance(fullTitle_) + 2, width() - 20));
+        title_->setText(metrics.elidedText(fullTitle_, Qt::ElideRight, titleWidth));
+        title_->setGeometry(0, 0, titleWidth, height());
+        const bool showPoint = titleRowShowsPoint(width(), titleWidth);
+        point_->setVisible(showPoint);
+        if (!showPoint) return;
+        const int left = titleWidth + 12;
+        const int room = width() - left;
+        pointText_->setText(
+            QFontMetrics(pointText_->font()).elidedText(fullPoint_, Qt::ElideRight, std::max(0, room - 24)));
+        point_->setGeometry(left, 0, room, height());
+    }
+
+private:
+    QLabel* title_;
+    QWidget* point_;
+    QLabel* pointText_;
+    QString fullTitle_;
+    QString fullPoint_;
+};
+
+QToolButton* smallIconButton(const QString& glyph, const QString& tooltip, const QString& name,
+                             std::function<void()> action, const QColor& color, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(glyph);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setEnabled(static_cast<bool>(action));
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 4px; } "
+                                         "QToolButton:disabled { color: rgba(143,161,178,90); }")
+                              .arg(color.name()));
+    if (action) QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] { action(); });
+    return button;
+}
+
+}  // namespace
+
+std::string frameScreenTitle(const MainWindowTopBar& model) {
+    if (model.selectedGroupId)
+        for (const NavGroupEntry& group : model.groups)
+            if (group.groupId == *model.selectedGroupId) return group.title;
+    return kNoEntryTitle;
+}
+
+TopBarLayout topBarLayoutFor(double barWidth, double regionWidth, double titleWidth) {
+    TopBarLayout layout;
+    layout.wide = barWidth >= kTopBarWideWidth;
+    layout.veryWide = barWidth >= kTopBarVeryWideWidth;
+    layout.searchWidth = layout.wide ? 360 : 260;
+    const double d = std::max(0.0, regionWidth - layout.searchWidth - 24 - titleWidth);
+    layout.fullConnectionChip = d >= 52;
+    return layout;
+}
+
+int topBarTitleWidth(const QString& title, const QFont& base) {
+    return std::max(200, QFontMetrics(titleFont(base)).horizontalAdvance(title) + 24);
+}
+
+bool titleRowShowsPoint(int rowWidth, int titleWidth) { return rowWidth - titleWidth - 12 >= 48; }
+
+QWidget* buildShellScreenTabs(const NavGroupEntry& group, const std::string& currentSectionKey,
+                              const std::function<void(const std::string&)>& selectScreen, QWidget* content,
+                              const AppPalette& palette) {
+    if (group.sectionKeys.size() < 2) return content;
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("nurv3-screen-tabs"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* scroll = new QScrollArea(column);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The bar scrolls by the wheel; a scroll bar would cover the tabs.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(61);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("nurv3-screen-tab-bar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#nurv3-screen-tab-bar { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(palette.surface.name(), palette.border.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    for (const std::string& key : group.sectionKeys) {
+        const auto title = group.sectionTitles.find(key);
+        auto* tab = new QPushButton(qs(title != group.sectionTitles.end() ? title->second : key), bar);
+        tab->setObjectName(qs("nurv3-screen-" + key));
+        const bool selected = key == currentSectionKey;
+        tab->setCheckable(true);
+        tab->setChecked(selected);
+        tab->setMinimumHeight(40);
+        tab->setCursor(selected ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        tab->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        tab->setStyleSheet(
+            selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: "
+                                      "10px; padding: 0 16px; font-weight: 700; }")
+                           .arg(palette.primary.name(), palette.onPrimary.name())
+                     : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                                      "border-radius: 10px; padding: 0 16px; }")
+                           .arg(palette.text.name(), palette.border.name()));
+        QObject::connect(tab, &QPushButton::clicked, tab, [tab, key, selected, selectScreen] {
+            tab->setChecked(selected);
+            if (!selected && selectScreen) selectScreen(key);
+        });
+        row->addWidget(tab);
+    }
+    row->addStretch(1);
+    scroll->setWidget(bar);
+    layout->addWidget(scroll);
+    if (content) layout->addWidget(content, 1);
+    return column;
+}
+
+MainWindowFrame::MainWindowFrame(MainWindowTopBar model, Clock& clock, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), clock_(clock) {
+    setObjectName(QStringLiteral("nurv3-shell"));
+    registerAppPalette(this, currentAppColors().isDark);
+    root_ = new QHBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    root_->setSpacing(0);
+    search_ = new ShellSearchField(clock_, model_.search, model_.openSearchResult, this);
+    notice_ = new ShellStatusNotice(clock_, this);
+    rebuild();
+}
+
+void MainWindowFrame::setModel(MainWindowTopBar model) {
+    QWidget* keep = model.content.content == shownContent_ ? shownContent_.data() : nullptr;
+    if (keep) keep->setParent(this);
+    model_ = std::move(model);
+    search_->setCallbacks(model_.search, model_.openSearchResult);
+    rebuild();
+}
+
+void MainWindowFrame::rebuild() {
+    registerAppPalette(this, currentAppColors().isDark);
+    // The field and the notice outlive the parts they sit in.
+    search_->setParent(this);
+    notice_->setParent(this);
+    delete sidebar_.data();
+    if (shownContent_ && shownContent_ != model_.content.content)
+        delete shownContent_.data();
+    else if (shownContent_)
+        shownContent_->setParent(this);
+    delete column_.data();
+
+    sidebar_ = buildSidebar();
+    root_->addWidget(sidebar_);
+    column_ = new QWidget(this);
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopBar());
+    if (model_.demoEdition && model_.demoBanner) column->addWidget(model_.demoBanner());
+    contentArea_ = new QWidget(column_);
+    contentArea_->setObjectName(QStringLiteral("nurv3-content"));
+    auto* area = new QVBoxLayout(contentArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    const SectionContentSlot& slot = model_.content;
+    QWidget* shown = nullptr;
+    if (slot.group && slot.content) {
+        shown = buildShellScreenTabs(*slot.group, slot.sectionKey, slot.openSection, slot.content, appPaletteOf(this));
+        shownContent_ = slot.content;
+    } else {
+        // No entry is current: an empty box stands in; content handed anyway is dropped.
+        if (slot.content && slot.content != shownContent_) delete slot.content;
+        shownContent_ = nullptr;
+        model_.content.content = nullptr;
+    }
+    if (shown)
+        area->addWidget(shown, 1);
+    else
+        area->addStretch(1);
+    column->addWidget(contentArea_, 1);
+    root_->addWidget(column_, 1);
+    notice_->setParent(contentArea_);
+    contentArea_->installEventFilter(this);
+    notice_->setStatus(model_.statusMessage, model_.statusChangeCount);
+    placeNotice();
+    layoutTopBar();
+}
+
+QWidget* MainWindowFrame::buildSidebar() {
+    const AppPalette& palette = appPaletteOf(this);
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("nurv3-sidebar"));
+    sidebar->setFixedWidth(kShellSidebarWidth);
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setStyleSheet(QStringLiteral("#nurv3-sidebar { background: %1; }").arg(palette.brandBackground.name()));
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(14, 16, 14, 12);
+    column->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* badge = new QLabel(QStringLiteral("3.0"), sidebar);
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-weight: 800;")
+                             .arg(palette.brandAccent.name(), palette.onBrandAccent.name()));
+    header->addWidget(badge);
+    auto* mark = new QVBoxLayout;
+    mark->setSpacing(0);
+    auto* product = new QLabel(QStringLiteral("НУРВ"), sidebar);
+    product->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(palette.onBrand.name()));
+    mark->addWidget(product);
+    if (model_.demoEdition) {
+        auto* subtitle = new QLabel(QStringLiteral("Демо"), sidebar);
+        subtitle->setObjectName(QStringLiteral("nurv3-brand-subtitle"));
+        subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(palette.onBrandMuted.name()));
+        mark->addWidget(subtitle);
+    }
+    header->addLayout(mark, 1);
+    const bool dark = palette.isDark;
+    auto* theme = smallIconButton(dark ? QStringLiteral("☀") : QStringLiteral("☾"),
+                                  dark ? QStringLiteral("Светлая тема") : QStringLiteral("Тёмная тема"),
+                                  QStringLiteral("nurv3-theme-toggle"), model_.toggleTheme, palette.onBrand, sidebar);
+    theme->setEnabled(true);
+    header->addWidget(theme);
+    column->addLayout(header);
+
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
+                       "{ background: transparent; }"));
+    scroll->setWidget(buildNavList());
+    column->addWidget(scroll, 1);
+    return sidebar;
+}
+
+QWidget* MainWindowFrame::buildNavList() {
+    const AppPalette& palette = appPaletteOf(this);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("nurv3-nav-list"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const auto& groups = model_.groups;
+    const std::optional<std::string>& current = model_.selectedGroupId;
+    if (!model_.navigationEditMode) {
+        for (const NavGroupEntry& group : groups) {
+            auto* button = new QPushButton(qs(group.title), list);
+            button->setObjectName(qs("nurv3-nav-" + group.groupId));
+            const bool selected = current && *current == group.groupId;
+            button->setCheckable(true);
+            button->setChecked(selected);
+            button->setFixedHeight(48);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+            button->setStyleSheet(
+                selected ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border: none; "
+                                          "border-radius: 10px; text-align: left; padding: 0 14px; }")
+                               .arg(palette.brandAccent.name(), palette.onBrandAccent.name())
+                         : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                          "border-radius: 10px; text-align: left; padding: 0 14px; } "
+                                          "QPushButton:hover { background: rgba(255,255,255,20); }")
+                               .arg(palette.onBrandMuted.name()));
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [button, selected, group, select = model_.selectGroup] {
+                                 button->setChecked(selected);
+                                 if (select) select(group);
+                             });
+            column->addWidget(button);
+        }
+        column->addStretch(1);
+        return list;
+    }
+    QColor outline = palette.onBrandMuted;
+    outline.setAlphaF(0.5);
+    auto editRow = [&](const NavGroupEntry& group, bool hidden, std::size_t index) {
+        auto* row = new QWidget(list);
+        row->setObjectName(qs((hidden ? "nurv3-nav-hidden-" : "nurv3-nav-edit-") + group.groupId));
+        row->setFixedHeight(44);
+        row->setAttribute(Qt::WA_StyledBackground);
+        const bool isCurrent = !hidden && current && *current == group.groupId;
+        row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                               .arg(row->objectName(),
+                                    isCurrent ? palette.brandAccent.name() : QStringLiteral("transparent"),
+                                    outline.name(QColor::HexArgb)));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(10, 0, 4, 0);
+        layout->setSpacing(0);
+        auto* title = new QPushButton(qs(group.title), row);
+        title->setObjectName(QStringLiteral("title"));
+        title->setFlat(true);
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        const QColor color = hidden ? palette.onBrandMuted : isCurrent ? palette.onBrandAccent : palette.onBrand;
+        title->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; background: "
+                                            "transparent; }")
+                                 .arg(color.name()));
+        if (!hidden)
+            QObject::connect(title, &QPushButton::clicked, title, [group, select = model_.selectGroup] {
+                if (select) select(group);
+            });
+        else
+            title->setEnabled(false);
+        layout->addWidget(title, 1);
+        const std::string key = group.groupId;
+        if (hidden) {
+            std::function<void()> restore;
+            if (model_.setGroupHidden) restore = [set = model_.setGroupHidden, key] { set(key, false); };
+            layout->addWidget(smallIconButton(QStringLiteral("↺"), QStringLiteral("Вернуть в меню"),
+                                              QStringLiteral("restore"), restore, palette.onBrand, row));
+            return row;
+        }
+        std::function<void()> up, down, hide;
+        if (model_.moveGroup && index > 0) up = [move = model_.moveGroup, key] { move(key, -1); };
+        if (model_.moveGroup && index + 1 < groups.size()) down = [move = model_.moveGroup, key] { move(key, +1); };
+        const bool fixed = model_.neverHiddenGroupIds.count(key) != 0;
+        if (model_.setGroupHidden && !fixed) hide = [set = model_.setGroupHidden, key] { set(key, true); };
+        layout->addWidget(smallIconButton(QStringLiteral("↑"), QStringLiteral("Выше"), QStringLiteral("up"), up,
+                                          palette.onBrand, row));
+        layout->addWidget(smallIconButton(QStringLiteral("↓"), QStringLiteral("Ниже"), QStringLiteral("down"), down,
+                                          palette.onBrand, row));
+        layout->addWidget(smallIconButton(
+            QStringLiteral("⊘"), fixed ? QStringLiteral("Этот раздел нельзя скрыть") : QStringLiteral("Скрыть из меню"),
+            QStringLiteral("hide"), hide, palette.onBrand, row));
+        return row;
+    };
+    for (std::size_t i = 0; i < groups.size(); ++i) column->addWidget(editRow(groups[i], false, i));
+    if (!model_.hiddenGroups.empty()) {
+        auto* caption = new QLabel(QStringLiteral("Скрытые разделы"), list);
+        caption->setObjectName(QStringLiteral("nurv3-nav-hidden-caption"));
+        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 800; padding-top: 10px;")
+                                   .arg(palette.onBrandMuted.name()));
+        column->addWidget(caption);
+        for (std::size_t i = 0; i < model_.hiddenGroups.size(); ++i)
+            column->addWidget(editRow(model_.hiddenGroups[i], true, i));
+    }
+    column->addStretch(1);
+    return list;
+}
+
+QWidget* MainWindowFrame::buildTopBar() {
+    const AppPalette& palette = appPaletteOf(this);
+    auto* bar = new QWidget(column_);
+    bar->setObjectName(QStringLiteral("nurv3-top-bar"));
+    bar->setFixedHeight(kShellTopBarHeight);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#nurv3-top-bar { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(palette.surface.name(), palette.border.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 0, 12, 0);
+    row->setSpacing(12);
+
+    region_ = new QWidget(bar);
+    auto* regionRow = new QHBoxLayout(region_);
+    regionRow->setContentsMargins(0, 0, 0, 0);
+    regionRow->setSpacing(12);
+    auto* title = new TitleRow(qs(frameScreenTitle(model_)), qs(model_.pointCaption), palette, region_);
+    titleRow_ = title;
+    QWidget* wrapped = model_.wrapTitleStrip ? model_.wrapTitleStrip(title) : title;
+    regionRow->addWidget(wrapped, 1);
+    search_->setParent(region_);
+    search_->show();
+    regionRow->addWidget(search_);
+    std::optional<ShellQueueCounts> counts;
+    if (model_.queueCounters)
+        counts = ShellQueueCounts{model_.queueCounters->unsentChanges, model_.queueCounters->rejectedChanges};
+    connection_ = new ConnectionStatusChip(model_.connection, counts, region_);
+    regionRow->addWidget(connection_);
+    row->addWidget(region_, 1);
+
+    fixedItems_ = new QWidget(bar);
+    auto* fixed = new QHBoxLayout(fixedItems_);
+    fixed->setContentsMargins(0, 0, 0, 0);
+    fixed->setSpacing(10);
+    const long long dead = model_.queueCounters ? model_.queueCounters->rejectedChanges : 0;
+    if (dead > 0) fixed->addWidget(new AttentionChip(dead, width(), fixedItems_));
+    if (model_.quickActionsMenu)
+        if (QWidget* quick = model_.quickActionsMenu()) fixed->addWidget(quick);
+    if (model_.runManualSync || model_.syncRunning) {
+        std::function<void()> press = model_.syncRunning ? std::function<void()>() : model_.runManualSync;
+        fixed->addWidget(new ShellSyncButton(model_.syncRunning, palette.primaryStrong, std::move(press), fixedItems_));
+    }
+    account_ = new ShellAccountMenu(model_, width() < kTopBarVeryWideWidth, fixedItems_);
+    fixed->addWidget(account_);
+    if (model_.windowButtons)
+        if (QWidget* buttons = model_.windowButtons()) fixed->addWidget(buttons);
+    row->addWidget(fixedItems_);
+    topBar_ = bar;
+    bar->installEventFilter(this);
+    return bar;
+}
+
+void MainWindowFrame::layoutTopBar() {
+    if (!topBar_ || !region_) return;
+    const int barWidth = width() - kShellSidebarWidth;
+    const QString title = qs(frameScreenTitle(model_));
+    const int titleWidth = topBarTitleWidth(title, font());
+    const int regionWidth = barWidth - 32 - 12 - fixedItems_->sizeHint().width();
+    layout_ = topBarLayoutFor(barWidth, regionWidth, titleWidth);
+    search_->setFixedWidth(layout_.searchWidth);
+    if (auto* chip = qobject_cast<ConnectionStatusChip*>(connection_.data())) {
+        const int d = std::max(0, regionWidth - layout_.searchWidth - 24 - titleWidth);
+        chip->setFixedWidth(layout_.fullConnectionChip ? std::min(chip->sizeHint().width(), d) : 32);
+    }
+    for (AttentionChip* chip : fixedItems_->findChildren<AttentionChip*>())
+        chip->textLabel()->setText(qs(attentionChipText(model_.queueCounters->rejectedChanges, barWidth)));
+    if (account_) account_->setCompact(!layout_.veryWide);
+}
+
+void MainWindowFrame::placeNotice() {
+    if (!contentArea_) return;
+    const int width = std::min(kStatusNoticeMaxWidth, std::max(0, contentArea_->width() - 32));
+    notice_->setFixedWidth(width);
+    QFont bold = notice_->font();
+    bold.setWeight(QFont::DemiBold);
+    const int textHeight = QFontMetrics(bold)
+                               .boundingRect(QRect(0, 0, std::max(1, width - 26), 0), Qt::TextWordWrap, notice_->text())
+                               .height();
+    notice_->setFixedHeight(textHeight + 26);
+    notice_->move(16 + (contentArea_->width() - 32 - width) / 2, 10);
+    notice_->raise();
+}
+
+void MainWindowFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutTopBar();
+}
+
+bool MainWindowFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == contentArea_) placeNotice();
+        if (watched == topBar_) layoutTopBar();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace nurv

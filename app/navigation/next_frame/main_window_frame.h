@@ -1,0 +1,97 @@
+#pragma once
+// The workspace frame of the next backend ("nurv3-shell"): the dark sidebar
+// with the mark, the theme switch and the navigation groups (with their
+// edit rows for a super-administrator), the top bar, the screen tabs of the
+// open group and the status notice over the content. It draws the model it
+// is given and calls its callbacks; the search field and the notice stay
+// across new models so that typed text and shown notices survive rebuilds.
+
+#include "core/base/clock.h"
+#include "navigation/next_frame/main_window_top_bar.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nurv {
+
+struct AppPalette;
+class ShellAccountMenu;
+class ShellSearchField;
+class ShellStatusNotice;
+class ShellSyncButton;
+
+inline constexpr int kShellSidebarWidth = 232;
+inline constexpr int kShellTopBarHeight = 68;
+inline constexpr double kTopBarWideWidth = 1400;
+inline constexpr double kTopBarVeryWideWidth = 1500;
+inline constexpr const char* kNoEntryTitle = "НУРВ 3.0";
+
+// The title of the current entry, else "НУРВ 3.0".
+std::string frameScreenTitle(const MainWindowTopBar& model);
+
+struct TopBarLayout {
+    bool wide = false;      // 1400 px or more
+    bool veryWide = false;  // 1500 px or more
+    int searchWidth = 260;
+    bool fullConnectionChip = false;
+};
+// The bar of `barWidth` whose flexible region is `regionWidth` wide and
+// whose title needs `titleWidth` (measured + 24, at least 200).
+TopBarLayout topBarLayoutFor(double barWidth, double regionWidth, double titleWidth);
+int topBarTitleWidth(const QString& title, const QFont& base);
+// The title row: whether the point name fits beside the title (48 px).
+bool titleRowShowsPoint(int rowWidth, int titleWidth);
+
+// The tabs of the open group, or the content alone for fewer than two screens.
+QWidget* buildShellScreenTabs(const NavGroupEntry& group, const std::string& currentSectionKey,
+                              const std::function<void(const std::string&)>& selectScreen, QWidget* content,
+                              const AppPalette& palette);
+
+class MainWindowFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindowFrame(MainWindowTopBar model, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    void setModel(MainWindowTopBar model);
+    const MainWindowTopBar& model() const { return model_; }
+
+    ShellSearchField* searchField() const { return search_; }
+    ShellStatusNotice* statusNotice() const { return notice_; }
+    const TopBarLayout& topBarLayout() const { return layout_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildSidebar();
+    QWidget* buildNavList();
+    QWidget* buildTopBar();
+    void layoutTopBar();
+    void placeNotice();
+
+    MainWindowTopBar model_;
+    Clock& clock_;
+    QHBoxLayout* root_ = nullptr;
+    QPointer<QWidget> sidebar_;
+    QPointer<QWidget> column_;
+    QPointer<QWidget> topBar_;
+    QPointer<QWidget> region_;
+    QPointer<QWidget> titleRow_;
+    QPointer<QWidget> connection_;
+    QPointer<QWidget> fixedItems_;
+    QPointer<ShellAccountMenu> account_;
+    QPointer<QWidget> contentArea_;
+    QPointer<QWidget> shownContent_;
+    ShellSearchField* search_ = nullptr;
+    ShellStatusNotice* notice_ = nullptr;
+    TopBarLayout layout_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,90 @@
+#pragma once
+// The inline search field of the next workspace top bar: 200 ms after the
+// last change of a text of 2 or more characters it asks the shell's search
+// and lists the results under the field, with a keyboard highlight; choosing
+// a result other than the placeholder clears the field and opens it.
+
+#include "core/base/clock.h"
+#include "navigation/next_frame/main_window_top_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace nurv {
+
+inline constexpr Duration kShellSearchDelay = std::chrono::milliseconds(200);
+inline constexpr int kShellSearchResultsMaxHeight = 420;
+
+// "nurv3-search-none", else "nurv3-search-" + kind + "-" + id.
+QString shellSearchResultKey(const ShellSearchResult& result);
+// The kind's glyph (a bicycle, a person, a bike, a box, tools, a wrench, a
+// crossed-out magnifier).
+QString shellSearchKindGlyph(Nurv3SearchKind kind);
+
+class ShellSearchResultRow : public QWidget {
+    Q_OBJECT
+public:
+    ShellSearchResultRow(ShellSearchResult result, bool highlighted, std::function<void(const ShellSearchResult&)> open,
+                         QWidget* parent = nullptr);
+    const ShellSearchResult& result() const { return result_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    ShellSearchResult result_;
+    std::function<void(const ShellSearchResult&)> open_;
+};
+
+class ShellSearchField : public QWidget {
+    Q_OBJECT
+public:
+    ShellSearchField(Clock& clock, ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult,
+                     QWidget* parent = nullptr);
+    ~ShellSearchField() override;
+    // The callbacks of the frame's next rebuild; the typed text stays.
+    void setCallbacks(ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult);
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QWidget* resultsPanel() const { return panel_; }
+    const std::vector<ShellSearchResult>& results() const { return results_; }
+    int highlighted() const { return highlighted_; }
+
+    // Stores the answer of search number `generation` for `text`, unless the
+    // text changed or a later search started.
+    void applyResults(long long generation, const std::string& text, std::vector<ShellSearchResult> results);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void textChanged();
+    void startSearch();
+    void choose(const ShellSearchResult& result);
+    void showResults();
+    void hideResults();
+
+    Clock& clock_;
+    ShellSearchCall search_;
+    std::function<void(const ShellSearchResult&)> openResult_;
+    QLineEdit* edit_;
+    QToolButton* clear_;
+    QPointer<QWidget> panel_;
+    QVBoxLayout* rows_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    std::vector<ShellSearchResult> results_;
+    int highlighted_ = 0;
+    long long generation_ = 0;
+    ScheduledCall pending_;
+};
+
+}  // namespace nurv

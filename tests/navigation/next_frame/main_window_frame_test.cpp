@@ -1,0 +1,279 @@
+#include "navigation/next_frame/main_window_frame.h"
+
+#include "../../ui/ui_screenshots.h"
+#include "navigation/next_frame/navigation_groups.h"
+#include "navigation/next_frame/shell_account_menu.h"
+#include "navigation/next_frame/shell_search_field.h"
+#include "navigation/next_frame/shell_status_notice.h"
+#include "navigation/next_frame/sync_buttons.h"
+#include "support/fake_clock.h"
+#include "support/stepped_animation_driver.h"
+#include "ui/status/status_chips.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nurv {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+struct FrameFixture {
+    testing::FakeClock clock;
+    std::vector<std::string> calls;
+    MainWindowTopBar model;
+
+    FrameFixture() {
+        model.groups = defaultNavigationGroups([](const std::string&) { return true; }, {}, {});
+        model.selectedGroupId = "grp_workshop";
+        model.pointCaption = "Прокат у реки";
+        model.userCaption = "Иван Петров";
+        model.connection = Nurv3ShellConnection::online;
+        model.queueCounters = SendQueueCounters{2, 0};
+        model.selectGroup = [this](const NavGroupEntry& g) { calls.push_back("select:" + g.groupId); };
+        model.toggleTheme = [this] { calls.push_back("theme"); };
+        model.signOut = [this](bool force) { calls.push_back(force ? "signout:forced" : "signout"); };
+        model.protectedShellTask = [this] { calls.push_back("password"); };
+        model.runManualSync = [this] { calls.push_back("sync"); };
+        model.moveGroup = [this](const std::string& id, int step) {
+            calls.push_back("move:" + id + std::to_string(step));
+        };
+        model.setGroupHidden = [this](const std::string& id, bool h) { calls.push_back((h ? "hide:" : "show:") + id); };
+        model.neverHiddenGroupIds = nonHideableNavigationGroups();
+        model.content = {nullptr, model.groups[3], "services",
+                         [this](const std::string& key) { calls.push_back("screen:" + key); }};
+        model.pointMenuEntries = {{"all", "Все точки", false}, {"1", "Прокат у реки", true}, {"2", "Парк", false}};
+        model.choosePoint = [this](const std::string& v) { calls.push_back("point:" + v); };
+        ShellShiftState shift;
+        shift.open = true;
+        shift.team = {{"Иван Петров", "09:05", true, false}, {"Ян", std::nullopt, false, true}};
+        shift.toggle = [this] { calls.push_back("toggle"); };
+        shift.actions = {{"add", "Добавить коллегу", [this] { calls.push_back("add"); }},
+                         {"leave", "Уйти со смены", {}}};
+        model.shift = shift;
+    }
+    static QWidget* contentBox() {
+        auto* box = new QLabel(QStringLiteral("Содержимое раздела"));
+        box->setObjectName(QStringLiteral("section-content"));
+        box->setAlignment(Qt::AlignCenter);
+        testing::fillWithPageBackground(*box);
+        box->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().text.name()));
+        return box;
+    }
+    std::unique_ptr<MainWindowFrame> shown(int width, int height = 760) {
+        if (model.content.group) model.content.content = contentBox();
+        auto frame = std::make_unique<MainWindowFrame>(model, clock);
+        frame->resize(width, height);
+        frame->show();
+        QApplication::processEvents();
+        return frame;
+    }
+};
+
+template <typename T = QWidget>
+T* child(QWidget& root, const char* name) {
+    return root.findChild<T*>(QString::fromUtf8(name));
+}
+
+TEST(MainWindowFrame, TitleTabsAndNavigation) {
+    FrameFixture f;
+    auto frame = f.shown(1600);
+    EXPECT_EQ(child<QLabel>(*frame, "nurv3-title")->text(), QStringLiteral("Мастерская"));
+    ASSERT_NE(child(*frame, "section-content"), nullptr);
+    auto* services = child<QPushButton>(*frame, "nurv3-screen-services");
+    auto* repair = child<QPushButton>(*frame, "nurv3-screen-repair");
+    ASSERT_TRUE(services && repair);
+    EXPECT_TRUE(services->isChecked());
+    QTest::mouseClick(services, Qt::LeftButton);  // the current tab does nothing
+    QTest::mouseClick(repair, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*frame, "nurv3-nav-grp_cash"), Qt::LeftButton);
+    EXPECT_TRUE(child<QPushButton>(*frame, "nurv3-nav-grp_workshop")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(*frame, "nurv3-nav-grp_cash")->isChecked());
+    QTest::mouseClick(child<QToolButton>(*frame, "nurv3-theme-toggle"), Qt::LeftButton);
+    EXPECT_EQ(f.calls, (Keys{"screen:repair", "select:grp_cash", "theme"}));
+    EXPECT_EQ(child(*frame, "nurv3-brand-subtitle"), nullptr);  // not the demo edition
+    EXPECT_EQ(child(*frame, "nurv3-theme-toggle")->toolTip(), QStringLiteral("Тёмная тема"));
+
+    // One screen: no tab bar.
+    f.model.selectedGroupId = "grp_cash";
+    f.model.content = {FrameFixture::contentBox(), f.model.groups[1], "cash", {}};
+    f.model.demoEdition = true;
+    frame->setModel(f.model);
+    QApplication::processEvents();
+    EXPECT_EQ(child(*frame, "nurv3-screen-tabs"), nullptr);
+    EXPECT_NE(child(*frame, "section-content"), nullptr);
+    EXPECT_NE(child(*frame, "nurv3-brand-subtitle"), nullptr);
+}
+
+TEST(MainWindowFrame, NoEntriesLeaveAnEmptyArea) {
+    FrameFixture f;
+    f.model.groups.clear();
+    f.model.selectedGroupId.reset();
+    f.model.content = {nullptr, std::nullopt, "home", {}};
+    auto frame = f.shown(1200);
+    EXPECT_EQ(child<QLabel>(*frame, "nurv3-title")->text(), QString::fromUtf8(kNoEntryTitle));
+    EXPECT_EQ(child(*frame, "section-content"), nullptr);
+    EXPECT_TRUE(frame->findChildren<QPushButton*>(QRegularExpression("^nurv3-nav-")).isEmpty());
+}
+
+TEST(MainWindowFrame, TopBarFollowsTheWidth) {
+    struct Case {
+        double bar, region, title;
+        int search;
+        bool wide, veryWide, fullChip;
+    };
+    const Case cases[] = {
+        {1399, 900, 200, 260, false, false, true}, {1400, 900, 200, 360, true, false, true},
+        {1500, 900, 200, 360, true, true, true},   {1400, 636, 200, 360, true, false, true},
+        {1400, 635, 200, 360, true, false, false}, {900, 300, 200, 260, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const TopBarLayout layout = topBarLayoutFor(c.bar, c.region, c.title);
+        EXPECT_EQ(layout.searchWidth, c.search) << c.bar;
+        EXPECT_EQ(layout.wide, c.wide) << c.bar;
+        EXPECT_EQ(layout.veryWide, c.veryWide) << c.bar;
+        EXPECT_EQ(layout.fullConnectionChip, c.fullChip) << c.bar << " " << c.region;
+    }
+    EXPECT_TRUE(titleRowShowsPoint(260, 200));
+    EXPECT_FALSE(titleRowShowsPoint(259, 200));
+
+    FrameFixture f;
+    auto wide = f.shown(kShellSidebarWidth + 1500);
+    EXPECT_EQ(wide->searchField()->width(), 360);
+    EXPECT_FALSE(child<ShellAccountMenu>(*wide, "nurv3-account")->compact());
+    EXPECT_NE(child(*wide, "nurv3-shift-state-text"), nullptr);
+    EXPECT_GT(child(*wide, "nurv3-connection")->width(), 32);
+    EXPECT_TRUE(child(*wide, "nurv3-point-name-box")->isVisible());
+
+    auto narrow = f.shown(kShellSidebarWidth + 650);
+    EXPECT_EQ(narrow->searchField()->width(), 260);
+    EXPECT_TRUE(child<ShellAccountMenu>(*narrow, "nurv3-account")->compact());
+    EXPECT_EQ(child(*narrow, "nurv3-connection")->width(), 32);  // the dot alone
+    EXPECT_FALSE(child(*narrow, "nurv3-point-name-box")->isVisible());
+}
+
+TEST(MainWindowFrame, AttentionChipOnlyWithDeadLetters) {
+    FrameFixture f;
+    auto clean = f.shown(1200);
+    EXPECT_EQ(child(*clean, "nurv3-attention"), nullptr);
+    f.model.queueCounters = SendQueueCounters{0, 1};
+    auto narrow = f.shown(1200);
+    EXPECT_EQ(child<QLabel>(*narrow, "nurv3-attention-text")->text(), QStringLiteral("1"));
+    auto wide = f.shown(kShellSidebarWidth + 1400);
+    EXPECT_EQ(child<QLabel>(*wide, "nurv3-attention-text")->text(), QStringLiteral("Требует внимания: 1"));
+}
+
+TEST(MainWindowFrame, EditRows) {
+    FrameFixture f;
+    f.model.navigationEditMode = true;
+    f.model.hiddenGroups = {f.model.groups[2]};
+    f.model.groups.erase(f.model.groups.begin() + 2);
+    auto frame = f.shown(1400);
+    QWidget* first = child(*frame, "nurv3-nav-edit-grp_rental");
+    QWidget* admin = child(*frame, "nurv3-nav-edit-grp_admin");
+    ASSERT_TRUE(first && admin);
+    EXPECT_FALSE(first->findChild<QToolButton*>("up")->isEnabled());
+    EXPECT_TRUE(first->findChild<QToolButton*>("down")->isEnabled());
+    EXPECT_FALSE(admin->findChild<QToolButton*>("down")->isEnabled());
+    auto* adminHide = admin->findChild<QToolButton*>("hide");
+    EXPECT_FALSE(adminHide->isEnabled());
+    EXPECT_EQ(adminHide->toolTip(), QStringLiteral("Этот раздел нельзя скрыть"));
+    EXPECT_EQ(first->findChild<QToolButton*>("hide")->toolTip(), QStringLiteral("Скрыть из меню"));
+    ASSERT_NE(child(*frame, "nurv3-nav-hidden-caption"), nullptr);
+    QWidget* hidden = child(*frame, "nurv3-nav-hidden-grp_clients");
+    ASSERT_NE(hidden, nullptr);
+    QTest::mouseClick(first->findChild<QToolButton*>("down"), Qt::LeftButton);
+    QTest::mouseClick(first->findChild<QToolButton*>("hide"), Qt::LeftButton);
+    QTest::mouseClick(admin->findChild<QToolButton*>("up"), Qt::LeftButton);
+    QTest::mouseClick(hidden->findChild<QToolButton*>("restore"), Qt::LeftButton);
+    QTest::mouseClick(hidden->findChild<QPushButton*>("title"), Qt::LeftButton);  // not clickable
+    QTest::mouseClick(admin->findChild<QPushButton*>("title"), Qt::LeftButton);
+    EXPECT_EQ(f.calls, (Keys{"move:grp_rental1", "hide:grp_rental", "move:grp_admin-1", "show:grp_clients",
+                             "select:grp_admin"}));
+}
+
+TEST(MainWindowFrame, SyncButtonFollowsTheRun) {
+    FrameFixture f;
+    auto frame = f.shown(1400);
+    auto* sync = child<ShellSyncButton>(*frame, "nurv3-sync");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->toolTip(), QStringLiteral("Синхронизировать (F5)"));
+    QTest::mouseClick(sync, Qt::LeftButton);
+    EXPECT_EQ(f.calls, (Keys{"sync"}));
+    f.model.syncRunning = true;
+    frame->setModel(f.model);
+    sync = child<ShellSyncButton>(*frame, "nurv3-sync");
+    EXPECT_FALSE(sync->isEnabled());
+    EXPECT_EQ(sync->toolTip(), QStringLiteral("Синхронизация…"));
+    EXPECT_TRUE(sync->rotation().turning());
+    sync->setState(false, [] {});
+    EXPECT_FALSE(sync->rotation().turning());
+    EXPECT_EQ(sync->rotation().angle(), 0.0);
+    // Neither a sync callback nor a running sync: no button.
+    f.model.syncRunning = false;
+    f.model.runManualSync = {};
+    frame->setModel(f.model);
+    EXPECT_EQ(child(*frame, "nurv3-sync"), nullptr);
+}
+
+TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
+    FrameFixture f;
+    f.model.statusMessage = "Запуск";
+    f.model.statusChangeCount = 3;
+    auto frame = f.shown(1400);
+    ShellStatusNotice* notice = frame->statusNotice();
+    EXPECT_FALSE(notice->showing());  // the first value is what was there before
+    f.model.statusMessage = "Смена открыта";
+    f.model.statusChangeCount = 4;
+    frame->setModel(f.model);
+    EXPECT_TRUE(notice->showing());
+    EXPECT_EQ(notice->text(), QStringLiteral("Смена открыта"));
+    EXPECT_LE(notice->width(), kStatusNoticeMaxWidth);
+    frame->setModel(f.model);  // the same counter again
+    f.clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_TRUE(notice->showing());
+    f.clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(notice->showing());
+    f.model.statusChangeCount = 5;  // the same text again with a new counter
+    frame->setModel(f.model);
+    EXPECT_TRUE(notice->showing());
+}
+
+TEST(MainWindowFrame, Screenshots) {
+    testing::SteppedAnimationDriver animations;
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        FrameFixture f;
+        f.model.queueCounters = SendQueueCounters{3, 2};
+        f.model.demoEdition = true;
+        f.model.statusMessage = "Запуск";
+        auto wide = f.shown(kShellSidebarWidth + 1500, 720);
+        f.model.statusMessage = "Аккаунт открыт, синхронизация данных продолжается в фоне";
+        f.model.statusChangeCount = 1;
+        f.model.content.content = FrameFixture::contentBox();
+        wide->setModel(f.model);
+        animations.advanceMs(200);  // the notice's fade
+        EXPECT_TRUE(testing::saveScreenshot(*wide, QStringLiteral("next_frame_wide") + suffix));
+        auto narrow = f.shown(1100, 640);
+        EXPECT_TRUE(testing::saveScreenshot(*narrow, QStringLiteral("next_frame_narrow") + suffix));
+        f.model.navigationEditMode = true;
+        f.model.hiddenGroups = {f.model.groups[5]};
+        f.model.groups.erase(f.model.groups.begin() + 5);
+        auto editing = f.shown(1300, 720);
+        EXPECT_TRUE(testing::saveScreenshot(*editing, QStringLiteral("next_frame_editing") + suffix));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv

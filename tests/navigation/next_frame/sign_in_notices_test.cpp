@@ -1,0 +1,45 @@
+#include "navigation/next_frame/sign_in_notices.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TEST(SignInNotices, AfterDeviceRegistration) {
+    EXPECT_EQ(noticeAfterDeviceRegistration(true, 40, false), std::nullopt);
+    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, false),
+              "Next API: загружено 40 записей, устройство готово к синхронизации");
+    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, true), kLocalSectionsNotice);
+}
+
+TEST(SignInNotices, StoredDates) {
+    const std::pair<const char*, std::optional<QDate>> cases[] = {
+        {"2026-03-01T10:15:00", QDate(2026, 3, 1)},
+        {"2026-03-01", QDate(2026, 3, 1)},
+        {"2026-03-01T23:59:59.500Z", QDate(2026, 3, 1)},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"2026-02-30", std::nullopt},
+    };
+    for (const auto& [text, date] : cases) EXPECT_EQ(parseStoredDate(text), date) << text;
+}
+
+TEST(SignInNotices, UnpaidRental) {
+    struct Case {
+        double price;
+        const char* status;
+        bool unpaid;
+    };
+    const Case cases[] = {{0, "unpaid", false},    {300, "", false},        {300, "Оплачено ", false},
+                          {300, " PAID", false},   {300, "оплачен", false}, {300, "unpaid", true},
+                          {300, "частично", true}, {-5, "unpaid", false}};
+    for (const Case& c : cases) {
+        RentalRecord rental;
+        rental.price = c.price;
+        rental.payment_status = c.status;
+        EXPECT_EQ(isUnpaidRental(rental), c.unpaid) << c.price << " " << c.status;
+    }
+}
+
+}  // namespace
+}  // namespace nurv
