@@ -1,11 +1,12 @@
 // The sync engine's readers of server answers that need no database: receipt
 // probe answers with their attached operation result, operation command
-// results and batches, the capabilities answer and the device registration
-// answer. Each is read or refused with its documented FormatError (or
+// results and batches, the capabilities answer, the device registration
+// answer and the lockout answer of a login. Each is read or refused with its documented FormatError (or
 // ContractFormatError); a probe failure text never keeps a credential.
 
 #include "core/base/errors.h"
 #include "session/signin/device_registration.h"
+#include "session/signin/sync_device_registrar.h"
 #include "sync/outbox/outbox_status.h"
 #include "sync/transport/operation_capabilities.h"
 #include "sync/transport/operations_v1_submit.h"
@@ -114,6 +115,7 @@ void readOtherAnswers(const Json& answer) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nurv;
     readProbeFailureText(fuzz::inputText(data, size));
+    fuzz::require(!loginLockoutMessage(std::string(fuzz::inputText(data, size))).empty(), "an empty lockout text");
     const std::optional<Json> answer = fuzz::inputJson(data, size);
     if (!answer) return 0;
     readProbeAnswer(*answer);
