@@ -91,6 +91,7 @@ void readProbeFailureText(std::string_view text) {
     fuzz::require(QString::fromStdString(redacted).size() <= 500, "failure text over 500 characters");
     // A credential planted after any text is gone from what is stored.
     const std::string secret = "Zq7Secret42";
+    if (text.find(secret) != std::string_view::npos) return;  // then the text itself holds it
     for (const char* key : {" password=", " token: ", " device_key=", " Authorization: Bearer "}) {
         const std::string planted = redactProbeFailureText(std::string(text.substr(0, 200)) + key + secret + " tail");
         fuzz::require(planted.find(secret) == std::string::npos, "a credential kept: " + planted);
