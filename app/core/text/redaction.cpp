@@ -194,6 +194,7 @@ std::optional<KeyedSecret> valueAfterWord(std::string_view text, std::size_t wor
         if (!hasWordAt(text, at, scheme)) continue;
         const std::size_t credential = skipBlanks(text, at + scheme.size());
         if (credential > at + scheme.size() && credential < text.size() && !endsBareValue(text[credential])) {
+            if (startsKeyedSecret(text, credential)) return std::nullopt;  // as for a bare value below
             secret.schemeEnd = credential;
             secret.end = bareValueEnd(text, credential);
             return secret;

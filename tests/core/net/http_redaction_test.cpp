@@ -31,6 +31,7 @@ TEST(RedactionTest, ValuesAfterSecretWordsAreReplaced) {
         {"api_key: token: t1 rest", "api_key: token: <redacted> rest"},
         {R"("api_key": password=p2)", R"("api_key": password=<redacted>)"},
         {"api_key: token:", "api_key: <redacted>"},
+        {"Authorization: Bearer token: t3 rest", "Authorization: Bearer <redacted> <redacted> rest"},
     };
     for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
 }
