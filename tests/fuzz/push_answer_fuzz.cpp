@@ -7,30 +7,17 @@
 // event is still Sending, the counts add up to the claimed events, and
 // PRAGMA integrity_check stays "ok".
 
-#include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
-#include "sync/outbox/outbox_repository.h"
 #include "sync/transport/legacy_sync_push.h"
 #include "sync/transport/operations_v1_submit.h"
 
-#include "fuzz_database.h"
+#include "fuzz_outbox_database.h"
 #include "fuzz_support.h"
-#include "support/fake_clock.h"
 
 namespace nurv {
 namespace {
 
-struct PushFixture {
-    PushFixture()
-        : database(fuzz::temporaryDataLocation()),
-          cache(database, clock),
-          outbox(
-              database, [] { return std::optional<std::string>("u1"); }, clock) {
-        cache.openPrepared();
-    }
-
-    SqliteDatabase& db() { return *database.open(); }
-
+struct PushFixture : fuzz::OutboxDatabase {
     void reset() {
         fuzz::emptyTables(db(), {"next_entity_cache", "next_outbox_events", "next_reconciliation_tasks"}, {});
     }
@@ -118,11 +105,6 @@ struct PushFixture {
         }
         requireSettled(claimed, classifyOperationOutcome(outbox, claimed, results));
     }
-
-    testing::FakeClock clock;
-    MainDatabase database;
-    EntityCacheStore cache;
-    OutboxRepository outbox;
 };
 
 }  // namespace

@@ -8,31 +8,18 @@
 // nothing, an applied one stores its own cursor and never overwrites the
 // protected row, and PRAGMA integrity_check stays "ok".
 
-#include "cache/store/entity_cache_store.h"
 #include "core/base/errors.h"
-#include "sync/outbox/outbox_repository.h"
 #include "sync/pull/authoritative_snapshot.h"
 
-#include "fuzz_database.h"
+#include "fuzz_outbox_database.h"
 #include "fuzz_support.h"
-#include "support/fake_clock.h"
 
 namespace nurv {
 namespace {
 
 constexpr std::int64_t kStoredCursor = 40;
 
-struct SnapshotFixture {
-    SnapshotFixture()
-        : database(fuzz::temporaryDataLocation()),
-          cache(database, clock),
-          outbox(
-              database, [] { return std::optional<std::string>("u1"); }, clock) {
-        cache.openPrepared();
-    }
-
-    SqliteDatabase& db() { return *database.open(); }
-
+struct SnapshotFixture : fuzz::OutboxDatabase {
     void cacheRow(const std::string& type, const std::string& id, const Json& payload) {
         cache.runEntityCacheTransaction(
             [&](SqliteDatabase& tx) { cache.upsertEntityCacheRow(tx, std::nullopt, id, type, payload, 1); });
@@ -101,11 +88,6 @@ struct SnapshotFixture {
         fuzz::require(fuzz::storedSyncCursor(db()) == kStoredCursor, "a refused snapshot moved the cursor");
         fuzz::require(cacheText() == before, "a refused snapshot changed the cache");
     }
-
-    testing::FakeClock clock;
-    MainDatabase database;
-    EntityCacheStore cache;
-    OutboxRepository outbox;
 };
 
 }  // namespace
