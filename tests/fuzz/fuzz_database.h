@@ -1,6 +1,6 @@
 #pragma once
 // The temporary main database of the targets that apply answers to it: one
-// per process in a folder of its own, emptied of what a target writes
+// per process in a temporary folder of its own, emptied of what a target writes
 // before each input, and the integrity check after it.
 
 #include "core/database/main_database.h"
@@ -8,19 +8,16 @@
 
 #include "fuzz_support.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
 namespace nurv::fuzz {
 
-inline AppDataLocation temporaryDataLocation() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nurv-fuzz-db-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) finding("no temporary folder");
+// The data location of a main database in `folder`.
+inline AppDataLocation dataLocationIn(const TemporaryFolder& folder) {
     AppDataLocation location;
-    location.appDataEnv = pattern;
-    location.platformSupportDir = std::filesystem::path(pattern) / "platform";
+    location.appDataEnv = folder.path().string();
+    location.platformSupportDir = folder.path() / "platform";
     return location;
 }
 

@@ -12,7 +12,7 @@ namespace nurv::fuzz {
 
 struct OutboxDatabase {
     OutboxDatabase()
-        : database(temporaryDataLocation()),
+        : database(dataLocationIn(folder)),
           cache(database, clock),
           outbox(
               database, [] { return std::optional<std::string>("u1"); }, clock) {
@@ -21,6 +21,7 @@ struct OutboxDatabase {
 
     SqliteDatabase& db() { return *database.open(); }
 
+    TemporaryFolder folder{"nurv-fuzz-db"};  // first in, last out: after the database closes
     testing::FakeClock clock;
     MainDatabase database;
     EntityCacheStore cache;

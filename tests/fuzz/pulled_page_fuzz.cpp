@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kMaxPages = 8;
 
 struct PullFixture {
-    PullFixture() : database(fuzz::temporaryDataLocation()), store(database, clock) { store.openPrepared(); }
+    PullFixture() : database(fuzz::dataLocationIn(folder)), store(database, clock) { store.openPrepared(); }
 
     SqliteDatabase& db() { return *database.open(); }
 
@@ -58,6 +58,7 @@ struct PullFixture {
 
     void checkIntegrity() { fuzz::requireIntegrity(db()); }
 
+    fuzz::TemporaryFolder folder{"nurv-fuzz-pull"};  // first in, last out: after the database closes
     testing::FakeClock clock;
     MainDatabase database;
     EntityCacheStore store;
