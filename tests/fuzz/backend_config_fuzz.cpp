@@ -18,13 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& workFolder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "nurv-fuzz-config-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) fuzz::finding("no temporary folder");
-        fs::create_directories(fs::path(pattern) / "scripts");
-        return fs::path(pattern);
-    }();
-    return folder;
+    static const fuzz::TemporaryFolder folder("nurv-fuzz-config");
+    static const bool prepared = fs::create_directories(folder.path() / "scripts");
+    (void)prepared;
+    return folder.path();
 }
 
 void writeOrRemove(const fs::path& path, const std::optional<std::string_view>& bytes) {

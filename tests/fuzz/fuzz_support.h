@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,28 @@ inline std::string_view inputText(const std::uint8_t* data, std::size_t size) {
 inline void require(bool holds, const std::string& what) {
     if (!holds) finding(what);
 }
+
+// A new folder under the temporary folder, removed with everything in it
+// when the target ends (a finding keeps it for a look).
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) finding("no temporary folder");
+        path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The input read as JSON text; nothing when it is no JSON.
 inline std::optional<Json> inputJson(const std::uint8_t* data, std::size_t size) {

@@ -11,63 +11,27 @@
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 
+#include "fuzz_database.h"
 #include "fuzz_support.h"
 #include "support/fake_clock.h"
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace nurv {
 namespace {
 
 constexpr std::size_t kMaxPages = 8;
-constexpr std::size_t kMaxOutboxEvents = 16;
 
 struct PullFixture {
-    PullFixture() : database(location()), store(database, clock) { store.openPrepared(); }
-
-    static AppDataLocation location() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nurv-fuzz-pull-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) fuzz::finding("no temporary folder");
-        AppDataLocation l;
-        l.appDataEnv = pattern;
-        l.platformSupportDir = std::filesystem::path(pattern) / "platform";
-        return l;
-    }
+    PullFixture() : database(fuzz::dataLocationIn(folder)), store(database, clock) { store.openPrepared(); }
 
     SqliteDatabase& db() { return *database.open(); }
 
     // Each input starts from an empty cache, outbox and cursor.
     void reset() {
-        db().transaction([&] {
-            db().execute("DELETE FROM next_entity_cache");
-            db().execute("DELETE FROM next_outbox_events");
-            db().execute("DELETE FROM app_meta WHERE key = ? OR key LIKE 'next_cash_drawer_refresh_pending%'",
-                         {kSyncCursorKey});
-        });
+        fuzz::emptyTables(db(), {"next_entity_cache", "next_outbox_events"},
+                          {kSyncCursorKey, "next_cash_drawer_refresh_pending%"});
     }
 
-    std::optional<std::int64_t> storedCursor() {
-        const std::optional<Json> row = db().queryOne("SELECT value FROM app_meta WHERE key = ?", {kSyncCursorKey});
-        if (!row) return std::nullopt;
-        return toIntLenient((*row)["value"], 0);
-    }
-
-    void queueOutboxEvents(const Json& events) {
-        if (!events.is_array()) return;
-        std::size_t count = 0;
-        for (const Json& event : events) {
-            if (!event.is_object() || ++count > kMaxOutboxEvents) break;
-            ++sequence;
-            const Json& payload = event.contains("payload") ? event["payload"] : Json();
-            db().execute(
-                "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
-                "status, created_at, updated_at, local_sequence) VALUES (?, ?, ?, ?, 'h', ?, 'c', 'u', ?)",
-                {"ev-" + std::to_string(sequence), jsonTextForm(event.value("entity_type", Json())),
-                 jsonTextForm(event.value("entity_id", Json())), payload.is_string() ? payload : Json(payload.dump()),
-                 jsonTextForm(event.value("status", Json("Pending"))), sequence});
-        }
-    }
+    std::optional<std::int64_t> storedCursor() { return fuzz::storedSyncCursor(db()); }
 
     void applyPage(const Json& page) {
         PulledPageContext context;
@@ -75,7 +39,7 @@ struct PullFixture {
         context.cachedAt = "2026-01-01T00:00:00.000Z";
         context.cursor = readPulledPageCursor(page);
         context.changes = page.is_object() ? page.value("changes", Json()) : Json();
-        if (page.is_object()) queueOutboxEvents(page.value("outbox", Json()));
+        if (page.is_object()) fuzz::queueOutboxRows(db(), page.value("outbox", Json()), sequence);
 
         const std::optional<std::int64_t> before = storedCursor();
         std::size_t offered = context.changes.is_array() ? context.changes.size() : 0;
@@ -92,11 +56,9 @@ struct PullFixture {
         }
     }
 
-    void checkIntegrity() {
-        const Json verdict = db().queryValue("PRAGMA integrity_check");
-        fuzz::require(verdict == "ok", "integrity check: " + jsonTextForm(verdict));
-    }
+    void checkIntegrity() { fuzz::requireIntegrity(db()); }
 
+    fuzz::TemporaryFolder folder{"nurv-fuzz-pull"};  // first in, last out: after the database closes
     testing::FakeClock clock;
     MainDatabase database;
     EntityCacheStore store;

@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/json/value_coercion.h"
 
 #include <charconv>
 #include <cmath>
@@ -41,7 +42,8 @@ namespace {
 std::optional<std::int64_t> wholeNumberOf(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number()) return static_cast<std::int64_t>(std::trunc(value.get<double>()));
+    // A real beyond the 64-bit range reads like an unreadable text (casting it is undefined).
+    if (value.is_number()) return tryCoerceToInteger(value).value_or(0);
     const std::string text = trimText(jsonTextForm(value));
     if (text.empty()) return std::nullopt;
     std::int64_t parsed = 0;

@@ -144,8 +144,9 @@ std::optional<std::size_t> singleQuotedEnd(std::string_view text, std::size_t po
     return std::nullopt;
 }
 
-// The separator and value after a secret word that ends at `wordEnd`.
-std::optional<KeyedSecret> valueAfterWord(std::string_view text, std::size_t wordEnd, UnclosedQuotes& unclosed) {
+// Where the value after a secret word that ends at `wordEnd` starts: past
+// the word's separator and blanks; nothing without a separator or value.
+std::optional<std::size_t> valueStartAfterWord(std::string_view text, std::size_t wordEnd) {
     if (!wordBoundaryAt(text, wordEnd)) return std::nullopt;
     std::size_t at = wordEnd;
     if (at < text.size() && (text[at] == '"' || text[at] == '\'')) ++at;  // a JSON key's closing quote
@@ -153,6 +154,25 @@ std::optional<KeyedSecret> valueAfterWord(std::string_view text, std::size_t wor
     if (at >= text.size() || (text[at] != ':' && text[at] != '=')) return std::nullopt;
     at = skipBlanks(text, at + 1);
     if (at >= text.size()) return std::nullopt;
+    return at;
+}
+
+// A secret word with its separator and a value begins at `pos`.
+bool startsKeyedSecret(std::string_view text, std::size_t pos) {
+    if (!wordBoundaryAt(text, pos)) return false;
+    std::vector<std::size_t> ends;
+    secretWordEnds(text, pos, ends);
+    for (std::size_t end : ends) {
+        if (valueStartAfterWord(text, end)) return true;
+    }
+    return false;
+}
+
+// The separator and value after a secret word that ends at `wordEnd`.
+std::optional<KeyedSecret> valueAfterWord(std::string_view text, std::size_t wordEnd, UnclosedQuotes& unclosed) {
+    const std::optional<std::size_t> start = valueStartAfterWord(text, wordEnd);
+    if (!start) return std::nullopt;
+    const std::size_t at = *start;
 
     KeyedSecret secret;
     secret.valueStart = at;
@@ -174,12 +194,17 @@ std::optional<KeyedSecret> valueAfterWord(std::string_view text, std::size_t wor
         if (!hasWordAt(text, at, scheme)) continue;
         const std::size_t credential = skipBlanks(text, at + scheme.size());
         if (credential > at + scheme.size() && credential < text.size() && !endsBareValue(text[credential])) {
+            if (startsKeyedSecret(text, credential)) return std::nullopt;  // as for a bare value below
             secret.schemeEnd = credential;
             secret.end = bareValueEnd(text, credential);
             return secret;
         }
     }
     if (endsBareValue(text[at])) return std::nullopt;
+    // A bare "value" that is itself the next secret word with its separator
+    // ("api_key: token: t") is no value: the scan goes on to that pair, so
+    // that its value is the one replaced.
+    if (startsKeyedSecret(text, at)) return std::nullopt;
     secret.schemeEnd = at;
     secret.end = bareValueEnd(text, at);
     return secret;

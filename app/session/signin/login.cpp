@@ -73,7 +73,9 @@ std::string loginLockoutMessage(const std::string& body) {
             detail != nullptr && detail->is_object() ? findMember(*detail, "retry_after_seconds") : nullptr;
         if (seconds != nullptr && seconds->is_number()) {
             const double value = seconds->get<double>();
-            if (value > 0) minutes = static_cast<long long>(std::ceil(value / 60.0));
+            // A wait beyond the integer range is no wait a person can read (and its cast is undefined).
+            const double rounded = std::ceil(value / 60.0);
+            if (value > 0 && rounded < 9223372036854775808.0) minutes = static_cast<long long>(rounded);
         }
     }
     std::string text = "Слишком много неверных паролей подряд: вход под этим логином временно заблокирован. ";

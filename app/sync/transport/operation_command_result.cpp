@@ -5,6 +5,7 @@
 #include "core/base/value_text_form.h"
 #include "core/json/value_coercion.h"
 
+#include <cmath>
 #include <regex>
 #include <set>
 
@@ -35,7 +36,10 @@ std::optional<std::int64_t> positiveRevision(const Json& value) {
         number = value.get<std::int64_t>();
     } else if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (d == static_cast<double>(static_cast<std::int64_t>(d))) number = static_cast<std::int64_t>(d);
+        // Whole numbers inside the 64-bit range only: casting any other real is undefined.
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d)) {
+            number = static_cast<std::int64_t>(d);
+        }
     } else if (value.is_string()) {
         number = parseDecimalInteger(value.get<std::string>());
     }

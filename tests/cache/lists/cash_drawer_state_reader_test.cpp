@@ -151,6 +151,19 @@ TEST_F(CashDrawerStateReaderTest, StoredSnapshotsAndTheirOpenShift) {
     EXPECT_EQ(reader->loadCachedDrawerSnapshotOrFail(center).open_shift_id, "sh-1");
 }
 
+TEST(CashDrawerSnapshotStoreTest, WholeNumbersOfAStoredSnapshot) {
+    const std::pair<Json, std::int64_t> cases[] = {
+        {3, 3}, {3.9, 3}, {-2.5, -2}, {" 7 ", 7}, {"x", 0}, {1e300, 0}, {-1e300, 0}, {9223372036854775808.0, 0},
+    };
+    for (const auto& [value, expected] : cases) {
+        const std::optional<CashDrawerSnapshot> snapshot = parseStoredCashDrawerSnapshot(
+            {{"point_id", "p1"}, {"drawer_version", value}, {"open_shift_revision", value}}, "p1");
+        ASSERT_TRUE(snapshot) << value.dump();
+        EXPECT_EQ(snapshot->drawer_version, expected) << value.dump();
+        EXPECT_EQ(snapshot->open_shift_revision, expected) << value.dump();
+    }
+}
+
 TEST_F(CashDrawerStateReaderTest, TheLocalStateCountsCashOperationsAfterTheResetOnly) {
     EXPECT_TRUE(reader->computeLocalCashDrawerState(noServerId, {}).point_id.empty());
     const CashDrawerSnapshot none = reader->computeLocalCashDrawerState(center, {});

@@ -27,6 +27,11 @@ TEST(RedactionTest, ValuesAfterSecretWordsAreReplaced) {
         {"bad bearer zzz here", "bad bearer <redacted> here"},
         {"Неверный пароль; token expired", "Неверный пароль; token expired"},
         {"api key = Q1", "api key = <redacted>"},
+        // A secret word as the value of another is that word's pair: its value is replaced.
+        {"api_key: token: t1 rest", "api_key: token: <redacted> rest"},
+        {R"("api_key": password=p2)", R"("api_key": password=<redacted>)"},
+        {"api_key: token:", "api_key: <redacted>"},
+        {"Authorization: Bearer token: t3 rest", "Authorization: Bearer <redacted> <redacted> rest"},
     };
     for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
 }

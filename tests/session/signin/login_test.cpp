@@ -64,6 +64,7 @@ TEST_F(LoginTest, ServerRefusalsGiveTheirTextsAndNoOfflineLogin) {
         {429, R"({"detail":{"retry_after_seconds":61}})", lockout + "Попробуйте через 2 мин."},
         {429, R"({"detail":{"retry_after_seconds":60}})", lockout + "Попробуйте через 1 мин."},
         {429, R"({"detail":{"retry_after_seconds":0}})", lockout + "Попробуйте позже."},
+        {429, R"({"detail":{"retry_after_seconds":1e300}})", lockout + "Попробуйте позже."},
         {429, "slow down", lockout + "Попробуйте позже."},
         {403, R"({"detail":"organization_suspended"})",
          "Работа организации приостановлена. Обратитесь в поддержку NURV."},

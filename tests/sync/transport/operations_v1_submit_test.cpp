@@ -116,6 +116,10 @@ TEST_F(OperationsV1SubmitTest, AMalformedAnswerFailsTheWholeBatch) {
         {"committed rejection", with("rejected", "commit_state", " Committed "),
          "Non-applied operation outcome claims a committed result"},
         {"bad revision", with("rejected", "revision", 0), "Operation command envelope has an invalid revision"},
+        // Reals beyond the 64-bit range are no revision (their cast to an integer was undefined).
+        {"huge revision", with("rejected", "revision", 1e300), "Operation command envelope has an invalid revision"},
+        {"revision 2^63", with("rejected", "revision", 9223372036854775808.0),
+         "Operation command envelope has an invalid revision"},
         {"bad outcome", with("maybe", "x", 1), "Invalid operation command envelope"},
         {"short hash", with("rejected", "payload_hash", "abc"), "Invalid operation command envelope"},
         {"other event", with("rejected", "event_id", "E9"),

@@ -85,6 +85,8 @@ TEST(ReceiptProbeAnswerTest, FailureTextsAreRedactedToOneShortLine) {
         {"device_key=k-123;password = hunter2", "device_key=<redacted>;password=<redacted>"},
         {"  \n ", "receipt probe transport failure"},
         {"API-KEY:zzz token=t", "API-KEY=<redacted> token=<redacted>"},
+        // A key word as the value of another: the credential after it goes too.
+        {"api_key: token: Zq7 tail", "api_key=<redacted> <redacted> tail"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(redactProbeFailureText(text), expected) << text;
     EXPECT_EQ(redactProbeFailureText(std::string(900, 'x')).size(), 500u);

@@ -37,7 +37,8 @@ namespace {
 
 double paidHoursOf(const Json& payload) {
     const double paid = toDoubleLenient(rowValue(payload, "paid_hours"));
-    return std::isfinite(paid) ? paid : 0;
+    // Hours beyond the whole number range read like unreadable ones: their cast to whole hours is undefined.
+    return std::isfinite(paid) && std::fabs(paid) < 9.2e18 ? paid : 0;
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST(RentalBillingTest, HoursHalfHoursAndDays) {
          1,
          1},
         {{{"paid_hours", "3,4"}}, 3, 0, 1},
+        {{{"paid_hours", 1e300}}, 1, 0, 1},  // beyond whole hours: as if none were paid
         {{{"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T11:35:00Z"}}, 1, 1, 1},
         {{{"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T11:29:59Z"}}, 1, 0, 1},
         {{{"start_time", "2026-03-01T10:00:00Z"}, {"planned_end_time", "2026-03-01T10:20:00Z"}}, 0, 0, 1},
