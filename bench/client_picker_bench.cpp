@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -48,12 +51,19 @@ const std::vector<nurv::ClientRecord>& clients() {
     return all;
 }
 
-// What the shop forms hand the picker: the list search's matcher, the
-// query prepared once per keystroke.
-nurv::ClientQueryMatcher listSearchMatcher() {
-    return [](std::string_view query) {
+// What the shop forms hand the picker: the list search's matcher, each
+// client's search text prepared once when the list comes, the query once
+// per keystroke.
+nurv::ClientQueryMatcher listSearchMatcher(const std::vector<nurv::ClientRecord>& list) {
+    auto prepared = std::make_shared<std::unordered_map<std::int64_t, nurv::PreparedSearchText>>();
+    for (const nurv::ClientRecord& client : list) {
+        prepared->emplace(client.id, nurv::prepareSearchText(nurv::clientSearchFields(client)));
+    }
+    return [prepared](std::string_view query) {
         auto matcher = std::make_shared<nurv::SearchQueryMatcher>(nurv::buildSearchQueryMatcher(query));
-        return [matcher](const nurv::ClientRecord& client) {
+        return [matcher, prepared](const nurv::ClientRecord& client) {
+            auto it = prepared->find(client.id);
+            if (it != prepared->end()) return nurv::scoreSearchMatch(*matcher, it->second).has_value();
             return nurv::scoreSearchMatch(*matcher, nurv::prepareSearchText(nurv::clientSearchFields(client)))
                 .has_value();
         };
@@ -61,7 +71,7 @@ nurv::ClientQueryMatcher listSearchMatcher() {
 }
 
 void pickerOurs(benchmark::State& state, std::string query) {
-    const auto matcher = listSearchMatcher();
+    const auto matcher = listSearchMatcher(clients());
     for (auto _ : state) benchmark::DoNotOptimize(nurv::clientPickerResults(query, clients(), matcher));
 }
 

@@ -27,8 +27,10 @@ class ScreenState;
 class StateFocusNode;
 class StateTextController;
 
-// Given a trimmed query, whether a client matches it (the list search's
-// matcher over the client's search fields, prepared once per query).
+// Given a trimmed query, whether a client matches it: the list search's
+// matcher over the client's search fields. The owner prepares each client's
+// text once per list and the query once per keystroke; every keystroke then
+// only scores.
 using ClientQueryMatcher = std::function<std::function<bool(const ClientRecord&)>(std::string_view query)>;
 
 inline constexpr std::size_t kClientPickerResultLimit = 12;
