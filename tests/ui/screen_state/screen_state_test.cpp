@@ -1,11 +1,9 @@
 #include "ui/screen_state/screen_state.h"
 
-#include "core/database/main_database.h"
-#include "core/database/ui_preference_store.h"
 #include "ui/screen_state/handled_support_commands.h"
 
+#include "../../navigation/preference_store_fixture.h"
 #include "support/fake_clock.h"
-#include "support/temp_dir.h"
 
 #include <QLineEdit>
 #include <QVariantList>
@@ -19,22 +17,15 @@ namespace {
 
 Instant fifthOfMarchLocal() { return *Instant::fromLocalFields({2025, 3, 5, 10, 30, 0, 0}); }
 
-class ScreenStateTest : public testing::TempDirTest {
+class ScreenStateTest : public testing::PreferenceStoreTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
-        database = std::make_unique<MainDatabase>(location);
-        store = std::make_unique<UiPreferenceStore>(*database);
+        PreferenceStoreTest::SetUp();
         context.clock = &clock;
     }
     std::unique_ptr<ScreenState> create(std::string_view name) { return createScreenState(name, context); }
 
     testing::FakeClock clock{fifthOfMarchLocal()};
-    AppDataLocation location;
-    std::unique_ptr<MainDatabase> database;
-    std::unique_ptr<UiPreferenceStore> store;
     ScreenStateContext context;
 };
 
