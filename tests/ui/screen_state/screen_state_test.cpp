@@ -6,6 +6,9 @@
 #include "support/fake_clock.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -250,6 +253,30 @@ TEST_F(ScreenStateTest, ViewsBindToTheControllers) {
     EXPECT_EQ(state->text("search").text(), QStringLiteral("велосипед"));
     state->text("search").setText(QStringLiteral("шлем"));
     EXPECT_EQ(field.text(), QStringLiteral("шлем"));
+
+    auto search = create("DepositReturnDialogState");
+    QWidget window;
+    auto* input = new QLineEdit(&window);
+    new QLineEdit(&window);
+    bindFocusNode(*input, search->focusNode());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    search->focusNode().requestFocus();
+    EXPECT_TRUE(input->hasFocus());
+
+    auto repair = create("RepairEditorScrollState");
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setMinimumSize(100, 2000);
+    area.setWidget(content);
+    area.resize(200, 200);
+    area.show();
+    bindScrollArea(area, repair->scrollController(0));
+    repair->scrollController(0).jumpTo(300);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 300);
+    area.verticalScrollBar()->setValue(120);
+    EXPECT_EQ(repair->scrollController(0).offset(), 120);
 }
 
 TEST(HandledSupportCommandsTest, KeepsAtMost256AndRunsNoCommandTwice) {
