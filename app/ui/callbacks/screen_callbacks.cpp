@@ -3,6 +3,8 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
 
@@ -45,6 +47,23 @@ std::string journalProblemText(std::string_view reasonCode, std::string_view det
         if (!value.empty()) return reasonMessage ? reasonMessage(value) : value;
     }
     return {};
+}
+
+std::string journalLineCopyText(const JournalLineParts& line) {
+    std::vector<std::string> items{line.actionLabel + " · " + line.entityKindLabel};
+    if (!line.details.empty()) items.push_back(line.details);
+    if (!line.extra.empty()) items.push_back(line.extra);
+    if (!line.reason.empty()) items.push_back("Причина: " + line.reason);
+    items.push_back("Состояние: " + line.stateLabel);
+    items.push_back("Время: " + line.time);
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : "\n") + items[i];
+    return text;
+}
+
+void copyJournalLine(const JournalLineParts& line, const std::function<void(const std::string&)>& showNotice) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(journalLineCopyText(line)));
+    if (showNotice) showNotice("Строка истории скопирована");
 }
 
 std::vector<std::string> productImageLookupKeys(std::string_view code, std::string_view name,

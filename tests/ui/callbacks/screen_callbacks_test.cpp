@@ -1,5 +1,8 @@
 #include "ui/callbacks/screen_callbacks.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace nurv {
@@ -29,6 +32,20 @@ TEST(JournalProblemText, KnownProblemsThenTheReasonMessage) {
     for (const char* details : {"", "not json", "[1,2]", R"({"message":""})"}) {
         EXPECT_EQ(journalProblemText("", details, reason), "") << details;
     }
+}
+
+TEST(JournalLineCopy, LinesAndClipboard) {
+    JournalLineParts line{"Создание", "Прокат", "", "", "", "Ожидает отправки", "05.03 10:04"};
+    EXPECT_EQ(journalLineCopyText(line), "Создание · Прокат\nСостояние: Ожидает отправки\nВремя: 05.03 10:04");
+    line.details = "Велосипед 12";
+    line.extra = "Точка: Набережная";
+    line.reason = "нет связи";
+    std::vector<std::string> notices;
+    copyJournalLine(line, [&](const std::string& n) { notices.push_back(n); });
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "Создание · Прокат\nВелосипед 12\nТочка: Набережная\nПричина: нет связи\nСостояние: Ожидает "
+              "отправки\nВремя: 05.03 10:04");
+    EXPECT_EQ(notices, (std::vector<std::string>{"Строка истории скопирована"}));
 }
 
 TEST(ProductImageLookupKeys, CodeNumbersArticlesAndName) {
