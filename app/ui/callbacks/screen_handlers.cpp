@@ -42,6 +42,37 @@ QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
     if (mounted) hooks.showNotice("Не удалось сохранить CSV. Попробуйте ещё раз.");
 }
 
+void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
+                               const std::string& signedText) {
+    const auto path = hooks.choosePath("Сохранить подписанный договор", "Договор_партнёра_v" + version + ".txt", "txt");
+    if (!path) return;
+    try {
+        writeFlushed(*path, signedText);
+    } catch (const std::exception&) {
+        hooks.showFailure("Не удалось сохранить файл",
+                          "Выбери другую папку и повтори. Подписанный договор остаётся доступен в программе.",
+                          "Понятно");
+    }
+}
+
+std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric) {
+    switch (metric) {
+        case PointComparisonMetric::revenue:
+            return rowName + " · выручка";
+        case PointComparisonMetric::expenses:
+            return rowName + " · расходы";
+        case PointComparisonMetric::profit:
+            return rowName + " · прибыль";
+        case PointComparisonMetric::averageCheck:
+            return rowName + " · средний чек";
+        case PointComparisonMetric::rentals:
+            return rowName + " · прокаты";
+        case PointComparisonMetric::repairs:
+            break;
+    }
+    return rowName + " · ремонты";
+}
+
 void deleteRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks) {
     const std::string text = "«" + point.name +
                              "» исчезнет из выбора для новых операций. Её ID и вся история останутся в базе. Если на "

@@ -1,7 +1,8 @@
 #pragma once
-// Handlers of the export and points screens: saving an export as a CSV file
-// the person chooses, and creating, renaming and taking a rental point out
-// of work.
+// Handlers of the export, partner, analytics and points screens: saving an
+// export as a CSV file or a signed contract where the person chooses, the
+// drill-down title, and creating, renaming and taking a rental point out of
+// work.
 
 #include <QCoroTask>
 
@@ -31,6 +32,22 @@ struct CsvExportHooks {
 // log. Cancelling writes and shows nothing.
 QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
                                 std::function<QCoro::Task<CsvRows>()> rows);
+
+struct ContractSaveHooks {
+    // The save-file dialog as for the CSV export.
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePath;
+    // Title, text and button of the failure dialog.
+    std::function<void(const std::string&, const std::string&, const std::string&)> showFailure;
+};
+
+// "Договор_партнёра_v" + version + ".txt" suggested; the signed text
+// written to the chosen path; a failure shows its dialog.
+void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
+                               const std::string& signedText);
+
+enum class PointComparisonMetric { revenue, expenses, profit, averageCheck, rentals, repairs };
+// The drill-down dialog's title: the row's name and " · выручка" and the like.
+std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric);
 
 struct RentalPointEntry {
     std::int64_t id = 0;

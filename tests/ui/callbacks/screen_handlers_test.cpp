@@ -63,6 +63,32 @@ TEST_F(CsvExportTest, SavesCancelsAndReportsFailures) {
     EXPECT_EQ(logs.size(), 2u);
 }
 
+TEST_F(CsvExportTest, SignedPartnerContract) {
+    std::vector<std::string> failures;
+    ContractSaveHooks hooks;
+    std::optional<std::string> path = (tempDir() / "contract.txt").string();
+    hooks.choosePath = [&](const std::string& title, const std::string& name, const std::string& ext) {
+        asked.push_back(title + "|" + name + "|" + ext);
+        return path;
+    };
+    hooks.showFailure = [&](const std::string& title, const std::string&, const std::string& button) {
+        failures.push_back(title + "|" + button);
+    };
+    saveSignedPartnerContract(hooks, "3", "Договор подписан");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Сохранить подписанный договор|Договор_партнёра_v3.txt|txt"}));
+    QFile file(QString::fromStdString(*path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("Договор подписан"));
+    path = (tempDir() / "no-such-folder" / "c.txt").string();
+    saveSignedPartnerContract(hooks, "3", "x");
+    EXPECT_EQ(failures, (std::vector<std::string>{"Не удалось сохранить файл|Понятно"}));
+    path = std::nullopt;
+    saveSignedPartnerContract(hooks, "3", "x");
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(pointComparisonDrillTitle("Набережная", PointComparisonMetric::averageCheck), "Набережная · средний чек");
+    EXPECT_EQ(pointComparisonDrillTitle("Парк", PointComparisonMetric::repairs), "Парк · ремонты");
+}
+
 TEST(PointsAdminActions, OnlyRealChangesAndExplicitConfirmationsCall) {
     std::vector<std::string> calls;
     std::optional<std::string> answer;
