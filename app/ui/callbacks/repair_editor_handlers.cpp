@@ -1,8 +1,31 @@
-#include "ui/callbacks/repair_client_suggestions.h"
+#include "ui/callbacks/repair_editor_handlers.h"
 
 #include "core/base/text.h"
 
+#include <algorithm>
+
 namespace nurv {
+
+RepairDatePick repairDatePick(const std::optional<QDate>& current, const QDate& today) {
+    RepairDatePick pick;
+    const QDate wanted = current && current->isValid() ? *current : today;
+    // A stored date outside the range opens the picker at its nearest end.
+    pick.initial = std::clamp(wanted, pick.first, pick.last);
+    return pick;
+}
+
+QCoro::Task<void> addRepairClient(RepairAddClientHooks hooks) {
+    try {
+        const std::optional<std::string> referral = co_await hooks.pickReferralSource();
+        if (!referral) co_return;
+        const std::optional<Json> form = co_await hooks.newClientForm(*referral);
+        if (!form) co_return;
+        const std::optional<ClientRecord> created = co_await hooks.createClient(*form);
+        if (created) hooks.selectClient(*created);
+    } catch (...) {
+        hooks.showError(std::current_exception());
+    }
+}
 
 RepairClientSuggestions::RepairClientSuggestions(Clock& clock, ClientQueryMatcher matcher, Show show)
     : matcher_(std::move(matcher)),
