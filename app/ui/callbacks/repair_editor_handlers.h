@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +42,11 @@ struct RepairAddClientHooks {
     std::function<void(std::exception_ptr)> showError;
 };
 QCoro::Task<void> addRepairClient(RepairAddClientHooks hooks);
+
+// The quantities dialog's answer: the setter runs for each line whose
+// returned quantity differs from the current one (a missing one counts 0).
+void applyPartQuantities(const std::map<std::string, double>& current, const std::map<std::string, double>& returned,
+                         const std::function<void(const std::string&, double)>& setQuantity);
 
 class RepairClientSuggestions {
 public:
