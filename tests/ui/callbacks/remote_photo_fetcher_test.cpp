@@ -63,7 +63,10 @@ TEST_F(RemotePhotoFetcherTest, CredentialsGoToTheConfiguredServerOnly) {
 TEST_F(RemotePhotoFetcherTest, ASlowAnswerTimesOut) {
     server.route("GET", "/slow.jpg", FakeResponse::hang());
     auto task = fetcher.download(server.baseUrl() + "/slow.jpg");
-    ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount() == 1; }));
+    // On its connection first, so that moving the clock cannot hit the
+    // connect time-out instead.
+    ASSERT_TRUE(testing::spinUntil(
+        [this] { return server.requestCount() == 1 && AppHttpClient::connectingRequestsInProcess() == 0; }));
     clock.advance(std::chrono::seconds(21));
     try {
         testing::runTask(std::move(task));
