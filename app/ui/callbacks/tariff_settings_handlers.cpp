@@ -55,4 +55,22 @@ InventoryCategory categoryForTariffResult(const std::optional<InventoryCategoryC
     return makeInventoryCategory(std::move(fields));
 }
 
+QCoro::Task<void> refreshInventoryCategoryRegistryView(CategoryRegistryViewStore& store) {
+    if (store.busy()) co_return;
+    store.setBusy(true);
+    store.advanceRevision();
+    store.notifyListeners();
+    const std::string text = store.searchText();
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> registry = co_await store.fetchInventoryCategoryRegistry();
+        if (registry && !text.empty()) store.applyInventoryCategoryRegistry(*registry, text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    store.setBusy(false);
+    store.notifyListeners();
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace nurv

@@ -5,6 +5,11 @@
 #include "cache/records/projections/inventory_category_registry.h"
 #include "cache/records/projections/tariff_definition.h"
 
+#include "core/base/json.h"
+
+#include <QCoroTask>
+
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,5 +39,25 @@ InventoryCategory categoryForTariffResult(const std::optional<InventoryCategoryC
                                           const std::string& categoryId, const std::string& title,
                                           const TariffDefinition& result, bool replace,
                                           const std::function<std::string()>& newId);
+
+// The category registry view of the panel.
+class CategoryRegistryViewStore {
+public:
+    virtual ~CategoryRegistryViewStore() = default;
+    virtual bool busy() const = 0;
+    virtual void setBusy(bool busy) = 0;
+    virtual void advanceRevision() = 0;
+    virtual void notifyListeners() = 0;
+    virtual std::string searchText() const = 0;
+    // None when the server has no registry for us.
+    virtual QCoro::Task<std::optional<Json>> fetchInventoryCategoryRegistry() = 0;
+    virtual void applyInventoryCategoryRegistry(const Json& registry, const std::string& searchText) = 0;
+};
+
+// Unless a refresh runs already: busy, a new revision and a notice to the
+// listeners; the registry fetched and, with a search text, applied; busy
+// cleared and the listeners told again in every case, a failure passed on
+// after that.
+QCoro::Task<void> refreshInventoryCategoryRegistryView(CategoryRegistryViewStore& store);
 
 }  // namespace nurv
