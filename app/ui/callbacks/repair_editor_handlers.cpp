@@ -1,0 +1,70 @@
+#include "ui/callbacks/repair_editor_handlers.h"
+
+#include "core/base/text.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+RepairDatePick repairDatePick(const std::optional<QDate>& current, const QDate& today) {
+    RepairDatePick pick;
+    const QDate wanted = current && current->isValid() ? *current : today;
+    // A stored date outside the range opens the picker at its nearest end.
+    pick.initial = std::clamp(wanted, pick.first, pick.last);
+    return pick;
+}
+
+QCoro::Task<void> addRepairClient(RepairAddClientHooks hooks) {
+    try {
+        const std::optional<std::string> referral = co_await hooks.pickReferralSource();
+        if (!referral) co_return;
+        const std::optional<Json> form = co_await hooks.newClientForm(*referral);
+        if (!form) co_return;
+        const std::optional<ClientRecord> created = co_await hooks.createClient(*form);
+        if (created) hooks.selectClient(*created);
+    } catch (...) {
+        hooks.showError(std::current_exception());
+    }
+}
+
+void applyPartQuantities(const std::map<std::string, double>& current, const std::map<std::string, double>& returned,
+                         const std::function<void(const std::string&, double)>& setQuantity) {
+    for (const auto& [line, quantity] : returned) {
+        const auto it = current.find(line);
+        if (quantity != (it == current.end() ? 0.0 : it->second)) setQuantity(line, quantity);
+    }
+}
+
+RepairClientSuggestions::RepairClientSuggestions(Clock& clock, ClientQueryMatcher matcher, Show show)
+    : matcher_(std::move(matcher)),
+      show_(std::move(show)),
+      pause_(clock, std::chrono::milliseconds(300), [this] { search(); }) {}
+
+void RepairClientSuggestions::textChanged(const std::string& text) {
+    query_ = trimText(text);
+    if (!query_.empty()) {
+        pause_.trigger();
+        return;
+    }
+    pause_.cancel();
+    std::vector<ClientRecord> first;
+    if (clients_) {
+        for (std::size_t i = 0; i < clients_->size() && i < kRepairClientFirstClients; ++i)
+            first.push_back((*clients_)[i]);
+    }
+    show_(std::move(first));
+}
+
+void RepairClientSuggestions::search() {
+    std::vector<ClientRecord> found;
+    if (clients_ && matcher_) {
+        const auto matches = matcher_(query_);
+        for (const ClientRecord& client : *clients_) {
+            if (found.size() >= kRepairClientMatches) break;
+            if (matches(client)) found.push_back(client);
+        }
+    }
+    show_(std::move(found));
+}
+
+}  // namespace nurv

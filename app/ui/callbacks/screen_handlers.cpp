@@ -1,0 +1,102 @@
+#include "ui/callbacks/screen_handlers.h"
+
+#include "core/base/text.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <exception>
+
+namespace nurv {
+namespace {
+
+void writeFlushed(const std::string& path, const std::string& text) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush() || !file.commit()) {
+        throw std::runtime_error(file.errorString().toStdString());
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
+                                std::function<QCoro::Task<CsvRows>()> rows) {
+    const std::optional<std::string> path = hooks.choosePath("Сохранить CSV", "nurv_" + exportName + ".csv", "csv");
+    if (!path) co_return;
+    std::string failure;
+    try {
+        const CsvRows table = co_await rows();
+        writeFlushed(*path, hooks.encodeCsvRows(table));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    const bool mounted = !hooks.isMounted || hooks.isMounted();
+    if (failure.empty()) {
+        if (mounted) hooks.showNotice("CSV сохранен: " + *path);
+        co_return;
+    }
+    if (hooks.debugLog) hooks.debugLog("CSV export failed: " + failure);
+    if (mounted) hooks.showNotice("Не удалось сохранить CSV. Попробуйте ещё раз.");
+}
+
+void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
+                               const std::string& signedText) {
+    const auto path = hooks.choosePath("Сохранить подписанный договор", "Договор_партнёра_v" + version + ".txt", "txt");
+    if (!path) return;
+    try {
+        writeFlushed(*path, signedText);
+    } catch (const std::exception&) {
+        hooks.showFailure("Не удалось сохранить файл",
+                          "Выбери другую папку и повтори. Подписанный договор остаётся доступен в программе.",
+                          "Понятно");
+    }
+}
+
+std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric) {
+    switch (metric) {
+        case PointComparisonMetric::revenue:
+            return rowName + " · выручка";
+        case PointComparisonMetric::expenses:
+            return rowName + " · расходы";
+        case PointComparisonMetric::profit:
+            return rowName + " · прибыль";
+        case PointComparisonMetric::averageCheck:
+            return rowName + " · средний чек";
+        case PointComparisonMetric::rentals:
+            return rowName + " · прокаты";
+        case PointComparisonMetric::repairs:
+            break;
+    }
+    return rowName + " · ремонты";
+}
+
+void deleteRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks) {
+    const std::string text = "«" + point.name +
+                             "» исчезнет из выбора для новых операций. Её ID и вся история останутся в базе. Если на "
+                             "точке есть действующие прокаты, ремонты, сотрудники, устройства или остатки, сервер "
+                             "безопасно отклонит удаление и покажет, что нужно перенести.";
+    if (hooks.confirm("Удалить точку из рабочих?", text, "Отмена", "Вывести из работы")) {
+        hooks.archiveRentalPoint(point.id);
+    }
+}
+
+void renameRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks) {
+    const auto name = hooks.askPointName("Переименовать точку", "Сохранить название",
+                                         "ID точки не изменится. Все старые прокаты, ремонты, кассовые и складские "
+                                         "операции останутся связаны с этой точкой.",
+                                         point.name);
+    // A blank or unchanged name makes no call.
+    if (!name || trimText(*name).empty() || *name == point.name) return;
+    hooks.renameRentalPoint(point.id, *name);
+}
+
+void createRentalPointAction(const PointsAdminHooks& hooks) {
+    const auto name = hooks.askPointName("Новая точка", "Создать", "", "");
+    if (!name || trimText(*name).empty()) return;
+    hooks.createRentalPoint(*name);
+}
+
+}  // namespace nurv

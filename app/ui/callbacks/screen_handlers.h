@@ -1,0 +1,75 @@
+#pragma once
+// Handlers of the export, partner, analytics and points screens: saving an
+// export as a CSV file or a signed contract where the person chooses, the
+// drill-down title, and creating, renaming and taking a rental point out of
+// work.
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+using CsvRows = std::vector<std::vector<std::string>>;
+
+struct CsvExportHooks {
+    // The save-file dialog: title, suggested name, allowed extension; none
+    // when cancelled.
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePath;
+    std::function<std::string(const CsvRows&)> encodeCsvRows;
+    std::function<void(const std::string&)> showNotice;
+    std::function<void(const std::string&)> debugLog;
+    // False once the view that asked has gone away: nothing is shown then.
+    std::function<bool()> isMounted;
+};
+
+// "nurv_" + name + ".csv" suggested; the rows encoded and written flushed;
+// "CSV сохранен: " + path, or the failure notice with the error in the debug
+// log. Cancelling writes and shows nothing.
+QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
+                                std::function<QCoro::Task<CsvRows>()> rows);
+
+struct ContractSaveHooks {
+    // The save-file dialog as for the CSV export.
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> choosePath;
+    // Title, text and button of the failure dialog.
+    std::function<void(const std::string&, const std::string&, const std::string&)> showFailure;
+};
+
+// "Договор_партнёра_v" + version + ".txt" suggested; the signed text
+// written to the chosen path; a failure shows its dialog.
+void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
+                               const std::string& signedText);
+
+enum class PointComparisonMetric { revenue, expenses, profit, averageCheck, rentals, repairs };
+// The drill-down dialog's title: the row's name and " · выручка" and the like.
+std::string pointComparisonDrillTitle(const std::string& rowName, PointComparisonMetric metric);
+
+struct RentalPointEntry {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+struct PointsAdminHooks {
+    // Title, button, hint, prefilled name → the entered name, none when
+    // cancelled.
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&,
+                                             const std::string&)>
+        askPointName;
+    // Title, text, cancel and confirm buttons → true only for an explicit
+    // confirmation.
+    std::function<bool(const std::string&, const std::string&, const std::string&, const std::string&)> confirm;
+    std::function<void(std::int64_t)> archiveRentalPoint;
+    std::function<void(std::int64_t, const std::string&)> renameRentalPoint;
+    std::function<void(const std::string&)> createRentalPoint;
+};
+
+void deleteRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks);
+void renameRentalPointAction(const RentalPointEntry& point, const PointsAdminHooks& hooks);
+void createRentalPointAction(const PointsAdminHooks& hooks);
+
+}  // namespace nurv

@@ -1,0 +1,76 @@
+#include "ui/callbacks/tariff_settings_handlers.h"
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "core/crypto/identifiers.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+void toggleTariffArchived(const std::vector<TariffDefinition>& tariffs, const std::string& tariffId,
+                          const std::function<void(std::vector<TariffDefinition>)>& onChange,
+                          const std::function<void(const std::string&)>& showNotice) {
+    std::vector<TariffDefinition> next = tariffs;
+    for (TariffDefinition& tariff : next) {
+        if (tariff.id == tariffId) tariff.enabled = !tariff.enabled;
+    }
+    try {
+        next = validateCategoryTariffs(next);
+    } catch (const TariffDefinitionInvalid&) {
+        if (showNotice) showNotice(kLastActiveTariffText);
+        return;
+    }
+    if (onChange) onChange(std::move(next));
+}
+
+std::vector<TariffDefinition> tariffsWithResult(std::vector<TariffDefinition> tariffs, const TariffDefinition& result,
+                                                bool replace) {
+    if (replace) {
+        tariffs.erase(std::remove_if(tariffs.begin(), tariffs.end(),
+                                     [&result](const TariffDefinition& t) { return t.id == result.id; }),
+                      tariffs.end());
+    }
+    tariffs.push_back(result);
+    return tariffs;
+}
+
+InventoryCategory categoryForTariffResult(const std::optional<InventoryCategoryCatalog>& registry,
+                                          const std::string& categoryId, const std::string& title,
+                                          const TariffDefinition& result, bool replace,
+                                          const std::function<std::string()>& newId) {
+    std::optional<InventoryCategory> known;
+    if (registry) known = findCategoryRegistryEntry(*registry, categoryId);
+    if (known) {
+        InventoryCategory copy = *known;
+        copy.tariffs = validateCategoryTariffs(tariffsWithResult(copy.tariffs, result, replace));
+        return copy;
+    }
+    InventoryCategoryFields fields;
+    std::string digits = newId ? newId() : generateUuidV4();
+    digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+    fields.id = "ic_" + digits;
+    fields.name = title;
+    fields.enabled = true;
+    fields.tariffs = {result};
+    return makeInventoryCategory(std::move(fields));
+}
+
+QCoro::Task<void> refreshInventoryCategoryRegistryView(CategoryRegistryViewStore& store) {
+    if (store.busy()) co_return;
+    store.setBusy(true);
+    store.advanceRevision();
+    store.notifyListeners();
+    const std::string text = store.searchText();
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> registry = co_await store.fetchInventoryCategoryRegistry();
+        if (registry && !text.empty()) store.applyInventoryCategoryRegistry(*registry, text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    store.setBusy(false);
+    store.notifyListeners();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace nurv

@@ -1,0 +1,135 @@
+#include "ui/callbacks/screen_handlers.h"
+
+#include "support/async_test.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+QCoro::Task<CsvRows> twoRows() { co_return CsvRows{{"id", "name"}, {"1", "Stels"}}; }
+QCoro::Task<CsvRows> failingRows() {
+    throw std::runtime_error("database is locked");
+    co_return CsvRows{};
+}
+
+class CsvExportTest : public testing::TempDirTest {
+protected:
+    CsvExportHooks hooks(std::optional<std::string> path) {
+        CsvExportHooks h;
+        h.choosePath = [this, path](const std::string& title, const std::string& name, const std::string& ext) {
+            asked.push_back(title + "|" + name + "|" + ext);
+            return path;
+        };
+        h.encodeCsvRows = [](const CsvRows& rows) {
+            std::string text;
+            for (const auto& row : rows) text += row.at(0) + ";" + row.at(1) + "\n";
+            return text;
+        };
+        h.showNotice = [this](const std::string& text) { notices.push_back(text); };
+        h.debugLog = [this](const std::string& text) { logs.push_back(text); };
+        h.isMounted = [this] { return mounted; };
+        return h;
+    }
+    std::vector<std::string> asked, notices, logs;
+    bool mounted = true;
+};
+
+TEST_F(CsvExportTest, SavesCancelsAndReportsFailures) {
+    const std::string path = (tempDir() / "out.csv").string();
+    testing::runTask(saveCsvExport(hooks(path), "inventory", twoRows));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Сохранить CSV|nurv_inventory.csv|csv"}));
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("id;name\n1;Stels\n"));
+    EXPECT_EQ(notices, (std::vector<std::string>{"CSV сохранен: " + path}));
+
+    notices.clear();
+    testing::runTask(saveCsvExport(hooks(std::nullopt), "inventory", twoRows));  // cancelled
+    EXPECT_TRUE(notices.empty());
+
+    testing::runTask(saveCsvExport(hooks((tempDir() / "x.csv").string()), "cash", failingRows));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Не удалось сохранить CSV. Попробуйте ещё раз."}));
+    EXPECT_EQ(logs, (std::vector<std::string>{"CSV export failed: database is locked"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString((tempDir() / "x.csv").string())));
+
+    notices.clear();
+    mounted = false;  // the screen is gone: nothing shows
+    testing::runTask(saveCsvExport(hooks((tempDir() / "missing" / "y.csv").string()), "cash", twoRows));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(logs.size(), 2u);
+}
+
+TEST_F(CsvExportTest, SignedPartnerContract) {
+    std::vector<std::string> failures;
+    ContractSaveHooks hooks;
+    std::optional<std::string> path = (tempDir() / "contract.txt").string();
+    hooks.choosePath = [&](const std::string& title, const std::string& name, const std::string& ext) {
+        asked.push_back(title + "|" + name + "|" + ext);
+        return path;
+    };
+    hooks.showFailure = [&](const std::string& title, const std::string&, const std::string& button) {
+        failures.push_back(title + "|" + button);
+    };
+    saveSignedPartnerContract(hooks, "3", "Договор подписан");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Сохранить подписанный договор|Договор_партнёра_v3.txt|txt"}));
+    QFile file(QString::fromStdString(*path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("Договор подписан"));
+    path = (tempDir() / "no-such-folder" / "c.txt").string();
+    saveSignedPartnerContract(hooks, "3", "x");
+    EXPECT_EQ(failures, (std::vector<std::string>{"Не удалось сохранить файл|Понятно"}));
+    path = std::nullopt;
+    saveSignedPartnerContract(hooks, "3", "x");
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(pointComparisonDrillTitle("Набережная", PointComparisonMetric::averageCheck), "Набережная · средний чек");
+    EXPECT_EQ(pointComparisonDrillTitle("Парк", PointComparisonMetric::repairs), "Парк · ремонты");
+}
+
+TEST(PointsAdminActions, OnlyRealChangesAndExplicitConfirmationsCall) {
+    std::vector<std::string> calls;
+    std::optional<std::string> answer;
+    bool confirmed = false;
+    PointsAdminHooks hooks;
+    hooks.askPointName = [&](const std::string& title, const std::string&, const std::string&,
+                             const std::string& prefill) {
+        calls.push_back("ask " + title + " [" + prefill + "]");
+        return answer;
+    };
+    hooks.confirm = [&](const std::string& title, const std::string& text, const std::string&, const std::string& ok) {
+        calls.push_back("confirm " + title + " " + ok + " " + text.substr(0, text.find(' ')));
+        return confirmed;
+    };
+    hooks.archiveRentalPoint = [&](std::int64_t id) { calls.push_back("archive " + std::to_string(id)); };
+    hooks.renameRentalPoint = [&](std::int64_t id, const std::string& n) {
+        calls.push_back("rename " + std::to_string(id) + " " + n);
+    };
+    hooks.createRentalPoint = [&](const std::string& n) { calls.push_back("create " + n); };
+    const RentalPointEntry point{7, "Набережная"};
+
+    answer = "Набережная";
+    renameRentalPointAction(point, hooks);
+    answer = "  ";
+    renameRentalPointAction(point, hooks);
+    answer = "Парк";
+    renameRentalPointAction(point, hooks);
+    deleteRentalPointAction(point, hooks);
+    confirmed = true;
+    deleteRentalPointAction(point, hooks);
+    answer = std::nullopt;
+    createRentalPointAction(hooks);
+    answer = "Вокзал";
+    createRentalPointAction(hooks);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"ask Переименовать точку [Набережная]", "ask Переименовать точку [Набережная]",
+                                        "ask Переименовать точку [Набережная]", "rename 7 Парк",
+                                        "confirm Удалить точку из рабочих? Вывести из работы «Набережная»",
+                                        "confirm Удалить точку из рабочих? Вывести из работы «Набережная»", "archive 7",
+                                        "ask Новая точка []", "ask Новая точка []", "create Вокзал"}));
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,113 @@
+#include "ui/callbacks/tariff_settings_handlers.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+TariffDefinition tariff(std::string id, bool enabled) {
+    TariffDefinition t;
+    t.id = std::move(id);
+    t.title = "Час";
+    t.enabled = enabled;
+    t.regular_price_kopecks = 30000;
+    t.club_price_kopecks = 25000;
+    return t;
+}
+
+TEST(TariffSettingsHandlers, TheLastActiveTariffStays) {
+    const std::vector<TariffDefinition> tariffs{tariff("ct_hour", true), tariff("ct_day", false)};
+    std::vector<std::vector<TariffDefinition>> changes;
+    std::vector<std::string> notices;
+    auto onChange = [&](std::vector<TariffDefinition> next) { changes.push_back(std::move(next)); };
+    auto notice = [&](const std::string& text) { notices.push_back(text); };
+
+    toggleTariffArchived(tariffs, "ct_hour", onChange, notice);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(notices, (std::vector<std::string>{kLastActiveTariffText}));
+
+    toggleTariffArchived(tariffs, "ct_day", onChange, notice);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0][1].enabled);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST(TariffSettingsHandlers, ADialogResultForAnUnknownCategoryMakesANewOne) {
+    const TariffDefinition result = tariff("ct_hour", true);
+    const InventoryCategory fresh =
+        categoryForTariffResult(std::nullopt, "ic_missing", "Электросамокаты", result, false, {});
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^ic_[0-9a-f]{32}$")).match(QString::fromStdString(fresh.id)).hasMatch())
+        << fresh.id;
+    EXPECT_EQ(fresh.name, "Электросамокаты");
+    EXPECT_TRUE(fresh.enabled);
+    ASSERT_EQ(fresh.tariffs.size(), 1u);
+
+    InventoryCategoryCatalog registry;
+    registry.categories.push_back(fresh);
+    TariffDefinition changed = tariff("ct_hour", true);
+    changed.regular_price_kopecks = 40000;
+    const InventoryCategory known =
+        categoryForTariffResult(registry, fresh.id, "ignored", changed, /*replace=*/true, {});
+    EXPECT_EQ(known.id, fresh.id);
+    EXPECT_EQ(known.name, "Электросамокаты");
+    ASSERT_EQ(known.tariffs.size(), 1u);
+    EXPECT_EQ(known.tariffs[0].regular_price_kopecks, 40000);
+    EXPECT_EQ(tariffsWithResult({tariff("ct_hour", true)}, tariff("ct_hour", true), false).size(), 2u);
+}
+
+class FakeRegistryView : public CategoryRegistryViewStore {
+public:
+    bool busy() const override { return busy_; }
+    void setBusy(bool busy) override {
+        busy_ = busy;
+        log.push_back(busy ? "busy" : "idle");
+    }
+    void advanceRevision() override { ++revision; }
+    void notifyListeners() override { log.emplace_back("notify"); }
+    std::string searchText() const override { return text; }
+    QCoro::Task<std::optional<Json>> fetchInventoryCategoryRegistry() override {
+        log.emplace_back("fetch");
+        if (fail) throw std::runtime_error("нет связи");
+        co_return std::optional<Json>(answer);
+    }
+    void applyInventoryCategoryRegistry(const Json&, const std::string& t) override { log.push_back("apply " + t); }
+
+    bool busy_ = false;
+    bool fail = false;
+    int revision = 0;
+    std::string text;
+    std::optional<Json> answer = Json::object();
+    std::vector<std::string> log;
+};
+
+TEST(TariffSettingsHandlers, RegistryViewRefresh) {
+    FakeRegistryView view;
+    testing::runTask(refreshInventoryCategoryRegistryView(view));  // no search text: not applied
+    view.text = "самокат";
+    testing::runTask(refreshInventoryCategoryRegistryView(view));
+    view.answer.reset();
+    testing::runTask(refreshInventoryCategoryRegistryView(view));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"busy", "notify", "fetch", "idle", "notify",                   //
+                                                  "busy", "notify", "fetch", "apply самокат", "idle", "notify",  //
+                                                  "busy", "notify", "fetch", "idle", "notify"}));
+    EXPECT_EQ(view.revision, 3);
+
+    view.log.clear();
+    view.fail = true;
+    EXPECT_THROW(testing::runTask(refreshInventoryCategoryRegistryView(view)), std::runtime_error);
+    EXPECT_EQ(view.log, (std::vector<std::string>{"busy", "notify", "fetch", "idle", "notify"}));
+
+    view.log.clear();
+    view.busy_ = true;  // a refresh runs already
+    testing::runTask(refreshInventoryCategoryRegistryView(view));
+    EXPECT_TRUE(view.log.empty());
+}
+
+}  // namespace
+}  // namespace nurv
