@@ -248,20 +248,17 @@ void RentalsListView::setConfig(RentalsScreenConfig config) {
     refresh();
 }
 
-void RentalsListView::showActiveRentals() {
-    change([](RentalsScreenState& s) {
-        s.activeRequestApplied = true;
-        s.searchText.clear();
-        s.appliedSearch.clear();
-        s.dateFrom.clear();
-        s.dateTo.clear();
-        s.statusFilter = "rental_active";
-    });
+void RentalsListView::applyShellRequests(const RentalListRequests& before, const RentalListRequests& after) {
+    RentalListFilters filters = rentalListFiltersOf(state_);
+    const bool save = applyRentalListRequests(filters, before, after);
+    takeRentalListFilters(state_, filters);
+    if (save) storeRentalListState(state_, store_);
+    refresh();
 }
 
 void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edit) {
     edit(state_);
-    saveRentalListFilters(state_, store_);
+    storeRentalListState(state_, store_);
     refresh();
 }
 

@@ -42,8 +42,8 @@ public:
     const std::vector<RentalGroup>& shownGroups() const { return shown_; }
     int groupingRuns() const { return grouping_.groupingRuns(); }
     DataListView* list() const { return list_; }
-    // The shell asked for the active rentals (an outside request).
-    void showActiveRentals();
+    // The shell's requests to show the overdue or the active rentals.
+    void applyShellRequests(const RentalListRequests& before, const RentalListRequests& after);
 
 protected:
     void showEvent(QShowEvent* event) override;

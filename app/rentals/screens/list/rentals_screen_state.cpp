@@ -25,12 +25,6 @@ std::optional<double> readNumber(const std::string& text) {
     return value;
 }
 
-std::string twoDecimals(double value) {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    return error == std::errc() ? std::string(buffer, end) : std::string("1.00");
-}
-
 }  // namespace
 
 RentalsScreenState openingRentalsScreenState(const Clock& clock, const std::string& initialStatus,
@@ -77,16 +71,36 @@ void applyStoredRentalListValues(RentalsScreenState& state, const StoredRentalLi
     state.zoom = std::clamp(zoom, kRentalBoardMinZoom, kRentalBoardMaxZoom);
 }
 
-void saveRentalListFilters(const RentalsScreenState& state, UiPreferenceStore& store) {
+RentalListFilters rentalListFiltersOf(const RentalsScreenState& state) {
+    RentalListFilters filters;
+    filters.viewMode = state.viewMode;
+    filters.search = state.appliedSearch;
+    filters.statusKey = state.statusFilter;
+    filters.dateFrom = state.dateFrom;
+    filters.dateTo = state.dateTo;
+    filters.sortKey = state.sortKey;
+    filters.sortAscending = state.ascending;
+    filters.scheduleZoom = state.zoom;
+    filters.switchedToActiveByShell = state.activeRequestApplied;
+    return filters;
+}
+
+void takeRentalListFilters(RentalsScreenState& state, const RentalListFilters& filters) {
+    state.viewMode = filters.viewMode;
+    state.searchText = filters.search;
+    state.appliedSearch = filters.search;
+    state.statusFilter = filters.statusKey;
+    state.dateFrom = filters.dateFrom;
+    state.dateTo = filters.dateTo;
+    state.sortKey = filters.sortKey;
+    state.ascending = filters.sortAscending;
+    state.zoom = filters.scheduleZoom;
+    state.activeRequestApplied = filters.switchedToActiveByShell;
+}
+
+void storeRentalListState(const RentalsScreenState& state, UiPreferenceStore& store) {
     if (!store.boundUser()) return;
-    store.saveUserViewPreferences({{"rental.view", state.viewMode},
-                                   {"rental.search", state.appliedSearch},
-                                   {"rental.status", state.statusFilter},
-                                   {"rental.sort.key", state.sortKey},
-                                   {"rental.sort.asc", state.ascending ? "true" : "false"},
-                                   {"rental.schedule.zoom", twoDecimals(state.zoom)}});
-    store.persistListFilterValue("rental.date.from", state.dateFrom);
-    store.persistListFilterValue("rental.date.to", state.dateTo);
+    saveRentalListFilters(store, rentalListFiltersOf(state));
 }
 
 bool boardDayIsCurrent(const RentalsScreenState& state) {

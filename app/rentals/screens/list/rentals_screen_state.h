@@ -8,6 +8,7 @@
 #include "core/base/instant.h"
 #include "core/database/ui_preference_store.h"
 #include "rentals/screens/list/rental_list_rules.h"
+#include "ui/screen_state/screen_input_rules.h"
 
 #include <map>
 #include <optional>
@@ -56,10 +57,12 @@ StoredRentalListValues loadStoredRentalListValues(UiPreferenceStore& store);
 // zoom limited to 0.55..2.5.
 void applyStoredRentalListValues(RentalsScreenState& state, const StoredRentalListValues& stored);
 
-// Stores view, applied search, status, sort and zoom as the user's view
-// preferences and the two dates as in-memory list filters; nothing without
-// a signed-in user.
-void saveRentalListFilters(const RentalsScreenState& state, UiPreferenceStore& store);
+// The state as the shell's requests and the stored filters see it, and back.
+RentalListFilters rentalListFiltersOf(const RentalsScreenState& state);
+void takeRentalListFilters(RentalsScreenState& state, const RentalListFilters& filters);
+// Stores the state with `saveRentalListFilters`; nothing without a signed-in
+// user.
+void storeRentalListState(const RentalsScreenState& state, UiPreferenceStore& store);
 
 // Both dates fall on the same calendar day.
 bool boardDayIsCurrent(const RentalsScreenState& state);
