@@ -87,6 +87,7 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     body_ = new QStackedWidget;
     body_->setObjectName(QStringLiteral("rentals_body"));
     auto* listPageWidget = new QWidget;
+    listPageWidget->setObjectName(QStringLiteral("rentals_list_page"));
     auto* listLayout = new QVBoxLayout(listPageWidget);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
@@ -293,21 +294,26 @@ void RentalsListView::refresh() {
     // Only the view picker stays in the toolbars' place on the board.
     toolbars_->setVisible(listMode);
 
-    if (header_ != nullptr) {
-        headerSlot_->removeWidget(header_);
-        delete header_;
+    const std::pair<std::string, bool> sort(state_.sortKey, state_.ascending);
+    if (header_ == nullptr || sort != headerSort_) {
+        // The header shows the sort; it is built again only when that changes.
+        if (header_ != nullptr) {
+            headerSlot_->removeWidget(header_);
+            header_->deleteLater();
+        }
+        headerSort_ = sort;
+        WindowsTableHeaderOptions header;
+        header.columns = rentalTableColumns();
+        header.tableKey = kRentalTableId;
+        header.sortKey = toQString(state_.sortKey);
+        header.ascending = state_.ascending;
+        header.onSort = [this](const QString& key) {
+            change([&](RentalsScreenState& s) { applyRentalSortClick(s, toStdString(key)); });
+        };
+        header_ = new WindowsTableHeader(header);
+        header_->setObjectName(QStringLiteral("rentals_table_header"));
+        headerSlot_->addWidget(header_);
     }
-    WindowsTableHeaderOptions header;
-    header.columns = rentalTableColumns();
-    header.tableKey = kRentalTableId;
-    header.sortKey = toQString(state_.sortKey);
-    header.ascending = state_.ascending;
-    header.onSort = [this](const QString& key) {
-        change([&](RentalsScreenState& s) { applyRentalSortClick(s, toStdString(key)); });
-    };
-    header_ = new WindowsTableHeader(header);
-    header_->setObjectName(QStringLiteral("rentals_table_header"));
-    headerSlot_->addWidget(header_);
 
     std::vector<DataListRow> rows;
     if (!listMode) {

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -79,6 +80,7 @@ private:
     QLineEdit* dateTo_ = nullptr;
     QWidget* toolbars_ = nullptr;
     QWidget* header_ = nullptr;
+    std::pair<std::string, bool> headerSort_;
     QVBoxLayout* headerSlot_ = nullptr;
     QStackedWidget* body_ = nullptr;
     DataListView* list_ = nullptr;
