@@ -1,5 +1,6 @@
 #include "rentals/screens/list/rental_list_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -136,9 +137,7 @@ void drawGlyph(QPainter& p, RentalGlyph glyph) {
     }
 }
 
-}  // namespace
-
-QIcon rentalGlyphIcon(RentalGlyph glyph, const QColor& color, int size) {
+QIcon paintGlyphIcon(RentalGlyph glyph, const QColor& color, int size) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -151,6 +150,18 @@ QIcon rentalGlyphIcon(RentalGlyph glyph, const QColor& color, int size) {
     painter.end();
     pixmap.setDevicePixelRatio(2);
     return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon rentalGlyphIcon(RentalGlyph glyph, const QColor& color, int size) {
+    // Every row asks for the same few icons: each is painted once.
+    static QHash<QString, QIcon> painted;
+    const QString key = QString::number(static_cast<int>(glyph)) + QLatin1Char('/') + color.name(QColor::HexArgb) +
+                        QLatin1Char('/') + QString::number(size);
+    auto it = painted.constFind(key);
+    if (it == painted.constEnd()) it = painted.insert(key, paintGlyphIcon(glyph, color, size));
+    return *it;
 }
 
 }  // namespace nurv

@@ -118,8 +118,9 @@ QString rentalPaymentStateText(const RentalRecord& record) {
     return QStringLiteral("Не оплачен");
 }
 
-DataListRow buildRentalListRow(const RentalsScreenConfig& config, const RentalGroup& group, const RentalCashIndex& cash,
-                               const Instant& now) {
+DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>& shared, const RentalGroup& group,
+                               const RentalCashIndex& cash, const Instant& now) {
+    const RentalsScreenConfig& config = *shared;
     const AppColors& colors = currentAppColors();
     const RentalRecord& p = primaryRentalRecord(group);
     DataListRow row;
@@ -185,15 +186,15 @@ DataListRow buildRentalListRow(const RentalsScreenConfig& config, const RentalGr
     }
     add(statusCell(p, now), depositHint);
 
-    const auto shared = std::make_shared<const RentalGroup>(group);
+    const auto kept = std::make_shared<const RentalGroup>(group);
     if (config.selectRental) {
-        row.onTap = [select = config.selectRental, shared] { select(primaryRentalRecord(*shared)); };
+        row.onTap = [shared, kept] { shared->selectRental(primaryRentalRecord(*kept)); };
     }
     if (!config.busy && config.openRental) {
-        row.onDoubleTap = [open = config.openRental, shared] { open(shared->records); };
+        row.onDoubleTap = [shared, kept] { shared->openRental(kept->records); };
     }
     row.contextActions = buildRentalRowActions(config, group);
-    row.onContextAction = [config, shared](const QString& id) { dispatchRentalRowAction(config, *shared, id); };
+    row.onContextAction = [shared, kept](const QString& id) { dispatchRentalRowAction(*shared, *kept, id); };
     return row;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/kit/data_list_row.h"
 #include "ui/kit/windows_table_header.h"
 
+#include <memory>
 #include <vector>
 
 namespace nurv {
@@ -33,8 +34,9 @@ CellContent rentalDateCellContent(const std::optional<std::string>& text);
 // "Не оплачен".
 QString rentalPaymentStateText(const RentalRecord& record);
 
-DataListRow buildRentalListRow(const RentalsScreenConfig& config, const RentalGroup& group, const RentalCashIndex& cash,
-                               const Instant& now);
+// The row's callbacks share the config.
+DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>& config, const RentalGroup& group,
+                               const RentalCashIndex& cash, const Instant& now);
 DataListRow buildBusyBikeRow(const InventoryItemRecord& bike);
 
 }  // namespace nurv

@@ -326,7 +326,8 @@ void RentalsListView::refresh() {
         body_->setCurrentIndex(listPage);
         if (!rentals.empty()) {
             rows.reserve(shown_.size());
-            for (const RentalGroup& g : shown_) rows.push_back(buildRentalListRow(config_, g, cash_, now));
+            const auto shared = std::make_shared<const RentalsScreenConfig>(config_);
+            for (const RentalGroup& g : shown_) rows.push_back(buildRentalListRow(shared, g, cash_, now));
         } else {
             for (const InventoryItemRecord& bike : config_.busyBikes) rows.push_back(buildBusyBikeRow(bike));
         }
