@@ -28,6 +28,15 @@ QLabel* label(const std::string& text, const QString& style) {
     return l;
 }
 
+QPushButton* deskButton(const QString& text) {
+    const AppColors& c = currentAppColors();
+    auto* b = new QPushButton(text);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                    " padding: 5px 12px; } QPushButton:hover { border-color: %4; }")
+                         .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
+    return b;
+}
+
 class DeskCard {
 public:
     DeskCard(const char* key, const std::string& title) {
@@ -55,7 +64,7 @@ public:
         texts->addWidget(label(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name())));
         h->addLayout(texts, 1);
         if (onPress) {
-            auto* b = new QPushButton(button);
+            auto* b = deskButton(button);
             QObject::connect(b, &QPushButton::clicked, b, [onPress] { onPress(); });
             h->addWidget(b, 0, Qt::AlignVCenter);
         }
@@ -155,7 +164,7 @@ void WorkDeskPanel::rebuild() {
         {"Новый прокат", &handlers_.newRental}, {"Новый ремонт", &handlers_.newRepair}, {"Продажа", &handlers_.sale}};
     for (const auto& [text, handler] : actions) {
         if (!*handler) continue;
-        auto* b = new QPushButton(QString::fromUtf8(text));
+        auto* b = deskButton(QString::fromUtf8(text));
         connect(b, &QPushButton::clicked, this, [h = *handler] { h(); });
         buttons->addWidget(b);
     }
@@ -219,6 +228,7 @@ void WorkDeskPanel::rebuild() {
         auto* box = new QCheckBox(toQString(t.title + "\n" + shiftTaskSubtitle(t)));
         box->setObjectName(QStringLiteral("work_desk_task_") + toQString(t.id));
         box->setEnabled(inputs_.mayManageTasks && inProgress_.count(t.id) == 0);
+        box->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
         connect(box, &QCheckBox::toggled, this, [this, t](bool on) {
             if (on)
                 QMetaObject::invokeMethod(
