@@ -134,7 +134,10 @@ void WorkDeskPanel::rebuild() {
     model_ = buildWorkDeskModel(inputs_, now);
     columns_ = workDeskColumns(width());
     if (content_ != nullptr) {
+        // Out of the tree at once, deleted once its handlers have returned.
         layout_->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = new QWidget;
