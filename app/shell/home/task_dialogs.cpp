@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
+#include "shell/home/content_swap.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -67,14 +68,7 @@ void TasksDialogView::setTasks(std::vector<DashboardTask> tasks, bool mayManage,
 void TasksDialogView::rebuild() {
     const AppColors& c = currentAppColors();
     const Instant now = clock_.now();
-    if (content_ != nullptr) {
-        // Out of the tree at once, deleted once its handlers have returned.
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = new QWidget;
+    content_ = replaceHomeContent(layout_, content_);
     auto* v = new QVBoxLayout(content_);
     auto* header = new QHBoxLayout;
     header->addWidget(text(QStringLiteral("Задачи"),
@@ -177,14 +171,7 @@ NewTaskForm::NewTaskForm(NewTaskDialogState state, std::vector<EmployeeRecord> e
 
 void NewTaskForm::rebuild() {
     const AppColors& c = currentAppColors();
-    if (content_ != nullptr) {
-        // Out of the tree at once, deleted once its handlers have returned.
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = new QWidget;
+    content_ = replaceHomeContent(layout_, content_);
     auto* v = new QVBoxLayout(content_);
     v->addWidget(text(QStringLiteral("Новая задача"),
                       QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(c.text.name())));

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "shell/home/content_swap.h"
 #include "shell/search/local_search_queries.h"
 #include "ui/theme/app_colors.h"
 
@@ -133,14 +134,7 @@ void WorkDeskPanel::rebuild() {
     const Instant now = clock_.now().toLocal();
     model_ = buildWorkDeskModel(inputs_, now);
     columns_ = workDeskColumns(width());
-    if (content_ != nullptr) {
-        // Out of the tree at once, deleted once its handlers have returned.
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = new QWidget;
+    content_ = replaceHomeContent(layout_, content_);
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(kGap);
