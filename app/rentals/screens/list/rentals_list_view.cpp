@@ -316,8 +316,11 @@ void RentalsListView::refresh() {
     }
 
     std::vector<DataListRow> rows;
+    boardHandOver_.reset();
     if (!listMode) {
         body_->setCurrentIndex(boardPage);
+        static const std::vector<BookingRecord> noBookings;
+        boardHandOver_ = openRentalBoardView(shown_, config_.bikes, config_.bookings ? *config_.bookings : noBookings);
     } else if (rentals.empty() && config_.busyBikes.empty()) {
         body_->setCurrentIndex(emptyPage);
     } else if (!rentals.empty() && shown_.empty()) {

@@ -7,6 +7,7 @@
 #include "core/base/clock.h"
 #include "core/database/ui_preference_store.h"
 #include "rentals/operations/rules/rental_cash_index.h"
+#include "rentals/screens/list/rental_board_hand_over.h"
 #include "rentals/screens/list/rental_list_paging.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "rentals/screens/list/rentals_screen_config.h"
@@ -43,6 +44,9 @@ public:
     const std::vector<RentalGroup>& shownGroups() const { return shown_; }
     int groupingRuns() const { return grouping_.groupingRuns(); }
     DataListView* list() const { return list_; }
+    // In board mode: what the schedule board shows (its host is
+    // "rental_board_host").
+    const std::optional<RentalBoardHandOver>& boardHandOver() const { return boardHandOver_; }
     // The shell's requests to show the overdue or the active rentals.
     void applyShellRequests(const RentalListRequests& before, const RentalListRequests& after);
 
@@ -64,6 +68,7 @@ private:
     RentalGroupingCache grouping_;
     RentalCashIndex cash_;
     std::vector<RentalGroup> shown_;
+    std::optional<RentalBoardHandOver> boardHandOver_;
     RentalListPaging paging_;
     ScheduledCall restore_;
     ScheduledCall ticker_;

@@ -234,6 +234,12 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
     c.rentals = std::make_shared<const std::vector<RentalRecord>>(*c.rentals);
     view->setConfig(c);
     EXPECT_EQ(view->groupingRuns(), runs + 1);
+    EXPECT_FALSE(view->boardHandOver());
+    preferences->saveUserViewPreferences({{"rental.view", "board"}});
+    open(c, "rental_late");
+    EXPECT_EQ(bodyPage(), QStringLiteral("rental_board_host"));
+    ASSERT_TRUE(view->boardHandOver());
+    EXPECT_EQ(view->boardHandOver()->records.size(), 1u);  // the overdue rental of the given filter
 }
 
 TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
