@@ -161,6 +161,48 @@ void TasksDialogView::rebuild() {
     layout_->addWidget(content_);
 }
 
+std::vector<std::pair<std::string, std::string>> taskDetailChips(const DashboardTask& task, const Instant& now) {
+    const std::string status = task.is_completed ? "Выполнена" : isTaskOverdue(task, now) ? "Просрочена" : "Открыта";
+    return {{"Статус", status},
+            {"Тип", taskKindStyle(task.task_type).label},
+            {"Точка", task.point_name},
+            {"Ответственный",
+             task.responsible_names.empty() ? "Ответственный не указан" : joinTexts(task.responsible_names, ", ")},
+            {"Дедлайн", taskDeadlineText(task.due_at, now)}};
+}
+
+TaskViewContent::TaskViewContent(const DashboardTask& task, const Instant& now, std::function<void()> close,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    const AppColors& c = currentAppColors();
+    setObjectName(QStringLiteral("task_view"));
+    auto* v = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    header->addWidget(text(QStringLiteral("Просмотр задачи"),
+                           QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(c.text.name())));
+    header->addStretch();
+    auto* closeButton = new QPushButton(QStringLiteral("Закрыть"));
+    connect(closeButton, &QPushButton::clicked, this, [close = std::move(close)] {
+        if (close) close();
+    });
+    header->addWidget(closeButton);
+    v->addLayout(header);
+    QLabel* title =
+        text(toQString(task.title), QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(c.text.name()),
+             QStringLiteral("dashboard-task-full-title"));
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(title);
+    auto* chips = new QHBoxLayout;
+    for (const auto& [label, value] : taskDetailChips(task, now)) {
+        QWidget* chip = captioned(toQString(label), toQString(value), muted());
+        chip->setFixedWidth(198);
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    v->addLayout(chips);
+    v->addStretch();
+}
+
 NewTaskForm::NewTaskForm(NewTaskDialogState state, std::vector<EmployeeRecord> employees,
                          std::function<void(std::optional<NewTaskRequest>)> done, QWidget* parent)
     : QWidget(parent), state_(std::move(state)), employees_(std::move(employees)), done_(std::move(done)) {

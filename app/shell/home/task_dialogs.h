@@ -43,6 +43,17 @@ private:
 // ("Открыть снова" or "Выполнено") and "delete".
 std::vector<std::pair<QString, QString>> taskRowMenuEntries(const DashboardTask& task, bool mayManage);
 
+// The five detail chips of the task view: label and value.
+std::vector<std::pair<std::string, std::string>> taskDetailChips(const DashboardTask& task, const Instant& now);
+
+// The task view: the full title (selectable, "dashboard-task-full-title")
+// and the detail chips.
+class TaskViewContent : public QWidget {
+public:
+    TaskViewContent(const DashboardTask& task, const Instant& now, std::function<void()> close,
+                    QWidget* parent = nullptr);
+};
+
 class NewTaskForm : public QWidget {
 public:
     // `done` gets the request, or none for "Отмена".

@@ -89,6 +89,24 @@ TEST(TasksDialog, RowsAndTheRightToManage) {
     EXPECT_EQ(taskRowMenuEntries(tasks[1], true)[1].second, QStringLiteral("Открыть снова"));
 }
 
+TEST(TaskView, ChipsOfATask) {
+    const Instant now = localAt(2026, 5, 10, 12, 0);
+    DashboardTask done = task("done", "Внести остатки камер", localAt(2026, 5, 9, 18, 0), {}, true);
+    done.task_type = "stock";
+    using Chips = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(taskDetailChips(done, now), (Chips{{"Статус", "Выполнена"},
+                                                 {"Тип", "Внести остатки"},
+                                                 {"Точка", "Центр"},
+                                                 {"Ответственный", "Ответственный не указан"},
+                                                 {"Дедлайн", "09.05.2026, 18:00"}}));
+    done.is_completed = false;
+    EXPECT_EQ(taskDetailChips(done, now)[0].second, "Просрочена");
+    TaskViewContent view(done, now, {});
+    auto* title = view.findChild<QLabel*>(QStringLiteral("dashboard-task-full-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Внести остатки камер"));
+}
+
 TEST(NewTaskFormTest, ChecksInOrderAndAnotherPointForgetsTheAssignee) {
     const RentalPoint center{1, "Центр", std::string("pt-center")};
     const RentalPoint river{2, "Набережная", std::string("pt-river")};
