@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/startup/appearance_settings.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -89,6 +90,11 @@ void AppRoot::applyTheme() {
     palette.setColor(QPalette::WindowText, dark_ ? QColor(0xE8, 0xEE, 0xF3) : QColor(0x14, 0x1C, 0x24));
     setPalette(palette);
     setAutoFillBackground(true);
+}
+
+void AppRoot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange && isVisible()) applyTheme();
 }
 
 void AppRoot::applyScale(double factor) {

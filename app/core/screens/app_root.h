@@ -41,6 +41,10 @@ public:
     using ShellFactory = std::function<QWidget*(AppSection initialSection, QWidget* parent)>;
     static void setShellFactory(ShellFactory factory);
 
+protected:
+    // A brightness change of the platform applies the theme again.
+    void changeEvent(QEvent* event) override;
+
 private:
     void applyTheme();
     void applyScale(double factor);

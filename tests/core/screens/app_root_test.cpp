@@ -79,3 +79,28 @@ TEST(AppRootTest, ScreenshotsOfLightAndDarkRoots) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+TEST(AppRootTest, FollowsThePlatformBrightnessWhileTheChoiceIsSystem) {
+    ValueNotifier<AppThemeChoice> theme(AppThemeChoice::system);
+    ValueNotifier<double> scale(1.0);
+    testing::RecordingWindowManager window;
+    bool platformDark = true;
+    AppRoot root(AppSection::home, theme, scale, window, [&] { return platformDark; });
+    root.show();
+    EXPECT_TRUE(root.dark());
+    const auto calls = window.calls.size();
+    theme.set(AppThemeChoice::dark);  // already dark: nothing is painted again
+    EXPECT_EQ(window.calls.size(), calls);
+    theme.set(AppThemeChoice::system);
+    platformDark = false;
+    QEvent change(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&root, &change);
+    EXPECT_FALSE(root.dark());
+    EXPECT_EQ(window.calls.back(), "background 255,244,247,250");
+}
+
+}  // namespace
+}  // namespace nurv

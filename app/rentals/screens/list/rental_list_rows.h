@@ -1,0 +1,42 @@
+#pragma once
+// The rows of the rentals list: one table row per rental with its tint,
+// leading icon, cells, taps and menu, and the row of an occupied bike while
+// no rental records exist.
+
+#include "core/base/instant.h"
+#include "rentals/operations/rules/rental_cash_index.h"
+#include "rentals/screens/list/rentals_screen_config.h"
+#include "ui/kit/data_list_row.h"
+#include "ui/kit/windows_table_header.h"
+
+#include <memory>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kRentalTableId = "table_1_3_4_2_2_2_2_2_2";
+
+std::vector<WindowsTableColumn> rentalTableColumns();
+
+enum class RentalRowTint { overdue, unpaid, savedLocally, finished, running };
+RentalRowTint rentalRowTint(const RentalGroup& group, const Instant& now);
+struct RentalTintColors {
+    QColor background;
+    QColor selected;
+    QColor border;
+};
+RentalTintColors rentalTintColors(RentalRowTint tint);
+
+// "HH:MM" over "DD.MM" of a stored time; "--:--" and "--.--" when it does
+// not read.
+CellContent rentalDateCellContent(const std::optional<std::string>& text);
+// The payment state word of the record: "Частично оплачен", "Оплачен" or
+// "Не оплачен".
+QString rentalPaymentStateText(const RentalRecord& record);
+
+// The row's callbacks share the config.
+DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>& config, const RentalGroup& group,
+                               const RentalCashIndex& cash, const Instant& now);
+DataListRow buildBusyBikeRow(const InventoryItemRecord& bike);
+
+}  // namespace nurv

@@ -1,0 +1,303 @@
+#include "rentals/screens/list/rental_list_rules.h"
+
+#include "cache/lists/cached_rental_tests.h"
+#include "core/base/json.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "rentals/operations/rules/bike_availability.h"
+#include "rentals/operations/rules/rental_durations.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/operations/rules/rental_row_texts.h"
+#include "shell/search/search_query_matcher.h"
+#include "ui/status_labels.h"
+
+#include <algorithm>
+#include <map>
+
+namespace nurv {
+namespace {
+
+std::string textOf(const std::optional<std::string>& text) { return trimText(text.value_or(std::string())); }
+
+std::optional<Instant> momentOf(const std::optional<std::string>& text) {
+    if (textOf(text).empty()) return std::nullopt;
+    return parseDateTextLocal(text);
+}
+
+Instant momentOrEpoch(const std::optional<std::string>& text) {
+    return momentOf(text).value_or(Instant::fromMicrosSinceEpoch(0, false));
+}
+
+std::string clientKey(const RentalRecord& record) {
+    const std::string digits = digitsOnly(record.client_phone);
+    if (digits.size() >= 10) return digits.substr(digits.size() - 10);
+    return normalizedKey(record.client_name);
+}
+
+Instant groupOrderMoment(const RentalRecord& record) {
+    for (const auto* text : {&record.closed_at, &record.end_time, &record.start_time, &record.created_at}) {
+        if (!textOf(*text).empty()) return momentOrEpoch(*text);
+    }
+    return Instant::fromMicrosSinceEpoch(0, false);
+}
+
+bool isUnpaidWord(const std::string& status) {
+    const std::string s = normalizedKey(status);
+    return s == "unpaid" || s == "partial" || s == "payment_pending";
+}
+
+struct CalendarDay {
+    int year, month, day;
+    auto operator<=>(const CalendarDay&) const = default;
+};
+
+CalendarDay dayOf(const Instant& moment) {
+    const CalendarFields f = moment.toLocal().fields();
+    return {f.year, f.month, f.day};
+}
+
+std::optional<Instant> earliestStart(const RentalGroup& group) {
+    std::optional<Instant> best;
+    for (const RentalRecord& r : group.records) {
+        std::optional<Instant> m = momentOf(r.start_time);
+        if (!m) m = momentOf(r.created_at);
+        if (m && (!best || *m < *best)) best = m;
+    }
+    return best;
+}
+
+std::optional<Instant> latestFinish(const RentalGroup& group) {
+    std::optional<Instant> best;
+    for (const RentalRecord& r : group.records) {
+        std::optional<Instant> m = momentOf(r.end_time);
+        if (!m) m = momentOf(r.closed_at);
+        if (!m) m = momentOf(r.start_time);
+        if (m && (!best || *m > *best)) best = m;
+    }
+    return best;
+}
+
+int compareMoments(const std::optional<Instant>& a, const std::optional<Instant>& b) {
+    const Instant x = a.value_or(Instant::fromMicrosSinceEpoch(0, false));
+    const Instant y = b.value_or(Instant::fromMicrosSinceEpoch(0, false));
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+}  // namespace
+
+std::string rentalGroupingKey(const RentalRecord& record) {
+    const std::string group = textOf(record.group_id);
+    if (!group.empty()) return "group:" + group;
+    const std::string client = clientKey(record);
+    const std::string start = textOf(record.start_time);
+    std::string end = textOf(record.end_time);
+    if (end.empty()) end = textOf(record.closed_at);
+    if (!client.empty() && !start.empty() && !end.empty()) {
+        return "legacy:" + client + "|" + normalizedKey(record.point_name) + "|" + start + "|" + end + "|" +
+               normalizedKey(record.tariff_type);
+    }
+    return "single:" + std::to_string(record.id);
+}
+
+std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& rentals) {
+    std::vector<RentalGroup> groups;
+    std::map<std::string, std::size_t> positions;
+    for (const RentalRecord& record : rentals) {
+        const auto [it, added] = positions.emplace(rentalGroupingKey(record), groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].records.push_back(record);
+    }
+    std::vector<std::pair<Instant, std::size_t>> order;
+    order.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) order.emplace_back(groupOrderMoment(groups[i].records.front()), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<RentalGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const auto& [moment, index] : order) sorted.push_back(std::move(groups[index]));
+    return sorted;
+}
+
+const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
+    const std::shared_ptr<const std::vector<RentalRecord>>& rentals) {
+    if (rentals != source_ || runs_ == 0) {
+        source_ = rentals;
+        groups_ = rentals ? groupRentalRecords(*rentals) : std::vector<RentalGroup>{};
+        ++runs_;
+    }
+    return groups_;
+}
+
+bool isRentalGroupActive(const RentalGroup& group) {
+    return std::any_of(group.records.begin(), group.records.end(),
+                       [](const RentalRecord& r) { return !isRentalFinished(r); });
+}
+
+bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status, const Instant& now) {
+    const auto& records = group.records;
+    const auto any = [&](auto test) { return std::any_of(records.begin(), records.end(), test); };
+    if (status == "rental_active") return isRentalGroupActive(group);
+    if (status == "rental_late") {
+        return isRentalGroupActive(group) && any([&](const RentalRecord& r) { return isRentalRecordOverdue(r, now); });
+    }
+    if (status == "rental_unpaid") {
+        return !isRentalAnnulled(primaryRentalRecord(group)) &&
+               any([](const RentalRecord& r) { return isUnpaidWord(r.payment_status); });
+    }
+    if (status == "rental_closed") return !isRentalGroupActive(group);
+    if (status == "rental_annulled") return isRentalAnnulled(primaryRentalRecord(group));
+    return true;
+}
+
+bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
+                            const Clock& clock) {
+    const std::optional<Instant> low = parseFlexibleDate(from, clock);
+    const std::optional<Instant> high = parseFlexibleDate(to, clock);
+    if (!low && !high) return true;
+    std::optional<Instant> reference;
+    for (const RentalRecord& r : group.records) {
+        for (const auto* text : {&r.start_time, &r.created_at, &r.end_time, &r.closed_at}) {
+            if (!text->has_value()) continue;
+            reference = parseFlexibleDate(**text, clock);
+            if (reference) break;
+        }
+        if (reference) break;
+    }
+    if (!reference) return false;
+    const CalendarDay day = dayOf(*reference);
+    if (low && day < dayOf(*low)) return false;
+    if (high && day > dayOf(*high)) return false;
+    return true;
+}
+
+std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
+                                            const RentalCashIndex& cash, const Clock& clock) {
+    const Instant now = clock.now();
+    std::vector<RentalGroup> shown;
+    for (const RentalGroup& group : groups) {
+        if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
+        if (!rentalGroupWithinDates(group, filter.dateFrom, filter.dateTo, clock)) continue;
+        if (!trimText(filter.appliedSearch).empty()) {
+            const RentalRecord& p = primaryRentalRecord(group);
+            const std::vector<std::optional<std::string>> fields = {
+                p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
+                p.point_name,  p.payment_type, rentalPaymentMethodsText(cash, group), p.payment_status,
+                p.status};
+            if (!matchesSearchQuery(filter.appliedSearch, fields)) continue;
+        }
+        shown.push_back(group);
+    }
+    return shown;
+}
+
+bool rentalSortStartsAscending(const std::string& key) { return key != "start" && key != "finish" && key != "sum"; }
+
+void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
+                      const RentalCashIndex& cash, const Instant& now) {
+    // Each group's sort value is computed once, not per comparison.
+    struct Entry {
+        std::size_t index;
+        std::string text;
+        std::optional<Instant> moment;
+        double number = 0;
+        std::optional<Instant> start;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RentalGroup& g = groups[i];
+        const RentalRecord& p = primaryRentalRecord(g);
+        Entry e{i, {}, {}, 0, earliestStart(g)};
+        if (key == "card")
+            e.number = p.has_card ? 1 : 0;
+        else if (key == "client")
+            e.text = p.client_name;
+        else if (key == "bike")
+            e.text = rentalGroupItemsTitle(g);
+        else if (key == "point")
+            e.text = p.point_name;
+        else if (key == "payment")
+            e.text = rentalPaymentMethodsText(cash, g);
+        else if (key == "status")
+            e.text = rentalStatusText(p, now);
+        else if (key == "start")
+            e.moment = e.start;
+        else if (key == "finish")
+            e.moment = latestFinish(g);
+        else if (key == "sum")
+            e.number = rentalGroupTotalPrice(g);
+        if (!e.text.empty()) e.text = normalizedKey(e.text);
+        entries.push_back(std::move(e));
+    }
+    const bool byText = key == "client" || key == "bike" || key == "point" || key == "payment" || key == "status";
+    const bool byMoment = key == "start" || key == "finish";
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        int c = 0;
+        if (byText)
+            c = compareUtf16(a.text, b.text);
+        else if (byMoment)
+            c = compareMoments(a.moment, b.moment);
+        else
+            c = a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+        if (!ascending) c = -c;
+        if (c != 0) return c < 0;
+        return compareMoments(a.start, b.start) < 0;
+    });
+    std::vector<RentalGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const Entry& e : entries) sorted.push_back(std::move(groups[e.index]));
+    groups = std::move(sorted);
+}
+
+std::string rentalStatusText(const RentalRecord& record, const Instant& now) {
+    if (isRentalAnnulled(record)) {
+        std::string reason;
+        if (record.annulment && record.annulment->is_object()) {
+            reason = trimText(memberString(*record.annulment, "reason_label").value_or(std::string()));
+        }
+        const std::string word = statusLabel("rental", "annulled", "Аннулирован");
+        return reason.empty() ? word : word + " · " + reason;
+    }
+    if (!trimText(record.local_state).empty()) return statusLabel("common", "queued", "очередь");
+    if (isRentalRecordOverdue(record, now)) return statusLabel("rental", "overdue", "просрочен");
+    const std::string s = normalizedKey(record.status);
+    if (s == "active" || s == "rented") return statusLabel("rental", "active", "активен");
+    if (s == "closed" || s == "completed") return statusLabel("rental", "closed", "закрыт");
+    if (s == "cancelled" || s == "canceled") return statusLabel("rental", "cancelled", "отменен");
+    const std::string raw = trimText(record.status);
+    return statusLabelInDomain("rental", raw, raw.empty() ? "-" : raw);
+}
+
+std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount,
+                              const std::vector<RentalGroup>& groups, std::size_t shownCount) {
+    if (recordCount == 0 && busyBikeCount > 0) return "активно 0 · занято " + std::to_string(busyBikeCount);
+    const auto active = std::count_if(groups.begin(), groups.end(), isRentalGroupActive);
+    const std::string tail = " · активно " + std::to_string(active);
+    if (shownCount == groups.size()) return "всего " + std::to_string(groups.size()) + tail;
+    return std::to_string(shownCount) + " из " + std::to_string(groups.size()) + tail;
+}
+
+int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+    std::optional<Instant> start = parseDateTextLocal(selected.start_time);
+    if (!start) start = parseDateTextLocal(selected.created_at);
+    if (!start) return 0;
+    std::optional<Instant> end = parseDateTextLocal(selected.end_time);
+    if (!end) end = parseDateTextLocal(selected.closed_at);
+    if (!end) end = *start + std::chrono::hours(1);
+    const std::string name = normalizedKey(selected.inventory_name);
+    int count = 0;
+    for (const RentalRecord& other : rentals) {
+        if (other.id == selected.id) continue;
+        const bool sameBike = selected.inventory_id && other.inventory_id
+                                  ? *selected.inventory_id == *other.inventory_id
+                                  : !name.empty() && normalizedKey(other.inventory_name) == name;
+        if (sameBike && rentalOverlapsPeriod(other, *start, *end)) ++count;
+    }
+    return count;
+}
+
+std::string selectedBikeOverlapNotice(int count) {
+    if (count > 0) return "Найдено пересечений по велосипеду: " + std::to_string(count) + ".";
+    return "Пересечений по выбранному велосипеду не найдено.";
+}
+
+}  // namespace nurv

@@ -1,0 +1,74 @@
+#pragma once
+// The rentals list's rules over records: grouping records into rentals (kept
+// until another list is handed over), the search, date and status filters,
+// the column sort, the summary line, the status chip's text and the count of
+// overlapping rentals of the selected bike.
+
+#include "core/base/clock.h"
+#include "core/base/instant.h"
+#include "rentals/operations/rules/rental_cash_index.h"
+#include "rentals/operations/rules/rental_group.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// The key that puts a record into its rental: "group:", "legacy:" or
+// "single:".
+std::string rentalGroupingKey(const RentalRecord& record);
+// Records keep their order inside a group; groups newest first by the
+// primary record's close, else planned end, else start, else creation.
+std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& rentals);
+
+class RentalGroupingCache {
+public:
+    // Groups again only when another list object comes in.
+    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const std::vector<RentalRecord>>& rentals);
+    int groupingRuns() const { return runs_; }
+
+private:
+    std::shared_ptr<const std::vector<RentalRecord>> source_;
+    std::vector<RentalGroup> groups_;
+    int runs_ = 0;
+};
+
+struct RentalListFilter {
+    std::string appliedSearch;
+    std::string dateFrom;  // DD.MM.YYYY or empty
+    std::string dateTo;
+    std::string status;  // "", rental_active, rental_late, rental_unpaid, rental_closed, rental_annulled
+};
+
+// Some record not finished.
+bool isRentalGroupActive(const RentalGroup& group);
+bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status, const Instant& now);
+// No bound: true. Else the calendar day of the first readable start,
+// creation, planned end or close text of the records lies within the bounds
+// (inclusive); a group without any is outside.
+bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
+                            const Clock& clock);
+std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
+                                            const RentalCashIndex& cash, const Clock& clock);
+
+// Descending first for start, finish and sum; ascending for the others.
+bool rentalSortStartsAscending(const std::string& key);
+void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
+                      const RentalCashIndex& cash, const Instant& now);
+
+// The status chip's word: annulled with its reason, queued, overdue, or the
+// status word, each through the status label catalogue.
+std::string rentalStatusText(const RentalRecord& record, const Instant& now);
+
+// "активно 0 · занято N", "всего G · активно A" or "S из G · активно A".
+std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount,
+                              const std::vector<RentalGroup>& groups, std::size_t shownCount);
+
+// The other records of the selected record's bike (same bike id when both
+// have one, else the same name) whose period overlaps the selected one.
+int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
+std::string selectedBikeOverlapNotice(int count);
+
+}  // namespace nurv

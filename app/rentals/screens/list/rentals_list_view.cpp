@@ -1,0 +1,373 @@
+#include "rentals/screens/list/rentals_list_view.h"
+
+#include "core/base/text.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/screens/list/rental_list_icons.h"
+#include "rentals/screens/list/rental_list_rows.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/kit/windows_table_header.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_action_item.h"
+#include "ui/toolbar/toolbar_caption.h"
+#include "ui/toolbar/toolbar_date_field.h"
+#include "ui/toolbar/toolbar_dropdown.h"
+#include "ui/toolbar/toolbar_search_field.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace nurv {
+namespace {
+
+enum BodyPage { listPage = 0, emptyPage = 1, noMatchPage = 2, boardPage = 3 };
+
+const std::vector<ChoiceOption>& statusOptions() {
+    static const std::vector<ChoiceOption> options = {
+        {QString(), QStringLiteral("Все")},
+        {QStringLiteral("rental_active"), QStringLiteral("Активные")},
+        {QStringLiteral("rental_late"), QStringLiteral("Просрочены")},
+        {QStringLiteral("rental_unpaid"), QStringLiteral("Не оплачены")},
+        {QStringLiteral("rental_closed"), QStringLiteral("Закрытые")},
+        {QStringLiteral("rental_annulled"), QStringLiteral("Аннулированные")}};
+    return options;
+}
+
+const std::vector<ChoiceOption>& viewOptions() {
+    static const std::vector<ChoiceOption> options = {{QStringLiteral("list"), QStringLiteral("Список")},
+                                                      {QStringLiteral("board"), QStringLiteral("Шахматка")}};
+    return options;
+}
+
+}  // namespace
+
+RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
+                                 QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      clock_(clock),
+      state_(openingRentalsScreenState(clock, initialStatus, store)),
+      paging_(clock) {
+    setObjectName(QStringLiteral("rentals_list_screen"));
+    const AppColors& colors = currentAppColors();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Прокат"));
+    title->setObjectName(QStringLiteral("rentals_title"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("rentals_summary"));
+    summary_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    summary_->setMinimumWidth(40);
+    titleRow->addWidget(title);
+    titleRow->addSpacing(12);
+    titleRow->addWidget(summary_, 1);
+    contracts_ = new QPushButton(rentalGlyphIcon(RentalGlyph::document, colors.primary),
+                                 QStringLiteral("Незавершённые договоры"));
+    contracts_->setObjectName(QStringLiteral("rentals_unfinished_contracts"));
+    connect(contracts_, &QPushButton::clicked, this, [this] {
+        if (config_.openUnfinishedContracts && !config_.busy) config_.openUnfinishedContracts();
+    });
+    titleRow->addWidget(contracts_);
+    layout->addLayout(titleRow);
+
+    buildToolbars(layout);
+
+    body_ = new QStackedWidget;
+    body_->setObjectName(QStringLiteral("rentals_body"));
+    auto* listPageWidget = new QWidget;
+    listPageWidget->setObjectName(QStringLiteral("rentals_list_page"));
+    auto* listLayout = new QVBoxLayout(listPageWidget);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    headerSlot_ = new QVBoxLayout;
+    listLayout->addLayout(headerSlot_);
+    list_ = new DataListView;
+    list_->setObjectName(QStringLiteral("rentals_list"));
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    listLayout->addWidget(list_, 1);
+    pageLoading_ = new QWidget;
+    pageLoading_->setObjectName(QStringLiteral("rentals_page_loading"));
+    auto* loadingRow = new QHBoxLayout(pageLoading_);
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(60, 6);
+    spinner->setTextVisible(false);
+    loadingRow->addStretch();
+    loadingRow->addWidget(spinner);
+    loadingRow->addWidget(new QLabel(QStringLiteral("Загружается следующая страница")));
+    loadingRow->addStretch();
+    listLayout->addWidget(pageLoading_);
+    body_->addWidget(listPageWidget);
+    auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::bike, colors.textMuted, 34),
+                                            QStringLiteral("Прокатов пока нет"),
+                                            QStringLiteral("Выберите клиента и свободный велосипед для выдачи."));
+    empty->setObjectName(QStringLiteral("rentals_empty"));
+    body_->addWidget(empty);
+    auto* noMatch = new QLabel(QStringLiteral("По фильтрам ничего не найдено"));
+    noMatch->setObjectName(QStringLiteral("rentals_no_match"));
+    noMatch->setAlignment(Qt::AlignCenter);
+    noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    body_->addWidget(noMatch);
+    auto* board = new QWidget;
+    board->setObjectName(QStringLiteral("rental_board_host"));
+    body_->addWidget(board);
+    layout->addWidget(body_, 1);
+
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+
+    // The stored values come in after the first view has been built.
+    restore_ = ScheduledCall(clock_, Duration::zero(), [this] {
+        if (!shown_on_screen_) return;
+        applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
+        refresh();
+    });
+    ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
+    refresh();
+}
+
+void RentalsListView::buildToolbars(QVBoxLayout* layout) {
+    const AppColors& colors = currentAppColors();
+    auto* add = new ToolbarActionItem({QStringLiteral("Новый прокат"),
+                                       [this] {
+                                           if (config_.newRental) config_.newRental(std::nullopt);
+                                       },
+                                       rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
+    add->setObjectName(QStringLiteral("rentals_new_rental"));
+    viewPicker_ = new ListFilterDropdown(
+        toQString(state_.viewMode), viewOptions(),
+        [this](const QString& value) {
+            change([&](RentalsScreenState& s) {
+                s.viewMode = toStdString(value);
+                if (s.viewMode == "board") {
+                    s.now = clock_.now().toLocal();
+                    s.boardDay = openingRentalsScreenState(clock_, {}, store_).boardDay;
+                }
+            });
+        },
+        true, 168);
+    viewPicker_->setObjectName(QStringLiteral("rentals_view_picker"));
+    occupancy_ = new ToolbarActionItem({QStringLiteral("Занятость"),
+                                        [this] {
+                                            if (!config_.selectedRental || !config_.rentals) return;
+                                            const int count =
+                                                countSelectedBikeOverlaps(*config_.selectedRental, *config_.rentals);
+                                            if (config_.showNotice)
+                                                config_.showNotice(selectedBikeOverlapNotice(count), 4);
+                                        },
+                                        rentalGlyphIcon(RentalGlyph::busyCalendar, colors.primary)});
+    occupancy_->setObjectName(QStringLiteral("rentals_occupancy"));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("rentals_search"));
+    auto* searchField = new ToolbarSearchField({search_, QStringLiteral("Клиент или велосипед"), true, 260,
+                                                [this](const QString& text) {
+                                                    change([&](RentalsScreenState& s) {
+                                                        s.searchText = toStdString(text);
+                                                        s.appliedSearch = s.searchText;
+                                                    });
+                                                }},
+                                               clock_);
+    auto* first = new SectionToolbar({add, new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_), occupancy_,
+                                      new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField)},
+                                     QStringLiteral("active_rentals_actions_toolbar"));
+    first->setObjectName(QStringLiteral("active_rentals_actions_toolbar"));
+
+    statusPicker_ = new ListFilterDropdown(
+        toQString(state_.statusFilter), statusOptions(),
+        [this](const QString& value) { change([&](RentalsScreenState& s) { s.statusFilter = toStdString(value); }); },
+        true, 170);
+    statusPicker_->setObjectName(QStringLiteral("rental-board-status-filter"));
+    dateFrom_ = new QLineEdit(this);
+    dateFrom_->setObjectName(QStringLiteral("rentals_date_from"));
+    dateTo_ = new QLineEdit(this);
+    dateTo_->setObjectName(QStringLiteral("rentals_date_to"));
+    const auto onDates = [this] {
+        change([&](RentalsScreenState& s) {
+            s.dateFrom = toStdString(dateFrom_->text());
+            s.dateTo = toStdString(dateTo_->text());
+        });
+    };
+    auto* from = new ToolbarDateField(dateFrom_, true, onDates, clock_);
+    auto* to = new ToolbarDateField(dateTo_, true, onDates, clock_);
+    std::vector<QWidget*> second = {new ToolbarLabeledItem(QStringLiteral("Статус"), statusPicker_),
+                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
+                                    new ToolbarLabeledItem(QStringLiteral("до"), to), new ToolbarDivider};
+    struct Quick {
+        const char* name;
+        const char* label;
+        RentalQuickFilter button;
+        std::optional<RentalGlyph> glyph;
+    };
+    const Quick quick[] = {{"all", "Все", RentalQuickFilter::all, std::nullopt},
+                           {"today", "Сегодня", RentalQuickFilter::today, std::nullopt},
+                           {"active", "Активные", RentalQuickFilter::active, std::nullopt},
+                           {"late", "Просрочены", RentalQuickFilter::late, std::nullopt},
+                           {"unpaid", "Не оплачены", RentalQuickFilter::unpaid, std::nullopt},
+                           {"closed", "Закрытые", RentalQuickFilter::closed, std::nullopt},
+                           {"reset", "Сброс фильтров", RentalQuickFilter::reset, RentalGlyph::filterOff},
+                           {"history", "История", RentalQuickFilter::history, RentalGlyph::history}};
+    std::vector<QWidget*> quickButtons;
+    for (const Quick& q : quick) {
+        auto* button = new ToolbarActionItem(
+            {QString::fromUtf8(q.label),
+             [this, b = q.button] {
+                 change([&](RentalsScreenState& s) { applyRentalQuickFilter(s, b, clock_.now()); });
+             },
+             q.glyph ? rentalGlyphIcon(*q.glyph, colors.primary) : QIcon()});
+        button->setObjectName(QStringLiteral("rentals_quick_") + QLatin1String(q.name));
+        second.push_back(button);
+        quickButtons.push_back(button);
+    }
+    auto* secondBar = new SectionToolbar(second, QStringLiteral("active_rentals_filters_toolbar"));
+    secondBar->setObjectName(QStringLiteral("active_rentals_filters_toolbar"));
+
+    toolbars_ = new QWidget;
+    auto* bars = new QVBoxLayout(toolbars_);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(6);
+    bars->addWidget(first);
+    bars->addWidget(secondBar);
+    layout->addWidget(toolbars_);
+    controls_ = {add, viewPicker_, searchField, statusPicker_, from, to};
+    controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
+}
+
+void RentalsListView::setConfig(RentalsScreenConfig config) {
+    config_ = std::move(config);
+    refresh();
+}
+
+void RentalsListView::applyShellRequests(const RentalListRequests& before, const RentalListRequests& after) {
+    RentalListFilters filters = rentalListFiltersOf(state_);
+    const bool save = applyRentalListRequests(filters, before, after);
+    takeRentalListFilters(state_, filters);
+    if (save) storeRentalListState(state_, store_);
+    refresh();
+}
+
+void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edit) {
+    edit(state_);
+    storeRentalListState(state_, store_);
+    refresh();
+}
+
+void RentalsListView::refresh() {
+    static const std::vector<RentalRecord> noRecords;
+    const std::vector<RentalRecord>& rentals = config_.rentals ? *config_.rentals : noRecords;
+    const std::vector<RentalGroup>& groups = grouping_.groupsOf(config_.rentals);
+    static const std::vector<CashOperationRecord> noCash;
+    cash_.update(config_.cashEntries ? *config_.cashEntries : noCash);
+    shown_ = filterRentalGroups(groups, state_.filter(), cash_, clock_);
+    const Instant now = clock_.now();
+    sortRentalGroups(shown_, state_.sortKey, state_.ascending, cash_, now);
+
+    summary_->setText(toQString(rentalListSummary(rentals.size(), config_.busyBikes.size(), groups, shown_.size())));
+    contracts_->setVisible(static_cast<bool>(config_.openUnfinishedContracts));
+    contracts_->setEnabled(!config_.busy);
+
+    // The controls follow the state (a restore or a quick button changed it).
+    if (search_->text() != toQString(state_.searchText)) search_->setText(toQString(state_.searchText));
+    if (dateFrom_->text() != toQString(state_.dateFrom)) dateFrom_->setText(toQString(state_.dateFrom));
+    if (dateTo_->text() != toQString(state_.dateTo)) dateTo_->setText(toQString(state_.dateTo));
+    statusPicker_->setValue(QVariant(toQString(state_.statusFilter)));
+    viewPicker_->setValue(QVariant(toQString(state_.viewMode)));
+    const bool listMode = state_.viewMode != "board";
+    for (QWidget* control : controls_) control->setEnabled(!config_.busy);
+    bool selectedShown = false;
+    if (config_.selectedRental) {
+        for (const RentalGroup& g : shown_)
+            selectedShown = selectedShown || isRentalGroupSelected(&*config_.selectedRental, g);
+    }
+    occupancy_->setEnabled(!config_.busy && selectedShown);
+    // Only the view picker stays in the toolbars' place on the board.
+    toolbars_->setVisible(listMode);
+
+    const std::pair<std::string, bool> sort(state_.sortKey, state_.ascending);
+    if (header_ == nullptr || sort != headerSort_) {
+        // The header shows the sort; it is built again only when that changes.
+        if (header_ != nullptr) {
+            headerSlot_->removeWidget(header_);
+            header_->deleteLater();
+        }
+        headerSort_ = sort;
+        WindowsTableHeaderOptions header;
+        header.columns = rentalTableColumns();
+        header.tableKey = kRentalTableId;
+        header.sortKey = toQString(state_.sortKey);
+        header.ascending = state_.ascending;
+        header.onSort = [this](const QString& key) {
+            change([&](RentalsScreenState& s) { applyRentalSortClick(s, toStdString(key)); });
+        };
+        header_ = new WindowsTableHeader(header);
+        header_->setObjectName(QStringLiteral("rentals_table_header"));
+        headerSlot_->addWidget(header_);
+    }
+
+    std::vector<DataListRow> rows;
+    boardHandOver_.reset();
+    if (!listMode) {
+        body_->setCurrentIndex(boardPage);
+        static const std::vector<BookingRecord> noBookings;
+        boardHandOver_ = openRentalBoardView(shown_, config_.bikes, config_.bookings ? *config_.bookings : noBookings);
+    } else if (rentals.empty() && config_.busyBikes.empty()) {
+        body_->setCurrentIndex(emptyPage);
+    } else if (!rentals.empty() && shown_.empty()) {
+        body_->setCurrentIndex(noMatchPage);
+    } else {
+        body_->setCurrentIndex(listPage);
+        if (!rentals.empty()) {
+            rows.reserve(shown_.size());
+            const auto shared = std::make_shared<const RentalsScreenConfig>(config_);
+            for (const RentalGroup& g : shown_) rows.push_back(buildRentalListRow(shared, g, cash_, now));
+        } else {
+            for (const InventoryItemRecord& bike : config_.busyBikes) rows.push_back(buildBusyBikeRow(bike));
+        }
+    }
+    list_->listModel()->setRows(std::move(rows));
+
+    pageLoading_->setVisible(config_.hasMoreClosedRentals && config_.loadingClosedRentals);
+    const RentalListFilter f = state_.filter();
+    paging_.update(
+        config_.hasMoreClosedRentals && !config_.busy, config_.loadingClosedRentals,
+        rentalPagingResetKey(f.appliedSearch, f.status, f.dateFrom, f.dateTo, state_.sortKey, state_.ascending),
+        config_.loadMoreClosedRentals);
+    checkPaging();
+}
+
+void RentalsListView::checkPaging() {
+    if (body_->currentIndex() != listPage || !isVisible()) return;
+    const QScrollBar* bar = list_->verticalScrollBar();
+    paging_.onScrolled(bar->maximum() - bar->value());
+}
+
+void RentalsListView::tick() {
+    ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
+    if (!shown_on_screen_ || state_.viewMode != "board" || !boardDayIsCurrent(state_)) return;
+    state_.now = clock_.now().toLocal();
+    update();
+}
+
+void RentalsListView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shown_on_screen_ = true;
+    checkPaging();
+}
+
+void RentalsListView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shown_on_screen_ = false;
+}
+
+}  // namespace nurv

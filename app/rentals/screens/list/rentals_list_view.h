@@ -1,0 +1,95 @@
+#pragma once
+// The rentals section in list mode: title and summary, the two toolbars, the
+// sortable table of rentals with its empty states, the rows of occupied
+// bikes and the paging of closed rentals. It owns only its view state; the
+// shell hands it everything else as a `RentalsScreenConfig`.
+
+#include "core/base/clock.h"
+#include "core/database/ui_preference_store.h"
+#include "rentals/operations/rules/rental_cash_index.h"
+#include "rentals/screens/list/rental_board_hand_over.h"
+#include "rentals/screens/list/rental_list_paging.h"
+#include "rentals/screens/list/rental_list_rules.h"
+#include "rentals/screens/list/rentals_screen_config.h"
+#include "rentals/screens/list/rentals_screen_state.h"
+
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace nurv {
+
+class DataListView;
+class ListFilterDropdown;
+class ToolbarActionItem;
+
+inline constexpr Duration kRentalBoardTick = std::chrono::seconds(15);
+
+class RentalsListView : public QWidget {
+    Q_OBJECT
+public:
+    RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
+                    QWidget* parent = nullptr);
+
+    // A new config from the shell's rebuild.
+    void setConfig(RentalsScreenConfig config);
+    const RentalsScreenState& state() const { return state_; }
+    const std::vector<RentalGroup>& shownGroups() const { return shown_; }
+    int groupingRuns() const { return grouping_.groupingRuns(); }
+    DataListView* list() const { return list_; }
+    // In board mode: what the schedule board shows (its host is
+    // "rental_board_host").
+    const std::optional<RentalBoardHandOver>& boardHandOver() const { return boardHandOver_; }
+    // The shell's requests to show the overdue or the active rentals.
+    void applyShellRequests(const RentalListRequests& before, const RentalListRequests& after);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolbars(QVBoxLayout* layout);
+    void change(const std::function<void(RentalsScreenState&)>& edit);
+    void refresh();
+    void tick();
+    void checkPaging();
+
+    UiPreferenceStore& store_;
+    Clock& clock_;
+    RentalsScreenState state_;
+    RentalsScreenConfig config_;
+    RentalGroupingCache grouping_;
+    RentalCashIndex cash_;
+    std::vector<RentalGroup> shown_;
+    std::optional<RentalBoardHandOver> boardHandOver_;
+    RentalListPaging paging_;
+    ScheduledCall restore_;
+    ScheduledCall ticker_;
+    bool shown_on_screen_ = false;
+
+    QLabel* summary_ = nullptr;
+    QPushButton* contracts_ = nullptr;
+    std::vector<QWidget*> controls_;
+    ToolbarActionItem* occupancy_ = nullptr;
+    ListFilterDropdown* viewPicker_ = nullptr;
+    ListFilterDropdown* statusPicker_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLineEdit* dateFrom_ = nullptr;
+    QLineEdit* dateTo_ = nullptr;
+    QWidget* toolbars_ = nullptr;
+    QWidget* header_ = nullptr;
+    std::pair<std::string, bool> headerSort_;
+    QVBoxLayout* headerSlot_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    DataListView* list_ = nullptr;
+    QWidget* pageLoading_ = nullptr;
+};
+
+}  // namespace nurv

@@ -1,0 +1,53 @@
+#pragma once
+// The index the schedule board looks a bike's rentals and bookings up in:
+// each entry with its position in the input, filed by bike id (entries that
+// have one), by name key (every entry) and, for entries without a bike id,
+// by name key again among the unmatched entries.
+
+#include "core/base/text.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+template <typename Entry>
+struct ScheduleEntryIndex {
+    using Filed = std::vector<std::pair<Entry, std::size_t>>;
+    std::map<std::int64_t, Filed> byBikeId;
+    std::map<std::string, Filed> byName;
+    std::map<std::string, Filed> unmatchedByName;
+
+    // By id first; by name only the entries that carry no id.
+    Filed entriesOf(std::int64_t bikeId, const std::string& bikeName) const {
+        Filed found;
+        if (const auto it = byBikeId.find(bikeId); it != byBikeId.end()) found = it->second;
+        if (const auto it = unmatchedByName.find(normalizedKey(bikeName)); it != unmatchedByName.end()) {
+            found.insert(found.end(), it->second.begin(), it->second.end());
+        }
+        return found;
+    }
+};
+
+template <typename Entry>
+ScheduleEntryIndex<Entry> indexScheduleEntriesByBike(
+    const std::vector<Entry>& entries, const std::function<std::optional<std::int64_t>(const Entry&)>& idOf,
+    const std::function<std::string(const Entry&)>& nameOf) {
+    ScheduleEntryIndex<Entry> index;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const std::optional<std::int64_t> id = idOf(entry);
+        const std::string name = normalizedKey(nameOf(entry));
+        if (id) index.byBikeId[*id].emplace_back(entry, i);
+        index.byName[name].emplace_back(entry, i);
+        if (!id) index.unmatchedByName[name].emplace_back(entry, i);
+    }
+    return index;
+}
+
+}  // namespace nurv

@@ -1,0 +1,274 @@
+#include "shell/home/work_desk_panel.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "shell/home/content_swap.h"
+#include "shell/search/local_search_queries.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nurv {
+namespace {
+
+constexpr int kGap = 14;
+
+QLabel* label(const std::string& text, const QString& style) {
+    auto* l = new QLabel(toQString(text));
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QPushButton* deskButton(const QString& text) {
+    const AppColors& c = currentAppColors();
+    auto* b = new QPushButton(text);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                    " padding: 5px 12px; } QPushButton:hover { border-color: %4; }")
+                         .arg(c.surfaceMuted.name(), c.text.name(), c.borderStrong.name(), c.primary.name()));
+    return b;
+}
+
+class DeskCard {
+public:
+    DeskCard(const char* key, const std::string& title) {
+        const AppColors& c = currentAppColors();
+        frame = new QFrame;
+        frame->setObjectName(QStringLiteral("work_desk_card_") + QLatin1String(key));
+        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                                 .arg(frame->objectName(), c.surface.name(), c.border.name()));
+        rows = new QVBoxLayout(frame);
+        rows->setContentsMargins(14, 12, 14, 12);
+        rows->setSpacing(8);
+        rows->addWidget(
+            label(title, QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(c.text.name())));
+    }
+    void row(const std::string& title, const std::string& subtitle, const QString& button,
+             std::function<void()> onPress, const QString& name = {}) {
+        const AppColors& c = currentAppColors();
+        auto* line = new QWidget;
+        line->setObjectName(name);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label(title, QStringLiteral("font-weight: 600; color: %1;").arg(c.text.name())));
+        texts->addWidget(label(subtitle, QStringLiteral("color: %1; font-size: 12px;").arg(c.textMuted.name())));
+        h->addLayout(texts, 1);
+        if (onPress) {
+            auto* b = deskButton(button);
+            QObject::connect(b, &QPushButton::clicked, b, [onPress] { onPress(); });
+            h->addWidget(b, 0, Qt::AlignVCenter);
+        }
+        rows->addWidget(line);
+        ++count;
+    }
+    void widget(QWidget* w) {
+        rows->addWidget(w);
+        ++count;
+    }
+    void finish(const std::string& emptyText) {
+        if (count == 0) {
+            rows->addWidget(label(emptyText, QStringLiteral("color: %1;").arg(currentAppColors().textMuted.name())));
+        }
+        rows->addStretch();
+    }
+    QFrame* frame;
+    QVBoxLayout* rows;
+    int count = 0;
+};
+
+std::string joinNames(const std::vector<std::string>& names) { return joinTexts(names, ", "); }
+
+}  // namespace
+
+int workDeskColumns(int width) { return width >= 1050 ? 3 : (width >= 700 ? 2 : 1); }
+
+WorkDeskPanel::WorkDeskPanel(const Clock& clock, QWidget* parent) : QWidget(parent), clock_(clock) {
+    setObjectName(QStringLiteral("work_desk_panel"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(16, 16, 16, 16);
+}
+
+void WorkDeskPanel::setInputs(WorkDeskInputs inputs, WorkDeskHandlers handlers, const std::string& identityKey) {
+    if (identityKey != identity_) {
+        identity_ = identityKey;
+        inProgress_.clear();
+        taskError_.clear();
+    }
+    inputs_ = std::move(inputs);
+    handlers_ = std::move(handlers);
+    rebuild();
+}
+
+void WorkDeskPanel::completeTaskFromDesk(const DashboardTask& task) {
+    if (inProgress_.count(task.id) > 0 || !handlers_.completeTask) return;
+    inProgress_.insert(task.id);
+    taskError_.clear();
+    rebuild();
+    const std::string identity = identity_;
+    try {
+        handlers_.completeTask(task);
+    } catch (const std::exception&) {
+        if (identity == identity_) taskError_ = "Задача не сохранена. Повтори попытку.";
+    }
+    if (identity == identity_) inProgress_.erase(task.id);
+    rebuild();
+}
+
+void WorkDeskPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (workDeskColumns(width()) != columns_) rebuild();
+}
+
+void WorkDeskPanel::rebuild() {
+    const Instant now = clock_.now().toLocal();
+    model_ = buildWorkDeskModel(inputs_, now);
+    columns_ = workDeskColumns(width());
+    content_ = replaceHomeContent(layout_, content_);
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(kGap);
+    const AppColors& c = currentAppColors();
+    const bool admin = model_.administrator;
+
+    // Header.
+    v->addWidget(label(admin ? "Точки сегодня" : "Моя смена",
+                       QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(c.text.name())));
+    const std::string place = inputs_.point ? inputs_.point->name : "Доступные точки";
+    v->addWidget(label(place + " · " + (inputs_.online ? "API доступен" : "Офлайн / связь не подтверждена"),
+                       QStringLiteral("color: %1;").arg(c.textSecondary.name())));
+    v->addWidget(label(workDeskSyncLine(inputs_.lastSync), QStringLiteral("color: %1;").arg(c.textMuted.name())));
+    if (!admin) {
+        std::string shift = "Открытая смена не найдена в загруженных данных.";
+        if (!model_.openShifts.empty()) {
+            const EmployeeShiftRecord& s = model_.openShifts.front();
+            shift = "Смена: " + (s.started_at && !trimText(*s.started_at).empty() ? *s.started_at : s.date);
+        }
+        v->addWidget(label(shift, QStringLiteral("color: %1;").arg(c.textMuted.name())));
+    }
+    auto* buttons = new QHBoxLayout;
+    const std::pair<const char*, std::function<void()>*> actions[] = {
+        {"Новый прокат", &handlers_.newRental}, {"Новый ремонт", &handlers_.newRepair}, {"Продажа", &handlers_.sale}};
+    for (const auto& [text, handler] : actions) {
+        if (!*handler) continue;
+        auto* b = deskButton(QString::fromUtf8(text));
+        connect(b, &QPushButton::clicked, this, [h = *handler] { h(); });
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    v->addLayout(buttons);
+
+    std::vector<DeskCard> cards;
+    const auto openGroup = [this](const RentalReturnGroup& g) -> std::function<void()> {
+        if (!handlers_.openRentalGroup) return {};
+        return [h = handlers_.openRentalGroup, items = g.items] { h(items); };
+    };
+    const auto openRepair = [this](const RepairRecord& r) -> std::function<void()> {
+        if (!handlers_.openRepair) return {};
+        return [h = handlers_.openRepair, r] { h(r); };
+    };
+
+    DeskCard attention("attention", "Требует внимания");
+    if (inputs_.pending > 0) {
+        attention.row("Ожидают отправки: " + std::to_string(inputs_.pending),
+                      inputs_.online ? "Сохранены на этом компьютере, сервер ещё не подтвердил."
+                                     : "Нет связи. Сохранены на этом компьютере.",
+                      QStringLiteral("Проверить"), handlers_.checkPending);
+    }
+    for (std::size_t i = 0; i < model_.overdueGroups.size() && i < 5; ++i) {
+        const RentalReturnGroup& g = model_.overdueGroups[i];
+        attention.row(overdueGroupTitle(g, now), rentalGroupDeskSubtitle(g), QStringLiteral("Прокат"), openGroup(g));
+    }
+    for (std::size_t i = 0; i < model_.awaitingPayment.size() && i < 5; ++i) {
+        const RepairRecord& r = model_.awaitingPayment[i];
+        attention.row("Не принята оплата · " + r.client_name,
+                      r.bike_name + " · остаток " + formatRublesWhole(r.price - r.paid_amount),
+                      QStringLiteral("Открыть"), openRepair(r));
+    }
+    attention.finish("По загруженным данным срочных проблем нет.");
+    cards.push_back(attention);
+
+    if (inputs_.showRentals) {
+        DeskCard soon("returns", "Ближайшие возвраты · в течение часа");
+        for (const RentalReturnGroup& g : model_.dueWithinHour) {
+            soon.row(dueSoonGroupTitle(g), rentalGroupDeskSubtitle(g), QStringLiteral("Прокат"), openGroup(g));
+        }
+        soon.finish("В ближайший час возвратов нет.");
+        cards.push_back(soon);
+    }
+    if (inputs_.showRepairs) {
+        DeskCard repairs("repairs", admin ? "Ремонты в работе" : "Мои ремонты");
+        for (std::size_t i = 0; i < model_.openRepairs.size() && i < 8; ++i) {
+            const RepairRecord& r = model_.openRepairs[i];
+            repairs.row(r.client_name, r.bike_name + " · " + r.service_names + " · " + repairStatusLabel(r.status),
+                        QStringLiteral("Открыть"), openRepair(r));
+        }
+        repairs.finish(!admin && !inputs_.employee ? "Не удалось определить привязанного сотрудника."
+                                                   : "Нет открытых ремонтов.");
+        cards.push_back(repairs);
+    }
+    DeskCard tasks("tasks", "Задачи смены");
+    if (!taskError_.empty()) {
+        tasks.widget(label(taskError_, QStringLiteral("color: %1;").arg(c.danger.name())));
+    }
+    for (const DashboardTask& t : model_.shiftTasks) {
+        auto* box = new QCheckBox(toQString(t.title + "\n" + shiftTaskSubtitle(t)));
+        box->setObjectName(QStringLiteral("work_desk_task_") + toQString(t.id));
+        box->setEnabled(inputs_.mayManageTasks && inProgress_.count(t.id) == 0);
+        box->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+        connect(box, &QCheckBox::toggled, this, [this, t](bool on) {
+            if (on)
+                QMetaObject::invokeMethod(
+                    this, [this, t] { completeTaskFromDesk(t); }, Qt::QueuedConnection);
+        });
+        tasks.widget(box);
+    }
+    tasks.finish("Нет невыполненных задач на сегодня.");
+    cards.push_back(tasks);
+    if (admin) {
+        DeskCard points("points", "Доступные точки");
+        for (const RentalPoint& p : model_.visiblePoints) {
+            std::vector<std::string> names;
+            for (const EmployeeShiftRecord& s : model_.openShifts) {
+                if (normalizedKey(s.point_name) == normalizedKey(p.name)) names.push_back(s.employee_name);
+            }
+            points.row(p.name,
+                       names.empty() ? "В локальных данных нет открытой смены. Требуется проверка."
+                                     : "Открытых смен: " + std::to_string(names.size()) + " · " + joinNames(names),
+                       QStringLiteral("График"), handlers_.openSchedule);
+        }
+        points.finish("Нет доступных точек.");
+        cards.push_back(points);
+        if (handlers_.openParts) {
+            DeskCard stock("low_stock", "Низкие остатки");
+            for (const PartStockRecord& part : model_.lowStock) {
+                stock.row(part.name,
+                          part.point_name + " · остаток " + std::to_string(part.quantity) + " шт. (порог обзора: 2)",
+                          QStringLiteral("Склад"), handlers_.openParts);
+            }
+            stock.finish("В загруженном списке нет остатков до 2 шт.");
+            cards.push_back(stock);
+        }
+    }
+    auto* grid = new QGridLayout;
+    grid->setSpacing(kGap);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        grid->addWidget(cards[i].frame, static_cast<int>(i) / columns_, static_cast<int>(i) % columns_);
+    }
+    for (int col = 0; col < columns_; ++col) grid->setColumnStretch(col, 1);
+    v->addLayout(grid);
+    v->addStretch();
+    layout_->addWidget(content_);
+}
+
+}  // namespace nurv

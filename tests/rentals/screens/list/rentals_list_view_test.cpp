@@ -1,0 +1,300 @@
+#include "rentals/screens/list/rentals_list_view.h"
+
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "local_time.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
+#include "ui/fields/list_search_field.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/theme/app_colors.h"
+#include "ui_screenshots.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+using testing::localAt;
+
+// A rentals section over a real main database: the cache is seeded with a
+// point's rentals and read back as the workspace reads it.
+class RentalsListViewTest : public testing::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        AppDataLocation location;
+        location.appDataEnv = tempDir().string();
+        location.platformSupportDir = tempDir() / "platform";
+        database = std::make_unique<MainDatabase>(location);
+        cache = std::make_unique<EntityCacheStore>(*database, clock);
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        preferences->bindPreferenceUser(std::string("7"));
+    }
+    void TearDown() override {
+        view.reset();
+        setAppDarkMode(false);
+        cache.reset();
+        preferences.reset();
+        database.reset();
+        TempDirTest::TearDown();
+    }
+
+    void seedRentals() {
+        cache->runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](std::string_view type, const std::string& id, const Json& payload) {
+                cache->upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1);
+            };
+            put("rental_points", "pt-center", {{"name", "Центр"}});
+            put("clients", "cl-1", {{"full_name", "Иванов Пётр"}, {"phone", "+79161234567"}});
+            put("clients", "cl-2", {{"full_name", "Петрова Анна"}, {"phone", "+79165550011"}});
+            put("clients", "cl-3", {{"full_name", "Сидоров Олег"}, {"phone", "+79037778899"}});
+            put("bikes", "bike-1", {{"name", "Stels Navigator 500"}, {"category", "adult"}, {"point_id", "pt-center"}});
+            put("bikes", "bike-2", {{"name", "Forward Sporting"}, {"category", "adult"}, {"point_id", "pt-center"}});
+            put("bikes", "bike-3", {{"name", "Stels Pilot"}, {"category", "kids"}, {"point_id", "pt-center"}});
+            const auto rental = [&](const std::string& id, const char* client, const char* start, const char* end,
+                                    const char* status, Json extra) {
+                Json payload = {{"client_id", client},     {"point_id", "pt-center"}, {"tariff_type", "hourly"},
+                                {"start_time", start},     {"planned_end_time", end}, {"status", status},
+                                {"payment_method", "cash"}};
+                for (auto it = extra.begin(); it != extra.end(); ++it) payload[it.key()] = it.value();
+                put("rentals", id, payload);
+            };
+            // Running, overdue, finished and running with a held deposit.
+            rental("rent-run", "cl-1", "2026-05-10T10:00:00", "2026-05-10T15:00:00", "active", Json::object());
+            rental("rent-late", "cl-2", "2026-05-10T08:00:00", "2026-05-10T10:00:00", "active", Json::object());
+            rental("rent-done", "cl-3", "2026-05-09T10:00:00", "2026-05-09T12:00:00", "closed",
+                   {{"closed_at", "2026-05-09T12:05:00"}});
+            rental("rent-deposit", "cl-3", "2026-05-10T11:00:00", "2026-05-10T19:00:00", "active",
+                   {{"deposit_status", "held"}, {"deposit_amount", 3000}});
+            const auto itemRow = [&](const std::string& id, const char* rentalId, const char* bike, int price,
+                                     const char* payment) {
+                put("rental_items", id,
+                    {{"rental_id", rentalId}, {"bike_id", bike}, {"price", price}, {"payment_status", payment}});
+            };
+            itemRow("ri-run-1", "rent-run", "bike-1", 600, "paid");
+            itemRow("ri-run-2", "rent-run", "bike-3", 300, "paid");
+            itemRow("ri-late", "rent-late", "bike-2", 400, "paid");
+            itemRow("ri-done", "rent-done", "bike-1", 500, "paid");
+            itemRow("ri-deposit", "rent-deposit", "bike-2", 900, "unpaid");
+        });
+    }
+
+    std::shared_ptr<const std::vector<RentalRecord>> cachedRentals() {
+        EntityCacheListReader reader(*cache);
+        return std::make_shared<const std::vector<RentalRecord>>(listCachedRentalsWithItems(reader));
+    }
+
+    RentalsScreenConfig config() {
+        RentalsScreenConfig c;
+        c.rentals = std::make_shared<const std::vector<RentalRecord>>();
+        c.selectRental = [this](const RentalRecord& r) { selected.push_back(r.id); };
+        c.openRental = [this](const std::vector<RentalRecord>& records) { opened.push_back(records.size()); };
+        c.showNotice = [this](const std::string& text, int) { notices.push_back(text); };
+        c.deletionAccess = [](const std::vector<RentalRecord>&) { return AccessDecision::allow(); };
+        return c;
+    }
+
+    void open(RentalsScreenConfig c, const std::string& initialStatus = {}) {
+        view = std::make_unique<RentalsListView>(*preferences, clock, initialStatus);
+        view->resize(1280, 640);
+        view->setConfig(std::move(c));
+        view->show();
+        clock.runDue();  // the stored values come in after the first view
+    }
+
+    QString summary() const { return view->findChild<QLabel*>(QStringLiteral("rentals_summary"))->text(); }
+    QString bodyPage() const {
+        return view->findChild<QStackedWidget*>(QStringLiteral("rentals_body"))->currentWidget()->objectName();
+    }
+    QStringList cellTexts(int row) const {
+        const DataListModel* model = view->list()->listModel();
+        return model->data(model->index(row), DataListModel::CellTextsRole).toStringList();
+    }
+    QPoint rowCentre(int row) const { return view->list()->visualRect(view->list()->listModel()->index(row)).center(); }
+
+    testing::FakeClock clock{localAt(2026, 5, 10, 12, 0)};
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<EntityCacheStore> cache;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    std::unique_ptr<RentalsListView> view;
+    std::vector<std::int64_t> selected;
+    std::vector<std::size_t> opened;
+    std::vector<std::string> notices;
+};
+
+TEST_F(RentalsListViewTest, OccupiedBikesWithoutRentals) {
+    RentalsScreenConfig c = config();
+    open(c);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_empty"));  // "Прокатов пока нет"
+    for (int i = 1; i <= 3; ++i) {
+        InventoryItemRecord bike;
+        bike.id = i;
+        bike.name = i == 3 ? "" : "Велосипед " + std::to_string(i);
+        bike.status = "rented";
+        c.busyBikes.push_back(bike);
+    }
+    view->setConfig(c);
+    EXPECT_EQ(summary(), QStringLiteral("активно 0 · занято 3"));
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(cellTexts(row).last(), QStringLiteral("нет проката"));
+    EXPECT_EQ(cellTexts(2)[2], QStringLiteral("Велосипед #3"));
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(0));
+    EXPECT_TRUE(selected.empty());  // a bike row takes no click
+}
+
+TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    open(c);
+    auto* quickAll = view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all"));
+    QTest::mouseClick(quickAll, Qt::LeftButton);
+    EXPECT_EQ(summary(), QStringLiteral("всего 4 · активно 3"));
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("rentals_search"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzqqxx"));
+    clock.advance(kListSearchDebounce);
+    EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("0 из 4")));
+    EXPECT_EQ(preferences->readUserViewPreference("rental.search"), "zzqqxx");
+    // "Просрочены" clears the search and shows the overdue rental only.
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_late")), Qt::LeftButton);
+    EXPECT_EQ(search->text(), QString());
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
+    EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Петрова Анна"));
+    EXPECT_EQ(preferences->readUserViewPreference("rental.status"), "rental_late");
+}
+
+TEST_F(RentalsListViewTest, RowsClicksAndTheOccupancyButton) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 4);
+    // Descending by start: the deposit rental first; it is taller for its badge.
+    EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Сидоров Олег"));
+    EXPECT_EQ(view->list()->listModel()->rows()[0].height, std::optional<double>(64));
+    EXPECT_TRUE(cellTexts(1)[2].contains(QStringLiteral("Stels Navigator 500")));
+    EXPECT_TRUE(cellTexts(1)[2].contains(QStringLiteral("; Stels Pilot")) ||
+                cellTexts(1)[2].startsWith(QStringLiteral("Stels Pilot; ")));
+    auto* occupancy = view->findChild<QPushButton*>(QStringLiteral("rentals_occupancy"));
+    EXPECT_FALSE(occupancy->isEnabled());
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(selected.size(), 1u);
+    c.selectedRental = c.rentals->front();
+    for (const RentalRecord& r : *c.rentals) {
+        if (r.id == selected[0]) c.selectedRental = r;
+    }
+    view->setConfig(c);
+    EXPECT_TRUE(occupancy->isEnabled());
+    QTest::mouseClick(occupancy, Qt::LeftButton);
+    ASSERT_EQ(notices.size(), 1u);
+    // The finished rental of the same bike was on another day: no overlap.
+    EXPECT_EQ(notices[0], "Пересечений по выбранному велосипеду не найдено.");
+    // Hidden by the filters, the selected rental cannot be checked.
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_closed")), Qt::LeftButton);
+    EXPECT_FALSE(occupancy->isEnabled());
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(opened, std::vector<std::size_t>{2});
+    c.busy = true;
+    view->setConfig(c);
+    EXPECT_FALSE(occupancy->isEnabled());
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    EXPECT_EQ(opened.size(), 1u);  // no double click while busy
+    const std::size_t before = selected.size();
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    EXPECT_EQ(selected.size(), before + 1);  // a click still selects
+}
+
+TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    preferences->saveUserViewPreferences({{"rental.sort.key", "busy"}, {"rental.status", "rental_closed"}});
+    open(c, "rental_late");
+    EXPECT_EQ(view->state().sortKey, "status");
+    EXPECT_EQ(view->state().statusFilter, "rental_late");  // the given filter wins
+    const int runs = view->groupingRuns();
+    view->setConfig(c);
+    EXPECT_EQ(view->groupingRuns(), runs);  // the same list is not grouped again
+    c.rentals = std::make_shared<const std::vector<RentalRecord>>(*c.rentals);
+    view->setConfig(c);
+    EXPECT_EQ(view->groupingRuns(), runs + 1);
+    EXPECT_FALSE(view->boardHandOver());
+    preferences->saveUserViewPreferences({{"rental.view", "board"}});
+    open(c, "rental_late");
+    EXPECT_EQ(bodyPage(), QStringLiteral("rental_board_host"));
+    ASSERT_TRUE(view->boardHandOver());
+    EXPECT_EQ(view->boardHandOver()->records.size(), 1u);  // the overdue rental of the given filter
+}
+
+TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
+    seedRentals();
+    int loads = 0;
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    c.hasMoreClosedRentals = true;
+    c.loadMoreClosedRentals = [&loads] { ++loads; };
+    c.busy = true;
+    open(c);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(loads, 0);  // busy: nothing loads even at the end of the list
+    c.busy = false;
+    view->setConfig(c);
+    clock.advance(kRentalPagingPause - std::chrono::milliseconds(1));
+    EXPECT_EQ(loads, 0);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(loads, 1);
+    c.loadingClosedRentals = true;
+    view->setConfig(c);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("rentals_page_loading"))->isVisible());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(loads, 1);  // one load at a time
+    c.loadingClosedRentals = false;
+    view->setConfig(c);
+    // The filters change during the pause: the pending load is dropped and a
+    // new one waits for its own pause.
+    clock.advance(std::chrono::milliseconds(60));
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_active")), Qt::LeftButton);
+    clock.advance(std::chrono::milliseconds(60));
+    EXPECT_EQ(loads, 1);
+    clock.advance(std::chrono::milliseconds(60));
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
+    seedRentals();
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        RentalsScreenConfig c = config();
+        c.rentals = cachedRentals();
+        for (const RentalRecord& r : *c.rentals) {
+            if (r.client_name == "Иванов Пётр") c.selectedRental = r;
+        }
+        open(c);
+        QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+        testing::fillWithPageBackground(*view);
+        view->resize(1600, 560);
+        QCoreApplication::processEvents();  // the list lays out its rows, the header its cells
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testing::saveScreenshot(
+            *view, dark ? QStringLiteral("seeded_rentals_list_dark") : QStringLiteral("seeded_rentals_list_light")));
+    }
+}
+
+}  // namespace
+}  // namespace nurv
