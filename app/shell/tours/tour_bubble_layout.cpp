@@ -151,7 +151,10 @@ TourBubbleLayout::TourBubbleLayout(QWidget* parent) : QWidget(parent) {
 }
 
 void TourBubbleLayout::setCard(QWidget* card) {
-    if (card_ != nullptr && card_ != card) card_->deleteLater();
+    if (card_ != nullptr && card_ != card) {
+        card_->hide();
+        card_->deleteLater();
+    }
     card_ = card;
     if (card_ != nullptr) {
         card_->setParent(this);
