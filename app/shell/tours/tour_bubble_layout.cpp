@@ -182,6 +182,7 @@ void TourBubbleLayout::setDragOffset(QPointF offset) {
 }
 
 QSizeF TourBubbleLayout::cardSizeWithin(QWidget* card, double maxWidth, double maxHeight) {
+    if (auto* sizing = dynamic_cast<BubbleCardSizing*>(card)) return sizing->sizeWithin(maxWidth, maxHeight);
     const QSize hint = card->sizeHint().expandedTo(card->minimumSize());
     const int width = std::max(0, std::min({static_cast<int>(maxWidth), hint.width(), card->maximumWidth()}));
     const int natural = card->hasHeightForWidth() ? card->heightForWidth(width) : hint.height();

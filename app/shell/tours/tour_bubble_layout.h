@@ -43,6 +43,14 @@ QPointF bubbleOffset(BubblePlacement placement, const BubbleEdges& region, const
 BubblePosition placeTourBubble(QSizeF overlay, const std::optional<BubbleEdges>& anchor, bool sideFirst,
                                QPointF dragOffset, const BubbleCardLayout& layoutCard);
 
+// A card that answers its own size under limits (its content may depend on
+// the height offered).
+class BubbleCardSizing {
+public:
+    virtual ~BubbleCardSizing() = default;
+    virtual QSizeF sizeWithin(double maxWidth, double maxHeight) = 0;
+};
+
 // A full-overlay layer holding one card, placed by placeTourBubble; the
 // anchor is in the layer's own coordinates.
 class TourBubbleLayout : public QWidget {

@@ -1,6 +1,7 @@
 #include "shell/tours/tour_cards.h"
 
 #include "core/startup/guided_tour_controller.h"
+#include "shell/tours/tour_bubble_layout.h"
 #include "shell/tours/wrap_layout.h"
 #include "ui/kit/guide_step_card.h"
 #include "ui/theme/app_colors.h"
@@ -209,6 +210,26 @@ QWidget* buildFull(const TourStepCardData& data) {
     return root;
 }
 
+// The step card picks its content by the height the placing layout offers.
+class TourStepCardFrame : public GuideStepCard, public BubbleCardSizing {
+public:
+    TourStepCardFrame(GuideStepCardLayout* content, int width, int padding)
+        : GuideStepCard(content, width, padding), content_(content), padding_(padding) {}
+
+    QSizeF sizeWithin(double maxWidth, double maxHeight) override {
+        content_->setAvailableHeight(std::max(0, static_cast<int>(maxHeight) - 2 * padding_));
+        layout()->activate();
+        const QSize hint = sizeHint().expandedTo(minimumSize());
+        const int width = std::max(0, std::min({static_cast<int>(maxWidth), hint.width(), maximumWidth()}));
+        const int natural = hasHeightForWidth() ? heightForWidth(width) : hint.height();
+        return QSizeF(width, std::max(0, std::min(natural, static_cast<int>(maxHeight))));
+    }
+
+private:
+    GuideStepCardLayout* content_;
+    int padding_;
+};
+
 GuideStepCard* makeCardFrame(QWidget* content, int width, const QString& name, QWidget* parent) {
     auto* card = new GuideStepCard(content, width, kCardPadding, parent);
     card->setObjectName(name);
@@ -226,7 +247,10 @@ QWidget* makeTourStepCard(TourStepCardData data, QWidget* parent) {
         content->setObjectName(QStringLiteral("nurv-guide-step"));
         return content;
     });
-    return makeCardFrame(layout, kCardWidth, QStringLiteral("nurv-guide-step-card"), parent);
+    auto* card = new TourStepCardFrame(layout, kCardWidth, kCardPadding);
+    card->setParent(parent);
+    card->setObjectName(QStringLiteral("nurv-guide-step-card"));
+    return card;
 }
 
 QWidget* makeTourDoneCard(const GuidedTour& tour, const GuidedTour* nextTour,

@@ -89,6 +89,9 @@ TEST_F(GuidedTourOverlayTest, StepCardSitsBesideTheHighlightAndATapAdvances) {
     const QRect highlight =
         overlay_->ticker().highlight()->paddedRect().toAlignedRect().translated(-overlay_->mapToGlobal(QPoint(0, 0)));
     EXPECT_FALSE(card->geometry().intersects(highlight));
+    // The whole screen's height is on offer: the full card with its place line.
+    EXPECT_NE(find("nurv-guide-step-place"), nullptr);
+    EXPECT_NE(find("nurv-guide-off"), nullptr);
     EXPECT_TRUE(find("nurv-guide-light")->isVisible());
 
     // A press on the account button counts as the tap; the step passes 600 ms later.

@@ -95,6 +95,25 @@ TEST(TourBubbleLayoutTest, RegionsAndOffsetsFollowTheirTables) {
               QPointF(516, 12));
 }
 
+// A card whose height depends on the height offered to it.
+class OfferedHeightCard : public QWidget, public BubbleCardSizing {
+public:
+    QSizeF sizeWithin(double maxWidth, double maxHeight) override {
+        offered = maxHeight;
+        return {std::min(maxWidth, 200.0), maxHeight >= 250 ? 260.0 : 90.0};
+    }
+    double offered = 0;
+};
+
+TEST(TourBubbleLayoutTest, CardThatSizesItselfIsAskedWithTheOfferedHeight) {
+    TourBubbleLayout layer;
+    layer.resize(800, 600);
+    auto* card = new OfferedHeightCard;
+    layer.setCard(card);
+    EXPECT_EQ(card->offered, 576);
+    EXPECT_EQ(card->geometry(), QRect(576, 316, 200, 260));
+}
+
 TEST(TourBubbleLayoutTest, WidgetPlacesItsCardAndFollowsTheAnchor) {
     TourBubbleLayout layer;
     layer.resize(1000, 700);
