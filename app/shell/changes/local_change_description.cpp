@@ -13,19 +13,13 @@
 namespace nurv {
 namespace {
 
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool containsWord(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 // A value as text, trimmed; none gives empty.
 std::string textOf(const Json& map, const char* key) {
     const Json* value = findMember(map, key);
     if (value == nullptr || value->is_null()) return {};
-    if (value->is_string()) return trim(value->get<std::string>());
+    if (value->is_string()) return trimText(value->get<std::string>());
     if (value->is_number_integer()) return std::to_string(value->get<std::int64_t>());
     if (value->is_number() || value->is_boolean()) return value->dump();
     return {};
@@ -34,7 +28,7 @@ std::string textOf(const Json& map, const char* key) {
 std::string join(std::initializer_list<std::string> parts) {
     std::string out;
     for (const std::string& raw : parts) {
-        const std::string part = trim(raw);
+        const std::string part = trimText(raw);
         if (part.empty()) continue;
         if (!out.empty()) out += " · ";
         out += part;
@@ -55,7 +49,7 @@ std::string money(const Json& map, const char* key) {
     if (value->is_number()) {
         amount = value->get<double>();
     } else if (value->is_string()) {
-        std::string text = trim(value->get<std::string>());
+        std::string text = trimText(value->get<std::string>());
         std::replace(text.begin(), text.end(), ',', '.');
         char* end = nullptr;
         amount = std::strtod(text.c_str(), &end);
@@ -161,11 +155,11 @@ std::string describeBusinessOperation(const Json& p, const std::string& pointNam
 
 std::string describeBooking(const Json& p, const std::string& pointName, const std::string& clientName,
                             const std::vector<std::string>& bikeNames, std::string& title) {
-    std::string client = trim(clientName);
+    std::string client = trimText(clientName);
     if (client.empty()) client = firstText(p, {"client_name", "customer_name"});
     std::vector<std::string> bikes;
     for (const std::string& raw : bikeNames) {
-        const std::string name = trim(raw);
+        const std::string name = trimText(raw);
         if (!name.empty() && std::find(bikes.begin(), bikes.end(), name) == bikes.end()) bikes.push_back(name);
     }
     std::string bikeText;
@@ -285,7 +279,7 @@ std::string localChangeStatusText(const std::string& value, const std::optional<
 }
 
 std::string paymentMethodText(const std::string& value) {
-    const std::string word = trim(value);
+    const std::string word = trimText(value);
     const std::string key = normalizedKey(word);
     std::string text = word;
     if (key == "cash" || key == "наличные") text = "Наличные";
@@ -315,7 +309,7 @@ LocalChangeDescription describeLocalChange(const std::string& entityType, const 
                                            const std::string& recordId, const std::string& pointName,
                                            const std::string& clientName, const std::vector<std::string>& bikeNames) {
     LocalChangeDescription d;
-    d.recordId = trim(recordId);
+    d.recordId = trimText(recordId);
     const Json empty = Json::object();
     const Json* described = payload.is_object() ? &payload : &empty;
     std::string kind = normalizedKey(entityType);

@@ -1,5 +1,6 @@
 #include "shell/photos/bike_photo_entry.h"
 
+#include "core/base/text.h"
 #include "core/crypto/digests.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ std::string textField(const Json& map, const char* key) {
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 int parsedInt(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -41,19 +36,19 @@ int parsedInt(const std::string& text) {
 
 BikePhotoEntry bikePhotoEntryFromServerMap(const Json& map) {
     BikePhotoEntry e;
-    e.id = trimmed(textOf(map, "id"));
-    e.file_id = trimmed(textOf(map, "file_id"));
+    e.id = trimText(textOf(map, "id"));
+    e.file_id = trimText(textOf(map, "file_id"));
     const Json* order = findMember(map, "sort_order");
-    e.sort_order = order == nullptr ? 0 : parsedInt(trimmed(textOf(map, "sort_order")));
+    e.sort_order = order == nullptr ? 0 : parsedInt(trimText(textOf(map, "sort_order")));
     e.title = textField(map, "title");
     e.subtitle = textField(map, "subtitle");
-    e.source_version = trimmed(textOf(map, "source_version"));
+    e.source_version = trimText(textOf(map, "source_version"));
     if (e.title.empty()) {
         const std::string original = textField(map, "original_name");
         e.title = !original.empty() ? original : "Фото " + std::to_string(e.sort_order + 1);
     }
     if (e.subtitle.empty()) {
-        for (const std::string& part : {e.file_id, trimmed(textOf(map, "mime_type"))}) {
+        for (const std::string& part : {e.file_id, trimText(textOf(map, "mime_type"))}) {
             if (part.empty()) continue;
             e.subtitle += (e.subtitle.empty() ? "" : " · ") + part;
         }
