@@ -20,7 +20,7 @@ NURV_ENUM(Nurv3ShellConnection, checking, offline, online);
 NURV_ENUM(QuickActionId, newRental, newRepair, sellPart, takeAdvance, encashment, eveningReport, refreshLocal, loadData,
           checkUpdates, checkApi);
 NURV_ENUM(Nurv3SearchKind, client, inventory, none, part, rental, repair, service);
-NURV_ENUM(NurvGuideFrame, card, group, list, row);
+NURV_ENUM(NurvGuideFrame, button, card, field, group, list, row);
 NURV_ENUM(NurvGuideAdvance, manual, tap);
 // In the order the knowledge base shows its topics.
 NURV_ENUM(NurvKnowledgeCategory, gettingStarted, clients, rental, repairs, stockAndCatalogs, salesAndCash, team,

@@ -4,6 +4,116 @@
 
 namespace nurv {
 
+GuidedTourController::GuidedTourController(std::vector<GuidedTour> tours, bool available, std::string offerTitle,
+                                           std::string introText, std::string turnOffLabel)
+    : tours_(std::move(tours)),
+      available_(available),
+      offerTitle_(std::move(offerTitle)),
+      introText_(std::move(introText)),
+      turnOffLabel_(std::move(turnOffLabel)) {
+    loadGuideState();
+}
+
+const GuidedTour* GuidedTourController::activeTour() const {
+    return activeTour_ && *activeTour_ < tours_.size() ? &tours_[*activeTour_] : nullptr;
+}
+
+const GuidedTourStep* GuidedTourController::currentStep() const {
+    const GuidedTour* tour = activeTour();
+    if (tour == nullptr || finished_ || stepIndex_ < 0 || static_cast<std::size_t>(stepIndex_) >= tour->steps.size()) {
+        return nullptr;
+    }
+    return &tour->steps[static_cast<std::size_t>(stepIndex_)];
+}
+
+const GuidedTour* GuidedTourController::nextUnfinishedTour() const {
+    for (const GuidedTour& tour : tours_) {
+        if (done_.count(tour.id) == 0) return &tour;
+    }
+    return nullptr;
+}
+
+void GuidedTourController::resetRun() {
+    activeTour_.reset();
+    finished_ = false;
+    stepIndex_ = 0;
+}
+
+void GuidedTourController::greetLearner() {
+    if (!available_ || !enabled_ || greeted_) return;
+    greeted_ = true;
+    pickerOpen_ = true;
+    save();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::openPicker() {
+    if (!available_) return;
+    enabled_ = true;
+    greeted_ = true;
+    activeTour_.reset();
+    finished_ = false;
+    pickerOpen_ = true;
+    save();
+    notifyGuideChanged();
+}
+
+void GuidedTourController::closePicker() {
+    if (!available_ || !pickerOpen_) return;
+    pickerOpen_ = false;
+    notifyGuideChanged();
+}
+
+void GuidedTourController::startTour(const std::string& id) {
+    if (!available_) return;
+    for (std::size_t i = 0; i < tours_.size(); ++i) {
+        if (tours_[i].id != id) continue;
+        enabled_ = true;
+        pickerOpen_ = false;
+        activeTour_ = i;
+        stepIndex_ = 0;
+        finished_ = false;
+        save();
+        notifyGuideChanged();
+        return;
+    }
+}
+
+void GuidedTourController::nextStep() {
+    const GuidedTour* tour = activeTour();
+    if (!available_ || tour == nullptr || finished_) return;
+    if (static_cast<std::size_t>(stepIndex_) + 1 < tour->steps.size()) {
+        ++stepIndex_;
+    } else {
+        finished_ = true;
+        done_.insert(tour->id);
+        save();
+    }
+    notifyGuideChanged();
+}
+
+void GuidedTourController::setStepIndex(int index) {
+    if (!available_ || activeTour() == nullptr || finished_ || index < 0 || index >= stepIndex_) return;
+    stepIndex_ = index;
+    notifyGuideChanged();
+}
+
+void GuidedTourController::stopTour(bool reopenList) {
+    resetRun();
+    pickerOpen_ = reopenList;
+    notifyGuideChanged();
+}
+
+void GuidedTourController::turnOffTraining() {
+    if (!available_) return;
+    enabled_ = false;
+    greeted_ = true;
+    pickerOpen_ = false;
+    resetRun();
+    save();
+    notifyGuideChanged();
+}
+
 void GuidedTourController::attachGuideStateFile(GuideStateFile file) {
     file_ = std::move(file);
     loadGuideState();
@@ -65,7 +175,7 @@ void GuidedTourController::save() {
 
 void GuidedTourController::switchLearner(const std::string& login) {
     const std::string key = normalizedKey(login);
-    if (key.empty() || learner_ == key) return;
+    if (!available_ || key.empty() || learner_ == key) return;
     if (learner_) others_[*learner_] = learnerState();
     learner_ = key;
     Json saved = Json::object();
@@ -74,6 +184,8 @@ void GuidedTourController::switchLearner(const std::string& login) {
         others_.erase(it);
     }
     applyGuideState(saved);
+    pickerOpen_ = false;
+    resetRun();
     save();
     notifyGuideChanged();
 }

@@ -1,18 +1,21 @@
 #pragma once
-// The state of a set of guided tours that is remembered per learner: whether
-// the tours are offered, whether the greeting was shown and which tours were
-// finished. The training tours keep it in the guide state file; the tours of
-// what is new keep it in memory only.
+// One catalogue of guided tours and the state of running it: per learner
+// (stored) whether the tours are offered, whether the greeting was shown and
+// which tours were finished; in memory the open tour list, the running tour
+// and its step. The training tours keep the stored part in the guide state
+// file; the tours of what is new keep it in memory only.
 
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/files/json_file_store.h"
+#include "core/startup/guided_tour.h"
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -21,7 +24,48 @@ public:
     using Listener = std::function<void()>;
     using DoneSet = std::set<std::string, Utf16Less>;
 
+    inline static const std::string kDefaultOfferTitle = "Показать, как это работает?";
+    inline static const std::string kDefaultIntroText =
+        "Выберите задачу — подсвечу, куда нажимать, и объясню рядом. Шаг можно пропустить, а обучение — "
+        "выключить и вернуть кнопкой «Обучение».";
+    inline static const std::string kDefaultTurnOffLabel = "Выключить обучение";
+
     GuidedTourController() = default;
+    // A controller of `tours`; one that is not available ignores every
+    // operation.
+    explicit GuidedTourController(std::vector<GuidedTour> tours, bool available = true,
+                                  std::string offerTitle = kDefaultOfferTitle,
+                                  std::string introText = kDefaultIntroText,
+                                  std::string turnOffLabel = kDefaultTurnOffLabel);
+
+    const std::vector<GuidedTour>& tours() const { return tours_; }
+    bool available() const { return available_; }
+    const std::string& offerTitle() const { return offerTitle_; }
+    const std::string& introText() const { return introText_; }
+    const std::string& turnOffLabel() const { return turnOffLabel_; }
+    bool pickerOpen() const { return pickerOpen_; }
+    std::optional<std::size_t> activeTourIndex() const { return activeTour_; }
+    int stepIndex() const { return stepIndex_; }
+    bool finished() const { return finished_; }
+
+    const GuidedTour* activeTour() const;
+    // The active tour's step while it is not finished.
+    const GuidedTourStep* currentStep() const;
+    // The first tour, in list order, not yet done.
+    const GuidedTour* nextUnfinishedTour() const;
+
+    // The first offer: opens the tour list once for a learner not yet greeted.
+    void greetLearner();
+    // The "Обучение" button: switches training on and shows the tour list.
+    void openPicker();
+    void closePicker();
+    void startTour(const std::string& id);
+    // Passes the current step; after the last one the tour is finished and done.
+    void nextStep();
+    // Moves back to an earlier step of the running tour.
+    void setStepIndex(int index);
+    void stopTour(bool reopenList = false);
+    void turnOffTraining();
 
     bool enabled() const { return enabled_; }
     bool greeted() const { return greeted_; }
@@ -42,7 +86,8 @@ public:
     // Switches to the learner of a signed-in login (trimmed, lower-cased):
     // saves the current learner's state under "others", takes the new
     // learner's saved state out of it (or the defaults), writes the store.
-    // An empty key or the current learner changes nothing.
+    // An empty key or the current learner changes nothing. The new learner
+    // starts with no tour running and the list hidden.
     void switchLearner(const std::string& login);
 
     // State changes; each writes the store and notifies.
@@ -59,6 +104,18 @@ public:
 private:
     void save();
     Json learnerState() const;
+
+    void resetRun();
+
+    std::vector<GuidedTour> tours_;
+    bool available_ = true;
+    std::string offerTitle_ = kDefaultOfferTitle;
+    std::string introText_ = kDefaultIntroText;
+    std::string turnOffLabel_ = kDefaultTurnOffLabel;
+    bool pickerOpen_ = false;
+    std::optional<std::size_t> activeTour_;
+    int stepIndex_ = 0;
+    bool finished_ = false;
 
     bool enabled_ = true;
     bool greeted_ = false;

@@ -18,7 +18,8 @@ struct SelectMenuResult {
     QVariant value;  // meaningful when selected
 };
 
-// The border of the panel; the default side is replaced by `borderStrong`.
+// The border of the panel; the default side is recoloured in the dark
+// scheme (adaptSelectMenuBorder).
 struct SelectMenuBorder {
     QColor color = QColor(0xD5, 0xDD, 0xE6);
     double width = 1;

@@ -15,8 +15,9 @@ class QWidget;
 
 namespace nurv {
 
-inline constexpr int kSelectMenuOpenMs = 160;
-inline constexpr int kSelectMenuCloseMs = 220;
+// Opening runs forward over 220 ms, closing in reverse over 160 ms.
+inline constexpr int kSelectMenuOpenMs = 220;
+inline constexpr int kSelectMenuCloseMs = 160;
 
 using SelectMenuCallback = std::function<void(SelectMenuResult)>;
 

@@ -7,6 +7,7 @@
 #include "ui/theme/rounded_path.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -116,6 +117,28 @@ double applyCurve(const QEasingCurve& curve, double t) { return curve.valueForPr
 
 }  // namespace
 
+double selectMenuSize(double v, bool forwardCurves) {
+    static const QEasingCurve openSize = easeOutCubicCurve();
+    static const QEasingCurve closeSize = cubicCurve(0.55, 0.055, 0.675, 0.19);
+    return applyCurve(forwardCurves ? openSize : closeSize, v);
+}
+
+double selectMenuFade(double v, bool forwardCurves) {
+    static const QEasingCurve openFade = cubicCurve(0, 0, 0.58, 1);
+    static const QEasingCurve closeFade = cubicCurve(0.42, 0, 1, 1);
+    if (forwardCurves) return v < 0.25 ? 0.0 : applyCurve(openFade, (v - 0.25) / 0.75);
+    return v >= 0.6 ? 1.0 : applyCurve(closeFade, v / 0.6);
+}
+
+SelectMenuBorder adaptSelectMenuBorder(const SelectMenuBorder& border) {
+    if (!(border == SelectMenuBorder{})) return border;
+    SelectMenuBorder adapted = border;
+    adapted.color = pickLightOrDarkColor(border.color, QColor(0x36, 0x46, 0x55));
+    return adapted;
+}
+
+bool selectMenuReducedMotion() { return qApp != nullptr && qApp->property("reducedMotion").toBool(); }
+
 SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<QVariant> currentValue,
                                  const std::vector<SelectMenuItem>& items, SelectMenuStyle style,
                                  std::function<void(int)> onChosen, std::function<void()> onDismissed)
@@ -167,28 +190,20 @@ SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<Q
     animation_.setDuration(kSelectMenuOpenMs);
     connect(&animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { applyProgress(value.toDouble()); });
-    applyProgress(0);
+    reducedMotion_ = selectMenuReducedMotion();
+    applyProgress(reducedMotion_ ? 1.0 : 0.0);
     show();
     raise();
     setFocus(Qt::PopupFocusReason);
-    animation_.start();
+    // With reduced motion the menu stands fully open at once.
+    if (!reducedMotion_) animation_.start();
 }
 
+double SelectMenuPanel::currentProgress() const { return reducedMotion_ ? 1.0 : animation_.currentValue().toDouble(); }
+
 void SelectMenuPanel::applyProgress(double v) {
-    static const QEasingCurve openSize = easeOutCubicCurve();
-    static const QEasingCurve closeSize = cubicCurve(0.55, 0.055, 0.675, 0.19);
-    static const QEasingCurve openFade = cubicCurve(0, 0, 0.58, 1);
-    static const QEasingCurve closeFade = cubicCurve(0.42, 0, 1, 1);
-    double size = 0;
-    double fade = 0;
-    if (!closing_) {
-        size = applyCurve(openSize, v);
-        fade = v < 0.25 ? 0.0 : applyCurve(openFade, (v - 0.25) / 0.75);
-    } else {
-        size = applyCurve(closeSize, v);
-        fade = v >= 0.6 ? 1.0 : applyCurve(closeFade, v / 0.6);
-    }
-    opacity_->setOpacity(fade);
+    const double size = selectMenuSize(v, forwardCurves_);
+    opacity_->setOpacity(selectMenuFade(v, forwardCurves_));
     const int shapeHeight = std::max(1, static_cast<int>(std::lround(fullHeight_ * size)));
     const int width = static_cast<int>(std::lround(placement_.width));
     const int left = static_cast<int>(std::lround(placement_.left)) - kShadow;
@@ -214,7 +229,15 @@ void SelectMenuPanel::close() {
         deleteLater();
         return;
     }
-    const double from = animation_.currentValue().toDouble();
+    const bool wasRunning = animation_.state() == QAbstractAnimation::Running;
+    const double from = currentProgress();
+    if (reducedMotion_ || from <= 0) {
+        deleteLater();
+        return;
+    }
+    // A close that interrupts the opening keeps the opening's curves until
+    // the menu comes to rest.
+    forwardCurves_ = wasRunning;
     animation_.stop();
     animation_.setStartValue(from);
     animation_.setEndValue(0.0);
@@ -241,8 +264,8 @@ void SelectMenuPanel::paintEvent(QPaintEvent*) {
         p.drawPath(path.translated(0, dy));
     }
     p.setBrush(c.surface);
-    const QColor border = style_.border == SelectMenuBorder{} ? c.borderStrong : style_.border.color;
-    p.setPen(style_.border.width > 0 ? QPen(border, style_.border.width) : QPen(Qt::NoPen));
+    const SelectMenuBorder border = adaptSelectMenuBorder(style_.border);
+    p.setPen(border.width > 0 ? QPen(border.color, border.width) : QPen(Qt::NoPen));
     p.drawPath(path);
     p.setClipPath(path);
 }

@@ -19,6 +19,20 @@ class QScrollArea;
 
 namespace nurv {
 
+// The panel's visible share of its height and its opacity at a controller
+// value of 0..1, with the curves of the direction in which the controller
+// started to move from rest.
+double selectMenuSize(double value, bool forwardCurves);
+double selectMenuFade(double value, bool forwardCurves);
+
+// The default select border takes the palette's second border colour in the
+// dark scheme; any other border stays as it is.
+SelectMenuBorder adaptSelectMenuBorder(const SelectMenuBorder& border);
+
+// Whether animations are turned off for accessibility: the application's
+// dynamic property "reducedMotion" (false when unset).
+bool selectMenuReducedMotion();
+
 class SelectMenuPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +52,7 @@ protected:
 
 private:
     void applyProgress(double progress);
+    double currentProgress() const;
 
     QPointer<QWidget> barrier_;
     QScrollArea* scroll_ = nullptr;
@@ -47,6 +62,8 @@ private:
     SelectMenuStyle style_;
     int fullHeight_ = 0;
     bool closing_ = false;
+    bool forwardCurves_ = true;
+    bool reducedMotion_ = false;
     std::function<void()> onDismissed_;
 };
 

@@ -122,7 +122,13 @@ GuideStepCardLayout::GuideStepCardLayout(ContentFactory factory, QWidget* parent
 
 void GuideStepCardLayout::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const StepCardLayout wanted = chooseStepCardLayout(event->size().height());
+    const StepCardLayout wanted = chooseStepCardLayout(available_.value_or(event->size().height()));
+    if (wanted != layout_ || content_ == nullptr) build(wanted);
+}
+
+void GuideStepCardLayout::setAvailableHeight(std::optional<int> height) {
+    available_ = height;
+    const StepCardLayout wanted = chooseStepCardLayout(available_.value_or(this->height()));
     if (wanted != layout_ || content_ == nullptr) build(wanted);
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace nurv {
 
@@ -86,6 +87,9 @@ public:
 
     explicit GuideStepCardLayout(ContentFactory factory, QWidget* parent = nullptr);
     StepCardLayout chosenLayout() const { return layout_; }
+    // Chooses by this height instead of the widget's own one (the height a
+    // placing layout offers); none goes back to the own height.
+    void setAvailableHeight(std::optional<int> height);
     QWidget* content() const { return content_; }
 
 protected:
@@ -96,6 +100,7 @@ private:
 
     ContentFactory factory_;
     StepCardLayout layout_ = StepCardLayout::full;
+    std::optional<int> available_;
     QWidget* content_ = nullptr;
 };
 

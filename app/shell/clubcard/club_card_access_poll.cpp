@@ -1,0 +1,157 @@
+#include "shell/clubcard/club_card_access_poll.h"
+
+#include "core/base/text.h"
+
+#include <algorithm>
+
+namespace nurv {
+namespace {
+
+std::string textOf(const Json& state, const char* key) {
+    const Json* value = findMember(state, key);
+    if (value == nullptr || value->is_null()) return {};
+    return value->is_string() ? value->get<std::string>() : value->dump();
+}
+
+}  // namespace
+
+std::string normalizedClubCardStatus(const Json& state) { return normalizedKey(textOf(state, "status")); }
+
+bool clubCardAccessNeedsAction(const Json& state) {
+    const std::string status = normalizedClubCardStatus(state);
+    return status == "missing" || status == "pending_activation" || status == "blocked";
+}
+
+bool clubCardPinPresent(const Json& state) { return !trimText(textOf(state, "pin")).empty(); }
+
+ClubCardAccessPanelState::ClubCardAccessPanelState(ClubCardAccessCallbacks callbacks, Clock& clock)
+    : callbacks_(std::move(callbacks)), clock_(clock) {
+    if (callbacks_.load) state_ = Json{{"status", "loading"}};
+}
+
+void ClubCardAccessPanelState::start() {
+    if (callbacks_.load) {
+        running_.emplace(loadClubCardAccessState());
+    } else {
+        scheduleClubCardStatusPoll();
+    }
+}
+
+void ClubCardAccessPanelState::dispose() {
+    shown_ = false;
+    pollTimer_.cancel();
+    closeTimer_.cancel();
+}
+
+std::string ClubCardAccessPanelState::clubCardAccessStatus() const {
+    const Json* status = findMember(state_, "status");
+    return status == nullptr ? std::string("pending_activation") : textOf(state_, "status");
+}
+
+bool ClubCardAccessPanelState::isClubCardAccessExpired() const {
+    if (const Json* expired = findMember(state_, "expired");
+        expired != nullptr && expired->is_boolean() && expired->get<bool>()) {
+        return true;
+    }
+    const std::string text = trimText(textOf(state_, "expires_at"));
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const long long expiresAt = std::stoll(text);
+    return expiresAt > 0 && clock_.now().microsSinceEpoch() / 1000000 >= expiresAt;
+}
+
+void ClubCardAccessPanelState::report() {
+    for (const char* key : {"pin"}) {
+        if (const std::string pin = trimText(textOf(state_, key)); !pin.empty()) knownPins_.push_back(pin);
+    }
+    if (callbacks_.changed) callbacks_.changed(Json(state_));
+}
+
+std::string ClubCardAccessPanelState::safeErrorText(const std::exception& error) const {
+    std::string text = error.what();
+    for (const std::string& pin : knownPins_) {
+        for (std::size_t at = text.find(pin); at != std::string::npos; at = text.find(pin, at)) {
+            text.replace(at, pin.size(), "***");
+        }
+    }
+    return text;
+}
+
+void ClubCardAccessPanelState::scheduleClubCardStatusPoll() {
+    const std::string status = clubCardAccessStatus();
+    if (!shown_ || status == "loading" || status == "active" || status == "blocked" || isClubCardAccessExpired()) {
+        return;
+    }
+    pollTimer_ = ScheduledCall(clock_, kClubCardPollInterval, [this] {
+        scheduleClubCardStatusPoll();  // the timer repeats until cancelled
+        if (!busy_) running_.emplace(pollClubCardAccessState());
+    });
+}
+
+void ClubCardAccessPanelState::scheduleClubCardPanelClose() {
+    closeTimer_ = ScheduledCall(clock_, kClubCardCloseDelay, [this] {
+        if (shown_ && callbacks_.closeActivated) callbacks_.closeActivated();
+    });
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
+    busy_ = true;
+    std::optional<std::string> failure;
+    try {
+        Json answer = co_await callbacks_.load();
+        if (!shown_) co_return;
+        if (const std::string pin = trimText(textOf(answer, "pin")); !pin.empty()) knownPins_.push_back(pin);
+        if (clubCardAccessNeedsAction(answer) && !clubCardPinPresent(answer)) answer = co_await callbacks_.issue();
+        if (!shown_) co_return;
+        state_ = answer;
+        report();
+        if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
+    } catch (const std::exception& error) {
+        failure = safeErrorText(error);
+    }
+    if (!shown_) co_return;
+    if (failure) {
+        state_ = Json{{"status", "service_unavailable"}, {"message", *failure}, {"retryable", true}};
+        report();
+    }
+    busy_ = false;
+    scheduleClubCardStatusPoll();
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::pollClubCardAccessState() {
+    const std::string status = clubCardAccessStatus();
+    if (busy_ || !shown_ || status == "active" || status == "blocked") co_return;
+    busy_ = true;
+    const bool wasUnavailable = normalizedClubCardStatus(state_) == "service_unavailable";
+    try {
+        Json answer = co_await callbacks_.refresh();
+        if (!shown_) {
+            busy_ = false;
+            co_return;
+        }
+        if (wasUnavailable && clubCardAccessNeedsAction(answer) && !clubCardPinPresent(answer)) {
+            answer = co_await callbacks_.issue();
+        }
+        if (!shown_) {
+            busy_ = false;
+            co_return;
+        }
+        if (answer.is_object()) {
+            for (auto it = answer.begin(); it != answer.end(); ++it) state_[it.key()] = it.value();
+        }
+        errorText_.reset();
+        report();
+        if (clubCardAccessStatus() == "active") {
+            pollTimer_.cancel();
+            scheduleClubCardPanelClose();
+        } else if (clubCardAccessStatus() == "blocked" || isClubCardAccessExpired()) {
+            pollTimer_.cancel();
+        }
+    } catch (const std::exception& error) {
+        if (shown_) errorText_ = kClubCardPollErrorPrefix + safeErrorText(error);
+    }
+    busy_ = false;
+}
+
+}  // namespace nurv

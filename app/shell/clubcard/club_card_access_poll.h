@@ -1,0 +1,73 @@
+#pragma once
+// The requests of the club card access panel: the first load of the card's
+// access state (issuing the access when it still needs one) and the poll
+// every 2 s while the client completes the activation; an active card
+// closes the dialog 900 ms later.
+
+#include "core/base/clock.h"
+#include "core/base/json.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+inline constexpr Duration kClubCardPollInterval = std::chrono::seconds(2);
+inline constexpr Duration kClubCardCloseDelay = std::chrono::milliseconds(900);
+inline constexpr const char* kClubCardPollErrorPrefix = "Не удалось проверить активацию: ";
+
+struct ClubCardAccessCallbacks {
+    std::function<QCoro::Task<Json>()> load;  // may be empty: no first load
+    std::function<QCoro::Task<Json>()> refresh;
+    std::function<QCoro::Task<Json>()> issue;
+    std::function<void(const Json&)> changed;
+    std::function<void()> closeActivated;  // the dialog closes with "activated"
+};
+
+std::string normalizedClubCardStatus(const Json& state);
+bool clubCardAccessNeedsAction(const Json& state);
+bool clubCardPinPresent(const Json& state);
+
+class ClubCardAccessPanelState {
+public:
+    ClubCardAccessPanelState(ClubCardAccessCallbacks callbacks, Clock& clock);
+
+    // Starts the first load when there is a load callback, else the poll.
+    void start();
+    QCoro::Task<void> loadClubCardAccessState();
+    QCoro::Task<void> pollClubCardAccessState();
+    // The panel went away: nothing is redrawn, reported or scheduled after.
+    void dispose();
+
+    const Json& state() const { return state_; }
+    bool busy() const { return busy_; }
+    const std::optional<std::string>& errorText() const { return errorText_; }
+    bool polling() const { return pollTimer_.active(); }
+    bool closeScheduled() const { return closeTimer_.active(); }
+    // "pending_activation" when the state has no status.
+    std::string clubCardAccessStatus() const;
+    bool isClubCardAccessExpired() const;
+
+private:
+    void report();
+    void scheduleClubCardStatusPoll();
+    void scheduleClubCardPanelClose();
+    // The error's text without any PIN the service has sent.
+    std::string safeErrorText(const std::exception& error) const;
+
+    ClubCardAccessCallbacks callbacks_;
+    Clock& clock_;
+    Json state_ = Json::object();
+    bool busy_ = false;
+    bool shown_ = true;
+    std::optional<std::string> errorText_;
+    std::vector<std::string> knownPins_;
+    ScheduledCall pollTimer_;
+    ScheduledCall closeTimer_;
+    std::optional<QCoro::Task<void>> running_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,65 @@
+#include "ui/controls/frame_animations.h"
+
+#include "ui/theme/cubic_curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+FrameAnimationController::FrameAnimationController(Duration duration, double startValue)
+    : duration_(duration), value_(startValue) {}
+
+void FrameAnimationController::repeat() { mode_ = Mode::repeating; }
+
+void FrameAnimationController::forward() { mode_ = Mode::forward; }
+
+void FrameAnimationController::advance(Duration elapsed) {
+    if (mode_ == Mode::idle || duration_ <= Duration::zero()) return;
+    const double passes = std::chrono::duration<double>(elapsed) / std::chrono::duration<double>(duration_);
+    value_ += passes;
+    if (mode_ == Mode::repeating) {
+        value_ = std::fmod(value_, 1.0);
+    } else if (value_ >= 1.0) {
+        value_ = 1.0;
+        mode_ = Mode::idle;
+    }
+}
+
+FrameAnimationController createSyncRotationController() { return FrameAnimationController(kSyncRotationPeriod, 0.0); }
+
+SyncRotation::SyncRotation(bool syncRunning) : controller_(createSyncRotationController()) {
+    if (syncRunning) controller_.repeat();
+}
+
+void SyncRotation::setSyncRunning(bool running) {
+    if (running) {
+        if (!controller_.running()) controller_.repeat();
+        return;
+    }
+    controller_.stop();
+    controller_.setValue(0.0);
+}
+
+DurationWheelAnimation::DurationWheelAnimation(int value)
+    : target_(value),
+      from_(value),
+      to_(value),
+      step_(kWheelStepDuration, 1.0),
+      curve_(cubicCurve(0.215, 0.61, 0.355, 1.0)) {}
+
+double DurationWheelAnimation::position() const {
+    if (!step_.running() && step_.value() >= 1.0) return target_;
+    return from_ + (to_ - from_) * curve_.valueForProgress(step_.value());
+}
+
+void DurationWheelAnimation::changeBy(int steps) {
+    const double current = position();
+    target_ += steps;
+    from_ = std::clamp(current, target_ - kWheelTweenReach, target_ + kWheelTweenReach);
+    to_ = target_;
+    step_.setValue(0.0);
+    step_.forward();
+}
+
+}  // namespace nurv
