@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace nurv {
@@ -20,22 +22,32 @@ QString syncQueueBadgeText(long long queueCount) {
     return queueCount < 100 ? QString::number(queueCount) : QStringLiteral("99+");
 }
 
-SyncRotation::SyncRotation() {
-    animation_.setStartValue(0.0);
-    animation_.setEndValue(360.0);
-    animation_.setDuration(kSyncRotationPeriodMs);
-    animation_.setLoopCount(-1);
+namespace {
+
+const int kTurnMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(kSyncRotationPeriod).count());
+
+}  // namespace
+
+SyncRotationDriver::SyncRotationDriver() {
+    frames_.setStartValue(0.0);
+    frames_.setEndValue(1.0);
+    frames_.setDuration(kTurnMs);
+    frames_.setLoopCount(-1);
+    QObject::connect(&frames_, &QVariantAnimation::valueChanged, &frames_, [this] {
+        const int now = frames_.currentLoop() * kTurnMs + frames_.currentLoopTime();
+        rotation_.advance(std::chrono::milliseconds(std::max(0, now - framesTime_)));
+        framesTime_ = now;
+    });
 }
 
-void SyncRotation::setBusy(bool busy) {
-    if (busy && !turning()) animation_.start();
-    if (!busy && turning()) {
-        animation_.stop();
-        animation_.setCurrentTime(0);
+void SyncRotationDriver::setBusy(bool busy) {
+    rotation_.setSyncRunning(busy);
+    if (busy && frames_.state() != QAbstractAnimation::Running) {
+        framesTime_ = 0;
+        frames_.start();
     }
+    if (!busy) frames_.stop();
 }
-
-double SyncRotation::angle() const { return turning() ? animation_.currentValue().toDouble() : 0.0; }
 
 void paintSyncArrows(QPainter& painter, QRectF box, QColor color, double angle) {
     painter.save();

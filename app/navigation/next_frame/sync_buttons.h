@@ -3,6 +3,8 @@
 // title bar's `SyncQueueIndicator` with its queue badge. Both turn their
 // arrows (one turn in 900 ms) while a sync runs and stop upright after it.
 
+#include "ui/controls/frame_animations.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -12,25 +14,26 @@
 
 namespace nurv {
 
-inline constexpr int kSyncRotationPeriodMs = 900;
-
 // "Синхронизация · очередь пуста" and the queue phrases of the title bar.
 QString syncQueueTooltip(bool syncing, long long queueCount);
 // The count below 100, else "99+"; empty for no waiting item.
 QString syncQueueBadgeText(long long queueCount);
 
-// The turning of the sync arrows: starts repeating when busy turns on and
-// stops at its start when busy turns off.
-class SyncRotation {
+// The turning of the sync arrows: the shared 900 ms `SyncRotation`, fed
+// with the elapsed time of the view's animation frames; it starts when busy
+// turns on and stands upright at once when busy turns off.
+class SyncRotationDriver {
 public:
-    SyncRotation();
+    SyncRotationDriver();
     void setBusy(bool busy);
-    double angle() const;
-    bool turning() const { return animation_.state() == QAbstractAnimation::Running; }
-    QVariantAnimation& animation() { return animation_; }
+    double angle() const { return rotation_.angle(); }
+    bool turning() const { return rotation_.turning(); }
+    QVariantAnimation& animation() { return frames_; }
 
 private:
-    QVariantAnimation animation_;
+    SyncRotation rotation_{false};
+    QVariantAnimation frames_;
+    int framesTime_ = 0;  // ms of the frames run so far
 };
 
 class ShellSyncButton : public QAbstractButton {
@@ -39,14 +42,14 @@ public:
     ShellSyncButton(bool busy, QColor color, std::function<void()> onPressed, QWidget* parent = nullptr);
     // A new state of the same button (the frame's next rebuild).
     void setState(bool busy, std::function<void()> onPressed);
-    const SyncRotation& rotation() const { return rotation_; }
+    const SyncRotationDriver& rotation() const { return rotation_; }
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SyncRotation rotation_;
+    SyncRotationDriver rotation_;
     QColor color_;
     std::function<void()> onPressed_;
 };
@@ -57,7 +60,7 @@ public:
     SyncQueueIndicator(bool syncing, long long queueCount, bool busy, std::function<void()> onPressed,
                        QWidget* parent = nullptr);
     void setState(bool syncing, long long queueCount, bool busy, std::function<void()> onPressed);
-    const SyncRotation& rotation() const { return rotation_; }
+    const SyncRotationDriver& rotation() const { return rotation_; }
     QString badgeText() const { return syncQueueBadgeText(queueCount_); }
     QSize sizeHint() const override { return {42, 42}; }
 
@@ -67,7 +70,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    SyncRotation rotation_;
+    SyncRotationDriver rotation_;
     long long queueCount_ = 0;
     bool hovered_ = false;
     std::function<void()> onPressed_;

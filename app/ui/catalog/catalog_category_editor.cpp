@@ -4,6 +4,7 @@
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 #include "ui/catalog/catalog_category_requests.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/screen_state/screen_state.h"
 #include "ui/theme/app_colors.h"
 
@@ -16,65 +17,6 @@
 #include <QVBoxLayout>
 
 namespace nurv {
-namespace {
-
-// Chips side by side, wrapping onto further lines when the width runs out.
-class WrapLayout : public QLayout {
-public:
-    explicit WrapLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~WrapLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[std::size_t(index)];
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-    QSize sizeHint() const override {
-        const int width = geometry().width() > 0 ? geometry().width() : 480;
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSize() const override {
-        QSize size;
-        for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    int arrange(const QRect& rect, bool place) const {
-        const int gap = 8;
-        int x = rect.x();
-        int y = rect.y();
-        int lineHeight = 0;
-        for (QLayoutItem* item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x + hint.width() > rect.right() + 1 && lineHeight > 0) {
-                x = rect.x();
-                y += lineHeight + gap;
-                lineHeight = 0;
-            }
-            if (place) item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + gap;
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-    std::vector<QLayoutItem*> items_;
-};
-
-}  // namespace
 
 CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), text_(std::make_unique<StateTextController>(QString())) {

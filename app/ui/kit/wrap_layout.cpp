@@ -1,4 +1,4 @@
-#include "shell/tours/wrap_layout.h"
+#include "ui/kit/wrap_layout.h"
 
 #include <QWidget>
 
