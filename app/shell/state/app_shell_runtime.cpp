@@ -24,12 +24,23 @@ QCoro::Task<void> discardBoard(QCoro::Task<LegacyRentalBoard> import) { co_await
 }  // namespace
 
 AppShellRuntime::AppShellRuntime(Clock& clock)
-    : state(clock), sync(state, services, signIn), updateBindings(state, services, sync), triggers(sync) {
+    : state(clock),
+      sync(state, services, signIn),
+      updateBindings(state, services, sync),
+      triggers(sync),
+      session(state, services, sync) {
     // The next backend's workspace load and the rebind read their sign-in
     // operations when they run, so sign-in may plug them in later.
     ShellSignInSlot* slot = &signIn;
-    state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
     AppShellServices* set = &services;
+    ShellSignIn* flow = &session;
+    signIn.loadRememberedLogin = [set]() -> QCoro::Task<std::optional<std::string>> {
+        co_return set->rememberedLogins.get().loadRememberedLogin();
+    };
+    signIn.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
+    AppShellRuntime* self = this;
+    session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
+    state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
     ShellSyncBindings* bindings = &sync;
     state.pointSwitch.rebindDevicePoint = [set, bindings](std::string pointExternalId) {
         std::function<QCoro::Task<bool>(RunBudget)> job = [bindings, pointExternalId](RunBudget budget) {

@@ -9,6 +9,7 @@
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/initial_workspace_load.h"
+#include "shell/state/shell_sign_in.h"
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/shell_update_bindings.h"
@@ -46,6 +47,8 @@ public:
     ShellSyncBindings sync;
     ShellUpdateBindings updateBindings;
     SyncTriggers triggers;
+    // Sign-in and sign-out over this state; fills the sign-in slot.
+    ShellSignIn session;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }
