@@ -18,7 +18,10 @@ class QLabel;
 
 namespace nurv {
 
+class AppWindowChannel;
+class LoginWindow;
 class ManualSyncKeyHandler;
+class WindowManager;
 
 struct AppShellViewInputs {
     AppSection initialSection = AppSection::home;
@@ -29,6 +32,10 @@ struct AppShellViewInputs {
     DemoGuideActions guideActions;
     // The overlay's "Перезапустить".
     std::function<void()> restartApplication;
+    // The host window the login window's strip moves and its buttons work
+    // on; none: a manager of the shell's own top-level window.
+    WindowManager* windowManager = nullptr;
+    AppWindowChannel* windowChannel = nullptr;
 };
 
 class AppShell : public QWidget {
@@ -40,6 +47,8 @@ public:
     AppShellRuntime& runtime() { return *runtime_; }
     AppShellState& state() { return runtime_->state; }
     QWidget* content() const { return content_; }
+    // Shown in the content while nobody is signed in.
+    LoginWindow* loginWindow() const { return login_; }
     // Completes when the bootstrap started by the first show has ended.
     bool initialized() const { return initialized_; }
 
@@ -49,11 +58,15 @@ protected:
 private:
     void render();
     void initializeOnce();
+    void bindLoginWindow();
+    void focusLoginWindow();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;
     QWidget* content_ = nullptr;
     QLabel* status_ = nullptr;
+    LoginWindow* login_ = nullptr;
+    std::unique_ptr<WindowManager> ownWindowManager_;
     ManualSyncKeyHandler* refreshKey_ = nullptr;
     bool started_ = false;
     bool initialized_ = false;
