@@ -19,6 +19,7 @@
 #include "core/enums/enums_navigation.h"
 #include "navigation/workspace/workspace_state.h"
 #include "session/access/quick_actions.h"
+#include "session/scope/history_restore.h"
 #include "session/scope/point_scope.h"
 #include "session/scope/session_shell_state.h"
 #include "session/workspace/full_workspace_refresh.h"
@@ -149,6 +150,18 @@ public:
     // The point scope rules' inputs, read from the fields above and the
     // session's device state at the time of the call.
     ShellPointScope pointScope() const;
+
+    // --- protected history restore ---
+    // The restore in progress; a new one replaces it.
+    std::shared_ptr<HistoryRestoreToken> historyRestoreToken;
+    // Moves on whenever the rental workspace is invalidated.
+    std::int64_t rentalWorkspaceEpoch = 0;
+    bool rentalRouteOpen = false;
+    // The values a restore is compared with, read now.
+    HistoryRestoreShell historyRestoreView() const;
+    // Starts a restore: a fresh token becomes the shell's current one, the
+    // login, section and rental epoch are captured.
+    HistoryRestore beginHistoryRestore();
 
     // --- API connection ---
     ApiConnectionStatus apiStatus = ApiConnectionStatus::unknown;

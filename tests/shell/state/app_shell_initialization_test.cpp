@@ -58,6 +58,36 @@ TEST_F(AppShellInitializationTest, StartsUpAndStoresTheDeviceId) {
     EXPECT_EQ(rows.front(), shell->legacyDeviceId);
 }
 
+TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegacyBackend) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "next");
+        AppShellState state(clock);
+        AppShellServices set;
+        AppShellServiceInputs in = inputs();
+        BackendConfigSources sources;
+        sources.build.baseUrl = server.baseUrl();
+        sources.workingFolder = "/nonexistent-nurv-config";
+        if (legacy) sources.environment["KARISTO_BACKEND"] = "legacy";
+        in.config = BackendConfig(sources);
+        int closes = 0;
+        AppShellStartInputs start;
+        start.shiftAutoClose = [&closes]() -> QCoro::Task<void> {
+            ++closes;
+            co_return;
+        };
+        start.shiftZone = QTimeZone::utc();
+        clock.setNow(Instant::fromMillisSinceEpoch(1767225600000 + (23 * 3600 + 59 * 60) * 1000LL));  // 23:59:00
+        settleOnClock(clock, initializeAppShell(&state, &set, std::move(in), std::move(start)));
+        EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
+        EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy);
+        clock.advance(std::chrono::seconds(6));
+        spinUntil([&closes] { return closes > 0; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(closes, legacy ? 1 : 0);
+        EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
+        disposeAppShell(state);
+    }
+}
+
 TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {
     initialize();
     const std::size_t lines = log.size();
