@@ -19,11 +19,11 @@ using namespace std::chrono_literals;
 constexpr Duration kPullAfterLoginRetryDelay = 5s;
 constexpr const char* kSignedCatalogKindsAfterLogin[] = {"menu", "payment_method", "status", "kassa"};
 
-bool isPartnerRole(const std::string& role) { return normalizedKey(role) == "partner"; }
+bool isPartnerRoleText(const std::string& role) { return normalizedKey(role) == "partner"; }
 
 bool signedInNonPartner(SignInShell* shell) {
     const std::optional<LoginRecord>& login = shell->session().loginRecord;
-    return login && !isPartnerRole(login->role);
+    return login && !isPartnerRoleText(login->role);
 }
 
 void postStatus(SignInShell* shell, std::string text) {
@@ -193,7 +193,7 @@ QCoro::Task<bool> applyLoginResult(SignInShell* shell) {
     shell->session().loginRecord = record;
     shell->switchGuideLearner(result.user.login);
 
-    if (isPartnerRole(record.role)) {
+    if (isPartnerRoleText(record.role)) {
         shell->clearQuickActions();
         shell->setApiStatus(ApiConnectionStatus::online, std::string(kPartnerApiText));
         postStatus(shell, kPartnerNotice);

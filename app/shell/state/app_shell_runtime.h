@@ -13,6 +13,7 @@
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/shell_update_bindings.h"
+#include "shell/state/shell_workspace_layout.h"
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>
@@ -49,6 +50,8 @@ public:
     SyncTriggers triggers;
     // Sign-in and sign-out over this state; fills the sign-in slot.
     ShellSignIn session;
+    // The layout handlers of the workspace view.
+    ShellWorkspaceLayout layout{state};
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

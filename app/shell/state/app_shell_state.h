@@ -18,6 +18,7 @@
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
 #include "navigation/workspace/workspace_state.h"
+#include "rentals/operations/rules/rental_edit_lock.h"
 #include "session/access/quick_actions.h"
 #include "session/scope/history_restore.h"
 #include "session/scope/point_scope.h"
@@ -144,6 +145,8 @@ public:
     std::int64_t reportCacheGeneration = 0;
     std::int64_t analyticsLoadGeneration = 0;
     LeaveGuardRegistry leaveGuards;
+    // The rental edits in progress, one set for the life of the window.
+    RentalEditLocks rentalEditLocks;
     SectionOpeningHooks sectionHooks;
     PointSwitchHooks pointSwitch;
 
