@@ -59,6 +59,10 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     setObjectName(QStringLiteral("appShell"));
     setProperty("initialSection", toQString(enumValueName(inputs.initialSection)));
     inputs.runtime.firstSection = inputs.initialSection;
+    AppShellState* armed = &runtime_->state;
+    inputs.runtime.armShiftAutoClose = [armed, close = std::move(inputs.shiftAutoClose)] {
+        scheduleShiftAutoCloseNotice(*armed, close);
+    };
     pendingInputs_ = std::move(inputs.runtime);
     DemoEpochState* epoch =
         pendingInputs_.services.demoEpoch ? pendingInputs_.services.demoEpoch : &DemoEpochState::process();

@@ -7,6 +7,7 @@
 
 #include "core/enums/enums_navigation.h"
 #include "core/screens/demo_banner.h"
+#include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QWidget>
@@ -36,6 +37,9 @@ struct AppShellViewInputs {
     // on; none: a manager of the shell's own top-level window.
     WindowManager* windowManager = nullptr;
     AppWindowChannel* windowChannel = nullptr;
+    // The legacy backend's close of the day's open cash shifts, run by the
+    // daily timer at 23:59:05; empty: the timer closes nothing.
+    ShiftAutoCloseAction shiftAutoClose;
 };
 
 class AppShell : public QWidget {

@@ -26,7 +26,7 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     bootstrap.apiKey = trimText(config.apiKey());
     QCoro::Task<void> running = runStartupBootstrap(shell, std::move(bootstrap));
 
-    scheduleShiftAutoCloseNotice(*shell, std::move(start.shiftAutoClose), std::move(start.shiftZone));
+    if (start.armShiftAutoClose) start.armShiftAutoClose();
     if (updates) updates->startUpdateCheckTimer();
     startPeriodicWorkspaceTimer(*shell, std::move(start.workspaceTick));
     startApiHealthTimer(*shell,

@@ -5,12 +5,13 @@
 // waits for the database or the server. Disposal cancels every timer.
 
 #include "core/enums/enums_navigation.h"
-#include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/periodic_workspace_timer.h"
 #include "shell/state/startup_bootstrap.h"
 
 #include <QCoroTask>
+
+#include <functional>
 
 namespace nurv {
 
@@ -27,10 +28,9 @@ struct AppShellStartInputs {
     // starts, and the mandatory check with the source "startup" follows the
     // bootstrap while the view is mounted. None: no update checks.
     AppUpdateService* updates = nullptr;
-    // The legacy backend's daily close of the open cash shifts, armed for
-    // 23:59:05 local time; empty: the timer runs and closes nothing.
-    ShiftAutoCloseAction shiftAutoClose;
-    QTimeZone shiftZone = QTimeZone::systemTimeZone();
+    // Arms the daily shift auto-close timer once the bootstrap has started;
+    // may be empty.
+    std::function<void()> armShiftAutoClose;
 };
 
 // Returns the running bootstrap; a caller may drop it (it reports through

@@ -85,6 +85,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();
+    start.armShiftAutoClose = std::move(inputs.armShiftAutoClose);
 
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.

@@ -33,6 +33,8 @@ struct AppShellRuntimeInputs {
     std::optional<AppUpdateServiceParts> updateParts;
     StartupBootstrapSteps bootstrap;
     WorkspaceTickSteps workspaceTick;
+    // Arms the legacy backend's daily shift close; may be empty.
+    std::function<void()> armShiftAutoClose;
 };
 
 class AppShellRuntime {

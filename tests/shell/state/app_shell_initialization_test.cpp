@@ -1,5 +1,6 @@
 #include "shell/state/app_shell_initialization.h"
 
+#include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_state.h"
 
 #include "services_fixture.h"
@@ -71,11 +72,16 @@ TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegac
         in.config = BackendConfig(sources);
         int closes = 0;
         AppShellStartInputs start;
-        start.shiftAutoClose = [&closes]() -> QCoro::Task<void> {
-            ++closes;
-            co_return;
+        AppShellState* target = &state;
+        start.armShiftAutoClose = [target, &closes] {
+            scheduleShiftAutoCloseNotice(
+                *target,
+                [&closes]() -> QCoro::Task<void> {
+                    ++closes;
+                    co_return;
+                },
+                QTimeZone::utc());
         };
-        start.shiftZone = QTimeZone::utc();
         clock.setNow(Instant::fromMillisSinceEpoch(1767225600000 + (23 * 3600 + 59 * 60) * 1000LL));  // 23:59:00
         settleOnClock(clock, initializeAppShell(&state, &set, std::move(in), std::move(start)));
         EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
