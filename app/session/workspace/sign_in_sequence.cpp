@@ -160,9 +160,13 @@ QCoro::Task<void> signInFromLoginWindow(SignInShell* shell) {
     co_await shell->runExclusiveBusyAction(
         [shell, &online]() -> QCoro::Task<void> { online = co_await runSignInAction(shell); });
 
-    if (!loginStillCurrent(session, generation)) co_return;
-    static_cast<void>(detached(shell, shell->applyStoredDarkModePreference(), "theme after_login skipped: "));
-    if (online && shell->backend() == BackendKind::next) static_cast<void>(refreshAfterLogin(shell, generation));
+    // The theme and the background refresh need the login of this sign-in;
+    // the later steps any signed-in user.
+    const bool current = loginStillCurrent(session, generation);
+    if (current)
+        static_cast<void>(detached(shell, shell->applyStoredDarkModePreference(), "theme after_login skipped: "));
+    if (current && online && shell->backend() == BackendKind::next)
+        static_cast<void>(refreshAfterLogin(shell, generation));
     if (signedInNonPartner(shell)) {
         if (shell->backend() == BackendKind::next) scheduleUnfinishedPrompts(shell);
         if (shell->ruleShadowEvaluationEnabled()) shell->restartRuleSidecarRefresh();

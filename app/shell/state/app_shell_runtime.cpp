@@ -104,7 +104,10 @@ void AppShellRuntime::dispose() {
     disposeAppShell(state);
 }
 
-bool AppShellRuntime::canRunRefreshKey() { return !disposed_ && triggers.canRunManualSyncShortcut(); }
+bool AppShellRuntime::canRunRefreshKey() {
+    // The pull after a login is a sync of its own: F5 waits for it.
+    return !disposed_ && !state.signIn.pullAfterLoginRunning && triggers.canRunManualSyncShortcut();
+}
 
 void AppShellRuntime::startManualSync() { static_cast<void>(triggers.runManualSync()); }
 

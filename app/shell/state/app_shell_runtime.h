@@ -64,8 +64,9 @@ public:
     // Unmounts the state and cancels every timer; safe without initialisation.
     void dispose();
 
-    // F5: a manual sync when the shell is mounted, a user is signed in and
-    // nothing lies above the shell's view; false lets the key pass.
+    // F5: a manual sync when the shell is mounted, a user is signed in,
+    // no pull after login runs and nothing lies above the shell's view;
+    // false lets the key pass.
     bool canRunRefreshKey();
     void startManualSync();
     bool handleRefreshKey();

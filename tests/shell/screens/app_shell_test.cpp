@@ -110,6 +110,14 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
         EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
     }
 
+    // While the pull after the login runs the key passes too.
+    view->state().signIn.pullAfterLoginRunning = true;
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    spinUntil([] { return false; }, 20ms);
+    EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
+    EXPECT_EQ(view->state().statusChangeCount(), notices);
+    view->state().signIn.pullAfterLoginRunning = false;
+
     // Signed in with nothing above: the key runs a manual sync, which without
     // a session of the server's API ends at once with its own notice.
     QTest::keyClick(view.get(), Qt::Key_F5);
