@@ -193,5 +193,25 @@ TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { sign
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }
 
+TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgroundRefresh) {
+    signInAndOut(false);
+    const std::vector<std::string> stepsBefore = sync.steps;
+    const std::size_t requestsBefore = server.requestCount();
+    server.stopListening();
+
+    // The login stays filled in: the password field has the keyboard.
+    EXPECT_EQ(QApplication::focusWidget(), field("login-window-password"));
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return view->state().loginRecord().has_value() && !view->state().busy; }));
+
+    EXPECT_EQ(view->state().statusMessage(), kNextOfflineNotice);
+    EXPECT_EQ(view->state().apiStatus, ApiConnectionStatus::offline);
+    EXPECT_EQ(view->state().apiStatusText, kNextOfflineApiText);
+    EXPECT_EQ(sync.steps, stepsBefore) << "no pull after an offline login";
+    EXPECT_EQ(server.requestCount(), requestsBefore);
+    EXPECT_FALSE(login()->isVisible());
+}
+
 }  // namespace
 }  // namespace nurv::testing
