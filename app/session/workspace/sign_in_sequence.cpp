@@ -135,7 +135,7 @@ QCoro::Task<bool> pullAfterLogin(SignInShell* shell, std::int64_t generation, in
 }
 
 void retryRefreshLater(SignInShell* shell, std::int64_t generation) {
-    shell->clock().callAfter(kPullAfterLoginRetryDelay, [shell, generation] {
+    shell->signInState().refreshRetry = ScheduledCall(shell->clock(), kPullAfterLoginRetryDelay, [shell, generation] {
         if (loginStillCurrent(shell->session(), generation)) static_cast<void>(refreshAfterLogin(shell, generation));
     });
 }

@@ -53,6 +53,8 @@ struct SignInState {
     std::string lastSyncErrorText;
     // The unfinished sale and repair prompts wait for the next frame.
     bool unfinishedPromptsScheduled = false;
+    // The retry of a refresh asked for while one ran; cancelled with the shell.
+    ScheduledCall refreshRetry;
 };
 
 // The sync engine's steps after a login; each may fail.
