@@ -132,8 +132,13 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };
     const std::vector<std::string> arguments = app->arguments;
     inputs.restartApplication = [arguments] { restartApplication(arguments); };
+    inputs.windowManager = app->window.get();
     auto* shell = new AppShell(std::move(inputs), parent);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
+    ShellSignIn& session = shell->runtime().session;
+    session.preferences = &app->preferences;
+    session.themeChoice = &app->themeChoice;
+    session.switchLearner = [tours](const std::string& login) { tours->switchLearner(login); };
     return shell;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/window/window_drag_area.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,15 +149,25 @@ void LoginWindow::setBusy(bool busy) {
 
 void LoginWindow::setStatusMessage(const QString& message) { status_->setText(message); }
 
-void LoginWindow::showEvent(QShowEvent* event) {
-    // The palette is known once the window sits below the themed host.
+void LoginWindow::applyTextColors() {
     QPalette muted = status_->palette();
     muted.setColor(QPalette::WindowText, appPaletteOf(this).textMuted);
     status_->setPalette(muted);
     QPalette text = remember_->palette();
     text.setColor(QPalette::WindowText, appPaletteOf(this).text);
     remember_->setPalette(text);
+}
+
+void LoginWindow::showEvent(QShowEvent* event) {
+    // The palette is known once the window sits below the themed host.
+    applyTextColors();
     QWidget::showEvent(event);
+}
+
+void LoginWindow::changeEvent(QEvent* event) {
+    // A theme switch while the window is shown recolours its texts.
+    if (event->type() == QEvent::PaletteChange && isVisible()) applyTextColors();
+    QWidget::changeEvent(event);
 }
 
 QString LoginWindow::login() const { return login_->text(); }

@@ -2,6 +2,8 @@
 
 #include "core/base/text.h"
 #include "core/screens/demo_epoch_overlay.h"
+#include "core/screens/qt_window_manager.h"
+#include "session/screens/login_window.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "sync/screens/manual_sync_key_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
@@ -57,6 +59,10 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     setObjectName(QStringLiteral("appShell"));
     setProperty("initialSection", toQString(enumValueName(inputs.initialSection)));
     inputs.runtime.firstSection = inputs.initialSection;
+    AppShellState* armed = &runtime_->state;
+    inputs.runtime.armShiftAutoClose = [armed, close = std::move(inputs.shiftAutoClose)] {
+        scheduleShiftAutoCloseNotice(*armed, close);
+    };
     pendingInputs_ = std::move(inputs.runtime);
     DemoEpochState* epoch =
         pendingInputs_.services.demoEpoch ? pendingInputs_.services.demoEpoch : &DemoEpochState::process();
@@ -69,6 +75,13 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("appShellContent"));
     auto* contentLayout = new QVBoxLayout(content_);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    if (!inputs.windowManager) {
+        ownWindowManager_ = std::make_unique<QtWindowManager>(nullptr);
+        inputs.windowManager = ownWindowManager_.get();
+    }
+    login_ = new LoginWindow(inputs.windowChannel, *inputs.windowManager, content_);
+    contentLayout->addWidget(login_, 1);
     status_ = new QLabel(content_);
     status_->setObjectName(QStringLiteral("appShellStatus"));
     status_->setAlignment(Qt::AlignCenter);
@@ -83,6 +96,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         change();
         render();
     };
+    shell.session.rebuild = [this] { render(); };
     QPointer<QWidget> self(this);
     shell.showErrorDialog = [self](std::string message, std::string title) {
         return showErrorDialog(self, std::move(message), std::move(title));
@@ -95,6 +109,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     runtime_->updateBindings.mandatoryScreenView = [self, runtime](const UpdateManifest& manifest) {
         return showMandatoryScreen(self, runtime->updates(), manifest);
     };
+    bindLoginWindow();
     refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
                                            [runtime] { runtime->startManualSync(); }, this);
     render();
@@ -105,7 +120,41 @@ AppShell::~AppShell() {
     runtime_->dispose();
 }
 
-void AppShell::render() { status_->setText(toQString(runtime_->state.statusMessage())); }
+void AppShell::bindLoginWindow() {
+    AppShellState* shell = &runtime_->state;
+    login_->onLoginEdited = [shell](const QString& text) { shell->loginInput = text.toStdString(); };
+    login_->onPasswordEdited = [shell](const QString& text) { shell->passwordInput = text.toStdString(); };
+    login_->onRememberLoginChanged = [shell](bool remember) { shell->loginRemembered = remember; };
+    ShellSignIn* session = &runtime_->session;
+    login_->onSignIn = [session] { static_cast<void>(session->signIn()); };
+    session->dropFocus = [this] {
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    };
+}
+
+void AppShell::render() {
+    const AppShellState& shell = runtime_->state;
+    const QString status = toQString(shell.statusMessage());
+    status_->setText(status);
+    const bool signedIn = shell.loginRecord().has_value();
+    const bool loginWasHidden = login_->isHidden();
+    login_->setLogin(toQString(shell.loginInput));
+    login_->setPassword(toQString(shell.passwordInput));
+    login_->setRememberLogin(shell.loginRemembered);
+    login_->setBusy(shell.busy);
+    login_->setStatusMessage(status);
+    login_->setVisible(!signedIn);
+    status_->setVisible(signedIn);
+    // The login window takes the keyboard when it appears: the login field,
+    // or the password when the login is filled in already.
+    if (!signedIn && loginWasHidden && isVisible()) focusLoginWindow();
+}
+
+void AppShell::focusLoginWindow() {
+    const QString name = login_->login().trimmed().isEmpty() ? QStringLiteral("login-window-login")
+                                                             : QStringLiteral("login-window-password");
+    if (auto* field = login_->findChild<QWidget*>(name)) field->setFocus(Qt::OtherFocusReason);
+}
 
 void AppShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -119,6 +168,7 @@ void AppShell::initializeOnce() {
     refreshKey_->install();
     QCoro::Task<void> running = runtime_->initialize(std::move(pendingInputs_));
     render();
+    if (!runtime_->state.loginRecord()) focusLoginWindow();
     static_cast<void>(finishInitialization(QPointer<AppShell>(this), std::move(running), &initialized_));
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/enums/enums_navigation.h"
 #include "core/screens/demo_banner.h"
+#include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QWidget>
@@ -18,7 +19,10 @@ class QLabel;
 
 namespace nurv {
 
+class AppWindowChannel;
+class LoginWindow;
 class ManualSyncKeyHandler;
+class WindowManager;
 
 struct AppShellViewInputs {
     AppSection initialSection = AppSection::home;
@@ -29,6 +33,13 @@ struct AppShellViewInputs {
     DemoGuideActions guideActions;
     // The overlay's "Перезапустить".
     std::function<void()> restartApplication;
+    // The host window the login window's strip moves and its buttons work
+    // on; none: a manager of the shell's own top-level window.
+    WindowManager* windowManager = nullptr;
+    AppWindowChannel* windowChannel = nullptr;
+    // The legacy backend's close of the day's open cash shifts, run by the
+    // daily timer at 23:59:05; empty: the timer closes nothing.
+    ShiftAutoCloseAction shiftAutoClose;
 };
 
 class AppShell : public QWidget {
@@ -40,6 +51,8 @@ public:
     AppShellRuntime& runtime() { return *runtime_; }
     AppShellState& state() { return runtime_->state; }
     QWidget* content() const { return content_; }
+    // Shown in the content while nobody is signed in.
+    LoginWindow* loginWindow() const { return login_; }
     // Completes when the bootstrap started by the first show has ended.
     bool initialized() const { return initialized_; }
 
@@ -49,11 +62,15 @@ protected:
 private:
     void render();
     void initializeOnce();
+    void bindLoginWindow();
+    void focusLoginWindow();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;
     QWidget* content_ = nullptr;
     QLabel* status_ = nullptr;
+    LoginWindow* login_ = nullptr;
+    std::unique_ptr<WindowManager> ownWindowManager_;
     ManualSyncKeyHandler* refreshKey_ = nullptr;
     bool started_ = false;
     bool initialized_ = false;

@@ -26,6 +26,7 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     bootstrap.apiKey = trimText(config.apiKey());
     QCoro::Task<void> running = runStartupBootstrap(shell, std::move(bootstrap));
 
+    if (start.armShiftAutoClose) start.armShiftAutoClose();
     if (updates) updates->startUpdateCheckTimer();
     startPeriodicWorkspaceTimer(*shell, std::move(start.workspaceTick));
     startApiHealthTimer(*shell,

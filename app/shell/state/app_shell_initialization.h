@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace nurv {
 
 class AppShellState;
@@ -26,6 +28,9 @@ struct AppShellStartInputs {
     // starts, and the mandatory check with the source "startup" follows the
     // bootstrap while the view is mounted. None: no update checks.
     AppUpdateService* updates = nullptr;
+    // Arms the daily shift auto-close timer once the bootstrap has started;
+    // may be empty.
+    std::function<void()> armShiftAutoClose;
 };
 
 // Returns the running bootstrap; a caller may drop it (it reports through

@@ -24,12 +24,23 @@ QCoro::Task<void> discardBoard(QCoro::Task<LegacyRentalBoard> import) { co_await
 }  // namespace
 
 AppShellRuntime::AppShellRuntime(Clock& clock)
-    : state(clock), sync(state, services, signIn), updateBindings(state, services, sync), triggers(sync) {
+    : state(clock),
+      sync(state, services, signIn),
+      updateBindings(state, services, sync),
+      triggers(sync),
+      session(state, services, sync) {
     // The next backend's workspace load and the rebind read their sign-in
     // operations when they run, so sign-in may plug them in later.
     ShellSignInSlot* slot = &signIn;
-    state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
     AppShellServices* set = &services;
+    ShellSignIn* flow = &session;
+    signIn.loadRememberedLogin = [set]() -> QCoro::Task<std::optional<std::string>> {
+        co_return set->rememberedLogins.get().loadRememberedLogin();
+    };
+    signIn.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
+    AppShellRuntime* self = this;
+    session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
+    state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
     ShellSyncBindings* bindings = &sync;
     state.pointSwitch.rebindDevicePoint = [set, bindings](std::string pointExternalId) {
         std::function<QCoro::Task<bool>(RunBudget)> job = [bindings, pointExternalId](RunBudget budget) {
@@ -74,6 +85,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();
+    start.armShiftAutoClose = std::move(inputs.armShiftAutoClose);
 
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
@@ -92,7 +104,10 @@ void AppShellRuntime::dispose() {
     disposeAppShell(state);
 }
 
-bool AppShellRuntime::canRunRefreshKey() { return !disposed_ && triggers.canRunManualSyncShortcut(); }
+bool AppShellRuntime::canRunRefreshKey() {
+    // The pull after a login is a sync of its own: F5 waits for it.
+    return !disposed_ && !state.signIn.pullAfterLoginRunning && triggers.canRunManualSyncShortcut();
+}
 
 void AppShellRuntime::startManualSync() { static_cast<void>(triggers.runManualSync()); }
 

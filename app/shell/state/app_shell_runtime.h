@@ -9,9 +9,11 @@
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/initial_workspace_load.h"
+#include "shell/state/shell_sign_in.h"
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/shell_update_bindings.h"
+#include "shell/state/shell_workspace_layout.h"
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>
@@ -31,6 +33,8 @@ struct AppShellRuntimeInputs {
     std::optional<AppUpdateServiceParts> updateParts;
     StartupBootstrapSteps bootstrap;
     WorkspaceTickSteps workspaceTick;
+    // Arms the legacy backend's daily shift close; may be empty.
+    std::function<void()> armShiftAutoClose;
 };
 
 class AppShellRuntime {
@@ -46,6 +50,10 @@ public:
     ShellSyncBindings sync;
     ShellUpdateBindings updateBindings;
     SyncTriggers triggers;
+    // Sign-in and sign-out over this state; fills the sign-in slot.
+    ShellSignIn session;
+    // The layout handlers of the workspace view.
+    ShellWorkspaceLayout layout{state};
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }
@@ -56,8 +64,9 @@ public:
     // Unmounts the state and cancels every timer; safe without initialisation.
     void dispose();
 
-    // F5: a manual sync when the shell is mounted, a user is signed in and
-    // nothing lies above the shell's view; false lets the key pass.
+    // F5: a manual sync when the shell is mounted, a user is signed in,
+    // no pull after login runs and nothing lies above the shell's view;
+    // false lets the key pass.
     bool canRunRefreshKey();
     void startManualSync();
     bool handleRefreshKey();

@@ -24,7 +24,8 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     const ResponseHeadWatch watch = demoEpochHeadWatch(*inputs.demoEpoch);
     std::shared_ptr<DataProtector> protector = inputs.protector ? inputs.protector : systemDataProtector();
 
-    legacyApi.set(std::make_unique<LegacyApiClient>(inputs.config, clock, watch));
+    LegacyApiClient& legacyClient = legacyApi.set(std::make_unique<LegacyApiClient>(inputs.config, clock, watch));
+    rememberedLogins.set(std::make_unique<RememberedLoginStore>(database, legacyClient, clock, protector));
     AuthSessionStore& sessions = authSessions.set(std::make_unique<AuthSessionStore>(database, protector, clock));
     // The installation id is read (and created) only when a request needs it.
     AuthSessionStore* sessionsPtr = &sessions;

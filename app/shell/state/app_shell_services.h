@@ -21,6 +21,7 @@
 #include "core/net/legacy_api_client.h"
 #include "core/platform/data_protector.h"
 #include "core/startup/demo_epoch.h"
+#include "session/signin/legacy_login.h"
 #include "session/signin/sync_device_registrar.h"
 #include "session/store/auth_session_store.h"
 #include "shell/search/catalog_search_learning_store.h"
@@ -72,6 +73,7 @@ public:
     void initialize(AppShellServiceInputs inputs);
 
     ServiceSlot<LegacyApiClient> legacyApi{"legacyApi"};
+    ServiceSlot<RememberedLoginStore> rememberedLogins{"rememberedLogins"};
     ServiceSlot<AuthSessionStore> authSessions{"authSessions"};
     ServiceSlot<ApiClient> mainApi{"mainApi"};
     ServiceSlot<ApiClient> photoApi{"photoApi"};

@@ -31,6 +31,27 @@ ShellPointScope AppShellState::pointScope() const {
     return scope;
 }
 
+HistoryRestoreShell AppShellState::historyRestoreView() const {
+    HistoryRestoreShell view;
+    view.mounted = mounted();
+    view.currentToken = historyRestoreToken;
+    view.loginGeneration = session.loginGeneration;
+    view.section = workspace.currentSection;
+    view.rentalEpoch = rentalWorkspaceEpoch;
+    view.rentalRoutePresent = rentalRouteOpen;
+    // The pilot host context is always none in this build.
+    return view;
+}
+
+HistoryRestore AppShellState::beginHistoryRestore() {
+    HistoryRestore restore;
+    historyRestoreToken = restore.token;
+    restore.loginGeneration = session.loginGeneration;
+    restore.section = workspace.currentSection;
+    restore.rentalEpoch = rentalWorkspaceEpoch;
+    return restore;
+}
+
 void AppShellState::collectOnlineRequestKeys() {
     if (onlineRequestKeys.collect(bookings, repairs)) static_cast<void>(requestNotificationSound(windowChannel));
 }

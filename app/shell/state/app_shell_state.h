@@ -8,6 +8,7 @@
 #include "cache/records/booking_record.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/inventory_item_record.h"
+#include "cache/records/outbox_journal_entry.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
@@ -17,8 +18,13 @@
 #include "core/enums/enums_core.h"
 #include "core/enums/enums_navigation.h"
 #include "navigation/workspace/workspace_state.h"
+#include "rentals/operations/rules/rental_edit_lock.h"
+#include "session/access/quick_actions.h"
+#include "session/scope/history_restore.h"
 #include "session/scope/point_scope.h"
 #include "session/scope/session_shell_state.h"
+#include "session/workspace/full_workspace_refresh.h"
+#include "session/workspace/sign_in_sequence.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
@@ -102,6 +108,9 @@ public:
     std::string sessionEmployeeText;
     // The actor id, ":" and the login generation; empty without a user.
     std::string sessionKey() const;
+    // The pull after login, the last sync outcome and the prompts' mark.
+    SignInState signIn;
+    std::vector<QuickActionId> quickActions;
 
     // --- workspace selection ---
     // The section, layouts and catalogue holdings that the navigation's
@@ -110,6 +119,7 @@ public:
     WorkspaceShellHooks workspaceHooks;
     AppSection& selectedSection = workspace.currentSection;
     std::optional<RentalPoint> selectedPoint;  // none: all points, or not chosen yet
+    std::optional<RentalPoint> previousPoint;  // the one before the last choice
     // The chosen point's external id as stored, "*" for all points.
     const std::string& selectedPointKey() const { return session.selectedPointExternalId; }
     void setSelectedPointKey(std::string key) { session.selectedPointExternalId = std::move(key); }
@@ -127,14 +137,34 @@ public:
     std::vector<EmployeeRecord> employees;
     // Unsent operations plus unsent photos.
     int pendingOperationsCount = 0;
+    // The operations journal's recent outbox events.
+    std::vector<OutboxJournalEntry> outboxJournal;
     bool homeDataStale = true;
+    // The full refresh's counters and the cash data generation.
+    FullRefreshState fullRefresh;
+    std::int64_t reportCacheGeneration = 0;
+    std::int64_t analyticsLoadGeneration = 0;
     LeaveGuardRegistry leaveGuards;
+    // The rental edits in progress, one set for the life of the window.
+    RentalEditLocks rentalEditLocks;
     SectionOpeningHooks sectionHooks;
     PointSwitchHooks pointSwitch;
 
     // The point scope rules' inputs, read from the fields above and the
     // session's device state at the time of the call.
     ShellPointScope pointScope() const;
+
+    // --- protected history restore ---
+    // The restore in progress; a new one replaces it.
+    std::shared_ptr<HistoryRestoreToken> historyRestoreToken;
+    // Moves on whenever the rental workspace is invalidated.
+    std::int64_t rentalWorkspaceEpoch = 0;
+    bool rentalRouteOpen = false;
+    // The values a restore is compared with, read now.
+    HistoryRestoreShell historyRestoreView() const;
+    // Starts a restore: a fresh token becomes the shell's current one, the
+    // login, section and rental epoch are captured.
+    HistoryRestore beginHistoryRestore();
 
     // --- API connection ---
     ApiConnectionStatus apiStatus = ApiConnectionStatus::unknown;

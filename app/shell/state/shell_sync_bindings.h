@@ -39,6 +39,9 @@ public:
     // False while a dialog lies above the shell's view; true while empty.
     std::function<bool()> routeIsCurrent;
 
+    // The sync entries' view of the shell's workspace.
+    SyncWorkspace syncWorkspace();
+
     // The 5 s debounced refresh of the data scopes the sync changed.
     ScopedRefreshScheduler& scopedRefresh() { return scopedRefresh_; }
 
@@ -104,8 +107,6 @@ private:
     // The per-scope loaders belong to the list screens; until they exist a
     // scoped refresh reloads the whole workspace.
     QCoro::Task<void> runScopedBackgroundRefresh(ScopedRefreshPlan plan) override;
-
-    SyncWorkspace syncWorkspace();
 
     AppShellState& shell_;
     AppShellServices& services_;

@@ -3,16 +3,12 @@
 // epoch header of a later answer raises the overlay over the content, and
 // F5 starts a manual sync only on the signed-in shell with nothing above it.
 
-#include "shell/screens/app_shell.h"
-
 #include "core/screens/demo_epoch_overlay.h"
 #include "session/records/session_texts.h"
 #include "shell/state/server_health_requests.h"
 #include "shell/state/startup_bootstrap.h"
-#include "ui/theme/app_palette.h"
 
-#include "services_fixture.h"
-#include "ui/ui_screenshots.h"
+#include "app_shell_view_fixture.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -31,41 +27,8 @@ using namespace std::chrono_literals;
 inline constexpr const char* kFirstEpoch = "20261216-0a1b2c3d";
 inline constexpr const char* kNextEpoch = "20261217-4e5f6a7b";
 
-class AppShellViewTest : public AppShellServicesTest {
+class AppShellEpochTest : public AppShellViewTest {
 protected:
-    void SetUp() override {
-        AppShellServicesTest::SetUp();
-        AppShellViewInputs in;
-        in.initialSection = AppSection::rental;
-        in.runtime.services = inputs();
-        in.runtime.services.runServices = nullptr;
-        in.runtime.services.actorUserId = nullptr;
-        in.clock = &clock;
-        in.guideActions.openTourList = [this] { steps.push_back("tours"); };
-        in.restartApplication = [this] { steps.push_back("restart"); };
-        view = std::make_unique<AppShell>(std::move(in));
-        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
-        view->resize(900, 600);
-    }
-    void TearDown() override {
-        view.reset();
-        setAppDarkMode(false);
-        AppShellServicesTest::TearDown();
-    }
-
-    void showAndStart() {
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
-    }
-    // Turns the event loop and moves the clock until `done` holds.
-    bool runUntil(const std::function<bool()>& done) {
-        for (int round = 0; round < 300; ++round) {
-            if (spinUntil(done, 10ms)) return true;
-            clock.advance(500ms);
-        }
-        return done();
-    }
     void checkApiWithEpoch(const std::string& epoch) {
         server.route("GET", "/health",
                      FakeResponse::json(200, Json{{"status", "ok"}}).withHeader(kDemoEpochHeader, epoch));
@@ -75,20 +38,6 @@ protected:
                                       healthRequestFor(BackendKind::next, &set.healthApi.get(), &set.legacyApi.get())));
     }
     QWidget* overlay() const { return view->findChild<QWidget*>(QStringLiteral("nurv-demo-epoch-overlay")); }
-    QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
-    void saveShots(const QString& name) {
-        for (const bool dark : {false, true}) {
-            setAppDarkMode(dark);
-            registerAppPalette(view.get(), dark);
-            fillWithPageBackground(*view);
-            view->repaint();
-            EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
-    }
-
-    std::unique_ptr<AppShell> view;
-    std::vector<std::string> log;
-    std::vector<std::string> steps;
 };
 
 TEST_F(AppShellViewTest, TheFirstShowStartsTheShellOnce) {
@@ -106,7 +55,7 @@ TEST_F(AppShellViewTest, TheFirstShowStartsTheShellOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), log.front()), 1);
 }
 
-TEST_F(AppShellViewTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
+TEST_F(AppShellEpochTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
     showAndStart();
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FALSE(overlay()->isVisible());
@@ -160,6 +109,14 @@ TEST_F(AppShellViewTest, F5SyncsOnlyOnTheSignedInShellWithNothingAboveIt) {
         EXPECT_EQ(view->state().statusChangeCount(), notices);
         EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
     }
+
+    // While the pull after the login runs the key passes too.
+    view->state().signIn.pullAfterLoginRunning = true;
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    spinUntil([] { return false; }, 20ms);
+    EXPECT_FALSE(view->runtime().sync.syncFields().manualSyncInProgress);
+    EXPECT_EQ(view->state().statusChangeCount(), notices);
+    view->state().signIn.pullAfterLoginRunning = false;
 
     // Signed in with nothing above: the key runs a manual sync, which without
     // a session of the server's API ends at once with its own notice.

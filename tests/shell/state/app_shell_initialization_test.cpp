@@ -1,5 +1,6 @@
 #include "shell/state/app_shell_initialization.h"
 
+#include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_state.h"
 
 #include "services_fixture.h"
@@ -56,6 +57,41 @@ TEST_F(AppShellInitializationTest, StartsUpAndStoresTheDeviceId) {
         sqlite3Lines(*database->filePath(), "SELECT value FROM app_meta WHERE key = 'device_id'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front(), shell->legacyDeviceId);
+}
+
+TEST_F(AppShellInitializationTest, TheStartArmsTheDailyShiftCloseOnlyForTheLegacyBackend) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy" : "next");
+        AppShellState state(clock);
+        AppShellServices set;
+        AppShellServiceInputs in = inputs();
+        BackendConfigSources sources;
+        sources.build.baseUrl = server.baseUrl();
+        sources.workingFolder = "/nonexistent-nurv-config";
+        if (legacy) sources.environment["KARISTO_BACKEND"] = "legacy";
+        in.config = BackendConfig(sources);
+        int closes = 0;
+        AppShellStartInputs start;
+        AppShellState* target = &state;
+        start.armShiftAutoClose = [target, &closes] {
+            scheduleShiftAutoCloseNotice(
+                *target,
+                [&closes]() -> QCoro::Task<void> {
+                    ++closes;
+                    co_return;
+                },
+                QTimeZone::utc());
+        };
+        clock.setNow(Instant::fromMillisSinceEpoch(1767225600000 + (23 * 3600 + 59 * 60) * 1000LL));  // 23:59:00
+        settleOnClock(clock, initializeAppShell(&state, &set, std::move(in), std::move(start)));
+        EXPECT_EQ(state.backend == BackendKind::legacy, legacy);
+        EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy);
+        clock.advance(std::chrono::seconds(6));
+        spinUntil([&closes] { return closes > 0; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(closes, legacy ? 1 : 0);
+        EXPECT_EQ(state.shiftAutoCloseTimer.active(), legacy) << "re-armed for the next day";
+        disposeAppShell(state);
+    }
 }
 
 TEST_F(AppShellInitializationTest, InitialisingTwiceFailsBeforeAnythingStarts) {

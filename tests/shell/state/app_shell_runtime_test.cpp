@@ -105,6 +105,8 @@ TEST_F(AppShellRuntimeTest, TheSupportCommandRunsTheMandatoryCheck) {
 
 TEST_F(AppShellRuntimeTest, TheBindingsShareTheShellsFlags) {
     initialize();
+    // The start-up check ends first: no request of this test outlives it.
+    ASSERT_TRUE(checkedFeed(1));
     AppShellState& shell = runtime->state;
     // One busy flag for the guard, the sync triggers and the update service.
     runtime->updateBindings.busyFlag() = true;

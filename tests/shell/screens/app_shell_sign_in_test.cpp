@@ -1,0 +1,217 @@
+// Sign-in and sign-out on the shell screen by keyboard against the fake
+// server: the login window while nobody is signed in, the server's login,
+// user and device registration requests, the sync steps after the login in
+// order, the status texts, and what the main database keeps after sign-out.
+
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/signin/legacy_login.h"
+#include "session/store/auth_session_store.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace nurv::testing {
+namespace {
+
+// The sync engine's steps after a login, recorded.
+class RecordingSyncSteps final : public SignInSyncSteps {
+public:
+    std::vector<std::string> steps;
+    QCoro::Task<int> importReferenceBootstrap() override {
+        steps.push_back("import");
+        co_return 3;
+    }
+    QCoro::Task<void> pushOutboxEvents() override {
+        steps.push_back("push");
+        co_return;
+    }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override {
+        steps.push_back("scope-snapshot");
+        co_return;
+    }
+    bool isAuthoritativeSnapshotDue() override { return true; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override {
+        steps.push_back("snapshot");
+        co_return;
+    }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override {
+        steps.push_back("pull");
+        co_return;
+    }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        steps.push_back("learning");
+        co_return;
+    }
+};
+
+class AppShellSignInTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        view->runtime().session.syncOverride = &sync;
+        SessionUser anna;
+        anna.id = "17";
+        anna.login = "anna";
+        anna.role = "admin";
+        anna.fullName = "Анна";
+        anna.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(anna)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-1"},
+                                                  {"api_key", "device-key-1"},
+                                                  {"point_id", "pt-a"},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array({"Хоз", "Канцелярия"})}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+    }
+
+    LoginWindow* login() const { return view->loginWindow(); }
+    QLineEdit* field(const char* name) const { return login()->findChild<QLineEdit*>(QString::fromUtf8(name)); }
+    // Types into whatever has the keyboard focus.
+    void type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, text);
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key, modifiers);
+    }
+    void showActive() {
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    }
+    // The requests of the session and the device, in order.
+    std::vector<std::string> sessionRequests() const {
+        std::vector<std::string> lines;
+        for (const RecordedRequest& r : server.requests())
+            if (r.path.starts_with("/api/auth/") || r.path.starts_with("/api/sync/register-device"))
+                lines.push_back(r.method + " " + r.path);
+        return lines;
+    }
+    std::string meta(const std::string& key) {
+        const std::vector<std::string> lines =
+            sqlite3Lines(*database->filePath(), "SELECT value FROM app_meta WHERE key = '" + key + "'");
+        return lines.empty() ? std::string("<absent>") : lines.front();
+    }
+    bool backgroundDone() const {
+        return std::find(sync.steps.begin(), sync.steps.end(), "learning") != sync.steps.end() &&
+               view->state().statusMessage() == backgroundRefreshDoneNotice(3);
+    }
+
+    void signInAndOut(bool remember);
+
+    RecordingSyncSteps sync;
+};
+
+// Signs in by keyboard, ticking "Запомнить логин" when asked, then out.
+void AppShellSignInTest::signInAndOut(bool remember) {
+    {
+        showActive();
+        ASSERT_NE(view->findChild<QWidget*>(QStringLiteral("login-window-drag-area")), nullptr);
+        ASSERT_TRUE(login()->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field("login-window-login"));
+
+        // Enter with a blank field sends nothing: both blank, then the password.
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), field("login-window-password"));
+        press(Qt::Key_Backtab);
+        type(QStringLiteral("anna"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        spinUntil([] { return false; }, std::chrono::milliseconds(30));
+        EXPECT_TRUE(sessionRequests().empty());
+        EXPECT_FALSE(view->state().loginRecord().has_value());
+
+        type(QStringLiteral("secret"));
+        if (remember) {
+            press(Qt::Key_Tab);
+            press(Qt::Key_Space);
+            EXPECT_TRUE(login()->findChild<QCheckBox*>(QStringLiteral("login-window-remember"))->isChecked());
+            press(Qt::Key_Backtab);
+            saveShots(QStringLiteral("login_window"));
+        }
+        press(Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();
+
+        // Then the shared token refresh of the category request.
+        const std::vector<std::string> requests = sessionRequests();
+        ASSERT_GE(requests.size(), 3u);
+        EXPECT_EQ(
+            std::vector<std::string>(requests.begin(), requests.begin() + 3),
+            (std::vector<std::string>{"POST /api/auth/login", "GET /api/auth/me", "POST /api/sync/register-device"}));
+        for (std::size_t i = 3; i < requests.size(); ++i)
+            EXPECT_TRUE(requests[i] == "POST /api/auth/refresh" || requests[i] == "GET /api/auth/me") << requests[i];
+        ASSERT_EQ(server.requestCount("/api/cash/expense-categories"), 1u);
+        EXPECT_EQ(server.requests().front().json(), (Json{{"login", "anna"}, {"password", "secret"}}));
+        EXPECT_EQ(sync.steps,
+                  (std::vector<std::string>{"import", "push", "scope-snapshot", "snapshot", "pull", "learning"}));
+        ASSERT_TRUE(view->state().loginRecord().has_value());
+        EXPECT_EQ(view->state().loginRecord()->login, "anna");
+        EXPECT_EQ(view->state().apiStatusText, kNextOnlineApiText);
+        const std::vector<std::string>& categories = view->state().workspace.expenseCategories;
+        EXPECT_NE(std::find(categories.begin(), categories.end(), "Канцелярия"), categories.end());
+        EXPECT_FALSE(login()->isVisible());
+        EXPECT_EQ(statusText(), QString::fromStdString(backgroundRefreshDoneNotice(3)));
+        EXPECT_TRUE(view->state().session.deviceRegistered);
+        EXPECT_NE(meta(kAuthSessionKey), "<absent>");
+
+        // Sign-out: the login window again, the session gone, the offline
+        // cache and the remembered login kept.
+        settleOnClock(clock, view->runtime().session.signOut());
+        EXPECT_FALSE(view->state().loginRecord().has_value());
+        EXPECT_TRUE(login()->isVisible());
+        EXPECT_EQ(login()->password(), QString());
+        EXPECT_EQ(meta(kAuthSessionKey), "<absent>");
+        EXPECT_NE(meta(kOfflineAuthCacheKey), "<absent>");
+        const std::string remembered = meta(kRememberedLoginKey);
+        if (remember) {
+            EXPECT_TRUE(remembered.starts_with("dpapi:v1:")) << remembered;
+            EXPECT_EQ(remembered.find("anna"), std::string::npos) << "the login is stored protected";
+        } else {
+            EXPECT_EQ(remembered, "<absent>");
+        }
+    }
+}
+
+TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
+
+TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }
+
+TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgroundRefresh) {
+    signInAndOut(false);
+    const std::vector<std::string> stepsBefore = sync.steps;
+    const std::size_t requestsBefore = server.requestCount();
+    server.stopListening();
+
+    // The login stays filled in: the password field has the keyboard.
+    EXPECT_EQ(QApplication::focusWidget(), field("login-window-password"));
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return view->state().loginRecord().has_value() && !view->state().busy; }));
+
+    EXPECT_EQ(view->state().statusMessage(), kNextOfflineNotice);
+    EXPECT_EQ(view->state().apiStatus, ApiConnectionStatus::offline);
+    EXPECT_EQ(view->state().apiStatusText, kNextOfflineApiText);
+    EXPECT_EQ(sync.steps, stepsBefore) << "no pull after an offline login";
+    EXPECT_EQ(server.requestCount(), requestsBefore);
+    EXPECT_FALSE(login()->isVisible());
+}
+
+}  // namespace
+}  // namespace nurv::testing

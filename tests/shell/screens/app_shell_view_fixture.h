@@ -1,0 +1,75 @@
+#pragma once
+// The shell screen offscreen over the real service set, a temporary main
+// database and the fake server; the fixture shows it, runs the loop while
+// moving the fake clock and writes light and dark screenshots.
+
+#include "shell/screens/app_shell.h"
+
+#include "ui/theme/app_palette.h"
+
+#include "services_fixture.h"
+#include "ui/ui_screenshots.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+class AppShellViewTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.guideActions.openTourList = [this] { steps.push_back("tours"); };
+        in.restartApplication = [this] { steps.push_back("restart"); };
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        view->resize(900, 600);
+    }
+    void TearDown() override {
+        view.reset();
+        setAppDarkMode(false);
+        AppShellServicesTest::TearDown();
+    }
+
+    void showAndStart() {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
+    }
+    // Turns the event loop and moves the clock until `done` holds.
+    bool runUntil(const std::function<bool()>& done) {
+        for (int round = 0; round < 300; ++round) {
+            if (spinUntil(done, std::chrono::milliseconds(10))) return true;
+            clock.advance(std::chrono::milliseconds(500));
+        }
+        return done();
+    }
+    QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
+    void saveShots(const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            registerAppPalette(view.get(), dark);
+            fillWithPageBackground(*view);
+            view->repaint();
+            EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+    }
+
+    std::unique_ptr<AppShell> view;
+    std::vector<std::string> log;
+    std::vector<std::string> steps;
+};
+
+}  // namespace nurv::testing
