@@ -3,6 +3,8 @@
 #include "core/base/text.h"
 #include "core/screens/demo_epoch_overlay.h"
 #include "core/screens/qt_window_manager.h"
+#include "navigation/frame/section_screen_switch.h"
+#include "navigation/next_frame/main_window_frame.h"
 #include "session/screens/login_window.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "sync/screens/manual_sync_key_handler.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -71,6 +74,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    demoEdition_ = inputs.demoEdition;
     if (inputs.demoEdition) layout->addWidget(new DemoBanner(std::move(inputs.guideActions), this));
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("appShellContent"));
@@ -144,10 +148,55 @@ void AppShell::render() {
     login_->setBusy(shell.busy);
     login_->setStatusMessage(status);
     login_->setVisible(!signedIn);
-    status_->setVisible(signedIn);
+    const bool framed = signedIn && shell.backend == BackendKind::next;
+    status_->setVisible(signedIn && !framed);
+    if (framed) {
+        scheduleWorkspaceFrame();
+    } else if (frame_) {
+        // Signed out from inside the frame: it goes once its handler is done.
+        frame_->hide();
+        frame_->deleteLater();
+        frame_ = nullptr;
+        shownSection_.reset();
+    }
     // The login window takes the keyboard when it appears: the login field,
     // or the password when the login is filled in already.
     if (!signedIn && loginWasHidden && isVisible()) focusLoginWindow();
+}
+
+void AppShell::scheduleWorkspaceFrame() {
+    if (frameScheduled_) return;
+    frameScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        frameScheduled_ = false;
+        renderWorkspaceFrame();
+    });
+}
+
+WorkspaceFrameSources AppShell::workspaceFrameSources() {
+    WorkspaceFrameSources sources;
+    AppShellRuntime* runtime = runtime_.get();
+    sources.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
+    sources.runManualSync = [runtime] { runtime->startManualSync(); };
+    sources.demoEdition = demoEdition_;
+    return sources;
+}
+
+void AppShell::renderWorkspaceFrame() {
+    AppShellState& shell = runtime_->state;
+    const std::optional<LoginRecord>& login = shell.loginRecord();
+    if (!login || shell.backend != BackendKind::next) return;
+    if (!sectionContent_ || shownSection_ != shell.selectedSection) {
+        sectionContent_ = sectionPlaceholder(shell.selectedSection);
+        shownSection_ = shell.selectedSection;
+    }
+    QWidget* framed = wrapInWorkspaceFrame(shell, frameMemory_, workspaceFrameSources(), *login, shell.selectedPoint,
+                                           sectionContent_, frame_);
+    if (framed->parentWidget() != content_) {
+        auto* column = static_cast<QVBoxLayout*>(content_->layout());
+        column->insertWidget(1, framed, 1);
+    }
+    framed->show();
 }
 
 void AppShell::focusLoginWindow() {

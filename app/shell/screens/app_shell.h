@@ -3,17 +3,23 @@
 // of the window, initialises it when first shown, shows the demo banner
 // above the content and the demo epoch overlay over it, keeps the status
 // line in step with the state, answers F5 with a manual sync and shows the
-// error and update dialogs the state asks for.
+// error and update dialogs the state asks for. Once a user is signed in on
+// the next backend the content is the workspace frame around the open
+// section's screen.
 
 #include "core/enums/enums_navigation.h"
 #include "core/screens/demo_banner.h"
+#include "navigation/next_frame/main_window_frame.h"
+#include "shell/frame/workspace_frame_composition.h"
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -55,6 +61,8 @@ public:
     LoginWindow* loginWindow() const { return login_; }
     // Completes when the bootstrap started by the first show has ended.
     bool initialized() const { return initialized_; }
+    // The workspace frame while it is shown.
+    MainWindowFrame* workspaceFrame() const { return frame_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +72,11 @@ private:
     void initializeOnce();
     void bindLoginWindow();
     void focusLoginWindow();
+    // The frame is rebuilt after the event that changed the state has been
+    // handled: its buttons are among the widgets a rebuild replaces.
+    void scheduleWorkspaceFrame();
+    void renderWorkspaceFrame();
+    WorkspaceFrameSources workspaceFrameSources();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;
@@ -74,6 +87,12 @@ private:
     ManualSyncKeyHandler* refreshKey_ = nullptr;
     bool started_ = false;
     bool initialized_ = false;
+    bool demoEdition_ = true;
+    bool frameScheduled_ = false;
+    WorkspaceFrameMemory frameMemory_;
+    QPointer<MainWindowFrame> frame_;
+    QPointer<QWidget> sectionContent_;
+    std::optional<AppSection> shownSection_;
 };
 
 }  // namespace nurv

@@ -3,6 +3,7 @@
 // user and device registration requests, the sync steps after the login in
 // order, the status texts, and what the main database keeps after sign-out.
 
+#include "navigation/sections/workspace_sections.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/signin/legacy_login.h"
@@ -170,12 +171,25 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         EXPECT_EQ(statusText(), QString::fromStdString(backgroundRefreshDoneNotice(3)));
         EXPECT_TRUE(view->state().session.deviceRegistered);
         EXPECT_NE(meta(kAuthSessionKey), "<absent>");
+        // The workspace frame takes the content around the open section; from
+        // home it opens the first group's section after the first frame.
+        const auto shownSection = [this]() -> QWidget* {
+            MainWindowFrame* frame = view->workspaceFrame();
+            if (frame == nullptr || !frame->isVisible()) return nullptr;
+            return frame->findChild<QWidget*>(QStringLiteral("section_placeholder_") +
+                                              QString::fromStdString(appSectionKey(view->state().selectedSection)));
+        };
+        ASSERT_TRUE(runUntil([&] { return shownSection() != nullptr; }));
+        EXPECT_NE(view->state().selectedSection, AppSection::home);
+        EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->isVisible());
+        if (remember) saveShots(QStringLiteral("signed_in_workspace"));
 
         // Sign-out: the login window again, the session gone, the offline
         // cache and the remembered login kept.
         settleOnClock(clock, view->runtime().session.signOut());
         EXPECT_FALSE(view->state().loginRecord().has_value());
         EXPECT_TRUE(login()->isVisible());
+        EXPECT_EQ(view->workspaceFrame(), nullptr);
         EXPECT_EQ(login()->password(), QString());
         EXPECT_EQ(meta(kAuthSessionKey), "<absent>");
         EXPECT_NE(meta(kOfflineAuthCacheKey), "<absent>");
