@@ -10,6 +10,7 @@
 #include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
+#include "support/settle_task.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +196,9 @@ TEST_F(CatalogCategoryEditorTest, ClosingWhileACallRunsChangesNothing) {
     ASSERT_TRUE(testing::spinUntil([this] { return server.requestCount(kPath) == 2; }));
     clock.advance(std::chrono::seconds(2));
     ASSERT_TRUE(testing::spinUntil([this] { return answers == 2; }));
+    // A full round trip after that answer's head lets its body be read to
+    // the end first, so the abandoned call ends before the client goes.
+    testing::settleOnClock(clock, api->requestApiJson("GET", kPath, {}));
     testing::spinPending();
     EXPECT_EQ(refreshes, 1);  // the answer changed nothing and reloaded nothing
 }
