@@ -54,6 +54,16 @@ std::size_t bareValueEnd(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+// The backslashes that end a bare value from `start` to `end`. They stay
+// after the marker: the last one escapes the character after the value, so
+// dropping them would change where an open quote around the value closes
+// (and a second redaction would then find another value there).
+std::string_view trailingBackslashes(std::string_view text, std::size_t start, std::size_t end) {
+    std::size_t from = end;
+    while (from > start && text[from - 1] == '\\') --from;
+    return text.substr(from, end - from);
+}
+
 // A word that ends in `tail`, led by letters and one optional "_" or "-"
 // (new_password, accessToken): the ends of the candidates at `pos`, longest
 // lead first, the separated form before the plain one.
@@ -244,6 +254,7 @@ std::string redactKeyedSecrets(std::string_view text) {
             case ValueKind::bare:
                 out.append(text, secret->valueStart, secret->schemeEnd - secret->valueStart);
                 out += redactedMarker;
+                out += trailingBackslashes(text, secret->schemeEnd, secret->end);
                 break;
         }
         copied = pos = secret->end;
@@ -275,6 +286,7 @@ std::string redactSchemeCredentials(std::string_view text) {
         out.append(text, copied, credential - copied);
         out += redactedMarker;
         copied = pos = bareValueEnd(text, credential);
+        out += trailingBackslashes(text, credential, copied);
     }
     out.append(text, copied, std::string_view::npos);
     return out;

@@ -70,8 +70,15 @@ TEST(RedactionTest, UnclosedQuotedValuesStayAndLaterValuesAreRedacted) {
         {"passwd='open token='t'", "passwd='<redacted>'t'"},
         {"token=\"x\\\"y\" passwd=\"q", "token=\"<redacted>\" passwd=\"q"},
         {"1-password=s x-password-password=t", "1-password=<redacted> x-password-password=<redacted>"},
+        // A bare value's closing backslashes stay: they escape the quote
+        // after it, so the open quote before it stays open.
+        {"password=\"q token=b\\\" x", "password=\"q token=<redacted>\\\" x"},
+        {"password=\"q bearer b\\\\\\\" x", "password=\"q bearer <redacted>\\\\\\\" x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
+    for (const Case& c : cases) {
+        EXPECT_EQ(redactSecretText(c.input), c.expected) << c.input;
+        EXPECT_EQ(redactSecretText(c.expected), c.expected) << "a second redaction changes nothing: " << c.expected;
+    }
     // Each quote closes the value the one before it opened.
     std::string repeated;
     std::string expected;
