@@ -6,6 +6,7 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "session/screens/login_window.h"
+#include "shell/home/theme_choice.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "sync/screens/manual_sync_key_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
@@ -178,6 +179,10 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     AppShellRuntime* runtime = runtime_.get();
     sources.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
     sources.runManualSync = [runtime] { runtime->startManualSync(); };
+    ShellSignIn* session = &runtime->session;
+    if (session->preferences != nullptr && session->themeChoice != nullptr) {
+        sources.toggleTheme = [session] { toggleThemeFromHome(*session->themeChoice, *session->preferences); };
+    }
     sources.demoEdition = demoEdition_;
     return sources;
 }

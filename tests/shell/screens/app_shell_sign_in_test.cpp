@@ -3,6 +3,7 @@
 // user and device registration requests, the sync steps after the login in
 // order, the status texts, and what the main database keeps after sign-out.
 
+#include "core/database/ui_preference_store.h"
 #include "navigation/sections/workspace_sections.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -57,6 +59,9 @@ protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
         view->runtime().session.syncOverride = &sync;
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
         SessionUser anna;
         anna.id = "17";
         anna.login = "anna";
@@ -114,9 +119,17 @@ protected:
                view->state().statusMessage() == backgroundRefreshDoneNotice(3);
     }
 
+    void TearDown() override {
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+    }
+
     void signInAndOut(bool remember);
 
     RecordingSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };
 
 // Signs in by keyboard, ticking "Запомнить логин" when asked, then out.
@@ -182,6 +195,14 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         ASSERT_TRUE(runUntil([&] { return shownSection() != nullptr; }));
         EXPECT_NE(view->state().selectedSection, AppSection::home);
         EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->isVisible());
+        // The frame's theme button switches to the other theme and stores it.
+        QWidget* theme = view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("nurv3-theme-toggle"));
+        ASSERT_NE(theme, nullptr);
+        const bool wasDark = appDarkMode().value();
+        QTest::mouseClick(theme, Qt::LeftButton);
+        EXPECT_EQ(themeChoice.value(), wasDark ? AppThemeChoice::light : AppThemeChoice::dark);
+        const std::string stored = wasDark ? "light" : "dark";
+        ASSERT_TRUE(runUntil([&] { return meta("ui.app.theme") == stored; })) << meta("ui.app.theme");
         if (remember) saveShots(QStringLiteral("signed_in_workspace"));
 
         // Sign-out: the login window again, the session gone, the offline
