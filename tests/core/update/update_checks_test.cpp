@@ -52,7 +52,10 @@ TEST_F(UpdateServiceTest, SilentFeedEndsAtItsDeadlineAndEndlessOneAtItsByteLimit
     server.route("GET", "/api/desktop/update.json", FakeResponse::hang());
     StartedTask<UpdateManifest> silent(service->fetchUpdateManifest());
     ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
-    spinPending();
+    // The client hears that its request went out a moment after the server
+    // has it (the transfer runs on its own thread); until then the connect
+    // time-out still counts.
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
     clock.advance(19s);
     spinPending();
     EXPECT_FALSE(silent.done());
