@@ -2,10 +2,9 @@
 
 #include "core/base/text.h"
 #include "core/database/main_schema_definition.h"
+#include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 namespace nurv {
@@ -14,26 +13,6 @@ namespace {
 
 constexpr const char* kSubmitTransportMarker = "submit_transport_v1_initialized";
 constexpr const char* kAttemptCapMarker = "next_outbox_pending_attempt_cap_v1";
-
-// An integer unchanged, another number truncated, a text parsed as a decimal
-// integer; anything else is 0.
-std::int64_t lenientInteger(const Json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? static_cast<std::int64_t>(std::trunc(number)) : 0;
-    }
-    if (value.is_string()) {
-        const std::string text = trimText(value.get<std::string>());
-        std::int64_t parsed = 0;
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        if (!text.empty() && *begin == '+') ++begin;
-        const auto [ptr, error] = std::from_chars(begin, end, parsed);
-        if (error == std::errc() && ptr == end && begin != end) return parsed;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -58,7 +37,7 @@ void backfillOutboxLocalSequence(SqliteDatabase& db) {
             "SELECT event_id FROM (SELECT event_id, ROW_NUMBER() OVER (PARTITION BY local_sequence "
             "ORDER BY created_at ASC, event_id ASC) AS position FROM next_outbox_events WHERE local_sequence > 0) "
             "WHERE position > 1)");
-        std::int64_t highest = lenientInteger(db.queryValue(
+        std::int64_t highest = toIntLenient(db.queryValue(
             "SELECT COALESCE(MAX(local_sequence), 0) AS value FROM next_outbox_events WHERE local_sequence > 0"));
         const auto unnumbered = db.query(
             "SELECT event_id FROM next_outbox_events WHERE local_sequence <= 0 ORDER BY created_at ASC, event_id ASC");

@@ -60,4 +60,11 @@ private:
     int connecting_ = 0;
 };
 
+// Closes the client whatever way the scope that holds it ends (a one-off
+// client of a coroutine, on return as on an exception).
+struct AppHttpClientCloser {
+    AppHttpClient& client;
+    ~AppHttpClientCloser() { client.close(); }
+};
+
 }  // namespace nurv

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ClosesClient {
-    AppHttpClient& client;
-    ~ClosesClient() { client.close(); }
-};
-
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -81,7 +76,7 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
             }
         }
     });
-    const ClosesClient closes{client};
+    const AppHttpClientCloser closes{client};
 
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) throw AppError("Не удалось создать файл обновления: " + partial.string());

@@ -7,16 +7,6 @@
 
 namespace nurv {
 
-namespace {
-
-// Closes the client whatever way the request ends.
-struct ClosesClient {
-    AppHttpClient& client;
-    ~ClosesClient() { client.close(); }
-};
-
-}  // namespace
-
 QCoro::Task<UpdateManifest> fetchUpdateManifest(Clock& clock, std::string baseUrl, UpdateFeedLimits limits) {
     const QUrl base(toQString(baseUrl), QUrl::StrictMode);
     const QUrl address = updateManifestUrl(baseUrl);
@@ -32,7 +22,7 @@ QCoro::Task<UpdateManifest> fetchUpdateManifest(Clock& clock, std::string baseUr
     request.responseByteLimit = limits.byteLimit;
 
     AppHttpClient client(clock);
-    const ClosesClient closes{client};
+    const AppHttpClientCloser closes{client};
     const RawHttpResponse response = co_await client.send(std::move(request));
     const std::string text = decodeStrictUtf8Body(response);
     if (response.status >= 200 && response.status <= 299) {

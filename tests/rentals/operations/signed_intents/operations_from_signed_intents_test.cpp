@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -184,6 +185,17 @@ TEST(SignedIntentEntriesTest, EntriesDecodeWithTheirDefaults) {
     EXPECT_FALSE(payloadTimeOrNone(Json::object({{"t", "yesterday"}}), "t").has_value());
     EXPECT_EQ(payloadList(Json::object(), "cash_entries", true), Json::array());
     EXPECT_THROW(payloadList(Json::object(), "items"), FormatError);
+}
+
+// A revision beyond the whole number range is refused like a text, not cast.
+TEST(SignedIntentEntriesTest, RevisionsBeyondTheIntegerRangeAreRefused) {
+    EXPECT_EQ(payloadInteger(Json::object({{"r", 7.9}}), "r"), 7);
+    EXPECT_EQ(payloadInteger(Json::object({{"r", -9223372036854775807LL - 1}}), "r"), INT64_MIN);
+    for (const Json& value : {Json(1e300), Json(-1e300), Json(9223372036854775808.0),
+                              Json(std::numeric_limits<double>::quiet_NaN()), Json(18446744073709551615ULL)}) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_THROW(payloadInteger(Json::object({{"r", value}}), "r"), FormatError);
+    }
 }
 
 }  // namespace
