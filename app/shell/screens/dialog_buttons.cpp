@@ -14,6 +14,23 @@ QPushButton* makeFilledDangerButton(const QString& text, const QString& objectNa
     return button;
 }
 
+QPushButton* makeOutlinedDialogButton(const QString& text, const QString& objectName) {
+    const AppColors& colors = currentAppColors();
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                                         "border-radius: 8px; padding: 7px 16px; font-weight: 600; }"
+                                         "QPushButton:hover, QPushButton:focus { background: %3; }")
+                              .arg(colors.primary.name(), colors.borderStrong.name(), colors.primaryTint.name()));
+    return button;
+}
+
+QString plainDialogStyle(const QString& dialogObjectName) {
+    const AppColors& colors = currentAppColors();
+    return QStringLiteral("QDialog#%1 { background: %2; } QDialog#%1 QLabel { color: %3; }")
+        .arg(dialogObjectName, colors.pageBackground.name(), colors.text.name());
+}
+
 QLabel* makeDialogMessage(const QString& text, const QString& objectName) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);

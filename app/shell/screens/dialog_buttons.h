@@ -10,6 +10,11 @@ namespace nurv {
 
 // A filled button in the palette's danger colour.
 QPushButton* makeFilledDangerButton(const QString& text, const QString& objectName);
+// A quiet outlined button in the primary colour (a dialog's "Закрыть").
+QPushButton* makeOutlinedDialogButton(const QString& text, const QString& objectName);
+// The style of a plain shell dialog: the page background and the set's text
+// colour for its labels.
+QString plainDialogStyle(const QString& dialogObjectName);
 // The dialog's message text, wrapped, in the set's text colour.
 QLabel* makeDialogMessage(const QString& text, const QString& objectName);
 

@@ -1,6 +1,7 @@
 #include "shell/screens/knowledge_base_dialog.h"
 
 #include "core/base/text.h"
+#include "shell/screens/dialog_buttons.h"
 #include "shell/screens/dialog_frame_size.h"
 #include "shell/screens/outside_press_dismissal.h"
 
@@ -17,6 +18,7 @@ std::unique_ptr<QDialog> buildKnowledgeBaseDialog(const KnowledgeBaseViewFactory
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(QStringLiteral("knowledge_base_dialog"));
     dialog->setWindowTitle(QStringLiteral("База знаний"));
+    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* content = view(start);

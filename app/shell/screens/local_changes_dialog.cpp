@@ -2,7 +2,10 @@
 
 #include "core/base/text.h"
 #include "shell/changes/record_local_changes.h"
+#include "shell/screens/dialog_buttons.h"
 #include "sync/screens/operations_journal_view.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/windows_table_header.h"
 
@@ -29,6 +32,14 @@ LocalChangesTable::LocalChangesTable(std::vector<LocalChangeEntry> entries, QWid
     column->setSpacing(0);
     column->addWidget(head);
     column->addWidget(view_, 1);
+    // The rows take the header's column widths.
+    std::vector<DataListRow> rows = view_->list()->listModel()->rows();
+    for (DataListRow& row : rows) {
+        for (std::size_t i = 0; i < row.cells.size() && i < header.columns.size(); ++i) {
+            row.cells[i].flex = header.columns[i].flex;
+        }
+    }
+    view_->list()->listModel()->setRows(std::move(rows));
 }
 
 std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, std::vector<LocalChangeEntry> entries,
@@ -37,6 +48,7 @@ std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, st
     dialog->setObjectName(QStringLiteral("local_changes_dialog"));
     const QString title = QStringLiteral("История: ") + toQString(areaWord);
     dialog->setWindowTitle(title);
+    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
     auto* column = new QVBoxLayout(dialog.get());
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(QStringLiteral("⟲"));
@@ -59,8 +71,7 @@ std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, st
     }
     body->setFixedSize(980, 520);
     column->addWidget(body);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
-    close->setObjectName(QStringLiteral("local_changes_close"));
+    auto* close = makeOutlinedDialogButton(QStringLiteral("Закрыть"), QStringLiteral("local_changes_close"));
     close->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     auto* buttons = new QHBoxLayout;

@@ -1,9 +1,9 @@
 #include "shell/screens/operations_journal_dialog.h"
 
 #include "core/base/errors.h"
+#include "shell/screens/dialog_buttons.h"
 #include "shell/screens/dialog_frame_size.h"
 #include "shell/screens/outside_press_dismissal.h"
-#include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -23,15 +23,13 @@ std::unique_ptr<QDialog> buildOperationsJournalDialog(const OperationsJournalDia
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(QStringLiteral("operations_journal_dialog"));
     dialog->setWindowTitle(QStringLiteral("Журнал действий"));
-    const AppColors& colors = currentAppColors();
-    dialog->setStyleSheet(
-        QStringLiteral("QDialog#operations_journal_dialog { background: %1; }").arg(colors.surface.name()));
+    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
     auto* column = new QVBoxLayout(dialog.get());
     column->setContentsMargins(16, 12, 16, 16);
     auto* head = new QHBoxLayout;
     head->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Закрыть журнал"));
-    close->setObjectName(QStringLiteral("operations_journal_close"));
+    auto* close =
+        makeOutlinedDialogButton(QStringLiteral("Закрыть журнал"), QStringLiteral("operations_journal_close"));
     QObject::connect(close, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     head->addWidget(close);
     column->addLayout(head);

@@ -1,6 +1,7 @@
 #include "shell/screens/passport_notices_dialog.h"
 
 #include "core/text/redaction.h"
+#include "shell/screens/dialog_buttons.h"
 #include "shell/screens/outside_press_dismissal.h"
 
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ std::unique_ptr<QDialog> buildPassportNoticesDialog(const PassportNoticesShell& 
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(QStringLiteral("passport_notices_dialog"));
     dialog->setWindowTitle(QStringLiteral("Изменения паспортов"));
+    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* panel = shell.panel(shell.notices(), passportNoticeAcknowledge(shell));
