@@ -25,10 +25,14 @@ QPushButton* makeOutlinedDialogButton(const QString& text, const QString& object
     return button;
 }
 
-QString plainDialogStyle(const QString& dialogObjectName) {
+std::unique_ptr<QDialog> makePlainDialog(const QString& objectName, const QString& title, QWidget* parent) {
     const AppColors& colors = currentAppColors();
-    return QStringLiteral("QDialog#%1 { background: %2; } QDialog#%1 QLabel { color: %3; }")
-        .arg(dialogObjectName, colors.pageBackground.name(), colors.text.name());
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; } QDialog#%1 QLabel { color: %3; }")
+                              .arg(objectName, colors.pageBackground.name(), colors.text.name()));
+    return dialog;
 }
 
 QLabel* makeDialogMessage(const QString& text, const QString& objectName) {

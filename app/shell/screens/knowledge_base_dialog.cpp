@@ -15,10 +15,8 @@ std::unique_ptr<QDialog> buildKnowledgeBaseDialog(const KnowledgeBaseViewFactory
         start.topicId = trimText(*start.topicId);
         if (start.topicId->empty()) start.topicId.reset();
     }
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("knowledge_base_dialog"));
-    dialog->setWindowTitle(QStringLiteral("База знаний"));
-    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
+    std::unique_ptr<QDialog> dialog =
+        makePlainDialog(QStringLiteral("knowledge_base_dialog"), QStringLiteral("База знаний"), parent);
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* content = view(start);

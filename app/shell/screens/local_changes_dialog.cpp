@@ -44,11 +44,8 @@ LocalChangesTable::LocalChangesTable(std::vector<LocalChangeEntry> entries, QWid
 
 std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, std::vector<LocalChangeEntry> entries,
                                                  QWidget* parent) {
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("local_changes_dialog"));
     const QString title = QStringLiteral("История: ") + toQString(areaWord);
-    dialog->setWindowTitle(title);
-    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
+    std::unique_ptr<QDialog> dialog = makePlainDialog(QStringLiteral("local_changes_dialog"), title, parent);
     auto* column = new QVBoxLayout(dialog.get());
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(QStringLiteral("⟲"));

@@ -20,10 +20,8 @@ ActivityJournalPageLoader activityJournalPageLoader(BackendKind backend, Activit
 }
 
 std::unique_ptr<QDialog> buildOperationsJournalDialog(const OperationsJournalDialogParts& parts, QWidget* parent) {
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("operations_journal_dialog"));
-    dialog->setWindowTitle(QStringLiteral("Журнал действий"));
-    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
+    std::unique_ptr<QDialog> dialog =
+        makePlainDialog(QStringLiteral("operations_journal_dialog"), QStringLiteral("Журнал действий"), parent);
     auto* column = new QVBoxLayout(dialog.get());
     column->setContentsMargins(16, 12, 16, 16);
     auto* head = new QHBoxLayout;

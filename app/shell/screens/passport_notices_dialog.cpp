@@ -29,10 +29,8 @@ PassportNoticeAcknowledge passportNoticeAcknowledge(PassportNoticesShell shell) 
 }
 
 std::unique_ptr<QDialog> buildPassportNoticesDialog(const PassportNoticesShell& shell, QWidget* parent) {
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("passport_notices_dialog"));
-    dialog->setWindowTitle(QStringLiteral("Изменения паспортов"));
-    dialog->setStyleSheet(plainDialogStyle(dialog->objectName()));
+    std::unique_ptr<QDialog> dialog =
+        makePlainDialog(QStringLiteral("passport_notices_dialog"), QStringLiteral("Изменения паспортов"), parent);
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* panel = shell.panel(shell.notices(), passportNoticeAcknowledge(shell));
