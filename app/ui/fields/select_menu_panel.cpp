@@ -50,6 +50,8 @@ protected:
         if (target == nullptr || overlay_.isNull() || panel_.isNull() || target->window() != overlay_->window()) {
             return false;
         }
+        // The panel's own presses (also while it is still growing) are its own.
+        if (target == panel_ || panel_->isAncestorOf(target)) return false;
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         if (QRect(panel_->mapToGlobal(QPoint(0, 0)), panel_->size()).contains(global)) return false;
         if (QRect(overlay_->mapToGlobal(anchor_.topLeft()), anchor_.size()).contains(global)) return false;

@@ -61,7 +61,7 @@ TEST(DialogFrameSizeTest, WindowLessInsetWithinTheLimits) {
     EXPECT_EQ(dialogFrameSize(nullptr, kWideDialogLimits), QSize(1180, 760));
 }
 
-TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutside) {
+TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutsideOrEscape) {
     struct Case {
         std::optional<std::string> topic;
         std::optional<NurvKnowledgeCategory> category;
@@ -91,8 +91,12 @@ TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutside) {
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QCoreApplication::processEvents();
         EXPECT_FALSE(shown.done());
-        // The press outside closes it and does not reach the button behind.
-        QTest::mouseClick(backdrop.button, Qt::LeftButton);
+        if (c.category) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            // The press outside closes it and does not reach the button behind.
+            QTest::mouseClick(backdrop.button, Qt::LeftButton);
+        }
         ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
         EXPECT_EQ(backdrop.buttonClicks, 0);
         shown.result();
