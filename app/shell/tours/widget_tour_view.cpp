@@ -147,7 +147,8 @@ std::vector<TourScrollMove> WidgetTourView::scrollMovesIntoView() const {
     for (QWidget* at = widget_->parentWidget(); at != nullptr; at = at->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(at);
         if (area == nullptr || area->widget() == nullptr) continue;
-        const QPoint centre = widget_->mapTo(area->widget(), widget_->rect().center()) - shift;
+        const QPoint centre =
+            widget_->mapTo(area->widget(), QPoint(widget_->width() / 2, widget_->height() / 2)) - shift;
         const QSize viewport = area->viewport()->size();
         for (const bool vertical : {true, false}) {
             QScrollBar* bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
