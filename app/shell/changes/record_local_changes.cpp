@@ -6,14 +6,6 @@
 #include "core/sqlite/sqlite_database.h"
 #include "shell/changes/local_change_description.h"
 #include "shell/search/local_search_queries.h"
-#include "sync/screens/operations_journal_view.h"
-#include "ui/kit/empty_state_placeholder.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -119,7 +111,7 @@ std::vector<LocalChangeEntry> nextEntries(SqliteDatabase& db, const std::vector<
             entry.actionKey = direction + "." + event.operation;
             entry.sectionKey = direction;
         } else {
-            entry.actionKey = event.entity_type + "." + event.operation;
+            entry.actionKey = outboxEventActionKey(event);
             entry.sectionKey = event.entity_type;
         }
         entry.status = event.status;
@@ -192,6 +184,15 @@ std::vector<LocalChangeEntry> photoEntries(SqliteDatabase& db, Instant now) {
 
 }  // namespace
 
+std::string outboxEventActionKey(const OutboxEventRecord& event) {
+    const std::string type = normalizedKey(event.entity_type);
+    const std::string operation = normalizedKey(event.operation);
+    if (type.empty()) return "next." + (operation.empty() ? std::string("operation") : operation);
+    if (operation == "delete") return "table.delete";
+    if (operation == "update") return type + ".patch";
+    return type + "." + (operation.empty() ? std::string("upsert") : operation);
+}
+
 Json decodeJsonObject(const std::optional<std::string>& text) {
     if (!text) return Json::object();
     Json value = Json::parse(*text, nullptr, false);
@@ -218,59 +219,6 @@ std::vector<LocalChangeEntry> collectRecordLocalChanges(const AppDataLocation& l
     }
     if (entries.size() > static_cast<std::size_t>(kLocalChangesShown)) entries.resize(kLocalChangesShown);
     return entries;
-}
-
-std::unique_ptr<QDialog> buildLocalChangesDialog(const std::string& areaWord, std::vector<LocalChangeEntry> entries,
-                                                 QWidget* parent) {
-    auto dialog = std::make_unique<QDialog>(parent);
-    dialog->setObjectName(QStringLiteral("local_changes_dialog"));
-    const QString title = QStringLiteral("История: ") + QString::fromStdString(areaWord);
-    dialog->setWindowTitle(title);
-    auto* column = new QVBoxLayout(dialog.get());
-    auto* head = new QHBoxLayout;
-    auto* icon = new QLabel(QStringLiteral("⟲"));
-    icon->setProperty("iconName", QStringLiteral("history"));
-    head->addWidget(icon);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("local_changes_title"));
-    heading->setStyleSheet(QStringLiteral("QLabel { font-size: 16px; font-weight: 600; }"));
-    head->addWidget(heading, 1);
-    column->addLayout(head);
-    QWidget* body = nullptr;
-    if (entries.empty()) {
-        body =
-            new EmptyStatePlaceholder(QIcon(), QStringLiteral("Локальных изменений нет"),
-                                      QStringLiteral("Для этого раздела пока нет операций в очереди синхронизации."));
-        body->setObjectName(QStringLiteral("local_changes_empty"));
-    } else {
-        body = new OperationsJournalView(std::move(entries));
-        body->setObjectName(QStringLiteral("local_changes_list"));
-    }
-    body->setFixedSize(980, 520);
-    column->addWidget(body);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
-    close->setObjectName(QStringLiteral("local_changes_close"));
-    QObject::connect(close, &QPushButton::clicked, dialog.get(), &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
-    return dialog;
-}
-
-}  // namespace nurv
-
-namespace nurv {
-
-void showRecordLocalChanges(QWidget* view, const AppDataLocation& location, BackendKind backend,
-                            const std::string& areaWord, const std::string& recordId, const std::string& entityType,
-                            Instant now) {
-    const QPointer<QWidget> caller(view);
-    std::vector<LocalChangeEntry> entries =
-        collectRecordLocalChanges(location, backend, areaWord, recordId, entityType, now);
-    // A view closed while the data was read gets no dialog.
-    if (caller.isNull() || !caller->isVisible()) return;
-    buildLocalChangesDialog(trimText(areaWord), std::move(entries), caller)->exec();
 }
 
 }  // namespace nurv

@@ -2,10 +2,10 @@
 
 #include "core/base/text.h"
 #include "shell/screens/dialog_buttons.h"
+#include "shell/screens/outside_press_dismissal.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QPushButton>
 #include <QStyle>
 
@@ -39,11 +39,9 @@ DeletionConfirmationDialog::DeletionConfirmationDialog(const std::string& title,
 
 QCoro::Task<bool> confirmDeletion(QPointer<QWidget> context, std::string title, std::string message) {
     if (context.isNull()) co_return false;
-    QPointer<DeletionConfirmationDialog> dialog = new DeletionConfirmationDialog(title, message, context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    // A press outside the question closes it without deleting.
+    const int result =
+        co_await showDismissibleDialog(new DeletionConfirmationDialog(title, message, context->window()));
     co_return result == QDialog::Accepted;
 }
 

@@ -3,6 +3,8 @@
 // the dialog's content disposes each of them once, in order, when the dialog
 // is removed, however it was closed.
 
+#include "shell/screens/outside_press_dismissal.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDialog>
@@ -41,14 +43,15 @@ private:
 template <typename Result>
 using DialogFinish = std::function<void(std::optional<Result>)>;
 
-// Shows a modal dialog over the context with the content the builder makes
-// (the builder gets the way to close it with a result); the controllers are
-// the dialog's from now on. None when the context is gone or the dialog
-// closed without a result.
+// Shows a dialog over the context with the content the builder makes (the
+// builder gets the way to close it with a result); the controllers are the
+// dialog's from now on. A dismissible dialog closes (without a result) by a
+// press outside it; one that is not stays modal, so a stray click loses no
+// input. None when the context is gone or the dialog closed without a result.
 template <typename Result>
 QCoro::Task<std::optional<Result>> showDialogOwningControllers(
     std::function<QWidget*(DialogFinish<Result> finish)> builder, QPointer<QWidget> context,
-    std::vector<DialogController> controllers) {
+    std::vector<DialogController> controllers, bool dismissible = true) {
     if (context.isNull()) {
         for (const DialogController& dispose : controllers) dispose();
         co_return std::nullopt;
@@ -56,6 +59,7 @@ QCoro::Task<std::optional<Result>> showDialogOwningControllers(
     QPointer<QDialog> dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("controllerOwningDialog"));
     dialog->setModal(true);
+    if (dismissible) closeOnPressOutside(dialog);
     auto result = std::make_shared<std::optional<Result>>();
     DialogFinish<Result> finish = [dialog, result](std::optional<Result> value) {
         if (dialog.isNull()) return;
@@ -66,7 +70,11 @@ QCoro::Task<std::optional<Result>> showDialogOwningControllers(
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<DialogControllerScope> scope = new DialogControllerScope(std::move(controllers), builder(finish));
     layout->addWidget(scope);
-    dialog->open();
+    if (dismissible) {
+        dialog->show();
+    } else {
+        dialog->open();
+    }
     co_await qCoro(dialog.data(), &QDialog::finished);
     // The dialog is removed now: its controllers go with it. The widgets
     // themselves go once the close has unwound.

@@ -2,6 +2,10 @@
 
 #include "core/startup/guided_tour_controller.h"
 
+#include <QEasingCurve>
+
+#include <algorithm>
+
 namespace nurv {
 namespace {
 
@@ -46,7 +50,32 @@ void TourOverlayTicker::updateOverlayState(std::optional<HighlightFrame> highlig
 }
 
 void TourOverlayTicker::reveal(const TourView* view) {
-    if (view != nullptr) view->scrollIntoView();
+    if (view == nullptr) return;
+    // A new reveal takes over from the one under way, from where it got to.
+    scrollMoves_ = view->scrollMovesIntoView();
+    scrollStart_ = clock_.monotonic();
+    scrollFrame();
+}
+
+void TourOverlayTicker::scrollFrame() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve ease(QEasingCurve::BezierSpline);
+        ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+        return ease;
+    }();
+    const double t =
+        std::clamp(std::chrono::duration<double>(clock_.monotonic() - scrollStart_) / kRevealDuration, 0.0, 1.0);
+    const double eased = curve.valueForProgress(t);
+    for (const TourScrollMove& move : scrollMoves_) move.apply(move.from + (move.to - move.from) * eased);
+    if (t < 1.0) {
+        scrollFrame_ = ScheduledCall(clock_, kFrame, [this] { scrollFrame(); });
+        return;
+    }
+    scrollFrame_.cancel();
+    scrollMoves_.clear();
+    // The target's new place is read after the next frame.
+    if (shown_ && !shown_()) return;
+    afterScroll_ = ScheduledCall(clock_, kFrame, [this] { tick(); });
 }
 
 void TourOverlayTicker::tick() {

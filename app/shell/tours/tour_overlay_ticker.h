@@ -20,6 +20,9 @@ class TourOverlayTicker {
 public:
     static constexpr Duration kPollInterval = std::chrono::milliseconds(250);
     static constexpr Duration kTapDelay = std::chrono::milliseconds(600);
+    // A target scrolls into view over 200 ms, one step a frame.
+    static constexpr Duration kRevealDuration = std::chrono::milliseconds(200);
+    static constexpr Duration kFrame = std::chrono::milliseconds(16);
 
     // `application` gives the root view of every search, or none while the
     // application has no view; `shown` whether the overlay is still shown.
@@ -44,6 +47,8 @@ public:
     bool sideFirst() const { return sideFirst_; }
     bool tapped() const { return tapped_; }
     int misses() const { return misses_; }
+    // True while a target is being scrolled into view.
+    bool scrolling() const { return scrollFrame_.active(); }
 
 private:
     void updateOverlayState(std::optional<HighlightFrame> highlight = std::nullopt,
@@ -52,6 +57,7 @@ private:
                             bool disabled = false);
     bool rewindTour(const TourView& application);
     void reveal(const TourView* view);
+    void scrollFrame();
 
     GuidedTourController& controller_;
     std::function<const TourView*()> application_;
@@ -75,6 +81,10 @@ private:
     std::optional<QSizeF> lastRevealSize_;
     std::set<GuideTarget> revealed_;
     ScheduledCall tapTimer_;
+    std::vector<TourScrollMove> scrollMoves_;
+    Duration scrollStart_{};
+    ScheduledCall scrollFrame_;
+    ScheduledCall afterScroll_;
 };
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,15 @@ enum TourViewKind : unsigned {
     kTourClip = 1u << 8,        // clips its children (a clip or a scroll viewport)
     kTourRouteStack = 1u << 9,  // holds the pages and dialogs, one child each
     kTourIcon = 1u << 10,
+};
+
+// One scrollable's way from its current offset to the one that centres a
+// view; `apply` sets an offset on the way (doing nothing once the scrollable
+// is gone).
+struct TourScrollMove {
+    double from = 0;
+    double to = 0;
+    std::function<void(double offset)> apply;
 };
 
 class TourView {
@@ -53,8 +63,9 @@ public:
     // The views under a global point, the top-most and deepest first, up to
     // this view; asked of the application's root view.
     virtual std::vector<const TourView*> hitTest(QPointF global) const = 0;
-    // Scrolls the enclosing scrollables so that this view sits at their middle.
-    virtual void scrollIntoView() const = 0;
+    // The moves of the enclosing scrollables that bring this view to their
+    // middle; none when nothing has to scroll.
+    virtual std::vector<TourScrollMove> scrollMovesIntoView() const = 0;
 };
 
 }  // namespace nurv

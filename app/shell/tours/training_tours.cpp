@@ -357,7 +357,89 @@ GuidedTour closeShift() {
         "собраны."};
 }
 
+// The four steps every what's-new tour begins with: to the workshop list and
+// the menu of one repair.
+std::vector<GuidedTourStep> toRepairMenu() {
+    const GuideTarget newRepair = inButton("Новый ремонт");
+    return {
+        skipWhen(evidence(tap("Откройте «Мастерская»", "Раздел слева, в нём список ремонтов.",
+                              keyed("nurv3-nav-grp_workshop")),
+                          keyed("nurv3-screen-workshop")),
+                 newRepair),
+        skipWhen(evidence(tap("Откройте вкладку «Мастерская»", "Здесь ремонты точки: принятые, в работе и готовые.",
+                              keyed("nurv3-screen-workshop")),
+                          newRepair),
+                 newRepair),
+        skipWhen(
+            evidence(tap("Нажмите «Сброс фильтров»", "В списке не видно ремонтов из-за фильтров: так появятся все.",
+                         inButton("Сброс фильтров")),
+                     rowMenu()),
+            rowMenu()),
+        evidence(tap("Откройте меню ремонта",
+                     "Нажмите «⋮» в строке ремонта — или правой кнопкой мыши по самой строке. Нужен хотя бы один "
+                     "ремонт в списке.",
+                     rowMenu()),
+                 text("Отменить ремонт")),
+    };
+}
+
+GuidedTour whatsNewTour(std::string id, std::string title, std::string subtitle, std::vector<GuidedTourStep> own,
+                        std::string completion) {
+    std::vector<GuidedTourStep> steps = toRepairMenu();
+    for (GuidedTourStep& step : own) steps.push_back(std::move(step));
+    return {std::move(id), std::move(title), std::move(subtitle), std::move(steps), std::move(completion)};
+}
+
 }  // namespace
+
+std::vector<GuidedTour> whatsNewTourCatalogue() {
+    return {
+        whatsNewTour(
+            "3.0.41.prepayment", "Предоплата за ремонт", "Деньги до выдачи закрепляются за ремонтом.",
+            {manual("Пункт «Принять предоплату…»",
+                    "Откроет окно: сумма — не больше остатка, и способ — наличные, карта или перевод. Где касса "
+                    "подключена к NURV, карта проходит через терминал, а на наличные сразу пробивается чек. Пункт "
+                    "серый, если ремонт уже оплачен целиком, гарантийный или без клиента.",
+                    text("Принять предоплату…")),
+             manual("Если клиент передумал",
+                    "«Отменить ремонт» вернёт предоплату тем же путём — наличными, на карту или переводом. На баланс "
+                    "клиента предоплата не возвращается.",
+                    text("Отменить ремонт"))},
+            "Предоплату можно принимать несколько раз, каждая уменьшает остаток. Работы и запчасти в карточке можно "
+            "менять дальше — предоплата остаётся, а сумма ремонта не может стать меньше неё. Принять предоплату можно "
+            "только на компьютере."),
+        whatsNewTour(
+            "3.0.41.issue_split", "Выдача ремонта: наличные, карта, перевод",
+            "Остаток можно принять несколькими способами сразу.",
+            {manual("Пункт «Выдать велосипед»",
+                    "В окне выдачи видно, сколько «Предоплачено» и сколько «К доплате». Впишите, сколько "
+                    "наличными, сколько картой и сколько переводом: «Выдать» включится, когда суммы сойдутся "
+                    "с остатком.",
+                    text("Выдать велосипед"))},
+            "Карта проходит через терминал, на наличные пробивается чек, перевод — без чека. С телефона "
+            "(Android 3.0.25) ремонт с предоплатой тоже выдаётся: окно покажет предоплату и остаток к оплате."),
+        whatsNewTour("3.0.41.receipt_again", "Пробить чек ещё раз", "Если чек через кассу не пробился.",
+                     {optionalStep(manual("Пункт «Пробить чек ещё раз»",
+                                          "Если чек по оплате или возврату через кассу не пробился — нажмите его: NURV "
+                                          "пробьёт непробитые чеки этого ремонта.",
+                                          text("Пробить чек ещё раз")))},
+                     "Пункт есть там, где касса точки подключена к NURV. Он есть и в меню проката, а в магазине — "
+                     "кнопка на карточке продажи. NURV покажет, какие чеки не пробиты, и пробьёт их по очереди."),
+    };
+}
+
+GuidedTourController makeWhatsNewController(bool available) {
+    return GuidedTourController(whatsNewTourCatalogue(), available, "Что нового в 3.0.41",
+                                "Покажу на экране, где новые кнопки, и объясню рядом. Ничего не нажимается за вас и "
+                                "ничего не записывается. Шаг можно пропустить. Вернуться к списку — «Быстрые "
+                                "действия» (молния вверху) → «Что нового».",
+                                "Не показывать");
+}
+
+GuidedTourController& whatsNewGuide() {
+    static GuidedTourController guide = makeWhatsNewController(kWhatsNewEnabled);
+    return guide;
+}
 
 std::vector<GuidedTour> trainingTourCatalogue() {
     return {openShift(), issueRental(), returnRental(), repair(), shopSale(), closeShift()};

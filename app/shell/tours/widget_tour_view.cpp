@@ -7,9 +7,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace nurv {
 namespace {
@@ -134,14 +139,31 @@ std::vector<const TourView*> WidgetTourView::hitTest(QPointF global) const {
     return out;
 }
 
-void WidgetTourView::scrollIntoView() const {
-    if (!widget_) return;
+std::vector<TourScrollMove> WidgetTourView::scrollMovesIntoView() const {
+    std::vector<TourScrollMove> moves;
+    if (!widget_) return moves;
+    // What the inner scrollables will move shifts the view inside the outer ones.
+    QPoint shift;
     for (QWidget* at = widget_->parentWidget(); at != nullptr; at = at->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(at)) {
-            const QSize viewport = area->viewport()->size();
-            area->ensureWidgetVisible(widget_, 0, std::max(0, (viewport.height() - widget_->height()) / 2));
+        auto* area = qobject_cast<QScrollArea*>(at);
+        if (area == nullptr || area->widget() == nullptr) continue;
+        const QPoint centre =
+            widget_->mapTo(area->widget(), QPoint(widget_->width() / 2, widget_->height() / 2)) - shift;
+        const QSize viewport = area->viewport()->size();
+        for (const bool vertical : {true, false}) {
+            QScrollBar* bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+            const int wanted = (vertical ? centre.y() - viewport.height() / 2 : centre.x() - viewport.width() / 2);
+            const int to = std::clamp(wanted, bar->minimum(), bar->maximum());
+            const int from = bar->value();
+            if (to == from) continue;
+            (vertical ? shift.ry() : shift.rx()) += to - from;
+            QPointer<QScrollBar> target(bar);
+            moves.push_back({static_cast<double>(from), static_cast<double>(to), [target](double offset) {
+                                 if (target) target->setValue(static_cast<int>(std::lround(offset)));
+                             }});
         }
     }
+    return moves;
 }
 
 }  // namespace nurv

@@ -36,7 +36,7 @@ public:
     std::optional<QRectF> globalRect() const override;
     std::optional<double> cornerRadius() const override;
     std::vector<const TourView*> hitTest(QPointF global) const override;
-    void scrollIntoView() const override;
+    std::vector<TourScrollMove> scrollMovesIntoView() const override;
 
 private:
     const WidgetTourTree& tree_;

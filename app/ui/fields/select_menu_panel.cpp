@@ -30,21 +30,39 @@ constexpr int kShadow = 8;  // room for the soft shadow around the shape
 constexpr int kRowMinHeight = 40;
 constexpr int kRowPadding = 12;
 
-// Closes the menu when anything outside the panel is pressed.
-class SelectMenuBarrier final : public QWidget {
+// The dismiss area over the whole window: a press anywhere the panel does
+// not cover closes the menu and still reaches the view beneath. A press on
+// the field that opened the menu is left to the field, whose own click
+// closes it (closing here as well would have the click open it again). It
+// has no look of its own.
+class SelectMenuBarrier final : public QObject {
 public:
-    SelectMenuBarrier(QWidget* overlay, std::function<void()> onTap) : QWidget(overlay), onTap_(std::move(onTap)) {
+    SelectMenuBarrier(QWidget* overlay, QWidget* panel, QRect anchor, std::function<void()> onTap)
+        : QObject(panel), overlay_(overlay), panel_(panel), anchor_(anchor), onTap_(std::move(onTap)) {
         setObjectName(QStringLiteral("select-menu-barrier"));
-        setAttribute(Qt::WA_NoSystemBackground);
+        qApp->installEventFilter(this);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        if (onTap_) onTap_();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target == nullptr || overlay_.isNull() || panel_.isNull() || target->window() != overlay_->window()) {
+            return false;
+        }
+        // The panel's own presses (also while it is still growing) are its own.
+        if (target == panel_ || panel_->isAncestorOf(target)) return false;
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (QRect(panel_->mapToGlobal(QPoint(0, 0)), panel_->size()).contains(global)) return false;
+        if (QRect(overlay_->mapToGlobal(anchor_.topLeft()), anchor_.size()).contains(global)) return false;
+        onTap_();
+        return false;
     }
 
 private:
+    QPointer<QWidget> overlay_;
+    QPointer<QWidget> panel_;
+    QRect anchor_;
     std::function<void()> onTap_;
 };
 
@@ -145,13 +163,11 @@ SelectMenuPanel::SelectMenuPanel(QWidget* overlay, QRect anchor, std::optional<Q
     : QWidget(overlay), style_(style), onDismissed_(std::move(onDismissed)) {
     setObjectName(QStringLiteral("select-menu-panel"));
     setFocusPolicy(Qt::StrongFocus);
-    barrier_ = new SelectMenuBarrier(overlay, [this] {
+    // While closing it hears nothing; a press that travels on to the parents
+    // of a widget that ignored it finds the menu closing already.
+    barrier_ = new SelectMenuBarrier(overlay, this, anchor, [this] {
         if (!closing_ && onDismissed_) onDismissed_();
     });
-    barrier_->setGeometry(overlay->rect());
-    barrier_->show();
-    barrier_->raise();
-    overlay->installEventFilter(this);
 
     placement_ = placeSelectMenu(QSizeF(overlay->size()), QRectF(anchor), style.minimumWidth, style.border.width);
 
@@ -277,13 +293,6 @@ void SelectMenuPanel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-bool SelectMenuPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && barrier_) {
-        barrier_->setGeometry(parentWidget()->rect());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace nurv

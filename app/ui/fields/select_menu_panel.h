@@ -48,13 +48,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyProgress(double progress);
     double currentProgress() const;
 
-    QPointer<QWidget> barrier_;
+    QPointer<QObject> barrier_;
     QScrollArea* scroll_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     QVariantAnimation animation_;

@@ -4,8 +4,6 @@
 #include "shell/changes/record_local_changes.h"
 
 #include <gtest/gtest.h>
-#include <QPushButton>
-#include <QTest>
 
 #include "support/temp_dir.h"
 
@@ -139,6 +137,34 @@ protected:
             "'face', 'Pending', ?, ?, 0)",
             {localId, time, time});
     }
+    void event(const std::string& type, const std::string& id, const std::string& operation, const Json& payload,
+               int minute, const std::string& status = "Pending") {
+        static int sequence = 0;
+        ++sequence;
+        const std::string time = stamp(minute);
+        db_->execute(
+            "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
+            "status, created_at, updated_at, local_sequence, last_error, server_response_json) VALUES "
+            "(?, ?, ?, ?, ?, 'h', ?, ?, ?, ?, ?, ?)",
+            {"ev-" + std::to_string(sequence), type, id, operation, payload.dump(), status, time, time,
+             static_cast<std::int64_t>(sequence), status == "Rejected" ? Json("нет смены") : Json(),
+             status == "Rejected" ? Json(R"({"error":"shift_closed"})") : Json()});
+    }
+    void cached(const std::string& type, const std::string& id, const std::string& payload,
+                const std::string& operation = "upsert") {
+        db_->execute(
+            "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, cached_at) VALUES "
+            "(?, ?, ?, ?, '2026-05-01T08:00:00Z')",
+            {type, id, payload, operation});
+    }
+    static std::string stamp(int minute) {
+        return "2026-05-01T08:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00Z";
+    }
+    std::vector<LocalChangeEntry> collectNext(const std::string& area, const std::string& id = {},
+                                              const std::string& type = {}) {
+        return collectRecordLocalChanges(location_, BackendKind::next, area, id, type,
+                                         *Instant::parseIso8601("2026-05-01T12:00:00Z"));
+    }
     std::vector<LocalChangeEntry> collect(const std::string& area, const std::string& id = {}) {
         return collectRecordLocalChanges(location_, BackendKind::legacy, area, id, "cash_operations",
                                          *Instant::parseIso8601("2026-05-01T12:00:00Z"));
@@ -181,17 +207,80 @@ TEST_F(RecordLocalChangesTest, AreaFiltersTablesAndOnlyClientsListPhotos) {
     for (const LocalChangeEntry& e : cash) EXPECT_EQ(e.sectionKey, "income");
 }
 
-TEST_F(RecordLocalChangesTest, DialogListsTheEntriesOrShowsTheEmptyState) {
-    queue("clients", "c1", Json{{"name", "Ольга"}}, 1);
-    auto list = buildLocalChangesDialog("клиенты", collect("клиенты"));
-    EXPECT_NE(list->findChild<QWidget*>(QStringLiteral("local_changes_list")), nullptr);
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("История: клиенты"));
-    auto empty = buildLocalChangesDialog("брони", collect("брони"));
-    EXPECT_NE(empty->findChild<QWidget*>(QStringLiteral("local_changes_empty")), nullptr);
-    empty->show();
-    QTest::mouseClick(empty->findChild<QPushButton*>(QStringLiteral("local_changes_close")), Qt::LeftButton);
-    EXPECT_FALSE(empty->isVisible());
-    EXPECT_EQ(empty->result(), QDialog::Accepted);
+TEST(OutboxEventActionKeyTest, TypeAndOperationGiveTheKey) {
+    struct Case {
+        const char* type;
+        const char* operation;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"clients", "upsert", "clients.upsert"},
+        {" Rentals ", "UPDATE", "rentals.patch"},
+        {"bikes", " delete ", "table.delete"},
+        {"", "upsert", "next.upsert"},
+        {"", "", "next.operation"},
+        {"repairs", "", "repairs.upsert"},
+    };
+    for (const Case& c : cases) {
+        OutboxEventRecord event;
+        event.entity_type = c.type;
+        event.operation = c.operation;
+        EXPECT_EQ(outboxEventActionKey(event), c.key) << c.type << "/" << c.operation;
+    }
+}
+
+class NextLocalChangesTest : public RecordLocalChangesTest {
+protected:
+    void SetUp() override {
+        RecordLocalChangesTest::SetUp();
+        cached("points", "p1", R"({"name":"Центр"})");
+        cached("clients", "c1", R"({"full_name":"","name":"Ольга"})");
+        cached("clients", "c2", "not json");
+        cached("bikes", "b1", R"({"model":"Stels"})");
+        cached("inventory", "b2", R"({"title":"Шлем"})");
+        cached("booking_items", "bi1", R"({"booking_id":"bk1","bike_id":"b1"})");
+        cached("booking_items", "bi2", R"({"booking_id":"bk1","bike_id":"b1x"})", "delete");
+        event("booking_items", "bi3", "upsert", Json{{"booking_id", "bk1"}, {"bike_id", "b2"}}, 1);
+        event("rentals", "r1", "delete", Json{{"note", "за c1"}}, 2);
+        event("clients", "c1", "update", Json{{"name", "Ольга"}, {"comment", "новый телефон"}}, 3);
+        event("cash_operations", "cx1", "upsert",
+              Json{{"type", "expense"}, {"category", "Аренда"}, {"amount", 500}, {"point_id", "p1"}}, 4, "Rejected");
+        event("bookings", "bk1", "upsert", Json{{"client_id", "c1"}, {"point_id", "p1"}}, 5);
+    }
+};
+
+TEST_F(NextLocalChangesTest, BookingsNameTheirClientAndBookedBikes) {
+    const std::vector<LocalChangeEntry> bookings = collectNext("брони");
+    ASSERT_EQ(bookings.size(), 1u);
+    EXPECT_EQ(bookings[0].actionKey, "bookings.upsert");
+    EXPECT_EQ(bookings[0].sectionKey, "bookings");
+    // The deleted cache item's bike is not listed; the queued one is.
+    EXPECT_EQ(bookings[0].summary, "Бронь: Ольга · Stels, Шлем");
+    EXPECT_EQ(bookings[0].dataText, "Центр");
+    EXPECT_EQ(bookings[0].source, LocalChangeSource::outboxEvent);
+    EXPECT_EQ(bookings[0].time, *Instant::parseIso8601(stamp(5)));
+}
+
+TEST_F(NextLocalChangesTest, CashOperationsTakeTheirDirectionAndKeepTheRefusal) {
+    const std::vector<LocalChangeEntry> cash = collectNext(" Касса ");
+    ASSERT_EQ(cash.size(), 1u);
+    EXPECT_EQ(cash[0].actionKey, "expense.upsert");
+    EXPECT_EQ(cash[0].sectionKey, "expense");
+    EXPECT_EQ(cash[0].status, "Rejected");
+    EXPECT_EQ(cash[0].errorText, std::optional<std::string>("нет смены"));
+    EXPECT_EQ(cash[0].errorDetail, std::optional<std::string>(R"({"error":"shift_closed"})"));
+}
+
+TEST_F(NextLocalChangesTest, RecordMatchesItsEventsAndMentionsNewestFirstWithPhotos) {
+    photo("ph1", 4);
+    std::vector<std::string> keys;
+    for (const LocalChangeEntry& e : collectNext("клиенты", " c1 ", " clients ")) keys.push_back(e.actionKey);
+    EXPECT_EQ(keys, (std::vector<std::string>{"bookings.upsert", "client.photo", "clients.patch", "table.delete"}));
+    // Without a known word every queued event is listed, newest first.
+    keys.clear();
+    for (const LocalChangeEntry& e : collectNext("")) keys.push_back(e.actionKey);
+    EXPECT_EQ(keys, (std::vector<std::string>{"bookings.upsert", "expense.upsert", "clients.patch", "table.delete",
+                                              "booking_items.upsert"}));
 }
 
 }  // namespace

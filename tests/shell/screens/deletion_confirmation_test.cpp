@@ -22,12 +22,13 @@ DeletionConfirmationDialog* openConfirmation() {
 }
 
 struct ChoiceCase {
-    const char* button;  // objectName, or nullptr for Escape
+    const char* button;  // objectName, "outside" for a press beside it, or nullptr for Escape
     bool expected;
 };
 
 TEST(DeletionConfirmationTest, AnswersByTheChosenAction) {
-    const std::vector<ChoiceCase> cases = {{"deletionConfirm", true}, {"deletionCancel", false}, {nullptr, false}};
+    const std::vector<ChoiceCase> cases = {
+        {"deletionConfirm", true}, {"deletionCancel", false}, {nullptr, false}, {"outside", false}};
     for (const ChoiceCase& c : cases) {
         QWidget window;
         window.resize(900, 600);
@@ -41,7 +42,9 @@ TEST(DeletionConfirmationTest, AnswersByTheChosenAction) {
         EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("deletionConfirm"))->text(),
                   QStringLiteral("Удалить"));
         EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("deletionCancel"))->text(), QStringLiteral("Отмена"));
-        if (c.button != nullptr) {
+        if (c.button != nullptr && std::string(c.button) == "outside") {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+        } else if (c.button != nullptr) {
             QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(c.button)), Qt::LeftButton);
         } else {
             QTest::keyClick(dialog, Qt::Key_Escape);

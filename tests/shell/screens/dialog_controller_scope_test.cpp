@@ -69,6 +69,30 @@ TEST(DialogControllerScopeTest, ControllersDisposedOnceInOrderHoweverClosed) {
     }
 }
 
+TEST(DialogControllerScopeTest, PressOutsideClosesOnlyADismissibleDialog) {
+    for (const bool dismissible : {true, false}) {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        int disposed = 0;
+        testing::StartedTask<std::optional<std::string>> shown(
+            showDialogOwningControllers<std::string>(form, &window, {[&] { ++disposed; }}, dismissible));
+        ASSERT_TRUE(testing::spinUntil([] { return openFormDialog() != nullptr; }));
+        QDialog* dialog = openFormDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(dialog->isModal(), !dismissible);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(780, 580));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.done(), dismissible) << dismissible;
+        if (!dismissible)
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("formCancel")), Qt::LeftButton);
+        ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
+        EXPECT_EQ(shown.result(), std::nullopt);
+        EXPECT_EQ(disposed, 1);
+    }
+}
+
 TEST(DialogControllerScopeTest, NoContextDisposesAndAnswersNone) {
     int disposed = 0;
     const auto result =

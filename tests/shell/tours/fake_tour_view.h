@@ -5,6 +5,7 @@
 #include "shell/tours/tour_view.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace nurv::testing {
@@ -42,7 +43,6 @@ public:
     }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     void setRect(std::optional<QRectF> rect) { rect_ = rect; }
-    int scrolls() const { return scrolls_; }
 
     const TourView* parentView() const override { return parent_; }
     std::vector<const TourView*> childViews() const override {
@@ -73,7 +73,21 @@ public:
         }
         return {this};
     }
-    void scrollIntoView() const override { ++scrolls_; }
+    // One scrollable that moves this view from `from` to `to`; once the last
+    // offset is set the view stands at `scrolled`.
+    void setScrollMove(double from, double to, QRectF scrolled) {
+        move_ = {from, to};
+        scrolledRect_ = scrolled;
+    }
+    const std::vector<double>& offsets() const { return offsets_; }
+    std::vector<TourScrollMove> scrollMovesIntoView() const override {
+        if (!move_) return {};
+        auto* self = const_cast<FakeTourView*>(this);
+        return {{move_->first, move_->second, [self](double offset) {
+                     self->offsets_.push_back(offset);
+                     if (offset == self->move_->second) self->rect_ = self->scrolledRect_;
+                 }}};
+    }
 
 private:
     FakeTourView* parent_ = nullptr;
@@ -86,7 +100,9 @@ private:
     QString label_;
     std::optional<double> radius_;
     bool enabled_ = true;
-    mutable int scrolls_ = 0;
+    std::optional<std::pair<double, double>> move_;
+    std::optional<QRectF> scrolledRect_;
+    std::vector<double> offsets_;
 };
 
 }  // namespace nurv::testing

@@ -76,6 +76,31 @@ TEST_F(TourOverlayTickerTest, TargetBehindADialogIsNotFound) {
     EXPECT_TRUE(scanTourTargets(root_, {target}, target, {}, true).found.empty());
 }
 
+TEST_F(TourOverlayTickerTest, ClippedTargetScrollsIntoViewOverTwoHundredMsThenTicks) {
+    FakeTourView& clip = page_.add(QRectF(0, 0, 1000, 400), kTourClip);
+    FakeTourView& go = clip.add(QRectF(300, 600, 100, 40), kTourButton | kTourText, QStringLiteral("Выдать"));
+    go.setScrollMove(0, 300, QRectF(300, 180, 100, 40));
+    run({step(text("Выдать", NurvGuideFrame::button, true))});
+    ticker_->tick();
+    EXPECT_TRUE(ticker_->scrolling());
+    EXPECT_FALSE(ticker_->highlight().has_value());  // nothing is outlined while it scrolls
+    ASSERT_EQ(go.offsets(), std::vector<double>{0.0});
+    clock_.advance(std::chrono::milliseconds(96));
+    EXPECT_GT(go.offsets().back(), 0.0);
+    EXPECT_LT(go.offsets().back(), 300.0);
+    clock_.advance(std::chrono::milliseconds(96));
+    EXPECT_LT(go.offsets().back(), 300.0);
+    clock_.advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(go.offsets().back(), 300.0);
+    EXPECT_FALSE(ticker_->scrolling());
+    // The tick after the next frame finds it in place without a poll.
+    EXPECT_FALSE(ticker_->highlight().has_value());
+    clock_.advance(std::chrono::milliseconds(16));
+    ASSERT_TRUE(ticker_->highlight().has_value());
+    EXPECT_TRUE(ticker_->highlight()->rect.intersects(QRectF(300, 180, 100, 40)));
+    for (std::size_t i = 1; i < go.offsets().size(); ++i) EXPECT_GE(go.offsets()[i], go.offsets()[i - 1]);
+}
+
 TEST_F(TourOverlayTickerTest, MissingTapTargetShowsFromTheSixteenthMissOnly) {
     struct Case {
         NurvGuideAdvance advance;

@@ -7,6 +7,7 @@
 #include "support/stepped_animation_driver.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -114,17 +115,41 @@ TEST_F(SelectFieldTest, ClickingTheFieldOfAnOpenMenuOrPressingEscapeClosesWithou
     QTest::mouseClick(field, Qt::LeftButton);
     driver.advanceMs(200);
     ASSERT_TRUE(field->menuOpen());
-    // The click lands on the layer over the window, which closes the menu.
-    QWidget* barrier = window->findChild<QWidget*>(QStringLiteral("select-menu-barrier"));
-    ASSERT_NE(barrier, nullptr);
-    QTest::mouseClick(barrier, Qt::LeftButton, {}, barrier->mapFrom(window.get(), QPoint(60, 40)));
+    // The press on the field only closes the menu: it does not open it again.
+    QTest::mouseClick(field, Qt::LeftButton);
     EXPECT_FALSE(field->menuOpen());
+    EXPECT_FALSE(selectMenuIsOpen());
     EXPECT_EQ(changes, 0);
     driver.advanceMs(240);
 
     QTest::mouseClick(field, Qt::LeftButton);
     ASSERT_NE(panel(), nullptr);
     QTest::keyClick(panel(), Qt::Key_Escape);
+    EXPECT_FALSE(field->menuOpen());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(SelectFieldTest, APressBesideTheMenuClosesItAndStillReachesTheViewBeneath) {
+    int changes = 0;
+    SelectField* field =
+        addField(QStringLiteral("city"), {20, 20, 220, 46}, std::nullopt, [&](const QVariant&) { ++changes; });
+    auto* beside = new QPushButton(QStringLiteral("Рядом"), window.get());
+    beside->setGeometry(500, 20, 120, 40);
+    beside->show();
+    int presses = 0;
+    QObject::connect(beside, &QPushButton::clicked, [&] { ++presses; });
+    QTest::mouseClick(field, Qt::LeftButton);
+    driver.advanceMs(200);
+    ASSERT_TRUE(field->menuOpen());
+    // A press on the panel is the panel's own.
+    QTest::mouseClick(panel(), Qt::LeftButton, {}, QPoint(panel()->width() / 2, 2));
+    EXPECT_TRUE(field->menuOpen());
+    QTest::mouseClick(beside, Qt::LeftButton);
+    EXPECT_FALSE(field->menuOpen());
+    EXPECT_EQ(presses, 1);
+    // While the menu closes further presses pass untouched and dismiss nothing more.
+    QTest::mouseClick(beside, Qt::LeftButton);
+    EXPECT_EQ(presses, 2);
     EXPECT_FALSE(field->menuOpen());
     EXPECT_EQ(changes, 0);
 }
