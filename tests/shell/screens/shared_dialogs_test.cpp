@@ -192,6 +192,14 @@ TEST(OperationsJournalDialogTest, PanelStartsAtTheFirstPageAndTheButtonOrEscapeC
     }
 }
 
+TEST(OperationsJournalDialogTest, WithoutContextNothingIsBuilt) {
+    JournalPanelProbe panel;
+    OperationsJournalDialogParts parts;
+    parts.panel = panel.factory();
+    testing::runTask(openOperationsJournalDialog(QPointer<QWidget>(), parts));
+    EXPECT_FALSE(panel.inputs.has_value());
+}
+
 TEST(OperationsJournalDialogTest, Screenshots) {
     JournalPanelProbe panel;
     OperationsJournalDialogParts parts;

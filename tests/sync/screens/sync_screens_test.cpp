@@ -2,7 +2,6 @@
 #include "sync/screens/local_change_copy.h"
 #include "sync/screens/local_change_details_dialog.h"
 #include "sync/screens/manual_sync_key_handler.h"
-#include "sync/screens/operations_journal_dialog.h"
 #include "sync/screens/operations_journal_view.h"
 #include "sync/screens/sized_section_toolbar.h"
 #include "sync/screens/stock_movement_row.h"
@@ -285,43 +284,6 @@ TEST_F(SyncScreensTest, ScreenshotsLightAndDark) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
         EXPECT_TRUE(testing::saveScreenshot(rows, QStringLiteral("stock_movement_rows") + mode));
     }
-}
-
-}  // namespace
-}  // namespace nurv
-
-namespace nurv {
-namespace {
-
-TEST_F(SyncScreensTest, TheJournalDialogHostsThePanelUnderItsCloseButton) {
-    QPointer<QWidget> shell = window.get();
-    testing::StartedTask<void> shown(openOperationsJournalDialog(shell, [] {
-        auto* panel = new QLabel(QStringLiteral("Записи журнала"));
-        panel->setObjectName(QStringLiteral("journal_panel"));
-        return panel;
-    }));
-    QCoreApplication::processEvents();
-    QPushButton* close = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && close == nullptr)
-            close = w->findChild<QPushButton*>(QStringLiteral("operations_journal_close"));
-    }
-    ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->text(), QStringLiteral("Закрыть журнал"));
-    EXPECT_NE(close->window()->findChild<QLabel*>(QStringLiteral("journal_panel")), nullptr);
-    EXPECT_FALSE(shown.done());
-    QTest::mouseClick(close, Qt::LeftButton);
-    ASSERT_TRUE(testing::spinUntil([&] { return shown.done(); }));
-}
-
-TEST_F(SyncScreensTest, TheJournalDialogDoesNothingWithoutAShell) {
-    int built = 0;
-    testing::StartedTask<void> shown(openOperationsJournalDialog(QPointer<QWidget>(), [&]() -> QWidget* {
-        ++built;
-        return nullptr;
-    }));
-    EXPECT_TRUE(shown.done());
-    EXPECT_EQ(built, 0);
 }
 
 }  // namespace
