@@ -23,6 +23,7 @@ class QWidget;
 namespace nurv {
 
 struct WindowsSectionFrame;
+class NavigationFillMemory;
 
 // Builds the screen of one section from the frame's record.
 using SectionScreenBuilder = std::function<QWidget*(const WindowsSectionFrame&)>;
@@ -42,6 +43,8 @@ struct SectionNavigationInputs {
     std::function<void(AppSection)> openSection;
     std::function<void(const std::string&)> openCustomSection;
     std::function<void(const std::vector<std::string>&)> applyVisibleSectionOrder;
+    // The entries' last fills, kept across rebuilds; none: no carried change.
+    std::shared_ptr<NavigationFillMemory> fills;
 };
 using SectionNavigationBuilder = std::function<QWidget*(const SectionNavigationInputs&)>;
 
@@ -96,6 +99,9 @@ struct WindowsSectionFrame {
     SectionScreenBuilder customSectionView;  // the custom section on screen; none: `CustomSectionView`
     SectionNavigationBuilder navigationSidebar;
     SectionNavigationBuilder compactNavigation;
+    // Kept by the frame's owner across rebuilds, so that a selection change
+    // of the rail and tabs animates; none: the view keeps its own.
+    std::shared_ptr<NavigationFillMemory> navigationFills;
 };
 
 }  // namespace nurv
