@@ -8,13 +8,13 @@
 
 namespace nurv {
 
-void toggleTariffArchived(const std::vector<TariffDefinition>& tariffs, const std::string& tariffId,
-                          const std::function<void(std::vector<TariffDefinition>)>& onChange,
-                          const std::function<void(const std::string&)>& showNotice) {
-    std::vector<TariffDefinition> next = tariffs;
-    for (TariffDefinition& tariff : next) {
-        if (tariff.id == tariffId) tariff.enabled = !tariff.enabled;
-    }
+namespace {
+
+// The set goes to `onChange` once it passes its check; a set without an
+// active tariff shows the notice instead.
+void handOnCheckedSet(std::vector<TariffDefinition> next,
+                      const std::function<void(std::vector<TariffDefinition>)>& onChange,
+                      const std::function<void(const std::string&)>& showNotice) {
     try {
         next = validateCategoryTariffs(next);
     } catch (const TariffDefinitionInvalid&) {
@@ -22,6 +22,18 @@ void toggleTariffArchived(const std::vector<TariffDefinition>& tariffs, const st
         return;
     }
     if (onChange) onChange(std::move(next));
+}
+
+}  // namespace
+
+void toggleTariffArchived(const std::vector<TariffDefinition>& tariffs, const std::string& tariffId,
+                          const std::function<void(std::vector<TariffDefinition>)>& onChange,
+                          const std::function<void(const std::string&)>& showNotice) {
+    std::vector<TariffDefinition> next = tariffs;
+    for (TariffDefinition& tariff : next) {
+        if (tariff.id == tariffId) tariff.enabled = !tariff.enabled;
+    }
+    handOnCheckedSet(std::move(next), onChange, showNotice);
 }
 
 std::vector<TariffDefinition> tariffsWithResult(std::vector<TariffDefinition> tariffs, const TariffDefinition& result,
@@ -79,13 +91,7 @@ void editSingleTariffAction(const std::vector<TariffDefinition>& tariffs, const 
         std::find_if(next.begin(), next.end(), [&](const TariffDefinition& t) { return t.id == result->id; });
     if (same == next.end()) return;
     *same = *result;
-    try {
-        next = validateCategoryTariffs(next);
-    } catch (const TariffDefinitionInvalid&) {
-        if (showNotice) showNotice(kLastActiveTariffText);
-        return;
-    }
-    if (onChange) onChange(std::move(next));
+    handOnCheckedSet(std::move(next), onChange, showNotice);
 }
 
 QCoro::Task<void> runRegistryAction(std::function<QCoro::Task<void>()> action,
