@@ -7,6 +7,7 @@
 
 #include "core/enums/enums_navigation.h"
 #include "navigation/frame/payroll_notice.h"
+#include "navigation/frame/section_forwarding.h"
 #include "navigation/layout/ui_layout_profile.h"
 #include "session/records/login_record.h"
 
@@ -93,6 +94,8 @@ struct WindowsSectionFrame {
     CashPrimaryActions cash;
     PayrollLoadState payroll;
     std::function<void()> reloadLocalWorkspaceData;
+    // Callbacks that only pass their arguments on to the shell.
+    SectionForwardingCallbacks forwarding;
 
     // Screens by section; a section without one shows its placeholder.
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens;
