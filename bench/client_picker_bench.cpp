@@ -1,6 +1,7 @@
 // The client picker's results over 50000 clients, one keystroke at a time
 // ("и", "ив", "иван", "+7 999"): the list search's matcher over each
-// client's search fields, then every match sorted by name and cut to 12,
+// client's search fields, then the first 12 matches by name (names and
+// search texts prepared once per list),
 // beside a plain lower-cased substring filter and sort of the same list. A
 // keystroke must fit in one 16 ms frame; the reporter prints the ratios.
 
@@ -72,7 +73,9 @@ nurv::ClientQueryMatcher listSearchMatcher(const std::vector<nurv::ClientRecord>
 
 void pickerOurs(benchmark::State& state, std::string query) {
     const auto matcher = listSearchMatcher(clients());
-    for (auto _ : state) benchmark::DoNotOptimize(nurv::clientPickerResults(query, clients(), matcher));
+    // The field makes the sort keys once per list, as the matcher's texts.
+    const nurv::ClientPickerSortKeys keys = nurv::clientPickerSortKeys(clients());
+    for (auto _ : state) benchmark::DoNotOptimize(nurv::clientPickerResults(query, clients(), matcher, &keys));
 }
 
 void pickerRaw(benchmark::State& state, std::string query) {

@@ -7,6 +7,7 @@
 
 #include "core/enums/enums_navigation.h"
 #include "navigation/frame/payroll_notice.h"
+#include "navigation/frame/section_forwarding.h"
 #include "navigation/layout/ui_layout_profile.h"
 #include "session/records/login_record.h"
 
@@ -23,6 +24,7 @@ class QWidget;
 namespace nurv {
 
 struct WindowsSectionFrame;
+class NavigationFillMemory;
 
 // Builds the screen of one section from the frame's record.
 using SectionScreenBuilder = std::function<QWidget*(const WindowsSectionFrame&)>;
@@ -42,6 +44,8 @@ struct SectionNavigationInputs {
     std::function<void(AppSection)> openSection;
     std::function<void(const std::string&)> openCustomSection;
     std::function<void(const std::vector<std::string>&)> applyVisibleSectionOrder;
+    // The entries' last fills, kept across rebuilds; none: no carried change.
+    std::shared_ptr<NavigationFillMemory> fills;
 };
 using SectionNavigationBuilder = std::function<QWidget*(const SectionNavigationInputs&)>;
 
@@ -90,12 +94,17 @@ struct WindowsSectionFrame {
     CashPrimaryActions cash;
     PayrollLoadState payroll;
     std::function<void()> reloadLocalWorkspaceData;
+    // Callbacks that only pass their arguments on to the shell.
+    SectionForwardingCallbacks forwarding;
 
     // Screens by section; a section without one shows its placeholder.
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens;
     SectionScreenBuilder customSectionView;  // the custom section on screen; none: `CustomSectionView`
     SectionNavigationBuilder navigationSidebar;
     SectionNavigationBuilder compactNavigation;
+    // Kept by the frame's owner across rebuilds, so that a selection change
+    // of the rail and tabs animates; none: the view keeps its own.
+    std::shared_ptr<NavigationFillMemory> navigationFills;
 };
 
 }  // namespace nurv

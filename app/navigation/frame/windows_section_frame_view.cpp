@@ -1,5 +1,7 @@
 #include "navigation/frame/windows_section_frame_view.h"
 
+#include "navigation/frame/navigation_fill_memory.h"
+
 #include "navigation/frame/custom_section_view.h"
 #include "navigation/frame/section_frame_layout.h"
 #include "navigation/frame/section_screen_switch.h"
@@ -48,6 +50,7 @@ protected:
 
 WindowsSectionFrameView::WindowsSectionFrameView(WindowsSectionFrame frame, QWidget* parent)
     : QWidget(parent), frame_(std::move(frame)) {
+    if (!frame_.navigationFills) frame_.navigationFills = std::make_shared<NavigationFillMemory>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -68,6 +71,7 @@ SectionNavigationInputs WindowsSectionFrameView::navigationInputs() const {
     inputs.openSection = frame_.openSection;
     inputs.openCustomSection = frame_.openCustomSection;
     inputs.applyVisibleSectionOrder = frame_.applyVisibleSectionOrder;
+    inputs.fills = frame_.navigationFills;
     return inputs;
 }
 

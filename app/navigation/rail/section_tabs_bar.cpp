@@ -2,6 +2,7 @@
 
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/menu_layout_operations.h"
+#include "navigation/rail/carried_fill.h"
 #include "navigation/sections/workspace_sections.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 namespace nurv {
 
@@ -53,7 +53,8 @@ QWidget* customChip(const SectionNavigationInputs& inputs, const std::string& id
 QString activeBookingBadgeText(int count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
 
 SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool selected, bool busy,
-                                   std::function<void()> action, QWidget* parent)
+                                   std::function<void()> action, QWidget* parent,
+                                   std::shared_ptr<NavigationFillMemory> fills)
     : QPushButton(parent), selected_(selected) {
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("section_tab_") + q(appSectionKey(item.section)));
@@ -87,37 +88,25 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
     rest_ = selected ? c.primary : c.navItemFill;
     hover_ = selected ? c.primaryStrong : c.navItemHover;
     border_ = selected ? c.primarySoft : c.border;
-    fillAnimation_ = new QVariantAnimation(this);
-    fillAnimation_->setDuration(200);
-    connect(fillAnimation_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { applyFill(value.value<QColor>()); });
-    applyFill(rest_);
+    fill_ = new CarriedFill(this, std::move(fills), objectName(), rest_, [this](const QColor& fill) {
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                          .arg(fill.name(QColor::HexArgb), border_.name()));
+    });
     connect(this, &QPushButton::clicked, this, [this, action = std::move(action)] {
         if (!selected_ && isEnabled() && action) action();
     });
 }
 
-void SectionNavButton::applyFill(const QColor& fill) {
-    fill_ = fill;
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(fill.name(QColor::HexArgb), border_.name()));
-}
-
-void SectionNavButton::animateFill(const QColor& to) {
-    fillAnimation_->stop();
-    fillAnimation_->setStartValue(fill_);
-    fillAnimation_->setEndValue(to);
-    fillAnimation_->start();
-}
+QColor SectionNavButton::fill() const { return fill_->fill(); }
 
 void SectionNavButton::enterEvent(QEnterEvent* event) {
     QPushButton::enterEvent(event);
-    animateFill(hover_);
+    fill_->moveTo(hover_);
 }
 
 void SectionNavButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
-    animateFill(rest_);
+    fill_->moveTo(rest_);
 }
 
 SectionTabsBar::SectionTabsBar(SectionNavigationInputs inputs, QWidget* parent)
@@ -188,8 +177,9 @@ QWidget* SectionTabsBar::entryTab(const std::string& id, bool folderMode) {
     const bool selected =
         folderMode ? isNavigationEntrySelected(inputs_, id) : item->section == inputs_.selectedSection;
     const SectionNavigationInputs inputs = inputs_;
-    return new SectionNavButton(shown, item->section == AppSection::bookings ? inputs_.badge : 0, selected,
-                                inputs_.busy, [inputs, id] { openNavigationEntry(inputs, id); });
+    return new SectionNavButton(
+        shown, item->section == AppSection::bookings ? inputs_.badge : 0, selected, inputs_.busy,
+        [inputs, id] { openNavigationEntry(inputs, id); }, nullptr, inputs_.fills);
 }
 
 QWidget* SectionTabsBar::folderTab(const SectionFolder& folder) {

@@ -4,6 +4,7 @@
 // layout has folders, a drop-down tab per folder. In the layout editing mode
 // the row becomes a list reordered by drag handles.
 
+#include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/rail/menu_entry_rules.h"
 
@@ -11,34 +12,34 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QVariantAnimation;
+#include <memory>
 
 namespace nurv {
+
+class CarriedFill;
 
 // The section button: icon, title and the open booking badge; it reacts to
 // a click only when neither busy nor selected.
 class SectionNavButton : public QPushButton {
 public:
+    // Given `fills`, the button starts from the fill its predecessor of the
+    // same key showed and moves to its own over 200 ms.
     SectionNavButton(const NavigationItem& item, int badge, bool selected, bool busy, std::function<void()> action,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, std::shared_ptr<NavigationFillMemory> fills = nullptr);
     bool selected() const { return selected_; }
     // The fill now; it moves to the hover colour and back over 200 ms.
-    QColor fill() const { return fill_; }
+    QColor fill() const;
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    void animateFill(const QColor& to);
-    void applyFill(const QColor& fill);
-
     bool selected_;
     QColor rest_;
     QColor hover_;
     QColor border_;
-    QColor fill_;
-    QVariantAnimation* fillAnimation_ = nullptr;
+    CarriedFill* fill_ = nullptr;
 };
 
 // "99+" from 100 on.

@@ -145,6 +145,7 @@ QWidget* buildSidebarSectionList(const SectionNavigationInputs& inputs, const Si
     options.entries = sidebarNavigationEntries(inputs);
     options.expandedWidth = inputs.sidebarWidthPixels;
     options.showTransientMessage = services.showTransientMessage;
+    options.fills = inputs.fills;
     return new TaskNavigationMenu(std::move(options), *services.store, *services.clock);
 }
 

@@ -1,5 +1,6 @@
 #include "navigation/rail/task_navigation_menu.h"
 
+#include "navigation/rail/carried_fill.h"
 #include "navigation/rail/sliding_title.h"
 
 #include <QEnterEvent>
@@ -118,8 +119,15 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     outer->setContentsMargins(4, 0, 4, 2);
     auto* face = new QFrame;
     face->setObjectName(QStringLiteral("navigation_face"));
-    face->setStyleSheet(QStringLiteral("QFrame#navigation_face { background: %1; border-radius: 10px; }")
-                            .arg(entry.selected ? kSelectedFill.name() : QStringLiteral("transparent")));
+    // Unselected is the selected fill made transparent, so the change fades
+    // the one colour in and out.
+    QColor rest = kSelectedFill;
+    if (!entry.selected) rest.setAlpha(0);
+    new CarriedFill(face, options_.fills, row->objectName(), rest, [face](const QColor& fill) {
+        face->setProperty("fill", fill);
+        face->setStyleSheet(QStringLiteral("QFrame#navigation_face { background: %1; border-radius: 10px; }")
+                                .arg(fill.name(QColor::HexArgb)));
+    });
     auto* inner = new QHBoxLayout(face);
     inner->setContentsMargins(0, 0, 8, 0);
     inner->setSpacing(0);

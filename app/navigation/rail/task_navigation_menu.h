@@ -7,6 +7,7 @@
 
 #include "core/base/clock.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/rail/navigation_group.h"
 #include "navigation/workspace/navigation_sidebar_state.h"
 
@@ -34,6 +35,8 @@ struct TaskNavigationMenuOptions {
     double expandedWidth = 240;
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> showTransientMessage;
+    // The entries' last fills across rebuilds (a selection change animates).
+    std::shared_ptr<NavigationFillMemory> fills;
 };
 
 class TaskNavigationMenu : public QWidget {

@@ -42,6 +42,15 @@ QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
     if (mounted) hooks.showNotice("Не удалось сохранить CSV. Попробуйте ещё раз.");
 }
 
+QCoro::Task<void> exportInventoryCsv(CsvExportHooks hooks, InventoryExportSource source) {
+    auto rows = [source = std::move(source)]() -> QCoro::Task<CsvRows> {
+        if (!source.loadInventory) co_return source.inventoryCsvRows(source.shown);
+        const std::vector<InventoryItemRecord> items = co_await source.loadInventory();
+        co_return source.inventoryCsvRows(items);
+    };
+    co_await saveCsvExport(std::move(hooks), "inventory", std::move(rows));
+}
+
 void saveSignedPartnerContract(const ContractSaveHooks& hooks, const std::string& version,
                                const std::string& signedText) {
     const auto path = hooks.choosePath("Сохранить подписанный договор", "Договор_партнёра_v" + version + ".txt", "txt");

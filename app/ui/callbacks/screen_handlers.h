@@ -4,6 +4,8 @@
 // drill-down title, and creating, renaming and taking a rental point out of
 // work.
 
+#include "cache/records/inventory_item_record.h"
+
 #include <QCoroTask>
 
 #include <cstdint>
@@ -32,6 +34,18 @@ struct CsvExportHooks {
 // log. Cancelling writes and shows nothing.
 QCoro::Task<void> saveCsvExport(CsvExportHooks hooks, std::string exportName,
                                 std::function<QCoro::Task<CsvRows>()> rows);
+
+struct InventoryExportSource {
+    // The fresh list of every point's items; none: the shown list is saved.
+    std::function<QCoro::Task<std::vector<InventoryItemRecord>>()> loadInventory;
+    std::vector<InventoryItemRecord> shown;
+    // The export's rows with their header.
+    std::function<CsvRows(const std::vector<InventoryItemRecord>&)> inventoryCsvRows;
+};
+
+// `saveCsvExport` of "inventory" with the loader's items, else the shown
+// ones; a failing loader is reported as the export's failure.
+QCoro::Task<void> exportInventoryCsv(CsvExportHooks hooks, InventoryExportSource source);
 
 struct ContractSaveHooks {
     // The save-file dialog as for the CSV export.

@@ -40,6 +40,34 @@ InventoryCategory categoryForTariffResult(const std::optional<InventoryCategoryC
                                           const TariffDefinition& result, bool replace,
                                           const std::function<std::string()>& newId);
 
+inline constexpr const char* kConfirmResetRentalTariffsKey = "confirm_reset_rental_tariffs";
+
+// Title, text, cancel and confirm buttons and the confirm button's view key
+// → true only for an explicit confirmation.
+using ConfirmTariffDialog = std::function<bool(const std::string&, const std::string&, const std::string&,
+                                               const std::string&, const std::string&)>;
+
+// Asks "Вернуть стандартные тарифы?"; a confirmation hands the standard set
+// to `onChange`.
+void resetRentalTariffsAction(const ConfirmTariffDialog& confirm,
+                              const std::function<std::vector<TariffDefinition>()>& defaultRentalTariffCatalog,
+                              const std::function<void(std::vector<TariffDefinition>)>& onChange);
+
+// The single-tariff dialog on `tariff`; its result replaces the tariff of
+// the same id and the checked set goes to `onChange`. No result, or no
+// tariff of that id, changes nothing; a set without an active tariff shows
+// the notice instead.
+void editSingleTariffAction(const std::vector<TariffDefinition>& tariffs, const TariffDefinition& tariff,
+                            const std::function<std::optional<TariffDefinition>(const TariffDefinition&)>& openDialog,
+                            const std::function<void(std::vector<TariffDefinition>)>& onChange,
+                            const std::function<void(const std::string&)>& showNotice);
+
+// Runs a registry refresh or reload of the panel; a failure is shown as its
+// readable text while the panel is mounted.
+QCoro::Task<void> runRegistryAction(std::function<QCoro::Task<void>()> action,
+                                    std::function<void(const std::string&)> showNotice,
+                                    std::function<bool()> isMounted);
+
 // The category registry view of the panel.
 class CategoryRegistryViewStore {
 public:

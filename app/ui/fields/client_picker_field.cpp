@@ -49,27 +49,42 @@ int compareTextIgnoringCase(std::string_view a, std::string_view b) {
     return compareComparable(comparableText(a), comparableText(b));
 }
 
+ClientPickerSortKeys clientPickerSortKeys(const std::vector<ClientRecord>& clients) {
+    ClientPickerSortKeys keys;
+    keys.names.reserve(clients.size());
+    for (const ClientRecord& client : clients) keys.names.push_back(comparableText(clientDisplayName(client)));
+    return keys;
+}
+
 std::vector<ClientRecord> clientPickerResults(std::string_view query, const std::vector<ClientRecord>& clients,
-                                              const ClientQueryMatcher& matcher) {
+                                              const ClientQueryMatcher& matcher, const ClientPickerSortKeys* keys) {
     const std::string trimmed = trimText(query);
     if (trimmed.empty() || !matcher) return {};
+    if (keys != nullptr && keys->names.size() != clients.size()) keys = nullptr;
     const auto matches = matcher(trimmed);
-    std::vector<const ClientRecord*> found;
-    for (const ClientRecord& client : clients) {
-        if (matches(client)) found.push_back(&client);
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (matches(clients[i])) found.push_back(i);
     }
-    // Each name is lower-cased once, then every match is sorted and cut.
-    std::vector<QString> keys;
-    keys.reserve(found.size());
-    for (const ClientRecord* client : found) keys.push_back(comparableText(clientDisplayName(*client)));
+    // Without prepared keys each matching name is lower-cased once here.
+    std::vector<QString> own;
+    if (keys == nullptr) {
+        own.reserve(found.size());
+        for (const std::size_t i : found) own.push_back(comparableText(clientDisplayName(clients[i])));
+    }
+    const auto keyOf = [&](std::size_t at) -> const QString& { return keys ? keys->names[found[at]] : own[at]; };
     std::vector<std::size_t> order(found.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](std::size_t a, std::size_t b) { return compareComparable(keys[a], keys[b]) < 0; });
+    // Only the first 12 are ordered; equal names keep the list's order.
+    const std::size_t shown = std::min(order.size(), kClientPickerResultLimit);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const int c = compareComparable(keyOf(a), keyOf(b));
+                          return c != 0 ? c < 0 : a < b;
+                      });
     std::vector<ClientRecord> results;
-    for (std::size_t i = 0; i < order.size() && results.size() < kClientPickerResultLimit; ++i) {
-        results.push_back(*found[order[i]]);
-    }
+    results.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) results.push_back(clients[found[order[i]]]);
     return results;
 }
 
@@ -246,8 +261,15 @@ void ClientPickerField::refresh() {
     clear_->setEnabled(inputs_.enabled);
     helper_->setText(clientPickerHelperText(inputs_.selected));
     static const std::vector<ClientRecord> none;
-    results_ =
-        clientPickerResults(input_->text().toStdString(), inputs_.clients ? *inputs_.clients : none, inputs_.matcher);
+    // The sort keys follow the list's identity (lists come as shared
+    // immutable vectors), made at the first keystroke on a new list.
+    if (hasText && inputs_.clients && inputs_.clients != keyedClients_) {
+        sortKeys_ = clientPickerSortKeys(*inputs_.clients);
+        keyedClients_ = inputs_.clients;
+    }
+    const ClientPickerSortKeys* keys = inputs_.clients && inputs_.clients == keyedClients_ ? &sortKeys_ : nullptr;
+    results_ = clientPickerResults(input_->text().toStdString(), inputs_.clients ? *inputs_.clients : none,
+                                   inputs_.matcher, keys);
     if (results_.empty() || !input_->hasFocus() || !inputs_.enabled) {
         closePanel();
         return;

@@ -42,10 +42,18 @@ inline constexpr int kClientPickerUnboundedWidth = 420;
 std::string clientDisplayLabel(const ClientRecord& client);
 // The trimmed, lower-cased texts compared by their UTF-16 code units.
 int compareTextIgnoringCase(std::string_view a, std::string_view b);
-// The matching clients of the trimmed query sorted by display name, the
-// first 12; nothing for a blank query.
+// The clients' comparable display names, in list order: made once per list
+// so that a keystroke only compares.
+struct ClientPickerSortKeys {
+    std::vector<QString> names;
+};
+ClientPickerSortKeys clientPickerSortKeys(const std::vector<ClientRecord>& clients);
+// The matching clients of the trimmed query sorted by display name (list
+// order among equal names), the first 12; nothing for a blank query. `keys`,
+// when made from this list, spares making the names again.
 std::vector<ClientRecord> clientPickerResults(std::string_view query, const std::vector<ClientRecord>& clients,
-                                              const ClientQueryMatcher& matcher);
+                                              const ClientQueryMatcher& matcher,
+                                              const ClientPickerSortKeys* keys = nullptr);
 // A result row's second line: the phone as stored unless blank, else the
 // normalised one, then " · бонусы ", bonuses, " · долг ", debt.
 QString clientPickerRowDetail(const ClientRecord& client);
@@ -105,6 +113,9 @@ private:
     QWidget* panel_ = nullptr;
     QListWidget* list_ = nullptr;
     std::vector<ClientRecord> results_;
+    // The sort keys of the list they were made from.
+    std::shared_ptr<const std::vector<ClientRecord>> keyedClients_;
+    ClientPickerSortKeys sortKeys_;
 };
 
 }  // namespace nurv

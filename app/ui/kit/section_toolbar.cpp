@@ -1,5 +1,7 @@
 #include "ui/kit/section_toolbar.h"
 
+#include "ui/kit/wrap_layout.h"
+
 #include <QHBoxLayout>
 
 namespace nurv {
@@ -31,12 +33,17 @@ SectionToolbar::SectionToolbar(std::vector<QWidget*> items, const QString& toolb
     items_ = new QWidget(this);
     items_->setObjectName(itemsKey);
     outer->addWidget(items_);
-    auto* row = new QHBoxLayout(items_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    for (QWidget* item : items) row->addWidget(item, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    setFixedHeight(kToolbarItemHeight);
+    // Elements keep their natural size and wrap onto another row when the
+    // width runs out, so no label is cut.
+    auto* rows = new WrapLayout(items_, 8);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setRowsCentred(true);
+    for (QWidget* item : items) rows->addWidget(item);
+    // Its height follows its width (a fixed policy would hold it to one row).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    items_->setSizePolicy(policy);
 }
 
 }  // namespace nurv

@@ -3,7 +3,8 @@
 // workspace layout and its element area is keyed id + "_items". Once the
 // workspace has installed its arranger, every toolbar lays its elements out
 // as the stored layout has them (order, removed buttons, sizes) and can be
-// edited in the layout editor; without one they stand in a plain row.
+// edited in the layout editor; without one they stand in rows that wrap
+// when the width runs out.
 
 #include <QString>
 #include <QWidget>

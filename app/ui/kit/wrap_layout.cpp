@@ -84,7 +84,8 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
         }
         int x = alignEnd_ ? area.right() + 1 - width : area.left();
         for (const Placed& p : row) {
-            if (apply) p.item->setGeometry(QRect(QPoint(x, y), p.size));
+            const int top = centred_ ? y + (height - p.size.height()) / 2 : y;
+            if (apply) p.item->setGeometry(QRect(QPoint(x, top), p.size));
             x += p.size.width() + gap_;
         }
         y += height + gap_;

@@ -22,6 +22,8 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    // Items lower than their row sit in its middle instead of at its top.
+    void setRowsCentred(bool centred) { centred_ = centred; }
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -29,6 +31,7 @@ private:
     QList<QLayoutItem*> items_;
     int gap_;
     bool alignEnd_;
+    bool centred_ = false;
 };
 
 }  // namespace nurv

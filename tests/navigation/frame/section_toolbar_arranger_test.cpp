@@ -100,7 +100,8 @@ TEST(SectionToolbarArranger, WithoutTheArrangerTheElementsStandInAPlainRow) {
     SectionToolbar toolbar({button("Продать")}, QStringLiteral("plain_toolbar"));
     EXPECT_EQ(toolbar.itemsArea()->objectName(), QStringLiteral("plain_toolbar_items"));
     EXPECT_EQ(dynamic_cast<ToolbarEditor*>(toolbar.itemsArea()), nullptr);
-    EXPECT_EQ(toolbar.height(), kToolbarItemHeight);
+    // One row of 46 px while the elements fit.
+    EXPECT_EQ(toolbar.heightForWidth(400), kToolbarItemHeight);
 }
 
 }  // namespace

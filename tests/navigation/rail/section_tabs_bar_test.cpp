@@ -1,6 +1,7 @@
 #include "navigation/rail/section_tabs_bar.h"
 
 #include "../../ui/ui_screenshots.h"
+#include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/frame/windows_section_frame_view.h"
 #include "navigation/rail/sidebar_section_list.h"
 #include "navigation/sections/workspace_sections.h"
@@ -232,6 +233,63 @@ TEST_F(SidebarSectionListTest, FolderCardsMoveWholeFolders) {
     QTest::mouseClick(cash, Qt::LeftButton);
     QTest::mouseClick(folder, Qt::LeftButton);
     EXPECT_EQ(f.opened, (std::vector<std::string>{"cash"}));
+}
+
+// The frame's owner keeps one fill memory across rebuilds: after a switch
+// from home to cash the rail's and the tabs' fills move over 200 ms, the old
+// entry's out and the new one's in. Without the memory they jump.
+TEST_F(SidebarSectionListTest, SelectionFillMovesAcrossRebuildsOver200Milliseconds) {
+    const AppColors& c = currentAppColors();
+    const auto tabFill = [](QWidget* w) { return dynamic_cast<SectionNavButton*>(w)->fill(); };
+    const auto railFill = [](QWidget* w) {
+        return w->findChild<QWidget*>("navigation_face")->property("fill").value<QColor>();
+    };
+    QColor clearFill(0x08, 0xA6, 0xD1);
+    clearFill.setAlpha(0);
+    struct Case {
+        int width;
+        const char* prefix;
+        std::function<QColor(QWidget*)> fillOf;
+        QColor selected;
+        QColor unselected;
+    };
+    const std::vector<Case> cases = {{900, "section_tab_", tabFill, c.primary, c.navItemFill},
+                                     {1200, "navigation_label_", railFill, QColor(0x08, 0xA6, 0xD1), clearFill}};
+    for (const Case& k : cases) {
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(std::string(k.prefix) + (kept ? " kept" : " fresh"));
+            testing::SteppedAnimationDriver driver;
+            WindowsSectionFrame frame;
+            frame.visibleSections = allSections();
+            frame.canOpenAdministration = true;
+            frame.superAdminRoleWord = true;
+            frame.navigationSidebar = sidebarSectionListBuilder(services);
+            frame.compactNavigation = sectionTabsBarBuilder();
+            if (kept) frame.navigationFills = std::make_shared<NavigationFillMemory>();
+            shown(new WindowsSectionFrameView(frame), QSize(k.width, 560)).reset();
+            frame.selectedSection = AppSection::cash;
+            auto view = shown(new WindowsSectionFrameView(frame), QSize(k.width, 560));
+            QWidget* home = view->findChild<QWidget*>(QString(k.prefix) + "home");
+            QWidget* cash = view->findChild<QWidget*>(QString(k.prefix) + "cash");
+            ASSERT_NE(home, nullptr);
+            ASSERT_NE(cash, nullptr);
+            if (!kept) {
+                EXPECT_EQ(k.fillOf(cash), k.selected);
+                EXPECT_EQ(k.fillOf(home), k.unselected);
+                continue;
+            }
+            EXPECT_EQ(k.fillOf(cash), k.unselected);
+            EXPECT_EQ(k.fillOf(home), k.selected);
+            driver.advanceMs(96);
+            for (QWidget* entry : {home, cash}) {
+                EXPECT_NE(k.fillOf(entry), k.selected);
+                EXPECT_NE(k.fillOf(entry), k.unselected);
+            }
+            driver.advanceMs(112);
+            EXPECT_EQ(k.fillOf(cash), k.selected);
+            EXPECT_EQ(k.fillOf(home), k.unselected);
+        }
+    }
 }
 
 TEST_F(SidebarSectionListTest, Screenshots) {

@@ -3,10 +3,8 @@
 #include "sync/screens/local_change_details_dialog.h"
 #include "sync/screens/manual_sync_key_handler.h"
 #include "sync/screens/operations_journal_view.h"
-#include "sync/screens/sized_section_toolbar.h"
 #include "sync/screens/stock_movement_row.h"
 #include "ui/kit/data_list_view.h"
-#include "ui/kit/section_toolbar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -212,23 +210,6 @@ TEST_F(SyncScreensTest, TheFilterDropDownShowsTheAllEntryAndPassesTheChoice) {
     EXPECT_EQ(dropdown.shownText(), QStringLiteral("Все точки"));
     dropdown.setValue(QVariant(QStringLiteral("9")));
     EXPECT_EQ(dropdown.shownText(), QStringLiteral("9")) << "an option without a label shows its value";
-}
-
-TEST_F(SyncScreensTest, TheToolbarTakesItsShareOfTheWidthAndKeepsItsHeightWithoutOverride) {
-    std::optional<PanelBasisPoints> override;
-    SizedSectionToolbar sized(
-        {new QLabel(QStringLiteral("Клиенты"))}, QStringLiteral("clients_toolbar"),
-        [&](const std::string& id) { return id == "clients_toolbar" ? override : std::nullopt; }, [] { return 800; });
-    sized.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sized));
-    sized.resize(600, 46);
-    EXPECT_EQ(sized.toolbar()->width(), 600);
-    EXPECT_EQ(sized.toolbar()->height(), kToolbarItemHeight);
-    override = PanelBasisPoints{5000, 1000};
-    sized.resize(600, 46);
-    sized.resize(601, 46);
-    EXPECT_EQ(sized.toolbar()->width(), 301);
-    EXPECT_EQ(sized.toolbar()->height(), 80);
 }
 
 TEST_F(SyncScreensTest, F5StartsTheManualSyncOnlyWhenAllowedAndOnlyOnce) {

@@ -63,6 +63,46 @@ TEST_F(CsvExportTest, SavesCancelsAndReportsFailures) {
     EXPECT_EQ(logs.size(), 2u);
 }
 
+TEST_F(CsvExportTest, InventoryExportPrefersTheFreshList) {
+    InventoryItemRecord shownItem;
+    shownItem.id = 1;
+    shownItem.name = "Shown";
+    InventoryItemRecord freshItem;
+    freshItem.id = 2;
+    freshItem.name = "Fresh";
+    const auto rowsOf = [](const std::vector<InventoryItemRecord>& items) {
+        CsvRows rows{{"id", "name"}};
+        for (const InventoryItemRecord& item : items) rows.push_back({std::to_string(item.id), item.name});
+        return rows;
+    };
+    const auto read = [](const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const std::string path = (tempDir() / "inventory.csv").string();
+
+    InventoryExportSource shownOnly{{}, {shownItem}, rowsOf};
+    testing::runTask(exportInventoryCsv(hooks(path), shownOnly));
+    EXPECT_EQ(read(path), QByteArray("id;name\n1;Shown\n"));
+
+    InventoryExportSource loaded = shownOnly;
+    loaded.loadInventory = [freshItem]() -> QCoro::Task<std::vector<InventoryItemRecord>> {
+        co_return std::vector<InventoryItemRecord>{freshItem};
+    };
+    testing::runTask(exportInventoryCsv(hooks(path), loaded));
+    EXPECT_EQ(read(path), QByteArray("id;name\n2;Fresh\n"));
+    EXPECT_EQ(asked.back(), "Сохранить CSV|nurv_inventory.csv|csv");
+
+    loaded.loadInventory = []() -> QCoro::Task<std::vector<InventoryItemRecord>> {
+        throw std::runtime_error("cache closed");
+        co_return std::vector<InventoryItemRecord>{};
+    };
+    testing::runTask(exportInventoryCsv(hooks((tempDir() / "failed.csv").string()), loaded));
+    EXPECT_EQ(notices.back(), "Не удалось сохранить CSV. Попробуйте ещё раз.");
+    EXPECT_EQ(logs.back(), "CSV export failed: cache closed");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString((tempDir() / "failed.csv").string())));
+}
+
 TEST_F(CsvExportTest, SignedPartnerContract) {
     std::vector<std::string> failures;
     ContractSaveHooks hooks;

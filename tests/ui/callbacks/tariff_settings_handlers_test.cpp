@@ -61,6 +61,84 @@ TEST(TariffSettingsHandlers, ADialogResultForAnUnknownCategoryMakesANewOne) {
     EXPECT_EQ(tariffsWithResult({tariff("ct_hour", true)}, tariff("ct_hour", true), false).size(), 2u);
 }
 
+TEST(TariffSettingsHandlers, ResetAsksFirst) {
+    std::vector<std::string> asked;
+    bool confirmed = false;
+    auto confirm = [&](const std::string& title, const std::string&, const std::string& cancel, const std::string& ok,
+                       const std::string& key) {
+        asked.push_back(title + "|" + cancel + "|" + ok + "|" + key);
+        return confirmed;
+    };
+    std::vector<std::vector<TariffDefinition>> changes;
+    auto onChange = [&](std::vector<TariffDefinition> next) { changes.push_back(std::move(next)); };
+    auto standard = [] { return std::vector<TariffDefinition>{tariff("ct_std", true)}; };
+    resetRentalTariffsAction(confirm, standard, onChange);
+    EXPECT_TRUE(changes.empty());
+    confirmed = true;
+    resetRentalTariffsAction(confirm, standard, onChange);
+    EXPECT_EQ(asked.at(0), "Вернуть стандартные тарифы?|Отмена|Вернуть стандартные|confirm_reset_rental_tariffs");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].at(0).id, "ct_std");
+}
+
+TEST(TariffSettingsHandlers, SingleTariffEditReplacesTheSameId) {
+    const std::vector<TariffDefinition> tariffs{tariff("ct_hour", true), tariff("ct_day", true)};
+    std::vector<std::vector<TariffDefinition>> changes;
+    std::vector<std::string> notices;
+    auto onChange = [&](std::vector<TariffDefinition> next) { changes.push_back(std::move(next)); };
+    auto notice = [&](const std::string& text) { notices.push_back(text); };
+    struct Case {
+        const char* name;
+        std::optional<TariffDefinition> result;
+        bool changed;
+    };
+    TariffDefinition dearer = tariff("ct_day", true);
+    dearer.regular_price_kopecks = 90000;
+    TariffDefinition stranger = tariff("ct_week", true);
+    const std::vector<Case> cases = {{"closed without a result", std::nullopt, false},
+                                     {"same id replaced in place", dearer, true},
+                                     {"unknown id", stranger, false}};
+    for (const Case& c : cases) {
+        changes.clear();
+        editSingleTariffAction(
+            tariffs, tariffs[1], [&](const TariffDefinition&) { return c.result; }, onChange, notice);
+        EXPECT_EQ(!changes.empty(), c.changed) << c.name;
+    }
+    changes.clear();
+    editSingleTariffAction(
+        tariffs, tariffs[1], [&](const TariffDefinition&) { return dearer; }, onChange, notice);
+    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_EQ(changes[0].size(), 2u);
+    EXPECT_EQ(changes[0][0].id, "ct_hour");
+    EXPECT_EQ(changes[0][1].regular_price_kopecks, 90000);
+    // Archiving the only active tariff through the dialog is refused.
+    const std::vector<TariffDefinition> single{tariff("ct_hour", true), tariff("ct_day", false)};
+    changes.clear();
+    editSingleTariffAction(
+        single, single[0], [&](const TariffDefinition&) { return tariff("ct_hour", false); }, onChange, notice);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(notices, (std::vector<std::string>{kLastActiveTariffText}));
+}
+
+QCoro::Task<void> failingReload() {
+    throw std::runtime_error("Реестр категорий недоступен");
+    co_return;
+}
+QCoro::Task<void> fineReload() { co_return; }
+
+TEST(TariffSettingsHandlers, RegistryActionFailuresBecomeNotices) {
+    std::vector<std::string> notices;
+    bool mounted = true;
+    auto notice = [&](const std::string& text) { notices.push_back(text); };
+    testing::runTask(runRegistryAction(fineReload, notice, [&] { return mounted; }));
+    EXPECT_TRUE(notices.empty());
+    testing::runTask(runRegistryAction(failingReload, notice, [&] { return mounted; }));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Реестр категорий недоступен"}));
+    mounted = false;
+    testing::runTask(runRegistryAction(failingReload, notice, [&] { return mounted; }));
+    EXPECT_EQ(notices.size(), 1u);
+}
+
 class FakeRegistryView : public CategoryRegistryViewStore {
 public:
     bool busy() const override { return busy_; }

@@ -73,6 +73,22 @@ TEST(ClientPickerRules, ResultsLabelsAndLines) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].first_name, QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0')).toStdString());
     }
+    // Prepared keys give the same first 12; equal names keep the list order;
+    // keys of another list are not used.
+    const ClientPickerSortKeys keys = clientPickerSortKeys(all);
+    const auto ids = [](const std::vector<ClientRecord>& list) {
+        std::vector<std::int64_t> out;
+        for (const ClientRecord& c : list) out.push_back(c.id);
+        return out;
+    };
+    EXPECT_EQ(ids(clientPickerResults("клиент", all, substringMatcher(), &keys)), ids(results));
+    const std::vector<ClientRecord> twins = {client(7, "Орлова", "Анна"), client(3, "Белов", "Олег"),
+                                             client(5, "Орлова", "Анна"), client(4, "орлова", "анна")};
+    const ClientPickerSortKeys twinKeys = clientPickerSortKeys(twins);
+    EXPECT_EQ(ids(clientPickerResults("о", twins, substringMatcher(), &twinKeys)),
+              (std::vector<std::int64_t>{3, 7, 5, 4}));
+    EXPECT_EQ(ids(clientPickerResults("о", twins, substringMatcher())), (std::vector<std::int64_t>{3, 7, 5, 4}));
+    EXPECT_EQ(ids(clientPickerResults("о", twins, substringMatcher(), &keys)), (std::vector<std::int64_t>{3, 7, 5, 4}));
     EXPECT_TRUE(clientPickerResults("   ", all, substringMatcher()).empty());
     EXPECT_TRUE(clientPickerResults("нет такого", all, substringMatcher()).empty());
 

@@ -15,6 +15,7 @@
 #include "support/stepped_animation_driver.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
@@ -171,6 +172,42 @@ TEST_F(ToolbarControlsTest, ActionItemsDisabledBusyAndCut) {
     EXPECT_EQ(primary->labelView()->maximumWidth(), 260);
     EXPECT_GT(primary->labelView()->text().size(), plain->labelView()->text().size());
     EXPECT_EQ(plain->property("toolbarItemKind").toString(), QStringLiteral("button"));
+}
+
+// Elements too wide for one row wrap onto the next instead of being
+// squeezed: every label shows whole and every element lies inside the bar.
+TEST_F(ToolbarControlsTest, APlainToolbarWrapsInsteadOfCuttingLabels) {
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    std::vector<QWidget*> items;
+    for (const char* label : {"Все", "Сегодня", "Активные", "Просрочены", "Не оплачены", "Закрытые", "История"})
+        items.push_back(new ToolbarActionItem({QString::fromUtf8(label), [] {}}));
+    items.push_back(new ToolbarDivider);
+    auto* bar = new SectionToolbar(items, QStringLiteral("rentals_filters"));
+    column->addWidget(bar);
+    column->addStretch(1);
+    for (const int width : {1600, 700, 420}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 400);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        int rows = 0;
+        int lastTop = -1;
+        for (QWidget* item : items) {
+            const QRect placed(item->mapTo(bar, QPoint(0, 0)), item->size());
+            EXPECT_TRUE(bar->rect().contains(placed)) << placed.x() << "," << placed.y();
+            if (auto* action = dynamic_cast<ToolbarActionItem*>(item)) {
+                EXPECT_GE(action->labelView()->width(), action->labelView()->sizeHint().width());
+                EXPECT_FALSE(action->labelView()->text().endsWith(QChar(0x2026)));
+            }
+            if (placed.y() > lastTop) {
+                ++rows;
+                lastTop = placed.y();
+            }
+        }
+        EXPECT_EQ(rows > 1, width < 1000) << rows;
+    }
 }
 
 TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
