@@ -2,6 +2,7 @@
 
 #include "navigation/frame/toolbar_layout.h"
 #include "ui/kit/resize_strip.h"
+#include "ui/kit/section_toolbar_size.h"
 #include "ui/theme/app_colors.h"
 
 #include <QPainter>
@@ -68,12 +69,13 @@ QRect SectionToolbarBox::boxFor(int width) const {
     const WorkspaceLayoutScope* scope = layoutScopeOf(this);
     const bool editing = scope != nullptr && scope->editing();
     const std::optional<PanelOverride> panel = scope ? scope->findPanelOverride(toolbarId_) : std::nullopt;
-    const int w = panel ? panel->widthBasisPoints : 10000;
-    const int h = panel ? panel->heightBasisPoints : 10000;
-    const int shownWidth = static_cast<int>(std::lround(width * w / 10000.0));
+    std::optional<PanelBasisPoints> factors;
+    if (panel) factors = PanelBasisPoints{panel->widthBasisPoints, panel->heightBasisPoints};
+    const SectionToolbarSize size = sectionToolbarSize(factors, width, windowHeight());
+    const int shownWidth = static_cast<int>(std::lround(size.width));
     int shownHeight = 0;
-    if (panel && h != 10000) {
-        shownHeight = static_cast<int>(std::lround(windowHeight() * h / 10000.0));
+    if (size.height) {
+        shownHeight = static_cast<int>(std::lround(*size.height));
     } else {
         const QMargins pad = padding(editing);
         const int inner = std::max(0, shownWidth - pad.left() - pad.right());

@@ -1,5 +1,4 @@
 #include "sync/list_components/filter_choice.h"
-#include "sync/list_components/section_toolbar_size.h"
 #include "sync/list_components/stock_movement_row.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +36,6 @@ TEST(FilterChoiceTest, EntriesSelectionAndChoice) {
     EXPECT_EQ(chosen, (std::vector<std::string>{"p1", ""}));
     options.onChanged = nullptr;
     EXPECT_NO_THROW(chooseFilterChoice(options, std::string("p1")));
-}
-
-TEST(SectionToolbarSizeTest, OverridesScaleWidthAndOnlyAChangedHeight) {
-    SectionToolbarSize size = sectionToolbarSize(std::nullopt, 800, 900);
-    EXPECT_EQ(size.width, 800);
-    EXPECT_EQ(size.height, std::nullopt);
-    size = sectionToolbarSize(PanelBasisPoints{5000, 10000}, 800, 900);
-    EXPECT_EQ(size.width, 400);
-    EXPECT_EQ(size.height, std::nullopt);
-    size = sectionToolbarSize(PanelBasisPoints{10000, 2500}, 800, 900);
-    EXPECT_EQ(size.width, 800);
-    EXPECT_EQ(size.height, 225);
 }
 
 StockMovement movement(std::optional<double> change, const std::string& kind = "receipt") {

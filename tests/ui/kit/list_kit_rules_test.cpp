@@ -3,6 +3,7 @@
 #include "ui/kit/empty_state_placeholder.h"
 #include "ui/kit/row_context_menu.h"
 #include "ui/kit/row_value_chip.h"
+#include "ui/kit/section_toolbar_size.h"
 #include "ui/theme/app_colors.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,18 @@ TEST(DataListCells, RawFlexesShareTheWidthAndActionsTakeTheirBox) {
     EXPECT_EQ(cells[2].right(), 453);
     EXPECT_EQ(dataListActionsRect(row, QRect(0, 0, 510, 64)), QRect(454, 0, 56, 64));
     EXPECT_EQ(dataListCellKey(QStringLiteral("clients"), 2), QStringLiteral("windows_table_data_cell_clients_2"));
+}
+
+TEST(SectionToolbarSizeTest, OverridesScaleWidthAndOnlyAChangedHeight) {
+    SectionToolbarSize size = sectionToolbarSize(std::nullopt, 800, 900);
+    EXPECT_EQ(size.width, 800);
+    EXPECT_EQ(size.height, std::nullopt);
+    size = sectionToolbarSize(PanelBasisPoints{5000, 10000}, 800, 900);
+    EXPECT_EQ(size.width, 400);
+    EXPECT_EQ(size.height, std::nullopt);
+    size = sectionToolbarSize(PanelBasisPoints{10000, 2500}, 800, 900);
+    EXPECT_EQ(size.width, 800);
+    EXPECT_EQ(size.height, 225);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sync/list_components/section_toolbar_size.h"
+#include "ui/kit/section_toolbar_size.h"
 
 namespace nurv {
 
