@@ -2,12 +2,12 @@
 // 20000 cash operations. "ours" groups the records, indexes the cash, filters,
 // sorts, builds the rows and paints one viewport; "raw" fills a
 // QStandardItemModel with the same rows behind a QSortFilterProxyModel and
-// filters, sorts and paints it. A filter change alone (the groups and the
-// cash index kept) should fit in a 16 ms frame.
+// filters, sorts and paints it. A filter change alone (the groups, the cash
+// index and the built rows kept) should fit in a 16 ms frame.
 
 #include "core/base/clock.h"
 #include "rentals/operations/rules/rental_row_texts.h"
-#include "rentals/screens/list/rental_list_rows.h"
+#include "rentals/screens/list/rental_list_body.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "ui/kit/data_list_view.h"
 
@@ -80,7 +80,6 @@ std::shared_ptr<const std::vector<nurv::CashOperationRecord>> makeCash() {
 struct Fixture {
     std::shared_ptr<const std::vector<nurv::RentalRecord>> records = makeRecords();
     std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash = makeCash();
-    std::shared_ptr<const nurv::RentalsScreenConfig> config = std::make_shared<nurv::RentalsScreenConfig>();
     nurv::Instant now = nurv::Clock::system().now();
 };
 
@@ -95,16 +94,17 @@ void paintViewport(QAbstractItemView& view) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-void showOurs(nurv::DataListView& view, const std::vector<nurv::RentalGroup>& groups, const nurv::RentalCashIndex& cash,
-              const std::string& status) {
+nurv::RentalsScreenConfig benchConfig(std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash) {
+    nurv::RentalsScreenConfig config;
+    config.rentals = fixture().records;
+    config.cashEntries = std::move(cash);
+    return config;
+}
+
+void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::string& status) {
     Fixture& f = fixture();
-    std::vector<nurv::RentalGroup> shown =
-        nurv::filterRentalGroups(groups, {"", "", "", status}, cash, nurv::Clock::system());
-    nurv::sortRentalGroups(shown, "start", false, cash, f.now);
-    std::vector<nurv::DataListRow> rows;
-    rows.reserve(shown.size());
-    for (const nurv::RentalGroup& g : shown) rows.push_back(nurv::buildRentalListRow(f.config, g, cash, f.now));
-    view.listModel()->setRows(std::move(rows));
+    body.select({"", "", "", status}, "start", false, nurv::Clock::system());
+    view.listModel()->setRows(body.shownRows(f.now));
     paintViewport(view);
 }
 
@@ -113,11 +113,11 @@ void fullOurs(benchmark::State& state) {
     nurv::DataListView view;
     view.resize(1400, 800);
     for (auto _ : state) {
-        nurv::RentalGroupingCache grouping;
-        nurv::RentalCashIndex cash;
-        const std::vector<nurv::CashOperationRecord> copy = *f.cash;  // a new list object each round
-        cash.update(copy);
-        showOurs(view, grouping.groupsOf(f.records), cash, "");
+        // A new body, and a new cash list object, each round: everything is
+        // grouped, indexed and built again.
+        nurv::RentalListBody body;
+        body.setConfig(benchConfig(std::make_shared<const std::vector<nurv::CashOperationRecord>>(*f.cash)));
+        showOurs(view, body, "");
     }
 }
 
@@ -166,15 +166,14 @@ void fullRaw(benchmark::State& state) {
 
 void filterChangeOurs(benchmark::State& state) {
     Fixture& f = fixture();
-    nurv::RentalGroupingCache grouping;
-    nurv::RentalCashIndex cash;
-    cash.update(*f.cash);
-    const std::vector<nurv::RentalGroup>& groups = grouping.groupsOf(f.records);
+    nurv::RentalListBody body;
+    body.setConfig(benchConfig(f.cash));
     nurv::DataListView view;
     view.resize(1400, 800);
+    showOurs(view, body, "");  // the rows are built once
     bool active = false;
     for (auto _ : state) {
-        showOurs(view, groups, cash, active ? "rental_active" : "rental_unpaid");
+        showOurs(view, body, active ? "rental_active" : "rental_unpaid");
         active = !active;
     }
 }

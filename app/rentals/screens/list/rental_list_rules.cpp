@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace nurv {
 namespace {
@@ -169,14 +170,18 @@ bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, c
     return true;
 }
 
-std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
-                                            const RentalCashIndex& cash, const Clock& clock) {
+std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
+                                                  const RentalListFilter& filter, const RentalCashIndex& cash,
+                                                  const Clock& clock) {
     const Instant now = clock.now();
-    std::vector<RentalGroup> shown;
-    for (const RentalGroup& group : groups) {
+    const bool searching = !trimText(filter.appliedSearch).empty();
+    std::vector<std::size_t> shown;
+    shown.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RentalGroup& group = groups[i];
         if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
         if (!rentalGroupWithinDates(group, filter.dateFrom, filter.dateTo, clock)) continue;
-        if (!trimText(filter.appliedSearch).empty()) {
+        if (searching) {
             const RentalRecord& p = primaryRentalRecord(group);
             const std::vector<std::optional<std::string>> fields = {
                 p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
@@ -184,15 +189,22 @@ std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& grou
                 p.status};
             if (!matchesSearchQuery(filter.appliedSearch, fields)) continue;
         }
-        shown.push_back(group);
+        shown.push_back(i);
     }
+    return shown;
+}
+
+std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
+                                            const RentalCashIndex& cash, const Clock& clock) {
+    std::vector<RentalGroup> shown;
+    for (const std::size_t i : filterRentalGroupIndexes(groups, filter, cash, clock)) shown.push_back(groups[i]);
     return shown;
 }
 
 bool rentalSortStartsAscending(const std::string& key) { return key != "start" && key != "finish" && key != "sum"; }
 
-void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
-                      const RentalCashIndex& cash, const Instant& now) {
+void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<std::size_t>& indexes,
+                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now) {
     // Each group's sort value is computed once, not per comparison.
     struct Entry {
         std::size_t index;
@@ -202,8 +214,8 @@ void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, 
         std::optional<Instant> start;
     };
     std::vector<Entry> entries;
-    entries.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    entries.reserve(indexes.size());
+    for (const std::size_t i : indexes) {
         const RentalGroup& g = groups[i];
         const RentalRecord& p = primaryRentalRecord(g);
         Entry e{i, {}, {}, 0, earliestStart(g)};
@@ -242,9 +254,17 @@ void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, 
         if (c != 0) return c < 0;
         return compareMoments(a.start, b.start) < 0;
     });
+    for (std::size_t i = 0; i < entries.size(); ++i) indexes[i] = entries[i].index;
+}
+
+void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
+                      const RentalCashIndex& cash, const Instant& now) {
+    std::vector<std::size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    sortRentalGroupIndexes(groups, order, key, ascending, cash, now);
     std::vector<RentalGroup> sorted;
     sorted.reserve(groups.size());
-    for (const Entry& e : entries) sorted.push_back(std::move(groups[e.index]));
+    for (const std::size_t i : order) sorted.push_back(std::move(groups[i]));
     groups = std::move(sorted);
 }
 

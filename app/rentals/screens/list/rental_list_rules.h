@@ -50,11 +50,18 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
 // (inclusive); a group without any is outside.
 bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
                             const Clock& clock);
+// The positions in `groups` of the groups that pass, in their order.
+std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
+                                                  const RentalListFilter& filter, const RentalCashIndex& cash,
+                                                  const Clock& clock);
 std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
                                             const RentalCashIndex& cash, const Clock& clock);
 
 // Descending first for start, finish and sum; ascending for the others.
 bool rentalSortStartsAscending(const std::string& key);
+// Puts the positions in `groups` into the column's order.
+void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<std::size_t>& indexes,
+                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now);
 void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
                       const RentalCashIndex& cash, const Instant& now);
 

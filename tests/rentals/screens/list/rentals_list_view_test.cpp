@@ -1,5 +1,9 @@
 #include "rentals/screens/list/rentals_list_view.h"
 
+#include "rentals/screens/list/rental_list_delegate.h"
+#include "rentals/screens/list/rental_list_rows.h"
+#include "ui/kit/windows_table_header.h"
+
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
@@ -218,6 +222,94 @@ TEST_F(RentalsListViewTest, RowsClicksAndTheOccupancyButton) {
     const std::size_t before = selected.size();
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(2));
     EXPECT_EQ(selected.size(), before + 1);  // a click still selects
+}
+
+TEST_F(RentalsListViewTest, FilterChangesReuseTheBuiltRowsUntilARentalTurnsOverdue) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    open(c);
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(view->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+    click("rentals_quick_all");
+    const int built = view->rowsBuilt();
+    const QStringList firstRow = cellTexts(0);
+    click("rentals_quick_late");
+    click("rentals_quick_closed");
+    QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("windows_table_header_cell_") +
+                                                QLatin1String(kRentalTableId) + QStringLiteral("_1")),
+                      Qt::LeftButton);
+    EXPECT_EQ(view->state().sortKey, "client");
+    click("rentals_quick_all");
+    EXPECT_EQ(view->rowsBuilt(), built);  // filters and sort only pick and order rows
+    const auto rowOf = [&](const QString& client) {
+        for (int row = 0; row < view->list()->listModel()->rowCount(); ++row) {
+            if (cellTexts(row)[1] == client) return row;
+        }
+        return -1;
+    };
+    const int running = rowOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_GE(running, 0);
+    EXPECT_EQ(cellTexts(running)[8], QStringLiteral("активен"));
+    // 15:00 is its planned end: at 15:00 it still runs, a second later it is
+    // overdue and only its row is built again.
+    clock.advance(std::chrono::hours(3));
+    click("rentals_quick_today");
+    click("rentals_quick_all");
+    EXPECT_EQ(cellTexts(rowOf(QStringLiteral("Иванов Пётр")))[8], QStringLiteral("активен"));
+    EXPECT_EQ(view->rowsBuilt(), built);
+    clock.advance(std::chrono::seconds(1));
+    click("rentals_quick_active");
+    const int late = rowOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_GE(late, 0);
+    EXPECT_EQ(cellTexts(late)[8], QStringLiteral("просрочен"));
+    EXPECT_EQ(view->list()->listModel()->rows()[static_cast<std::size_t>(late)].background,
+              rentalTintColors(RentalRowTint::overdue).background);
+    EXPECT_EQ(view->rowsBuilt(), built + 1);
+    // A new config from the shell builds the rows again.
+    view->setConfig(c);
+    EXPECT_GT(view->rowsBuilt(), built + 1);
+}
+
+TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    auto records = std::make_shared<std::vector<RentalRecord>>(*cachedRentals());
+    for (RentalRecord& r : *records) {
+        if (r.client_name == "Иванов Пётр") r.rental_contract = Json{{"signature", "required"}};
+        if (r.client_name == "Петрова Анна") r.rental_contract = Json{{"signature", "not_required"}};
+    }
+    c.rentals = records;
+    std::vector<std::string> contracts;
+    c.openContract = [&contracts](const RentalRecord& r) { contracts.push_back(r.client_name); };
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    const auto buttonOf = [&](const QString& client) {
+        for (int row = 0; row < view->list()->listModel()->rowCount(); ++row) {
+            if (cellTexts(row)[1] == client)
+                return rentalContractButtonRect(view->list()->cellRect(row, kRentalStatusCell)).center();
+        }
+        return QPoint();
+    };
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    EXPECT_EQ(contracts, std::vector<std::string>{"Иванов Пётр"});
+    EXPECT_TRUE(selected.empty());  // the button takes the click, not the row
+    // No contract to sign: the same place selects the row.
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Петрова Анна")));
+    EXPECT_EQ(contracts.size(), 1u);
+    EXPECT_EQ(selected.size(), 1u);
+    c.busy = true;
+    view->setConfig(c);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    EXPECT_EQ(contracts.size(), 1u);  // disabled while busy
+    EXPECT_EQ(selected.size(), 1u);
+    // Without the operation (the legacy data mode) there is no button.
+    c.busy = false;
+    c.openContract = nullptr;
+    view->setConfig(c);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    EXPECT_EQ(selected.size(), 2u);
 }
 
 TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
