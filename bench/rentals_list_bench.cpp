@@ -101,9 +101,10 @@ nurv::RentalsScreenConfig benchConfig(std::shared_ptr<const std::vector<nurv::Ca
     return config;
 }
 
-void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::string& status) {
+void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::string& status,
+              const std::string& search = {}) {
     Fixture& f = fixture();
-    body.select({"", "", "", status}, "start", false, nurv::Clock::system());
+    body.select({search, "", "", status}, "start", false, nurv::Clock::system());
     view.listModel()->setRows(body.shownRows(f.now));
     paintViewport(view);
 }
@@ -164,21 +165,23 @@ void fullRaw(benchmark::State& state) {
     }
 }
 
-void filterChangeOurs(benchmark::State& state) {
+// Changes one filter of a list built once, between two values.
+void changeOurs(benchmark::State& state, const std::string& status1, const std::string& status2,
+                const std::string& search1, const std::string& search2) {
     Fixture& f = fixture();
     nurv::RentalListBody body;
     body.setConfig(benchConfig(f.cash));
     nurv::DataListView view;
     view.resize(1400, 800);
     showOurs(view, body, "");  // the rows are built once
-    bool active = false;
+    bool first = false;
     for (auto _ : state) {
-        showOurs(view, body, active ? "rental_active" : "rental_unpaid");
-        active = !active;
+        showOurs(view, body, first ? status1 : status2, first ? search1 : search2);
+        first = !first;
     }
 }
 
-void filterChangeRaw(benchmark::State& state) {
+void changeRaw(benchmark::State& state, int column, const QString& text1, const QString& text2) {
     Fixture& f = fixture();
     const std::vector<nurv::RentalGroup> groups = nurv::groupRentalRecords(*f.records);
     nurv::RentalCashIndex cash;
@@ -187,18 +190,25 @@ void filterChangeRaw(benchmark::State& state) {
     fillStandard(model, groups, cash);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
-    proxy.setFilterKeyColumn(8);
+    proxy.setFilterKeyColumn(column);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy.sort(4, Qt::DescendingOrder);
     QListView view;
     view.setModel(&proxy);
     view.resize(1400, 800);
-    bool active = false;
+    bool first = false;
     for (auto _ : state) {
-        proxy.setFilterFixedString(active ? "активен" : "закрыт");
-        active = !active;
+        proxy.setFilterFixedString(first ? text1 : text2);
+        first = !first;
         paintViewport(view);
     }
 }
+
+void filterChangeOurs(benchmark::State& state) { changeOurs(state, "rental_active", "rental_unpaid", "", ""); }
+void filterChangeRaw(benchmark::State& state) { changeRaw(state, 8, "активен", "закрыт"); }
+// A typed search: the client names "Клиент 1…" and "Клиент 2…".
+void searchChangeOurs(benchmark::State& state) { changeOurs(state, "", "", "Клиент 1", "Клиент 2"); }
+void searchChangeRaw(benchmark::State& state) { changeRaw(state, 1, "Клиент 1", "Клиент 2"); }
 
 }  // namespace
 
@@ -206,6 +216,8 @@ BENCHMARK(fullOurs)->Name("RentalsList5000/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(fullRaw)->Name("RentalsList5000/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(filterChangeOurs)->Name("RentalsFilterChange/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(filterChangeRaw)->Name("RentalsFilterChange/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchChangeOurs)->Name("RentalsSearchChange/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchChangeRaw)->Name("RentalsSearchChange/raw")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,22 +4,47 @@
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/kit/row_value_chip.h"
 #include "ui/theme/app_colors.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace nurv {
 namespace {
 
 constexpr int kContractButtonSize = 26;
 constexpr int kContractButtonInset = 8;
+constexpr int kCellPadding = 8;  // the list's own cell padding
 
 std::vector<QRect> cellsOf(const QModelIndex& index, const QRect& rowRect) {
     const auto* model = qobject_cast<const DataListModel*>(index.model());
     const DataListRow* row = model != nullptr ? model->rowAt(index.row()) : nullptr;
     return row != nullptr ? dataListCellRects(*row, rowRect) : std::vector<QRect>{};
+}
+
+// The status chip of an occupied bike's row in its own light colours, over
+// the list's chip of the same size (the dark theme keeps the palette's
+// warning pair, which the list already paints).
+void paintBusyBikeChip(QPainter* painter, const QRect& cell, QFont font) {
+    font.setPixelSize(12);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QString text = QStringLiteral("нет проката");
+    const QRect box = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const int width = std::min({kRowValueChipMaxWidth, metrics.horizontalAdvance(text) + 24, box.width()});
+    const QRect chip(box.left(), box.center().y() - kRowValueChipHeight / 2, width, kRowValueChipHeight);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgb(0xFFF3D6));
+    painter->drawRoundedRect(chip, 14, 14);
+    painter->setPen(QColor::fromRgb(0xF59E0B));
+    painter->setFont(font);
+    painter->drawText(chip.adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                      metrics.elidedText(text, Qt::ElideRight, chip.width() - 16));
 }
 
 }  // namespace
@@ -44,11 +69,12 @@ void RentalListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect card = cells[kRentalCardCell];
     const QRect cardIcon(card.left() + 8, card.center().y() - 9, 18, 18);
     rentalGlyphIcon(RentalGlyph::card, extras.hasCard ? colors.success : colors.textMuted).paint(painter, cardIcon);
+    if (extras.busyBikeRow && !appDarkMode().value()) paintBusyBikeChip(painter, cells[kRentalStatusCell], option.font);
     if (extras.contract != RentalContractButton::none) {
         const bool enabled = extras.contract == RentalContractButton::enabled;
         const QRect button = rentalContractButtonRect(cells[kRentalStatusCell]);
         painter->setOpacity(enabled ? 1.0 : 0.45);
-        painter->setPen(QPen(colors.border, 1));
+        painter->setPen(QPen(colors.borderStrong, 1));
         painter->setBrush(colors.surface);
         painter->drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         rentalGlyphIcon(RentalGlyph::document, enabled ? colors.primary : colors.textMuted, 16)

@@ -15,6 +15,7 @@ enum class RentalContractButton { none, enabled, disabled };
 
 struct RentalRowExtras {
     bool tableRow = false;
+    bool busyBikeRow = false;  // its "нет проката" chip takes the bike row colours
     bool hasCard = false;
     RentalContractButton contract = RentalContractButton::none;
 };

@@ -170,25 +170,39 @@ bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, c
     return true;
 }
 
+std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash) {
+    const RentalRecord& p = primaryRentalRecord(group);
+    return {p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
+            p.point_name,  p.payment_type, rentalPaymentMethodsText(cash, group), p.payment_status,
+            p.status};
+}
+
+void RentalSearchTexts::reset() { texts_.clear(); }
+
+const PreparedSearchText& RentalSearchTexts::of(const std::vector<RentalGroup>& groups, std::size_t index,
+                                                const RentalCashIndex& cash) {
+    if (texts_.size() != groups.size()) texts_.assign(groups.size(), std::nullopt);
+    std::optional<PreparedSearchText>& text = texts_[index];
+    if (!text) text = prepareSearchText(rentalGroupSearchFields(groups[index], cash));
+    return *text;
+}
+
 std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
                                                   const RentalListFilter& filter, const RentalCashIndex& cash,
-                                                  const Clock& clock) {
+                                                  const Clock& clock, RentalSearchTexts* texts) {
     const Instant now = clock.now();
+    // The query is prepared once, and each rental's texts once per list.
+    RentalSearchTexts ownTexts;
+    RentalSearchTexts& searchTexts = texts != nullptr ? *texts : ownTexts;
     const bool searching = !trimText(filter.appliedSearch).empty();
+    const SearchQueryMatcher matcher = buildSearchQueryMatcher(searching ? filter.appliedSearch : std::string());
     std::vector<std::size_t> shown;
     shown.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RentalGroup& group = groups[i];
         if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
         if (!rentalGroupWithinDates(group, filter.dateFrom, filter.dateTo, clock)) continue;
-        if (searching) {
-            const RentalRecord& p = primaryRentalRecord(group);
-            const std::vector<std::optional<std::string>> fields = {
-                p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
-                p.point_name,  p.payment_type, rentalPaymentMethodsText(cash, group), p.payment_status,
-                p.status};
-            if (!matchesSearchQuery(filter.appliedSearch, fields)) continue;
-        }
+        if (searching && !scoreSearchMatch(matcher, searchTexts.of(groups, i, cash))) continue;
         shown.push_back(i);
     }
     return shown;

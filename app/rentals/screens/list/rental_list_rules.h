@@ -8,6 +8,7 @@
 #include "core/base/instant.h"
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/operations/rules/rental_group.h"
+#include "shell/search/search_query_matcher.h"
 
 #include <memory>
 #include <optional>
@@ -50,10 +51,26 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
 // (inclusive); a group without any is outside.
 bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
                             const Clock& clock);
-// The positions in `groups` of the groups that pass, in their order.
+// What the search looks at in a rental: client, phone, items, point,
+// payment and status.
+std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash);
+// The search texts of one group list, each prepared on first use. Reset it
+// when the groups or the cash index change.
+class RentalSearchTexts {
+public:
+    void reset();
+    const PreparedSearchText& of(const std::vector<RentalGroup>& groups, std::size_t index,
+                                 const RentalCashIndex& cash);
+
+private:
+    std::vector<std::optional<PreparedSearchText>> texts_;
+};
+
+// The positions in `groups` of the groups that pass, in their order; `texts`
+// keeps the search texts between calls (none: prepared for this call only).
 std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
                                                   const RentalListFilter& filter, const RentalCashIndex& cash,
-                                                  const Clock& clock);
+                                                  const Clock& clock, RentalSearchTexts* texts = nullptr);
 std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
                                             const RentalCashIndex& cash, const Clock& clock);
 

@@ -356,6 +356,7 @@ RentalRowExtras RentalsListView::rowExtras(int row) const {
     RentalRowExtras extras;
     if (row < 0 || row >= list_->listModel()->rowCount()) return extras;
     extras.tableRow = true;
+    extras.busyBikeRow = bikeRows_;
     if (bikeRows_ || static_cast<std::size_t>(row) >= listBody_.shown().size()) return extras;
     const RentalRecord& primary = primaryRentalRecord(listBody_.shownGroup(static_cast<std::size_t>(row)));
     extras.hasCard = primary.has_card;

@@ -75,7 +75,8 @@ protected:
                 put("rentals", id, payload);
             };
             // Running, overdue, finished and running with a held deposit.
-            rental("rent-run", "cl-1", "2026-05-10T10:00:00", "2026-05-10T15:00:00", "active", Json::object());
+            rental("rent-run", "cl-1", "2026-05-10T10:00:00", "2026-05-10T15:00:00", "active",
+                   {{"club_card_applied", true}, {"rental_contract", {{"signature", "required"}}}});
             rental("rent-late", "cl-2", "2026-05-10T08:00:00", "2026-05-10T10:00:00", "active", Json::object());
             rental("rent-done", "cl-3", "2026-05-09T10:00:00", "2026-05-09T12:00:00", "closed",
                    {{"closed_at", "2026-05-09T12:05:00"}});
@@ -156,6 +157,14 @@ TEST_F(RentalsListViewTest, OccupiedBikesWithoutRentals) {
     EXPECT_EQ(cellTexts(2)[2], QStringLiteral("Велосипед #3"));
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(0));
     EXPECT_TRUE(selected.empty());  // a bike row takes no click
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        open(c);
+        testing::fillWithPageBackground(*view);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testing::saveScreenshot(
+            *view, dark ? QStringLiteral("rentals_busy_bikes_dark") : QStringLiteral("rentals_busy_bikes_light")));
+    }
 }
 
 TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
@@ -173,6 +182,13 @@ TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
     EXPECT_TRUE(summary().startsWith(QStringLiteral("0 из 4")));
     EXPECT_EQ(preferences->readUserViewPreference("rental.search"), "zzqqxx");
+    // Another search over the texts prepared for the first one.
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("Петрова"));
+    clock.advance(kListSearchDebounce);
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
+    EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Петрова Анна"));
+    EXPECT_EQ(summary(), QStringLiteral("1 из 4 · активно 3"));
     // "Просрочены" clears the search and shows the overdue rental only.
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_late")), Qt::LeftButton);
     EXPECT_EQ(search->text(), QString());
@@ -277,7 +293,6 @@ TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
     RentalsScreenConfig c = config();
     auto records = std::make_shared<std::vector<RentalRecord>>(*cachedRentals());
     for (RentalRecord& r : *records) {
-        if (r.client_name == "Иванов Пётр") r.rental_contract = Json{{"signature", "required"}};
         if (r.client_name == "Петрова Анна") r.rental_contract = Json{{"signature", "not_required"}};
     }
     c.rentals = records;
@@ -292,7 +307,15 @@ TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
         }
         return QPoint();
     };
-    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    const QPoint button = buttonOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_FALSE(button.isNull());
+    EXPECT_EQ(view->list()
+                  ->listModel()
+                  ->rows()[static_cast<std::size_t>(view->list()->indexAt(button).row())]
+                  .cells[0]
+                  .hoverText,
+              QStringLiteral("Клубная карта есть"));
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, button);
     EXPECT_EQ(contracts, std::vector<std::string>{"Иванов Пётр"});
     EXPECT_TRUE(selected.empty());  // the button takes the click, not the row
     // No contract to sign: the same place selects the row.
@@ -377,6 +400,7 @@ TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
         for (const RentalRecord& r : *c.rentals) {
             if (r.client_name == "Иванов Пётр") c.selectedRental = r;
         }
+        c.openContract = [](const RentalRecord&) {};
         open(c);
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
         testing::fillWithPageBackground(*view);
