@@ -76,12 +76,6 @@ struct OperationalSnapshotView::Shared {
     std::function<void()> redraw;
 };
 
-namespace {
-
-QCoro::Task<void> loadSnapshot(std::shared_ptr<OperationalSnapshotView::Shared> shared, OperationalSnapshotLoad load);
-
-}  // namespace
-
 OperationalSnapshotView::OperationalSnapshotView(OperationalSnapshotLoad load, std::function<void()> redraw)
     : load_(std::move(load)), shared_(std::make_shared<Shared>()) {
     shared_->redraw = std::move(redraw);
@@ -91,7 +85,7 @@ OperationalSnapshotView::~OperationalSnapshotView() { close(); }
 
 void OperationalSnapshotView::open() {
     shared_->shown = true;
-    if (load_) static_cast<void>(loadSnapshot(shared_, load_));
+    if (load_) static_cast<void>(runLoad(shared_, load_));
 }
 
 void OperationalSnapshotView::close() {
@@ -101,9 +95,7 @@ void OperationalSnapshotView::close() {
 
 const std::optional<OperationalSnapshot>& OperationalSnapshotView::snapshot() const { return shared_->snapshot; }
 
-namespace {
-
-QCoro::Task<void> loadSnapshot(std::shared_ptr<OperationalSnapshotView::Shared> shared, OperationalSnapshotLoad load) {
+QCoro::Task<void> OperationalSnapshotView::runLoad(std::shared_ptr<Shared> shared, OperationalSnapshotLoad load) {
     std::optional<OperationalSnapshot> loaded;
     try {
         loaded = co_await load();
@@ -115,6 +107,8 @@ QCoro::Task<void> loadSnapshot(std::shared_ptr<OperationalSnapshotView::Shared> 
     shared->snapshot = std::move(loaded);
     if (shared->redraw) shared->redraw();
 }
+
+namespace {
 
 std::string integerText(double value) { return std::to_string(std::llround(value)); }
 

@@ -72,6 +72,8 @@ public:
 
 private:
     struct Shared;
+    static QCoro::Task<void> runLoad(std::shared_ptr<Shared> shared, OperationalSnapshotLoad load);
+
     OperationalSnapshotLoad load_;
     std::shared_ptr<Shared> shared_;
 };

@@ -33,7 +33,7 @@ RentalListBody::RentalListBody() : config_(std::make_shared<const RentalsScreenC
 void RentalListBody::setConfig(RentalsScreenConfig config) {
     config_ = std::make_shared<const RentalsScreenConfig>(std::move(config));
     rows_.clear();
-    searchTexts_.reset();  // the cash list may be another one
+    facts_.reset();  // the cash list may be another one
 }
 
 void RentalListBody::select(const RentalListFilter& filter, const std::string& sortKey, bool ascending,
@@ -42,12 +42,12 @@ void RentalListBody::select(const RentalListFilter& filter, const std::string& s
     if (grouping_.groupingRuns() != groupedRuns_) {
         groupedRuns_ = grouping_.groupingRuns();
         rows_.clear();
-        searchTexts_.reset();
+        facts_.reset();
     }
     static const std::vector<CashOperationRecord> noCash;
     cash_.update(config_->cashEntries ? *config_->cashEntries : noCash);
-    shown_ = filterRentalGroupIndexes(*groups_, filter, cash_, clock, &searchTexts_);
-    sortRentalGroupIndexes(*groups_, shown_, sortKey, ascending, cash_, clock.now());
+    shown_ = filterRentalGroupIndexes(*groups_, filter, cash_, clock, &facts_);
+    sortRentalGroupIndexes(*groups_, shown_, sortKey, ascending, cash_, clock.now(), &facts_);
 }
 
 std::vector<DataListRow> RentalListBody::shownRows(const Instant& now) {

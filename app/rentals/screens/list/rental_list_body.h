@@ -56,7 +56,7 @@ private:
     const std::vector<RentalGroup>* groups_;
     int groupedRuns_ = -1;
     RentalCashIndex cash_;
-    RentalSearchTexts searchTexts_;
+    RentalGroupFacts facts_;
     std::vector<std::size_t> shown_;
     std::vector<CachedRow> rows_;
     bool builtDark_ = false;

@@ -149,11 +149,22 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
     return true;
 }
 
-bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
-                            const Clock& clock) {
-    const std::optional<Instant> low = parseFlexibleDate(from, clock);
-    const std::optional<Instant> high = parseFlexibleDate(to, clock);
-    if (!low && !high) return true;
+namespace {
+
+struct DateBounds {
+    std::optional<CalendarDay> low;
+    std::optional<CalendarDay> high;
+};
+
+DateBounds parseDateBounds(const std::string& from, const std::string& to, const Clock& clock) {
+    DateBounds bounds;
+    if (const std::optional<Instant> low = parseFlexibleDate(from, clock)) bounds.low = dayOf(*low);
+    if (const std::optional<Instant> high = parseFlexibleDate(to, clock)) bounds.high = dayOf(*high);
+    return bounds;
+}
+
+bool withinDateBounds(const RentalGroup& group, const DateBounds& bounds, const Clock& clock) {
+    if (!bounds.low && !bounds.high) return true;
     std::optional<Instant> reference;
     for (const RentalRecord& r : group.records) {
         for (const auto* text : {&r.start_time, &r.created_at, &r.end_time, &r.closed_at}) {
@@ -165,9 +176,16 @@ bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, c
     }
     if (!reference) return false;
     const CalendarDay day = dayOf(*reference);
-    if (low && day < dayOf(*low)) return false;
-    if (high && day > dayOf(*high)) return false;
+    if (bounds.low && day < *bounds.low) return false;
+    if (bounds.high && day > *bounds.high) return false;
     return true;
+}
+
+}  // namespace
+
+bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
+                            const Clock& clock) {
+    return withinDateBounds(group, parseDateBounds(from, to, clock), clock);
 }
 
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash) {
@@ -177,32 +195,50 @@ std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGrou
             p.status};
 }
 
-void RentalSearchTexts::reset() { texts_.clear(); }
+void RentalGroupFacts::reset() { facts_.clear(); }
 
-const PreparedSearchText& RentalSearchTexts::of(const std::vector<RentalGroup>& groups, std::size_t index,
-                                                const RentalCashIndex& cash) {
-    if (texts_.size() != groups.size()) texts_.assign(groups.size(), std::nullopt);
-    std::optional<PreparedSearchText>& text = texts_[index];
-    if (!text) text = prepareSearchText(rentalGroupSearchFields(groups[index], cash));
-    return *text;
+RentalGroupFacts::Facts& RentalGroupFacts::of(const std::vector<RentalGroup>& groups, std::size_t index) {
+    if (facts_.size() != groups.size()) facts_.assign(groups.size(), Facts{});
+    return facts_[index];
+}
+
+const PreparedSearchText& RentalGroupFacts::searchText(const std::vector<RentalGroup>& groups, std::size_t index,
+                                                       const RentalCashIndex& cash) {
+    Facts& facts = of(groups, index);
+    if (!facts.searchText) facts.searchText = prepareSearchText(rentalGroupSearchFields(groups[index], cash));
+    return *facts.searchText;
+}
+
+const std::optional<Instant>& RentalGroupFacts::start(const std::vector<RentalGroup>& groups, std::size_t index) {
+    Facts& facts = of(groups, index);
+    if (!facts.start) facts.start = earliestStart(groups[index]);
+    return *facts.start;
+}
+
+const std::optional<Instant>& RentalGroupFacts::finish(const std::vector<RentalGroup>& groups, std::size_t index) {
+    Facts& facts = of(groups, index);
+    if (!facts.finish) facts.finish = latestFinish(groups[index]);
+    return *facts.finish;
 }
 
 std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
                                                   const RentalListFilter& filter, const RentalCashIndex& cash,
-                                                  const Clock& clock, RentalSearchTexts* texts) {
+                                                  const Clock& clock, RentalGroupFacts* facts) {
     const Instant now = clock.now();
     // The query is prepared once, and each rental's texts once per list.
-    RentalSearchTexts ownTexts;
-    RentalSearchTexts& searchTexts = texts != nullptr ? *texts : ownTexts;
+    RentalGroupFacts ownFacts;
+    RentalGroupFacts& known = facts != nullptr ? *facts : ownFacts;
     const bool searching = !trimText(filter.appliedSearch).empty();
     const SearchQueryMatcher matcher = buildSearchQueryMatcher(searching ? filter.appliedSearch : std::string());
+    // The bounds are read once, not per rental.
+    const DateBounds bounds = parseDateBounds(filter.dateFrom, filter.dateTo, clock);
     std::vector<std::size_t> shown;
     shown.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RentalGroup& group = groups[i];
         if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
-        if (!rentalGroupWithinDates(group, filter.dateFrom, filter.dateTo, clock)) continue;
-        if (searching && !scoreSearchMatch(matcher, searchTexts.of(groups, i, cash))) continue;
+        if (!withinDateBounds(group, bounds, clock)) continue;
+        if (searching && !scoreSearchMatch(matcher, known.searchText(groups, i, cash))) continue;
         shown.push_back(i);
     }
     return shown;
@@ -218,7 +254,10 @@ std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& grou
 bool rentalSortStartsAscending(const std::string& key) { return key != "start" && key != "finish" && key != "sum"; }
 
 void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<std::size_t>& indexes,
-                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now) {
+                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now,
+                            RentalGroupFacts* facts) {
+    RentalGroupFacts ownFacts;
+    RentalGroupFacts& known = facts != nullptr ? *facts : ownFacts;
     // Each group's sort value is computed once, not per comparison.
     struct Entry {
         std::size_t index;
@@ -232,7 +271,7 @@ void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<
     for (const std::size_t i : indexes) {
         const RentalGroup& g = groups[i];
         const RentalRecord& p = primaryRentalRecord(g);
-        Entry e{i, {}, {}, 0, earliestStart(g)};
+        Entry e{i, {}, {}, 0, known.start(groups, i)};
         if (key == "card")
             e.number = p.has_card ? 1 : 0;
         else if (key == "client")
@@ -248,7 +287,7 @@ void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<
         else if (key == "start")
             e.moment = e.start;
         else if (key == "finish")
-            e.moment = latestFinish(g);
+            e.moment = known.finish(groups, i);
         else if (key == "sum")
             e.number = rentalGroupTotalPrice(g);
         if (!e.text.empty()) e.text = normalizedKey(e.text);

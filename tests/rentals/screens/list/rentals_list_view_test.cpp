@@ -182,9 +182,9 @@ TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
     EXPECT_TRUE(summary().startsWith(QStringLiteral("0 из 4")));
     EXPECT_EQ(preferences->readUserViewPreference("rental.search"), "zzqqxx");
-    // Another search over the texts prepared for the first one.
+    // Another search (her phone) over the texts prepared for the first one.
     search->selectAll();
-    QTest::keyClicks(search, QStringLiteral("Петрова"));
+    QTest::keyClicks(search, QStringLiteral("5550011"));
     clock.advance(kListSearchDebounce);
     ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
     EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Петрова Анна"));
