@@ -300,15 +300,19 @@ void RentalsListView::refresh() {
     // Only the view picker stays in the toolbars' place on the board.
     toolbars_->setVisible(listMode);
 
-    const std::pair<std::string, bool> sort(state_.sortKey, state_.ascending);
-    if (header_ == nullptr || sort != headerSort_) {
+    // The rows of occupied bikes have no menu, so the header keeps no place
+    // for its button above them.
+    const bool bikeRows = listMode && rentals.empty() && !config().busyBikes.empty();
+    const HeaderShape shape{state_.sortKey, state_.ascending, bikeRows};
+    if (header_ == nullptr || shape != headerShape_) {
         // The header shows the sort; it is built again only when that changes.
         if (header_ != nullptr) {
             headerSlot_->removeWidget(header_);
             header_->deleteLater();
         }
-        headerSort_ = sort;
+        headerShape_ = shape;
         WindowsTableHeaderOptions header;
+        header.actionsColumn = !bikeRows;
         header.columns = rentalTableColumns();
         header.tableKey = kRentalTableId;
         header.sortKey = toQString(state_.sortKey);

@@ -93,7 +93,13 @@ private:
     QLineEdit* dateTo_ = nullptr;
     QWidget* toolbars_ = nullptr;
     QWidget* header_ = nullptr;
-    std::pair<std::string, bool> headerSort_;
+    struct HeaderShape {
+        std::string sortKey;
+        bool ascending = false;
+        bool bikeRows = false;
+        bool operator==(const HeaderShape&) const = default;
+    };
+    HeaderShape headerShape_;
     QVBoxLayout* headerSlot_ = nullptr;
     QStackedWidget* body_ = nullptr;
     DataListView* list_ = nullptr;

@@ -154,6 +154,16 @@ TEST_F(RentalsListViewTest, OccupiedBikesWithoutRentals) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
     ASSERT_EQ(view->list()->listModel()->rowCount(), 3);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(cellTexts(row).last(), QStringLiteral("нет проката"));
+    // Without a menu button in the rows the header's columns stand over
+    // their cells.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the header built for rentals
+    QCoreApplication::processEvents();
+    auto* statusHeader = view->findChild<QWidget*>(QStringLiteral("windows_table_header_cell_") +
+                                                   QLatin1String(kRentalTableId) + QStringLiteral("_8"));
+    ASSERT_NE(statusHeader, nullptr);
+    const int headerLeft = statusHeader->mapTo(view.get(), QPoint(0, 0)).x();
+    const int cellLeft = view->list()->viewport()->mapTo(view.get(), view->list()->cellRect(0, 8).topLeft()).x();
+    EXPECT_NEAR(headerLeft, cellLeft, 2);
     EXPECT_EQ(cellTexts(2)[2], QStringLiteral("Велосипед #3"));
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(0));
     EXPECT_TRUE(selected.empty());  // a bike row takes no click
