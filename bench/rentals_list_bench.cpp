@@ -2,12 +2,12 @@
 // 20000 cash operations. "ours" groups the records, indexes the cash, filters,
 // sorts, builds the rows and paints one viewport; "raw" fills a
 // QStandardItemModel with the same rows behind a QSortFilterProxyModel and
-// filters, sorts and paints it. A filter change alone (the groups and the
-// cash index kept) should fit in a 16 ms frame.
+// filters, sorts and paints it. A filter change alone (the groups, the cash
+// index and the built rows kept) should fit in a 16 ms frame.
 
 #include "core/base/clock.h"
 #include "rentals/operations/rules/rental_row_texts.h"
-#include "rentals/screens/list/rental_list_rows.h"
+#include "rentals/screens/list/rental_list_body.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "ui/kit/data_list_view.h"
 
@@ -80,7 +80,6 @@ std::shared_ptr<const std::vector<nurv::CashOperationRecord>> makeCash() {
 struct Fixture {
     std::shared_ptr<const std::vector<nurv::RentalRecord>> records = makeRecords();
     std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash = makeCash();
-    std::shared_ptr<const nurv::RentalsScreenConfig> config = std::make_shared<nurv::RentalsScreenConfig>();
     nurv::Instant now = nurv::Clock::system().now();
 };
 
@@ -95,16 +94,18 @@ void paintViewport(QAbstractItemView& view) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-void showOurs(nurv::DataListView& view, const std::vector<nurv::RentalGroup>& groups, const nurv::RentalCashIndex& cash,
-              const std::string& status) {
+nurv::RentalsScreenConfig benchConfig(std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash) {
+    nurv::RentalsScreenConfig config;
+    config.rentals = fixture().records;
+    config.cashEntries = std::move(cash);
+    return config;
+}
+
+void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::string& status,
+              const std::string& search = {}) {
     Fixture& f = fixture();
-    std::vector<nurv::RentalGroup> shown =
-        nurv::filterRentalGroups(groups, {"", "", "", status}, cash, nurv::Clock::system());
-    nurv::sortRentalGroups(shown, "start", false, cash, f.now);
-    std::vector<nurv::DataListRow> rows;
-    rows.reserve(shown.size());
-    for (const nurv::RentalGroup& g : shown) rows.push_back(nurv::buildRentalListRow(f.config, g, cash, f.now));
-    view.listModel()->setRows(std::move(rows));
+    body.select({search, "", "", status}, "start", false, nurv::Clock::system());
+    view.listModel()->setRows(body.shownRows(f.now));
     paintViewport(view);
 }
 
@@ -113,11 +114,11 @@ void fullOurs(benchmark::State& state) {
     nurv::DataListView view;
     view.resize(1400, 800);
     for (auto _ : state) {
-        nurv::RentalGroupingCache grouping;
-        nurv::RentalCashIndex cash;
-        const std::vector<nurv::CashOperationRecord> copy = *f.cash;  // a new list object each round
-        cash.update(copy);
-        showOurs(view, grouping.groupsOf(f.records), cash, "");
+        // A new body, and a new cash list object, each round: everything is
+        // grouped, indexed and built again.
+        nurv::RentalListBody body;
+        body.setConfig(benchConfig(std::make_shared<const std::vector<nurv::CashOperationRecord>>(*f.cash)));
+        showOurs(view, body, "");
     }
 }
 
@@ -164,22 +165,23 @@ void fullRaw(benchmark::State& state) {
     }
 }
 
-void filterChangeOurs(benchmark::State& state) {
+// Changes one filter of a list built once, between two values.
+void changeOurs(benchmark::State& state, const std::string& status1, const std::string& status2,
+                const std::string& search1, const std::string& search2) {
     Fixture& f = fixture();
-    nurv::RentalGroupingCache grouping;
-    nurv::RentalCashIndex cash;
-    cash.update(*f.cash);
-    const std::vector<nurv::RentalGroup>& groups = grouping.groupsOf(f.records);
+    nurv::RentalListBody body;
+    body.setConfig(benchConfig(f.cash));
     nurv::DataListView view;
     view.resize(1400, 800);
-    bool active = false;
+    showOurs(view, body, "");  // the rows are built once
+    bool first = false;
     for (auto _ : state) {
-        showOurs(view, groups, cash, active ? "rental_active" : "rental_unpaid");
-        active = !active;
+        showOurs(view, body, first ? status1 : status2, first ? search1 : search2);
+        first = !first;
     }
 }
 
-void filterChangeRaw(benchmark::State& state) {
+void changeRaw(benchmark::State& state, int column, const QString& text1, const QString& text2) {
     Fixture& f = fixture();
     const std::vector<nurv::RentalGroup> groups = nurv::groupRentalRecords(*f.records);
     nurv::RentalCashIndex cash;
@@ -188,18 +190,25 @@ void filterChangeRaw(benchmark::State& state) {
     fillStandard(model, groups, cash);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
-    proxy.setFilterKeyColumn(8);
+    proxy.setFilterKeyColumn(column);
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy.sort(4, Qt::DescendingOrder);
     QListView view;
     view.setModel(&proxy);
     view.resize(1400, 800);
-    bool active = false;
+    bool first = false;
     for (auto _ : state) {
-        proxy.setFilterFixedString(active ? "активен" : "закрыт");
-        active = !active;
+        proxy.setFilterFixedString(first ? text1 : text2);
+        first = !first;
         paintViewport(view);
     }
 }
+
+void filterChangeOurs(benchmark::State& state) { changeOurs(state, "rental_active", "rental_unpaid", "", ""); }
+void filterChangeRaw(benchmark::State& state) { changeRaw(state, 8, "активен", "закрыт"); }
+// A typed search: the client names "Клиент 1…" and "Клиент 2…".
+void searchChangeOurs(benchmark::State& state) { changeOurs(state, "", "", "Клиент 1", "Клиент 2"); }
+void searchChangeRaw(benchmark::State& state) { changeRaw(state, 1, "Клиент 1", "Клиент 2"); }
 
 }  // namespace
 
@@ -207,6 +216,8 @@ BENCHMARK(fullOurs)->Name("RentalsList5000/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(fullRaw)->Name("RentalsList5000/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(filterChangeOurs)->Name("RentalsFilterChange/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(filterChangeRaw)->Name("RentalsFilterChange/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchChangeOurs)->Name("RentalsSearchChange/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchChangeRaw)->Name("RentalsSearchChange/raw")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

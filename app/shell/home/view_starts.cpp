@@ -5,6 +5,8 @@
 #include "core/text/flexible_date.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace nurv {
@@ -65,6 +67,85 @@ std::optional<std::string> appearanceScaleLabelToShow(const std::optional<std::s
 PayrollOpening payrollOpening(const Instant& now, bool hasServerSource) {
     const Instant month = firstDayOfMonth(now);
     return {month, formatDateDayMonthYear(month), hasServerSource};
+}
+
+// Outlives the view while a load runs.
+struct OperationalSnapshotView::Shared {
+    bool shown = false;
+    std::optional<OperationalSnapshot> snapshot;
+    std::function<void()> redraw;
+};
+
+OperationalSnapshotView::OperationalSnapshotView(OperationalSnapshotLoad load, std::function<void()> redraw)
+    : load_(std::move(load)), shared_(std::make_shared<Shared>()) {
+    shared_->redraw = std::move(redraw);
+}
+
+OperationalSnapshotView::~OperationalSnapshotView() { close(); }
+
+void OperationalSnapshotView::open() {
+    shared_->shown = true;
+    if (load_) static_cast<void>(runLoad(shared_, load_));
+}
+
+void OperationalSnapshotView::close() {
+    shared_->shown = false;
+    shared_->redraw = nullptr;
+}
+
+const std::optional<OperationalSnapshot>& OperationalSnapshotView::snapshot() const { return shared_->snapshot; }
+
+QCoro::Task<void> OperationalSnapshotView::runLoad(std::shared_ptr<Shared> shared, OperationalSnapshotLoad load) {
+    std::optional<OperationalSnapshot> loaded;
+    try {
+        loaded = co_await load();
+    } catch (const std::exception&) {
+        // A failed load leaves the empty form; the view reports nothing.
+        co_return;
+    }
+    if (!shared->shown) co_return;
+    shared->snapshot = std::move(loaded);
+    if (shared->redraw) shared->redraw();
+}
+
+namespace {
+
+std::string integerText(double value) { return std::to_string(std::llround(value)); }
+
+std::string twoDecimals(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+}  // namespace
+
+PointNameDialogStart pointNameDialogStart(const std::string& currentName) { return {currentName}; }
+
+std::vector<ReceiptImportPreviewRow> receiptImportPreviewRows(const std::vector<ReceiptImportLine>& lines) {
+    std::vector<ReceiptImportPreviewRow> rows;
+    rows.reserve(lines.size());
+    for (const ReceiptImportLine& line : lines) {
+        const bool noCategory = trimText(line.category).empty();
+        rows.push_back({line, line.name, noCategory ? std::string("Без категории") : line.category,
+                        integerText(line.quantity), twoDecimals(line.unitPrice), line.mayInclude});
+    }
+    return rows;
+}
+
+HomeSectionOpeners homeSectionOpeners(const std::map<std::string, std::string>* remembered,
+                                      std::function<void(const std::string& key)> openByKey) {
+    auto open = std::make_shared<std::function<void(const std::string&)>>(std::move(openByKey));
+    HomeSectionOpeners openers;
+    openers.openSectionGroup = [remembered, open](const NavGroupEntry& group) {
+        static const std::map<std::string, std::string> none;
+        const std::string key = rememberedSectionOfGroup(group, remembered ? *remembered : none);
+        if (!key.empty() && *open) (*open)(key);
+    };
+    openers.openSectionByKey = [open](const std::string& key) {
+        if (*open) (*open)(key);
+    };
+    return openers;
 }
 
 }  // namespace nurv

@@ -151,10 +151,8 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
         const WindowsTableColumn& column = columns[row.cells.size()];
         row.cells.push_back({std::move(content), column.flex, column.alignment, std::move(hover)});
     };
-    CellContent card;
-    card.text = p.has_card ? QStringLiteral("есть") : QStringLiteral("нет");
-    card.color = p.has_card ? colors.success : colors.textMuted;
-    add(card, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
+    // The card icon itself is painted by the list's delegate.
+    add(CellContent{}, p.has_card ? QStringLiteral("Клубная карта есть") : QStringLiteral("Клубной карты нет"));
     const std::string client = trimText(p.client_name);
     add(cellTitleSubtitle(client.empty() ? QStringLiteral("Клиент не указан") : toQString(client),
                           toQString(p.client_phone)));
@@ -218,10 +216,7 @@ DataListRow buildBusyBikeRow(const InventoryItemRecord& bike) {
         c.text = QStringLiteral("-");
         return c;
     };
-    CellContent card;
-    card.text = QStringLiteral("нет");
-    card.color = colors.textMuted;
-    add(card, QStringLiteral("Клубной карты нет"));
+    add(CellContent{}, QStringLiteral("Клубной карты нет"));
     add(dash());
     const std::string name = trimText(bike.name);
     add(cellTitleSubtitle(name.empty() ? QStringLiteral("Велосипед #") + QString::number(bike.id) : toQString(name),

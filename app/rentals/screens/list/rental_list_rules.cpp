@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace nurv {
 namespace {
@@ -148,11 +149,22 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
     return true;
 }
 
-bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
-                            const Clock& clock) {
-    const std::optional<Instant> low = parseFlexibleDate(from, clock);
-    const std::optional<Instant> high = parseFlexibleDate(to, clock);
-    if (!low && !high) return true;
+namespace {
+
+struct DateBounds {
+    std::optional<CalendarDay> low;
+    std::optional<CalendarDay> high;
+};
+
+DateBounds parseDateBounds(const std::string& from, const std::string& to, const Clock& clock) {
+    DateBounds bounds;
+    if (const std::optional<Instant> low = parseFlexibleDate(from, clock)) bounds.low = dayOf(*low);
+    if (const std::optional<Instant> high = parseFlexibleDate(to, clock)) bounds.high = dayOf(*high);
+    return bounds;
+}
+
+bool withinDateBounds(const RentalGroup& group, const DateBounds& bounds, const Clock& clock) {
+    if (!bounds.low && !bounds.high) return true;
     std::optional<Instant> reference;
     for (const RentalRecord& r : group.records) {
         for (const auto* text : {&r.start_time, &r.created_at, &r.end_time, &r.closed_at}) {
@@ -164,35 +176,88 @@ bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, c
     }
     if (!reference) return false;
     const CalendarDay day = dayOf(*reference);
-    if (low && day < dayOf(*low)) return false;
-    if (high && day > dayOf(*high)) return false;
+    if (bounds.low && day < *bounds.low) return false;
+    if (bounds.high && day > *bounds.high) return false;
     return true;
+}
+
+}  // namespace
+
+bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
+                            const Clock& clock) {
+    return withinDateBounds(group, parseDateBounds(from, to, clock), clock);
+}
+
+std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash) {
+    const RentalRecord& p = primaryRentalRecord(group);
+    return {p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
+            p.point_name,  p.payment_type, rentalPaymentMethodsText(cash, group), p.payment_status,
+            p.status};
+}
+
+void RentalGroupFacts::reset() { facts_.clear(); }
+
+RentalGroupFacts::Facts& RentalGroupFacts::of(const std::vector<RentalGroup>& groups, std::size_t index) {
+    if (facts_.size() != groups.size()) facts_.assign(groups.size(), Facts{});
+    return facts_[index];
+}
+
+const PreparedSearchText& RentalGroupFacts::searchText(const std::vector<RentalGroup>& groups, std::size_t index,
+                                                       const RentalCashIndex& cash) {
+    Facts& facts = of(groups, index);
+    if (!facts.searchText) facts.searchText = prepareSearchText(rentalGroupSearchFields(groups[index], cash));
+    return *facts.searchText;
+}
+
+const std::optional<Instant>& RentalGroupFacts::start(const std::vector<RentalGroup>& groups, std::size_t index) {
+    Facts& facts = of(groups, index);
+    if (!facts.start) facts.start = earliestStart(groups[index]);
+    return *facts.start;
+}
+
+const std::optional<Instant>& RentalGroupFacts::finish(const std::vector<RentalGroup>& groups, std::size_t index) {
+    Facts& facts = of(groups, index);
+    if (!facts.finish) facts.finish = latestFinish(groups[index]);
+    return *facts.finish;
+}
+
+std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
+                                                  const RentalListFilter& filter, const RentalCashIndex& cash,
+                                                  const Clock& clock, RentalGroupFacts* facts) {
+    const Instant now = clock.now();
+    // The query is prepared once, and each rental's texts once per list.
+    RentalGroupFacts ownFacts;
+    RentalGroupFacts& known = facts != nullptr ? *facts : ownFacts;
+    const bool searching = !trimText(filter.appliedSearch).empty();
+    const SearchQueryMatcher matcher = buildSearchQueryMatcher(searching ? filter.appliedSearch : std::string());
+    // The bounds are read once, not per rental.
+    const DateBounds bounds = parseDateBounds(filter.dateFrom, filter.dateTo, clock);
+    std::vector<std::size_t> shown;
+    shown.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RentalGroup& group = groups[i];
+        if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
+        if (!withinDateBounds(group, bounds, clock)) continue;
+        if (searching && !scoreSearchMatch(matcher, known.searchText(groups, i, cash))) continue;
+        shown.push_back(i);
+    }
+    return shown;
 }
 
 std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
                                             const RentalCashIndex& cash, const Clock& clock) {
-    const Instant now = clock.now();
     std::vector<RentalGroup> shown;
-    for (const RentalGroup& group : groups) {
-        if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
-        if (!rentalGroupWithinDates(group, filter.dateFrom, filter.dateTo, clock)) continue;
-        if (!trimText(filter.appliedSearch).empty()) {
-            const RentalRecord& p = primaryRentalRecord(group);
-            const std::vector<std::optional<std::string>> fields = {
-                p.client_name, p.client_phone, rentalGroupItemsTitle(group),          rentalGroupItemsSubtitle(group),
-                p.point_name,  p.payment_type, rentalPaymentMethodsText(cash, group), p.payment_status,
-                p.status};
-            if (!matchesSearchQuery(filter.appliedSearch, fields)) continue;
-        }
-        shown.push_back(group);
-    }
+    for (const std::size_t i : filterRentalGroupIndexes(groups, filter, cash, clock)) shown.push_back(groups[i]);
     return shown;
 }
 
 bool rentalSortStartsAscending(const std::string& key) { return key != "start" && key != "finish" && key != "sum"; }
 
-void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
-                      const RentalCashIndex& cash, const Instant& now) {
+void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<std::size_t>& indexes,
+                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now,
+                            RentalGroupFacts* facts) {
+    RentalGroupFacts ownFacts;
+    RentalGroupFacts& known = facts != nullptr ? *facts : ownFacts;
     // Each group's sort value is computed once, not per comparison.
     struct Entry {
         std::size_t index;
@@ -202,11 +267,11 @@ void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, 
         std::optional<Instant> start;
     };
     std::vector<Entry> entries;
-    entries.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    entries.reserve(indexes.size());
+    for (const std::size_t i : indexes) {
         const RentalGroup& g = groups[i];
         const RentalRecord& p = primaryRentalRecord(g);
-        Entry e{i, {}, {}, 0, earliestStart(g)};
+        Entry e{i, {}, {}, 0, known.start(groups, i)};
         if (key == "card")
             e.number = p.has_card ? 1 : 0;
         else if (key == "client")
@@ -222,7 +287,7 @@ void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, 
         else if (key == "start")
             e.moment = e.start;
         else if (key == "finish")
-            e.moment = latestFinish(g);
+            e.moment = known.finish(groups, i);
         else if (key == "sum")
             e.number = rentalGroupTotalPrice(g);
         if (!e.text.empty()) e.text = normalizedKey(e.text);
@@ -242,9 +307,17 @@ void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, 
         if (c != 0) return c < 0;
         return compareMoments(a.start, b.start) < 0;
     });
+    for (std::size_t i = 0; i < entries.size(); ++i) indexes[i] = entries[i].index;
+}
+
+void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
+                      const RentalCashIndex& cash, const Instant& now) {
+    std::vector<std::size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    sortRentalGroupIndexes(groups, order, key, ascending, cash, now);
     std::vector<RentalGroup> sorted;
     sorted.reserve(groups.size());
-    for (const Entry& e : entries) sorted.push_back(std::move(groups[e.index]));
+    for (const std::size_t i : order) sorted.push_back(std::move(groups[i]));
     groups = std::move(sorted);
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/instant.h"
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/operations/rules/rental_group.h"
+#include "shell/search/search_query_matcher.h"
 
 #include <memory>
 #include <optional>
@@ -50,11 +51,44 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
 // (inclusive); a group without any is outside.
 bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
                             const Clock& clock);
+// What the search looks at in a rental: client, phone, items, point,
+// payment and status.
+std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash);
+// What the filters and the sort read of each group of one list, worked out
+// on first use and kept: the prepared search texts and the start and finish
+// moments. Reset it when the groups or the cash index change.
+class RentalGroupFacts {
+public:
+    void reset();
+    const PreparedSearchText& searchText(const std::vector<RentalGroup>& groups, std::size_t index,
+                                         const RentalCashIndex& cash);
+    const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
+    const std::optional<Instant>& finish(const std::vector<RentalGroup>& groups, std::size_t index);
+
+private:
+    struct Facts {
+        std::optional<PreparedSearchText> searchText;
+        std::optional<std::optional<Instant>> start;
+        std::optional<std::optional<Instant>> finish;
+    };
+    Facts& of(const std::vector<RentalGroup>& groups, std::size_t index);
+    std::vector<Facts> facts_;
+};
+
+// The positions in `groups` of the groups that pass, in their order; `facts`
+// keeps what was read between calls (none: read for this call only).
+std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>& groups,
+                                                  const RentalListFilter& filter, const RentalCashIndex& cash,
+                                                  const Clock& clock, RentalGroupFacts* facts = nullptr);
 std::vector<RentalGroup> filterRentalGroups(const std::vector<RentalGroup>& groups, const RentalListFilter& filter,
                                             const RentalCashIndex& cash, const Clock& clock);
 
 // Descending first for start, finish and sum; ascending for the others.
 bool rentalSortStartsAscending(const std::string& key);
+// Puts the positions in `groups` into the column's order.
+void sortRentalGroupIndexes(const std::vector<RentalGroup>& groups, std::vector<std::size_t>& indexes,
+                            const std::string& key, bool ascending, const RentalCashIndex& cash, const Instant& now,
+                            RentalGroupFacts* facts = nullptr);
 void sortRentalGroups(std::vector<RentalGroup>& groups, const std::string& key, bool ascending,
                       const RentalCashIndex& cash, const Instant& now);
 

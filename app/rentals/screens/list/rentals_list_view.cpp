@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,7 +78,9 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
                                  QStringLiteral("Незавершённые договоры"));
     contracts_->setObjectName(QStringLiteral("rentals_unfinished_contracts"));
     connect(contracts_, &QPushButton::clicked, this, [this] {
-        if (config_.openUnfinishedContracts && !config_.busy) config_.openUnfinishedContracts();
+        // Kept alive: the call may hand the view its next config.
+        const auto config = listBody_.sharedConfig();
+        if (config->openUnfinishedContracts && !config->busy) config->openUnfinishedContracts();
     });
     titleRow->addWidget(contracts_);
     layout->addLayout(titleRow);
@@ -96,6 +99,8 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     list_ = new DataListView;
     list_->setObjectName(QStringLiteral("rentals_list"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setItemDelegate(new RentalListDelegate(*list_, [this](int row) { return rowExtras(row); }));
+    list_->viewport()->installEventFilter(this);
     listLayout->addWidget(list_, 1);
     pageLoading_ = new QWidget;
     pageLoading_->setObjectName(QStringLiteral("rentals_page_loading"));
@@ -142,7 +147,8 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     const AppColors& colors = currentAppColors();
     auto* add = new ToolbarActionItem({QStringLiteral("Новый прокат"),
                                        [this] {
-                                           if (config_.newRental) config_.newRental(std::nullopt);
+                                           const auto config = listBody_.sharedConfig();
+                                           if (config->newRental) config->newRental(std::nullopt);
                                        },
                                        rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
     add->setObjectName(QStringLiteral("rentals_new_rental"));
@@ -161,11 +167,12 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     viewPicker_->setObjectName(QStringLiteral("rentals_view_picker"));
     occupancy_ = new ToolbarActionItem({QStringLiteral("Занятость"),
                                         [this] {
-                                            if (!config_.selectedRental || !config_.rentals) return;
+                                            const auto config = listBody_.sharedConfig();
+                                            if (!config->selectedRental || !config->rentals) return;
                                             const int count =
-                                                countSelectedBikeOverlaps(*config_.selectedRental, *config_.rentals);
-                                            if (config_.showNotice)
-                                                config_.showNotice(selectedBikeOverlapNotice(count), 4);
+                                                countSelectedBikeOverlaps(*config->selectedRental, *config->rentals);
+                                            if (config->showNotice)
+                                                config->showNotice(selectedBikeOverlapNotice(count), 4);
                                         },
                                         rentalGlyphIcon(RentalGlyph::busyCalendar, colors.primary)});
     occupancy_->setObjectName(QStringLiteral("rentals_occupancy"));
@@ -245,7 +252,7 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
 }
 
 void RentalsListView::setConfig(RentalsScreenConfig config) {
-    config_ = std::move(config);
+    listBody_.setConfig(std::move(config));
     refresh();
 }
 
@@ -265,17 +272,16 @@ void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edi
 
 void RentalsListView::refresh() {
     static const std::vector<RentalRecord> noRecords;
-    const std::vector<RentalRecord>& rentals = config_.rentals ? *config_.rentals : noRecords;
-    const std::vector<RentalGroup>& groups = grouping_.groupsOf(config_.rentals);
-    static const std::vector<CashOperationRecord> noCash;
-    cash_.update(config_.cashEntries ? *config_.cashEntries : noCash);
-    shown_ = filterRentalGroups(groups, state_.filter(), cash_, clock_);
+    const std::vector<RentalRecord>& rentals = config().rentals ? *config().rentals : noRecords;
+    const RentalListFilter filter = state_.filter();
+    listBody_.select(filter, state_.sortKey, state_.ascending, clock_);
+    const std::vector<RentalGroup>& groups = listBody_.groups();
+    const std::vector<std::size_t>& shown = listBody_.shown();
     const Instant now = clock_.now();
-    sortRentalGroups(shown_, state_.sortKey, state_.ascending, cash_, now);
 
-    summary_->setText(toQString(rentalListSummary(rentals.size(), config_.busyBikes.size(), groups, shown_.size())));
-    contracts_->setVisible(static_cast<bool>(config_.openUnfinishedContracts));
-    contracts_->setEnabled(!config_.busy);
+    summary_->setText(toQString(rentalListSummary(rentals.size(), config().busyBikes.size(), groups, shown.size())));
+    contracts_->setVisible(static_cast<bool>(config().openUnfinishedContracts));
+    contracts_->setEnabled(!config().busy);
 
     // The controls follow the state (a restore or a quick button changed it).
     if (search_->text() != toQString(state_.searchText)) search_->setText(toQString(state_.searchText));
@@ -284,25 +290,29 @@ void RentalsListView::refresh() {
     statusPicker_->setValue(QVariant(toQString(state_.statusFilter)));
     viewPicker_->setValue(QVariant(toQString(state_.viewMode)));
     const bool listMode = state_.viewMode != "board";
-    for (QWidget* control : controls_) control->setEnabled(!config_.busy);
+    for (QWidget* control : controls_) control->setEnabled(!config().busy);
     bool selectedShown = false;
-    if (config_.selectedRental) {
-        for (const RentalGroup& g : shown_)
-            selectedShown = selectedShown || isRentalGroupSelected(&*config_.selectedRental, g);
+    if (config().selectedRental) {
+        for (const std::size_t i : shown)
+            selectedShown = selectedShown || isRentalGroupSelected(&*config().selectedRental, groups[i]);
     }
-    occupancy_->setEnabled(!config_.busy && selectedShown);
+    occupancy_->setEnabled(!config().busy && selectedShown);
     // Only the view picker stays in the toolbars' place on the board.
     toolbars_->setVisible(listMode);
 
-    const std::pair<std::string, bool> sort(state_.sortKey, state_.ascending);
-    if (header_ == nullptr || sort != headerSort_) {
+    // The rows of occupied bikes have no menu, so the header keeps no place
+    // for its button above them.
+    const bool bikeRows = listMode && rentals.empty() && !config().busyBikes.empty();
+    const HeaderShape shape{state_.sortKey, state_.ascending, bikeRows};
+    if (header_ == nullptr || shape != headerShape_) {
         // The header shows the sort; it is built again only when that changes.
         if (header_ != nullptr) {
             headerSlot_->removeWidget(header_);
             header_->deleteLater();
         }
-        headerSort_ = sort;
+        headerShape_ = shape;
         WindowsTableHeaderOptions header;
+        header.actionsColumn = !bikeRows;
         header.columns = rentalTableColumns();
         header.tableKey = kRentalTableId;
         header.sortKey = toQString(state_.sortKey);
@@ -316,34 +326,78 @@ void RentalsListView::refresh() {
     }
 
     std::vector<DataListRow> rows;
+    bikeRows_ = false;
     boardHandOver_.reset();
     if (!listMode) {
         body_->setCurrentIndex(boardPage);
         static const std::vector<BookingRecord> noBookings;
-        boardHandOver_ = openRentalBoardView(shown_, config_.bikes, config_.bookings ? *config_.bookings : noBookings);
-    } else if (rentals.empty() && config_.busyBikes.empty()) {
+        boardHandOver_ =
+            openRentalBoardView(shownGroups(), config().bikes, config().bookings ? *config().bookings : noBookings);
+    } else if (rentals.empty() && config().busyBikes.empty()) {
         body_->setCurrentIndex(emptyPage);
-    } else if (!rentals.empty() && shown_.empty()) {
+    } else if (!rentals.empty() && shown.empty()) {
         body_->setCurrentIndex(noMatchPage);
     } else {
         body_->setCurrentIndex(listPage);
         if (!rentals.empty()) {
-            rows.reserve(shown_.size());
-            const auto shared = std::make_shared<const RentalsScreenConfig>(config_);
-            for (const RentalGroup& g : shown_) rows.push_back(buildRentalListRow(shared, g, cash_, now));
+            rows = listBody_.shownRows(now);
         } else {
-            for (const InventoryItemRecord& bike : config_.busyBikes) rows.push_back(buildBusyBikeRow(bike));
+            bikeRows_ = true;
+            for (const InventoryItemRecord& bike : config().busyBikes) rows.push_back(buildBusyBikeRow(bike));
         }
     }
     list_->listModel()->setRows(std::move(rows));
 
-    pageLoading_->setVisible(config_.hasMoreClosedRentals && config_.loadingClosedRentals);
-    const RentalListFilter f = state_.filter();
-    paging_.update(
-        config_.hasMoreClosedRentals && !config_.busy, config_.loadingClosedRentals,
-        rentalPagingResetKey(f.appliedSearch, f.status, f.dateFrom, f.dateTo, state_.sortKey, state_.ascending),
-        config_.loadMoreClosedRentals);
+    pageLoading_->setVisible(config().hasMoreClosedRentals && config().loadingClosedRentals);
+    paging_.update(config().hasMoreClosedRentals && !config().busy, config().loadingClosedRentals,
+                   rentalPagingResetKey(filter.appliedSearch, filter.status, filter.dateFrom, filter.dateTo,
+                                        state_.sortKey, state_.ascending),
+                   config().loadMoreClosedRentals);
     checkPaging();
+}
+
+RentalRowExtras RentalsListView::rowExtras(int row) const {
+    RentalRowExtras extras;
+    if (row < 0 || row >= list_->listModel()->rowCount()) return extras;
+    extras.tableRow = true;
+    extras.busyBikeRow = bikeRows_;
+    if (bikeRows_ || static_cast<std::size_t>(row) >= listBody_.shown().size()) return extras;
+    const RentalRecord& primary = primaryRentalRecord(listBody_.shownGroup(static_cast<std::size_t>(row)));
+    extras.hasCard = primary.has_card;
+    if (config().openContract && rentalContractNeedsSignature(primary)) {
+        extras.contract = config().busy ? RentalContractButton::disabled : RentalContractButton::enabled;
+    }
+    return extras;
+}
+
+int RentalsListView::contractButtonRowAt(QPoint point) const {
+    const int row = list_->indexAt(point).row();
+    if (row < 0 || rowExtras(row).contract == RentalContractButton::none) return -1;
+    return rentalContractButtonRect(list_->cellRect(row, kRentalStatusCell)).contains(point) ? row : -1;
+}
+
+bool RentalsListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const int row = contractButtonRowAt(mouse->position().toPoint());
+    if (row < 0) return false;
+    // The button takes the click: the row is neither selected nor opened.
+    if (type == QEvent::MouseButtonRelease && rowExtras(row).contract == RentalContractButton::enabled) {
+        const auto config = listBody_.sharedConfig();
+        const RentalRecord primary = primaryRentalRecord(listBody_.shownGroup(static_cast<std::size_t>(row)));
+        config->openContract(primary);
+    }
+    return true;
+}
+
+std::vector<RentalGroup> RentalsListView::shownGroups() const {
+    std::vector<RentalGroup> groups;
+    groups.reserve(listBody_.shown().size());
+    for (const std::size_t i : listBody_.shown()) groups.push_back(listBody_.groups()[i]);
+    return groups;
 }
 
 void RentalsListView::checkPaging() {

@@ -8,6 +8,8 @@
 #include "core/database/ui_preference_store.h"
 #include "rentals/operations/rules/rental_cash_index.h"
 #include "rentals/screens/list/rental_board_hand_over.h"
+#include "rentals/screens/list/rental_list_body.h"
+#include "rentals/screens/list/rental_list_delegate.h"
 #include "rentals/screens/list/rental_list_paging.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "rentals/screens/list/rentals_screen_config.h"
@@ -41,8 +43,11 @@ public:
     // A new config from the shell's rebuild.
     void setConfig(RentalsScreenConfig config);
     const RentalsScreenState& state() const { return state_; }
-    const std::vector<RentalGroup>& shownGroups() const { return shown_; }
-    int groupingRuns() const { return grouping_.groupingRuns(); }
+    // The groups that pass the filters, in the sort order.
+    std::vector<RentalGroup> shownGroups() const;
+    int groupingRuns() const { return listBody_.groupingRuns(); }
+    // Rows built so far; a filter or sort change reuses the built ones.
+    int rowsBuilt() const { return listBody_.rowsBuilt(); }
     DataListView* list() const { return list_; }
     // In board mode: what the schedule board shows (its host is
     // "rental_board_host").
@@ -51,6 +56,7 @@ public:
     void applyShellRequests(const RentalListRequests& before, const RentalListRequests& after);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -60,14 +66,16 @@ private:
     void refresh();
     void tick();
     void checkPaging();
+    RentalRowExtras rowExtras(int row) const;
+    // The contract button's row under a viewport point; -1 when none.
+    int contractButtonRowAt(QPoint point) const;
 
     UiPreferenceStore& store_;
     Clock& clock_;
     RentalsScreenState state_;
-    RentalsScreenConfig config_;
-    RentalGroupingCache grouping_;
-    RentalCashIndex cash_;
-    std::vector<RentalGroup> shown_;
+    const RentalsScreenConfig& config() const { return listBody_.config(); }
+
+    RentalListBody listBody_;
     std::optional<RentalBoardHandOver> boardHandOver_;
     RentalListPaging paging_;
     ScheduledCall restore_;
@@ -85,11 +93,18 @@ private:
     QLineEdit* dateTo_ = nullptr;
     QWidget* toolbars_ = nullptr;
     QWidget* header_ = nullptr;
-    std::pair<std::string, bool> headerSort_;
+    struct HeaderShape {
+        std::string sortKey;
+        bool ascending = false;
+        bool bikeRows = false;
+        bool operator==(const HeaderShape&) const = default;
+    };
+    HeaderShape headerShape_;
     QVBoxLayout* headerSlot_ = nullptr;
     QStackedWidget* body_ = nullptr;
     DataListView* list_ = nullptr;
     QWidget* pageLoading_ = nullptr;
+    bool bikeRows_ = false;  // the rows are occupied bikes
 };
 
 }  // namespace nurv

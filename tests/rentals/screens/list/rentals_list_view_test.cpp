@@ -1,5 +1,9 @@
 #include "rentals/screens/list/rentals_list_view.h"
 
+#include "rentals/screens/list/rental_list_delegate.h"
+#include "rentals/screens/list/rental_list_rows.h"
+#include "ui/kit/windows_table_header.h"
+
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/store/entity_cache_store.h"
@@ -71,7 +75,8 @@ protected:
                 put("rentals", id, payload);
             };
             // Running, overdue, finished and running with a held deposit.
-            rental("rent-run", "cl-1", "2026-05-10T10:00:00", "2026-05-10T15:00:00", "active", Json::object());
+            rental("rent-run", "cl-1", "2026-05-10T10:00:00", "2026-05-10T15:00:00", "active",
+                   {{"club_card_applied", true}, {"rental_contract", {{"signature", "required"}}}});
             rental("rent-late", "cl-2", "2026-05-10T08:00:00", "2026-05-10T10:00:00", "active", Json::object());
             rental("rent-done", "cl-3", "2026-05-09T10:00:00", "2026-05-09T12:00:00", "closed",
                    {{"closed_at", "2026-05-09T12:05:00"}});
@@ -149,9 +154,27 @@ TEST_F(RentalsListViewTest, OccupiedBikesWithoutRentals) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
     ASSERT_EQ(view->list()->listModel()->rowCount(), 3);
     for (int row = 0; row < 3; ++row) EXPECT_EQ(cellTexts(row).last(), QStringLiteral("нет проката"));
+    // Without a menu button in the rows the header's columns stand over
+    // their cells.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the header built for rentals
+    QCoreApplication::processEvents();
+    auto* statusHeader = view->findChild<QWidget*>(QStringLiteral("windows_table_header_cell_") +
+                                                   QLatin1String(kRentalTableId) + QStringLiteral("_8"));
+    ASSERT_NE(statusHeader, nullptr);
+    const int headerLeft = statusHeader->mapTo(view.get(), QPoint(0, 0)).x();
+    const int cellLeft = view->list()->viewport()->mapTo(view.get(), view->list()->cellRect(0, 8).topLeft()).x();
+    EXPECT_NEAR(headerLeft, cellLeft, 2);
     EXPECT_EQ(cellTexts(2)[2], QStringLiteral("Велосипед #3"));
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(0));
     EXPECT_TRUE(selected.empty());  // a bike row takes no click
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        open(c);
+        testing::fillWithPageBackground(*view);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testing::saveScreenshot(
+            *view, dark ? QStringLiteral("rentals_busy_bikes_dark") : QStringLiteral("rentals_busy_bikes_light")));
+    }
 }
 
 TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
@@ -169,6 +192,13 @@ TEST_F(RentalsListViewTest, FiltersThatMatchNothingAndTheQuickButtons) {
     EXPECT_EQ(bodyPage(), QStringLiteral("rentals_no_match"));
     EXPECT_TRUE(summary().startsWith(QStringLiteral("0 из 4")));
     EXPECT_EQ(preferences->readUserViewPreference("rental.search"), "zzqqxx");
+    // Another search (her phone) over the texts prepared for the first one.
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("5550011"));
+    clock.advance(kListSearchDebounce);
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 1);
+    EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Петрова Анна"));
+    EXPECT_EQ(summary(), QStringLiteral("1 из 4 · активно 3"));
     // "Просрочены" clears the search and shows the overdue rental only.
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_late")), Qt::LeftButton);
     EXPECT_EQ(search->text(), QString());
@@ -218,6 +248,101 @@ TEST_F(RentalsListViewTest, RowsClicksAndTheOccupancyButton) {
     const std::size_t before = selected.size();
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCentre(2));
     EXPECT_EQ(selected.size(), before + 1);  // a click still selects
+}
+
+TEST_F(RentalsListViewTest, FilterChangesReuseTheBuiltRowsUntilARentalTurnsOverdue) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    open(c);
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(view->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    };
+    click("rentals_quick_all");
+    const int built = view->rowsBuilt();
+    const QStringList firstRow = cellTexts(0);
+    click("rentals_quick_late");
+    click("rentals_quick_closed");
+    QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("windows_table_header_cell_") +
+                                                QLatin1String(kRentalTableId) + QStringLiteral("_1")),
+                      Qt::LeftButton);
+    EXPECT_EQ(view->state().sortKey, "client");
+    click("rentals_quick_all");
+    EXPECT_EQ(view->rowsBuilt(), built);  // filters and sort only pick and order rows
+    const auto rowOf = [&](const QString& client) {
+        for (int row = 0; row < view->list()->listModel()->rowCount(); ++row) {
+            if (cellTexts(row)[1] == client) return row;
+        }
+        return -1;
+    };
+    const int running = rowOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_GE(running, 0);
+    EXPECT_EQ(cellTexts(running)[8], QStringLiteral("активен"));
+    // 15:00 is its planned end: at 15:00 it still runs, a second later it is
+    // overdue and only its row is built again.
+    clock.advance(std::chrono::hours(3));
+    click("rentals_quick_today");
+    click("rentals_quick_all");
+    EXPECT_EQ(cellTexts(rowOf(QStringLiteral("Иванов Пётр")))[8], QStringLiteral("активен"));
+    EXPECT_EQ(view->rowsBuilt(), built);
+    clock.advance(std::chrono::seconds(1));
+    click("rentals_quick_active");
+    const int late = rowOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_GE(late, 0);
+    EXPECT_EQ(cellTexts(late)[8], QStringLiteral("просрочен"));
+    EXPECT_EQ(view->list()->listModel()->rows()[static_cast<std::size_t>(late)].background,
+              rentalTintColors(RentalRowTint::overdue).background);
+    EXPECT_EQ(view->rowsBuilt(), built + 1);
+    // A new config from the shell builds the rows again.
+    view->setConfig(c);
+    EXPECT_GT(view->rowsBuilt(), built + 1);
+}
+
+TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    auto records = std::make_shared<std::vector<RentalRecord>>(*cachedRentals());
+    for (RentalRecord& r : *records) {
+        if (r.client_name == "Петрова Анна") r.rental_contract = Json{{"signature", "not_required"}};
+    }
+    c.rentals = records;
+    std::vector<std::string> contracts;
+    c.openContract = [&contracts](const RentalRecord& r) { contracts.push_back(r.client_name); };
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    const auto buttonOf = [&](const QString& client) {
+        for (int row = 0; row < view->list()->listModel()->rowCount(); ++row) {
+            if (cellTexts(row)[1] == client)
+                return rentalContractButtonRect(view->list()->cellRect(row, kRentalStatusCell)).center();
+        }
+        return QPoint();
+    };
+    const QPoint button = buttonOf(QStringLiteral("Иванов Пётр"));
+    ASSERT_FALSE(button.isNull());
+    EXPECT_EQ(view->list()
+                  ->listModel()
+                  ->rows()[static_cast<std::size_t>(view->list()->indexAt(button).row())]
+                  .cells[0]
+                  .hoverText,
+              QStringLiteral("Клубная карта есть"));
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_EQ(contracts, std::vector<std::string>{"Иванов Пётр"});
+    EXPECT_TRUE(selected.empty());  // the button takes the click, not the row
+    // No contract to sign: the same place selects the row.
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Петрова Анна")));
+    EXPECT_EQ(contracts.size(), 1u);
+    EXPECT_EQ(selected.size(), 1u);
+    c.busy = true;
+    view->setConfig(c);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    EXPECT_EQ(contracts.size(), 1u);  // disabled while busy
+    EXPECT_EQ(selected.size(), 1u);
+    // Without the operation (the legacy data mode) there is no button.
+    c.busy = false;
+    c.openContract = nullptr;
+    view->setConfig(c);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, buttonOf(QStringLiteral("Иванов Пётр")));
+    EXPECT_EQ(selected.size(), 2u);
 }
 
 TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
@@ -285,6 +410,7 @@ TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
         for (const RentalRecord& r : *c.rentals) {
             if (r.client_name == "Иванов Пётр") c.selectedRental = r;
         }
+        c.openContract = [](const RentalRecord&) {};
         open(c);
         QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
         testing::fillWithPageBackground(*view);

@@ -1,0 +1,77 @@
+#include "rentals/screens/list/rental_list_body.h"
+
+#include "cache/lists/cached_rental_tests.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/screens/list/rental_list_rows.h"
+#include "ui/theme/app_colors.h"
+
+namespace nurv {
+namespace {
+
+const std::vector<RentalGroup>& noGroups() {
+    static const std::vector<RentalGroup> none;
+    return none;
+}
+
+// The first planned end of a running item not yet passed at `now`: until
+// then the row's overdue tint, icon and status stay as they are.
+std::optional<Instant> rowValidUntil(const RentalGroup& group, const Instant& now) {
+    std::optional<Instant> until;
+    for (const RentalRecord& record : group.records) {
+        if (isRentalFinished(record)) continue;
+        const Instant end = rentalPlannedEnd(record);
+        if (end < now) continue;
+        if (!until || end < *until) until = end;
+    }
+    return until;
+}
+
+}  // namespace
+
+RentalListBody::RentalListBody() : config_(std::make_shared<const RentalsScreenConfig>()), groups_(&noGroups()) {}
+
+void RentalListBody::setConfig(RentalsScreenConfig config) {
+    config_ = std::make_shared<const RentalsScreenConfig>(std::move(config));
+    rows_.clear();
+    facts_.reset();  // the cash list may be another one
+}
+
+void RentalListBody::select(const RentalListFilter& filter, const std::string& sortKey, bool ascending,
+                            const Clock& clock) {
+    groups_ = &grouping_.groupsOf(config_->rentals);
+    if (grouping_.groupingRuns() != groupedRuns_) {
+        groupedRuns_ = grouping_.groupingRuns();
+        rows_.clear();
+        facts_.reset();
+    }
+    static const std::vector<CashOperationRecord> noCash;
+    cash_.update(config_->cashEntries ? *config_->cashEntries : noCash);
+    shown_ = filterRentalGroupIndexes(*groups_, filter, cash_, clock, &facts_);
+    sortRentalGroupIndexes(*groups_, shown_, sortKey, ascending, cash_, clock.now(), &facts_);
+}
+
+std::vector<DataListRow> RentalListBody::shownRows(const Instant& now) {
+    // The rows carry the colours of the theme they were built in.
+    const bool dark = appDarkMode().value();
+    if (dark != builtDark_) {
+        builtDark_ = dark;
+        rows_.clear();
+    }
+    rows_.resize(groups_->size());
+    std::vector<DataListRow> rows;
+    rows.reserve(shown_.size());
+    for (const std::size_t index : shown_) {
+        CachedRow& cached = rows_[index];
+        const bool stale = !cached.row || (cached.validUntil && now > *cached.validUntil);
+        if (stale) {
+            const RentalGroup& group = (*groups_)[index];
+            cached.row = buildRentalListRow(config_, group, cash_, now);
+            cached.validUntil = rowValidUntil(group, now);
+            ++rowsBuilt_;
+        }
+        rows.push_back(*cached.row);
+    }
+    return rows;
+}
+
+}  // namespace nurv
