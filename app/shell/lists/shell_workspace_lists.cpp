@@ -165,7 +165,7 @@ WorkspaceLists& ShellWorkspaceLists::workspaceLists() { return state().workspace
 
 std::vector<CashIncomeRecord> ShellWorkspaceLists::listRentalIncomeOperations(
     const std::set<std::string>& groupIds, const std::map<std::string, RentalPoint>& points) {
-    if (!hooks.listRentalIncomeOperations || groupIds.empty()) return {};
+    if (!hooks.listRentalIncomeOperations) return {};
     return hooks.listRentalIncomeOperations(groupIds, points);
 }
 

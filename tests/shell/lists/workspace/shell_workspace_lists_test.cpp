@@ -131,7 +131,7 @@ TEST_F(ShellWorkspaceListsTest, AScopedPassReloadsItsScopeAndTheSelectionTheView
     ASSERT_FALSE(selectedLocal.empty());
     putRepair(selectedLocal, "Выдан ", "заменена цепь");
     putRepair("tl-tied-new", "open", "новый ремонт");
-    shell.selectedSection = AppSection::rentals;
+    shell.selectedSection = AppSection::rental;
 
     runScoped({"repairs"});
 
