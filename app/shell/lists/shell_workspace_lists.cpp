@@ -170,9 +170,8 @@ std::vector<CashIncomeRecord> ShellWorkspaceLists::listRentalIncomeOperations(
 }
 
 std::vector<ClientPhotoOutboxRow> ShellWorkspaceLists::listClientPhotoOutbox() {
-    if (shell_.backend != BackendKind::next)
-        return listLegacyClientPhotoOutbox(services_.syncTransport.get().database());
-    return hooks.listNextClientPhotoOutbox ? hooks.listNextClientPhotoOutbox() : std::vector<ClientPhotoOutboxRow>();
+    // Both backends queue their client photos in the same table.
+    return listLegacyClientPhotoOutbox(services_.syncTransport.get().database());
 }
 
 void ShellWorkspaceLists::collectOnlineRequestKeys() {

@@ -54,8 +54,6 @@ struct ShellListHooks {
     std::function<std::vector<CashIncomeRecord>(const std::set<std::string>&,
                                                 const std::map<std::string, RentalPoint>&)>
         listRentalIncomeOperations;
-    // The next backend's client photo queue; the legacy one is read here.
-    std::function<std::vector<ClientPhotoOutboxRow>()> listNextClientPhotoOutbox;
     std::function<QCoro::Task<void>(std::optional<RentalPoint>)> reloadDashboardTasks;
     std::function<QCoro::Task<std::function<void()>>(std::optional<RentalPoint>, bool, std::optional<std::int64_t>)>
         loadCashData;

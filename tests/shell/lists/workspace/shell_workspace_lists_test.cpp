@@ -153,6 +153,25 @@ TEST_F(ShellWorkspaceListsTest, AScopedPassReloadsItsScopeAndTheSelectionTheView
     EXPECT_FALSE(shell.refreshState.reportCacheStale);
 }
 
+TEST_F(ShellWorkspaceListsTest, TheClientPhotoScopeReadsTheQueueAndCountsItsPendingPhotos) {
+    refreshFully();
+    int dialogRefreshes = 0;
+    lists.hooks.refreshOpenClientDialog = [&] { ++dialogRefreshes; };
+    services->syncTransport.get().database().open()->execute(
+        "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, status, created_at, "
+        "updated_at) VALUES ('ph-1', 7, 'face.jpg', 'image/jpeg', 'data:image/jpeg;base64,AA==', 'Pending', "
+        "'2026-05-01T10:00:00Z', '2026-05-01T10:00:00Z')");
+    const std::size_t repairs = shell.repairs.size();
+
+    runScoped({"client_photo_outbox"});
+
+    ASSERT_EQ(shell.lists.workspace.clientPhotoQueue.size(), 1U);
+    EXPECT_EQ(shell.lists.workspace.clientPhotoQueue.front().local_id, "ph-1");
+    EXPECT_EQ(shell.pendingOperationsCount, 1);
+    EXPECT_EQ(dialogRefreshes, 1);
+    EXPECT_EQ(shell.repairs.size(), repairs);
+}
+
 TEST_F(ShellWorkspaceListsTest, APointSwitchDuringTheRentalReadFailsThePassAndChangesNothing) {
     refreshFully();
     const std::vector<RentalRecord> rentals = shell.lists.workspace.rentalList;
