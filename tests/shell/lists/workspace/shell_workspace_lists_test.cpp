@@ -7,12 +7,11 @@
 
 #include "cache/lists/rentals_scope_refresh.h"
 #include "core/base/errors.h"
-#include "session/records/login_record.h"
 #include "shell/state/app_shell_state.h"
 
 #include <gtest/gtest.h>
 
-#include "seeded_entity_cache.h"
+#include "seeded_workspace.h"
 #include "services_fixture.h"
 
 #include <string>
@@ -26,26 +25,8 @@ protected:
     void SetUp() override {
         AppShellServicesTest::SetUp();
         services->initialize(inputs());
-        EntityCacheStore& store = services->entityCache.get();
-        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
-            seedCatalogAndStaffRows(store, db);
-            seedClientsAndOperationsRows(store, db);
-            seedTimelineRows(store, db);
-            // The point of the 51 tied finished repairs.
-            store.writeEntityCacheRecord(db, "2026-04-01T00:00:00Z", "pt-tied", "rental_points", "upsert",
-                                         Json{{"id", "pt-tied"}, {"name", "Тупик"}});
-        });
-        SessionUser user;
-        user.id = "u-anna";
-        user.login = "anna";
-        user.role = "admin";
-        user.fullName = "Анна Смирнова";
-        settleOnClock(clock,
-                      services->authSessions.get().saveAuthSession("", {"access-1", "refresh-1", "bearer"}, user));
-        shell.session.loginRecord = loginRecordFromSessionUser(user);
-        shell.actorUserId = user.id;
-        shell.setMounted(true);
-        shell.workspace.rememberedPointText = "pt-tied";
+        seedWorkspaceCache(services->entityCache.get());
+        signInAtTiedPoint(clock, services->authSessions.get(), shell);
         shell.selectedSection = AppSection::home;
         // Sign-in's point scope rules give these points.
         lists.hooks.refreshScopedUserAccess = [this]() -> QCoro::Task<void> {
@@ -76,15 +57,7 @@ protected:
         settleOnClock(clock, lists.runScopedPass(planScopedRefresh(names)));
     }
     void putRepair(const std::string& id, const std::string& status, const std::string& description) {
-        EntityCacheStore& store = services->entityCache.get();
-        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
-            store.writeEntityCacheRecord(db, "2026-05-01T00:00:00Z", id, "repairs", "upsert",
-                                         Json{{"id", id},
-                                              {"point_id", "pt-tied"},
-                                              {"status", status},
-                                              {"problem_description", description},
-                                              {"updated_at", "2026-05-01T00:00:00Z"}});
-        });
+        putTiedRepair(services->entityCache.get(), id, status, description);
     }
 
     AppShellState shell{clock};

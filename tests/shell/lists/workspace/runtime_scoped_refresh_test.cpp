@@ -1,0 +1,96 @@
+// The runtime's wiring of the scoped refresh: a sync's changed tables reach
+// the shell's lists through the 5 s timer, the busy flag and the quiet time
+// after a guarded action, and the full refresh runs through sign-in's slot.
+
+#include "shell/state/app_shell_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include "seeded_workspace.h"
+#include "services_fixture.h"
+#include "support/async_test.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace nurv::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RuntimeScopedRefreshTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        runtime = std::make_unique<AppShellRuntime>(clock);
+        AppShellServiceInputs in = inputs();
+        in.runServices = &runtime->sync;
+        runtime->services.initialize(in);
+        seedWorkspaceCache(runtime->services.entityCache.get());
+        signInAtTiedPoint(clock, runtime->services.authSessions.get(), runtime->state);
+        runtime->state.selectedSection = AppSection::rental;
+        AppShellState* shell = &runtime->state;
+        runtime->lists.hooks.refreshScopedUserAccess = [shell]() -> QCoro::Task<void> {
+            shell->session.accessiblePointIds = {"pt-tied"};
+            co_return;
+        };
+        // Only the full pass reloads the dashboard tasks.
+        runtime->lists.hooks.reloadDashboardTasks = [this](std::optional<RentalPoint>) -> QCoro::Task<void> {
+            ++fullPasses;
+            co_return;
+        };
+        settleOnClock(clock, runtime->signIn.refreshUsersLazily());
+    }
+    void TearDown() override {
+        runtime.reset();
+        AppShellServicesTest::TearDown();
+    }
+
+    bool newRepairShown() {
+        const std::vector<RepairRecord>& repairs = runtime->state.repairs;
+        return !repairs.empty() && repairs.front().local_repair_id == "tl-new";
+    }
+    // The timer postponed the pass: the names still wait in the dirty set.
+    bool passWaiting() {
+        const ScopedRefreshScheduler& scheduler = runtime->sync.scopedRefresh();
+        return scheduler.refreshPending() && scheduler.dirtyScopes().count("repairs") == 1 && !newRepairShown();
+    }
+
+    std::unique_ptr<AppShellRuntime> runtime;
+    int fullPasses = 0;
+};
+
+TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone) {
+    AppShellState& shell = runtime->state;
+    ASSERT_EQ(fullPasses, 1);
+    ASSERT_EQ(shell.repairs.size(), 50U);
+    ASSERT_TRUE(shell.selectedPoint);
+    putTiedRepair(runtime->services.entityCache.get(), "tl-new", "open", "новый ремонт");
+
+    shell.busy = true;
+    runtime->sync.scopedRefresh().applySyncedScopes({"repairs"});
+    clock.advance(5s);
+    EXPECT_TRUE(passWaiting());
+    // A guarded action has just ended: the pass waits 15 s after it.
+    shell.busy = false;
+    shell.lastGuardedActionEndedAt = clock.now();
+    clock.advance(5s);
+    EXPECT_TRUE(passWaiting());
+    clock.advance(5s);
+    EXPECT_TRUE(passWaiting());
+    clock.advance(5s);
+    EXPECT_TRUE(runtime->sync.scopedRefresh().dirtyScopes().empty());
+    ASSERT_TRUE(spinUntil([&] {
+        clock.runDue();
+        return newRepairShown();
+    }));
+    EXPECT_EQ(shell.repairs.size(), 51U);
+    // The scoped pass, not a full one.
+    EXPECT_EQ(fullPasses, 1);
+    // Outside the report sections the report waits, marked stale.
+    EXPECT_TRUE(shell.refreshState.reportCacheStale);
+}
+
+}  // namespace
+}  // namespace nurv::testing
