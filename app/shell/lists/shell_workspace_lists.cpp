@@ -58,7 +58,9 @@ void ShellWorkspaceLists::adoptShellSelections() {
 
 void ShellWorkspaceLists::adoptShellReportMarks() {
     ReportCacheState& reports = state().reports;
-    reports.reportStale = shell_.refreshState.reportCacheStale;
+    // Sign-in and the sync mark the report stale in either of the shell's
+    // two marks; section opening reads the home data mark.
+    reports.reportStale = shell_.refreshState.reportCacheStale || shell_.homeDataStale;
     reports.reportGeneration = std::max(reports.reportGeneration, shell_.reportCacheGeneration);
 }
 
@@ -73,6 +75,7 @@ void ShellWorkspaceLists::publishToShell(bool selections) {
         shell_.selectedRepair = lists.workspace.selectedRepair;
     }
     shell_.refreshState.reportCacheStale = lists.reports.reportStale;
+    shell_.homeDataStale = lists.reports.reportStale;
     shell_.reportCacheGeneration = lists.reports.reportGeneration;
     shell_.outboxJournal = lists.journal.journal;
     shell_.pendingOperationsCount = static_cast<int>(lists.journal.pendingCount);

@@ -4,6 +4,8 @@
 
 #include "shell/state/app_shell_runtime.h"
 
+#include "shell/state/section_opening.h"
+
 #include <gtest/gtest.h>
 
 #include "seeded_workspace.h"
@@ -88,8 +90,24 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     EXPECT_EQ(shell.repairs.size(), 51U);
     // The scoped pass, not a full one.
     EXPECT_EQ(fullPasses, 1);
-    // Outside the report sections the report waits, marked stale.
+    // Outside the report sections the report waits, marked stale, until
+    // the home section opens.
     EXPECT_TRUE(shell.refreshState.reportCacheStale);
+    int reportBuilds = 0;
+    runtime->lists.hooks.buildReportSnapshot = [&](std::optional<Instant>, std::optional<Instant>,
+                                                   std::optional<RentalPoint>,
+                                                   EntityQueryMemo&) -> QCoro::Task<ReportSnapshot> {
+        ++reportBuilds;
+        co_return ReportSnapshot{};
+    };
+    settleOnClock(clock, openSection(&shell, AppSection::home));
+    ASSERT_TRUE(spinUntil([&] {
+        clock.runDue();
+        return !shell.refreshState.reportCacheStale;
+    }));
+    EXPECT_EQ(reportBuilds, 2);  // the period and today
+    EXPECT_FALSE(shell.homeDataStale);
+    EXPECT_TRUE(shell.lists.reports.todayReport);
 }
 
 }  // namespace
