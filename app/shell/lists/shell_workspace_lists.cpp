@@ -77,8 +77,13 @@ void ShellWorkspaceLists::publishToShell(bool selections) {
     shell_.refreshState.reportCacheStale = lists.reports.reportStale;
     shell_.homeDataStale = lists.reports.reportStale;
     shell_.reportCacheGeneration = lists.reports.reportGeneration;
-    shell_.outboxJournal = lists.journal.journal;
-    shell_.pendingOperationsCount = static_cast<int>(lists.journal.pendingCount);
+    // The journal and the counter only once a pass has read them: sign-in
+    // loads them on its own.
+    if (journalRead_) {
+        shell_.outboxJournal = lists.journal.journal;
+        shell_.pendingOperationsCount = static_cast<int>(lists.journal.pendingCount);
+        journalRead_ = false;
+    }
 }
 
 void ShellWorkspaceLists::commitFullPassScope() {
@@ -134,17 +139,25 @@ QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
 }
 
 QCoro::Task<void> ShellWorkspaceLists::refreshReports(bool notify) {
+    if (shell_.backend != BackendKind::next) co_return;
     adoptShellReportMarks();
     co_await refreshReportCache(*this, reader(), shell_.clock(), nullptr, notify);
     publishToShell(false);
 }
 
+// The history pages are read and applied in one turn of the event loop: the
+// views' selections are taken over first and the shell follows at the end.
+// The legacy backend has no history pages and keeps its own lists.
 void ShellWorkspaceLists::loadMoreRepairHistory() {
+    if (shell_.backend != BackendKind::next) return;
+    adoptShellSelections();
     nurv::loadMoreRepairHistory(*this, reader());
     publishToShell(true);
 }
 
 void ShellWorkspaceLists::loadMoreRentalHistory() {
+    if (shell_.backend != BackendKind::next) return;
+    adoptShellSelections();
     nurv::loadMoreRentalHistory(*this, reader());
     publishToShell(true);
 }
@@ -257,10 +270,10 @@ QCoro::Task<void> ShellWorkspaceLists::refreshAccountAuthority() {
     };
     AppShellState* shell = &shell_;
     authority.apply = [shell](LoginRecord login, std::string employeeText, std::vector<QuickActionId> actions) {
-        shell->applyChange([&] {
-            shell->session.loginRecord = std::move(login);
-            shell->sessionEmployeeText = std::move(employeeText);
-            shell->quickActions = std::move(actions);
+        shell->applyChange([shell, login, employeeText, actions] {
+            shell->session.loginRecord = login;
+            shell->sessionEmployeeText = employeeText;
+            shell->quickActions = actions;
             shell->selectedSection =
                 ensureSectionAccessible(&*shell->session.loginRecord, shell->selectedSection, shell->backend);
         });
@@ -314,7 +327,11 @@ QCoro::Task<void> ShellWorkspaceLists::refreshScopedStaff(EntityQueryMemo& memo)
     co_await nurv::refreshScopedStaff(std::move(staff));
 }
 
-WorkspaceJournalState& ShellWorkspaceLists::journalState() { return state().journal; }
+WorkspaceJournalState& ShellWorkspaceLists::journalState() {
+    // The pass asks for it to store what it has just read.
+    journalRead_ = true;
+    return state().journal;
+}
 
 void ShellWorkspaceLists::refreshOpenClientDialog() {
     if (hooks.refreshOpenClientDialog) hooks.refreshOpenClientDialog();
@@ -366,6 +383,7 @@ void ShellWorkspaceLists::setUsers(std::vector<UserRecord> users) { state().user
 
 void ShellWorkspaceLists::reloadOutboxJournal() {
     state().journal.journal = listRecentOutboxEventsForJournal(services_.syncTransport.get().database());
+    journalRead_ = true;
 }
 
 std::int64_t ShellWorkspaceLists::countPendingDeliveries() {
@@ -376,6 +394,7 @@ std::int64_t ShellWorkspaceLists::countPendingDeliveries() {
 void ShellWorkspaceLists::setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) {
     state().journal.pendingCount = pending;
     state().deadLetterCount = deadLetter;
+    journalRead_ = true;
 }
 
 void ShellWorkspaceLists::followSelections() {

@@ -175,6 +175,9 @@ private:
     std::unique_ptr<UsersRepository> users_;
     WorkspacePointScope passScope_;
     bool fullPassRunning_ = false;
+    // A pass has read the journal and the delivery counter since the shell
+    // last took them.
+    bool journalRead_ = false;
 };
 
 }  // namespace nurv

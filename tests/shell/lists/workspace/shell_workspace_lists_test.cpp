@@ -174,9 +174,12 @@ TEST_F(ShellWorkspaceListsTest, APointSwitchDuringTheRentalReadFailsThePassAndCh
 TEST_F(ShellWorkspaceListsTest, HistoryPagesReachTheShellWithTheirNotices) {
     refreshFully();
     const std::int64_t notices = shell.statusChangeCount();
+    // Counted by sign-in meanwhile; a page leaves it alone.
+    shell.pendingOperationsCount = 5;
 
     lists.loadMoreRepairHistory();
     EXPECT_EQ(shell.repairs.size(), 51U);
+    EXPECT_EQ(shell.pendingOperationsCount, 5);
     EXPECT_EQ(shell.statusMessage(), "История ремонтов загружена полностью");
     EXPECT_EQ(shell.statusChangeCount(), notices + 1);
     // The history is complete: a second call does nothing.
@@ -230,9 +233,17 @@ TEST_F(ShellWorkspaceListsTest, TheLegacyBackendReloadsItsWholeWorkspaceInstead)
         ++legacyLoads;
         co_return;
     };
+    shell.repairs = {RepairRecord{}};
+    shell.selectedRepair = RepairRecord{};
     runScoped({"repairs"});
     EXPECT_EQ(legacyLoads, 1);
-    EXPECT_TRUE(shell.lists.workspace.repairs.empty());
+    // Its own lists stay: no history page or list of the next backend
+    // replaces them.
+    lists.loadMoreRepairHistory();
+    settleOnClock(clock, lists.refreshReports(true));
+    EXPECT_EQ(shell.repairs.size(), 1U);
+    EXPECT_TRUE(shell.selectedRepair);
+    EXPECT_EQ(reportBuilds, 0);
 }
 
 }  // namespace
