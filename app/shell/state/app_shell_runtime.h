@@ -5,7 +5,6 @@
 // the initialisation that creates and starts them and their disposal.
 
 #include "core/update/app_update_service.h"
-#include "shell/lists/shell_workspace_lists.h"
 #include "shell/state/app_shell_initialization.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
@@ -16,6 +15,7 @@
 #include "shell/state/shell_update_bindings.h"
 #include "shell/state/shell_workspace_handlers.h"
 #include "shell/state/shell_workspace_layout.h"
+#include "shell/state/shell_workspace_lists.h"
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>

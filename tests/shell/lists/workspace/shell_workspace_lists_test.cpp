@@ -3,7 +3,7 @@
 // scopes and follows the views' selections, a point switch mid-read changes
 // nothing, history pages reach the shell's fields, sign-out drops them.
 
-#include "shell/lists/shell_workspace_lists.h"
+#include "shell/state/shell_workspace_lists.h"
 
 #include "cache/lists/rentals_scope_refresh.h"
 #include "core/base/errors.h"

@@ -1,4 +1,4 @@
-#include "shell/lists/shell_workspace_lists.h"
+#include "shell/state/shell_workspace_lists.h"
 
 #include "cache/legacy/legacy_queue_readers.h"
 #include "cache/lists/cached_client_lists.h"
