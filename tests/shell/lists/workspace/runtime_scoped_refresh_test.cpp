@@ -4,6 +4,7 @@
 
 #include "shell/state/app_shell_runtime.h"
 
+#include "cache/lists/rentals_scope_refresh.h"
 #include "shell/state/section_opening.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,13 @@
 #include "services_fixture.h"
 #include "support/async_test.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nurv::testing {
 namespace {
@@ -33,8 +38,10 @@ protected:
         signInAtTiedPoint(clock, runtime->services.authSessions.get(), runtime->state);
         runtime->state.selectedSection = AppSection::rental;
         AppShellState* shell = &runtime->state;
-        runtime->lists.hooks.refreshScopedUserAccess = [shell]() -> QCoro::Task<void> {
-            shell->session.accessiblePointIds = {"pt-tied"};
+        runtime->state.session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        runtime->lists.hooks.refreshScopedUserAccess = [this, shell]() -> QCoro::Task<void> {
+            if (accessFails) throw std::runtime_error("нет связи с хранилищем");
+            shell->session.accessiblePointIds = {"pt-tied", "pt-river"};
             co_return;
         };
         // Only the full pass reloads the dashboard tasks.
@@ -61,6 +68,8 @@ protected:
 
     std::unique_ptr<AppShellRuntime> runtime;
     int fullPasses = 0;
+    bool accessFails = false;
+    std::vector<std::string> log;
 };
 
 TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone) {
@@ -108,6 +117,37 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     EXPECT_EQ(reportBuilds, 2);  // the period and today
     EXPECT_FALSE(shell.homeDataStale);
     EXPECT_TRUE(shell.lists.reports.todayReport);
+}
+
+TEST_F(RuntimeScopedRefreshTest, AFailingPassPutsItsNamesBackWithEverything) {
+    AppShellState& shell = runtime->state;
+    const auto river = std::find_if(shell.points.begin(), shell.points.end(),
+                                    [](const RentalPoint& point) { return point.external_id == "pt-river"; });
+    ASSERT_NE(river, shell.points.end());
+    const RentalPoint riverPoint = *river;
+    // The rental scope fails on a point switch, and the full reload that
+    // replaces it fails as well.
+    runtime->lists.hooks.listRentalIncomeOperations = [&, riverPoint](const std::set<std::string>&,
+                                                                      const std::map<std::string, RentalPoint>&) {
+        shell.selectedPoint = riverPoint;
+        accessFails = true;
+        return std::vector<CashIncomeRecord>();
+    };
+    runtime->sync.scopedRefresh().applySyncedScopes({"bookings"});
+    clock.advance(5s);
+    const ScopedRefreshScheduler& scheduler = runtime->sync.scopedRefresh();
+    ASSERT_TRUE(spinUntil([&] {
+        clock.runDue();
+        return scheduler.dirtyScopes().count("*") == 1;
+    }));
+    EXPECT_EQ(scheduler.dirtyScopes(), (std::set<std::string>{"*", "bookings"}));
+    EXPECT_TRUE(scheduler.refreshPending());
+    const auto logged = [&](const std::string& start) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(
+        logged(std::string("scoped background refresh failed, falling back to full: ") + kRentalScopePointChanged));
+    EXPECT_TRUE(logged("background refresh skipped: нет связи с хранилищем"));
 }
 
 }  // namespace
