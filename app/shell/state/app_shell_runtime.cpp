@@ -41,6 +41,26 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     AppShellRuntime* self = this;
     session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
     state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
+    // The next backend's full refresh and the scoped pass run over the
+    // shell's lists; sign-in provides the point scope, the device
+    // registration, the categories and the forced sign-out.
+    ShellWorkspaceLists* workspaceLists = &lists;
+    signIn.refreshUsersLazily = [workspaceLists] { return workspaceLists->refreshFully(); };
+    sync.scopedReload = [workspaceLists](ScopedRefreshPlan plan) {
+        return workspaceLists->runScopedPass(std::move(plan));
+    };
+    lists.hooks.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
+    lists.hooks.ensureSyncDeviceRegistration = [flow, self](std::int64_t loginGeneration) {
+        std::string point = self->sync.currentPointExternalId();
+        return flow->ensureSyncDeviceRegistration(
+            loginGeneration, point.empty() ? std::nullopt : std::optional<std::string>(std::move(point)));
+    };
+    lists.hooks.loadGlobalSettingsCategories = [flow] { static_cast<void>(flow->refreshCatalogCategories()); };
+    lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
+    // Opening the home or report section with a stale report rebuilds it.
+    state.sectionHooks.refreshReportCache = [workspaceLists] {
+        static_cast<void>(workspaceLists->refreshReports(true));
+    };
     ShellSyncBindings* bindings = &sync;
     state.pointSwitch.rebindDevicePoint = [set, bindings](std::string pointExternalId) {
         std::function<QCoro::Task<bool>(RunBudget)> job = [bindings, pointExternalId](RunBudget budget) {

@@ -13,7 +13,9 @@
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/shell_update_bindings.h"
+#include "shell/state/shell_workspace_handlers.h"
 #include "shell/state/shell_workspace_layout.h"
+#include "shell/state/shell_workspace_lists.h"
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>
@@ -52,8 +54,13 @@ public:
     SyncTriggers triggers;
     // Sign-in and sign-out over this state; fills the sign-in slot.
     ShellSignIn session;
+    // The workspace lists over this state: the scoped and full refreshes,
+    // the report cache and the history pages.
+    ShellWorkspaceLists lists{state, services};
     // The layout handlers of the workspace view.
     ShellWorkspaceLayout layout{state};
+    // The client photo file and sale register handlers of the workspace view.
+    ShellWorkspaceHandlers handlers{state};
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

@@ -25,6 +25,7 @@
 #include "session/scope/session_shell_state.h"
 #include "session/workspace/full_workspace_refresh.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/lists/shell_list_state.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
@@ -144,6 +145,10 @@ public:
     FullRefreshState fullRefresh;
     std::int64_t reportCacheGeneration = 0;
     std::int64_t analyticsLoadGeneration = 0;
+    // The lists the refreshes and history pages apply (rentals, repairs,
+    // catalog, reports, cash history, journal); the single fields above
+    // follow them whenever a list is applied.
+    ShellListState lists;
     LeaveGuardRegistry leaveGuards;
     // The rental edits in progress, one set for the life of the window.
     RentalEditLocks rentalEditLocks;

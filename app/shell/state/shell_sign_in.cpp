@@ -99,6 +99,7 @@ SignOutShell ShellSignIn::signOutShell() {
         shell->employees.clear();
         shell->bookings.clear();
         shell->repairs.clear();
+        resetShellListsOnSignOut(shell->lists);
         shell->pendingOperationsCount = 0;
         shell->apiStatus = ApiConnectionStatus::unknown;
         shell->apiStatusText = kInitialApiStatusText;

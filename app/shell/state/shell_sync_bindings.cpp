@@ -245,7 +245,8 @@ QCoro::Task<void> ShellSyncBindings::refreshUsersLazily() {
     if (signIn_.refreshUsersLazily) co_await signIn_.refreshUsersLazily();
 }
 
-QCoro::Task<void> ShellSyncBindings::runScopedBackgroundRefresh(ScopedRefreshPlan) {
+QCoro::Task<void> ShellSyncBindings::runScopedBackgroundRefresh(ScopedRefreshPlan plan) {
+    if (scopedReload) return scopedReload(std::move(plan));
     return nurv::reloadWorkspaceData(&shell_);
 }
 

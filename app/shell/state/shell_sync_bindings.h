@@ -36,6 +36,9 @@ public:
     // The cash register's refresh of the drawer state of at most `maxPoints`
     // points; 0 while empty.
     std::function<QCoro::Task<int>(int maxPoints)> cashDrawerRefresh;
+    // The scoped reload of the dirty scopes; empty: the whole workspace is
+    // reloaded instead.
+    std::function<QCoro::Task<void>(ScopedRefreshPlan plan)> scopedReload;
     // False while a dialog lies above the shell's view; true while empty.
     std::function<bool()> routeIsCurrent;
 
@@ -104,8 +107,7 @@ public:
 private:
     // --- WorkspaceRefreshLoaders ---
     QCoro::Task<void> refreshUsersLazily() override;
-    // The per-scope loaders belong to the list screens; until they exist a
-    // scoped refresh reloads the whole workspace.
+    // Through `scopedReload`, else the whole workspace.
     QCoro::Task<void> runScopedBackgroundRefresh(ScopedRefreshPlan plan) override;
 
     AppShellState& shell_;

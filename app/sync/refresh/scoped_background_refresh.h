@@ -26,7 +26,7 @@ struct WorkspaceJournalState {
 };
 
 // What the scoped reload needs of the application shell beyond the lists.
-class ScopedRefreshShell : public ReportCacheShell {
+class ScopedRefreshShell : public virtual ReportCacheShell {
 public:
     virtual bool isSignedIn() = 0;
     // Raised by every sign-in and sign-out.

@@ -1,0 +1,430 @@
+#include "shell/state/shell_workspace_lists.h"
+
+#include "cache/legacy/legacy_queue_readers.h"
+#include "cache/lists/cached_client_lists.h"
+#include "cache/store/rejected_server_state.h"
+#include "cache/workspace/history_load_more.h"
+#include "core/base/text.h"
+#include "session/access/quick_actions.h"
+#include "session/access/section_access.h"
+#include "session/authority/account_authority.h"
+#include "session/workspace/scoped_staff_refresh.h"
+#include "session/workspace/users_repository.h"
+#include "shell/state/app_shell_services.h"
+#include "shell/state/app_shell_state.h"
+#include "shell/state/workspace_reload.h"
+#include "sync/journal/recent_outbox_journal.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+QCoro::Task<std::vector<QuickActionId>> loadQuickActionsOf(MainDatabase* database, BackendKind backend,
+                                                           LoginRecord login) {
+    QuickActionChoiceStore choices(*database);
+    co_return co_await choices.loadQuickActionsForUser(std::move(login), backend);
+}
+
+QCoro::Task<void> noDeviceRegistration(std::int64_t) { co_return; }
+
+}  // namespace
+
+ShellWorkspaceLists::ShellWorkspaceLists(AppShellState& shell, AppShellServices& services)
+    : shell_(shell), services_(services) {}
+
+ShellWorkspaceLists::~ShellWorkspaceLists() = default;
+
+ShellListState& ShellWorkspaceLists::state() { return shell_.lists; }
+
+const EntityCacheListReader& ShellWorkspaceLists::reader() { return services_.listReader.get(); }
+
+UsersRepository& ShellWorkspaceLists::users() {
+    if (!users_)
+        users_ = std::make_unique<UsersRepository>(services_.deviceRegistrar.get(), services_.entityCache.get());
+    return *users_;
+}
+
+void ShellWorkspaceLists::adoptShellSelections() {
+    WorkspaceLists& lists = state().workspace;
+    lists.selectedBike = shell_.selectedInventoryItem;
+    lists.selectedRental = shell_.selectedRental;
+    lists.selectedBooking = shell_.selectedBooking;
+    lists.selectedRepair = shell_.selectedRepair;
+}
+
+void ShellWorkspaceLists::adoptShellReportMarks() {
+    ReportCacheState& reports = state().reports;
+    // Sign-in and the sync mark the report stale in either of the shell's
+    // two marks; section opening reads the home data mark.
+    reports.reportStale = shell_.refreshState.reportCacheStale || shell_.homeDataStale;
+    reports.reportGeneration = std::max(reports.reportGeneration, shell_.reportCacheGeneration);
+}
+
+void ShellWorkspaceLists::publishToShell(bool selections) {
+    ShellListState& lists = state();
+    shell_.bookings = lists.workspace.bookings;
+    shell_.repairs = lists.workspace.repairs;
+    if (selections) {
+        shell_.selectedInventoryItem = lists.workspace.selectedBike;
+        shell_.selectedRental = lists.workspace.selectedRental;
+        shell_.selectedBooking = lists.workspace.selectedBooking;
+        shell_.selectedRepair = lists.workspace.selectedRepair;
+    }
+    shell_.refreshState.reportCacheStale = lists.reports.reportStale;
+    shell_.homeDataStale = lists.reports.reportStale;
+    shell_.reportCacheGeneration = lists.reports.reportGeneration;
+    // The journal and the counter only once a pass has read them: sign-in
+    // loads them on its own.
+    if (journalRead_) {
+        shell_.outboxJournal = lists.journal.journal;
+        shell_.pendingOperationsCount = static_cast<int>(lists.journal.pendingCount);
+        journalRead_ = false;
+    }
+}
+
+void ShellWorkspaceLists::commitFullPassScope() {
+    if (!fullPassRunning_) return;
+    shell_.points = passScope_.points;
+    shell_.employees = passScope_.employees;
+    if (pointIdentityKey(shell_.selectedPoint) != pointIdentityKey(passScope_.selectedPoint) ||
+        shell_.selectedPoint.has_value() != passScope_.selectedPoint.has_value()) {
+        shell_.previousPoint = shell_.selectedPoint;
+        shell_.selectedPoint = passScope_.selectedPoint;
+    }
+}
+
+// --- entry points ---
+
+QCoro::Task<void> ShellWorkspaceLists::runScopedPass(ScopedRefreshPlan plan) {
+    if (shell_.backend != BackendKind::next) {
+        co_await reloadWorkspaceData(&shell_);
+        co_return;
+    }
+    ShellWorkspaceLists* self = this;
+    const auto pass = [self, plan]() { return self->runScopedPassBody(plan); };
+    std::exception_ptr failure;
+    try {
+        co_await shell_.workspaceDataLock.run<void>("workspace_data", pass);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    publishToShell(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ShellWorkspaceLists::runScopedPassBody(ScopedRefreshPlan plan) {
+    adoptShellReportMarks();
+    co_await runScopedBackgroundRefresh(*this, reader(), services_.outbox.get(), shell_.clock(), std::move(plan));
+}
+
+QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
+    adoptShellReportMarks();
+    passScope_ = shell_.pointScope();
+    fullPassRunning_ = true;
+    std::exception_ptr failure;
+    try {
+        MainDatabase& database = services_.syncTransport.get().database();
+        co_await refreshWorkspaceFully(*this, FullRefreshServices{reader(), users(), database, shell_.clock()});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    commitFullPassScope();
+    fullPassRunning_ = false;
+    publishToShell(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ShellWorkspaceLists::refreshReports(bool notify) {
+    if (shell_.backend != BackendKind::next) co_return;
+    adoptShellReportMarks();
+    co_await refreshReportCache(*this, reader(), shell_.clock(), nullptr, notify);
+    publishToShell(false);
+}
+
+// The history pages are read and applied in one turn of the event loop: the
+// views' selections are taken over first and the shell follows at the end.
+// The legacy backend has no history pages and keeps its own lists.
+void ShellWorkspaceLists::loadMoreRepairHistory() {
+    if (shell_.backend != BackendKind::next) return;
+    adoptShellSelections();
+    nurv::loadMoreRepairHistory(*this, reader());
+    publishToShell(true);
+}
+
+void ShellWorkspaceLists::loadMoreRentalHistory() {
+    if (shell_.backend != BackendKind::next) return;
+    adoptShellSelections();
+    nurv::loadMoreRentalHistory(*this, reader());
+    publishToShell(true);
+}
+
+void ShellWorkspaceLists::loadMoreCashShifts() { nurv::loadMoreCashShifts(*this); }
+
+void ShellWorkspaceLists::loadMoreCashOperations() { nurv::loadMoreCashOperations(*this); }
+
+// --- WorkspaceListsShell ---
+
+std::optional<RentalPoint> ShellWorkspaceLists::scopedPointOfWorkspace() {
+    // Every list refresh and history page starts by asking for the scoped
+    // point, in the same turn of the event loop as it applies its lists: the
+    // selections the views made meanwhile are taken over here, so the
+    // refresh looks for their new copies.
+    adoptShellSelections();
+    return nurv::scopedPointOfWorkspace(shell_.pointScope());
+}
+
+WorkspaceLists& ShellWorkspaceLists::workspaceLists() { return state().workspace; }
+
+std::vector<CashIncomeRecord> ShellWorkspaceLists::listRentalIncomeOperations(
+    const std::set<std::string>& groupIds, const std::map<std::string, RentalPoint>& points) {
+    if (!hooks.listRentalIncomeOperations) return {};
+    return hooks.listRentalIncomeOperations(groupIds, points);
+}
+
+std::vector<ClientPhotoOutboxRow> ShellWorkspaceLists::listClientPhotoOutbox() {
+    // Both backends queue their client photos in the same table.
+    return listLegacyClientPhotoOutbox(services_.syncTransport.get().database());
+}
+
+void ShellWorkspaceLists::collectOnlineRequestKeys() {
+    // A list has just been applied: the shell's fields follow it first, since
+    // the request keys are collected from them.
+    publishToShell(true);
+    shell_.collectOnlineRequestKeys();
+}
+
+void ShellWorkspaceLists::bumpWorkspaceRefreshGeneration() {
+    publishToShell(true);
+    if (shell_.reloadSteps.bumpWorkspaceRefreshGeneration) shell_.reloadSteps.bumpWorkspaceRefreshGeneration();
+}
+
+bool ShellWorkspaceLists::usesNextBackend() { return shell_.backend == BackendKind::next; }
+
+bool ShellWorkspaceLists::isShellOpen() { return shell_.mounted(); }
+
+void ShellWorkspaceLists::showStatusNotice(const std::string& text) {
+    publishToShell(true);
+    AppShellState* shell = &shell_;
+    shell_.applyChange([shell, text] { shell->postStatus(text); });
+}
+
+// --- ReportCacheShell ---
+
+ReportCacheState& ShellWorkspaceLists::reportCache() { return state().reports; }
+
+std::optional<RentalPoint> ShellWorkspaceLists::scopedPointOfReports() {
+    return nurv::scopedPointOfReports(shell_.pointScope());
+}
+
+void ShellWorkspaceLists::applyRejectedServerStateForScope() {
+    nurv::applyRejectedServerStateForScope(services_.entityCache.get(), services_.authSessions.get());
+}
+
+QCoro::Task<ReportSnapshot> ShellWorkspaceLists::buildReportSnapshot(std::optional<Instant> from,
+                                                                     std::optional<Instant> to,
+                                                                     std::optional<RentalPoint> point,
+                                                                     EntityQueryMemo& memo) {
+    if (!hooks.buildReportSnapshot) throw std::runtime_error("report figures are not available in this build");
+    co_return co_await hooks.buildReportSnapshot(from, to, std::move(point), memo);
+}
+
+std::string ShellWorkspaceLists::reportOperatorName() {
+    const ShellPointScope scope = shell_.pointScope();
+    if (const EmployeeRecord* employee = findEmployeeForCurrentUser(scope)) {
+        const std::string name = trimText(employee->name);
+        if (!name.empty()) return name;
+    }
+    return shell_.loginRecord() ? trimText(shell_.loginRecord()->fullName) : std::string();
+}
+
+bool ShellWorkspaceLists::isWorkspaceMounted() { return shell_.mounted(); }
+
+void ShellWorkspaceLists::rebuildWorkspaceView() {
+    publishToShell(false);
+    shell_.applyChange([] {});
+}
+
+void ShellWorkspaceLists::appendDebugLog(const std::string& line) { shell_.appendDebugLog(line); }
+
+// --- shared ---
+
+bool ShellWorkspaceLists::isSignedIn() { return shell_.loginRecord().has_value(); }
+
+std::int64_t ShellWorkspaceLists::loginGeneration() { return shell_.loginGeneration(); }
+
+QCoro::Task<void> ShellWorkspaceLists::refreshAccountAuthority() {
+    AccountAuthorityShell authority;
+    authority.session = &shell_.session;
+    authority.store = &services_.authSessions.get();
+    authority.clock = &shell_.clock();
+    authority.backend = shell_.backend;
+    authority.signOutForced = hooks.signOutForced;
+    MainDatabase* database = &services_.syncTransport.get().database();
+    const BackendKind backend = shell_.backend;
+    authority.loadQuickActions = [database, backend](LoginRecord login) {
+        return loadQuickActionsOf(database, backend, std::move(login));
+    };
+    AppShellState* shell = &shell_;
+    authority.apply = [shell](LoginRecord login, std::string employeeText, std::vector<QuickActionId> actions) {
+        shell->applyChange([shell, login, employeeText, actions] {
+            shell->session.loginRecord = login;
+            shell->sessionEmployeeText = employeeText;
+            shell->quickActions = actions;
+            shell->selectedSection =
+                ensureSectionAccessible(&*shell->session.loginRecord, shell->selectedSection, shell->backend);
+        });
+    };
+    co_await nurv::refreshAccountAuthority(std::move(authority));
+}
+
+AppSection ShellWorkspaceLists::selectedSection() { return shell_.selectedSection; }
+
+// --- ScopedRefreshShell ---
+
+QCoro::Task<void> ShellWorkspaceLists::refreshClientsScope(EntityQueryMemo& memo) {
+    if (hooks.refreshClientsScope) {
+        co_await hooks.refreshClientsScope(memo);
+        co_return;
+    }
+    state().clients = listCachedClients(reader().store(), shell_.clock(), kCachedListCap, &memo);
+}
+
+QCoro::Task<void> ShellWorkspaceLists::refreshCashAndReportsScope(EntityQueryMemo& memo) {
+    if (hooks.refreshCashAndReportsScope) co_await hooks.refreshCashAndReportsScope(memo);
+}
+
+QCoro::Task<void> ShellWorkspaceLists::refreshScopedStaff(EntityQueryMemo& memo) {
+    ScopedStaffShell staff;
+    staff.session = &shell_.session;
+    staff.releaseClientDirectory = hooks.releaseClientDirectory;
+    const EntityCacheListReader* listReader = &reader();
+    EntityQueryMemo* passMemo = &memo;
+    staff.listEmployees = [listReader, passMemo] { return listReader->listCachedEmployees(*passMemo); };
+    UsersRepository* repository = &users();
+    staff.listUsers = [repository] { return repository->listCachedUsers(); };
+    ShellWorkspaceLists* self = this;
+    staff.refreshAccountAuthority = [self] { return self->refreshAccountAuthority(); };
+    staff.refreshScopedUserAccess = [self] { return self->refreshScopedUserAccess(); };
+    AppShellState* shell = &shell_;
+    staff.selectedPointOutOfScope = [shell] {
+        const ShellPointScope scope = shell->pointScope();
+        return scope.selectedPoint.has_value() && !isPointInUserScope(scope, scope.selectedPoint);
+    };
+    staff.setStaffLists = [shell](std::vector<EmployeeRecord> employees, std::vector<UserRecord> users) {
+        shell->employees = std::move(employees);
+        shell->lists.users = std::move(users);
+    };
+    staff.ensureSyncDeviceRegistration =
+        hooks.ensureSyncDeviceRegistration ? hooks.ensureSyncDeviceRegistration : noDeviceRegistration;
+    staff.followSelections = [shell] {
+        const LoginRecord* login = shell->loginRecord() ? &*shell->loginRecord() : nullptr;
+        shell->selectedSection = ensureSectionAccessible(login, shell->selectedSection, shell->backend);
+    };
+    co_await nurv::refreshScopedStaff(std::move(staff));
+}
+
+WorkspaceJournalState& ShellWorkspaceLists::journalState() {
+    // The pass asks for it to store what it has just read.
+    journalRead_ = true;
+    return state().journal;
+}
+
+void ShellWorkspaceLists::refreshOpenClientDialog() {
+    if (hooks.refreshOpenClientDialog) hooks.refreshOpenClientDialog();
+}
+
+// --- FullRefreshShell ---
+
+void ShellWorkspaceLists::loadGlobalSettingsCategories() {
+    if (hooks.loadGlobalSettingsCategories) hooks.loadGlobalSettingsCategories();
+}
+
+FullRefreshState& ShellWorkspaceLists::fullRefreshState() { return shell_.fullRefresh; }
+
+WorkspacePointScope& ShellWorkspaceLists::pointScope() {
+    if (!fullPassRunning_) passScope_ = shell_.pointScope();
+    return passScope_;
+}
+
+QCoro::Task<void> ShellWorkspaceLists::refreshScopedUserAccess() {
+    commitFullPassScope();
+    if (hooks.refreshScopedUserAccess) co_await hooks.refreshScopedUserAccess();
+    // The access rules changed the shell's scope; the pass reads it again.
+    if (fullPassRunning_) passScope_ = shell_.pointScope();
+}
+
+std::string ShellWorkspaceLists::storedWorkspacePointKey() { return trimText(shell_.workspace.rememberedPointText); }
+
+void ShellWorkspaceLists::setClients(std::vector<ClientRecord> clients) {
+    // The pass has chosen its point just before.
+    commitFullPassScope();
+    state().clients = std::move(clients);
+}
+
+void ShellWorkspaceLists::updateEditorPoints() {
+    if (hooks.updateEditorPoints) hooks.updateEditorPoints();
+}
+
+QCoro::Task<void> ShellWorkspaceLists::reloadDashboardTasks(std::optional<RentalPoint> point) {
+    if (hooks.reloadDashboardTasks) co_await hooks.reloadDashboardTasks(std::move(point));
+}
+
+QCoro::Task<std::function<void()>> ShellWorkspaceLists::loadCashData(
+    std::optional<RentalPoint> point, bool allPointsToo, std::optional<std::int64_t> administratorEmployeeId) {
+    if (!hooks.loadCashData) co_return std::function<void()>();
+    co_return co_await hooks.loadCashData(std::move(point), allPointsToo, administratorEmployeeId);
+}
+
+void ShellWorkspaceLists::setUsers(std::vector<UserRecord> users) { state().users = std::move(users); }
+
+void ShellWorkspaceLists::reloadOutboxJournal() {
+    state().journal.journal = listRecentOutboxEventsForJournal(services_.syncTransport.get().database());
+    journalRead_ = true;
+}
+
+std::int64_t ShellWorkspaceLists::countPendingDeliveries() {
+    OutboxRepository& outbox = services_.outbox.get();
+    return outbox.countPendingOutboxEvents() + outbox.countPendingClientPhotos();
+}
+
+void ShellWorkspaceLists::setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) {
+    state().journal.pendingCount = pending;
+    state().deadLetterCount = deadLetter;
+    journalRead_ = true;
+}
+
+void ShellWorkspaceLists::followSelections() {
+    // The selected bike, rental, booking and repair followed their lists as
+    // each was applied; the selected spare part is cleared, as its list was
+    // replaced.
+    publishToShell(false);
+    shell_.selectedPart.reset();
+}
+
+// --- CashHistoryShell ---
+
+CashHistoryState& ShellWorkspaceLists::cashHistory() { return state().cash; }
+
+CashShiftPage ShellWorkspaceLists::loadCashShiftPage(const std::optional<Instant>& from,
+                                                     const std::optional<Instant>& to,
+                                                     const std::optional<RentalPoint>& point,
+                                                     const std::map<std::string, RentalPoint>& pointMap,
+                                                     const CashPageCursor& cursor) {
+    if (!hooks.loadCashShiftPage) throw std::runtime_error("загрузка страниц кассовых смен не подключена");
+    return hooks.loadCashShiftPage(from, to, point, pointMap, cursor);
+}
+
+CashOperationPage ShellWorkspaceLists::loadCashOperationPage(const std::optional<Instant>& from,
+                                                             const std::optional<Instant>& to,
+                                                             const std::optional<RentalPoint>& point,
+                                                             const std::map<std::string, RentalPoint>& pointMap,
+                                                             const CashPageCursor& cursor) {
+    if (!hooks.loadCashOperationPage) throw std::runtime_error("загрузка страниц операций кассы не подключена");
+    return hooks.loadCashOperationPage(from, to, point, pointMap, cursor);
+}
+
+}  // namespace nurv

@@ -1,0 +1,183 @@
+#pragma once
+// The shell's side of the workspace lists: the scoped background pass, the
+// full refresh, the report cache and the four history pages, over the
+// shell's state, its service set and the lists it holds (ShellListState).
+// The shell's older single fields (its bookings, repairs, selections,
+// journal and counters) follow the lists whenever a refresh or a page
+// applies them. What subsystems outside this build provide (client
+// directory, cash screen, analytics, dashboard tasks, editors) comes in as
+// hooks; an empty hook leaves its part as it is, an empty report builder
+// fails the report run, which then stays stale.
+
+#include "cache/lists/report_snapshot.h"
+#include "cache/workspace/cash_history_load_more.h"
+#include "core/enums/enums_core.h"
+#include "session/workspace/full_workspace_refresh.h"
+#include "shell/lists/shell_list_state.h"
+#include "sync/refresh/scoped_background_refresh.h"
+#include "sync/refresh/scoped_refresh_plan.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class AppShellServices;
+class AppShellState;
+class UsersRepository;
+
+using CashPageLoader = std::function<CashShiftPage(const std::optional<Instant>&, const std::optional<Instant>&,
+                                                   const std::optional<RentalPoint>&,
+                                                   const std::map<std::string, RentalPoint>&, const CashPageCursor&)>;
+using CashOperationPageLoader = std::function<CashOperationPage(
+    const std::optional<Instant>&, const std::optional<Instant>&, const std::optional<RentalPoint>&,
+    const std::map<std::string, RentalPoint>&, const CashPageCursor&)>;
+
+struct ShellListHooks {
+    // The client directory's reload of the clients scope; empty: the cached
+    // clients are read again into the shell's list.
+    std::function<QCoro::Task<void>(EntityQueryMemo&)> refreshClientsScope;
+    std::function<QCoro::Task<void>(EntityQueryMemo&)> refreshCashAndReportsScope;
+    std::function<QCoro::Task<ReportSnapshot>(std::optional<Instant>, std::optional<Instant>,
+                                              std::optional<RentalPoint>, EntityQueryMemo&)>
+        buildReportSnapshot;
+    CashPageLoader loadCashShiftPage;
+    CashOperationPageLoader loadCashOperationPage;
+    std::function<std::vector<CashIncomeRecord>(const std::set<std::string>&,
+                                                const std::map<std::string, RentalPoint>&)>
+        listRentalIncomeOperations;
+    std::function<QCoro::Task<void>(std::optional<RentalPoint>)> reloadDashboardTasks;
+    std::function<QCoro::Task<std::function<void()>>(std::optional<RentalPoint>, bool, std::optional<std::int64_t>)>
+        loadCashData;
+    std::function<void()> loadGlobalSettingsCategories;
+    // Sign-in's point scope refresh and device registration.
+    std::function<QCoro::Task<void>()> refreshScopedUserAccess;
+    std::function<QCoro::Task<void>(std::int64_t loginGeneration)> ensureSyncDeviceRegistration;
+    // The forced sign-out of a user made inactive elsewhere.
+    std::function<QCoro::Task<void>()> signOutForced;
+    std::function<void()> refreshOpenClientDialog;
+    std::function<void()> updateEditorPoints;
+    std::function<void()> releaseClientDirectory;
+};
+
+class ShellWorkspaceLists final : public ScopedRefreshShell, public FullRefreshShell, public CashHistoryShell {
+public:
+    ShellWorkspaceLists(AppShellState& shell, AppShellServices& services);
+    ~ShellWorkspaceLists() override;
+    ShellWorkspaceLists(const ShellWorkspaceLists&) = delete;
+    ShellWorkspaceLists& operator=(const ShellWorkspaceLists&) = delete;
+
+    ShellListHooks hooks;
+
+    // The scoped pass of the dirty scopes under the workspace data lock; the
+    // legacy backend reloads its whole workspace instead.
+    QCoro::Task<void> runScopedPass(ScopedRefreshPlan plan);
+    // The full refresh pass of the next backend.
+    QCoro::Task<void> refreshFully();
+    // Both reports again, e.g. when the home or report section opens stale.
+    QCoro::Task<void> refreshReports(bool notify);
+    void loadMoreRepairHistory();
+    void loadMoreRentalHistory();
+    void loadMoreCashShifts();
+    void loadMoreCashOperations();
+
+    // --- WorkspaceListsShell ---
+    std::optional<RentalPoint> scopedPointOfWorkspace() override;
+    WorkspaceLists& workspaceLists() override;
+    std::vector<CashIncomeRecord> listRentalIncomeOperations(const std::set<std::string>& groupIds,
+                                                             const std::map<std::string, RentalPoint>& points) override;
+    std::vector<ClientPhotoOutboxRow> listClientPhotoOutbox() override;
+    void collectOnlineRequestKeys() override;
+    void bumpWorkspaceRefreshGeneration() override;
+    bool usesNextBackend() override;
+    bool isShellOpen() override;
+    void showStatusNotice(const std::string& text) override;
+
+    // --- ReportCacheShell ---
+    ReportCacheState& reportCache() override;
+    std::optional<RentalPoint> scopedPointOfReports() override;
+    void applyRejectedServerStateForScope() override;
+    QCoro::Task<ReportSnapshot> buildReportSnapshot(std::optional<Instant> from, std::optional<Instant> to,
+                                                    std::optional<RentalPoint> point, EntityQueryMemo& memo) override;
+    std::string reportOperatorName() override;
+    bool isWorkspaceMounted() override;
+    void rebuildWorkspaceView() override;
+    void appendDebugLog(const std::string& line) override;
+
+    // --- shared by the scoped and the full pass ---
+    bool isSignedIn() override;
+    std::int64_t loginGeneration() override;
+    QCoro::Task<void> refreshAccountAuthority() override;
+    AppSection selectedSection() override;
+
+    // --- ScopedRefreshShell ---
+    QCoro::Task<void> refreshClientsScope(EntityQueryMemo& memo) override;
+    QCoro::Task<void> refreshCashAndReportsScope(EntityQueryMemo& memo) override;
+    QCoro::Task<void> refreshScopedStaff(EntityQueryMemo& memo) override;
+    WorkspaceJournalState& journalState() override;
+    void refreshOpenClientDialog() override;
+
+    // --- FullRefreshShell ---
+    void loadGlobalSettingsCategories() override;
+    FullRefreshState& fullRefreshState() override;
+    WorkspacePointScope& pointScope() override;
+    QCoro::Task<void> refreshScopedUserAccess() override;
+    std::string storedWorkspacePointKey() override;
+    void setClients(std::vector<ClientRecord> clients) override;
+    void updateEditorPoints() override;
+    QCoro::Task<void> reloadDashboardTasks(std::optional<RentalPoint> point) override;
+    QCoro::Task<std::function<void()>> loadCashData(std::optional<RentalPoint> point, bool allPointsToo,
+                                                    std::optional<std::int64_t> administratorEmployeeId) override;
+    void setUsers(std::vector<UserRecord> users) override;
+    void reloadOutboxJournal() override;
+    std::int64_t countPendingDeliveries() override;
+    void setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) override;
+    void followSelections() override;
+
+    // --- CashHistoryShell ---
+    CashHistoryState& cashHistory() override;
+    CashShiftPage loadCashShiftPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                    const std::optional<RentalPoint>& point,
+                                    const std::map<std::string, RentalPoint>& pointMap,
+                                    const CashPageCursor& cursor) override;
+    CashOperationPage loadCashOperationPage(const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                            const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& cursor) override;
+
+private:
+    ShellListState& state();
+    const EntityCacheListReader& reader();
+    UsersRepository& users();
+    QCoro::Task<void> runScopedPassBody(ScopedRefreshPlan plan);
+    // The selections the views changed take the lists' place before a list
+    // is read again, so the refresh looks for their new copies.
+    void adoptShellSelections();
+    // The report marks others set (a sync marks the report stale).
+    void adoptShellReportMarks();
+    // The shell's own fields follow the lists (with the selections while a
+    // list has just been applied).
+    void publishToShell(bool selections);
+    // The full pass's point list, employees and selected point reach the
+    // shell before anything reads them there.
+    void commitFullPassScope();
+
+    AppShellState& shell_;
+    AppShellServices& services_;
+    std::unique_ptr<UsersRepository> users_;
+    WorkspacePointScope passScope_;
+    bool fullPassRunning_ = false;
+    // A pass has read the journal and the delivery counter since the shell
+    // last took them.
+    bool journalRead_ = false;
+};
+
+}  // namespace nurv
