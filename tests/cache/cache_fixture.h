@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -28,12 +29,7 @@ protected:
         database.reset();
         TempDirTest::TearDown();
     }
-    AppDataLocation location() const {
-        AppDataLocation l;
-        l.appDataEnv = tempDir().string();
-        l.platformSupportDir = tempDir() / "platform";
-        return l;
-    }
+    AppDataLocation location() const { return testing::dataLocationIn(tempDir()); }
     SqliteDatabase& db() { return *database->open(); }
 
     // One column of one cache row.

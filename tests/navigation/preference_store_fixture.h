@@ -4,6 +4,7 @@
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 #include <memory>
@@ -14,8 +15,7 @@ class PreferenceStoreTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
         store = std::make_unique<UiPreferenceStore>(*database);
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -20,9 +21,7 @@ class OutboxDatabaseTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation l;
-        l.appDataEnv = tempDir().string();
-        l.platformSupportDir = tempDir() / "platform";
+        AppDataLocation l = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(l);
         outbox = std::make_unique<OutboxRepository>(
             *database, [this] { return actor; }, clock);

@@ -2,6 +2,7 @@
 #include "ui/user_view_preference.h"
 
 #include "support/async_test.h"
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
@@ -76,9 +77,7 @@ TEST_F(DeferredImageTest, LoadingProgressAndPlaceholder) {
 }
 
 TEST_F(DeferredImageTest, ViewPreferenceBeforeSignInStoresNothing) {
-    AppDataLocation location;
-    location.appDataEnv = tempDir().string();
-    location.platformSupportDir = tempDir() / "platform";
+    AppDataLocation location = testing::dataLocationIn(tempDir());
     MainDatabase database(location);
     UiPreferenceStore store(database);
     saveUserViewPreference(store, "rentals.sort", "date");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 namespace nurv {
@@ -114,8 +115,7 @@ class RecordLocalChangesTest : public nurv::testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        location_.appDataEnv = tempDir().string();
-        location_.platformSupportDir = tempDir() / "platform";
+        location_ = testing::dataLocationIn(tempDir());
         database_ = std::make_unique<MainDatabase>(location_);
         db_ = database_->open();
     }

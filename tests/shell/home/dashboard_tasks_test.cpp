@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "session/records/login_record.h"
+#include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/sqlite3_cli.h"
 #include "support/temp_dir.h"
@@ -68,9 +69,7 @@ class DashboardTaskStoreTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation location;
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        AppDataLocation location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
         cache = std::make_unique<EntityCacheStore>(*database, clock);
         outbox = std::make_unique<OutboxRepository>(

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 #include <QCoroTask>
@@ -72,9 +73,7 @@ class QuickActionSaveTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation location;
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        AppDataLocation location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
     }
     std::unique_ptr<MainDatabase> database;

@@ -1,6 +1,7 @@
 #include "shell/home/theme_choice.h"
 
 #include "core/database/main_database.h"
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 #include "ui/theme/app_colors.h"
 
@@ -13,9 +14,7 @@ class ThemeChoiceTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation location;
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        AppDataLocation location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
         store = std::make_unique<UiPreferenceStore>(*database);
     }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/data_location.h"
 #include "ui/ui_screenshots.h"
 
 namespace nurv {
@@ -150,9 +151,7 @@ class WorkDeskPanelTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation location;
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        AppDataLocation location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
         cache = std::make_unique<EntityCacheStore>(*database, clock);
         outbox = std::make_unique<OutboxRepository>(

@@ -18,6 +18,7 @@
 
 #include "dialog_screenshots.h"
 #include "support/async_test.h"
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 namespace nurv {
@@ -292,8 +293,7 @@ class LocalChangesDialogTest : public nurv::testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        location_.appDataEnv = tempDir().string();
-        location_.platformSupportDir = tempDir() / "platform";
+        location_ = testing::dataLocationIn(tempDir());
         database_ = std::make_unique<MainDatabase>(location_);
         database_->open()->execute(
             "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, row_id, payload_json, status, "

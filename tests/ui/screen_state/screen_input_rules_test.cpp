@@ -1,6 +1,7 @@
 #include "ui/screen_state/screen_input_rules.h"
 
 #include "core/database/main_database.h"
+#include "support/data_location.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,7 @@ TEST(ScreenInputRules, RentalListRequests) {
 class RentalFiltersSaveTest : public testing::TempDirTest {};
 
 TEST_F(RentalFiltersSaveTest, SavesPerUserValuesAndKeepsDatesInMemory) {
-    AppDataLocation location;
-    location.appDataEnv = tempDir().string();
-    location.platformSupportDir = tempDir() / "platform";
+    AppDataLocation location = testing::dataLocationIn(tempDir());
     MainDatabase database(location);
     UiPreferenceStore store(database);
     store.bindPreferenceUser(std::string("12"));

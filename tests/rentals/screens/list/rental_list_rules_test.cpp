@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include "core/database/main_database.h"
+#include "support/data_location.h"
 
 #include <gtest/gtest.h>
 
@@ -250,8 +251,7 @@ class RentalListStoreTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        location = testing::dataLocationIn(tempDir());
         database.emplace(location);
     }
     AppDataLocation location;

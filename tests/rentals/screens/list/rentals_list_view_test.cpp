@@ -10,6 +10,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "local_time.h"
+#include "support/data_location.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/fields/list_search_field.h"
@@ -37,9 +38,7 @@ class RentalsListViewTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        AppDataLocation location;
-        location.appDataEnv = tempDir().string();
-        location.platformSupportDir = tempDir() / "platform";
+        AppDataLocation location = testing::dataLocationIn(tempDir());
         database = std::make_unique<MainDatabase>(location);
         cache = std::make_unique<EntityCacheStore>(*database, clock);
         preferences = std::make_unique<UiPreferenceStore>(*database);
