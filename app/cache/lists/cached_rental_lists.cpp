@@ -18,11 +18,18 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
                                                      const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
     const RentalLookups lookups = loadRentalLookups(reader, memo);
     CachedRowsByParent itemsByRental;
+    std::size_t itemCount = 0;
     takeCachedEntities(reader.store(), "rental_items", memo, std::nullopt, [&](CachedEntityRecord&& item) {
-        if (isLiveActiveRow(item)) addRowUnderParent(itemsByRental, "rental_id", std::move(item));
+        if (!isLiveActiveRow(item)) return;
+        addRowUnderParent(itemsByRental, "rental_id", std::move(item));
+        ++itemCount;
     });
 
+    // A record per item, or one for a rental without items: room for the
+    // most there can be, so the large records are not moved while the list
+    // grows.
     std::vector<RentalRecord> records;
+    records.reserve(itemCount + countCachedEntities(reader.store(), "rentals", memo, std::nullopt));
     forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
         if (!isLiveRow(rental)) return;
         appendRentalRecords(rental, rowsOfParent(itemsByRental, trimText(rental.entity_id)), lookups, records);

@@ -52,8 +52,15 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     if (item != nullptr) r.local_rental_item_id = item->entity_id;
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
-    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
-    if (const ClientRecord* client = findInMap(clients, clientId)) {
+    const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
+    // A client projected from its own row already carries the number of
+    // this id: the many clients of a list would crowd the number cache.
+    if (client != nullptr && client->local_client_id == clientId) {
+        r.client_id = client->id;
+    } else if (!clientId.empty()) {
+        r.client_id = referencedEntityNumber(clientId);
+    }
+    if (client != nullptr) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;
     }
