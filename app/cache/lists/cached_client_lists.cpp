@@ -31,22 +31,30 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     slotOfKey.reserve(rowCount);
     forEachCachedEntity(store, "clients", memo, std::nullopt, [&](const CachedEntityRecord& row) {
         const auto debt = debts.find(row.entity_id);
-        ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);
+        // Built at the end of the list, where a new person stays; taken off
+        // again when it is left out or replaces an earlier candidate.
+        ClientRecord& record = records.emplace_back();
+        projectClientRecordInto(record, row, debt == debts.end() ? 0.0 : debt->second);
         std::string name = clientDisplayName(record);
-        if (isBlank(name) && isBlank(record.phone)) return;
-        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), records.size());
+        if (isBlank(name) && isBlank(record.phone)) {
+            records.pop_back();
+            return;
+        }
+        const std::size_t last = records.size() - 1;
+        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), last);
         if (placed.second) {
-            records.push_back(std::move(record));
             chosenRows.push_back(clientRowFacts(row));
             sortNames.push_back(std::move(name));
             return;
         }
         const std::size_t index = placed.first->second;
         const ClientRowFacts facts = clientRowFacts(row);
-        if (!preferClientCandidate(records[index], chosenRows[index], record, facts)) return;
-        records[index] = std::move(record);
-        chosenRows[index] = facts;
-        sortNames[index] = std::move(name);
+        if (preferClientCandidate(records[index], chosenRows[index], record, facts)) {
+            records[index] = std::move(record);
+            chosenRows[index] = facts;
+            sortNames[index] = std::move(name);
+        }
+        records.pop_back();
     });
 
     std::vector<std::size_t> order(records.size());

@@ -80,14 +80,14 @@ RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQuery
 void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
     if (items.empty()) {
-        out.push_back(projectRentalRecord(rental, nullptr, 0, lookups.points, lookups.clients, 0, lookups.bikes,
-                                          categoryLabel()));
+        projectRentalRecordInto(out.emplace_back(), rental, nullptr, 0, lookups.points, lookups.clients, 0,
+                                lookups.bikes, categoryLabel());
         return;
     }
     const std::vector<double> prices = allocateRentalItemPrices(rental, items);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        out.push_back(projectRentalRecord(rental, &items[i], items.size(), lookups.points, lookups.clients, prices[i],
-                                          lookups.bikes, categoryLabel()));
+        projectRentalRecordInto(out.emplace_back(), rental, &items[i], items.size(), lookups.points, lookups.clients,
+                                prices[i], lookups.bikes, categoryLabel());
     }
 }
 

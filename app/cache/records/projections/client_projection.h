@@ -9,5 +9,8 @@ namespace nurv {
 // `debt` is supplied by the caller: the client lists pass the sum of the
 // client's open debts, the lookup by entity id passes nothing.
 ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt = 0);
+// The same record written into `client`, which must be a default record: a
+// list builds its records where they stay instead of moving each into place.
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt = 0);
 
 }  // namespace nurv

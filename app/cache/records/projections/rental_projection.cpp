@@ -47,6 +47,13 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
                                  double price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel) {
     RentalRecord r;
+    projectRentalRecordInto(r, rental, item, itemCount, points, clients, price, bikes, categoryLabel);
+    return r;
+}
+
+void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                             std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     r.id = referencedEntityNumber(rental.entity_id);
     r.group_id = rental.entity_id;
     if (item != nullptr) r.local_rental_item_id = item->entity_id;
@@ -121,7 +128,6 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     r.deposit_method = payloadText(rental, "deposit_method");
     r.reopen_count = readRoundedWholeNumber(payloadValue(rental, "reopen_count"));
     r.local_state.clear();
-    return r;
 }
 
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
