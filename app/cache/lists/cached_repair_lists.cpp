@@ -37,9 +37,9 @@ std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
                                               lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
                                               lookups.servicesByServerId));
     });
-    records = sortedByOrder(collapseDuplicateRepairRecords(records), [](const RepairRecord& a, const RepairRecord& b) {
-        return compareRepairRecordsByRecency(a, b) < 0;
-    });
+    records = sortedByOrder(
+        collapseDuplicateRepairRecords(std::move(records)),
+        [](const RepairRecord& a, const RepairRecord& b) { return compareRepairRecordsByRecency(a, b) < 0; });
     if (records.size() > kCachedListCap) records.resize(kCachedListCap);
     return records;
 }

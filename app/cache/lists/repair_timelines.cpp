@@ -103,7 +103,7 @@ std::vector<RepairRecord> loadAllOpenRepairs(const EntityCacheListReader& reader
                              if (isOpenRepairForTimeline(record)) open.push_back(std::move(record));
                          }
                      });
-    return collapseDuplicateRepairRecords(open);
+    return collapseDuplicateRepairRecords(std::move(open));
 }
 
 bool isRepairClosedOrTerminal(const RepairRecord& repair) {

@@ -7,7 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace nurv {
 
@@ -89,35 +90,56 @@ bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {
     return c.id > e.id;
 }
 
-std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs) {
-    std::map<std::string, std::size_t> groupOfKey;
-    std::vector<std::vector<RepairRecord>> groups;
-    for (const RepairRecord& r : repairs) {
-        const std::string key = repairDedupKey(r);
-        auto found = groupOfKey.find(key);
-        if (found == groupOfKey.end()) {
-            found = groupOfKey.emplace(key, groups.size()).first;
-            groups.emplace_back();
-        }
-        std::vector<RepairRecord>& group = groups[found->second];
-        RepairRecord* match = nullptr;
-        for (RepairRecord& kept : group) {
+namespace {
+
+// The indices of the records that collapseDuplicateRepairRecords keeps, in
+// its order: groups are lists of indices, so no record is copied on the way.
+std::vector<std::size_t> keptRepairIndices(const std::vector<RepairRecord>& repairs) {
+    std::unordered_map<std::string, std::size_t> groupOfKey;
+    groupOfKey.reserve(repairs.size());
+    std::vector<std::vector<std::size_t>> groups;
+    groups.reserve(repairs.size());
+    for (std::size_t index = 0; index < repairs.size(); ++index) {
+        const RepairRecord& r = repairs[index];
+        const auto placed = groupOfKey.try_emplace(repairDedupKey(r), groups.size());
+        if (placed.second) groups.emplace_back();
+        std::vector<std::size_t>& group = groups[placed.first->second];
+        std::size_t* match = nullptr;
+        for (std::size_t& kept : group) {
+            const RepairRecord& other = repairs[kept];
             const bool bothOpenUnassigned =
-                isRepairOrderOpen(r) && isRepairOrderOpen(kept) && !hasRepairAssignee(r) && !hasRepairAssignee(kept);
+                isRepairOrderOpen(r) && isRepairOrderOpen(other) && !hasRepairAssignee(r) && !hasRepairAssignee(other);
             if (bothOpenUnassigned) continue;
             match = &kept;
             break;
         }
         if (match == nullptr) {
-            group.push_back(r);
-        } else if (preferRepairRecord(r, *match)) {
-            *match = r;
+            group.push_back(index);
+        } else if (preferRepairRecord(r, repairs[*match])) {
+            *match = index;
         }
     }
+    std::vector<std::size_t> kept;
+    kept.reserve(repairs.size());
+    for (const std::vector<std::size_t>& group : groups) kept.insert(kept.end(), group.begin(), group.end());
+    return kept;
+}
+
+}  // namespace
+
+std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs) {
     std::vector<RepairRecord> result;
-    for (std::vector<RepairRecord>& group : groups) {
-        for (RepairRecord& record : group) result.push_back(std::move(record));
-    }
+    const std::vector<std::size_t> kept = keptRepairIndices(repairs);
+    result.reserve(kept.size());
+    for (const std::size_t index : kept) result.push_back(repairs[index]);
+    return result;
+}
+
+std::vector<RepairRecord> collapseDuplicateRepairRecords(std::vector<RepairRecord>&& repairs) {
+    std::vector<RepairRecord> result;
+    const std::vector<std::size_t> kept = keptRepairIndices(repairs);
+    result.reserve(kept.size());
+    for (const std::size_t index : kept) result.push_back(std::move(repairs[index]));
     return result;
 }
 
