@@ -16,7 +16,8 @@ namespace nurv {
 
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     CachedRowsByParent itemsByRental;
     std::size_t itemCount = 0;
     takeCachedEntities(reader.store(), "rental_items", memo, std::nullopt, [&](CachedEntityRecord&& item) {
@@ -83,7 +84,8 @@ std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& r
     if (rentalIds.empty()) return {};
 
     const std::vector<CachedEntityRecord> rentals = loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds);
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rentals, lookups);
     std::erase_if(records, [&](const RentalRecord& record) {
         return !record.local_inventory_id || toLowerText(trimText(*record.local_inventory_id)) != bike;

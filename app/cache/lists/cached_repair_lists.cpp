@@ -26,7 +26,8 @@ CachedRowsByParent readCachedRowsByParent(EntityCacheStore& store, const char* t
 
 std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
                                             const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
-    const RepairLookups lookups = loadRepairLookups(reader, memo);
+    const std::shared_ptr<const RepairLookups> shared = sharedRepairLookups(reader, memo);
+    const RepairLookups& lookups = *shared;
     const CachedRowsByParent services = readCachedRowsByParent(reader.store(), "repair_services", memo);
     const CachedRowsByParent parts = readCachedRowsByParent(reader.store(), "repair_parts", memo);
 

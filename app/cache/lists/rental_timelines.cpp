@@ -77,6 +77,12 @@ RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQuery
     return lookups;
 }
 
+std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    const auto build = [&] { return loadRentalLookups(reader, memo); };
+    if (memo) return memo->derivedValue<RentalLookups>("rental lookups", build);
+    return std::make_shared<const RentalLookups>(build());
+}
+
 void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
     if (items.empty()) {
@@ -135,7 +141,8 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& reader,
                                                   const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
                                                   const std::optional<RentalTimelineCursor>& cursor) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::optional<TimelineCursor> position;
     if (cursor) position = cursor->cursor;
     const TimelineRead read = rentalRead("terminal");
@@ -164,7 +171,8 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
 }
 
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::vector<RentalRecord> open;
     const TimelineRead read = rentalRead("open");
     walkOpenTimeline(storeTimelineSlices(reader.store(), read), read.missingCursorMessage,
