@@ -91,9 +91,13 @@ void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<Cac
         return;
     }
     const std::vector<double> prices = allocateRentalItemPrices(rental, items);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        projectRentalRecordInto(out.emplace_back(), rental, &items[i], items.size(), lookups.points, lookups.clients,
-                                prices[i], lookups.bikes, categoryLabel());
+    const std::size_t first = out.size();
+    projectRentalRecordInto(out.emplace_back(), rental, &items[0], items.size(), lookups.points, lookups.clients,
+                            prices[0], lookups.bikes, categoryLabel());
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        RentalRecord& next = out.emplace_back();  // before `out[first]` is taken: the list may move
+        projectRentalItemFromSibling(next, out[first], rental, items[i], items.size(), lookups.points, prices[i],
+                                     lookups.bikes, categoryLabel());
     }
 }
 
