@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <unordered_map>
 #include <utility>
 
@@ -24,6 +25,33 @@ std::string wordKeyOf(const std::optional<std::string>& text) { return normalise
 
 bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlank(repair.local_state); }
 
+// The local calendar fields of a time as Qt reads them. From 1970 to 2037
+// Qt takes them from the C library's conversion after reloading the zone;
+// here the conversion runs in the zone as last loaded (Qt reloads it on each
+// of its own local conversions), which spares the check of the zone file
+// that made every repair list twice as slow. Other years go through Qt.
+CalendarFields localFieldsOf(const Instant& moment) {
+#if !defined(_WIN32)
+    const std::int64_t micros = moment.microsSinceEpoch();
+    if (micros >= 0 && micros / 1'000'000 <= 2147483647) {
+        const auto seconds = static_cast<std::time_t>(micros / 1'000'000);
+        std::tm local{};
+        if (localtime_r(&seconds, &local) != nullptr) {
+            CalendarFields f;
+            f.year = local.tm_year + 1900;
+            f.month = local.tm_mon + 1;
+            f.day = local.tm_mday;
+            f.hour = local.tm_hour;
+            f.minute = local.tm_min;
+            f.second = local.tm_sec;
+            f.microsecond = static_cast<int>(micros % 1'000'000);
+            return f;
+        }
+    }
+#endif
+    return moment.toLocal().fields();
+}
+
 }  // namespace
 
 std::optional<std::string> repairTimeKey(const std::optional<std::string>& text) {
@@ -31,7 +59,7 @@ std::optional<std::string> repairTimeKey(const std::optional<std::string>& text)
     const std::string trimmed = trimText(*text);
     if (trimmed.empty()) return std::nullopt;
     if (const std::optional<Instant> moment = Instant::parseIso8601(trimmed)) {
-        const CalendarFields f = moment->toLocal().fields();
+        const CalendarFields f = localFieldsOf(*moment);
         return std::to_string(f.year) + "-" + twoDigits(f.month) + "-" + twoDigits(f.day) + "T" + twoDigits(f.hour) +
                ":" + twoDigits(f.minute);
     }
