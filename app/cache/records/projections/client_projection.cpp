@@ -83,4 +83,9 @@ void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row
     client.local_client_id = row.entity_id;
 }
 
+std::int64_t referencedClientNumber(const ClientRecord* client, const std::string& clientId) {
+    if (client != nullptr && client->local_client_id == clientId) return client->id;
+    return referencedEntityNumber(clientId);
+}
+
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "cache/records/projections/rental_projection.h"
 
 #include "cache/records/client_record.h"
+#include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/rental_billing.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
@@ -107,13 +108,7 @@ void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, 
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
     const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
-    // A client projected from its own row already carries the number of
-    // this id: the many clients of a list would crowd the number cache.
-    if (client != nullptr && client->local_client_id == clientId) {
-        r.client_id = client->id;
-    } else if (!clientId.empty()) {
-        r.client_id = referencedEntityNumber(clientId);
-    }
+    if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;
