@@ -284,13 +284,17 @@ void repairTimelineRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(rentalListOurs)->Name("RentalList10000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalListRaw)->Name("RentalList10000/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(repairListOurs)->Name("RepairList10000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(repairListRaw)->Name("RepairList10000/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalTimelineOurs)->Name("RentalTimeline/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalTimelineRaw)->Name("RentalTimeline/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(repairTimelineOurs)->Name("RepairTimeline/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(repairTimelineRaw)->Name("RepairTimeline/raw")->Unit(benchmark::kMillisecond);
+// Five runs of each side, compared by their medians: a side slower than
+// benchmark's minimum time is otherwise timed by its first run alone, on
+// fresh memory that faults in page by page, while the faster side is timed
+// on repeats; and the machine the benchmarks run on is shared.
+BENCHMARK(rentalListOurs)->Name("RentalList10000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(rentalListRaw)->Name("RentalList10000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(repairListOurs)->Name("RepairList10000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(repairListRaw)->Name("RepairList10000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(rentalTimelineOurs)->Name("RentalTimeline/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(rentalTimelineRaw)->Name("RentalTimeline/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(repairTimelineOurs)->Name("RepairTimeline/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(repairTimelineRaw)->Name("RepairTimeline/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }

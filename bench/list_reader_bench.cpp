@@ -133,9 +133,13 @@ void rentalRowsRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(clientListOurs)->Name("ClientList50000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(clientListRaw)->Name("ClientList50000/raw")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalRowsOurs)->Name("RentalRows10000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(rentalRowsRaw)->Name("RentalRows10000/raw")->Unit(benchmark::kMillisecond);
+// Five runs of each side, compared by their medians: a side slower than
+// benchmark's minimum time is otherwise timed by its first run alone, on
+// fresh memory that faults in page by page, while the faster side is timed
+// on repeats; and the machine the benchmarks run on is shared.
+BENCHMARK(clientListOurs)->Name("ClientList50000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(clientListRaw)->Name("ClientList50000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(rentalRowsOurs)->Name("RentalRows10000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(rentalRowsRaw)->Name("RentalRows10000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }

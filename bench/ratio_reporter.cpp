@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 namespace nurv::bench {
@@ -15,20 +16,20 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const std::string name = run.benchmark_name();
+            // With repetitions the median stands for the pair; a single run
+            // stands for itself.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
+            // The name as registered, without benchmark's own suffixes such
+            // as "/iterations:3" or "/repeats:5".
+            const std::string& name = run.run_name.function_name;
             const auto slash = name.rfind('/');
             if (slash == std::string::npos) continue;
-            // Strip benchmark's own suffixes such as "/iterations:1".
-            std::string work = name.substr(0, slash);
-            std::string side = name.substr(slash + 1);
-            if (side.rfind("iterations:", 0) == 0 || side.rfind("real_time", 0) == 0) {
-                const auto previous = work.rfind('/');
-                if (previous == std::string::npos) continue;
-                side = work.substr(previous + 1);
-                work = work.substr(0, previous);
-            }
-            times_[work][side] = run.GetAdjustedRealTime();
+            const std::string work = name.substr(0, slash);
+            const std::string side = name.substr(slash + 1);
+            double& time = times_[work][side];
+            if (median || medianOf_.count(work + "/" + side) == 0) time = run.GetAdjustedRealTime();
+            if (median) medianOf_.insert(work + "/" + side);
         }
     }
 
@@ -45,6 +46,7 @@ public:
 
 private:
     std::map<std::string, std::map<std::string, double>> times_;
+    std::set<std::string> medianOf_;  // the pairs' sides timed by a median
 };
 
 }  // namespace

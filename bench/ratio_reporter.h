@@ -1,7 +1,7 @@
 #pragma once
 // Runs the registered benchmarks and then prints, for each pair named
 // "<Work>/ours" and "<Work>/raw", how many times slower our layer is than the
-// plain library calls doing the same work.
+// plain library calls doing the same work; with repetitions, by the medians.
 
 namespace nurv::bench {
 

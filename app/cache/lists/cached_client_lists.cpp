@@ -1,6 +1,7 @@
 #include "cache/lists/cached_client_lists.h"
 
 #include "cache/lists/client_list_rules.h"
+#include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/values/payload_values.h"
 #include "core/base/text.h"
@@ -9,28 +10,6 @@
 #include <unordered_map>
 
 namespace nurv {
-
-namespace {
-
-// Puts records[order[k]] at position k for every k, moving each record about
-// once (cycle by cycle) instead of into a second buffer of the same size.
-void applyOrder(std::vector<ClientRecord>& records, std::vector<std::size_t>& order) {
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        ClientRecord first = std::move(records[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            const std::size_t from = order[at];
-            records[at] = std::move(records[from]);
-            order[at] = at;
-            at = from;
-        }
-        records[at] = std::move(first);
-        order[at] = at;
-    }
-}
-
-}  // namespace
 
 std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock& clock, std::size_t limit,
                                             EntityQueryMemo* memo) {
@@ -52,22 +31,30 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     slotOfKey.reserve(rowCount);
     forEachCachedEntity(store, "clients", memo, std::nullopt, [&](const CachedEntityRecord& row) {
         const auto debt = debts.find(row.entity_id);
-        ClientRecord record = projectClientRecord(row, debt == debts.end() ? 0.0 : debt->second);
+        // Built at the end of the list, where a new person stays; taken off
+        // again when it is left out or replaces an earlier candidate.
+        ClientRecord& record = records.emplace_back();
+        projectClientRecordInto(record, row, debt == debts.end() ? 0.0 : debt->second);
         std::string name = clientDisplayName(record);
-        if (isBlank(name) && isBlank(record.phone)) return;
-        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), records.size());
+        if (isBlank(name) && isBlank(record.phone)) {
+            records.pop_back();
+            return;
+        }
+        const std::size_t last = records.size() - 1;
+        const auto placed = slotOfKey.try_emplace(clientIdentityKey(record), last);
         if (placed.second) {
-            records.push_back(std::move(record));
             chosenRows.push_back(clientRowFacts(row));
             sortNames.push_back(std::move(name));
             return;
         }
         const std::size_t index = placed.first->second;
         const ClientRowFacts facts = clientRowFacts(row);
-        if (!preferClientCandidate(records[index], chosenRows[index], record, facts)) return;
-        records[index] = std::move(record);
-        chosenRows[index] = facts;
-        sortNames[index] = std::move(name);
+        if (preferClientCandidate(records[index], chosenRows[index], record, facts)) {
+            records[index] = std::move(record);
+            chosenRows[index] = facts;
+            sortNames[index] = std::move(name);
+        }
+        records.pop_back();
     });
 
     std::vector<std::size_t> order(records.size());
@@ -75,7 +62,7 @@ std::vector<ClientRecord> listCachedClients(EntityCacheStore& store, const Clock
     std::stable_sort(order.begin(), order.end(), [&sortNames](std::size_t a, std::size_t b) {
         return compareUtf16(sortNames[a], sortNames[b]) < 0;
     });
-    applyOrder(records, order);
+    moveIntoOrder(records, order);
     if (records.size() > limit) records.resize(limit);
     return records;
 }

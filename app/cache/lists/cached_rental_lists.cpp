@@ -16,13 +16,21 @@ namespace nurv {
 
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     CachedRowsByParent itemsByRental;
+    std::size_t itemCount = 0;
     takeCachedEntities(reader.store(), "rental_items", memo, std::nullopt, [&](CachedEntityRecord&& item) {
-        if (isLiveActiveRow(item)) addRowUnderParent(itemsByRental, "rental_id", std::move(item));
+        if (!isLiveActiveRow(item)) return;
+        addRowUnderParent(itemsByRental, "rental_id", std::move(item));
+        ++itemCount;
     });
 
+    // A record per item, or one for a rental without items: room for the
+    // most there can be, so the large records are not moved while the list
+    // grows.
     std::vector<RentalRecord> records;
+    records.reserve(itemCount + countCachedEntities(reader.store(), "rentals", memo, std::nullopt));
     forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
         if (!isLiveRow(rental)) return;
         appendRentalRecords(rental, rowsOfParent(itemsByRental, trimText(rental.entity_id)), lookups, records);
@@ -76,7 +84,8 @@ std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& r
     if (rentalIds.empty()) return {};
 
     const std::vector<CachedEntityRecord> rentals = loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds);
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::vector<RentalRecord> records = buildRentalRecordsWithItems(reader.store(), rentals, lookups);
     std::erase_if(records, [&](const RentalRecord& record) {
         return !record.local_inventory_id || toLowerText(trimText(*record.local_inventory_id)) != bike;

@@ -26,7 +26,8 @@ CachedRowsByParent readCachedRowsByParent(EntityCacheStore& store, const char* t
 
 std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
                                             const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
-    const RepairLookups lookups = loadRepairLookups(reader, memo);
+    const std::shared_ptr<const RepairLookups> shared = sharedRepairLookups(reader, memo);
+    const RepairLookups& lookups = *shared;
     const CachedRowsByParent services = readCachedRowsByParent(reader.store(), "repair_services", memo);
     const CachedRowsByParent parts = readCachedRowsByParent(reader.store(), "repair_parts", memo);
 
@@ -37,9 +38,9 @@ std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
                                               lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
                                               lookups.servicesByServerId));
     });
-    records = sortedByOrder(collapseDuplicateRepairRecords(records), [](const RepairRecord& a, const RepairRecord& b) {
-        return compareRepairRecordsByRecency(a, b) < 0;
-    });
+    records = sortedByOrder(
+        collapseDuplicateRepairRecords(std::move(records)),
+        [](const RepairRecord& a, const RepairRecord& b) { return compareRepairRecordsByRecency(a, b) < 0; });
     if (records.size() > kCachedListCap) records.resize(kCachedListCap);
     return records;
 }

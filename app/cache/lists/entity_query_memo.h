@@ -38,6 +38,16 @@ public:
     // The app_meta value "local_part_overrides_json", read once.
     std::optional<std::string> localPartOverridesText();
 
+    // A value built from the pass's rows (the lookup maps of the joined
+    // lists), built once per name and shared by every list of the pass; a
+    // build that fails is tried again by the next request. One name, one type.
+    template <typename T, typename Build>
+    std::shared_ptr<const T> derivedValue(const std::string& name, Build build) {
+        std::shared_ptr<const void>& slot = derived_[name];
+        if (!slot) slot = std::make_shared<const T>(build());
+        return std::static_pointer_cast<const T>(slot);
+    }
+
     // How many row reads went to the database: one per key.
     std::size_t rowReadCount() const { return rowReadCount_; }
 
@@ -61,6 +71,7 @@ private:
     std::map<std::string, std::optional<Read<CachedRows>>, std::less<>> rowReads_;
     std::optional<Read<std::optional<std::string>>> overridesText_;
     std::optional<Read<std::int64_t>> generation_;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> derived_;
     std::size_t rowReadCount_ = 0;
 };
 

@@ -77,17 +77,27 @@ RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQuery
     return lookups;
 }
 
+std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    const auto build = [&] { return loadRentalLookups(reader, memo); };
+    if (memo) return memo->derivedValue<RentalLookups>("rental lookups", build);
+    return std::make_shared<const RentalLookups>(build());
+}
+
 void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
     if (items.empty()) {
-        out.push_back(projectRentalRecord(rental, nullptr, 0, lookups.points, lookups.clients, 0, lookups.bikes,
-                                          categoryLabel()));
+        projectRentalRecordInto(out.emplace_back(), rental, nullptr, 0, lookups.points, lookups.clients, 0,
+                                lookups.bikes, categoryLabel());
         return;
     }
     const std::vector<double> prices = allocateRentalItemPrices(rental, items);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        out.push_back(projectRentalRecord(rental, &items[i], items.size(), lookups.points, lookups.clients, prices[i],
-                                          lookups.bikes, categoryLabel()));
+    const std::size_t first = out.size();
+    projectRentalRecordInto(out.emplace_back(), rental, &items[0], items.size(), lookups.points, lookups.clients,
+                            prices[0], lookups.bikes, categoryLabel());
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        RentalRecord& next = out.emplace_back();  // before `out[first]` is taken: the list may move
+        projectRentalItemFromSibling(next, out[first], rental, items[i], items.size(), lookups.points, prices[i],
+                                     lookups.bikes, categoryLabel());
     }
 }
 
@@ -135,7 +145,8 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& reader,
                                                   const std::optional<RentalPoint>& point, EntityQueryMemo* memo,
                                                   const std::optional<RentalTimelineCursor>& cursor) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::optional<TimelineCursor> position;
     if (cursor) position = cursor->cursor;
     const TimelineRead read = rentalRead("terminal");
@@ -164,7 +175,8 @@ RentalTimelinePage loadTerminalRentalTimelinePage(const EntityCacheListReader& r
 }
 
 std::vector<RentalRecord> loadAllOpenRentals(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
-    const RentalLookups lookups = loadRentalLookups(reader, memo);
+    const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
+    const RentalLookups& lookups = *shared;
     std::vector<RentalRecord> open;
     const TimelineRead read = rentalRead("open");
     walkOpenTimeline(storeTimelineSlices(reader.store(), read), read.missingCursorMessage,

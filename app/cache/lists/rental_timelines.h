@@ -13,6 +13,7 @@
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/rental_point.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ using PrefetchedRentalItems = CachedRowsByParent;
 using RentalTimelinePage = TimelinePage<RentalRecord, RentalTimelineCursor>;
 
 RentalLookups loadRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// The same maps, with a memo built once for the whole pass and shared.
+std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 
 // One record per live, not cancelled item of every live rental, in item
 // order (one record without item for a rental without such items). Items of

@@ -50,6 +50,12 @@ RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQuery
     return lookups;
 }
 
+std::shared_ptr<const RepairLookups> sharedRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo) {
+    const auto build = [&] { return loadRepairLookups(reader, memo); };
+    if (memo) return memo->derivedValue<RepairLookups>("repair lookups", build);
+    return std::make_shared<const RepairLookups>(build());
+}
+
 std::vector<RepairRecord> buildRepairRecordsWithLines(EntityCacheStore& store,
                                                       const std::vector<CachedEntityRecord>& rows,
                                                       const RepairLookups& lookups) {
@@ -84,7 +90,8 @@ RepairTimelinePage loadTerminalRepairTimelinePage(const EntityCacheListReader& r
     const FilteredTimelineRows page =
         readFilteredTimelinePage(storeTimelineSlices(reader.store(), read), read.missingCursorMessage, position,
                                  rowByRowFilter(isFinishedRepairRow));
-    const RepairLookups lookups = loadRepairLookups(reader, memo);
+    const std::shared_ptr<const RepairLookups> shared = sharedRepairLookups(reader, memo);
+    const RepairLookups& lookups = *shared;
     std::vector<RepairRecord> records =
         collapseDuplicateRepairRecords(buildRepairRecordsWithLines(reader.store(), page.rows, lookups));
     std::optional<RepairTimelineCursor> next;
@@ -94,7 +101,8 @@ RepairTimelinePage loadTerminalRepairTimelinePage(const EntityCacheListReader& r
 
 std::vector<RepairRecord> loadAllOpenRepairs(const EntityCacheListReader& reader, EntityQueryMemo* memo,
                                              const std::optional<RentalPoint>& point) {
-    const RepairLookups lookups = loadRepairLookups(reader, memo);
+    const std::shared_ptr<const RepairLookups> shared = sharedRepairLookups(reader, memo);
+    const RepairLookups& lookups = *shared;
     std::vector<RepairRecord> open;
     const TimelineRead read = repairRead("open", point);
     walkOpenTimeline(storeTimelineSlices(reader.store(), read), read.missingCursorMessage,
@@ -103,7 +111,7 @@ std::vector<RepairRecord> loadAllOpenRepairs(const EntityCacheListReader& reader
                              if (isOpenRepairForTimeline(record)) open.push_back(std::move(record));
                          }
                      });
-    return collapseDuplicateRepairRecords(open);
+    return collapseDuplicateRepairRecords(std::move(open));
 }
 
 bool isRepairClosedOrTerminal(const RepairRecord& repair) {

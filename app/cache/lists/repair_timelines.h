@@ -10,6 +10,7 @@
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/rental_point.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,8 @@ using RepairTimelinePage = TimelinePage<RepairRecord, RepairTimelineCursor>;
 // Read through the memo; a later service with the same key replaces an
 // earlier one.
 RepairLookups loadRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
+// The same maps, with a memo built once for the whole pass and shared.
+std::shared_ptr<const RepairLookups> sharedRepairLookups(const EntityCacheListReader& reader, EntityQueryMemo* memo);
 
 // One record per live row, in order, with its service and part lines read
 // in one child read per line type.

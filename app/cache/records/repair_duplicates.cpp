@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
 
 namespace nurv {
 
@@ -23,6 +25,33 @@ std::string wordKeyOf(const std::optional<std::string>& text) { return normalise
 
 bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlank(repair.local_state); }
 
+// The local calendar fields of a time as Qt reads them. From 1970 to 2037
+// Qt takes them from the C library's conversion after reloading the zone;
+// here the conversion runs in the zone as last loaded (Qt reloads it on each
+// of its own local conversions), which spares the check of the zone file
+// that made every repair list twice as slow. Other years go through Qt.
+CalendarFields localFieldsOf(const Instant& moment) {
+#if !defined(_WIN32)
+    const std::int64_t micros = moment.microsSinceEpoch();
+    if (micros >= 0 && micros / 1'000'000 <= 2147483647) {
+        const auto seconds = static_cast<std::time_t>(micros / 1'000'000);
+        std::tm local{};
+        if (localtime_r(&seconds, &local) != nullptr) {
+            CalendarFields f;
+            f.year = local.tm_year + 1900;
+            f.month = local.tm_mon + 1;
+            f.day = local.tm_mday;
+            f.hour = local.tm_hour;
+            f.minute = local.tm_min;
+            f.second = local.tm_sec;
+            f.microsecond = static_cast<int>(micros % 1'000'000);
+            return f;
+        }
+    }
+#endif
+    return moment.toLocal().fields();
+}
+
 }  // namespace
 
 std::optional<std::string> repairTimeKey(const std::optional<std::string>& text) {
@@ -30,7 +59,7 @@ std::optional<std::string> repairTimeKey(const std::optional<std::string>& text)
     const std::string trimmed = trimText(*text);
     if (trimmed.empty()) return std::nullopt;
     if (const std::optional<Instant> moment = Instant::parseIso8601(trimmed)) {
-        const CalendarFields f = moment->toLocal().fields();
+        const CalendarFields f = localFieldsOf(*moment);
         return std::to_string(f.year) + "-" + twoDigits(f.month) + "-" + twoDigits(f.day) + "T" + twoDigits(f.hour) +
                ":" + twoDigits(f.minute);
     }
@@ -89,35 +118,56 @@ bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {
     return c.id > e.id;
 }
 
-std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs) {
-    std::map<std::string, std::size_t> groupOfKey;
-    std::vector<std::vector<RepairRecord>> groups;
-    for (const RepairRecord& r : repairs) {
-        const std::string key = repairDedupKey(r);
-        auto found = groupOfKey.find(key);
-        if (found == groupOfKey.end()) {
-            found = groupOfKey.emplace(key, groups.size()).first;
-            groups.emplace_back();
-        }
-        std::vector<RepairRecord>& group = groups[found->second];
-        RepairRecord* match = nullptr;
-        for (RepairRecord& kept : group) {
+namespace {
+
+// The indices of the records that collapseDuplicateRepairRecords keeps, in
+// its order: groups are lists of indices, so no record is copied on the way.
+std::vector<std::size_t> keptRepairIndices(const std::vector<RepairRecord>& repairs) {
+    std::unordered_map<std::string, std::size_t> groupOfKey;
+    groupOfKey.reserve(repairs.size());
+    std::vector<std::vector<std::size_t>> groups;
+    groups.reserve(repairs.size());
+    for (std::size_t index = 0; index < repairs.size(); ++index) {
+        const RepairRecord& r = repairs[index];
+        const auto placed = groupOfKey.try_emplace(repairDedupKey(r), groups.size());
+        if (placed.second) groups.emplace_back();
+        std::vector<std::size_t>& group = groups[placed.first->second];
+        std::size_t* match = nullptr;
+        for (std::size_t& kept : group) {
+            const RepairRecord& other = repairs[kept];
             const bool bothOpenUnassigned =
-                isRepairOrderOpen(r) && isRepairOrderOpen(kept) && !hasRepairAssignee(r) && !hasRepairAssignee(kept);
+                isRepairOrderOpen(r) && isRepairOrderOpen(other) && !hasRepairAssignee(r) && !hasRepairAssignee(other);
             if (bothOpenUnassigned) continue;
             match = &kept;
             break;
         }
         if (match == nullptr) {
-            group.push_back(r);
-        } else if (preferRepairRecord(r, *match)) {
-            *match = r;
+            group.push_back(index);
+        } else if (preferRepairRecord(r, repairs[*match])) {
+            *match = index;
         }
     }
+    std::vector<std::size_t> kept;
+    kept.reserve(repairs.size());
+    for (const std::vector<std::size_t>& group : groups) kept.insert(kept.end(), group.begin(), group.end());
+    return kept;
+}
+
+}  // namespace
+
+std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs) {
     std::vector<RepairRecord> result;
-    for (std::vector<RepairRecord>& group : groups) {
-        for (RepairRecord& record : group) result.push_back(std::move(record));
-    }
+    const std::vector<std::size_t> kept = keptRepairIndices(repairs);
+    result.reserve(kept.size());
+    for (const std::size_t index : kept) result.push_back(repairs[index]);
+    return result;
+}
+
+std::vector<RepairRecord> collapseDuplicateRepairRecords(std::vector<RepairRecord>&& repairs) {
+    std::vector<RepairRecord> result;
+    const std::vector<std::size_t> kept = keptRepairIndices(repairs);
+    result.reserve(kept.size());
+    for (const std::size_t index : kept) result.push_back(std::move(repairs[index]));
     return result;
 }
 

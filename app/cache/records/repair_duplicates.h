@@ -16,6 +16,8 @@ namespace nurv {
 // One record per repair, groups in the order their key first appears. Two
 // open orders without an assignee that share a key are both kept.
 std::vector<RepairRecord> collapseDuplicateRepairRecords(const std::vector<RepairRecord>& repairs);
+// The same, moving the kept records out of `repairs` instead of copying them.
+std::vector<RepairRecord> collapseDuplicateRepairRecords(std::vector<RepairRecord>&& repairs);
 
 // "local:" and the local repair id of an unconfirmed local row; else
 // "content:" and the ten content parts; "open:"/"closed:" and the id for a

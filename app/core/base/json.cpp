@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -207,32 +209,40 @@ private:
         }
     }
 
+    // The members are gathered in a list kept per depth and moved into the
+    // object's own list once their number is known: the object's list holds
+    // constant keys, so each growth of it would copy every member so far.
     bool object(Json& out, int depth) {
         out = Json::object();
-        auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
         skipSpace();
         if (at_ != end_ && *at_ == '}') {
             ++at_;
             return true;
         }
+        std::vector<std::pair<std::string, Json>>& found = gathered_[static_cast<std::size_t>(depth) - 1];
+        found.clear();
         while (true) {
             if (at_ == end_ || *at_ != '"') return false;
             ++at_;
             std::string key;
             if (!string(key)) return false;
-            for (const auto& member : members) {
+            for (const auto& member : found) {
                 if (member.first == key) return false;  // the library keeps the last value in the first place
             }
             skipSpace();
             if (at_ == end_ || *at_ != ':') return false;
             ++at_;
             skipSpace();
-            members.emplace_back(std::move(key), Json());
-            if (!value(members.back().second, depth)) return false;
+            found.emplace_back(std::move(key), Json());
+            if (!value(found.back().second, depth)) return false;
             skipSpace();
             if (at_ == end_) return false;
             if (*at_ == '}') {
                 ++at_;
+                auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+                members.reserve(found.size());
+                for (auto& member : found) members.emplace_back(std::move(member.first), std::move(member.second));
+                found.clear();
                 return true;
             }
             if (*at_ != ',') return false;
@@ -266,6 +276,16 @@ private:
 
     const char* at_;
     const char* end_;
+    // The members of the objects being read, one list per depth, kept by the
+    // thread from one text to the next so their room is reused.
+    std::vector<std::vector<std::pair<std::string, Json>>>& gathered_ = gatheredMembers();
+
+    static std::vector<std::vector<std::pair<std::string, Json>>>& gatheredMembers() {
+        // Sized once for every depth: a list in use must not move while a
+        // deeper object is read.
+        thread_local std::vector<std::vector<std::pair<std::string, Json>>> lists(kMaxDepth + 1);
+        return lists;
+    }
 };
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "cache/lists/entity_query_memo.h"
 
+#include "cache/lists/rental_timelines.h"
+
 #include "core/database/main_database.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "cache_fixture.h"
 
@@ -77,6 +81,32 @@ TEST_F(EntityQueryMemoTest, OverridesTextIsReadOnceThroughTheMemo) {
     writeAppMetaValue(*database, "local_part_overrides_json", "{}");
     EXPECT_EQ(readLocalPartOverridesText(*store, &memo), R"({"p1":{"name":"Цепь"}})");
     EXPECT_EQ(readLocalPartOverridesText(*store, nullptr), "{}");
+}
+
+TEST_F(EntityQueryMemoTest, ADerivedValueIsBuiltOncePerPassAndAgainAfterAFailedBuild) {
+    EntityQueryMemo memo(*store);
+    int builds = 0;
+    const auto failing = [&]() -> int {
+        ++builds;
+        throw std::runtime_error("no rows");
+    };
+    EXPECT_THROW(memo.derivedValue<int>("count", failing), std::runtime_error);
+    const std::shared_ptr<const int> first = memo.derivedValue<int>("count", [&] { return ++builds; });
+    EXPECT_EQ(*first, 2);
+    EXPECT_EQ(memo.derivedValue<int>("count", [&] { return ++builds; }), first);
+    EXPECT_EQ(builds, 2);
+}
+
+TEST_F(EntityQueryMemoTest, TheListsOfAPassShareTheirLookupsAndAListWithoutAMemoReadsAnew) {
+    addBike("b1", "p1", "Stels");
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo(*store);
+    const std::shared_ptr<const RentalLookups> first = sharedRentalLookups(reader, &memo);
+    EXPECT_EQ(first->bikes.size(), 1u);
+    addBike("b2", "p1", "Forward");
+    EXPECT_EQ(sharedRentalLookups(reader, &memo), first);
+    EXPECT_EQ(sharedRentalLookups(reader, nullptr)->bikes.size(), 2u);
+    EXPECT_NE(sharedRentalLookups(reader, nullptr), sharedRentalLookups(reader, nullptr));
 }
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include "cache/records/repair_duplicates.h"
 
+#include "core/base/instant.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace nurv {
 namespace {
@@ -28,6 +36,15 @@ TEST(RepairDuplicatesTest, TheServerKnownCopyWinsWithinAKey) {
     RepairRecord local = repair(-1);
     local.local_state = "pending_create";
     RepairRecord server = repair(40);
+    {
+        // The list that hands over its records keeps the same ones.
+        RepairRecord other = repair(41);
+        other.bike_name = "Forward";
+        const std::vector<RepairRecord> kept = {local, other, server};
+        std::vector<RepairRecord> handed = kept;
+        EXPECT_EQ(idsOf(collapseDuplicateRepairRecords(std::move(handed))),
+                  idsOf(collapseDuplicateRepairRecords(kept)));
+    }
     RepairRecord other = repair(41);
     other.bike_name = "Merida";
     EXPECT_EQ(idsOf(collapseDuplicateRepairRecords({local, other, server})), (std::vector<std::int64_t>{40, 41}));
@@ -70,6 +87,39 @@ TEST(RepairDuplicatesTest, PreferenceOrder) {
     EXPECT_TRUE(preferRepairRecord(b, a));  // the assigned one
     RepairRecord local = repair(-1);
     EXPECT_FALSE(preferRepairRecord(local, a));  // a positive id
+}
+
+// The local minute as Qt's own local conversion gives it.
+std::string qtLocalMinute(const std::string& text) {
+    const CalendarFields f = Instant::parseIso8601(text)->toLocal().fields();
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02dT%02d:%02d", f.year, f.month, f.day, f.hour, f.minute);
+    return buffer;
+}
+
+TEST(RepairDuplicatesTest, TheTimeKeyIsTheLocalMinuteInEveryZoneAndYear) {
+    // Zones with summer time, with offset changes (Moscow 2011 and 2014) and
+    // with a half-hour shift; times across the whole range the C library
+    // converts, and outside it (before 1970, after 2038) where Qt does.
+    const std::string zoneBefore = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+    for (const char* zone : {"Europe/Moscow", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        std::vector<std::string> texts = {"1969-12-31T23:59:59Z", "1900-05-01T10:00:00Z",     "2038-01-19T03:14:07Z",
+                                          "2038-01-19T03:14:08Z", "2100-07-01T12:00:00Z",     "2011-03-26T22:59:00Z",
+                                          "2011-03-26T23:00:00Z", "2014-10-25T21:59:00Z",     "2014-10-25T22:00:00Z",
+                                          "2026-03-08T06:59:59Z", "2026-03-08T07:00:00Z",     "2026-04-04T14:59:00Z",
+                                          "2026-04-04T15:00:00Z", "2026-05-01T10:00:00+03:00"};
+        for (std::int64_t seconds = 0; seconds < 2147483647LL; seconds += 7777777) {
+            texts.push_back(Instant::fromMicrosSinceEpoch(seconds * 1'000'000).toIso8601());
+        }
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(zone) + " " + text);
+            EXPECT_EQ(repairTimeKey(text), qtLocalMinute(text));
+        }
+    }
+    setenv("TZ", zoneBefore.c_str(), 1);
+    tzset();
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ TEST(JsonTest, ParsesEveryTextAsTheLibraryDoes) {
         R"({"big":18446744073709551615,"over":18446744073709551616,"low":-9223372036854775808,"under":-9223372036854775809})",
         R"({"huge":1e400,"tiny":1e-400,"exact":0.1,"many":123456789012345678901234567890.5})",
         R"({"a":1,"a":2})",
+        // Objects inside objects, siblings at one depth, and a nested object
+        // given up on halfway before a text read afterwards.
+        R"({"a":{"x":1,"y":{"z":[{"k":1},{"k":2,"j":{}}]},"w":2},"b":{"x":3},"c":4})",
+        R"({"o":{"p":1,"q":{"r":1,"r":2}},"s":1})",
+        R"({"o":{"p":1,"q":{"r":1,"t":2}},"s":1})",
         R"({"esc":"line\nnext","quote":"\"","u":"\u0416\ud83d\ude00"})",
         "\xEF\xBB\xBF{\"bom\":1}",
         "{\"bad\":\"\xC0\xAF\"}",

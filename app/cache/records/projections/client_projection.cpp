@@ -13,14 +13,28 @@ namespace nurv {
 namespace {
 
 // A present name key wins, even with an empty text; otherwise the word of
-// the full name (with `restOfWords`: that word and all after it).
-std::string nameField(const CachedEntityRecord& row, std::string_view key, const std::vector<std::string>& words,
+// the full name (with `restOfWords`: that word and all after it). Each word
+// is asked for once, so it is moved out of `words`.
+std::string nameField(const CachedEntityRecord& row, std::string_view key, std::vector<std::string>& words,
                       std::size_t index, bool restOfWords) {
     const Json& value = payloadValue(row, key);
     if (!value.is_null()) return coerceRowText(value);
     if (index >= words.size()) return {};
-    if (!restOfWords) return words[index];
-    return joinTexts(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(index), words.end()), " ");
+    if (!restOfWords || index + 1 == words.size()) return std::move(words[index]);
+    std::string rest = std::move(words[index]);
+    for (std::size_t i = index + 1; i < words.size(); ++i) {
+        rest += ' ';
+        rest += words[i];
+    }
+    return rest;
+}
+
+// The text of a payload key without a copy when it holds a string.
+std::string_view payloadTextView(const CachedEntityRecord& row, std::string_view key, std::string& storage) {
+    const Json& value = payloadValue(row, key);
+    if (value.is_string()) return value.get_ref<const std::string&>();
+    storage = coerceRowText(value);
+    return storage;
 }
 
 std::optional<std::string> optionalTextOr(const CachedEntityRecord& row, std::string_view first,
@@ -32,12 +46,18 @@ std::optional<std::string> optionalTextOr(const CachedEntityRecord& row, std::st
 
 ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
     ClientRecord client;
-    const std::vector<std::string> words = splitAtWhiteSpace(trimText(payloadText(row, "full_name")));
+    projectClientRecordInto(client, row, debt);
+    return client;
+}
+
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt) {
+    std::string storage;
+    std::vector<std::string> words = splitAtWhiteSpace(trimText(payloadTextView(row, "full_name", storage)));
     client.last_name = nameField(row, "last_name", words, 0, false);
     client.first_name = nameField(row, "first_name", words, 1, false);
     client.middle_name = nameField(row, "middle_name", words, 2, true);
 
-    std::string phone = trimText(payloadText(row, "normalized_phone"));
+    std::string phone = trimText(payloadTextView(row, "normalized_phone", storage));
     if (phone.empty()) phone = payloadText(row, "phone");
     client.phone_normalized = normalizeRussianPhone(phone);
     client.phone = std::move(phone);
@@ -61,7 +81,11 @@ ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt) {
     client.local_state = payloadText(row, "local_state");
     client.id = entityNumber(row.entity_id);
     client.local_client_id = row.entity_id;
-    return client;
+}
+
+std::int64_t referencedClientNumber(const ClientRecord* client, const std::string& clientId) {
+    if (client != nullptr && client->local_client_id == clientId) return client->id;
+    return referencedEntityNumber(clientId);
 }
 
 }  // namespace nurv

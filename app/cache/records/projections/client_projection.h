@@ -4,10 +4,21 @@
 #include "cache/records/client_record.h"
 #include "cache/store/cached_entity_record.h"
 
+#include <cstdint>
+#include <string>
+
 namespace nurv {
 
 // `debt` is supplied by the caller: the client lists pass the sum of the
 // client's open debts, the lookup by entity id passes nothing.
 ClientRecord projectClientRecord(const CachedEntityRecord& row, double debt = 0);
+// The same record written into `client`, which must be a default record: a
+// list builds its records where they stay instead of moving each into place.
+void projectClientRecordInto(ClientRecord& client, const CachedEntityRecord& row, double debt = 0);
+
+// The entity number of a referenced client id (not blank): that of the
+// looked-up client when it was projected from the row of this id, which
+// spares the digest, else computed from the id.
+std::int64_t referencedClientNumber(const ClientRecord* client, const std::string& clientId);
 
 }  // namespace nurv

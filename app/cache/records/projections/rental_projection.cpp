@@ -1,6 +1,7 @@
 #include "cache/records/projections/rental_projection.h"
 
 #include "cache/records/client_record.h"
+#include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/rental_billing.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
@@ -47,34 +48,70 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
                                  double price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel) {
     RentalRecord r;
-    r.id = referencedEntityNumber(rental.entity_id);
-    r.group_id = rental.entity_id;
-    if (item != nullptr) r.local_rental_item_id = item->entity_id;
+    projectRentalRecordInto(r, rental, item, itemCount, points, clients, price, bikes, categoryLabel);
+    return r;
+}
 
-    const std::string clientId = trimText(payloadText(rental, "client_id"));
-    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
-    if (const ClientRecord* client = findInMap(clients, clientId)) {
-        r.client_name = clientDisplayName(*client);
-        r.client_phone = client->phone_normalized;
-    }
+namespace {
+
+// The fields that the item decides or can override. Each one is set, so
+// that the record of a sibling item becomes this item's record.
+void setRentalItemFields(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                         std::size_t itemCount, const CachedPointsMap& points, double price,
+                         const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
     const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
     const InventoryItemRecord* bike = nullptr;
+    r.inventory_id.reset();
+    r.local_inventory_id.reset();
     if (!bikeId.empty()) {
         r.inventory_id = referencedEntityNumber(bikeId);
         r.local_inventory_id = bikeId;
         bike = findInMap(bikes, bikeId);
     }
-    if (bike != nullptr) {
-        r.inventory_name = bike->name;
-        r.inventory_category = categoryLabel ? categoryLabel(*bike) : bike->category;
-    }
+    r.inventory_name = bike != nullptr ? bike->name : std::string();
+    r.inventory_category = bike == nullptr ? std::string() : (categoryLabel ? categoryLabel(*bike) : bike->category);
 
     const RentalPoint* point = findInMap(points, trimText(payloadText(rental, "point_id")));
     if (point != nullptr && !isBlank(point->name)) {
         r.point_name = point->name;
     } else if (bike != nullptr) {
         r.point_name = bike->point_name;
+    } else {
+        r.point_name.clear();
+    }
+
+    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
+    r.price = itemCount <= 1 && total > 0 ? total : price;
+    r.promotion_discount = rentalItemDiscountAmount(payloadValue(rental, "promotion"),
+                                                    item != nullptr ? r.local_rental_item_id : std::nullopt);
+    r.pricing_snapshot = item != nullptr ? objectCopy(payloadValue(*item, "pricing_snapshot")) : std::nullopt;
+
+    r.payment_type = coerceRowText(itemThenRental(rental, item, "payment_method"));
+    r.payment_status = coerceRowText(itemThenRental(rental, item, "payment_status"), "unpaid");
+    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(rental, item, "status")));
+
+    static const Json kAbsent;
+    r.closed_at = firstPresentText({item != nullptr ? &payloadValue(*item, "actual_end_time") : &kAbsent,
+                                    &payloadValue(rental, "actual_end_time"), &payloadValue(rental, "closed_at"),
+                                    &payloadValue(rental, "completed_at"), &payloadValue(rental, "issued_at")});
+}
+
+}  // namespace
+
+void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                             std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    r.id = referencedEntityNumber(rental.entity_id);
+    r.group_id = rental.entity_id;
+
+    const std::string clientId = trimText(payloadText(rental, "client_id"));
+    const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
+    if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
+    if (client != nullptr) {
+        r.client_name = clientDisplayName(*client);
+        r.client_phone = client->phone_normalized;
     }
 
     r.employee_id = optionalReferenceNumber(payloadValue(rental, "employee_id"));
@@ -85,25 +122,11 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     r.days = billed.days;
     r.has_card = readPayloadFlag(payloadValue(rental, "club_card_applied"));
 
-    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
-    r.price = itemCount <= 1 && total > 0 ? total : price;
-    r.promotion_discount = rentalItemDiscountAmount(payloadValue(rental, "promotion"),
-                                                    item != nullptr ? r.local_rental_item_id : std::nullopt);
-
-    if (item != nullptr) r.pricing_snapshot = objectCopy(payloadValue(*item, "pricing_snapshot"));
     r.annulment = objectCopy(payloadValue(rental, "annulment"));
     r.rental_contract = objectCopy(payloadValue(rental, "rental_contract"));
 
-    r.payment_type = coerceRowText(itemThenRental(rental, item, "payment_method"));
-    r.payment_status = coerceRowText(itemThenRental(rental, item, "payment_status"), "unpaid");
-    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(rental, item, "status")));
-
     r.start_time = payloadOptionalText(rental, "start_time");
     r.end_time = payloadOptionalText(rental, "planned_end_time");
-    static const Json kAbsent;
-    r.closed_at = firstPresentText({item != nullptr ? &payloadValue(*item, "actual_end_time") : &kAbsent,
-                                    &payloadValue(rental, "actual_end_time"), &payloadValue(rental, "closed_at"),
-                                    &payloadValue(rental, "completed_at"), &payloadValue(rental, "issued_at")});
     r.created_at = payloadOptionalText(rental, "created_at");
     r.deposit_received_at = payloadOptionalText(rental, "deposit_received_at");
     r.deposit_resolved_at = payloadOptionalText(rental, "deposit_resolved_at");
@@ -114,7 +137,16 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
     r.deposit_method = payloadText(rental, "deposit_method");
     r.reopen_count = readRoundedWholeNumber(payloadValue(rental, "reopen_count"));
     r.local_state.clear();
-    return r;
+
+    setRentalItemFields(r, rental, item, itemCount, points, price, bikes, categoryLabel);
+}
+
+void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, const CachedEntityRecord& rental,
+                                  const CachedEntityRecord& item, std::size_t itemCount, const CachedPointsMap& points,
+                                  double price, const CachedBikesMap& bikes,
+                                  const InventoryCategoryLabelOf& categoryLabel) {
+    r = sibling;
+    setRentalItemFields(r, rental, &item, itemCount, points, price, bikes, categoryLabel);
 }
 
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,

@@ -23,6 +23,18 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
                                  std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
                                  double price, const CachedBikesMap& bikes,
                                  const InventoryCategoryLabelOf& categoryLabel);
+// The same record written into `r`, which must be a default record: a list
+// builds its records where they stay instead of moving each into place.
+void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                             std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
+// The record of `item` from the record of another item of the same rental
+// (projected with the same maps): the rental's own fields are copied, only
+// the item's are read. Gives what projectRentalRecord gives for `item`.
+void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, const CachedEntityRecord& rental,
+                                  const CachedEntityRecord& item, std::size_t itemCount, const CachedPointsMap& points,
+                                  double price, const CachedBikesMap& bikes,
+                                  const InventoryCategoryLabelOf& categoryLabel);
 
 // One price per item in the given order: the stored item prices, or, when
 // they do not add up to the rental's positive total, that total split over

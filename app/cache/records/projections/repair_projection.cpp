@@ -1,6 +1,7 @@
 #include "cache/records/projections/repair_projection.h"
 
 #include "cache/records/client_record.h"
+#include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/repair_split_note.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
@@ -135,7 +136,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::ve
     r.revision = repair.revision;
     r.local_state.clear();
 
-    if (!clientId.empty()) r.client_id = referencedEntityNumber(clientId);
+    if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
         r.client_name = clientDisplayName(*client);
         r.client_phone = client->phone_normalized;

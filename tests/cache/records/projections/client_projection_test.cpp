@@ -106,5 +106,15 @@ TEST(ClientProjectionTest, DisplayNameDropsBlankPartsAndKeepsTheOthersAsTheyAre)
     EXPECT_EQ(clientDisplayName(client), "Иванов  Иван Петрович");
 }
 
+TEST(ClientProjectionTest, AReferencedClientLendsItsNumberOnlyWhenProjectedFromThatId) {
+    const ClientRecord listed = projectClientRecord(clientRow({{"full_name", "Иванов"}}, "cl-7"));
+    ClientRecord server;  // a record of another id
+    server.id = 12;
+    server.local_client_id = "cl-8";
+    EXPECT_EQ(referencedClientNumber(&listed, "cl-7"), entityNumber("cl-7"));
+    EXPECT_EQ(referencedClientNumber(&server, "cl-7"), entityNumber("cl-7"));
+    EXPECT_EQ(referencedClientNumber(nullptr, "cl-9"), entityNumber("cl-9"));
+}
+
 }  // namespace
 }  // namespace nurv
