@@ -28,6 +28,9 @@
 #include "sync/screens/manual_sync_key_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/update_offer_dialog.h"
+#include "ui/theme/app_colors.h"
+#include "ui/window/window_control_buttons.h"
+#include "ui/window/window_drag_area.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -163,6 +166,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         ownWindowManager_ = std::make_unique<QtWindowManager>(nullptr);
         inputs.windowManager = ownWindowManager_.get();
     }
+    windowManager_ = inputs.windowManager;
+    windowChannel_ = inputs.windowChannel;
     login_ = new LoginWindow(inputs.windowChannel, *inputs.windowManager, content_);
     contentLayout->addWidget(login_, 1);
     status_ = new QLabel(content_);
@@ -200,6 +205,11 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     bindLoginWindow();
     refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
                                            [runtime] { runtime->startManualSync(); }, this);
+    // A theme switch redraws the frame and the section in the new colours.
+    darkListener_ = appDarkMode().addListener([this](const bool&) {
+        shownContentKey_.clear();
+        render();
+    });
     // Ctrl+K: the search palette over the frame's search field.
     shortcuts_ = new ShellShortcutFilter([runtime] { return runtime->state.loginRecord().has_value(); },
                                          [this] { return openSearchPalette(); }, this);
@@ -207,6 +217,7 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
 }
 
 AppShell::~AppShell() {
+    appDarkMode().removeListener(darkListener_);
     if (started_) qApp->removeEventFilter(shortcuts_);
     refreshKey_->remove();
     runtime_->dispose();
@@ -290,6 +301,14 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     }
     sources.queueCounters = queueCountersOf(*runtime);
     sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
+    // The frame's title strip moves the window and carries its buttons, as
+    // the login window's strip does.
+    WindowManager* manager = windowManager_;
+    AppWindowChannel* channel = windowChannel_;
+    sources.windowButtons = [manager]() -> QWidget* { return new WindowControlButtons(*manager, true); };
+    sources.wrapInWindowDragArea = [manager, channel](QWidget* strip) -> QWidget* {
+        return new WindowDragArea(strip, channel, *manager);
+    };
     return sources;
 }
 

@@ -120,6 +120,9 @@ private:
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens_;
     std::unique_ptr<ShellPaletteSearchService> palette_;
     QWidget* contentHost_ = nullptr;
+    WindowManager* windowManager_ = nullptr;
+    AppWindowChannel* windowChannel_ = nullptr;
+    int darkListener_ = -1;
 };
 
 }  // namespace nurv

@@ -17,6 +17,7 @@
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/quick_actions_button.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "ui/window/window_drag_area.h"
 
 #include "app_shell_view_fixture.h"
 #include "seeded_entity_cache.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -321,6 +323,11 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), QStringLiteral("База знаний"));
     EXPECT_NE(std::find(entries.begin(), entries.end(), QStringLiteral("Журнал действий")), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), QStringLiteral("Задачи")), entries.end());
+    EXPECT_EQ(quick->badge(), nullptr) << "nothing waits";
+    // The title strip moves the window and carries the window buttons.
+    EXPECT_NE(frame->findChild<WindowDragArea*>(), nullptr);
+    EXPECT_NE(frame->findChild<QWidget*>(QStringLiteral("window-close-button")), nullptr);
 
     // Typed into the top bar's search field: the seeded client is suggested.
     ShellSearchField* search = frame->searchField();
@@ -350,6 +357,37 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     ASSERT_TRUE(stored.contains("Иванов")) << stored.dump();
     EXPECT_EQ(stored["Иванов"]["count"], 1);
     ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::clients; }));
+
+    // A point task added in the shell's guard: the badge counts it; then
+    // "Новый ремонт" chosen by keyboard opens the repair section.
+    const RentalPoint center = *view->state().selectedPoint;
+    EmployeeRecord anna;
+    anna.name = "Анна";
+    anna.local_ref = "emp-anna";
+    ASSERT_TRUE(view->runtime().runDashboardTaskStep([&](const LoginRecord* who, DashboardTaskRepository& tasks) {
+        return addDashboardTaskStep(who, tasks, NewTaskRequest{"Смазать цепи", "repair", center, anna, clock.now()});
+    })) << view->state().statusMessage();
+    EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT status FROM next_outbox_events"),
+              std::vector<std::string>{"Pending"});
+    ASSERT_TRUE(runUntil([&] {
+        quick = frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"));
+        return quick != nullptr && quick->badge() != nullptr;
+    }));
+    EXPECT_EQ(quick->badge()->text(), QStringLiteral("1"));
+    bool tasksEntry = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Задачи · 1")) tasksEntry = true;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Новый ремонт")) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(quick, Qt::LeftButton);
+    EXPECT_TRUE(tasksEntry);
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::repair; }));
+    frame = view->workspaceFrame();
 
     // The work desk over the same workspace: the late rental needs attention,
     // the other one is due within the hour. It takes its colours when built.

@@ -67,9 +67,9 @@ protected:
             setAppDarkMode(dark);
             registerAppPalette(view.get(), dark);
             fillWithPageBackground(*view);
-            // A theme switch rebuilds the frame: its new parts show on the
-            // next turn of the loop.
-            spinUntil([] { return false; }, std::chrono::milliseconds(20));
+            // A theme switch rebuilds the frame after the current turn of the
+            // loop; its new parts show on the turn after.
+            for (int turn = 0; turn < 3; ++turn) spinPending();
             view->repaint();
             EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
