@@ -16,10 +16,13 @@
 #include "session/access/section_access.h"
 #include "session/records/role_words.h"
 #include "session/screens/login_window.h"
+#include "session/signin/password_change.h"
+#include "session/signin/session_calls.h"
 #include "shell/frame/palette_search_service.h"
 #include "shell/home/theme_choice.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/operation_error_dialog.h"
+#include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/section_opening.h"
@@ -301,6 +304,12 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     }
     sources.queueCounters = queueCountersOf(*runtime);
     sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
+    QPointer<AppShell> self(this);
+    sources.runProtectedShellTask = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->changePassword();
+        });
+    };
     // The frame's title strip moves the window and carries its buttons, as
     // the login window's strip does.
     WindowManager* manager = windowManager_;
@@ -310,6 +319,24 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
         return new WindowDragArea(strip, channel, *manager);
     };
     return sources;
+}
+
+void AppShell::changePassword() {
+    AppShellRuntime* runtime = runtime_.get();
+    AppShellState& shell = runtime->state;
+    const std::optional<LoginRecord>& login = shell.loginRecord();
+    if (!isPasswordChangeOffered(login ? &*login : nullptr, shell.backend)) return;
+    PasswordChangeDialogModel::SubmitOperation submit = [runtime](std::string current, std::string next) {
+        SyncDeviceRegistrar* registrar = &runtime->services.deviceRegistrar.get();
+        SessionTokenCall withToken = [registrar](std::function<QCoro::Task<Json>(std::string)> call) {
+            return callWithSessionToken<Json>(registrar, std::move(call));
+        };
+        return changePasswordOfSession(&runtime->services.authSessions.get(), &runtime->services.mainApi.get(),
+                                       std::move(withToken), std::move(current), std::move(next));
+    };
+    PasswordChangeDialogView dialog(std::move(submit), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
 }
 
 QWidget* AppShell::buildQuickActionsMenu() {

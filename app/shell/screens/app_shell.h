@@ -99,6 +99,9 @@ private:
     QWidget* buildSectionContent();
     QWidget* buildQuickActionsMenu();
     bool openSearchPalette();
+    // The account menu's password change, opened after the menu's handler
+    // has returned.
+    void changePassword();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;

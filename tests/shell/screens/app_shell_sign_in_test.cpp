@@ -15,6 +15,7 @@
 #include "session/signin/legacy_login.h"
 #include "session/store/auth_session_store.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "ui/window/window_drag_area.h"
@@ -406,6 +407,57 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
         spinUntil([] { return false; }, std::chrono::milliseconds(20));
         desk->repaint();
         EXPECT_TRUE(saveScreenshot(*desk, QStringLiteral("home_work_desk") + (dark ? "_dark" : "_light")));
+    }
+}
+
+// The account menu's password change: a short new password is refused in
+// the dialog and sends nothing; a good one is sent once, the dialog closes
+// and the notice appears; no password reaches the log.
+TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
+    server.route("POST", "/api/auth/change-password",
+                 FakeResponse::json(200, authTokenSetToJson({"access-3", "refresh-3", "bearer"})));
+    showActive();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
+    ASSERT_TRUE(static_cast<bool>(view->workspaceFrame()->model().protectedShellTask));
+
+    // The dialog opens on the next turn; the steps below run inside it.
+    view->workspaceFrame()->model().protectedShellTask();
+    std::string shortProblem;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PasswordChangeDialogView*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        const auto field = [dialog](const char* key) {
+            return dialog->findChild<QLineEdit*>(QString::fromLatin1(key));
+        };
+        QTest::keyClicks(field(password_dialog::kCurrentKey), QStringLiteral("secret"));
+        QTest::keyClicks(field(password_dialog::kNewKey), QStringLiteral("short-1"));
+        QTest::keyClicks(field(password_dialog::kRepeatKey), QStringLiteral("short-1"));
+        QTest::keyClick(field(password_dialog::kRepeatKey), Qt::Key_Return);
+        shortProblem =
+            dialog->findChild<QLabel*>(QString::fromLatin1(password_dialog::kProblemKey))->text().toStdString();
+        for (const char* key : {password_dialog::kNewKey, password_dialog::kRepeatKey}) {
+            QTest::keyClick(field(key), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field(key), QStringLiteral("long-password-2"));
+        }
+        QTest::keyClick(field(password_dialog::kRepeatKey), Qt::Key_Return);
+        closed = runUntil([&] { return dialog->isHidden(); });
+        if (!closed) dialog->reject();
+    });
+    ASSERT_TRUE(runUntil([&] { return closed; }));
+    EXPECT_EQ(shortProblem, "Новый пароль — не короче 10 символов.");
+    ASSERT_EQ(server.requestCount("/api/auth/change-password"), 1u);
+    for (const RecordedRequest& r : server.requests()) {
+        if (r.path == "/api/auth/change-password") {
+            EXPECT_EQ(r.json(), (Json{{"current_password", "secret"}, {"new_password", "long-password-2"}}));
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == password_dialog::kChangedNotice; }))
+        << view->state().statusMessage();
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("long-password-2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     }
 }
 

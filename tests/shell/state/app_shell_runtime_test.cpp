@@ -131,6 +131,8 @@ namespace nurv::testing {
 // and says whether it was saved; its notice or refusal is the status line.
 TEST_F(AppShellRuntimeTest, APointTaskStepRunsInsideTheBusyGuard) {
     initialize();
+    // The start's update check ends first: none runs on into the next test.
+    ASSERT_TRUE(checkedFeed(1));
     EmployeeRecord anna;
     anna.name = "Анна";
     anna.local_ref = "emp-anna";
