@@ -20,7 +20,9 @@
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
 #include "navigation/frame/section_toolbar_arranger.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/screens/app_shell.h"
+#include "shell/tours/training_tours.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -44,7 +46,7 @@ struct ApplicationProcess {
     // every other holder of the main database.
     MainDatabase preferencesDatabase{location};
     UiPreferenceStore preferences{preferencesDatabase};
-    GuidedTourController trainingTours;
+    GuidedTourController trainingTours{trainingTourCatalogue()};
     ValueNotifier<double> uiScale{1.0};
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
     DebugLog debugLog{location, Clock::system()};
@@ -133,6 +135,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     const std::vector<std::string> arguments = app->arguments;
     inputs.restartApplication = [arguments] { restartApplication(arguments); };
     inputs.windowManager = app->window.get();
+    inputs.tours = tours;
+    inputs.sectionScreens = rentalSectionScreens;
     auto* shell = new AppShell(std::move(inputs), parent);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;

@@ -1,16 +1,39 @@
 #include "shell/screens/app_shell.h"
 
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/rental_timelines.h"
 #include "core/base/text.h"
 #include "core/screens/demo_epoch_overlay.h"
 #include "core/screens/qt_window_manager.h"
+#include "core/startup/guided_tour_controller.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "navigation/next_frame/shell_search_field.h"
+#include "navigation/sections/workspace_sections.h"
+#include "navigation/workspace/shell_shortcuts.h"
+#include "navigation/workspace/workspace_point.h"
+#include "session/access/section_access.h"
+#include "session/records/role_words.h"
 #include "session/screens/login_window.h"
+#include "session/signin/password_change.h"
+#include "session/signin/session_calls.h"
+#include "shell/frame/palette_search_service.h"
 #include "shell/home/theme_choice.h"
+#include "shell/home/work_desk_panel.h"
 #include "shell/screens/operation_error_dialog.h"
+#include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/quick_actions_button.h"
+#include "shell/search/workspace_search.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
+#include "shell/tours/guided_tour_overlay.h"
 #include "sync/screens/manual_sync_key_handler.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/update_offer_dialog.h"
+#include "ui/theme/app_colors.h"
+#include "ui/window/window_control_buttons.h"
+#include "ui/window/window_drag_area.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,6 +79,67 @@ QCoro::Task<void> showMandatoryScreen(QPointer<QWidget> context, AppUpdateServic
     screen.exec();
 }
 
+// The top bar's suggestions: the running rentals of the local data first,
+// then the local hits.
+QCoro::Task<std::vector<ShellSearchResult>> searchFromShell(AppShellRuntime* runtime, LocalSearchService* search,
+                                                            std::string query) {
+    EntityQueryMemo memo = runtime->services.listReader.get().newMemo();
+    std::vector<RentalRecord> running = loadAllOpenRentals(runtime->services.listReader.get(), &memo);
+    const std::vector<WorkspaceSearchResult> found =
+        co_await searchWorkspace(std::move(running), rentalGroupIdentifier, *search, std::move(query));
+    std::vector<ShellSearchResult> shown;
+    shown.reserve(found.size());
+    for (const WorkspaceSearchResult& result : found) shown.push_back(toShellSearchResult(result));
+    co_return shown;
+}
+
+FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
+    FoundRecordSources sources;
+    sources.database = &runtime.services.syncTransport.get().database();
+    sources.cache = &runtime.services.entityCache.get();
+    return sources;
+}
+
+// A rental suggestion opens the rentals section; every other one the found
+// record.
+void openSearchResult(AppShellRuntime* runtime, const ShellSearchResult& result) {
+    AppShellState* shell = &runtime->state;
+    if (result.kind == Nurv3SearchKind::rental) {
+        static_cast<void>(openSection(shell, AppSection::rental));
+    } else if (result.hit) {
+        static_cast<void>(openFoundRecord(shell, foundRecordSources(*runtime), toLocalSearchHit(*result.hit)));
+    }
+}
+
+// The sections the navigation shows the user, in navigation order.
+std::vector<AppSection> navigationSections(const AppShellState& shell) {
+    std::vector<AppSection> sections;
+    for (const NavGroupEntry& group : shellNavigationGroups(shell))
+        for (const std::string& key : group.sectionKeys)
+            if (const std::optional<AppSection> section = appSectionFromKey(key)) sections.push_back(*section);
+    return sections;
+}
+
+// Unsent operations and photos, and the events the server refused for good.
+SendQueueCounters queueCountersOf(AppShellRuntime& runtime) {
+    SendQueueCounters counters;
+    counters.unsentChanges = runtime.state.pendingOperationsCount;
+    if (!runtime.services.syncTransport.isSet()) return counters;
+    try {
+        const std::shared_ptr<SqliteDatabase> db = runtime.services.syncTransport.get().database().open();
+        const Json count =
+            db->queryValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'next_outbox_events'");
+        if (count.is_number_integer() && count.get<long long>() > 0) {
+            const Json rejected = db->queryValue("SELECT COUNT(*) FROM next_outbox_events WHERE status = 'DeadLetter'");
+            if (rejected.is_number_integer()) counters.rejectedChanges = rejected.get<long long>();
+        }
+    } catch (const std::exception& error) {
+        // The counters are a hint: a failed read shows none rejected.
+        runtime.state.appendDebugLog(std::string("shell:queue_counters_error ") + error.what());
+    }
+    return counters;
+}
+
 }  // namespace
 
 AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
@@ -85,6 +169,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         ownWindowManager_ = std::make_unique<QtWindowManager>(nullptr);
         inputs.windowManager = ownWindowManager_.get();
     }
+    windowManager_ = inputs.windowManager;
+    windowChannel_ = inputs.windowChannel;
     login_ = new LoginWindow(inputs.windowChannel, *inputs.windowManager, content_);
     contentLayout->addWidget(login_, 1);
     status_ = new QLabel(content_);
@@ -92,8 +178,13 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     status_->setAlignment(Qt::AlignCenter);
     status_->setWordWrap(true);
     contentLayout->addWidget(status_);
-    layout->addWidget(content_, 1);
+    contentHost_ = content_;
+    if (inputs.tours != nullptr) contentHost_ = new GuidedTourOverlay(*inputs.tours, content_, this, *inputs.clock);
+    layout->addWidget(contentHost_, 1);
     new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
+    if (inputs.sectionScreens) {
+        screens_ = std::make_shared<const std::map<AppSection, SectionScreenBuilder>>(inputs.sectionScreens(*runtime_));
+    }
 
     AppShellState& shell = runtime_->state;
     shell.setMounted(false);
@@ -117,12 +208,33 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     bindLoginWindow();
     refreshKey_ = new ManualSyncKeyHandler([runtime] { return runtime->canRunRefreshKey(); },
                                            [runtime] { runtime->startManualSync(); }, this);
+    // A theme switch redraws the frame and the section in the new colours.
+    darkListener_ = appDarkMode().addListener([this](const bool&) {
+        shownContentKey_.clear();
+        render();
+    });
+    // Ctrl+K: the search palette over the frame's search field.
+    shortcuts_ = new ShellShortcutFilter([runtime] { return runtime->state.loginRecord().has_value(); },
+                                         [this] { return openSearchPalette(); }, this);
     render();
 }
 
 AppShell::~AppShell() {
+    appDarkMode().removeListener(darkListener_);
+    if (started_) qApp->removeEventFilter(shortcuts_);
     refreshKey_->remove();
     runtime_->dispose();
+}
+
+bool AppShell::openSearchPalette() {
+    AppShellState& shell = runtime_->state;
+    if (!frame_ || !frame_->isVisible() || shell.backend != BackendKind::next) return false;
+    LocalSearchService* search = runtime_->localSearch();
+    if (search == nullptr) return false;
+    if (!palette_)
+        palette_ = std::make_unique<ShellPaletteSearchService>(shell, *search, foundRecordSources(*runtime_));
+    return openGlobalSearchPalette(frame_->searchField(), shell.busy, navigationSections(shell), shell.clock(),
+                                   *palette_);
 }
 
 void AppShell::bindLoginWindow() {
@@ -184,16 +296,171 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
         sources.toggleTheme = [session] { toggleThemeFromHome(*session->themeChoice, *session->preferences); };
     }
     sources.demoEdition = demoEdition_;
+    if (LocalSearchService* search = runtime->localSearch()) {
+        sources.search = [runtime, search](std::string query) {
+            return searchFromShell(runtime, search, std::move(query));
+        };
+        sources.openSearchResult = [runtime](const ShellSearchResult& result) { openSearchResult(runtime, result); };
+    }
+    sources.queueCounters = queueCountersOf(*runtime);
+    sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
+    QPointer<AppShell> self(this);
+    sources.runProtectedShellTask = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->changePassword();
+        });
+    };
+    // The frame's title strip moves the window and carries its buttons, as
+    // the login window's strip does.
+    WindowManager* manager = windowManager_;
+    AppWindowChannel* channel = windowChannel_;
+    sources.windowButtons = [manager]() -> QWidget* { return new WindowControlButtons(*manager, true); };
+    sources.wrapInWindowDragArea = [manager, channel](QWidget* strip) -> QWidget* {
+        return new WindowDragArea(strip, channel, *manager);
+    };
     return sources;
+}
+
+void AppShell::changePassword() {
+    AppShellRuntime* runtime = runtime_.get();
+    AppShellState& shell = runtime->state;
+    const std::optional<LoginRecord>& login = shell.loginRecord();
+    if (!isPasswordChangeOffered(login ? &*login : nullptr, shell.backend)) return;
+    PasswordChangeDialogModel::SubmitOperation submit = [runtime](std::string current, std::string next) {
+        SyncDeviceRegistrar* registrar = &runtime->services.deviceRegistrar.get();
+        SessionTokenCall withToken = [registrar](std::function<QCoro::Task<Json>(std::string)> call) {
+            return callWithSessionToken<Json>(registrar, std::move(call));
+        };
+        return changePasswordOfSession(&runtime->services.authSessions.get(), &runtime->services.mainApi.get(),
+                                       std::move(withToken), std::move(current), std::move(next));
+    };
+    PasswordChangeDialogView dialog(std::move(submit), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    shell.applyChange([&shell] { shell.postStatus(password_dialog::kChangedNotice); });
+}
+
+QWidget* AppShell::buildQuickActionsMenu() {
+    AppShellState& shell = runtime_->state;
+    const std::optional<LoginRecord>& login = shell.loginRecord();
+    if (!login) return nullptr;
+    QuickActionsMenuInputs inputs;
+    inputs.login = &*login;
+    inputs.backend = shell.backend;
+    inputs.currentSet = shell.quickActions;
+    inputs.busy = shell.busy;
+    if (runtime_->services.entityCache.isSet()) {
+        for (const DashboardTask& task : runtime_->dashboardTasks().listDashboardTasks(shell.selectedPoint))
+            if (!task.is_completed) ++inputs.openTasks;
+    }
+    AppShellRuntime* runtime = runtime_.get();
+    auto choose = [runtime](const QString& value) {
+        AppShellState* state = &runtime->state;
+        QuickActionsMenuHandlers handlers;
+        handlers.actions[QuickActionId::newRental] = [state] {
+            static_cast<void>(openSection(state, AppSection::rental));
+        };
+        handlers.actions[QuickActionId::newRepair] = [state] {
+            static_cast<void>(openSection(state, AppSection::repair));
+        };
+        handlers.actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+        handlers.actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };
+        if (AppUpdateService* updates = runtime->updates()) {
+            handlers.actions[QuickActionId::checkUpdates] = [updates] {
+                static_cast<void>(updates->manualUpdateCheck());
+            };
+        }
+        handlers.notice = [state](const std::string& text) {
+            state->applyChange([state, &text] { state->postStatus(text); });
+        };
+        const std::optional<LoginRecord>& signedIn = state->loginRecord();
+        handleQuickActionsMenuChoice(signedIn ? &*signedIn : nullptr, state->backend, value, handlers);
+    };
+    return new QuickActionsButton(nurv::buildQuickActionsMenu(inputs), std::move(choose));
+}
+
+WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
+    AppShellRuntime* runtime = runtime_.get();
+    AppShellState& shell = runtime->state;
+    const ShellPointScope scope = shell.pointScope();
+    const LoginRecord* login = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
+    WorkDeskInputs inputs;
+    inputs.login = shell.loginRecord();
+    if (login != nullptr) inputs.points = pointsInUserScope(scope);
+    const bool allPointsAdministrator = login != nullptr && isAdministratorRoleName(login->role) &&
+                                        !shell.selectedPoint && userHasAllPointsAccess(scope);
+    if (!allPointsAdministrator) {
+        inputs.point = currentWorkspacePoint(scope);
+        if (!inputs.point && !inputs.points.empty()) inputs.point = inputs.points.front();
+    }
+    if (const EmployeeRecord* employee = findEmployeeForCurrentUser(scope)) inputs.employee = *employee;
+    inputs.showRentals = userCanAccessSection(login, AppSection::rental, shell.backend);
+    inputs.showRepairs = userCanAccessSection(login, AppSection::repair, shell.backend);
+    if (inputs.showRentals && runtime->services.listReader.isSet())
+        inputs.rentals = listCachedRentalsWithItems(runtime->services.listReader.get());
+    inputs.repairs = shell.repairs;
+    if (runtime->services.entityCache.isSet())
+        inputs.tasks = runtime->dashboardTasks().listDashboardTasks(std::nullopt);
+    inputs.online = shell.apiStatus == ApiConnectionStatus::online;
+    inputs.lastSync = shell.signIn.lastSuccessfulSyncAt;
+    inputs.pending = shell.pendingOperationsCount;
+    inputs.mayManageTasks = canManageDashboardTasks(login);
+    const std::string identity = workDeskIdentityKey(inputs, shell.loginGeneration());
+
+    WorkDeskHandlers handlers;
+    handlers.completeTask = [runtime](const DashboardTask& task) {
+        const bool saved =
+            runtime->runDashboardTaskStep([task](const LoginRecord* who, DashboardTaskRepository& tasks) {
+                return toggleDashboardTaskStep(who, tasks, task);
+            });
+        if (!saved) throw StateError("Задача не сохранена");
+    };
+    handlers.checkPending = [runtime] { runtime->startManualSync(); };
+    AppShellState* state = &shell;
+    const auto opener = [state, login](AppSection section) -> std::function<void()> {
+        if (!userCanAccessSection(login, section, state->backend)) return {};
+        return [state, section] { static_cast<void>(openSection(state, section)); };
+    };
+    handlers.openSchedule = opener(AppSection::schedule);
+    handlers.openParts = opener(AppSection::parts);
+    if (isQuickActionAllowed(login, QuickActionId::newRental, shell.backend))
+        handlers.newRental = opener(AppSection::rental);
+    if (isQuickActionAllowed(login, QuickActionId::newRepair, shell.backend))
+        handlers.newRepair = opener(AppSection::repair);
+    handlers.openRentalGroup = [state](const std::vector<RentalRecord>&) {
+        static_cast<void>(openSection(state, AppSection::rental));
+    };
+    auto* panel = new WorkDeskPanel(shell.clock(), parent);
+    panel->setObjectName(QStringLiteral("home_work_desk"));
+    panel->setInputs(std::move(inputs), std::move(handlers), identity);
+    return panel;
+}
+
+QWidget* AppShell::buildSectionContent() {
+    AppShellState& shell = runtime_->state;
+    if (shell.selectedSection == AppSection::home) return buildWorkDesk();
+    WindowsSectionFrame record;
+    record.login = shell.loginRecord();
+    record.selectedSection = shell.selectedSection;
+    record.nextBackend = shell.backend == BackendKind::next;
+    record.busy = shell.busy;
+    record.screens = screens_;
+    AppShellState* state = &shell;
+    record.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
+    record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    return buildSectionScreen(record);
 }
 
 void AppShell::renderWorkspaceFrame() {
     AppShellState& shell = runtime_->state;
     const std::optional<LoginRecord>& login = shell.loginRecord();
     if (!login || shell.backend != BackendKind::next) return;
-    if (!sectionContent_ || shownSection_ != shell.selectedSection) {
-        sectionContent_ = sectionPlaceholder(shell.selectedSection);
+    // A new section, point or login gives the section a new screen.
+    const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
+                                   std::to_string(shell.pointGeneration);
+    if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey) {
+        sectionContent_ = buildSectionContent();
         shownSection_ = shell.selectedSection;
+        shownContentKey_ = contentKey;
     }
     QWidget* framed = wrapInWorkspaceFrame(shell, frameMemory_, workspaceFrameSources(), *login, shell.selectedPoint,
                                            sectionContent_, frame_);
@@ -220,6 +487,7 @@ void AppShell::initializeOnce() {
     started_ = true;
     runtime_->state.setMounted(true);
     refreshKey_->install();
+    qApp->installEventFilter(shortcuts_);
     QCoro::Task<void> running = runtime_->initialize(std::move(pendingInputs_));
     render();
     if (!runtime_->state.loginRecord()) focusLoginWindow();

@@ -5,10 +5,12 @@
 // line in step with the state, answers F5 with a manual sync and shows the
 // error and update dialogs the state asks for. Once a user is signed in on
 // the next backend the content is the workspace frame around the open
-// section's screen.
+// section's screen: the work desk at home, the screens the application
+// registers, a placeholder for the rest. The tour layer lies over it all.
 
 #include "core/enums/enums_navigation.h"
 #include "core/screens/demo_banner.h"
+#include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "shell/frame/workspace_frame_composition.h"
 #include "shell/session/shift_auto_close_timer.h"
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -26,9 +29,17 @@ class QLabel;
 namespace nurv {
 
 class AppWindowChannel;
+class GuidedTourController;
 class LoginWindow;
 class ManualSyncKeyHandler;
+class ShellPaletteSearchService;
+class ShellShortcutFilter;
 class WindowManager;
+class WorkDeskPanel;
+
+// The screens of sections that later subsystems own, made once over the
+// runtime the shell's view holds.
+using SectionScreenRegistry = std::function<std::map<AppSection, SectionScreenBuilder>(AppShellRuntime&)>;
 
 struct AppShellViewInputs {
     AppSection initialSection = AppSection::home;
@@ -46,6 +57,9 @@ struct AppShellViewInputs {
     // The legacy backend's close of the day's open cash shifts, run by the
     // daily timer at 23:59:05; empty: the timer closes nothing.
     ShiftAutoCloseAction shiftAutoClose;
+    // The training tours shown over the content; none: no tour layer.
+    GuidedTourController* tours = nullptr;
+    SectionScreenRegistry sectionScreens;
 };
 
 class AppShell : public QWidget {
@@ -63,6 +77,11 @@ public:
     bool initialized() const { return initialized_; }
     // The workspace frame while it is shown.
     MainWindowFrame* workspaceFrame() const { return frame_; }
+    // The open section's screen inside the frame.
+    QWidget* sectionScreen() const { return sectionContent_; }
+    // The home section's work desk over the shell's local data, as the
+    // frame shows it; the caller owns it.
+    WorkDeskPanel* buildWorkDesk(QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +96,12 @@ private:
     void scheduleWorkspaceFrame();
     void renderWorkspaceFrame();
     WorkspaceFrameSources workspaceFrameSources();
+    QWidget* buildSectionContent();
+    QWidget* buildQuickActionsMenu();
+    bool openSearchPalette();
+    // The account menu's password change, opened after the menu's handler
+    // has returned.
+    void changePassword();
 
     std::unique_ptr<AppShellRuntime> runtime_;
     AppShellRuntimeInputs pendingInputs_;
@@ -85,6 +110,7 @@ private:
     LoginWindow* login_ = nullptr;
     std::unique_ptr<WindowManager> ownWindowManager_;
     ManualSyncKeyHandler* refreshKey_ = nullptr;
+    ShellShortcutFilter* shortcuts_ = nullptr;
     bool started_ = false;
     bool initialized_ = false;
     bool demoEdition_ = true;
@@ -93,6 +119,13 @@ private:
     QPointer<MainWindowFrame> frame_;
     QPointer<QWidget> sectionContent_;
     std::optional<AppSection> shownSection_;
+    std::string shownContentKey_;
+    std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens_;
+    std::unique_ptr<ShellPaletteSearchService> palette_;
+    QWidget* contentHost_ = nullptr;
+    WindowManager* windowManager_ = nullptr;
+    AppWindowChannel* windowChannel_ = nullptr;
+    int darkListener_ = -1;
 };
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "cache/legacy/legacy_cache_reads.h"
+#include "core/crypto/identifiers.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
@@ -187,6 +188,40 @@ QCoro::Task<void> AppShellRuntime::loadInitialWorkspace() {
 
 QCoro::Task<void> AppShellRuntime::runSupportUpdateCheck() {
     if (updates_) co_await updates_->mandatoryUpdateCheck("support_command");
+}
+
+LocalSearchService* AppShellRuntime::localSearch() {
+    if (search_) return search_.get();
+    if (session.preferences == nullptr || !services.syncTransport.isSet()) return nullptr;
+    auto database = std::make_unique<MainDatabase>(services.syncTransport.get().database().location());
+    search_ = std::make_unique<LocalSearchService>(std::move(database), *session.preferences, state.clock());
+    return search_.get();
+}
+
+DashboardTaskRepository& AppShellRuntime::dashboardTasks() {
+    if (!tasks_) {
+        tasks_ = std::make_unique<DashboardTaskRepository>(
+            services.entityCache.get(), services.outbox.get(), [] { return generateUuidV4(); }, state.clock());
+    }
+    return *tasks_;
+}
+
+bool AppShellRuntime::runDashboardTaskStep(const DashboardTaskStep& step) {
+    auto saved = std::make_shared<bool>(false);
+    AppShellState* shell = &state;
+    AppShellRuntime* self = this;
+    std::function<QCoro::Task<void>()> action = [shell, self, step, saved]() -> QCoro::Task<void> {
+        const std::optional<LoginRecord>& login = shell->loginRecord();
+        std::string notice = step(login ? &*login : nullptr, self->dashboardTasks());
+        *saved = true;
+        shell->applyChange([shell, &notice] {
+            shell->homeDataStale = true;
+            shell->postStatus(std::move(notice));
+        });
+        co_return;
+    };
+    static_cast<void>(state.runExclusiveBusyAction(std::move(action)));
+    return *saved;
 }
 
 }  // namespace nurv

@@ -5,6 +5,8 @@
 // the initialisation that creates and starts them and their disposal.
 
 #include "core/update/app_update_service.h"
+#include "shell/home/dashboard_tasks.h"
+#include "shell/search/local_search_service.h"
 #include "shell/state/app_shell_initialization.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
@@ -85,8 +87,24 @@ public:
     // The mandatory update check that remote support orders.
     QCoro::Task<void> runSupportUpdateCheck();
 
+    // The global search over the local data, made at its first use over a
+    // holder of its own of the main database and the sign-in's preference
+    // store; none before initialisation or without that store.
+    LocalSearchService* localSearch();
+    // The point tasks of the entity cache; needs the initialised services.
+    DashboardTaskRepository& dashboardTasks();
+    // One step of the point tasks (add, complete, delete) as the guarded
+    // action: nothing while another one runs; the step's notice, or the
+    // failure's text, goes to the status line and home is marked stale.
+    // Nothing in it waits, so it has ended when the call returns; true when
+    // the step ran and succeeded.
+    using DashboardTaskStep = std::function<std::string(const LoginRecord*, DashboardTaskRepository&)>;
+    bool runDashboardTaskStep(const DashboardTaskStep& step);
+
 private:
     std::unique_ptr<AppUpdateService> updates_;
+    std::unique_ptr<LocalSearchService> search_;
+    std::unique_ptr<DashboardTaskRepository> tasks_;
     bool disposed_ = false;
 };
 

@@ -1,22 +1,35 @@
 // Sign-in and sign-out on the shell screen by keyboard against the fake
 // server: the login window while nobody is signed in, the server's login,
 // user and device registration requests, the sync steps after the login in
-// order, the status texts, and what the main database keeps after sign-out.
+// order, the status texts, and what the main database keeps after sign-out;
+// over a seeded cache the signed-in workspace with its rentals list, quick
+// actions, search and work desk.
 
 #include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/global_search_palette.h"
+#include "navigation/next_frame/shell_search_field.h"
 #include "navigation/sections/workspace_sections.h"
+#include "rentals/screens/list/rentals_list_view.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/signin/legacy_login.h"
 #include "session/store/auth_session_store.h"
+#include "shell/home/work_desk_panel.h"
+#include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/quick_actions_button.h"
+#include "sync/legacy/legacy_operation_queue.h"
+#include "ui/window/window_drag_area.h"
 
 #include "app_shell_view_fixture.h"
+#include "seeded_entity_cache.h"
 #include "support/sqlite3_cli.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -74,7 +87,7 @@ protected:
         server.route("POST", "/api/sync/register-device",
                      FakeResponse::json(200, Json{{"device_id", "windows-desk-1"},
                                                   {"api_key", "device-key-1"},
-                                                  {"point_id", "pt-a"},
+                                                  {"point_id", "pt-center"},
                                                   {"scope_all", false}}));
         server.route("GET", "/api/cash/expense-categories",
                      FakeResponse::json(200, Json{{"categories", Json::array({"Хоз", "Канцелярия"})}}));
@@ -117,6 +130,55 @@ protected:
     bool backgroundDone() const {
         return std::find(sync.steps.begin(), sync.steps.end(), "learning") != sync.steps.end() &&
                view->state().statusMessage() == backgroundRefreshDoneNotice(3);
+    }
+
+    // The list tests' seeded rows in the shell's own entity cache, with two
+    // running rentals at "Центр": one overdue, one due within the hour.
+    void seedCache() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            seedCatalogAndStaffRows(cache, db);
+            seedClientsAndOperationsRows(cache, db);
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rentals", "rent-late",
+                {{"client_id", "cl-ivanov"},
+                 {"point_id", "pt-center"},
+                 {"start_time", "2025-12-31T21:30:00Z"},
+                 {"planned_end_time", "2025-12-31T22:00:00Z"},
+                 {"total_amount", 900},
+                 {"status", "Started"}});
+            put("rental_items", "ri-late", {{"rental_id", "rent-late"}, {"bike_id", "bike-zircon"}, {"price", 900}});
+            put("rentals", "rent-soon",
+                {{"client_id", "cl-petrova"},
+                 {"point_id", "pt-center"},
+                 {"start_time", "2025-12-31T23:00:00Z"},
+                 {"planned_end_time", "2026-01-01T00:40:00Z"},
+                 {"total_amount", 600},
+                 {"status", "Started"}});
+            put("rental_items", "ri-soon-1", {{"rental_id", "rent-soon"}, {"bike_id", "bike-city"}, {"price", 300}});
+            put("rental_items", "ri-soon-2", {{"rental_id", "rent-soon"}, {"bike_id", "bike-seat"}, {"price", 300}});
+        });
+    }
+    // Signs in as anna by keyboard and waits for the background refresh.
+    void signInByKeyboard() {
+        type(QStringLiteral("anna"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("secret"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();
+    }
+    // Types any text, Cyrillic included, as key presses.
+    static void typeInto(QWidget* widget, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    RentalsListView* rentalsScreen() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr || !frame->isVisible()) return nullptr;
+        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
     }
 
     void TearDown() override {
@@ -186,13 +248,7 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         EXPECT_NE(meta(kAuthSessionKey), "<absent>");
         // The workspace frame takes the content around the open section; from
         // home it opens the first group's section after the first frame.
-        const auto shownSection = [this]() -> QWidget* {
-            MainWindowFrame* frame = view->workspaceFrame();
-            if (frame == nullptr || !frame->isVisible()) return nullptr;
-            return frame->findChild<QWidget*>(QStringLiteral("section_placeholder_") +
-                                              QString::fromStdString(appSectionKey(view->state().selectedSection)));
-        };
-        ASSERT_TRUE(runUntil([&] { return shownSection() != nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
         EXPECT_NE(view->state().selectedSection, AppSection::home);
         EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->isVisible());
         // The frame's theme button switches to the other theme and stores it.
@@ -225,6 +281,185 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 }
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
+
+TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
+    showActive();
+    // The start-up bootstrap keeps the device id in the host's database.
+    EXPECT_FALSE(view->state().legacyDeviceId.empty());
+    EXPECT_EQ(meta(kLegacyDeviceIdKey), view->state().legacyDeviceId);
+    seedCache();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
+    MainWindowFrame* frame = view->workspaceFrame();
+    EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("nurv3-top-bar"))->isVisible());
+    for (const char* group : {"nurv3-nav-grp_rental", "nurv3-nav-grp_cash", "nurv3-nav-grp_clients",
+                              "nurv3-nav-grp_workshop", "nurv3-nav-grp_admin"})
+        EXPECT_NE(frame->findChild<QWidget*>(QString::fromLatin1(group)), nullptr) << group;
+
+    // The rentals list shows the running rentals of the workspace's point.
+    RentalsListView* rentals = rentalsScreen();
+    std::vector<std::string> groups;
+    for (const RentalGroup& group : rentals->shownGroups())
+        groups.push_back(group.records.front().group_id.value_or("?"));
+    EXPECT_EQ(groups, (std::vector<std::string>{"rent-soon", "rent-late"}));
+    EXPECT_EQ(frame->model().queueCounters, (SendQueueCounters{0, 0}));
+    // The tour list greets a new learner over the workspace; "Не сейчас"
+    // closes it.
+    QWidget* later = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (later = view->findChild<QWidget*>(QStringLiteral("nurv-guide-list-later"))); }));
+    EXPECT_TRUE(tours.pickerOpen());
+    QTest::mouseClick(later, Qt::LeftButton);
+    EXPECT_FALSE(tours.pickerOpen());
+    view->resize(1500, 860);
+    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    saveShots(QStringLiteral("signed_in_workspace"));
+
+    // The quick actions of an administrator, then "Обновить экран" by mouse.
+    auto* quick = frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"));
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isEnabled());
+    std::vector<QString> entries;
+    for (QAction* action : quick->menu()->actions())
+        if (!action->isSeparator()) entries.push_back(action->text());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), QStringLiteral("База знаний"));
+    EXPECT_NE(std::find(entries.begin(), entries.end(), QStringLiteral("Журнал действий")), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), QStringLiteral("Задачи")), entries.end());
+    EXPECT_EQ(quick->badge(), nullptr) << "nothing waits";
+    // The title strip moves the window and carries the window buttons.
+    EXPECT_NE(frame->findChild<WindowDragArea*>(), nullptr);
+    EXPECT_NE(frame->findChild<QWidget*>(QStringLiteral("window-close-button")), nullptr);
+
+    // Typed into the top bar's search field: the seeded client is suggested.
+    ShellSearchField* search = frame->searchField();
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
+    typeInto(search->lineEdit(), QStringLiteral("иванов"));
+    ASSERT_TRUE(runUntil([&] {
+        for (const ShellSearchResult& r : search->results())
+            if (r.kind == Nurv3SearchKind::client && r.title.find("Иванов") != std::string::npos) return true;
+        return false;
+    }));
+    search->lineEdit()->clear();
+
+    // Ctrl+K: the palette finds the client and Enter opens the first hit,
+    // which counts the search text for the signed-in user.
+    search->lineEdit()->clearFocus();
+    QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
+    GlobalSearchPalette* palette = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (palette = view->window()->findChild<GlobalSearchPalette*>()) != nullptr; }));
+    typeInto(palette->field(), QStringLiteral("Иванов"));
+    ASSERT_TRUE(runUntil([&] { return !palette->searching() && !palette->results().empty(); }));
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    const std::string key =
+        "ui.user." + std::to_string(view->state().loginRecord()->id) + ".global_search.frequency.v1";
+    ASSERT_TRUE(runUntil([&] { return meta(key) != "<absent>"; }));
+    const Json stored = Json::parse(meta(key));
+    ASSERT_TRUE(stored.contains("Иванов")) << stored.dump();
+    EXPECT_EQ(stored["Иванов"]["count"], 1);
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::clients; }));
+
+    // A point task added in the shell's guard: the badge counts it; then
+    // "Новый ремонт" chosen by keyboard opens the repair section.
+    const RentalPoint center = *view->state().selectedPoint;
+    EmployeeRecord anna;
+    anna.name = "Анна";
+    anna.local_ref = "emp-anna";
+    ASSERT_TRUE(view->runtime().runDashboardTaskStep([&](const LoginRecord* who, DashboardTaskRepository& tasks) {
+        return addDashboardTaskStep(who, tasks, NewTaskRequest{"Смазать цепи", "repair", center, anna, clock.now()});
+    })) << view->state().statusMessage();
+    EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT status FROM next_outbox_events"),
+              std::vector<std::string>{"Pending"});
+    ASSERT_TRUE(runUntil([&] {
+        quick = frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"));
+        return quick != nullptr && quick->badge() != nullptr;
+    }));
+    EXPECT_EQ(quick->badge()->text(), QStringLiteral("1"));
+    bool tasksEntry = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Задачи · 1")) tasksEntry = true;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Новый ремонт")) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(quick, Qt::LeftButton);
+    EXPECT_TRUE(tasksEntry);
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::repair; }));
+    frame = view->workspaceFrame();
+
+    // The work desk over the same workspace: the late rental needs attention,
+    // the other one is due within the hour. It takes its colours when built.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+        desk->resize(1200, 640);
+        desk->show();
+        EXPECT_TRUE(desk->model().administrator);
+        ASSERT_EQ(desk->model().overdueGroups.size(), 1u);
+        EXPECT_EQ(desk->model().overdueGroups.front().items.front().group_id, "rent-late");
+        ASSERT_EQ(desk->model().dueWithinHour.size(), 1u);
+        EXPECT_EQ(desk->model().dueWithinHour.front().items.size(), 2u);
+        registerAppPalette(desk.get(), dark);
+        fillWithPageBackground(*desk);
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        desk->repaint();
+        EXPECT_TRUE(saveScreenshot(*desk, QStringLiteral("home_work_desk") + (dark ? "_dark" : "_light")));
+    }
+}
+
+// The account menu's password change: a short new password is refused in
+// the dialog and sends nothing; a good one is sent once, the dialog closes
+// and the notice appears; no password reaches the log.
+TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
+    server.route("POST", "/api/auth/change-password",
+                 FakeResponse::json(200, authTokenSetToJson({"access-3", "refresh-3", "bearer"})));
+    showActive();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return rentalsScreen() != nullptr; }));
+    ASSERT_TRUE(static_cast<bool>(view->workspaceFrame()->model().protectedShellTask));
+
+    // The dialog opens on the next turn; the steps below run inside it.
+    view->workspaceFrame()->model().protectedShellTask();
+    std::string shortProblem;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<PasswordChangeDialogView*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        const auto field = [dialog](const char* key) {
+            return dialog->findChild<QLineEdit*>(QString::fromLatin1(key));
+        };
+        QTest::keyClicks(field(password_dialog::kCurrentKey), QStringLiteral("secret"));
+        QTest::keyClicks(field(password_dialog::kNewKey), QStringLiteral("short-1"));
+        QTest::keyClicks(field(password_dialog::kRepeatKey), QStringLiteral("short-1"));
+        QTest::keyClick(field(password_dialog::kRepeatKey), Qt::Key_Return);
+        shortProblem =
+            dialog->findChild<QLabel*>(QString::fromLatin1(password_dialog::kProblemKey))->text().toStdString();
+        for (const char* key : {password_dialog::kNewKey, password_dialog::kRepeatKey}) {
+            QTest::keyClick(field(key), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field(key), QStringLiteral("long-password-2"));
+        }
+        QTest::keyClick(field(password_dialog::kRepeatKey), Qt::Key_Return);
+        closed = runUntil([&] { return dialog->isHidden(); });
+        if (!closed) dialog->reject();
+    });
+    ASSERT_TRUE(runUntil([&] { return closed; }));
+    EXPECT_EQ(shortProblem, "Новый пароль — не короче 10 символов.");
+    ASSERT_EQ(server.requestCount("/api/auth/change-password"), 1u);
+    for (const RecordedRequest& r : server.requests()) {
+        if (r.path == "/api/auth/change-password") {
+            EXPECT_EQ(r.json(), (Json{{"current_password", "secret"}, {"new_password", "long-password-2"}}));
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == password_dialog::kChangedNotice; }))
+        << view->state().statusMessage();
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("long-password-2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+}
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }
 

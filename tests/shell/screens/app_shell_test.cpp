@@ -62,7 +62,9 @@ TEST_F(AppShellEpochTest, ANewDemoEpochFromTheServerRaisesTheOverlay) {
     auto* banner = view->findChild<DemoBanner*>();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
-    EXPECT_LT(banner->geometry().bottom(), view->content()->geometry().top() + 1) << "the banner is above the content";
+    // The content lies inside the tour layer: compared in the view's coordinates.
+    EXPECT_LT(banner->geometry().bottom(), view->content()->mapTo(view.get(), QPoint(0, 0)).y() + 1)
+        << "the banner is above the content";
 
     // The first epoch of the run becomes the current one.
     checkApiWithEpoch(kFirstEpoch);

@@ -3,7 +3,10 @@
 // database and the fake server; the fixture shows it, runs the loop while
 // moving the fake clock and writes light and dark screenshots.
 
+#include "core/startup/guided_tour_controller.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/screens/app_shell.h"
+#include "shell/tours/training_tours.h"
 
 #include "ui/theme/app_palette.h"
 
@@ -33,6 +36,8 @@ protected:
         in.clock = &clock;
         in.guideActions.openTourList = [this] { steps.push_back("tours"); };
         in.restartApplication = [this] { steps.push_back("restart"); };
+        in.tours = &tours;
+        in.sectionScreens = rentalSectionScreens;
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         view->resize(900, 600);
@@ -62,11 +67,15 @@ protected:
             setAppDarkMode(dark);
             registerAppPalette(view.get(), dark);
             fillWithPageBackground(*view);
+            // A theme switch rebuilds the frame after the current turn of the
+            // loop; its new parts show on the turn after.
+            for (int turn = 0; turn < 3; ++turn) spinPending();
             view->repaint();
             EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
     }
 
+    GuidedTourController tours{trainingTourCatalogue()};
     std::unique_ptr<AppShell> view;
     std::vector<std::string> log;
     std::vector<std::string> steps;

@@ -5,6 +5,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "services_fixture.h"
+#include "support/sqlite3_cli.h"
 
 #include <chrono>
 #include <filesystem>
@@ -120,6 +121,64 @@ TEST_F(AppShellRuntimeTest, TheBindingsShareTheShellsFlags) {
     EXPECT_FALSE(runtime->updateBindings.viewMounted());
     // F5 does nothing without a mounted view.
     EXPECT_FALSE(runtime->handleRefreshKey());
+}
+
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+
+// A point task step runs as the guarded action: it writes only when it may,
+// and says whether it was saved; its notice or refusal is the status line.
+TEST_F(AppShellRuntimeTest, APointTaskStepRunsInsideTheBusyGuard) {
+    initialize();
+    // The start's update check ends first: none runs on into the next test.
+    ASSERT_TRUE(checkedFeed(1));
+    EmployeeRecord anna;
+    anna.name = "Анна";
+    anna.local_ref = "emp-anna";
+    const RentalPoint center{1, "Центр", std::string("pt-center")};
+    const AppShellRuntime::DashboardTaskStep add = [&](const LoginRecord* login, DashboardTaskRepository& tasks) {
+        return addDashboardTaskStep(login, tasks, NewTaskRequest{"Смазать цепи", "repair", center, anna, clock.now()});
+    };
+    struct Case {
+        const char* name;
+        const char* role;
+        const char* permissions;
+        bool busy;
+        bool saved;
+        std::string status;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"an administrator", "admin", "", false, true, "Задача добавлена и поставлена в очередь синхронизации", "1"},
+        {"a seller without the right", "seller", R"({"inventory": {"access": true, "edit": false}})", false, false,
+         "Нет права управлять задачами точки.", "0"},
+        {"while another action runs", "admin", "", true, false, "", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime->state.session.loginRecord = LoginRecord{};
+        runtime->state.session.loginRecord->role = c.role;
+        runtime->state.session.loginRecord->permissions = c.permissions;
+        runtime->state.busy = c.busy;
+        runtime->state.homeDataStale = false;
+        runtime->state.postStatus("");
+        const std::int64_t rowsBefore =
+            std::stoll(sqlite3Lines(*database->filePath(),
+                                    "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'dashboard_tasks'")
+                           .front());
+
+        EXPECT_EQ(runtime->runDashboardTaskStep(add), c.saved);
+        EXPECT_EQ(runtime->state.statusMessage(), c.status);
+        EXPECT_EQ(runtime->state.homeDataStale, c.saved);
+        EXPECT_EQ(runtime->state.busy, c.busy) << "the guard leaves the flag as it found it";
+        const std::vector<std::string> rows = sqlite3Lines(
+            *database->filePath(), "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'dashboard_tasks'");
+        EXPECT_EQ(std::stoll(rows.front()) - rowsBefore, std::stoll(c.rows));
+    }
+    runtime->state.busy = false;
+    EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT status FROM next_outbox_events"),
+              std::vector<std::string>{"Pending"});
 }
 
 }  // namespace nurv::testing

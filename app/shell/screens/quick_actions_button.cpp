@@ -1,0 +1,46 @@
+#include "shell/screens/quick_actions_button.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+namespace nurv {
+
+QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::function<void(const QString&)> choose,
+                                       QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName(QStringLiteral("nurv3-quick-actions"));
+    setText(QString::fromUtf8("\u26A1"));
+    setToolTip(QStringLiteral("Быстрые действия"));
+    setPopupMode(QToolButton::InstantPopup);
+    setEnabled(model.enabled);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("nurv3-quick-actions-menu"));
+    for (const QuickActionsMenuEntry& entry : model.entries) {
+        if (entry.dividerBefore) menu->addSeparator();
+        QAction* action = menu->addAction(entry.label);
+        action->setObjectName(entry.key.isEmpty() ? QStringLiteral("quick-action-") + entry.value : entry.key);
+        action->setData(entry.value);
+        connect(action, &QAction::triggered, this, [choose, value = entry.value] {
+            if (choose) choose(value);
+        });
+    }
+    setMenu(menu);
+    if (model.badge > 0) {
+        badge_ = new QLabel(QString::number(model.badge), this);
+        badge_->setObjectName(QStringLiteral("nurv3-quick-actions-badge"));
+        badge_->setAlignment(Qt::AlignCenter);
+        badge_->setStyleSheet(QStringLiteral(
+            "background:#E5484D;color:white;border-radius:8px;font-size:10px;font-weight:600;padding:0 4px;"));
+        badge_->setMinimumSize(16, 16);
+        badge_->adjustSize();
+    }
+    setMinimumSize(36, 36);
+}
+
+void QuickActionsButton::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    if (badge_) badge_->move(width() - badge_->width(), 0);
+}
+
+}  // namespace nurv
