@@ -23,6 +23,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/screens/app_shell.h"
 #include "shell/tours/training_tours.h"
+#include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/application_content.h"
 
@@ -30,7 +31,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QProcess>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +59,8 @@ struct ApplicationProcess {
     // The one tick player of the process, made by the tick sound start.
     std::unique_ptr<WaveOutSoundPlayer> tickPlayer;
     std::vector<std::string> arguments;
+    // The restart of the latest shell; it stays while a request waits.
+    std::unique_ptr<ApplicationRestart> restart;
 };
 
 ApplicationProcess* process() {
@@ -108,14 +111,6 @@ void startTickSoundPreparation(ApplicationProcess* app) {
     QTimer::singleShot(0, [player] { player->prepareTickSound(); });
 }
 
-// Starts the program again with the same arguments and ends this run.
-void restartApplication(const std::vector<std::string>& arguments) {
-    QStringList rest;
-    for (std::size_t i = 1; i < arguments.size(); ++i) rest << toQString(arguments[i]);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), rest);
-    QCoreApplication::quit();
-}
-
 // The shell of the main window over the process's services.
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
@@ -132,12 +127,20 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     GuidedTourController* tours = &app->trainingTours;
     inputs.guideActions.enableTrainingTours = [tours] { tours->setEnabled(true); };
     inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };
-    const std::vector<std::string> arguments = app->arguments;
-    inputs.restartApplication = [arguments] { restartApplication(arguments); };
+    // The restart of the demo's reset banner: the own executable about two
+    // seconds later; a start that fails is shown on the shell's status line.
+    auto shown = std::make_shared<QPointer<AppShell>>();
+    app->restart = std::make_unique<ApplicationRestart>(
+        Clock::system(), ownExecutableRestartHooks(app->arguments, [shown](const std::string& failure) {
+            if (!shown->isNull()) (*shown)->state().postStatus(failure);
+        }));
+    ApplicationRestart* restart = app->restart.get();
+    inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
     inputs.sectionScreens = rentalSectionScreens;
     auto* shell = new AppShell(std::move(inputs), parent);
+    *shown = shell;
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

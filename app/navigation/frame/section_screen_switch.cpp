@@ -44,6 +44,42 @@ QWidget* payrollSection(const WindowsSectionFrame& frame) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kScreenRefreshName = "section_screen_refresh";
+
+// Holds a screen's refresh as its child, so it goes with the screen.
+class SectionScreenRefresh : public QObject {
+public:
+    SectionScreenRefresh(std::function<void()> refresh, QObject* screen)
+        : QObject(screen), refresh_(std::move(refresh)) {
+        setObjectName(QString::fromLatin1(kScreenRefreshName));
+    }
+    void run() const {
+        if (refresh_) refresh_();
+    }
+
+private:
+    std::function<void()> refresh_;
+};
+
+}  // namespace
+
+void setSectionScreenRefresh(QWidget* screen, std::function<void()> refresh) {
+    if (screen == nullptr) return;
+    delete screen->findChild<QObject*>(QString::fromLatin1(kScreenRefreshName), Qt::FindDirectChildrenOnly);
+    new SectionScreenRefresh(std::move(refresh), screen);
+}
+
+bool refreshSectionScreen(QWidget* screen) {
+    if (screen == nullptr) return false;
+    const auto* refresh = dynamic_cast<const SectionScreenRefresh*>(
+        screen->findChild<QObject*>(QString::fromLatin1(kScreenRefreshName), Qt::FindDirectChildrenOnly));
+    if (refresh == nullptr) return false;
+    refresh->run();
+    return true;
+}
+
 QWidget* sectionPlaceholder(AppSection section) {
     const std::string key = appSectionKey(section);
     const QString title =

@@ -457,7 +457,12 @@ void AppShell::renderWorkspaceFrame() {
     // A new section, point or login gives the section a new screen.
     const std::string contentKey = std::to_string(shell.loginGeneration()) + ":" + shell.selectedPointKey() + ":" +
                                    std::to_string(shell.pointGeneration);
-    if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey) {
+    const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
+    shownListsGeneration_ = shell.workspaceListsGeneration;
+    // Fresh lists reach a screen that takes them in place; another is built
+    // anew.
+    if (!sectionContent_ || shownSection_ != shell.selectedSection || shownContentKey_ != contentKey ||
+        (listsChanged && !refreshSectionScreen(sectionContent_))) {
         sectionContent_ = buildSectionContent();
         shownSection_ = shell.selectedSection;
         shownContentKey_ = contentKey;

@@ -120,6 +120,7 @@ private:
     QPointer<QWidget> sectionContent_;
     std::optional<AppSection> shownSection_;
     std::string shownContentKey_;
+    std::int64_t shownListsGeneration_ = 0;
     std::shared_ptr<const std::map<AppSection, SectionScreenBuilder>> screens_;
     std::unique_ptr<ShellPaletteSearchService> palette_;
     QWidget* contentHost_ = nullptr;

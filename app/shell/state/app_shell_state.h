@@ -149,6 +149,9 @@ public:
     // catalog, reports, cash history, journal); the single fields above
     // follow them whenever a list is applied.
     ShellListState lists;
+    // Moves on whenever the lists above are applied to the shell, so that the
+    // open section takes the fresh data.
+    std::int64_t workspaceListsGeneration = 0;
     LeaveGuardRegistry leaveGuards;
     // The rental edits in progress, one set for the life of the window.
     RentalEditLocks rentalEditLocks;

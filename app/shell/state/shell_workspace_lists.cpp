@@ -66,6 +66,7 @@ void ShellWorkspaceLists::adoptShellReportMarks() {
 
 void ShellWorkspaceLists::publishToShell(bool selections) {
     ShellListState& lists = state();
+    ++shell_.workspaceListsGeneration;
     shell_.bookings = lists.workspace.bookings;
     shell_.repairs = lists.workspace.repairs;
     if (selections) {

@@ -18,6 +18,7 @@
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
 #include "sync/legacy/legacy_operation_queue.h"
+#include "sync/refresh/scoped_refresh_plan.h"
 #include "ui/window/window_drag_area.h"
 
 #include "app_shell_view_fixture.h"
@@ -303,6 +304,30 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
         groups.push_back(group.records.front().group_id.value_or("?"));
     EXPECT_EQ(groups, (std::vector<std::string>{"rent-soon", "rent-late"}));
     EXPECT_EQ(frame->model().queueCounters, (SendQueueCounters{0, 0}));
+    // A rental that a pull brings in reaches the open list after the scoped
+    // pass, in the same view (its filters and search stay as they are).
+    {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            cache.upsertEntityCacheRow(db, std::nullopt, "rent-new", "rentals",
+                                       Json{{"id", "rent-new"},
+                                            {"client_id", "cl-ivanov"},
+                                            {"point_id", "pt-center"},
+                                            {"start_time", "2025-12-31T22:30:00Z"},
+                                            {"planned_end_time", "2026-01-01T03:00:00Z"},
+                                            {"total_amount", 300},
+                                            {"status", "Started"}},
+                                       1, "upsert");
+            cache.upsertEntityCacheRow(db, std::nullopt, "ri-new", "rental_items",
+                                       Json{{"id", "ri-new"}, {"rental_id", "rent-new"}, {"bike_id", "bike-city"}}, 1,
+                                       "upsert");
+        });
+        testing::StartedTask<void> pass(view->runtime().lists.runScopedPass(planScopedRefresh({"rentals"})));
+        ASSERT_TRUE(runUntil([&] { return pass.done(); }));
+        pass.result();
+        ASSERT_TRUE(runUntil([&] { return rentals->shownGroups().size() == 3; }));
+        EXPECT_EQ(rentalsScreen(), rentals);
+    }
     // The tour list greets a new learner over the workspace; "Не сейчас"
     // closes it.
     QWidget* later = nullptr;

@@ -1,8 +1,11 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 
 #include "cache/lists/cached_rental_lists.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "shell/state/app_shell_runtime.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -40,6 +43,12 @@ std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime&
         auto* view = new RentalsListView(*preferences, owner->state.clock());
         view->setObjectName(QStringLiteral("rentals_list_screen"));
         view->setConfig(rentalsScreenConfigOf(*owner));
+        // After a refresh of the workspace lists the same view takes the
+        // cache's rentals again, keeping its filters, search and scroll.
+        QPointer<RentalsListView> shown(view);
+        setSectionScreenRefresh(view, [owner, shown] {
+            if (!shown.isNull()) shown->setConfig(rentalsScreenConfigOf(*owner));
+        });
         return view;
     };
     return screens;
