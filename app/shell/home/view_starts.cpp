@@ -1,5 +1,6 @@
 #include "shell/home/view_starts.h"
 
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
@@ -146,6 +147,23 @@ HomeSectionOpeners homeSectionOpeners(const std::map<std::string, std::string>* 
         if (*open) (*open)(key);
     };
     return openers;
+}
+
+QCoro::Task<void> loadPartnerAgreements(PartnerAgreementsState& state, bool append, PartnerAgreementsRequest request) {
+    const std::size_t held = append ? state.agreements.size() : 0;
+    QueryParameters query{{"partner_id", state.partnerId},
+                          {"limit", std::to_string(kPartnerAgreementsPageSize)},
+                          {"offset", std::to_string(held)}};
+    const Json answer = co_await request(kPartnerAgreementsPath, std::move(query));
+    const auto items = answer.is_object() ? answer.find("items") : answer.end();
+    if (items == answer.end() || !items->is_array()) throw FormatError(kBrokenPartnerAgreementsText);
+    std::vector<Json> agreements = append ? state.agreements : std::vector<Json>();
+    agreements.insert(agreements.end(), items->begin(), items->end());
+    state.agreements = std::move(agreements);
+}
+
+QCoro::Task<void> startPartnerAgreements(PartnerAgreementsState& state, PartnerAgreementsRequest request) {
+    co_await loadPartnerAgreements(state, false, std::move(request));
 }
 
 }  // namespace nurv
