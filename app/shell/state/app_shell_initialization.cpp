@@ -20,6 +20,9 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     AppUpdateService* updates = start.updates;
     if (updates) updates->cleanUpdateLeftovers();
 
+    // Begun without waiting for it (nothing happens without a keyring).
+    static_cast<void>(shell->ruleRuntime.start(std::move(start.rules), std::move(start.ruleShadowEnabled)));
+
     StartupBootstrapSteps bootstrap = std::move(start.bootstrap);
     bootstrap.database = database;
     bootstrap.catalogLearning = &services->catalogLearning.get();

@@ -7,6 +7,7 @@
 #include "core/enums/enums_navigation.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/periodic_workspace_timer.h"
+#include "shell/state/rule_runtime_start.h"
 #include "shell/state/startup_bootstrap.h"
 
 #include <QCoroTask>
@@ -31,6 +32,10 @@ struct AppShellStartInputs {
     // Arms the daily shift auto-close timer once the bootstrap has started;
     // may be empty.
     std::function<void()> armShiftAutoClose;
+    // The signed-rule runtime, begun after the services without waiting;
+    // `ruleShadowEnabled` tells whether its controller runs once it is ready.
+    RuleRuntimePlatform rules;
+    std::function<bool()> ruleShadowEnabled;
 };
 
 // Returns the running bootstrap; a caller may drop it (it reports through

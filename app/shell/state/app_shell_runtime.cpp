@@ -107,6 +107,11 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();
     start.armShiftAutoClose = std::move(inputs.armShiftAutoClose);
+    start.rules = std::move(inputs.rules);
+    ShellSignIn* signedIn = &session;
+    start.ruleShadowEnabled = [shell, signedIn] {
+        return shell->loginRecord().has_value() && signedIn->ruleShadowEvaluationEnabled();
+    };
 
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
@@ -122,6 +127,7 @@ void AppShellRuntime::dispose() {
     disposed_ = true;
     state.setMounted(false);
     if (updates_) updates_->stopUpdateCheckTimer();
+    state.ruleRuntime.dispose();
     disposeAppShell(state);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/initial_workspace_load.h"
+#include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_sign_in.h"
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
@@ -39,6 +40,8 @@ struct AppShellRuntimeInputs {
     WorkspaceTickSteps workspaceTick;
     // Arms the legacy backend's daily shift close; may be empty.
     std::function<void()> armShiftAutoClose;
+    // The signed-rule runtime's platform; empty: no keyring, no rule runtime.
+    RuleRuntimePlatform rules;
 };
 
 class AppShellRuntime {

@@ -30,6 +30,7 @@
 #include "shell/state/catalog_delivery_refresh.h"
 #include "shell/state/leave_guard_registry.h"
 #include "shell/state/online_request_alert.h"
+#include "shell/state/rule_runtime_start.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
@@ -149,6 +150,8 @@ public:
     // catalog, reports, cash history, journal); the single fields above
     // follow them whenever a list is applied.
     ShellListState lists;
+    // The signed-rule controller, while one runs.
+    ShellRuleRuntime ruleRuntime;
     // Moves on whenever the lists above are applied to the shell, so that the
     // open section takes the fresh data.
     std::int64_t workspaceListsGeneration = 0;

@@ -347,7 +347,7 @@ bool ShellSignIn::unfinishedSalePromptOpen() { return false; }
 QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() { co_return; }
 QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
 bool ShellSignIn::ruleShadowEvaluationEnabled() { return false; }
-void ShellSignIn::restartRuleSidecarRefresh() {}
+void ShellSignIn::restartRuleSidecarRefresh() { shell_.ruleRuntime.restartRefresh(); }
 QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t, bool) { co_return; }
 bool ShellSignIn::payrollSectionSelected() { return shell_.selectedSection == AppSection::payroll; }
 QCoro::Task<void> ShellSignIn::loadPayrollSectionData() { co_return; }
