@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/json/loose_json.h"
+#include "core/json/value_coercion.h"
 
 #include <cmath>
 
@@ -52,16 +53,9 @@ std::optional<double> payloadNumberOrNone(const Json& payload, const char* key) 
 
 std::int64_t payloadInteger(const Json& payload, const char* key) {
     const Json& value = member(payload, key);
-    if (value.is_number_integer() &&
-        !(value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        // 2^63 is the first double beyond the range; NaN fails both tests.
-        const double number = std::trunc(value.get<double>());
-        if (number >= -9223372036854775808.0 && number < 9223372036854775808.0) {
-            return static_cast<std::int64_t>(number);
-        }
+    // A number, truncated, within the 64-bit range; no text.
+    if (value.is_number()) {
+        if (const std::optional<std::int64_t> number = tryCoerceToInteger(value)) return *number;
     }
     throw FormatError(std::string("Значение ") + key + " в подписанной заявке должно быть числом.");
 }
