@@ -34,8 +34,7 @@ void runScopedRepairRefresh(WorkspaceListsShell& shell, const EntityCacheListRea
     if (pointIdentityText(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRepairScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
-    ++lists.repairHistoryGeneration;
-    lists.loadingMoreRepairHistory = false;
+    restartHistoryPaging(lists);
     std::vector<RepairRecord> all = open;
     all.insert(all.end(), page.items.begin(), page.items.end());
     lists.repairs = collapseDuplicateRepairRecords(all);

@@ -51,11 +51,11 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
     if (pointIdentityText(shell.scopedPointOfWorkspace()) != identity) throw StateError(kRentalScopePointChanged);
 
     WorkspaceLists& lists = shell.workspaceLists();
-    ++lists.historyGeneration;
-    lists.loadingMoreRentalHistory = false;
+    restartHistoryPaging(lists);
     lists.bikes = std::move(bikes);
     lists.openRentals = std::move(open);
     lists.rentalList = std::move(rentalList);
+    lists.rentalListPoint = identity;
     lists.rentalHistoryCursor = closed.nextCursor;
     lists.hasMoreRentalHistory = closed.hasMore;
     lists.bookings = std::move(bookings);

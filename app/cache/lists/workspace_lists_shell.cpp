@@ -11,4 +11,10 @@ std::string pointIdentityText(const std::optional<RentalPoint>& point) {
     return toLowerText(trimText(point->name));
 }
 
+void restartHistoryPaging(WorkspaceLists& lists) {
+    ++lists.historyGeneration;
+    lists.loadingMoreRentalHistory = false;
+    lists.loadingMoreRepairHistory = false;
+}
+
 }  // namespace nurv

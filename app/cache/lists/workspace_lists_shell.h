@@ -32,10 +32,15 @@ struct WorkspaceLists {
     std::size_t busyBikeCount = 0;
     std::vector<RentalRecord> openRentals;
     std::vector<RentalRecord> rentalList;  // the open rentals, then the loaded closed ones
+    // The identity text of the point the rental list was read for; none
+    // until a reload has read it.
+    std::optional<std::string> rentalListPoint;
     std::optional<RentalTimelineCursor> rentalHistoryCursor;
     bool hasMoreRentalHistory = false;
     bool loadingMoreRentalHistory = false;
-    std::int64_t historyGeneration = 0;  // shared by the rental and repair history
+    // Shared by the rental and repair history: every reload of either list
+    // raises it (restartHistoryPaging), so a page asked before is dropped.
+    std::int64_t historyGeneration = 0;
     std::vector<BookingRecord> bookings;
     std::map<std::string, RentalPoint> rentalPointMap;
     std::vector<CashIncomeRecord> rentalIncomes;
@@ -56,7 +61,6 @@ struct WorkspaceLists {
     std::optional<RepairTimelineCursor> repairHistoryCursor;
     bool hasMoreRepairHistory = false;
     bool loadingMoreRepairHistory = false;
-    std::int64_t repairHistoryGeneration = 0;
     std::optional<RepairRecord> selectedRepair;
 
     // The client photo upload queue.
@@ -89,5 +93,10 @@ public:
 // The point's external id, else its name, trimmed and lower-cased; empty for
 // none. A scoped refresh compares it before and after its reads.
 std::string pointIdentityText(const std::optional<RentalPoint>& point);
+
+// A rental or repair list is reloaded: the history generation rises, so a
+// page of either history still being read is dropped when it ends, and
+// neither history is loading a page any more.
+void restartHistoryPaging(WorkspaceLists& lists);
 
 }  // namespace nurv

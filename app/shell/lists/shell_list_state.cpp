@@ -7,7 +7,6 @@ namespace nurv {
 void resetShellListsOnSignOut(ShellListState& lists) {
     ShellListState fresh;
     fresh.workspace.historyGeneration = lists.workspace.historyGeneration + 1;
-    fresh.workspace.repairHistoryGeneration = lists.workspace.repairHistoryGeneration + 1;
     fresh.cash.cashListGeneration = lists.cash.cashListGeneration + 1;
     fresh.reports.reportGeneration = lists.reports.reportGeneration + 1;
     fresh.reports.reportStale = true;

@@ -7,6 +7,10 @@ namespace nurv {
 
 AppShellState::AppShellState(Clock& clock) : clock_(clock) {
     session.statusNotice = kInitialStatusMessage;
+    // Nothing is built yet: the home and report data wait for their first
+    // build, and the sync marks the same report stale.
+    lists.reports.reportStale = true;
+    refreshState.reportCacheStale = &lists.reports.reportStale;
     workspace.expenseCategories = defaultExpenseCategories();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The one state of the application shell for the life of the main window:
 // the session, the workspace selection, the status line, the busy flag of
-// the guarded user action and the queue of error dialogs. The session seam's
-// fields (mounted view, login, device state, status notice) are held once,
-// in `session`; the point scope is a view built from the fields held here.
+// the guarded user action and the queue of error dialogs. Every field is
+// held once: the session seam's fields (mounted view, login, device state,
+// status notice) in `session`, the workspace lists with their selections,
+// the journal and the report marks in `lists`; the names below that refer
+// into them are views. The point scope is a view built from the fields held
+// here.
 
 #include "cache/records/booking_record.h"
 #include "cache/records/employee_record.h"
@@ -69,6 +72,11 @@ public:
 
     // --- seams and hooks ---
     SessionShellState session;
+    // The lists the refreshes and history pages apply (rentals, repairs,
+    // catalog, reports, cash history, journal) with the selections in them;
+    // the shell's bookings, repairs, selections, journal and report marks
+    // below are views over it.
+    ShellListState lists;
     // Runs the change and redraws the shell's view.
     std::function<void(const std::function<void()>& change)> requestRebuild;
     ErrorDialogPresenter showErrorDialog;
@@ -103,7 +111,8 @@ public:
     std::int64_t pointGeneration = 0;
     // The flags the sync triggers and the scoped refresh read and set: the
     // busy flag, the end of the last guarded action, the sync running flag
-    // and the stale report and cash drawer marks. Mounted follows `session`.
+    // and the cash drawer mark; its report mark points at the report cache's.
+    // Mounted follows `session`.
     WorkspaceRefreshState refreshState;
     bool& syncRunning = refreshState.syncRunning;
     // The signed-in user's employee server id; empty when none.
@@ -128,28 +137,26 @@ public:
     std::optional<RentalPoint> inventoryPoint;
     std::optional<RentalPoint> repairPoint;
     std::optional<RentalPoint> stockPoint;
-    std::optional<InventoryItemRecord> selectedInventoryItem;
-    std::optional<BookingRecord> selectedBooking;
-    std::optional<RentalRecord> selectedRental;
-    std::optional<RepairRecord> selectedRepair;
+    std::optional<InventoryItemRecord>& selectedInventoryItem = lists.workspace.selectedBike;
+    std::optional<BookingRecord>& selectedBooking = lists.workspace.selectedBooking;
+    std::optional<RentalRecord>& selectedRental = lists.workspace.selectedRental;
+    std::optional<RepairRecord>& selectedRepair = lists.workspace.selectedRepair;
     std::optional<PartStockRecord> selectedPart;
     std::vector<RentalPoint> points;
-    std::vector<BookingRecord> bookings;
-    std::vector<RepairRecord> repairs;
+    std::vector<BookingRecord>& bookings = lists.workspace.bookings;
+    std::vector<RepairRecord>& repairs = lists.workspace.repairs;
     std::vector<EmployeeRecord> employees;
     // Unsent operations plus unsent photos.
-    int pendingOperationsCount = 0;
+    std::int64_t& pendingOperationsCount = lists.journal.pendingCount;
     // The operations journal's recent outbox events.
-    std::vector<OutboxJournalEntry> outboxJournal;
-    bool homeDataStale = true;
+    std::vector<OutboxJournalEntry>& outboxJournal = lists.journal.journal;
+    // The report cache's stale mark: the home and report data must be
+    // rebuilt before they are shown. The sync sets it through refreshState.
+    bool& homeDataStale = lists.reports.reportStale;
     // The full refresh's counters and the cash data generation.
     FullRefreshState fullRefresh;
-    std::int64_t reportCacheGeneration = 0;
+    std::int64_t& reportCacheGeneration = lists.reports.reportGeneration;
     std::int64_t analyticsLoadGeneration = 0;
-    // The lists the refreshes and history pages apply (rentals, repairs,
-    // catalog, reports, cash history, journal); the single fields above
-    // follow them whenever a list is applied.
-    ShellListState lists;
     // The signed-rule controller, while one runs.
     ShellRuleRuntime ruleRuntime;
     // Moves on whenever the lists above are applied to the shell, so that the

@@ -97,10 +97,9 @@ SignOutShell ShellSignIn::signOutShell() {
         shell->selectedPoint.reset();
         shell->points.clear();
         shell->employees.clear();
-        shell->bookings.clear();
-        shell->repairs.clear();
+        // The bookings, repairs, selections and the delivery counter go
+        // with the lists.
         resetShellListsOnSignOut(shell->lists);
-        shell->pendingOperationsCount = 0;
         shell->apiStatus = ApiConnectionStatus::unknown;
         shell->apiStatusText = kInitialApiStatusText;
     };
@@ -132,7 +131,6 @@ void ShellSignIn::invalidateLoadGenerations() {
     ++shell_.fullRefresh.cashDataGeneration;
     ++shell_.reportCacheGeneration;
     ++shell_.analyticsLoadGeneration;
-    shell_.refreshState.reportCacheStale = true;
     shell_.homeDataStale = true;
 }
 

@@ -15,7 +15,6 @@
 #include "shell/state/workspace_reload.h"
 #include "sync/journal/recent_outbox_journal.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -48,44 +47,7 @@ UsersRepository& ShellWorkspaceLists::users() {
     return *users_;
 }
 
-void ShellWorkspaceLists::adoptShellSelections() {
-    WorkspaceLists& lists = state().workspace;
-    lists.selectedBike = shell_.selectedInventoryItem;
-    lists.selectedRental = shell_.selectedRental;
-    lists.selectedBooking = shell_.selectedBooking;
-    lists.selectedRepair = shell_.selectedRepair;
-}
-
-void ShellWorkspaceLists::adoptShellReportMarks() {
-    ReportCacheState& reports = state().reports;
-    // Sign-in and the sync mark the report stale in either of the shell's
-    // two marks; section opening reads the home data mark.
-    reports.reportStale = shell_.refreshState.reportCacheStale || shell_.homeDataStale;
-    reports.reportGeneration = std::max(reports.reportGeneration, shell_.reportCacheGeneration);
-}
-
-void ShellWorkspaceLists::publishToShell(bool selections) {
-    ShellListState& lists = state();
-    ++shell_.workspaceListsGeneration;
-    shell_.bookings = lists.workspace.bookings;
-    shell_.repairs = lists.workspace.repairs;
-    if (selections) {
-        shell_.selectedInventoryItem = lists.workspace.selectedBike;
-        shell_.selectedRental = lists.workspace.selectedRental;
-        shell_.selectedBooking = lists.workspace.selectedBooking;
-        shell_.selectedRepair = lists.workspace.selectedRepair;
-    }
-    shell_.refreshState.reportCacheStale = lists.reports.reportStale;
-    shell_.homeDataStale = lists.reports.reportStale;
-    shell_.reportCacheGeneration = lists.reports.reportGeneration;
-    // The journal and the counter only once a pass has read them: sign-in
-    // loads them on its own.
-    if (journalRead_) {
-        shell_.outboxJournal = lists.journal.journal;
-        shell_.pendingOperationsCount = static_cast<int>(lists.journal.pendingCount);
-        journalRead_ = false;
-    }
-}
+void ShellWorkspaceLists::listsApplied() { ++shell_.workspaceListsGeneration; }
 
 void ShellWorkspaceLists::commitFullPassScope() {
     if (!fullPassRunning_) return;
@@ -113,17 +75,15 @@ QCoro::Task<void> ShellWorkspaceLists::runScopedPass(ScopedRefreshPlan plan) {
     } catch (...) {
         failure = std::current_exception();
     }
-    publishToShell(false);
+    listsApplied();
     if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> ShellWorkspaceLists::runScopedPassBody(ScopedRefreshPlan plan) {
-    adoptShellReportMarks();
     co_await runScopedBackgroundRefresh(*this, reader(), services_.outbox.get(), shell_.clock(), std::move(plan));
 }
 
 QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
-    adoptShellReportMarks();
     passScope_ = shell_.pointScope();
     fullPassRunning_ = true;
     std::exception_ptr failure;
@@ -135,32 +95,28 @@ QCoro::Task<void> ShellWorkspaceLists::refreshFully() {
     }
     commitFullPassScope();
     fullPassRunning_ = false;
-    publishToShell(false);
+    listsApplied();
     if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> ShellWorkspaceLists::refreshReports(bool notify) {
     if (shell_.backend != BackendKind::next) co_return;
-    adoptShellReportMarks();
     co_await refreshReportCache(*this, reader(), shell_.clock(), nullptr, notify);
-    publishToShell(false);
+    listsApplied();
 }
 
-// The history pages are read and applied in one turn of the event loop: the
-// views' selections are taken over first and the shell follows at the end.
+// The history pages are read and applied in one turn of the event loop.
 // The legacy backend has no history pages and keeps its own lists.
 void ShellWorkspaceLists::loadMoreRepairHistory() {
     if (shell_.backend != BackendKind::next) return;
-    adoptShellSelections();
     nurv::loadMoreRepairHistory(*this, reader());
-    publishToShell(true);
+    listsApplied();
 }
 
 void ShellWorkspaceLists::loadMoreRentalHistory() {
     if (shell_.backend != BackendKind::next) return;
-    adoptShellSelections();
     nurv::loadMoreRentalHistory(*this, reader());
-    publishToShell(true);
+    listsApplied();
 }
 
 void ShellWorkspaceLists::loadMoreCashShifts() { nurv::loadMoreCashShifts(*this); }
@@ -170,11 +126,6 @@ void ShellWorkspaceLists::loadMoreCashOperations() { nurv::loadMoreCashOperation
 // --- WorkspaceListsShell ---
 
 std::optional<RentalPoint> ShellWorkspaceLists::scopedPointOfWorkspace() {
-    // Every list refresh and history page starts by asking for the scoped
-    // point, in the same turn of the event loop as it applies its lists: the
-    // selections the views made meanwhile are taken over here, so the
-    // refresh looks for their new copies.
-    adoptShellSelections();
     return nurv::scopedPointOfWorkspace(shell_.pointScope());
 }
 
@@ -191,15 +142,10 @@ std::vector<ClientPhotoOutboxRow> ShellWorkspaceLists::listClientPhotoOutbox() {
     return listLegacyClientPhotoOutbox(services_.syncTransport.get().database());
 }
 
-void ShellWorkspaceLists::collectOnlineRequestKeys() {
-    // A list has just been applied: the shell's fields follow it first, since
-    // the request keys are collected from them.
-    publishToShell(true);
-    shell_.collectOnlineRequestKeys();
-}
+void ShellWorkspaceLists::collectOnlineRequestKeys() { shell_.collectOnlineRequestKeys(); }
 
 void ShellWorkspaceLists::bumpWorkspaceRefreshGeneration() {
-    publishToShell(true);
+    listsApplied();
     if (shell_.reloadSteps.bumpWorkspaceRefreshGeneration) shell_.reloadSteps.bumpWorkspaceRefreshGeneration();
 }
 
@@ -208,7 +154,7 @@ bool ShellWorkspaceLists::usesNextBackend() { return shell_.backend == BackendKi
 bool ShellWorkspaceLists::isShellOpen() { return shell_.mounted(); }
 
 void ShellWorkspaceLists::showStatusNotice(const std::string& text) {
-    publishToShell(true);
+    listsApplied();
     AppShellState* shell = &shell_;
     shell_.applyChange([shell, text] { shell->postStatus(text); });
 }
@@ -245,7 +191,7 @@ std::string ShellWorkspaceLists::reportOperatorName() {
 bool ShellWorkspaceLists::isWorkspaceMounted() { return shell_.mounted(); }
 
 void ShellWorkspaceLists::rebuildWorkspaceView() {
-    publishToShell(false);
+    listsApplied();
     shell_.applyChange([] {});
 }
 
@@ -328,11 +274,7 @@ QCoro::Task<void> ShellWorkspaceLists::refreshScopedStaff(EntityQueryMemo& memo)
     co_await nurv::refreshScopedStaff(std::move(staff));
 }
 
-WorkspaceJournalState& ShellWorkspaceLists::journalState() {
-    // The pass asks for it to store what it has just read.
-    journalRead_ = true;
-    return state().journal;
-}
+WorkspaceJournalState& ShellWorkspaceLists::journalState() { return state().journal; }
 
 void ShellWorkspaceLists::refreshOpenClientDialog() {
     if (hooks.refreshOpenClientDialog) hooks.refreshOpenClientDialog();
@@ -384,7 +326,6 @@ void ShellWorkspaceLists::setUsers(std::vector<UserRecord> users) { state().user
 
 void ShellWorkspaceLists::reloadOutboxJournal() {
     state().journal.journal = listRecentOutboxEventsForJournal(services_.syncTransport.get().database());
-    journalRead_ = true;
 }
 
 std::int64_t ShellWorkspaceLists::countPendingDeliveries() {
@@ -395,14 +336,13 @@ std::int64_t ShellWorkspaceLists::countPendingDeliveries() {
 void ShellWorkspaceLists::setDeliveryCounts(std::int64_t pending, std::int64_t deadLetter) {
     state().journal.pendingCount = pending;
     state().deadLetterCount = deadLetter;
-    journalRead_ = true;
 }
 
 void ShellWorkspaceLists::followSelections() {
     // The selected bike, rental, booking and repair followed their lists as
     // each was applied; the selected spare part is cleared, as its list was
     // replaced.
-    publishToShell(false);
+    listsApplied();
     shell_.selectedPart.reset();
 }
 

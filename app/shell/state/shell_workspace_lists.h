@@ -1,10 +1,9 @@
 #pragma once
 // The shell's side of the workspace lists: the scoped background pass, the
 // full refresh, the report cache and the four history pages, over the
-// shell's state, its service set and the lists it holds (ShellListState).
-// The shell's older single fields (its bookings, repairs, selections,
-// journal and counters) follow the lists whenever a refresh or a page
-// applies them. What subsystems outside this build provide (client
+// shell's state, its service set and the lists it holds (ShellListState),
+// of which the shell's bookings, repairs, selections, journal and report
+// marks are views. What subsystems outside this build provide (client
 // directory, cash screen, analytics, dashboard tasks, editors) comes in as
 // hooks; an empty hook leaves its part as it is, an empty report builder
 // fails the report run, which then stays stale.
@@ -158,14 +157,8 @@ private:
     const EntityCacheListReader& reader();
     UsersRepository& users();
     QCoro::Task<void> runScopedPassBody(ScopedRefreshPlan plan);
-    // The selections the views changed take the lists' place before a list
-    // is read again, so the refresh looks for their new copies.
-    void adoptShellSelections();
-    // The report marks others set (a sync marks the report stale).
-    void adoptShellReportMarks();
-    // The shell's own fields follow the lists (with the selections while a
-    // list has just been applied).
-    void publishToShell(bool selections);
+    // A list was applied: the open section takes the fresh data.
+    void listsApplied();
     // The full pass's point list, employees and selected point reach the
     // shell before anything reads them there.
     void commitFullPassScope();
@@ -175,9 +168,6 @@ private:
     std::unique_ptr<UsersRepository> users_;
     WorkspacePointScope passScope_;
     bool fullPassRunning_ = false;
-    // A pass has read the journal and the delivery counter since the shell
-    // last took them.
-    bool journalRead_ = false;
 };
 
 }  // namespace nurv

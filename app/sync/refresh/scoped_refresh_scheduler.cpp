@@ -21,7 +21,7 @@ void ScopedRefreshScheduler::log(const std::string& text) const {
 }
 
 void ScopedRefreshScheduler::applySyncedScopes(const std::vector<std::string>& names) {
-    state_.reportCacheStale = true;
+    if (state_.reportCacheStale != nullptr) *state_.reportCacheStale = true;
     for (const std::string& name : names) {
         const std::string key = normalizedKey(name);
         if (key == "*" || isCashTableGroupMember(key)) state_.cashDrawerRefreshNeeded = true;

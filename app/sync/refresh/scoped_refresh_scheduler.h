@@ -35,7 +35,9 @@ struct WorkspaceRefreshState {
     bool busy = false;  // a guarded user action runs
     std::optional<Instant> lastGuardedActionEndedAt;
     bool syncRunning = false;
-    bool reportCacheStale = false;
+    // The report cache's stale mark, held by its owner; none: no report is
+    // kept.
+    bool* reportCacheStale = nullptr;
     bool cashDrawerRefreshNeeded = false;
 };
 

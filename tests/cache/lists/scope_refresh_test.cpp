@@ -87,6 +87,7 @@ TEST_F(ScopeRefreshTest, RentalScopeLoadsThePointAndReleasesStaleBikes) {
     EXPECT_EQ(lists.rentalList[1].group_id, "rent-river-closed");
     EXPECT_FALSE(lists.hasMoreRentalHistory);
     EXPECT_EQ(lists.historyGeneration, 8);
+    EXPECT_EQ(lists.rentalListPoint, "pt-river");
     EXPECT_FALSE(lists.loadingMoreRentalHistory);
     EXPECT_EQ(lists.bookings.size(), 1u);
     EXPECT_EQ(lists.rentalPointMap.count("pt-river"), 1u);
@@ -116,6 +117,7 @@ TEST_F(ScopeRefreshTest, APointSwitchDuringTheReadsChangesNothing) {
     }
     EXPECT_EQ(shell.lists.bikes.size(), before.bikes.size());
     EXPECT_EQ(shell.lists.historyGeneration, before.historyGeneration);
+    EXPECT_FALSE(shell.lists.rentalListPoint);
     EXPECT_TRUE(shell.lists.loadingMoreRentalHistory);
     EXPECT_TRUE(shell.lists.bookings.empty());
     EXPECT_EQ(shell.onlineKeyCollections, 0);
@@ -139,7 +141,7 @@ TEST_F(ScopeRefreshTest, APointSwitchDuringTheReadsChangesNothing) {
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), "Point changed during scoped repair refresh");
     }
-    EXPECT_EQ(shell.lists.repairHistoryGeneration, 0);
+    EXPECT_EQ(shell.lists.historyGeneration, before.historyGeneration);
     EXPECT_EQ(shell.refreshGenerationBumps, 0);
 }
 
@@ -223,7 +225,9 @@ TEST_F(ScopeRefreshTest, CatalogAndRepairScopes) {
     shell.lists.selectedRepair = selected;
     shell.lists.loadingMoreRepairHistory = true;
     runScopedRepairRefresh(shell, reader, memo);
-    EXPECT_EQ(shell.lists.repairHistoryGeneration, 1);
+    // The repair list's reload raises the history generation the repair
+    // pages are guarded by.
+    EXPECT_EQ(shell.lists.historyGeneration, 8);
     EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
     EXPECT_EQ(shell.lists.openRepairCount, 1u);
     EXPECT_EQ(shell.lists.repairs.size(), 2u);

@@ -156,8 +156,12 @@ TEST_F(ScopedRefreshSchedulerTest, AFailedJobPutsItsNamesBackAndAsksForEverythin
 }
 
 TEST_F(ScopedRefreshSchedulerTest, SyncedScopesMarkTheReportCacheAndTheCashDrawer) {
+    // Without a report cache nothing is marked.
     scheduler.applySyncedScopes({"bikes"});
-    EXPECT_TRUE(state.reportCacheStale);
+    bool reportStale = false;
+    state.reportCacheStale = &reportStale;
+    scheduler.applySyncedScopes({"bikes"});
+    EXPECT_TRUE(reportStale);
     EXPECT_FALSE(state.cashDrawerRefreshNeeded);
     scheduler.applySyncedScopes({"Cash_Shifts"});
     EXPECT_TRUE(state.cashDrawerRefreshNeeded);

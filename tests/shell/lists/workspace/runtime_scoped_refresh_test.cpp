@@ -101,7 +101,7 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     EXPECT_EQ(fullPasses, 1);
     // Outside the report sections the report waits, marked stale, until
     // the home section opens.
-    EXPECT_TRUE(shell.refreshState.reportCacheStale);
+    EXPECT_TRUE(shell.homeDataStale);
     int reportBuilds = 0;
     runtime->lists.hooks.buildReportSnapshot = [&](std::optional<Instant>, std::optional<Instant>,
                                                    std::optional<RentalPoint>,
@@ -112,7 +112,7 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     settleOnClock(clock, openSection(&shell, AppSection::home));
     ASSERT_TRUE(spinUntil([&] {
         clock.runDue();
-        return !shell.refreshState.reportCacheStale;
+        return !shell.homeDataStale;
     }));
     EXPECT_EQ(reportBuilds, 2);  // the period and today
     EXPECT_FALSE(shell.homeDataStale);

@@ -85,8 +85,7 @@ TEST_F(ShellWorkspaceListsTest, AFullRefreshFillsTheShellFromTheCache) {
     ASSERT_TRUE(shell.lists.reports.periodReport && shell.lists.reports.todayReport);
     EXPECT_EQ(shell.lists.reports.periodReport->point_name, "Тупик");
     EXPECT_EQ(shell.lists.reports.todayReport->operator_name, "Анна Смирнова");
-    EXPECT_FALSE(shell.refreshState.reportCacheStale);
-    EXPECT_EQ(shell.reportCacheGeneration, shell.lists.reports.reportGeneration);
+    EXPECT_FALSE(shell.homeDataStale);
     EXPECT_EQ(shell.pendingOperationsCount, 0);
 }
 
@@ -116,14 +115,14 @@ TEST_F(ShellWorkspaceListsTest, AScopedPassReloadsItsScopeAndTheSelectionTheView
     EXPECT_EQ(shell.lists.workspace.openRepairCount, 1U);
     // Outside the report sections the report is only marked stale.
     EXPECT_EQ(reportBuilds, 1);
-    EXPECT_TRUE(shell.refreshState.reportCacheStale);
+    EXPECT_TRUE(shell.homeDataStale);
     EXPECT_EQ(shell.reportCacheGeneration, reportGeneration + 1);
 
     // With the home section open the same pass rebuilds the report.
     shell.selectedSection = AppSection::home;
     runScoped({"repairs"});
     EXPECT_EQ(reportBuilds, 2);
-    EXPECT_FALSE(shell.refreshState.reportCacheStale);
+    EXPECT_FALSE(shell.homeDataStale);
 }
 
 TEST_F(ShellWorkspaceListsTest, TheClientPhotoScopeReadsTheQueueAndCountsItsPendingPhotos) {
