@@ -45,7 +45,10 @@ public:
     void collectOnlineRequestKeys() override { ++onlineKeyCollections; }
     void bumpWorkspaceRefreshGeneration() override { ++refreshGenerationBumps; }
     bool usesNextBackend() override { return nextBackend; }
-    bool isShellOpen() override { return open; }
+    bool isShellOpen() override {
+        if (duringOpenCheck) std::exchange(duringOpenCheck, nullptr)();
+        return open;
+    }
     void showStatusNotice(const std::string& text) override { notices.push_back(text); }
 
     std::vector<ClientPhotoOutboxRow> photoQueue;
@@ -54,6 +57,9 @@ public:
     std::vector<std::string> notices;
     // Runs inside the next income read, as a reload or a failure would.
     std::function<void()> duringIncomeRead;
+    // Runs inside the next check that the shell is open, which a history
+    // page makes once its rows are read.
+    std::function<void()> duringOpenCheck;
 };
 
 }  // namespace nurv::testing

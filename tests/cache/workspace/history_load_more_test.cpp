@@ -70,6 +70,35 @@ TEST_F(HistoryLoadMoreTest, GuardsOfTheHandlers) {
     EXPECT_FALSE(shell.lists.hasMoreRentalHistory);
 }
 
+TEST_F(HistoryLoadMoreTest, ARepairPageReadBeforeAListReloadIsDropped) {
+    EntityCacheListReader reader(*store);
+    struct Row {
+        const char* reload;
+        void (*run)(WorkspaceListsShell&, const EntityCacheListReader&, EntityQueryMemo&);
+    };
+    const std::vector<Row> rows = {{"repairs", runScopedRepairRefresh}, {"rentals", refreshRentalsAndInventoryScope}};
+    for (const Row& row : rows) {
+        RecordingShell shell;
+        shell.point = RentalPoint{0, "", std::string("pt-tied")};
+        EntityQueryMemo memo = reader.newMemo();
+        runScopedRepairRefresh(shell, reader, memo);
+        ASSERT_EQ(shell.lists.repairs.size(), 50u) << row.reload;
+        // The list reloads while the page is being read.
+        shell.duringOpenCheck = [&] {
+            EntityQueryMemo again = reader.newMemo();
+            row.run(shell, reader, again);
+        };
+        loadMoreRepairHistory(shell, reader);
+        EXPECT_EQ(shell.lists.repairs.size(), 50u) << row.reload;
+        EXPECT_TRUE(shell.lists.hasMoreRepairHistory) << row.reload;
+        EXPECT_TRUE(shell.notices.empty()) << row.reload;
+        // The dropped page holds no loading flag: the next request pages.
+        EXPECT_FALSE(shell.lists.loadingMoreRepairHistory) << row.reload;
+        loadMoreRepairHistory(shell, reader);
+        EXPECT_EQ(shell.lists.repairs.size(), 51u) << row.reload;
+    }
+}
+
 class RentalLoadMoreTest : public SeededTimelineCacheTest {
 protected:
     void SetUp() override {
@@ -115,6 +144,21 @@ TEST_F(RentalLoadMoreTest, APageAskedBeforeAReloadIsDropped) {
     EXPECT_EQ(shell.lists.rentalHistoryCursor, cursor);
     EXPECT_TRUE(shell.notices.empty());
     EXPECT_TRUE(shell.lists.loadingMoreRentalHistory);  // the reload owns the flag now
+}
+
+TEST_F(RentalLoadMoreTest, ARepairReloadDropsARentalPageAndFreesItsLoadingFlag) {
+    EntityCacheListReader reader(*store);
+    const std::size_t shown = shell.lists.rentalList.size();
+    shell.duringIncomeRead = [&] {
+        EntityQueryMemo memo = reader.newMemo();
+        runScopedRepairRefresh(shell, reader, memo);
+    };
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_EQ(shell.lists.rentalList.size(), shown);
+    EXPECT_TRUE(shell.notices.empty());
+    EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_GT(shell.lists.rentalList.size(), shown);
 }
 
 TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {

@@ -1,6 +1,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "shell/state/app_shell_runtime.h"
@@ -11,13 +12,25 @@
 
 namespace nurv {
 
-RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime) {
+RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals) {
     AppShellState* shell = &runtime.state;
     RentalsScreenConfig config;
     const EntityCacheListReader& reader = runtime.services.listReader.get();
     EntityQueryMemo memo = reader.newMemo();
-    config.rentals = std::make_shared<const std::vector<RentalRecord>>(
-        listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
+    const WorkspaceLists& lists = shell->lists.workspace;
+    AppShellRuntime* owner = &runtime;
+    if (lists.rentalListPoint == pointIdentityText(shell->selectedPoint)) {
+        // The last reload read the rentals of this point: the screen shows
+        // that list and pages its closed rentals, with no read of its own.
+        config.rentals = std::make_shared<const std::vector<RentalRecord>>(lists.rentalList);
+        config.hasMoreClosedRentals = lists.hasMoreRentalHistory;
+        config.loadingClosedRentals = lists.loadingMoreRentalHistory;
+        config.loadMoreClosedRentals = [owner] { owner->lists.loadMoreRentalHistory(); };
+    } else {
+        config.rentals = std::make_shared<const std::vector<RentalRecord>>(
+            readCachedRentals ? readCachedRentals(shell->selectedPoint)
+                              : listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
+    }
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(shell->bookings);
     config.cashEntries = std::make_shared<const std::vector<CashOperationRecord>>();
     config.bikes = reader.listCachedBikes(shell->selectedPoint, &memo);
@@ -26,7 +39,6 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime) {
     config.selectRental = [shell](const RentalRecord& rental) {
         shell->applyChange([shell, &rental] { shell->selectedRental = rental; });
     };
-    AppShellRuntime* owner = &runtime;
     config.refreshFromServer = [owner] { owner->startManualSync(); };
     config.showNotice = [shell](const std::string& text, int) {
         shell->applyChange([shell, &text] { shell->postStatus(text); });
@@ -44,7 +56,7 @@ std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime&
         view->setObjectName(QStringLiteral("rentals_list_screen"));
         view->setConfig(rentalsScreenConfigOf(*owner));
         // After a refresh of the workspace lists the same view takes the
-        // cache's rentals again, keeping its filters, search and scroll.
+        // fresh rentals, keeping its filters, search and scroll.
         QPointer<RentalsListView> shown(view);
         setSectionScreenRefresh(view, [owner, shown] {
             if (!shown.isNull()) shown->setConfig(rentalsScreenConfigOf(*owner));

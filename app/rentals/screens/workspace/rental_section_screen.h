@@ -3,17 +3,28 @@
 // list over the rentals and bikes of the local data at the workspace's point,
 // its row selection and notices bound to the shell.
 
+#include "cache/records/rental_record.h"
+#include "cache/store/rental_point.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "rentals/screens/list/rentals_screen_config.h"
 
+#include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace nurv {
 
 class AppShellRuntime;
 
-// The list's data and callbacks over the shell's state now.
-RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime);
+// The cache's rentals of one point, or of every point for none.
+using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::optional<RentalPoint>& point)>;
+
+// The list's data and callbacks over the shell's state now. The rentals are
+// the shell's rental list, paged by its history, when a reload read it for
+// the shown point; else every rental of the point, read from the cache (by
+// readCachedRentals when given).
+RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {});
 
 // The rental section's builder; without the sign-in's preference store it
 // builds nothing, so the section keeps its placeholder.

@@ -1,11 +1,17 @@
 // The runtime's wiring of the scoped refresh: a sync's changed tables reach
 // the shell's lists through the 5 s timer, the busy flag and the quiet time
-// after a guarded action, and the full refresh runs through sign-in's slot.
+// after a guarded action, the full refresh runs through sign-in's slot, and
+// the rentals screen shows the list a pass has read.
 
 #include "shell/state/app_shell_runtime.h"
 
+#include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/rentals_scope_refresh.h"
+#include "cache/workspace/history_load_more.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
+#include "shell/lists/shell_list_state.h"
 #include "shell/state/section_opening.h"
+#include "sync/refresh/scoped_refresh_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +123,96 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     EXPECT_EQ(reportBuilds, 2);  // the period and today
     EXPECT_FALSE(shell.homeDataStale);
     EXPECT_TRUE(shell.lists.reports.todayReport);
+}
+
+TEST_F(RuntimeScopedRefreshTest, ASyncMarksTheReportThatOpeningHomeRebuilds) {
+    AppShellState& shell = runtime->state;
+    int reportBuilds = 0;
+    runtime->lists.hooks.buildReportSnapshot = [&](std::optional<Instant>, std::optional<Instant>,
+                                                   std::optional<RentalPoint>,
+                                                   EntityQueryMemo&) -> QCoro::Task<ReportSnapshot> {
+        ++reportBuilds;
+        co_return ReportSnapshot{};
+    };
+    const auto openHome = [&] {
+        settleOnClock(clock, openSection(&shell, AppSection::rental));
+        settleOnClock(clock, openSection(&shell, AppSection::home));
+        return spinUntil([&] {
+            clock.runDue();
+            return !shell.homeDataStale;
+        });
+    };
+    ASSERT_TRUE(openHome());
+    const int built = reportBuilds;
+    ASSERT_GT(built, 0);
+    // A fresh report: opening home again builds nothing.
+    ASSERT_TRUE(openHome());
+    EXPECT_EQ(reportBuilds, built);
+
+    // The sync's mark is the one section opening reads, before any pass ran.
+    runtime->sync.scopedRefresh().applySyncedScopes({"bikes"});
+    EXPECT_TRUE(shell.homeDataStale);
+    ASSERT_TRUE(openHome());
+    EXPECT_GT(reportBuilds, built);
+}
+
+std::vector<std::string> rentalKeys(const std::vector<RentalRecord>& rentals) {
+    std::vector<std::string> keys;
+    for (const RentalRecord& rental : rentals) keys.push_back(rentalMergeKey(rental));
+    return keys;
+}
+
+TEST_F(RuntimeScopedRefreshTest, TheRentalsScreenShowsThePassListOfItsPoint) {
+    AppShellState& shell = runtime->state;
+    const auto pointOf = [&](const std::string& id) {
+        for (const RentalPoint& point : shell.points)
+            if (point.external_id == id) return point;
+        throw std::runtime_error("no point " + id);
+    };
+    const RentalPoint river = pointOf("pt-river");
+    shell.selectedPoint = river;
+    settleOnClock(clock, runtime->lists.runScopedPass(planScopedRefresh({"rentals"})));
+    ASSERT_EQ(shell.lists.workspace.rentalListPoint, "pt-river");
+    ASSERT_FALSE(shell.lists.workspace.rentalList.empty());
+
+    const EntityCacheListReader& reader = runtime->services.listReader.get();
+    int cacheReads = 0;
+    const CachedRentalsRead countingRead = [&](const std::optional<RentalPoint>& point) {
+        ++cacheReads;
+        return listCachedRentalsWithItems(reader, point);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        bool fromPass;  // the pass's list, else one read of the cache
+    };
+    const std::vector<Row> rows = {
+        {"the pass's point", [] {}, true},
+        {"another point", [&] { shell.selectedPoint = pointOf("pt-tied"); }, false},
+        {"all points", [&] { shell.selectedPoint.reset(); }, false},
+        {"after a sign-out",
+         [&] {
+             shell.selectedPoint = river;
+             resetShellListsOnSignOut(shell.lists);
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        row.change();
+        cacheReads = 0;
+        const RentalsScreenConfig config = rentalsScreenConfigOf(*runtime, countingRead);
+        ASSERT_TRUE(config.rentals) << row.name;
+        EXPECT_EQ(cacheReads, row.fromPass ? 0 : 1) << row.name;
+        if (row.fromPass) {
+            EXPECT_EQ(rentalKeys(*config.rentals), rentalKeys(shell.lists.workspace.rentalList)) << row.name;
+            EXPECT_EQ(config.hasMoreClosedRentals, shell.lists.workspace.hasMoreRentalHistory) << row.name;
+            EXPECT_TRUE(config.loadMoreClosedRentals) << row.name;
+        } else {
+            EXPECT_EQ(rentalKeys(*config.rentals), rentalKeys(listCachedRentalsWithItems(reader, shell.selectedPoint)))
+                << row.name;
+            EXPECT_FALSE(config.loadMoreClosedRentals) << row.name;
+        }
+    }
 }
 
 TEST_F(RuntimeScopedRefreshTest, AFailingPassPutsItsNamesBackWithEverything) {
