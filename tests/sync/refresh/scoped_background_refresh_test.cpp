@@ -132,7 +132,8 @@ TEST_F(ScopedBackgroundRefreshTest, EveryScopeInItsOrderThenTheReportsJournalAnd
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"authority", "clients", "photos", "incomes", "cash", "staff",
                                                      "report", "report", "view", "client dialog"}));
     EXPECT_EQ(shell.lists.clientPhotoQueue.size(), 1u);
-    EXPECT_EQ(shell.lists.historyGeneration, 1);
+    // The rental and the repair list each raised it once.
+    EXPECT_EQ(shell.lists.historyGeneration, 2);
     EXPECT_TRUE(shell.reports.periodReport);
     EXPECT_FALSE(shell.reports.reportStale);
     ASSERT_EQ(shell.journal.journal.size(), 1u);

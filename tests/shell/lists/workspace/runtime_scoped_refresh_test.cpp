@@ -72,7 +72,18 @@ protected:
         return scheduler.refreshPending() && scheduler.dirtyScopes().count("repairs") == 1 && !newRepairShown();
     }
 
+    // Every report build is counted and gives empty figures.
+    void countReportBuilds() {
+        runtime->lists.hooks.buildReportSnapshot = [this](std::optional<Instant>, std::optional<Instant>,
+                                                          std::optional<RentalPoint>,
+                                                          EntityQueryMemo&) -> QCoro::Task<ReportSnapshot> {
+            ++reportBuilds;
+            co_return ReportSnapshot{};
+        };
+    }
+
     std::unique_ptr<AppShellRuntime> runtime;
+    int reportBuilds = 0;
     int fullPasses = 0;
     bool accessFails = false;
     std::vector<std::string> log;
@@ -108,13 +119,7 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
     // Outside the report sections the report waits, marked stale, until
     // the home section opens.
     EXPECT_TRUE(shell.homeDataStale);
-    int reportBuilds = 0;
-    runtime->lists.hooks.buildReportSnapshot = [&](std::optional<Instant>, std::optional<Instant>,
-                                                   std::optional<RentalPoint>,
-                                                   EntityQueryMemo&) -> QCoro::Task<ReportSnapshot> {
-        ++reportBuilds;
-        co_return ReportSnapshot{};
-    };
+    countReportBuilds();
     settleOnClock(clock, openSection(&shell, AppSection::home));
     ASSERT_TRUE(spinUntil([&] {
         clock.runDue();
@@ -127,13 +132,7 @@ TEST_F(RuntimeScopedRefreshTest, SyncedRepairsReachTheShellOnlyWhenTheUserIsDone
 
 TEST_F(RuntimeScopedRefreshTest, ASyncMarksTheReportThatOpeningHomeRebuilds) {
     AppShellState& shell = runtime->state;
-    int reportBuilds = 0;
-    runtime->lists.hooks.buildReportSnapshot = [&](std::optional<Instant>, std::optional<Instant>,
-                                                   std::optional<RentalPoint>,
-                                                   EntityQueryMemo&) -> QCoro::Task<ReportSnapshot> {
-        ++reportBuilds;
-        co_return ReportSnapshot{};
-    };
+    countReportBuilds();
     const auto openHome = [&] {
         settleOnClock(clock, openSection(&shell, AppSection::rental));
         settleOnClock(clock, openSection(&shell, AppSection::home));
