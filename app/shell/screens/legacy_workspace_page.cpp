@@ -187,9 +187,7 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.frame = frameRecord(section);
     inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
     inputs.builders.windowTitleBar = [this] { return titleBar(); };
-    QWidget* page = buildWindowContent(inputs);
-    page->setObjectName(QStringLiteral("legacy_workspace_page"));
-    return page;
+    return buildWindowContent(inputs);
 }
 
 WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
