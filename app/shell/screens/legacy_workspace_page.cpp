@@ -31,8 +31,11 @@ namespace nurv {
 
 namespace {
 
+// Set on the screen while the page keeps it.
+constexpr const char* kKeptProperty = "keptSectionScreen";
+
 // The open section's screen inside the frame. The frame view drops its
-// content whenever it lays itself out anew; the screen itself leaves with
+// content whenever it lays itself out anew; a screen still kept leaves with
 // the holder, so that the next frame can show the same screen again.
 class KeptScreenHolder : public QWidget {
 public:
@@ -44,7 +47,7 @@ public:
         screen->show();
     }
     ~KeptScreenHolder() override {
-        if (screen_ && screen_->parentWidget() == this) {
+        if (screen_ && screen_->parentWidget() == this && screen_->property(kKeptProperty).toBool()) {
             screen_->hide();
             screen_->setParent(nullptr);
         }
@@ -92,8 +95,11 @@ LegacyWorkspacePage::LegacyWorkspacePage(AppShellRuntime& runtime, LegacyWorkspa
       fills_(std::make_shared<NavigationFillMemory>()) {}
 
 LegacyWorkspacePage::~LegacyWorkspacePage() {
-    // A kept screen between two pages belongs to nobody else.
-    if (screen_ && screen_->parentWidget() == nullptr) delete screen_;
+    if (!screen_) return;
+    // The screen goes with its page; one between two pages belongs to
+    // nobody else.
+    screen_->setProperty(kKeptProperty, false);
+    if (screen_->parentWidget() == nullptr) delete screen_;
 }
 
 void LegacyWorkspacePage::schedule() {
@@ -122,6 +128,13 @@ void LegacyWorkspacePage::dropScreen() {
     QWidget* screen = screen_;
     screen_ = nullptr;
     ++screenEpoch_;
+    screen->setProperty(kKeptProperty, false);
+    // One between two pages goes now; one in a page goes with it, or once
+    // the event that dropped it has been handled.
+    if (screen->parentWidget() == nullptr) {
+        delete screen;
+        return;
+    }
     screen->hide();
     screen->deleteLater();
 }
@@ -241,6 +254,7 @@ QWidget* LegacyWorkspacePage::keptScreen(const WindowsSectionFrame& frame) {
             if (found != sources_.screens->end() && found->second) built = found->second(frame);
         }
         if (built == nullptr) return nullptr;
+        built->setProperty(kKeptProperty, true);
         screen_ = built;
     }
     return new KeptScreenHolder(screen_);

@@ -215,6 +215,14 @@ TEST_F(LegacyShellPageTest, ARailClickOpensTheSectionThroughTheShell) {
     EXPECT_TRUE(status->isVisible()) << "shown under the page";
     EXPECT_EQ(status->text(), QStringLiteral("Сначала сохраните прокат"));
     shell->state().leaveGuards.remove(&guard);
+
+    // On a narrow window the tabs open the section the same way.
+    themed->resize(900, 760);
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (tab = find(QStringLiteral("section_tab_clients"))) != nullptr; }));
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return find(QStringLiteral("section_placeholder_clients")) != nullptr; }));
+    EXPECT_EQ(shell->state().selectedSection, AppSection::clients);
 }
 
 TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
