@@ -17,6 +17,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "seeded_entity_cache.h"
+#include "support/stepped_animation_driver.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -135,6 +136,8 @@ protected:
             // The theme switch rebuilds the page after the current turn; its
             // new parts show on the turn after.
             for (int turn = 0; turn < 3; ++turn) spinPending();
+            // The rail and tabs move from the fills of the other theme.
+            animations.advanceMs(300);
             ASSERT_NE(shown(), nullptr);
             themed->repaint();
             EXPECT_TRUE(saveScreenshot(*themed, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
@@ -147,6 +150,7 @@ protected:
     std::unique_ptr<UiPreferenceStore> preferences;
     std::unique_ptr<ApplicationContent> themed;
     bool seeded = false;
+    SteppedAnimationDriver animations;
 };
 
 TEST_F(LegacyShellPageTest, TheSignedInPageShowsTheTitleBarAndTheFrameOfTheSectionsTheUserMayOpen) {
@@ -233,7 +237,17 @@ TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
     ASSERT_NE(fills, nullptr);
     EXPECT_TRUE(fills->fill(QStringLiteral("navigation_label_rental")).has_value()) << "the rail keeps its fills";
     EXPECT_FALSE(fills->fill(QStringLiteral("section_tab_rental")).has_value());
+    // The rebuilt rail's entry starts from the fill its predecessor showed
+    // (not selected) and moves to the selected one.
     openFromRail("rental", QStringLiteral("rentals_list_screen"));
+    const auto railFill = [this] {
+        QWidget* row = find(QStringLiteral("navigation_label_rental"));
+        QWidget* face = row != nullptr ? row->findChild<QWidget*>(QStringLiteral("navigation_face")) : nullptr;
+        return face != nullptr ? face->property("fill").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(railFill().alpha(), 0);
+    animations.advanceMs(300);
+    EXPECT_EQ(railFill().alpha(), 255);
     RentalsListView* screen = rentals();
     QWidget* page = shown();
 
