@@ -21,6 +21,7 @@
 #include "shell/frame/palette_search_service.h"
 #include "shell/home/theme_choice.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/screens/legacy_workspace_page.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
@@ -272,9 +273,30 @@ void AppShell::render() {
         frame_ = nullptr;
         shownSection_.reset();
     }
+    renderLegacyWorkspacePage(signedIn && !framed);
     // The login window takes the keyboard when it appears: the login field,
     // or the password when the login is filled in already.
     if (!signedIn && loginWasHidden && isVisible()) focusLoginWindow();
+}
+
+void AppShell::renderLegacyWorkspacePage(bool shown) {
+    if (!shown) {
+        if (legacyPage_) legacyPage_->clear();
+        return;
+    }
+    if (!legacyPage_) {
+        LegacyWorkspaceSources sources;
+        sources.screens = screens_;
+        sources.workDesk = [this] { return buildWorkDesk(); };
+        sources.mount = [this](QWidget* page) {
+            static_cast<QVBoxLayout*>(content_->layout())->insertWidget(1, page, 1);
+        };
+        sources.windowManager = windowManager_;
+        sources.windowChannel = windowChannel_;
+        sources.demoEdition = demoEdition_;
+        legacyPage_ = std::make_unique<LegacyWorkspacePage>(*runtime_, std::move(sources));
+    }
+    legacyPage_->schedule();
 }
 
 void AppShell::scheduleWorkspaceFrame() {

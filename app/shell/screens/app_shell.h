@@ -6,7 +6,9 @@
 // error and update dialogs the state asks for. Once a user is signed in on
 // the next backend the content is the workspace frame around the open
 // section's screen: the work desk at home, the screens the application
-// registers, a placeholder for the rest. The tour layer lies over it all.
+// registers, a placeholder for the rest; on the legacy backend it is the
+// legacy page (title bar, rail or tabs, the open section's screen). The
+// tour layer lies over it all.
 
 #include "core/enums/enums_navigation.h"
 #include "core/screens/demo_banner.h"
@@ -30,6 +32,7 @@ namespace nurv {
 
 class AppWindowChannel;
 class GuidedTourController;
+class LegacyWorkspacePage;
 class LoginWindow;
 class ManualSyncKeyHandler;
 class ShellPaletteSearchService;
@@ -79,6 +82,8 @@ public:
     MainWindowFrame* workspaceFrame() const { return frame_; }
     // The open section's screen inside the frame.
     QWidget* sectionScreen() const { return sectionContent_; }
+    // The legacy backend's page once a user has signed in there.
+    LegacyWorkspacePage* legacyWorkspacePage() const { return legacyPage_.get(); }
     // The home section's work desk over the shell's local data, as the
     // frame shows it; the caller owns it.
     WorkDeskPanel* buildWorkDesk(QWidget* parent = nullptr);
@@ -88,6 +93,9 @@ protected:
 
 private:
     void render();
+    // Signed in on the legacy backend: the page with the title bar and the
+    // section frame; else none.
+    void renderLegacyWorkspacePage(bool shown);
     void initializeOnce();
     void bindLoginWindow();
     void focusLoginWindow();
@@ -127,6 +135,7 @@ private:
     WindowManager* windowManager_ = nullptr;
     AppWindowChannel* windowChannel_ = nullptr;
     int darkListener_ = -1;
+    std::unique_ptr<LegacyWorkspacePage> legacyPage_;
 };
 
 }  // namespace nurv

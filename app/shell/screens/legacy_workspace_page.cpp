@@ -1,0 +1,290 @@
+#include "shell/screens/legacy_workspace_page.h"
+
+#include "cache/lists/booking_projection.h"
+#include "core/base/text.h"
+#include "navigation/frame/navigation_fill_memory.h"
+#include "navigation/frame/section_screen_switch.h"
+#include "navigation/frame/workspace_page.h"
+#include "navigation/frame/workspace_page_view.h"
+#include "navigation/layout/ui_layout_json.h"
+#include "navigation/rail/sidebar_section_list.h"
+#include "navigation/sections/workspace_sections.h"
+#include "navigation/workspace/navigation_sidebar_state.h"
+#include "navigation/workspace/workspace_point.h"
+#include "session/access/section_access.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/workspace_point_switch.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/theme/app_colors.h"
+#include "ui/window/window_title_bar.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+// Set on the screen while the page keeps it.
+constexpr const char* kKeptProperty = "keptSectionScreen";
+
+// The open section's screen inside the frame. The frame view drops its
+// content whenever it lays itself out anew; a screen still kept leaves with
+// the holder, so that the next frame can show the same screen again.
+class KeptScreenHolder : public QWidget {
+public:
+    explicit KeptScreenHolder(QWidget* screen) : screen_(screen) {
+        setObjectName(QStringLiteral("kept_section_screen"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        screen->show();
+    }
+    ~KeptScreenHolder() override {
+        if (screen_ && screen_->parentWidget() == this && screen_->property(kKeptProperty).toBool()) {
+            screen_->hide();
+            screen_->setParent(nullptr);
+        }
+    }
+
+private:
+    QPointer<QWidget> screen_;
+};
+
+// The page's openings run on their own; a refusal (a screen that may not be
+// left) reaches the status line.
+QCoro::Task<void> openFromPage(AppShellState* shell, AppSection section) {
+    std::string failure;
+    try {
+        co_await openSection(shell, section);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
+}
+
+// An administrator role name, or the view right of any of users, points,
+// export and diagnostics.
+bool mayOpenAdministration(const LoginRecord& login) {
+    if (isAdministratorRoleName(login.role)) return true;
+    for (const AppSection section :
+         {AppSection::users, AppSection::points, AppSection::export_, AppSection::diagnostics}) {
+        const std::optional<std::string_view> key = sectionPermissionKey(section);
+        if (key && canViewSection(&login, *key)) return true;
+    }
+    return false;
+}
+
+int openBookingCount(const std::vector<BookingRecord>& bookings) {
+    return static_cast<int>(std::count_if(bookings.begin(), bookings.end(),
+                                          [](const BookingRecord& booking) { return isOpenBookingStatus(booking); }));
+}
+
+}  // namespace
+
+LegacyWorkspacePage::LegacyWorkspacePage(AppShellRuntime& runtime, LegacyWorkspaceSources sources)
+    : runtime_(runtime),
+      sources_(std::move(sources)),
+      forwarding_(runtime),
+      fills_(std::make_shared<NavigationFillMemory>()) {}
+
+LegacyWorkspacePage::~LegacyWorkspacePage() {
+    if (!screen_) return;
+    // The screen goes with its page; one between two pages belongs to
+    // nobody else.
+    screen_->setProperty(kKeptProperty, false);
+    if (screen_->parentWidget() == nullptr) delete screen_;
+}
+
+void LegacyWorkspacePage::schedule() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        render();
+    });
+}
+
+void LegacyWorkspacePage::clear() {
+    dropScreen();
+    shownContentKey_.clear();
+    shownPageKey_.clear();
+    if (page_) {
+        // Signed out from inside the page: it goes once its handler is done.
+        page_->hide();
+        page_->deleteLater();
+        page_ = nullptr;
+    }
+}
+
+void LegacyWorkspacePage::dropScreen() {
+    if (!screen_) return;
+    QWidget* screen = screen_;
+    screen_ = nullptr;
+    ++screenEpoch_;
+    screen->setProperty(kKeptProperty, false);
+    // One between two pages goes now; one in a page goes with it, or once
+    // the event that dropped it has been handled.
+    if (screen->parentWidget() == nullptr) {
+        delete screen;
+        return;
+    }
+    screen->hide();
+    screen->deleteLater();
+}
+
+void LegacyWorkspacePage::render() {
+    AppShellState& shell = runtime_.state;
+    const std::optional<LoginRecord>& login = shell.loginRecord();
+    if (!login || shell.backend == BackendKind::next) {
+        clear();
+        return;
+    }
+    const LoginRecord* who = &*login;
+    const BackendKind backend = shell.backend;
+    const AppSection section = selectedWorkspaceSection(
+        shell.selectedSection, [who, backend](AppSection s) { return userCanAccessSection(who, s, backend); });
+    const bool dark = appDarkMode().value();
+
+    // A new section, point, login or theme gives the section a new screen;
+    // fresh lists reach a screen that takes them in place, another is built
+    // anew.
+    const std::string contentKey = appSectionKey(section) + ":" + std::to_string(shell.loginGeneration()) + ":" +
+                                   shell.selectedPointKey() + ":" + std::to_string(shell.pointGeneration) + ":" +
+                                   (dark ? "dark" : "light");
+    if (contentKey != shownContentKey_) dropScreen();
+    shownContentKey_ = contentKey;
+    const bool listsChanged = shownListsGeneration_ != shell.workspaceListsGeneration;
+    shownListsGeneration_ = shell.workspaceListsGeneration;
+    if (listsChanged && screen_ && !refreshSectionScreen(screen_)) dropScreen();
+
+    // Everything else the page shows; the same values keep the page.
+    const std::string pageKey =
+        contentKey + "|" + std::to_string(screenEpoch_) + "|" + (shell.busy ? "busy" : "idle") + "|" +
+        std::string(enumValueName(shell.apiStatus)) + "|" + shell.apiStatusText + "|" +
+        std::to_string(shell.pendingOperationsCount) + "|" + std::to_string(openBookingCount(shell.bookings)) + "|" +
+        std::to_string(shell.points.size()) + "|" + keyPart(shell.workspace.openCustomSection) + "|" +
+        (shell.workspace.layoutEditing ? "editing" : "") + "|" + uiLayoutProfileText(shell.workspace.activeLayout);
+    if (page_ && pageKey == shownPageKey_) return;
+    shownPageKey_ = pageKey;
+
+    QWidget* next = buildPage(section);
+    if (page_) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    page_ = next;
+    if (sources_.mount) sources_.mount(next);
+    next->show();
+}
+
+QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
+    AppShellState& shell = runtime_.state;
+    AppShellRuntime* runtime = &runtime_;
+    WorkspacePageInputs inputs;
+    inputs.login = shell.loginRecord();
+    inputs.userIdText = shell.actorUserId;
+    inputs.loginGeneration = shell.loginGeneration();
+    inputs.nextBackend = false;
+    inputs.layoutEditorOpen = shell.workspace.layoutEditing;
+    inputs.shellSection = shell.selectedSection;
+    const LoginRecord* who = &*shell.loginRecord();
+    const BackendKind backend = shell.backend;
+    inputs.userCanAccessSection = [who, backend](AppSection s) { return userCanAccessSection(who, s, backend); };
+    inputs.frame = frameRecord(section);
+    inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
+    inputs.builders.windowTitleBar = [this] { return titleBar(); };
+    return buildWindowContent(inputs);
+}
+
+WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
+    AppShellState& shell = runtime_.state;
+    AppShellState* state = &shell;
+    const LoginRecord& login = *shell.loginRecord();
+    const BackendKind backend = shell.backend;
+    WindowsSectionFrame frame;
+    frame.login = login;
+    if (const std::optional<RentalPoint> point = currentWorkspacePoint(shell.pointScope()))
+        frame.currentPointId = point->id;
+    frame.selectedCustomSection = shell.workspace.openCustomSection;
+    frame.visibleSections =
+        sectionsUserMaySee([&login, backend](AppSection s) { return canShowSection(&login, s, backend); });
+    frame.layout = shell.workspace.activeLayout;
+    frame.busy = shell.busy;
+    frame.canOpenAdministration = mayOpenAdministration(login);
+    frame.superAdminRoleWord = isSuperAdminRoleWord(login.role);
+    frame.openBookingCount = openBookingCount(shell.bookings);
+    frame.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
+    frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    frame.payroll.busy = shell.busy;
+    frame.forwarding = shellSectionForwardingCallbacks(forwarding_);
+
+    // Only the selected section is built; its screen is the kept one.
+    auto screens = std::make_shared<std::map<AppSection, SectionScreenBuilder>>();
+    (*screens)[section] = [this](const WindowsSectionFrame& shown) { return keptScreen(shown); };
+    frame.screens = std::move(screens);
+
+    if (UiPreferenceStore* preferences = runtime_.session.preferences) {
+        SidebarServices services;
+        services.store = preferences;
+        services.clock = &shell.clock();
+        services.showTransientMessage = [state](const std::string& text) {
+            state->applyChange([state, &text] { state->postStatus(text); });
+        };
+        frame.navigationSidebar = sidebarSectionListBuilder(std::move(services));
+    }
+    frame.compactNavigation = sectionTabsBarBuilder();
+    frame.navigationFills = fills_;
+    return frame;
+}
+
+QWidget* LegacyWorkspacePage::keptScreen(const WindowsSectionFrame& frame) {
+    if (!screen_) {
+        QWidget* built = nullptr;
+        if (frame.selectedSection == AppSection::home) {
+            if (sources_.workDesk) built = sources_.workDesk();
+        } else if (sources_.screens) {
+            const auto found = sources_.screens->find(frame.selectedSection);
+            if (found != sources_.screens->end() && found->second) built = found->second(frame);
+        }
+        if (built == nullptr) return nullptr;
+        built->setProperty(kKeptProperty, true);
+        screen_ = built;
+    }
+    return new KeptScreenHolder(screen_);
+}
+
+QWidget* LegacyWorkspacePage::titleBar() {
+    AppShellState& shell = runtime_.state;
+    AppShellState* state = &shell;
+    AppShellRuntime* runtime = &runtime_;
+    const ShellPointScope scope = shell.pointScope();
+    WindowTitleBarInputs inputs;
+    inputs.user = *shell.loginRecord();
+    inputs.connection = shell.apiStatus;
+    inputs.connectionDetail = toQString(shell.apiStatusText);
+    inputs.sendQueue = shell.pendingOperationsCount;
+    inputs.points = pointsInUserScope(scope);
+    inputs.selectedPoint = currentWorkspacePoint(scope);
+    inputs.allowAllPoints = userHasAllPointsAccess(scope);
+    inputs.busy = shell.busy;
+    inputs.demoEdition = sources_.demoEdition;
+    inputs.railWidth = &navigationRailWidth();
+    // The brand block moves the window and the window buttons work on it.
+    inputs.windowManager = sources_.windowManager;
+    inputs.channel = sources_.windowChannel;
+    inputs.handlers.switchPoint = [state](std::optional<RentalPoint> point) {
+        static_cast<void>(switchWorkspacePoint(state, std::move(point)));
+    };
+    inputs.handlers.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
+    inputs.handlers.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
+    return new WindowTitleBar(std::move(inputs));
+}
+
+}  // namespace nurv

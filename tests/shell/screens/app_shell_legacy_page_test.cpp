@@ -1,0 +1,310 @@
+// The shell screen on the legacy backend, mounted in the themed application
+// content as the application mounts it: after a login against the fake
+// server the page shows the title bar and the section frame with the rail
+// (tabs on a narrow window) of the sections the user may open; a click on
+// an entry opens its section through the shell; the open section's screen
+// and the rail's fill memory outlive a rebuild of the page, and fresh
+// workspace lists reach a screen that takes them in place.
+
+#include "core/base/errors.h"
+#include "navigation/frame/navigation_fill_memory.h"
+#include "rentals/screens/list/rentals_list_view.h"
+#include "session/screens/login_window.h"
+#include "shell/screens/legacy_workspace_page.h"
+#include "ui/theme/application_content.h"
+#include "ui/window/window_drag_area.h"
+#include "ui/window/window_title_bar.h"
+
+#include "app_shell_view_fixture.h"
+#include "seeded_entity_cache.h"
+#include "support/stepped_animation_driver.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+// Sees home, help, the rentals, the clients and the shop (always open);
+// nothing else.
+const char* const kManagerPermissions = R"({"__complete":true,"rental":{"access":true},"clients":{"access":true}})";
+
+class LegacyShellPageTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        view.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::home;
+        in.runtime.services = inputs();
+        BackendConfigSources sources;
+        sources.build.baseUrl = server.baseUrl();
+        sources.build.updateChannel = "stable";
+        sources.workingFolder = "/nonexistent-nurv-config";
+        sources.environment["KARISTO_BACKEND"] = "legacy";
+        in.runtime.services.config = BackendConfig(sources);
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.sectionScreens = rentalSectionScreens;
+        shell = new AppShell(std::move(in));
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        shell->runtime().session.preferences = preferences.get();
+        themed.reset(wrapApplicationContent(shell));
+        themed->resize(1500, 860);
+    }
+    void TearDown() override {
+        themed.reset();
+        AppShellViewTest::TearDown();
+    }
+
+    // Shows the shell and waits for its start.
+    void start() {
+        themed->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(themed.get()));
+        ASSERT_TRUE(runUntil([this] { return shell->initialized() && !shell->state().busy; }));
+        ASSERT_EQ(shell->state().backend, BackendKind::legacy);
+    }
+    // Signs in on the legacy server with this role.
+    void signIn(const std::string& role, const std::string& permissions = kManagerPermissions) {
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, Json{{"user",
+                                                   {{"id", 5},
+                                                    {"username", "vera"},
+                                                    {"fullname", "Вера Смирнова"},
+                                                    {"role", role},
+                                                    {"employee_id", nullptr},
+                                                    {"permissions", permissions}}}}));
+        LoginWindow* login = shell->loginWindow();
+        auto* name = login->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = login->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(password, nullptr);
+        QTest::keyClicks(name, QStringLiteral("vera"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return shown() != nullptr && !shell->state().busy; }))
+            << shell->state().statusMessage();
+    }
+    LegacyWorkspacePage* legacy() const { return shell->legacyWorkspacePage(); }
+    // The page on screen, or none.
+    QWidget* shown() const {
+        QWidget* page = legacy() != nullptr ? legacy()->page() : nullptr;
+        return page != nullptr && page->isVisible() ? page : nullptr;
+    }
+    template <typename W = QWidget>
+    W* find(const QString& name) const {
+        QWidget* page = shown();
+        if (page == nullptr) return nullptr;
+        if (page->objectName() == name) return qobject_cast<W*>(page);
+        return page->findChild<W*>(name);
+    }
+    RentalsListView* rentals() const { return find<RentalsListView>(QStringLiteral("rentals_list_screen")); }
+    // Clicks the rail entry of the section and waits for the frame to show it.
+    void openFromRail(const char* key, const QString& screenName) {
+        QWidget* entry = find(QStringLiteral("navigation_label_") + QString::fromLatin1(key));
+        ASSERT_NE(entry, nullptr) << key;
+        QTest::mouseClick(entry, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return find(screenName) != nullptr; })) << key;
+    }
+    void seedRental(const std::string& id, const std::string& bike) {
+        EntityCacheStore& cache = shell->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            if (!seeded) {
+                seedCatalogAndStaffRows(cache, db);
+                seedClientsAndOperationsRows(cache, db);
+                seeded = true;
+            }
+            cache.upsertEntityCacheRow(db, std::nullopt, id, "rentals",
+                                       Json{{"id", id},
+                                            {"client_id", "cl-ivanov"},
+                                            {"point_id", "pt-center"},
+                                            {"start_time", "2025-12-31T21:30:00Z"},
+                                            {"planned_end_time", "2026-01-01T03:00:00Z"},
+                                            {"total_amount", 300},
+                                            {"status", "Started"}},
+                                       1, "upsert");
+            cache.upsertEntityCacheRow(db, std::nullopt, "ri-" + id, "rental_items",
+                                       Json{{"id", "ri-" + id}, {"rental_id", id}, {"bike_id", bike}}, 1, "upsert");
+        });
+    }
+    void shots(const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            // The theme switch rebuilds the page after the current turn; its
+            // new parts show on the turn after.
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            // The rail and tabs move from the fills of the other theme.
+            animations.advanceMs(300);
+            ASSERT_NE(shown(), nullptr);
+            themed->repaint();
+            EXPECT_TRUE(saveScreenshot(*themed, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+
+    AppShell* shell = nullptr;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    std::unique_ptr<ApplicationContent> themed;
+    bool seeded = false;
+    SteppedAnimationDriver animations;
+};
+
+TEST_F(LegacyShellPageTest, TheSignedInPageShowsTheTitleBarAndTheFrameOfTheSectionsTheUserMayOpen) {
+    start();
+    seedRental("rent-1", "bike-city");
+    signIn("manager");
+    EXPECT_EQ(shell->workspaceFrame(), nullptr) << "no next-backend frame";
+    EXPECT_FALSE(shell->loginWindow()->isVisible());
+    ASSERT_NE(find<WindowTitleBar>(QStringLiteral("window-title-bar")), nullptr);
+    EXPECT_NE(find<WindowDragArea>(QStringLiteral("app-window-brand-drag-area")), nullptr);
+    EXPECT_NE(find(QStringLiteral("app-window-controls")), nullptr);
+    EXPECT_NE(find(QStringLiteral("workbench:5:") + QString::number(shell->state().loginGeneration())), nullptr);
+    EXPECT_NE(find(QStringLiteral("windows_section_frame_home")), nullptr);
+    EXPECT_NE(find(QStringLiteral("home_work_desk")), nullptr);
+    shots(QStringLiteral("legacy_workspace_home"));
+
+    // The rail on a wide window, the tabs on a narrow one: the same sections.
+    const struct {
+        int width;
+        const char* prefix;
+    } layouts[] = {{1500, "navigation_label_"}, {900, "section_tab_"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.width);
+        themed->resize(layout.width, 760);
+        ASSERT_TRUE(runUntil([&] { return find(QString::fromLatin1(layout.prefix) + "rental") != nullptr; }));
+        for (const char* open : {"rental", "clients", "shop"})
+            EXPECT_NE(find(QString::fromLatin1(layout.prefix) + open), nullptr) << open;
+        for (const char* closed : {"cash", "payroll", "users", "settings", "super_admin_center", "partners"})
+            EXPECT_EQ(find(QString::fromLatin1(layout.prefix) + closed), nullptr) << closed;
+    }
+    shots(QStringLiteral("legacy_workspace_tabs"));
+}
+
+TEST_F(LegacyShellPageTest, ARailClickOpensTheSectionThroughTheShell) {
+    start();
+    seedRental("rent-1", "bike-city");
+    signIn("manager");
+    openFromRail("rental", QStringLiteral("rentals_list_screen"));
+    EXPECT_EQ(shell->state().selectedSection, AppSection::rental);
+    EXPECT_NE(find(QStringLiteral("windows_section_frame_rental")), nullptr);
+    EXPECT_FALSE(rentals()->shownGroups().empty());
+    shots(QStringLiteral("legacy_workspace_rentals"));
+
+    // A section without its screen yet shows its placeholder; the title
+    // bar's point filter and the rail stay.
+    openFromRail("clients", QStringLiteral("section_placeholder_clients"));
+    EXPECT_EQ(shell->state().selectedSection, AppSection::clients);
+    EXPECT_EQ(rentals(), nullptr);
+
+    // A screen whose leave guard fails keeps its section; the failure
+    // reaches the status line.
+    openFromRail("rental", QStringLiteral("rentals_list_screen"));
+    int guard = 0;
+    shell->state().leaveGuards.add(&guard, [&guard]() -> QCoro::Task<bool> {
+        ++guard;
+        throw StateError("Сначала сохраните прокат");
+        co_return true;
+    });
+    QTest::mouseClick(find(QStringLiteral("navigation_label_clients")), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return shell->state().statusMessage() == "Сначала сохраните прокат"; }))
+        << shell->state().statusMessage();
+    EXPECT_EQ(guard, 1);
+    EXPECT_EQ(shell->state().selectedSection, AppSection::rental);
+    EXPECT_NE(rentals(), nullptr);
+    auto* status = shell->findChild<QLabel*>(QStringLiteral("appShellStatus"));
+    EXPECT_TRUE(status->isVisible()) << "shown under the page";
+    EXPECT_EQ(status->text(), QStringLiteral("Сначала сохраните прокат"));
+    shell->state().leaveGuards.remove(&guard);
+
+    // On a narrow window the tabs open the section the same way.
+    themed->resize(900, 760);
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (tab = find(QStringLiteral("section_tab_clients"))) != nullptr; }));
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return find(QStringLiteral("section_placeholder_clients")) != nullptr; }));
+    EXPECT_EQ(shell->state().selectedSection, AppSection::clients);
+}
+
+TEST_F(LegacyShellPageTest, TheScreenAndTheFillMemoryOutliveARebuildOfThePage) {
+    start();
+    seedRental("rent-1", "bike-city");
+    signIn("manager");
+    const std::shared_ptr<NavigationFillMemory> fills = legacy()->navigationFills();
+    ASSERT_NE(fills, nullptr);
+    EXPECT_TRUE(fills->fill(QStringLiteral("navigation_label_rental")).has_value()) << "the rail keeps its fills";
+    EXPECT_FALSE(fills->fill(QStringLiteral("section_tab_rental")).has_value());
+    // The rebuilt rail's entry starts from the fill its predecessor showed
+    // (not selected) and moves to the selected one.
+    openFromRail("rental", QStringLiteral("rentals_list_screen"));
+    const auto railFill = [this] {
+        QWidget* row = find(QStringLiteral("navigation_label_rental"));
+        QWidget* face = row != nullptr ? row->findChild<QWidget*>(QStringLiteral("navigation_face")) : nullptr;
+        return face != nullptr ? face->property("fill").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(railFill().alpha(), 0);
+    animations.advanceMs(300);
+    EXPECT_EQ(railFill().alpha(), 255);
+    RentalsListView* screen = rentals();
+    QWidget* page = shown();
+
+    // The count of unsent changes is shown in the title bar: a new page,
+    // the same screen.
+    shell->state().applyChange([this] { shell->state().pendingOperationsCount = 3; });
+    ASSERT_TRUE(runUntil([&] { return shown() != nullptr && shown() != page; }));
+    EXPECT_EQ(rentals(), screen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(legacy()->navigationFills(), fills);
+    // The rebuilt frame's tabs write into the same memory.
+    themed->resize(900, 760);
+    ASSERT_TRUE(runUntil([&] { return find(QStringLiteral("section_tab_rental")) != nullptr; }));
+    EXPECT_TRUE(fills->fill(QStringLiteral("section_tab_rental")).has_value());
+    EXPECT_EQ(rentals(), screen) << "the narrow layout shows the same screen";
+}
+
+TEST_F(LegacyShellPageTest, FreshWorkspaceListsReachTheShownScreen) {
+    start();
+    seedRental("rent-1", "bike-city");
+    signIn("manager");
+    const struct {
+        const char* key;
+        const char* screenName;
+        bool inPlace;  // the screen takes the lists without being built anew
+    } cases[] = {{"home", "home_work_desk", false}, {"rental", "rentals_list_screen", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString name = QString::fromLatin1(c.screenName);
+        if (std::string(c.key) != "home") openFromRail(c.key, name);
+        const QPointer<QWidget> before = find(name);
+        ASSERT_FALSE(before.isNull());
+        const std::size_t rows = rentals() != nullptr ? rentals()->shownGroups().size() : 0;
+        seedRental(std::string("rent-") + c.key, "bike-seat");
+        AppShellState& state = shell->state();
+        state.applyChange([&state] { ++state.workspaceListsGeneration; });
+        if (c.inPlace) {
+            ASSERT_TRUE(runUntil([&] { return rentals()->shownGroups().size() == rows + 1; }));
+            EXPECT_EQ(find(name), before.data());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return before.isNull() && find(name) != nullptr; }));
+        }
+    }
+}
+
+TEST_F(LegacyShellPageTest, APartnerSeesTheCabinetAndSignsOutFromIt) {
+    start();
+    signIn("partner", "");
+    EXPECT_NE(find(QStringLiteral("partner_cabinet_page")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("window-title-bar")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("navigation_label_rental")), nullptr);
+    auto* out = find<QPushButton>(QStringLiteral("partner_cabinet_sign_out"));
+    ASSERT_NE(out, nullptr);
+    QTest::mouseClick(out, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] { return !shell->state().loginRecord().has_value(); }));
+    ASSERT_TRUE(runUntil([this] { return shell->loginWindow()->isVisible() && shown() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
