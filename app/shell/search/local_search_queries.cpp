@@ -65,11 +65,14 @@ private:
     std::vector<LocalSearchHit> hits_;
 };
 
+// The legacy rows of one kind, at most four, in the kind's order.
+using LegacySearchRows = std::function<std::vector<Json>()>;
+
 std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string& query, const LocalSearchKind& kind,
-                                           const std::string& legacySql, const SqlParams& legacyParams) {
+                                           const LegacySearchRows& legacyRows) {
     HitCollector hits(kind);
     try {
-        for (const Json& row : db.query(legacySql + " LIMIT 4", legacyParams)) {
+        for (const Json& row : legacyRows()) {
             if (hits.add(kind.legacyHit(row), "legacy", text(row, "id"))) return hits.take();
         }
     } catch (const std::exception&) {
@@ -104,6 +107,29 @@ std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string
     }
     return hits.take();
 }
+
+// The legacy rows of one SQL query, at most four.
+LegacySearchRows legacyQuery(SqliteDatabase& db, std::string sql, SqlParams params) {
+    return [&db, sql = std::move(sql), params = std::move(params)] { return db.query(sql + " LIMIT 4", params); };
+}
+
+std::string asciiLower(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string digitsOf(const std::string& value) {
+    std::string digits;
+    for (char c : value) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+bool holds(std::string_view value, const std::string& needle) { return value.find(needle) != std::string_view::npos; }
 
 std::optional<double> numberOf(const Json& value) {
     if (value.is_number()) return value.get<double>();
@@ -172,7 +198,69 @@ std::string searchQuantityText(const Json& value) {
     return number ? numberText(*number) : jsonTextForm(value);
 }
 
-std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::string& query) {
+DatabaseChangeStamp readDatabaseChangeStamp(SqliteDatabase& db) {
+    DatabaseChangeStamp stamp;
+    db.forEachStatementRow(
+        "SELECT total_changes(), data_version, schema_version FROM pragma_data_version, pragma_schema_version", {},
+        [&stamp](const SqliteStatement& row) {
+            stamp = {row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
+        });
+    return stamp;
+}
+
+void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
+    const DatabaseChangeStamp stamp = readDatabaseChangeStamp(*db);
+    if (connection_.lock() == db && stamp_ == stamp) return;
+    connection_ = db;
+    stamp_ = stamp;
+    rows_.clear();
+    texts_.clear();
+    ++reads_;
+    try {
+        // The texts the search's own conditions compare: the case-folded
+        // trimmed full name, the phone, the normalised phone without "+".
+        db->forEachStatementRow(
+            "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+            "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
+            "FROM clients ORDER BY last_name ASC, first_name ASC, id ASC",
+            {}, [this](const SqliteStatement& row) {
+                Row prepared;
+                prepared.rowid = row.columnInt64(0);
+                prepared.name = texts_.size();
+                texts_ += row.columnText(1);
+                prepared.phone = texts_.size();
+                texts_ += asciiLower(row.columnText(2));
+                prepared.digits = texts_.size();
+                texts_ += row.columnText(3);
+                prepared.end = texts_.size();
+                rows_.push_back(prepared);
+            });
+    } catch (const std::exception&) {
+        // A missing or broken table gives no legacy hits until it changes.
+        rows_.clear();
+        texts_.clear();
+    }
+}
+
+std::vector<std::int64_t> ClientSearchRows::matching(const std::string& query, std::size_t limit) const {
+    // The same rows as LIKE with the typed text escaped: a plain substring
+    // of texts that hold no upper-case letters.
+    const std::string name = toLowerText(query);
+    const std::string phone = asciiLower(query);
+    const std::string digits = digitsOf(query);
+    std::vector<std::int64_t> found;
+    for (const Row& row : rows_) {
+        if (found.size() >= limit) break;
+        if (holds(textOf(row.name, row.phone), name) || holds(textOf(row.phone, row.digits), phone) ||
+            (!digits.empty() && holds(textOf(row.digits, row.end), digits))) {
+            found.push_back(row.rowid);
+        }
+    }
+    return found;
+}
+
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+                                                 const std::string& query) {
     static const LocalSearchKind kind{
         "client",
         "clients",
@@ -200,23 +288,20 @@ std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
-    const std::string raw = "%" + escapeLikePattern(query) + "%";
-    std::string digits;
-    for (char c : query) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    const std::string phone = digits.empty() ? std::string("%__no_phone_match__%") : "%" + digits + "%";
-    // The cleaned query has no blank at either end, so a name part holds it
-    // exactly when the joined full name does: one case fold per row instead
-    // of four finds the same rows.
-    const std::string sql =
-        "SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients WHERE "
-        "nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
-        "COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR COALESCE(phone, '') LIKE ? ESCAPE '\\' OR "
-        "replace(COALESCE(phone_normalized, ''), '+', '') LIKE ? ESCAPE '\\' "
-        "ORDER BY last_name ASC, first_name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, raw, phone});
+    const LegacySearchRows legacyRows = [&db, &rows, &query] {
+        rows.refresh(db);
+        std::vector<Json> matched;
+        for (const std::int64_t rowid : rows.matching(query, kLocalSearchHitLimit)) {
+            if (std::optional<Json> row =
+                    db->queryOne("SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients "
+                                 "WHERE rowid = ?",
+                                 {rowid})) {
+                matched.push_back(std::move(*row));
+            }
+        }
+        return matched;
+    };
+    return runLocalSearch(*db, query, kind, legacyRows);
 }
 
 std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query) {
@@ -254,7 +339,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std
                             lowerLike("name") + " OR " + lowerLike("category") + " OR " + lowerLike("category_name") +
                             " OR " + lowerLike("point_name") + " OR " + lowerLike("size") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
 std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query) {
@@ -293,7 +378,7 @@ std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::st
     const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
     const std::string sql = "SELECT id, name, sku, quantity, point_name FROM parts_cache WHERE " + lowerLike("name") +
                             " OR " + lowerLike("sku") + " OR " + lowerLike("category") + " ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
 }
 
 std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query) {
@@ -326,7 +411,7 @@ std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std:
     const std::string sql = "SELECT id, name, category, price FROM services_cache WHERE " + lowerLike("name") + " OR " +
                             lowerLike("category") + " OR " + lowerLike("description") +
                             " ORDER BY category ASC, name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
 }
 
 std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::string& query) {
@@ -360,7 +445,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::
                             lowerLike("service_names") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY COALESCE(updated_at, created_at, "
                             "cached_at, '') DESC, id DESC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
 }  // namespace nurv

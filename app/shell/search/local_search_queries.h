@@ -7,7 +7,11 @@
 #include "core/sqlite/sqlite_database.h"
 #include "shell/search/local_search_hit.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
@@ -32,8 +36,59 @@ std::string searchPriceText(const Json& value);
 // The same without the currency; the value's own text when not a number.
 std::string searchQuantityText(const Json& value);
 
+// What tells whether a connection's data may have changed since: the rows it
+// changed itself, the commits of other connections, and the schema.
+struct DatabaseChangeStamp {
+    std::int64_t ownChanges = 0;
+    std::int64_t dataVersion = 0;
+    std::int64_t schemaVersion = 0;
+
+    bool operator==(const DatabaseChangeStamp&) const = default;
+};
+DatabaseChangeStamp readDatabaseChangeStamp(SqliteDatabase& db);
+
+// The legacy clients table as the search reads it: every row's lower-case
+// full name, phone and phone digits prepared once, in the search's order
+// (last name, first name, id), and read again only when the connection or
+// its data changed. A keystroke then scans prepared texts instead of case
+// folding 50 000 names in SQL.
+class ClientSearchRows {
+public:
+    // Reads the rows again unless this connection's stamp is the one of the
+    // last read. A missing or broken table reads as no rows.
+    void refresh(const std::shared_ptr<SqliteDatabase>& db);
+    // The row ids of the first `limit` rows whose full name holds the lower-case
+    // query, whose phone holds the query (ASCII letters in any case), or
+    // whose normalised phone without "+" holds the query's digits.
+    std::vector<std::int64_t> matching(const std::string& query, std::size_t limit) const;
+
+    std::size_t size() const { return rows_.size(); }
+    // How many times the rows were read; a keystroke over unchanged data
+    // reads nothing.
+    std::size_t reads() const { return reads_; }
+
+private:
+    struct Row {
+        std::int64_t rowid = 0;
+        std::size_t name = 0;  // offsets into texts_: name, phone, digits, end
+        std::size_t phone = 0;
+        std::size_t digits = 0;
+        std::size_t end = 0;
+    };
+    std::string_view textOf(std::size_t from, std::size_t to) const {
+        return std::string_view(texts_).substr(from, to - from);
+    }
+
+    std::weak_ptr<SqliteDatabase> connection_;
+    std::optional<DatabaseChangeStamp> stamp_;
+    std::vector<Row> rows_;
+    std::string texts_;
+    std::size_t reads_ = 0;
+};
+
 // The query is the cleaned query of the search (at least 2 characters).
-std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::string& query);
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+                                                 const std::string& query);
 std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query);
 std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query);
 std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query);
