@@ -198,31 +198,65 @@ std::string searchQuantityText(const Json& value) {
     return number ? numberText(*number) : jsonTextForm(value);
 }
 
-DatabaseChangeStamp readDatabaseChangeStamp(SqliteDatabase& db) {
-    DatabaseChangeStamp stamp;
-    db.forEachStatementRow(
-        "SELECT total_changes(), data_version, schema_version FROM pragma_data_version, pragma_schema_version", {},
-        [&stamp](const SqliteStatement& row) {
-            stamp = {row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
-        });
+std::optional<ClientSearchRows::ChangeStamp> ClientSearchRows::readStamp(SqliteDatabase& db) const {
+    std::optional<ChangeStamp> stamp;
+    try {
+        db.forEachStatementRow(counting_ ? "SELECT (SELECT n FROM temp.nurv_client_search_writes), data_version, "
+                                           "schema_version FROM pragma_data_version, pragma_schema_version"
+                                         : "SELECT total_changes(), data_version, schema_version FROM "
+                                           "pragma_data_version, pragma_schema_version",
+                               {}, [&stamp](const SqliteStatement& row) {
+                                   stamp = ChangeStamp{row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
+                               });
+    } catch (const std::exception&) {
+        // Unreadable: read the rows again.
+    }
     return stamp;
 }
 
 void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
-    const DatabaseChangeStamp stamp = readDatabaseChangeStamp(*db);
-    if (connection_.lock() == db && stamp_ == stamp) return;
-    connection_ = db;
-    stamp_ = stamp;
+    if (connection_.lock() != db) {
+        connection_ = db;
+        stamp_.reset();
+        counting_ = false;
+    }
+    if (stamp_ && readStamp(*db) == stamp_) return;
+    read(*db);
+}
+
+void ClientSearchRows::read(SqliteDatabase& db) {
+    ++reads_;
     rows_.clear();
     texts_.clear();
-    ++reads_;
+    // Counts this connection's writes to the clients, so that writes to other
+    // tables keep the rows. A dropped table drops its triggers and changes
+    // the schema: the next read makes them again.
+    try {
+        db.executeScript(
+            "CREATE TEMP TABLE IF NOT EXISTS nurv_client_search_writes (n INTEGER NOT NULL);"
+            "INSERT INTO temp.nurv_client_search_writes SELECT 0 WHERE NOT EXISTS "
+            "(SELECT 1 FROM temp.nurv_client_search_writes);"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_inserted AFTER INSERT ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_updated AFTER UPDATE ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_deleted AFTER DELETE ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;");
+        counting_ = true;
+    } catch (const std::exception&) {
+        // No clients table (or a read-only temp store): every write counts.
+        counting_ = false;
+    }
+    stamp_ = readStamp(db);
     try {
         // The texts the search's own conditions compare: the case-folded
         // trimmed full name, the phone, the normalised phone without "+".
-        db->forEachStatementRow(
+        // The unary plus sorts the whole table at once instead of walking
+        // the name index row by row.
+        db.forEachStatementRow(
             "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
             "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
-            "FROM clients ORDER BY last_name ASC, first_name ASC, id ASC",
+            "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
             {}, [this](const SqliteStatement& row) {
                 Row prepared;
                 prepared.rowid = row.columnInt64(0);

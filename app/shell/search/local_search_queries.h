@@ -36,26 +36,18 @@ std::string searchPriceText(const Json& value);
 // The same without the currency; the value's own text when not a number.
 std::string searchQuantityText(const Json& value);
 
-// What tells whether a connection's data may have changed since: the rows it
-// changed itself, the commits of other connections, and the schema.
-struct DatabaseChangeStamp {
-    std::int64_t ownChanges = 0;
-    std::int64_t dataVersion = 0;
-    std::int64_t schemaVersion = 0;
-
-    bool operator==(const DatabaseChangeStamp&) const = default;
-};
-DatabaseChangeStamp readDatabaseChangeStamp(SqliteDatabase& db);
-
 // The legacy clients table as the search reads it: every row's lower-case
 // full name, phone and phone digits prepared once, in the search's order
-// (last name, first name, id), and read again only when the connection or
-// its data changed. A keystroke then scans prepared texts instead of case
-// folding 50 000 names in SQL.
+// (last name, first name, id). A keystroke then scans prepared texts instead
+// of case folding 50 000 names in SQL. The rows are read again only after
+// the clients changed: the connection counts its own writes to the table
+// (temporary triggers of this connection), and any commit of another
+// connection or change of the schema counts as a change.
 class ClientSearchRows {
 public:
-    // Reads the rows again unless this connection's stamp is the one of the
-    // last read. A missing or broken table reads as no rows.
+    // Reads the rows again when the connection is another one or the
+    // clients may have changed since the last read. A missing or broken
+    // table reads as no rows.
     void refresh(const std::shared_ptr<SqliteDatabase>& db);
     // The row ids of the first `limit` rows whose full name holds the lower-case
     // query, whose phone holds the query (ASCII letters in any case), or
@@ -68,6 +60,18 @@ public:
     std::size_t reads() const { return reads_; }
 
 private:
+    // The clients' writes of this connection (or, without the counting
+    // triggers, all its writes), the other connections' commits, the schema.
+    struct ChangeStamp {
+        std::int64_t clientWrites = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
+    void read(SqliteDatabase& db);
+
     struct Row {
         std::int64_t rowid = 0;
         std::size_t name = 0;  // offsets into texts_: name, phone, digits, end
@@ -80,7 +84,8 @@ private:
     }
 
     std::weak_ptr<SqliteDatabase> connection_;
-    std::optional<DatabaseChangeStamp> stamp_;
+    std::optional<ChangeStamp> stamp_;
+    bool counting_ = false;  // the connection's triggers count the clients' writes
     std::vector<Row> rows_;
     std::string texts_;
     std::size_t reads_ = 0;

@@ -325,6 +325,7 @@ TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
     } cases[] = {
         {"nothing", [] {}, false},
         {"a read", [&] { db().query("SELECT COUNT(*) FROM clients"); }, false},
+        {"a write to another table", [&] { cacheEntity("clients", "c-1", R"({"full_name": "Иванов"})"); }, false},
         {"a row of this connection", [&] { addClient(2, "Иванова", "", ""); }, true},
         {"a commit of another connection", writeThroughAnotherConnection, true},
         {"the schema", [&] { db().execute("CREATE INDEX clients_phone_only ON clients (phone)"); }, true},
@@ -356,6 +357,14 @@ TEST_F(GlobalSearchTest, KeystrokesFindClientsWrittenBetweenThem) {
     db().execute("DROP TABLE clients");
     cacheEntity("clients", "c-1", R"({"id": "c-1", "full_name": "Ивлев Новый"})");
     EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:next:c-1"}));
+    // The table made again is read again, and its later writes are seen too.
+    db().execute(
+        "CREATE TABLE clients (id INTEGER PRIMARY KEY, last_name TEXT, first_name TEXT, middle_name TEXT, phone TEXT, "
+        "phone_normalized TEXT, cached_at TEXT)");
+    addClient(3, "Ивченко", "", "");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:3", "client:next:c-1"}));
+    addClient(4, "Ивашов", "", "");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:4", "client:legacy:3", "client:next:c-1"}));
 }
 
 TEST(SearchFrequencyReaderTest, ReadsLeniently) {
