@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -249,31 +250,94 @@ void ClientSearchRows::read(SqliteDatabase& db) {
     }
     stamp_ = readStamp(db);
     try {
-        // The texts the search's own conditions compare: the case-folded
-        // trimmed full name, the phone, the normalised phone without "+".
-        // The unary plus sorts the whole table at once instead of walking
-        // the name index row by row.
-        db.forEachStatementRow(
-            "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
-            "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
-            "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
-            {}, [this](const SqliteStatement& row) {
-                Row prepared;
-                prepared.rowid = row.columnInt64(0);
-                prepared.name = texts_.size();
-                texts_ += row.columnText(1);
-                prepared.phone = texts_.size();
-                texts_ += asciiLower(row.columnText(2));
-                prepared.digits = texts_.size();
-                texts_ += row.columnText(3);
-                prepared.end = texts_.size();
-                rows_.push_back(prepared);
-            });
+        if (!readPlainTable(db)) readSortedBySqlite(db);
     } catch (const std::exception&) {
         // A missing or broken table gives no legacy hits until it changes.
         rows_.clear();
         texts_.clear();
     }
+}
+
+void ClientSearchRows::addRow(std::int64_t rowid, std::string_view name, std::string_view phone,
+                              std::string_view digits) {
+    Row row;
+    row.rowid = rowid;
+    row.name = texts_.size();
+    texts_ += name;
+    row.phone = texts_.size();
+    texts_ += asciiLower(phone);
+    row.digits = texts_.size();
+    texts_ += digits;
+    row.end = texts_.size();
+    rows_.push_back(row);
+}
+
+// The table as the schema makes it (integer ids, text columns): read in
+// storage order and sorted here, which is several times faster than
+// SQLite's sorter. False, with nothing kept, for any other row.
+bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
+    struct Sorted {
+        std::size_t row = 0;
+        std::int64_t id = 0;
+        std::size_t last = 0;  // offsets into names: last name, first name, end
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    std::string names;
+    std::vector<Sorted> order;
+    bool plain = true;
+    db.forEachStatementRow(
+        "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients", {},
+        [&](const SqliteStatement& row) {
+            if (!plain) return;
+            plain = row.columnIsInteger(1);
+            for (int column = 2; column <= 6; ++column) plain = plain && row.columnIsText(column);
+            if (!plain) return;
+            const std::string_view last = row.columnText(2);
+            const std::string_view first = row.columnText(3);
+            // nurv_lower(trim(last || ' ' || first || ' ' || middle)): trim
+            // takes blanks only.
+            std::string full = std::string(last) + " " + std::string(first) + " " + std::string(row.columnText(4));
+            const std::size_t from = full.find_first_not_of(' ');
+            full = from == std::string::npos ? std::string() : full.substr(from, full.find_last_not_of(' ') - from + 1);
+            std::string digits(row.columnText(6));
+            std::erase(digits, '+');
+            order.push_back({rows_.size(), row.columnInt64(1), names.size(), names.size() + last.size(),
+                             names.size() + last.size() + first.size()});
+            names += last;
+            names += first;
+            addRow(row.columnInt64(0), toLowerText(full), row.columnText(5), digits);
+        });
+    if (!plain) {
+        rows_.clear();
+        texts_.clear();
+        return false;
+    }
+    // ORDER BY last_name, first_name, id: texts compare bytewise.
+    const std::string_view all(names);
+    std::sort(order.begin(), order.end(), [all](const Sorted& a, const Sorted& b) {
+        if (const int c = all.substr(a.last, a.first - a.last).compare(all.substr(b.last, b.first - b.last)); c != 0)
+            return c < 0;
+        if (const int c = all.substr(a.first, a.end - a.first).compare(all.substr(b.first, b.end - b.first)); c != 0)
+            return c < 0;
+        return a.id < b.id;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (const Sorted& entry : order) sorted.push_back(rows_[entry.row]);
+    rows_ = std::move(sorted);
+    return true;
+}
+
+// Any other table: the same texts and order from SQLite itself.
+void ClientSearchRows::readSortedBySqlite(SqliteDatabase& db) {
+    db.forEachStatementRow(
+        "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+        "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
+        "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
+        {}, [this](const SqliteStatement& row) {
+            addRow(row.columnInt64(0), row.columnText(1), row.columnText(2), row.columnText(3));
+        });
 }
 
 std::vector<std::int64_t> ClientSearchRows::matching(const std::string& query, std::size_t limit) const {

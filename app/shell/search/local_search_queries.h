@@ -71,6 +71,9 @@ private:
     };
     std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
     void read(SqliteDatabase& db);
+    bool readPlainTable(SqliteDatabase& db);
+    void readSortedBySqlite(SqliteDatabase& db);
+    void addRow(std::int64_t rowid, std::string_view name, std::string_view phone, std::string_view digits);
 
     struct Row {
         std::int64_t rowid = 0;

@@ -285,23 +285,30 @@ TEST_F(GlobalSearchTest, PreparedClientRowsFindWhatTheLikeConditionsFind) {
     addClient(6, "", "Иван", "8 900", "");
     addClient(7, "Белов", "Иван", "+7 999 000", "+7999000");
     db().execute("UPDATE clients SET middle_name = 'Петрович' WHERE id = 1");
-    ClientSearchRows rows;
-    rows.refresh(database->open());
-    ASSERT_EQ(rows.size(), 7u);
     const std::vector<std::string> queries = {"иван",      "ИВАН",  "ов п", "н ан",     "ёл",  "ЁЛКИН",
                                               "ext",       "Ext 1", "7999", "+7 916",   "%_",  "0%_",
                                               "a\\",       "zoë",   "ZOË",  "ПЕТРОВИЧ", "8 9", "ов пётр петрович",
                                               "нет такого"};
-    for (const std::string& query : queries) {
-        const std::vector<std::int64_t> expected = clientsByLike(db(), query);
-        EXPECT_EQ(rows.matching(query, 10), expected) << query;
-        // The limit keeps the first rows in the same order.
-        const std::vector<std::int64_t> first(
-            expected.begin(),
-            expected.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(expected.size(), 2)));
-        EXPECT_EQ(rows.matching(query, 2), first) << query;
+    // The table as the schema makes it, and one with a value of another
+    // type (a blob middle name), which SQLite itself sorts.
+    for (const bool otherType : {false, true}) {
+        if (otherType)
+            db().execute("UPDATE clients SET middle_name = x'd0bfd0b5d182d180d0bed0b2d0b8d187' WHERE id = 1");
+        ClientSearchRows rows;
+        rows.refresh(database->open());
+        ASSERT_EQ(rows.size(), 7u);
+        for (const std::string& query : queries) {
+            const std::vector<std::int64_t> expected = clientsByLike(db(), query);
+            EXPECT_EQ(rows.matching(query, 10), expected) << query << " " << otherType;
+            // The limit keeps the first rows in the same order.
+            const std::vector<std::int64_t> first(
+                expected.begin(),
+                expected.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(expected.size(), 2)));
+            EXPECT_EQ(rows.matching(query, 2), first) << query << " " << otherType;
+        }
+        EXPECT_EQ(rows.matching("иван", 10), (std::vector<std::int64_t>{6, 7, 1, 2}));
+        EXPECT_EQ(rows.matching("ПЕТРОВИЧ", 10), (std::vector<std::int64_t>{1}));
     }
-    EXPECT_EQ(rows.matching("иван", 10), (std::vector<std::int64_t>{6, 7, 1, 2}));
 }
 
 TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
