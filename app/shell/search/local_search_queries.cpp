@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 namespace nurv {
 namespace {
@@ -282,6 +284,8 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
         std::size_t last = 0;  // offsets into names: last name, first name, end
         std::size_t first = 0;
         std::size_t end = 0;
+        std::uint32_t lastRank = 0;
+        std::uint32_t firstRank = 0;
     };
     std::string names;
     std::vector<Sorted> order;
@@ -303,7 +307,7 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
             std::string digits(row.columnText(6));
             std::erase(digits, '+');
             order.push_back({rows_.size(), row.columnInt64(1), names.size(), names.size() + last.size(),
-                             names.size() + last.size() + first.size()});
+                             names.size() + last.size() + first.size(), 0, 0});
             names += last;
             names += first;
             addRow(row.columnInt64(0), toLowerText(full), row.columnText(5), digits);
@@ -313,14 +317,24 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
         texts_.clear();
         return false;
     }
-    // ORDER BY last_name, first_name, id: texts compare bytewise.
+    // ORDER BY last_name, first_name, id, texts compared bytewise: every
+    // distinct name is ranked once, then the rows sort by whole numbers
+    // (many clients share a last name).
     const std::string_view all(names);
-    std::sort(order.begin(), order.end(), [all](const Sorted& a, const Sorted& b) {
-        if (const int c = all.substr(a.last, a.first - a.last).compare(all.substr(b.last, b.first - b.last)); c != 0)
-            return c < 0;
-        if (const int c = all.substr(a.first, a.end - a.first).compare(all.substr(b.first, b.end - b.first)); c != 0)
-            return c < 0;
-        return a.id < b.id;
+    const auto rank = [&all, &order](std::size_t Sorted::*from, std::size_t Sorted::*to, std::uint32_t Sorted::*out) {
+        std::unordered_map<std::string_view, std::uint32_t> ranks;
+        for (const Sorted& entry : order) ranks.emplace(all.substr(entry.*from, entry.*to - entry.*from), 0);
+        std::vector<std::string_view> distinct;
+        distinct.reserve(ranks.size());
+        for (const auto& [name, unused] : ranks) distinct.push_back(name);
+        std::sort(distinct.begin(), distinct.end());
+        for (std::size_t i = 0; i < distinct.size(); ++i) ranks[distinct[i]] = static_cast<std::uint32_t>(i);
+        for (Sorted& entry : order) entry.*out = ranks[all.substr(entry.*from, entry.*to - entry.*from)];
+    };
+    rank(&Sorted::last, &Sorted::first, &Sorted::lastRank);
+    rank(&Sorted::first, &Sorted::end, &Sorted::firstRank);
+    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+        return std::tie(a.lastRank, a.firstRank, a.id) < std::tie(b.lastRank, b.firstRank, b.id);
     });
     std::vector<Row> sorted;
     sorted.reserve(order.size());
