@@ -1,7 +1,9 @@
 // Search as you type over 50000 clients: the clients list's search index and
 // the workspace search field, one keystroke at a time ("и", "ив", "иван",
 // "+7 999"), each beside plain SQLite LIKE over the same rows. A keystroke
-// must fit in one 16 ms frame; the reporter prints the ratios.
+// must fit in one 16 ms frame; the reporter prints the ratios. The workspace
+// search prepares the clients' texts once per change of the data: the
+// keystroke right after a write pays that read, measured on its own.
 
 #include "cache/records/client_record.h"
 #include "core/database/main_database.h"
@@ -132,6 +134,22 @@ void workspaceOurs(benchmark::State& state, std::string query) {
     }
 }
 
+// A write before every keystroke (untimed): the search reads the clients
+// again.
+void workspaceAfterWriteOurs(benchmark::State& state, std::string query) {
+    SeededClients& clients = seeded();
+    const std::vector<nurv::RentalRecord> rentals;
+    const std::shared_ptr<nurv::SqliteDatabase> db = clients.database->open();
+    int write = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db->execute("UPDATE clients SET address = ? WHERE id = 1", {"ул. Береговая, д. " + std::to_string(++write)});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
+    }
+}
+
 void workspaceRaw(benchmark::State& state, std::string query) {
     const std::string file = seeded().databaseFile();
     for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, 4));
@@ -151,6 +169,11 @@ void registerKeystrokes() {
         benchmark::RegisterBenchmark(("SearchWorkspace50000" + typed + "/raw").c_str(), workspaceRaw, keystroke)
             ->Unit(benchmark::kMillisecond);
     }
+    const std::string afterWrite = std::string("SearchWorkspace50000AfterWrite '") + kKeystrokes[2] + "'";
+    benchmark::RegisterBenchmark((afterWrite + "/ours").c_str(), workspaceAfterWriteOurs, kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((afterWrite + "/raw").c_str(), workspaceRaw, kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

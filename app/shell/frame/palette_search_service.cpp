@@ -10,8 +10,12 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<void> openOnNextTurn(AppShellState* shell, FoundRecordSources sources, LocalSearchHit hit) {
+// The shell and the record sources belong to the runtime that owns the
+// search service: once the window has closed during the wait, nothing opens.
+QCoro::Task<void> openOnNextTurn(AppShellState* shell, std::weak_ptr<const bool> shellAlive, FoundRecordSources sources,
+                                 LocalSearchHit hit) {
     co_await sleepFor(&shell->clock(), Duration::zero());
+    if (shellAlive.expired()) co_return;
     co_await openFoundRecord(shell, std::move(sources), std::move(hit));
 }
 
@@ -52,7 +56,7 @@ QCoro::Task<void> ShellPaletteSearchService::recordSearchFrequency(std::string q
 
 void ShellPaletteSearchService::openFoundRecord(FoundSearchHit hit) {
     // Runs on its own once the palette has gone; it reports its own failures.
-    static_cast<void>(openOnNextTurn(&shell_, sources_, toLocalSearchHit(hit)));
+    static_cast<void>(openOnNextTurn(&shell_, search_.lifetime(), sources_, toLocalSearchHit(hit)));
 }
 
 }  // namespace nurv

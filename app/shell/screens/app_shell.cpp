@@ -82,13 +82,17 @@ QCoro::Task<void> showMandatoryScreen(QPointer<QWidget> context, AppUpdateServic
 
 // The top bar's suggestions: the running rentals of the local data first,
 // then the local hits.
+// The runtime is read before the first wait only; a search that outlives
+// the window (its runtime and search service gone) ends with no results.
 QCoro::Task<std::vector<ShellSearchResult>> searchFromShell(AppShellRuntime* runtime, LocalSearchService* search,
                                                             std::string query) {
+    const std::weak_ptr<const bool> alive = search->lifetime();
     EntityQueryMemo memo = runtime->services.listReader.get().newMemo();
     std::vector<RentalRecord> running = loadAllOpenRentals(runtime->services.listReader.get(), &memo);
     const std::vector<WorkspaceSearchResult> found =
         co_await searchWorkspace(std::move(running), rentalGroupIdentifier, *search, std::move(query));
     std::vector<ShellSearchResult> shown;
+    if (alive.expired()) co_return shown;
     shown.reserve(found.size());
     for (const WorkspaceSearchResult& result : found) shown.push_back(toShellSearchResult(result));
     co_return shown;

@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 namespace nurv {
 namespace {
@@ -65,11 +68,14 @@ private:
     std::vector<LocalSearchHit> hits_;
 };
 
+// The legacy rows of one kind, at most four, in the kind's order.
+using LegacySearchRows = std::function<std::vector<Json>()>;
+
 std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string& query, const LocalSearchKind& kind,
-                                           const std::string& legacySql, const SqlParams& legacyParams) {
+                                           const LegacySearchRows& legacyRows) {
     HitCollector hits(kind);
     try {
-        for (const Json& row : db.query(legacySql + " LIMIT 4", legacyParams)) {
+        for (const Json& row : legacyRows()) {
             if (hits.add(kind.legacyHit(row), "legacy", text(row, "id"))) return hits.take();
         }
     } catch (const std::exception&) {
@@ -104,6 +110,29 @@ std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string
     }
     return hits.take();
 }
+
+// The legacy rows of one SQL query, at most four.
+LegacySearchRows legacyQuery(SqliteDatabase& db, std::string sql, SqlParams params) {
+    return [&db, sql = std::move(sql), params = std::move(params)] { return db.query(sql + " LIMIT 4", params); };
+}
+
+std::string asciiLower(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string digitsOf(const std::string& value) {
+    std::string digits;
+    for (char c : value) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    return digits;
+}
+
+bool holds(std::string_view value, const std::string& needle) { return value.find(needle) != std::string_view::npos; }
 
 std::optional<double> numberOf(const Json& value) {
     if (value.is_number()) return value.get<double>();
@@ -172,7 +201,178 @@ std::string searchQuantityText(const Json& value) {
     return number ? numberText(*number) : jsonTextForm(value);
 }
 
-std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::string& query) {
+std::optional<ClientSearchRows::ChangeStamp> ClientSearchRows::readStamp(SqliteDatabase& db) const {
+    std::optional<ChangeStamp> stamp;
+    try {
+        db.forEachStatementRow(counting_ ? "SELECT (SELECT n FROM temp.nurv_client_search_writes), data_version, "
+                                           "schema_version FROM pragma_data_version, pragma_schema_version"
+                                         : "SELECT total_changes(), data_version, schema_version FROM "
+                                           "pragma_data_version, pragma_schema_version",
+                               {}, [&stamp](const SqliteStatement& row) {
+                                   stamp = ChangeStamp{row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
+                               });
+    } catch (const std::exception&) {
+        // Unreadable: read the rows again.
+    }
+    return stamp;
+}
+
+void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
+    if (connection_.lock() != db) {
+        connection_ = db;
+        stamp_.reset();
+        counting_ = false;
+    }
+    if (stamp_ && readStamp(*db) == stamp_) return;
+    read(*db);
+}
+
+void ClientSearchRows::read(SqliteDatabase& db) {
+    ++reads_;
+    rows_.clear();
+    texts_.clear();
+    // Counts this connection's writes to the clients, so that writes to other
+    // tables keep the rows. A dropped table drops its triggers and changes
+    // the schema: the next read makes them again.
+    try {
+        db.executeScript(
+            "CREATE TEMP TABLE IF NOT EXISTS nurv_client_search_writes (n INTEGER NOT NULL);"
+            "INSERT INTO temp.nurv_client_search_writes SELECT 0 WHERE NOT EXISTS "
+            "(SELECT 1 FROM temp.nurv_client_search_writes);"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_inserted AFTER INSERT ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_updated AFTER UPDATE ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
+            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_deleted AFTER DELETE ON main.clients "
+            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;");
+        counting_ = true;
+    } catch (const std::exception&) {
+        // No clients table (or a read-only temp store): every write counts.
+        counting_ = false;
+    }
+    stamp_ = readStamp(db);
+    try {
+        if (!readPlainTable(db)) readSortedBySqlite(db);
+    } catch (const std::exception&) {
+        // A missing or broken table gives no legacy hits until it changes.
+        rows_.clear();
+        texts_.clear();
+    }
+}
+
+void ClientSearchRows::addRow(std::int64_t rowid, std::string_view name, std::string_view phone,
+                              std::string_view digits) {
+    Row row;
+    row.rowid = rowid;
+    row.name = texts_.size();
+    texts_ += name;
+    row.phone = texts_.size();
+    texts_ += asciiLower(phone);
+    row.digits = texts_.size();
+    texts_ += digits;
+    row.end = texts_.size();
+    rows_.push_back(row);
+}
+
+// The table as the schema makes it (integer ids, text columns): read in
+// storage order and sorted here, which is several times faster than
+// SQLite's sorter. False, with nothing kept, for any other row.
+bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
+    struct Sorted {
+        std::size_t row = 0;
+        std::int64_t id = 0;
+        std::size_t last = 0;  // offsets into names: last name, first name, end
+        std::size_t first = 0;
+        std::size_t end = 0;
+        std::uint32_t lastRank = 0;
+        std::uint32_t firstRank = 0;
+    };
+    std::string names;
+    std::vector<Sorted> order;
+    bool plain = true;
+    db.forEachStatementRow(
+        "SELECT rowid, id, last_name, first_name, middle_name, phone, phone_normalized FROM clients", {},
+        [&](const SqliteStatement& row) {
+            if (!plain) return;
+            plain = row.columnIsInteger(1);
+            for (int column = 2; column <= 6; ++column) plain = plain && row.columnIsText(column);
+            if (!plain) return;
+            const std::string_view last = row.columnText(2);
+            const std::string_view first = row.columnText(3);
+            // nurv_lower(trim(last || ' ' || first || ' ' || middle)): trim
+            // takes blanks only.
+            std::string full = std::string(last) + " " + std::string(first) + " " + std::string(row.columnText(4));
+            const std::size_t from = full.find_first_not_of(' ');
+            full = from == std::string::npos ? std::string() : full.substr(from, full.find_last_not_of(' ') - from + 1);
+            std::string digits(row.columnText(6));
+            std::erase(digits, '+');
+            order.push_back({rows_.size(), row.columnInt64(1), names.size(), names.size() + last.size(),
+                             names.size() + last.size() + first.size(), 0, 0});
+            names += last;
+            names += first;
+            addRow(row.columnInt64(0), toLowerText(full), row.columnText(5), digits);
+        });
+    if (!plain) {
+        rows_.clear();
+        texts_.clear();
+        return false;
+    }
+    // ORDER BY last_name, first_name, id, texts compared bytewise: every
+    // distinct name is ranked once, then the rows sort by whole numbers
+    // (many clients share a last name).
+    const std::string_view all(names);
+    const auto rank = [&all, &order](std::size_t Sorted::*from, std::size_t Sorted::*to, std::uint32_t Sorted::*out) {
+        std::unordered_map<std::string_view, std::uint32_t> ranks;
+        for (const Sorted& entry : order) ranks.emplace(all.substr(entry.*from, entry.*to - entry.*from), 0);
+        std::vector<std::string_view> distinct;
+        distinct.reserve(ranks.size());
+        for (const auto& [name, unused] : ranks) distinct.push_back(name);
+        std::sort(distinct.begin(), distinct.end());
+        for (std::size_t i = 0; i < distinct.size(); ++i) ranks[distinct[i]] = static_cast<std::uint32_t>(i);
+        for (Sorted& entry : order) entry.*out = ranks[all.substr(entry.*from, entry.*to - entry.*from)];
+    };
+    rank(&Sorted::last, &Sorted::first, &Sorted::lastRank);
+    rank(&Sorted::first, &Sorted::end, &Sorted::firstRank);
+    std::sort(order.begin(), order.end(), [](const Sorted& a, const Sorted& b) {
+        return std::tie(a.lastRank, a.firstRank, a.id) < std::tie(b.lastRank, b.firstRank, b.id);
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (const Sorted& entry : order) sorted.push_back(rows_[entry.row]);
+    rows_ = std::move(sorted);
+    return true;
+}
+
+// Any other table: the same texts and order from SQLite itself.
+void ClientSearchRows::readSortedBySqlite(SqliteDatabase& db) {
+    db.forEachStatementRow(
+        "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+        "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
+        "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
+        {}, [this](const SqliteStatement& row) {
+            addRow(row.columnInt64(0), row.columnText(1), row.columnText(2), row.columnText(3));
+        });
+}
+
+std::vector<std::int64_t> ClientSearchRows::matching(const std::string& query, std::size_t limit) const {
+    // The same rows as LIKE with the typed text escaped: a plain substring
+    // of texts that hold no upper-case letters.
+    const std::string name = toLowerText(query);
+    const std::string phone = asciiLower(query);
+    const std::string digits = digitsOf(query);
+    std::vector<std::int64_t> found;
+    for (const Row& row : rows_) {
+        if (found.size() >= limit) break;
+        if (holds(textOf(row.name, row.phone), name) || holds(textOf(row.phone, row.digits), phone) ||
+            (!digits.empty() && holds(textOf(row.digits, row.end), digits))) {
+            found.push_back(row.rowid);
+        }
+    }
+    return found;
+}
+
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+                                                 const std::string& query) {
     static const LocalSearchKind kind{
         "client",
         "clients",
@@ -200,23 +400,20 @@ std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
-    const std::string raw = "%" + escapeLikePattern(query) + "%";
-    std::string digits;
-    for (char c : query) {
-        if (c >= '0' && c <= '9') digits += c;
-    }
-    const std::string phone = digits.empty() ? std::string("%__no_phone_match__%") : "%" + digits + "%";
-    // The cleaned query has no blank at either end, so a name part holds it
-    // exactly when the joined full name does: one case fold per row instead
-    // of four finds the same rows.
-    const std::string sql =
-        "SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients WHERE "
-        "nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
-        "COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR COALESCE(phone, '') LIKE ? ESCAPE '\\' OR "
-        "replace(COALESCE(phone_normalized, ''), '+', '') LIKE ? ESCAPE '\\' "
-        "ORDER BY last_name ASC, first_name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, raw, phone});
+    const LegacySearchRows legacyRows = [&db, &rows, &query] {
+        rows.refresh(db);
+        std::vector<Json> matched;
+        for (const std::int64_t rowid : rows.matching(query, kLocalSearchHitLimit)) {
+            if (std::optional<Json> row =
+                    db->queryOne("SELECT id, last_name, first_name, middle_name, phone, phone_normalized FROM clients "
+                                 "WHERE rowid = ?",
+                                 {rowid})) {
+                matched.push_back(std::move(*row));
+            }
+        }
+        return matched;
+    };
+    return runLocalSearch(*db, query, kind, legacyRows);
 }
 
 std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query) {
@@ -254,7 +451,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std
                             lowerLike("name") + " OR " + lowerLike("category") + " OR " + lowerLike("category_name") +
                             " OR " + lowerLike("point_name") + " OR " + lowerLike("size") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
 std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query) {
@@ -293,7 +490,7 @@ std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::st
     const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
     const std::string sql = "SELECT id, name, sku, quantity, point_name FROM parts_cache WHERE " + lowerLike("name") +
                             " OR " + lowerLike("sku") + " OR " + lowerLike("category") + " ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
 }
 
 std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query) {
@@ -326,7 +523,7 @@ std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std:
     const std::string sql = "SELECT id, name, category, price FROM services_cache WHERE " + lowerLike("name") + " OR " +
                             lowerLike("category") + " OR " + lowerLike("description") +
                             " ORDER BY category ASC, name ASC, id ASC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
 }
 
 std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::string& query) {
@@ -360,7 +557,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::
                             lowerLike("service_names") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY COALESCE(updated_at, created_at, "
                             "cached_at, '') DESC, id DESC";
-    return runLocalSearch(db, query, kind, sql, {lower, lower, lower, lower, lower, raw});
+    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
 }  // namespace nurv

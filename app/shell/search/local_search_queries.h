@@ -7,7 +7,11 @@
 #include "core/sqlite/sqlite_database.h"
 #include "shell/search/local_search_hit.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
@@ -32,8 +36,67 @@ std::string searchPriceText(const Json& value);
 // The same without the currency; the value's own text when not a number.
 std::string searchQuantityText(const Json& value);
 
+// The legacy clients table as the search reads it: every row's lower-case
+// full name, phone and phone digits prepared once, in the search's order
+// (last name, first name, id). A keystroke then scans prepared texts instead
+// of case folding 50 000 names in SQL. The rows are read again only after
+// the clients changed: the connection counts its own writes to the table
+// (temporary triggers of this connection), and any commit of another
+// connection or change of the schema counts as a change.
+class ClientSearchRows {
+public:
+    // Reads the rows again when the connection is another one or the
+    // clients may have changed since the last read. A missing or broken
+    // table reads as no rows.
+    void refresh(const std::shared_ptr<SqliteDatabase>& db);
+    // The row ids of the first `limit` rows whose full name holds the lower-case
+    // query, whose phone holds the query (ASCII letters in any case), or
+    // whose normalised phone without "+" holds the query's digits.
+    std::vector<std::int64_t> matching(const std::string& query, std::size_t limit) const;
+
+    std::size_t size() const { return rows_.size(); }
+    // How many times the rows were read; a keystroke over unchanged data
+    // reads nothing.
+    std::size_t reads() const { return reads_; }
+
+private:
+    // The clients' writes of this connection (or, without the counting
+    // triggers, all its writes), the other connections' commits, the schema.
+    struct ChangeStamp {
+        std::int64_t clientWrites = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
+    void read(SqliteDatabase& db);
+    bool readPlainTable(SqliteDatabase& db);
+    void readSortedBySqlite(SqliteDatabase& db);
+    void addRow(std::int64_t rowid, std::string_view name, std::string_view phone, std::string_view digits);
+
+    struct Row {
+        std::int64_t rowid = 0;
+        std::size_t name = 0;  // offsets into texts_: name, phone, digits, end
+        std::size_t phone = 0;
+        std::size_t digits = 0;
+        std::size_t end = 0;
+    };
+    std::string_view textOf(std::size_t from, std::size_t to) const {
+        return std::string_view(texts_).substr(from, to - from);
+    }
+
+    std::weak_ptr<SqliteDatabase> connection_;
+    std::optional<ChangeStamp> stamp_;
+    bool counting_ = false;  // the connection's triggers count the clients' writes
+    std::vector<Row> rows_;
+    std::string texts_;
+    std::size_t reads_ = 0;
+};
+
 // The query is the cleaned query of the search (at least 2 characters).
-std::vector<LocalSearchHit> searchClientsLocally(SqliteDatabase& db, const std::string& query);
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+                                                 const std::string& query);
 std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query);
 std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query);
 std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query);

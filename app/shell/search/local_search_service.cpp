@@ -51,9 +51,8 @@ QCoro::Task<std::vector<LocalSearchHit>> LocalSearchService::searchLocalCaches(s
     const std::string cleaned = cleanSearchQuery(query);
     if (codePointCount(cleaned) < 2) co_return std::vector<LocalSearchHit>();
     const std::shared_ptr<SqliteDatabase> db = database_->open();
-    std::vector<LocalSearchHit> hits;
-    for (auto* search : {&searchClientsLocally, &searchInventoryLocally, &searchPartsLocally, &searchServicesLocally,
-                         &searchRepairsLocally}) {
+    std::vector<LocalSearchHit> hits = searchClientsLocally(db, clients_, cleaned);
+    for (auto* search : {&searchInventoryLocally, &searchPartsLocally, &searchServicesLocally, &searchRepairsLocally}) {
         std::vector<LocalSearchHit> found = search(*db, cleaned);
         hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }

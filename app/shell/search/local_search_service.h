@@ -7,6 +7,7 @@
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "shell/search/local_search_hit.h"
+#include "shell/search/local_search_queries.h"
 
 #include <QCoroTask>
 
@@ -60,10 +61,18 @@ public:
 
     UiPreferenceStore& preferences() { return preferences_; }
 
+    // Expires with the service. The service lives no longer than the shell
+    // runtime that owns it, so a coroutine that began a search and waits
+    // goes on touching the shell only while this has not expired.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
+
 private:
     std::unique_ptr<MainDatabase> database_;
     UiPreferenceStore& preferences_;
     Clock& clock_;
+    // Prepared once per change of the data, not per keystroke.
+    ClientSearchRows clients_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace nurv

@@ -1,8 +1,13 @@
+#include "core/base/text.h"
 #include "shell/search/local_search_queries.h"
 #include "shell/search/local_search_service.h"
 #include "shell/search/workspace_search.h"
 
 #include "shell_fixture.h"
+
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace nurv {
 namespace {
@@ -249,6 +254,124 @@ TEST_F(GlobalSearchTest, FrequentQueriesAreTheFiveMostCounted) {
                                                           {"bad", 7}}
                                                          .dump());
     EXPECT_EQ(settle(service->loadFrequentQueries()), (std::vector<std::string>{"e5", "c3", "b3", "d2", "f1"}));
+}
+
+// The clients the search's LIKE conditions select, in its order: the
+// reference the prepared rows must agree with.
+std::vector<std::int64_t> clientsByLike(SqliteDatabase& db, const std::string& query) {
+    std::string digits;
+    for (char c : query) {
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    std::vector<std::int64_t> ids;
+    for (const Json& row :
+         db.query("SELECT id FROM clients WHERE nurv_lower(trim(COALESCE(last_name, '') || ' ' || "
+                  "COALESCE(first_name, '') || ' ' || COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR "
+                  "COALESCE(phone, '') LIKE ? ESCAPE '\\' OR (? <> '' AND replace(COALESCE(phone_normalized, ''), '+', "
+                  "'') LIKE '%' || ? || '%') ORDER BY last_name ASC, first_name ASC, id ASC",
+                  SqlParams{Json("%" + escapeLikePattern(toLowerText(query)) + "%"),
+                            Json("%" + escapeLikePattern(query) + "%"), Json(digits), Json(digits)})) {
+        ids.push_back(row["id"].get<std::int64_t>());
+    }
+    return ids;
+}
+
+TEST_F(GlobalSearchTest, PreparedClientRowsFindWhatTheLikeConditionsFind) {
+    addClient(1, "Иванов", "Пётр", "+7 (999) 123-45-67", "+79991234567");
+    addClient(2, "иванова", "Анна", "EXT 12", "+79160000012");
+    addClient(3, "Ёлкин", "", "", "");
+    addClient(4, "100%_скидка", "", "", "");
+    addClient(5, "a\\b", "Zoë", "", "");
+    addClient(6, "", "Иван", "8 900", "");
+    addClient(7, "Белов", "Иван", "+7 999 000", "+7999000");
+    db().execute("UPDATE clients SET middle_name = 'Петрович' WHERE id = 1");
+    const std::vector<std::string> queries = {"иван",      "ИВАН",  "ов п", "н ан",     "ёл",  "ЁЛКИН",
+                                              "ext",       "Ext 1", "7999", "+7 916",   "%_",  "0%_",
+                                              "a\\",       "zoë",   "ZOË",  "ПЕТРОВИЧ", "8 9", "ов пётр петрович",
+                                              "нет такого"};
+    // The table as the schema makes it, and one with a value of another
+    // type (a blob middle name), which SQLite itself sorts.
+    for (const bool otherType : {false, true}) {
+        if (otherType)
+            db().execute("UPDATE clients SET middle_name = x'd0bfd0b5d182d180d0bed0b2d0b8d187' WHERE id = 1");
+        ClientSearchRows rows;
+        rows.refresh(database->open());
+        ASSERT_EQ(rows.size(), 7u);
+        for (const std::string& query : queries) {
+            const std::vector<std::int64_t> expected = clientsByLike(db(), query);
+            EXPECT_EQ(rows.matching(query, 10), expected) << query << " " << otherType;
+            // The limit keeps the first rows in the same order.
+            const std::vector<std::int64_t> first(
+                expected.begin(),
+                expected.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(expected.size(), 2)));
+            EXPECT_EQ(rows.matching(query, 2), first) << query << " " << otherType;
+        }
+        EXPECT_EQ(rows.matching("иван", 10), (std::vector<std::int64_t>{6, 7, 1, 2}));
+        EXPECT_EQ(rows.matching("ПЕТРОВИЧ", 10), (std::vector<std::int64_t>{1}));
+    }
+}
+
+TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
+    addClient(1, "Иванов", "", "");
+    std::shared_ptr<SqliteDatabase> connection = database->open();
+    ClientSearchRows rows;
+    rows.refresh(connection);
+    const auto writeThroughAnotherConnection = [&] {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(connection->path().string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(other, "UPDATE clients SET last_name = 'Иваненко' WHERE id = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(other);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool readAgain;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a read", [&] { db().query("SELECT COUNT(*) FROM clients"); }, false},
+        {"a write to another table", [&] { cacheEntity("clients", "c-1", R"({"full_name": "Иванов"})"); }, false},
+        {"a row of this connection", [&] { addClient(2, "Иванова", "", ""); }, true},
+        {"a commit of another connection", writeThroughAnotherConnection, true},
+        {"the schema", [&] { db().execute("CREATE INDEX clients_phone_only ON clients (phone)"); }, true},
+        {"a new connection",
+         [&] {
+             connection->close();
+             connection = database->open();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = rows.reads();
+        c.apply();
+        rows.refresh(connection);
+        rows.refresh(connection);
+        EXPECT_EQ(rows.reads() - before, c.readAgain ? 1u : 0u) << c.change;
+    }
+    EXPECT_EQ(rows.matching("иван", 10), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(rows.matching("иваненко", 10), (std::vector<std::int64_t>{1}));
+}
+
+TEST_F(GlobalSearchTest, KeystrokesFindClientsWrittenBetweenThem) {
+    addClient(1, "Иванов", "", "");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:1"}));
+    addClient(2, "Ивлев", "", "");
+    db().execute("UPDATE clients SET last_name = 'Петров' WHERE id = 1");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:2"}));
+    // A dropped table gives no client hits and no failure; the entity cache is still searched.
+    db().execute("DROP TABLE clients");
+    cacheEntity("clients", "c-1", R"({"id": "c-1", "full_name": "Ивлев Новый"})");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:next:c-1"}));
+    // The table made again is read again, and its later writes are seen too.
+    db().execute(
+        "CREATE TABLE clients (id INTEGER PRIMARY KEY, last_name TEXT, first_name TEXT, middle_name TEXT, phone TEXT, "
+        "phone_normalized TEXT, cached_at TEXT)");
+    addClient(3, "Ивченко", "", "");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:3", "client:next:c-1"}));
+    addClient(4, "Ивашов", "", "");
+    EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:4", "client:legacy:3", "client:next:c-1"}));
 }
 
 TEST(SearchFrequencyReaderTest, ReadsLeniently) {
