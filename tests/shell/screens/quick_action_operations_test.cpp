@@ -1,0 +1,281 @@
+// The quick actions menu's entries over the shell screen: what each entry
+// starts (a dialog, a section, the API check or a notice for a part of the
+// program that is not there yet), the busy guard around the API check and
+// the database load, a partner's refusals, and Ctrl+K over the open menu.
+
+#include "shell/screens/quick_action_operations.h"
+#include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/global_search_palette.h"
+#include "navigation/next_frame/shell_search_field.h"
+#include "shell/screens/quick_actions_button.h"
+
+#include "app_shell_view_fixture.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+class QuickActionOperationsTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+        server.route("GET", "/health", FakeResponse::json(200, Json{{"status", "ok"}, {"version", "7.1"}}));
+    }
+    void TearDown() override {
+        closeDialogs();
+        view->runtime().session.preferences = nullptr;
+        AppShellViewTest::TearDown();
+    }
+
+    void signIn(const std::string& role) {
+        showAndStart();
+        AppShellState& shell = view->state();
+        LoginRecord login;
+        login.id = 5;
+        login.login = "anna";
+        login.fullName = "Анна";
+        login.role = role;
+        shell.applyChange([&] { shell.session.loginRecord = login; });
+        ASSERT_TRUE(runUntil([&] { return !shell.busy; }));
+    }
+    void choose(const QString& value, QuickActionViews views = {}) {
+        const QuickActionsMenuHandlers handlers =
+            quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()), std::move(views));
+        const std::optional<LoginRecord>& login = view->state().loginRecord();
+        handleQuickActionsMenuChoice(login ? &*login : nullptr, view->state().backend, value, handlers);
+        spinPending();
+    }
+    // The names of the dialogs on screen.
+    static std::vector<std::string> shownDialogs() {
+        std::vector<std::string> names;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible())
+                names.push_back(widget->objectName().toStdString());
+        return names;
+    }
+    static QDialog* shownDialog(const QString& name) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible()) return qobject_cast<QDialog*>(widget);
+        return nullptr;
+    }
+    static void closeDialogs() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible())
+                dialog->reject();
+        spinPending();
+    }
+    std::string status() const { return view->state().statusMessage(); }
+
+    std::unique_ptr<UiPreferenceStore> preferences;
+};
+
+// Each entry of the menu and what it starts.
+TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
+    signIn("admin");
+    struct Case {
+        const char* value;
+        const char* dialog;  // the dialog shown, or nullptr
+        const char* notice;  // the status notice posted, or nullptr
+    };
+    const std::vector<Case> cases = {
+        {"tasks", "tasks_dialog_window", nullptr},
+        {"journal", "operations_journal_dialog", nullptr},
+        {"knowledge", "knowledge_base_dialog", nullptr},
+        {"evening_report", nullptr, "«Вечерний отчёт» появится в следующих версиях программы."},
+        {"sell_part", nullptr, "«Продажи» появится в следующих версиях программы."},
+        {"take_advance", nullptr, "«Взять аванс» появится в следующих версиях программы."},
+        {"encashment", nullptr, "«Инкассация» появится в следующих версиях программы."},
+        {"withdrawals", nullptr, "«Заявки партнёров на выплату» появится в следующих версиях программы."},
+    };
+    for (const Case& c : cases) {
+        view->state().applyChange([&] { view->state().postStatus("—"); });
+        choose(QString::fromLatin1(c.value));
+        if (c.dialog != nullptr) {
+            EXPECT_EQ(shownDialogs(), std::vector<std::string>{c.dialog}) << c.value;
+        } else {
+            EXPECT_TRUE(shownDialogs().empty()) << c.value;
+        }
+        EXPECT_EQ(status(), c.notice != nullptr ? std::string(c.notice) : std::string("—")) << c.value;
+        closeDialogs();
+    }
+
+    // The tasks dialog lists the point's tasks from the shell and the
+    // journal dialog holds its panel.
+    choose(QStringLiteral("tasks"));
+    QDialog* tasks = shownDialog(QStringLiteral("tasks_dialog_window"));
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_NE(tasks->findChild<QWidget*>(QStringLiteral("tasks_empty")), nullptr);
+    EXPECT_NE(tasks->findChild<QWidget*>(QStringLiteral("tasks_add")), nullptr) << "an administrator manages tasks";
+    QTest::mouseClick(tasks->findChild<QPushButton*>(QStringLiteral("tasks_close")), Qt::LeftButton);
+    spinPending();
+    EXPECT_TRUE(shownDialogs().empty());
+
+    // A section-bound action opens its section.
+    choose(QStringLiteral("new_repair"));
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::repair; }));
+    choose(QStringLiteral("new_rental"));
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedSection == AppSection::rental; }));
+
+    // The API check asks the server and shows its answer.
+    const std::size_t before = server.requestCount("/health");
+    choose(QStringLiteral("check_api"));
+    ASSERT_TRUE(
+        runUntil([&] { return view->state().apiStatus == ApiConnectionStatus::online && !view->state().busy; }));
+    EXPECT_GT(server.requestCount("/health"), before);
+    EXPECT_EQ(view->state().apiStatusText, "Next API онлайн · сборка 7.1");
+}
+
+// "passports": the forced refresh of the notices first, then the dialog
+// over the refreshed list.
+TEST_F(QuickActionOperationsTest, PassportNoticesAreRefreshedBeforeTheirDialogShows) {
+    signIn("super_admin");
+    std::vector<std::string> steps;
+    std::vector<Json> notices;
+    QuickActionViews views;
+    views.refreshPassportNotices = [&]() -> QCoro::Task<void> {
+        steps.push_back("refresh");
+        notices = {Json{{"id", "n-1"}}};
+        co_return;
+    };
+    views.passportNotices.notices = [&] { return notices; };
+    views.passportNotices.panel = [&](std::vector<Json> shown, PassportNoticeAcknowledge) {
+        steps.push_back("panel " + std::to_string(shown.size()));
+        return new QWidget;
+    };
+    choose(QStringLiteral("passports"), views);
+    EXPECT_EQ(steps, (std::vector<std::string>{"refresh", "panel 1"}));
+    EXPECT_EQ(shownDialogs(), std::vector<std::string>{"passport_notices_dialog"});
+    closeDialogs();
+
+    // Without the shell mounted after the refresh no dialog follows.
+    steps.clear();
+    views.refreshPassportNotices = [&]() -> QCoro::Task<void> {
+        steps.push_back("refresh");
+        view->state().setMounted(false);
+        co_return;
+    };
+    choose(QStringLiteral("passports"), views);
+    view->state().setMounted(true);
+    EXPECT_EQ(steps, std::vector<std::string>{"refresh"});
+    EXPECT_TRUE(shownDialogs().empty());
+}
+
+// The API check and the database load run under the busy guard: while
+// another guarded action runs they do nothing.
+TEST_F(QuickActionOperationsTest, CheckApiAndLoadDataDoNothingWhileAnotherGuardedActionRuns) {
+    signIn("admin");
+    AppShellState& shell = view->state();
+    // The other action waits until the button is clicked.
+    QPushButton release;
+    std::function<QCoro::Task<void>()> holding = [&release]() -> QCoro::Task<void> {
+        co_await qCoro(&release, &QPushButton::clicked);
+    };
+    StartedTask<void> other(shell.runExclusiveBusyAction(holding));
+    ASSERT_TRUE(shell.busy);
+    const ApiConnectionStatus statusBefore = shell.apiStatus;
+    const std::string textBefore = shell.apiStatusText;
+    shell.applyChange([&] { shell.postStatus("занято"); });
+    for (const char* value : {"check_api", "load_data"}) {
+        choose(QString::fromLatin1(value));
+        EXPECT_EQ(status(), "занято") << value;
+        EXPECT_EQ(shell.apiStatus, statusBefore) << value;
+        EXPECT_EQ(shell.apiStatusText, textBefore) << value;
+    }
+    release.click();
+    ASSERT_TRUE(runUntil([&] { return other.done() && !shell.busy; }));
+
+    // Once the other action has ended the check runs.
+    choose(QStringLiteral("check_api"));
+    ASSERT_TRUE(runUntil([&] { return shell.apiStatus == ApiConnectionStatus::online && !shell.busy; }));
+}
+
+// A partner may run no quick action: every action is refused with the
+// notice and starts nothing.
+TEST_F(QuickActionOperationsTest, APartnerIsRefusedEveryAction) {
+    signIn("partner");
+    const AppSection section = view->state().selectedSection;
+    for (const char* value : {"evening_report", "new_rental", "new_repair", "sell_part", "take_advance", "encashment",
+                              "refresh_local", "check_api", "check_updates", "load_data"}) {
+        view->state().applyChange([&] { view->state().postStatus("—"); });
+        choose(QString::fromLatin1(value));
+        EXPECT_EQ(status(), kQuickActionRefusedNotice) << value;
+        EXPECT_TRUE(shownDialogs().empty()) << value;
+        EXPECT_FALSE(view->state().busy) << value;
+    }
+    EXPECT_EQ(view->state().selectedSection, section);
+}
+
+// Ctrl+K with the quick actions menu open closes the menu and opens the
+// search palette with the keyboard in its field, also when the top bar's
+// search field had the focus below the menu.
+TEST_F(QuickActionOperationsTest, CtrlKOverTheOpenMenuOpensTheSearchPalette) {
+    signIn("admin");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (const bool fieldFocused : {false, true}) {
+        SCOPED_TRACE(fieldFocused ? "search field focused" : "nothing focused");
+        QuickActionsButton* quick = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            MainWindowFrame* frame = view->workspaceFrame();
+            quick = frame != nullptr && frame->isVisible()
+                        ? frame->findChild<QuickActionsButton*>(QStringLiteral("nurv3-quick-actions"))
+                        : nullptr;
+            return quick != nullptr;
+        }));
+        QLineEdit* search = view->workspaceFrame()->searchField()->lineEdit();
+        if (fieldFocused) {
+            search->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), search);
+        } else {
+            search->clearFocus();
+        }
+        bool menuOpen = false;
+        bool menuStayed = true;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            menuOpen = true;
+            QTest::keyClick(menu, Qt::Key_K, Qt::ControlModifier);
+            menuStayed = menu->isVisible();
+            // A menu that stayed open is closed so that the test goes on.
+            if (menuStayed) menu->close();
+        });
+        QTest::mouseClick(quick, Qt::LeftButton);
+        ASSERT_TRUE(menuOpen);
+        EXPECT_FALSE(menuStayed);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        QWidget* palette = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            palette = view->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"));
+            return palette != nullptr && palette->isVisible();
+        }));
+        // The keyboard goes to the palette's field (offscreen the closed menu
+        // leaves no window active; the desktop gives it back).
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        spinPending();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("global-search-field"));
+        if (!fieldFocused) saveShots(QStringLiteral("search_palette_over_quick_actions"));
+        // The palette goes for the next round.
+        delete view->window()->findChild<QWidget*>(QStringLiteral("globalSearchPaletteRoute"));
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing
