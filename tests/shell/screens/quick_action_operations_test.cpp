@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <memory>
 #include <string>
@@ -226,8 +227,12 @@ TEST_F(QuickActionOperationsTest, CtrlKOverTheOpenMenuOpensTheSearchPalette) {
     signIn("admin");
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // The first round in the light theme, the second in the dark one.
     for (const bool fieldFocused : {false, true}) {
         SCOPED_TRACE(fieldFocused ? "search field focused" : "nothing focused");
+        const bool dark = fieldFocused;
+        setAppDarkMode(dark);
+        spinPending();
         QuickActionsButton* quick = nullptr;
         ASSERT_TRUE(runUntil([&] {
             MainWindowFrame* frame = view->workspaceFrame();
@@ -271,7 +276,14 @@ TEST_F(QuickActionOperationsTest, CtrlKOverTheOpenMenuOpensTheSearchPalette) {
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(focused->objectName(), QStringLiteral("global-search-field"));
-        if (!fieldFocused) saveShots(QStringLiteral("search_palette_over_quick_actions"));
+        // The palette's opening transition is shown at its end.
+        for (auto* transition : view->window()->findChildren<QVariantAnimation*>()) {
+            if (transition->state() == QAbstractAnimation::Running) transition->setCurrentTime(transition->duration());
+        }
+        spinPending();
+        host->repaint();
+        EXPECT_TRUE(saveScreenshot(*host, dark ? QStringLiteral("search_palette_over_quick_actions_dark")
+                                               : QStringLiteral("search_palette_over_quick_actions_light")));
         // The palette goes for the next round.
         delete view->window()->findChild<QWidget*>(QStringLiteral("globalSearchPaletteRoute"));
     }
