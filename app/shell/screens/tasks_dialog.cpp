@@ -51,10 +51,10 @@ QCoro::Task<void> runThenRebuild(std::shared_ptr<OpenTasksDialog> open, std::fun
 void rebuildTasksDialog(const std::shared_ptr<OpenTasksDialog>& open) {
     if (!open->view) return;
     const TasksDialogOperations& ops = open->operations;
-    std::weak_ptr<OpenTasksDialog> weak = open;
-    const auto later = [weak](std::function<QCoro::Task<void>()> run) {
-        if (std::shared_ptr<OpenTasksDialog> alive = weak.lock())
-            static_cast<void>(runThenRebuild(alive, std::move(run)));
+    // The view's handlers hold the open dialog (the view itself only by a
+    // guarded pointer), so it lives as long as the view.
+    const auto later = [open](std::function<QCoro::Task<void>()> run) {
+        static_cast<void>(runThenRebuild(open, std::move(run)));
     };
     TasksViewHandlers handlers;
     if (ops.add) handlers.add = [later, add = ops.add] { later(add); };
@@ -132,7 +132,6 @@ std::unique_ptr<QDialog> buildTasksDialog(const Clock& clock, TasksDialogOperati
     auto* view = new TasksDialogView(clock, dialog.get());
     open->view = view;
     layout->addWidget(view);
-    // The handlers of the view hold the open dialog; it goes with them.
     rebuildTasksDialog(open);
     dialog->resize(taskDialogSize(parent, QSize(980, 720)));
     return dialog;

@@ -12,8 +12,10 @@
 #include "app_shell_view_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoroSignal>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -138,6 +140,54 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         runUntil([&] { return view->state().apiStatus == ApiConnectionStatus::online && !view->state().busy; }));
     EXPECT_GT(server.requestCount("/health"), before);
     EXPECT_EQ(view->state().apiStatusText, "Next API онлайн · сборка 7.1");
+}
+
+// The tasks dialog shows the shell's tasks and is rebuilt after a control's
+// operation: the check box completes the task through the guarded step and
+// the row shows it completed.
+TEST_F(QuickActionOperationsTest, TheTasksDialogShowsTheCompletedTaskAfterItsCheckBox) {
+    signIn("admin");
+    RentalPoint center;
+    center.id = 1;
+    center.name = "Центр";
+    center.external_id = "pt-center";
+    EmployeeRecord anna;
+    anna.name = "Анна";
+    anna.local_ref = "emp-anna";
+    ASSERT_TRUE(view->runtime().runDashboardTaskStep([&](const LoginRecord* who, DashboardTaskRepository& tasks) {
+        return addDashboardTaskStep(who, tasks, NewTaskRequest{"Смазать цепи", "repair", center, anna, clock.now()});
+    })) << status();
+    const std::vector<DashboardTask> added = view->runtime().dashboardTasks().listDashboardTasks(std::nullopt);
+    ASSERT_EQ(added.size(), 1u);
+    const QString id = QString::fromStdString(added.front().id);
+
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        choose(QStringLiteral("tasks"));
+        QDialog* dialog = shownDialog(QStringLiteral("tasks_dialog_window"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("tasks_open_count"))->text(),
+                  dark ? QStringLiteral("Открыто: 0") : QStringLiteral("Открыто: 1"));
+        dialog->resize(820, 360);
+        spinPending();
+        EXPECT_TRUE(saveScreenshot(*dialog, dark ? QStringLiteral("quick_actions_tasks_dialog_dark")
+                                                 : QStringLiteral("quick_actions_tasks_dialog_light")));
+        if (!dark) {
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("task_done_") + id);
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(box->isChecked());
+            QTest::mouseClick(box, Qt::LeftButton);
+            spinPending();
+            EXPECT_EQ(status(), "Задача отмечена выполненной");
+            box = dialog->findChild<QCheckBox*>(QStringLiteral("task_done_") + id);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isChecked()) << "the dialog shows the reloaded list";
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("tasks_open_count"))->text(),
+                      QStringLiteral("Открыто: 0"));
+        }
+        closeDialogs();
+    }
 }
 
 // "passports": the forced refresh of the notices first, then the dialog
