@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -144,8 +145,8 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
 
 // The tasks dialog shows the shell's tasks and is rebuilt after a control's
 // operation: the check box completes the task through the guarded step and
-// the row shows it completed.
-TEST_F(QuickActionOperationsTest, TheTasksDialogShowsTheCompletedTaskAfterItsCheckBox) {
+// the row shows it completed; a deletion asks first.
+TEST_F(QuickActionOperationsTest, TheTasksDialogIsRebuiltAfterTheCheckBoxAndAnAskedDeletion) {
     signIn("admin");
     RentalPoint center;
     center.id = 1;
@@ -188,6 +189,30 @@ TEST_F(QuickActionOperationsTest, TheTasksDialogShowsTheCompletedTaskAfterItsChe
         }
         closeDialogs();
     }
+
+    // "Удалить" in the row's menu asks first: "Отмена" keeps the task,
+    // "Удалить" deletes it and the dialog shows the empty list.
+    choose(QStringLiteral("tasks"));
+    QDialog* dialog = shownDialog(QStringLiteral("tasks_dialog_window"));
+    ASSERT_NE(dialog, nullptr);
+    for (const char* answer : {"deletionCancel", "deletionConfirm"}) {
+        SCOPED_TRACE(answer);
+        auto* actions = dialog->findChild<QToolButton*>(QStringLiteral("task_actions_") + id);
+        ASSERT_NE(actions, nullptr);
+        QAction* remove = nullptr;
+        for (QAction* action : actions->menu()->actions())
+            if (action->data().toString() == QStringLiteral("delete")) remove = action;
+        ASSERT_NE(remove, nullptr);
+        remove->trigger();
+        spinPending();
+        QDialog* question = shownDialog(QStringLiteral("deletionConfirmationDialog"));
+        ASSERT_NE(question, nullptr);
+        QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(answer)), Qt::LeftButton);
+        spinPending();
+    }
+    EXPECT_EQ(status(), "Задача удалена");
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("tasks_empty")), nullptr);
+    EXPECT_TRUE(view->runtime().dashboardTasks().listDashboardTasks(std::nullopt).empty());
 }
 
 // "passports": the forced refresh of the notices first, then the dialog
