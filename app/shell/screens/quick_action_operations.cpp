@@ -88,8 +88,7 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         if (AppUpdateService* updates = runtime->updates()) static_cast<void>(updates->manualUpdateCheck());
     };
     handlers.openTasks = [runtime, context] {
-        static_cast<void>(
-            openTasksDialog(context, runtime->state.clock(), shellTasksDialogOperations(runtime, context)));
+        static_cast<void>(openTasksDialog(context, runtime->state.clock(), shellTasksDialogOperations(runtime)));
     };
     handlers.openJournal = [state, context, views] {
         OperationsJournalDialogParts parts;

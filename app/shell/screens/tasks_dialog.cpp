@@ -57,19 +57,22 @@ void rebuildTasksDialog(const std::shared_ptr<OpenTasksDialog>& open) {
         static_cast<void>(runThenRebuild(open, std::move(run)));
     };
     TasksViewHandlers handlers;
-    if (ops.add) handlers.add = [later, add = ops.add] { later(add); };
+    QPointer<QDialog> dialog = open->dialog;
+    const QPointer<QWidget> over(dialog.data());
+    if (ops.add) {
+        handlers.add = [later, add = ops.add, over] { later([add, over] { return add(over); }); };
+    }
     if (ops.toggle) {
         handlers.toggle = [later, toggle = ops.toggle](const DashboardTask& task) {
             later([toggle, task] { return toggle(task); });
         };
     }
     if (ops.remove) {
-        handlers.remove = [later, remove = ops.remove](const DashboardTask& task) {
-            later([remove, task] { return remove(task); });
+        handlers.remove = [later, remove = ops.remove, over](const DashboardTask& task) {
+            later([remove, over, task] { return remove(over, task); });
         };
     }
-    handlers.view = ops.view;
-    QPointer<QDialog> dialog = open->dialog;
+    if (ops.view) handlers.view = [view = ops.view, over](const DashboardTask& task) { view(over, task); };
     handlers.close = [dialog] {
         if (dialog) dialog->reject();
     };
@@ -166,19 +169,21 @@ QCoro::Task<std::optional<NewTaskRequest>> showNewTaskDialog(QPointer<QWidget> c
     co_return co_await showDialogOwningControllers<NewTaskRequest>(std::move(builder), context, {});
 }
 
-TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime, QPointer<QWidget> context) {
+TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime) {
     TasksDialogOperations ops;
     ops.tasks = [runtime] { return shellTasks(runtime); };
     ops.mayManage = [runtime] {
         const std::optional<LoginRecord>& login = runtime->state.loginRecord();
         return canManageDashboardTasks(login ? &*login : nullptr);
     };
-    ops.add = [runtime, context] { return addShellTask(runtime, context); };
+    ops.add = [runtime](QPointer<QWidget> over) { return addShellTask(runtime, std::move(over)); };
     ops.toggle = [runtime](DashboardTask task) { return toggleShellTask(runtime, std::move(task)); };
-    ops.remove = [runtime, context](DashboardTask task) { return deleteShellTask(runtime, context, std::move(task)); };
+    ops.remove = [runtime](QPointer<QWidget> over, DashboardTask task) {
+        return deleteShellTask(runtime, std::move(over), std::move(task));
+    };
     const Clock* clock = &runtime->state.clock();
-    ops.view = [context, clock](DashboardTask task) {
-        static_cast<void>(showTaskViewDialog(context, *clock, std::move(task)));
+    ops.view = [clock](QPointer<QWidget> over, DashboardTask task) {
+        static_cast<void>(showTaskViewDialog(std::move(over), *clock, std::move(task)));
     };
     return ops;
 }

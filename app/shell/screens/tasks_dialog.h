@@ -20,14 +20,17 @@ namespace nurv {
 
 class AppShellRuntime;
 
+// The dialogs these open (the new-task form, the deletion question, the
+// task view) stand over `over`, the tasks dialog, which would block them
+// over the main window.
 struct TasksDialogOperations {
     // The shell's current task list, read on every rebuild.
     std::function<std::vector<DashboardTask>()> tasks;
     std::function<bool()> mayManage;
-    std::function<QCoro::Task<void>()> add;
+    std::function<QCoro::Task<void>(QPointer<QWidget> over)> add;
     std::function<QCoro::Task<void>(DashboardTask)> toggle;
-    std::function<QCoro::Task<void>(DashboardTask)> remove;
-    std::function<void(DashboardTask)> view;
+    std::function<QCoro::Task<void>(QPointer<QWidget> over, DashboardTask)> remove;
+    std::function<void(QPointer<QWidget> over, DashboardTask)> view;
 };
 
 // At most 980 by 720, 32 px from the window's edges.
@@ -46,6 +49,6 @@ QCoro::Task<std::optional<NewTaskRequest>> showNewTaskDialog(QPointer<QWidget> c
 // right to manage them, and each change as the shell's guarded task step
 // (adding on the legacy backend only posts "Задачи доступны после перехода
 // на новый API"; deleting asks first).
-TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime, QPointer<QWidget> context);
+TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime);
 
 }  // namespace nurv

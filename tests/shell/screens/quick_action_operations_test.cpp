@@ -207,6 +207,8 @@ TEST_F(QuickActionOperationsTest, TheTasksDialogIsRebuiltAfterTheCheckBoxAndAnAs
         spinPending();
         QDialog* question = shownDialog(QStringLiteral("deletionConfirmationDialog"));
         ASSERT_NE(question, nullptr);
+        // Over the modal tasks dialog, which would block it over the main window.
+        EXPECT_EQ(question->parentWidget(), dialog);
         QTest::mouseClick(question->findChild<QPushButton*>(QString::fromLatin1(answer)), Qt::LeftButton);
         spinPending();
     }
