@@ -206,9 +206,12 @@ void MainWindowFrame::setModel(MainWindowTopBar model) {
 
 void MainWindowFrame::rebuild() {
     registerAppPalette(this, currentAppColors().isDark);
-    // The field and the notice outlive the parts they sit in.
+    // The field and the notice outlive the parts they sit in; they take the
+    // colours of a switched theme here.
     search_->setParent(this);
     notice_->setParent(this);
+    search_->applyPalette();
+    notice_->applyPalette();
     delete sidebar_.data();
     if (shownContent_ && shownContent_ != model_.content.content)
         delete shownContent_.data();

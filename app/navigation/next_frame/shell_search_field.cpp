@@ -102,13 +102,10 @@ ShellSearchField::ShellSearchField(Clock& clock, ShellSearchCall search,
       edit_(new QLineEdit(this)),
       clear_(new QToolButton(this)) {
     setFixedHeight(42);
-    const AppPalette& palette = appPaletteOf(parent);
     edit_->setObjectName(QStringLiteral("nurv3-search"));
     edit_->setPlaceholderText(QStringLiteral("Клиент, телефон, велосипед"));
     edit_->setFixedHeight(42);
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 12px; padding: 0 34px 0 12px; }")
-                             .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name()));
+    applyPalette();
     clear_->setObjectName(QStringLiteral("nurv3-search-clear"));
     clear_->setText(QStringLiteral("✕"));
     clear_->setToolTip(QStringLiteral("Очистить"));
@@ -121,6 +118,13 @@ ShellSearchField::ShellSearchField(Clock& clock, ShellSearchCall search,
     connect(edit_, &QLineEdit::textChanged, this, [this] { textChanged(); });
     connect(clear_, &QToolButton::clicked, this, [this] { edit_->clear(); });
     edit_->installEventFilter(this);
+}
+
+void ShellSearchField::applyPalette() {
+    const AppPalette& palette = appPaletteOf(parentWidget());
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                        "border-radius: 12px; padding: 0 34px 0 12px; }")
+                             .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name()));
 }
 
 ShellSearchField::~ShellSearchField() {

@@ -53,6 +53,8 @@ public:
     ~ShellSearchField() override;
     // The callbacks of the frame's next rebuild; the typed text stays.
     void setCallbacks(ShellSearchCall search, std::function<void(const ShellSearchResult&)> openResult);
+    // Takes the colours of the palette over it again (after a theme switch).
+    void applyPalette();
 
     QLineEdit* lineEdit() const { return edit_; }
     QWidget* resultsPanel() const { return panel_; }

@@ -32,10 +32,7 @@ void ShellStatusNotice::setStatus(const std::string& message, long long counter)
     const bool fresh = counter_.has_value() && *counter_ != counter;
     counter_ = counter;
     if (!fresh || trimText(message).empty()) return;
-    const AppPalette& palette = appPaletteOf(parentWidget());
-    setStyleSheet(QStringLiteral("QLabel#nurv3-status-notice { background: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 12px; font-weight: 600; }")
-                      .arg(palette.surface.name(), palette.text.name(), palette.border.name()));
+    applyPalette();
     setText(toQString(message));
     showing_ = true;
     show();
@@ -45,6 +42,13 @@ void ShellStatusNotice::setStatus(const std::string& message, long long counter)
         showing_ = false;
         fadeTo(0.0);
     });
+}
+
+void ShellStatusNotice::applyPalette() {
+    const AppPalette& palette = appPaletteOf(parentWidget());
+    setStyleSheet(QStringLiteral("QLabel#nurv3-status-notice { background: %1; color: %2; border: 1px solid %3; "
+                                 "border-radius: 12px; font-weight: 600; }")
+                      .arg(palette.surface.name(), palette.text.name(), palette.border.name()));
 }
 
 void ShellStatusNotice::fadeTo(double opacity) {

@@ -26,6 +26,8 @@ public:
     explicit ShellStatusNotice(Clock& clock, QWidget* parent = nullptr);
     // The shell's message and counter on every rebuild.
     void setStatus(const std::string& message, long long counter);
+    // Takes the colours of the palette over it again (after a theme switch).
+    void applyPalette();
     // The message while the card is up.
     bool showing() const { return showing_; }
 

@@ -24,6 +24,17 @@ bool isEditableText(const QWidget* widget) {
 
 }  // namespace
 
+void closeOpenPopups() {
+    // Each close takes the top popup away; one that refuses to close ends
+    // the walk.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup != nullptr;) {
+        popup->close();
+        QWidget* next = QApplication::activePopupWidget();
+        if (next == popup) break;
+        popup = next;
+    }
+}
+
 bool isSearchShortcut(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress) return false;
     if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_K) return true;
@@ -33,7 +44,12 @@ bool isSearchShortcut(const QKeyEvent& event) {
 }
 
 bool isTextFieldFocused() {
-    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+    // While a popup is open the keyboard goes to it, not to the field that
+    // had the focus below it.
+    const QWidget* start = QApplication::focusWidget();
+    if (const QWidget* popup = QApplication::activePopupWidget())
+        start = popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+    for (const QWidget* widget = start; widget; widget = widget->parentWidget()) {
         if (isEditableText(widget)) return true;
     }
     return false;
@@ -42,6 +58,8 @@ bool isTextFieldFocused() {
 ShortcutResult handleShellShortcutKey(const QKeyEvent& event, bool signedIn, const std::function<bool()>& openPalette) {
     if (!isSearchShortcut(event) || !signedIn) return ShortcutResult::ignored;
     if (isTextFieldFocused()) return ShortcutResult::ignored;
+    // An open menu would keep the keyboard and stand over the palette.
+    closeOpenPopups();
     return openPalette && openPalette() ? ShortcutResult::handled : ShortcutResult::ignored;
 }
 

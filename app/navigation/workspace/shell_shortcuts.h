@@ -20,10 +20,14 @@ enum class ShortcutResult { handled, ignored };
 // backquote, or "ё"/"Ё" which the same physical key gives in the Russian
 // layout.
 bool isSearchShortcut(const QKeyEvent& event);
-// The focus widget is an editable text field or lies inside one.
+// The focus widget (the open popup's, while one is open) is an editable
+// text field or lies inside one.
 bool isTextFieldFocused();
+// Closes the open popups (menus), the top one first.
+void closeOpenPopups();
 
-// `openPalette` asks the palette host and says whether the palette opened.
+// `openPalette` asks the palette host and says whether the palette opened;
+// an open menu is closed first.
 ShortcutResult handleShellShortcutKey(const QKeyEvent& event, bool signedIn, const std::function<bool()>& openPalette);
 
 // The host is not busy and offers at least one section.

@@ -143,6 +143,12 @@ void TasksDialogView::rebuild() {
         actions->setText(QStringLiteral("⋮"));
         actions->setToolTip(QStringLiteral("Действия с задачей"));
         actions->setPopupMode(QToolButton::InstantPopup);
+        actions->setAutoRaise(true);
+        actions->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; "
+                                              "font-size: 16px; padding: 2px 6px; }"
+                                              "QToolButton:hover { background: %2; border-radius: 6px; }"
+                                              "QToolButton::menu-indicator { image: none; width: 0; }")
+                                   .arg(c.text.name(), c.primaryTint.name()));
         auto* menu = new QMenu(actions);
         for (const auto& [value, label] : taskRowMenuEntries(task, mayManage_)) {
             QAction* action = menu->addAction(label);

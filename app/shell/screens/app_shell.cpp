@@ -24,6 +24,7 @@
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "shell/screens/password_change_dialog_view.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/screens/quick_actions_button.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/section_opening.h"
@@ -379,27 +380,11 @@ QWidget* AppShell::buildQuickActionsMenu() {
             if (!task.is_completed) ++inputs.openTasks;
     }
     AppShellRuntime* runtime = runtime_.get();
-    auto choose = [runtime](const QString& value) {
-        AppShellState* state = &runtime->state;
-        QuickActionsMenuHandlers handlers;
-        handlers.actions[QuickActionId::newRental] = [state] {
-            static_cast<void>(openSection(state, AppSection::rental));
-        };
-        handlers.actions[QuickActionId::newRepair] = [state] {
-            static_cast<void>(openSection(state, AppSection::repair));
-        };
-        handlers.actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadWorkspaceData(state)); };
-        handlers.actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };
-        if (AppUpdateService* updates = runtime->updates()) {
-            handlers.actions[QuickActionId::checkUpdates] = [updates] {
-                static_cast<void>(updates->manualUpdateCheck());
-            };
-        }
-        handlers.notice = [state](const std::string& text) {
-            state->applyChange([state, &text] { state->postStatus(text); });
-        };
-        const std::optional<LoginRecord>& signedIn = state->loginRecord();
-        handleQuickActionsMenuChoice(signedIn ? &*signedIn : nullptr, state->backend, value, handlers);
+    QPointer<QWidget> context(this);
+    auto choose = [runtime, context](const QString& value) {
+        const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(runtime, context);
+        const std::optional<LoginRecord>& signedIn = runtime->state.loginRecord();
+        handleQuickActionsMenuChoice(signedIn ? &*signedIn : nullptr, runtime->state.backend, value, handlers);
     };
     return new QuickActionsButton(nurv::buildQuickActionsMenu(inputs), std::move(choose));
 }

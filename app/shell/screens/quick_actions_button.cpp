@@ -1,5 +1,7 @@
 #include "shell/screens/quick_actions_button.h"
 
+#include "ui/theme/app_colors.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +16,14 @@ QuickActionsButton::QuickActionsButton(const QuickActionsMenuModel& model, std::
     setToolTip(QStringLiteral("Быстрые действия"));
     setPopupMode(QToolButton::InstantPopup);
     setEnabled(model.enabled);
+    // In the colours of the active set, as the top bar's other controls.
+    const AppColors& colors = currentAppColors();
+    setStyleSheet(QStringLiteral("QToolButton#nurv3-quick-actions { background: %1; color: %2; border: 1px solid %3; "
+                                 "border-radius: 10px; font-size: 15px; padding: 0 6px; }"
+                                 "QToolButton#nurv3-quick-actions:hover { background: %4; }"
+                                 "QToolButton#nurv3-quick-actions:disabled { color: %5; }")
+                      .arg(colors.surface.name(), colors.text.name(), colors.border.name(), colors.primaryTint.name(),
+                           colors.textMuted.name()));
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("nurv3-quick-actions-menu"));
     for (const QuickActionsMenuEntry& entry : model.entries) {

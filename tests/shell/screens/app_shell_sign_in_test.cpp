@@ -335,7 +335,7 @@ TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     EXPECT_TRUE(tours.pickerOpen());
     QTest::mouseClick(later, Qt::LeftButton);
     EXPECT_FALSE(tours.pickerOpen());
-    view->resize(1500, 860);
+    host->resize(1500, 860);
     spinUntil([] { return false; }, std::chrono::milliseconds(30));
     saveShots(QStringLiteral("signed_in_workspace"));
 

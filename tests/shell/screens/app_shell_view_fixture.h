@@ -1,6 +1,7 @@
 #pragma once
 // The shell screen offscreen over the real service set, a temporary main
-// database and the fake server; the fixture shows it, runs the loop while
+// database and the fake server, mounted in the themed application content
+// as the application mounts it; the fixture shows it, runs the loop while
 // moving the fake clock and writes light and dark screenshots.
 
 #include "core/startup/guided_tour_controller.h"
@@ -9,6 +10,7 @@
 #include "shell/tours/training_tours.h"
 
 #include "ui/theme/app_palette.h"
+#include "ui/theme/application_content.h"
 
 #include "services_fixture.h"
 #include "ui/ui_screenshots.h"
@@ -40,17 +42,20 @@ protected:
         in.sectionScreens = rentalSectionScreens;
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
-        view->resize(900, 600);
+        // The content takes the shell as its child; the shell goes first.
+        host.reset(wrapApplicationContent(view.get()));
+        host->resize(900, 600);
     }
     void TearDown() override {
         view.reset();
+        host.reset();
         setAppDarkMode(false);
         AppShellServicesTest::TearDown();
     }
 
     void showAndStart() {
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
         ASSERT_TRUE(spinUntil([this] { return view->initialized(); }));
     }
     // Turns the event loop and moves the clock until `done` holds.
@@ -64,18 +69,18 @@ protected:
     QString statusText() const { return view->findChild<QLabel*>(QStringLiteral("appShellStatus"))->text(); }
     void saveShots(const QString& name) {
         for (const bool dark : {false, true}) {
+            // The content applies the mode's theme and colour set itself.
             setAppDarkMode(dark);
-            registerAppPalette(view.get(), dark);
-            fillWithPageBackground(*view);
             // A theme switch rebuilds the frame after the current turn of the
             // loop; its new parts show on the turn after.
             for (int turn = 0; turn < 3; ++turn) spinPending();
-            view->repaint();
-            EXPECT_TRUE(saveScreenshot(*view, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            host->repaint();
+            EXPECT_TRUE(saveScreenshot(*host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
     }
 
     GuidedTourController tours{trainingTourCatalogue()};
+    std::unique_ptr<QWidget> host;
     std::unique_ptr<AppShell> view;
     std::vector<std::string> log;
     std::vector<std::string> steps;

@@ -12,6 +12,7 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/list/rental_list_rules.h"
 #include "rentals/screens/list/rental_row_actions.h"
+#include "ui/kit/windows_table_columns.h"
 #include "ui/theme/app_colors.h"
 
 #include <algorithm>
@@ -56,15 +57,23 @@ std::vector<WindowsTableColumn> rentalTableColumns() {
                            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
         return WindowsTableColumn{QString::fromUtf8(title), flex, QString::fromLatin1(key), alignment};
     };
-    return {column("Карта", 1, "card"),
-            column("Клиент", 3, "client"),
-            column("Велосипед", 4, "bike"),
-            column("Точка", 2, "point"),
-            column("Старт", 2, "start"),
-            column("Финиш", 2, "finish"),
-            column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
-            column("Оплата", 2, "payment"),
-            column("Статус", 3, "status")};
+    std::vector<WindowsTableColumn> columns = {column("Карта", 1, "card"),
+                                               column("Клиент", 3, "client"),
+                                               column("Велосипед", 4, "bike"),
+                                               column("Точка", 2, "point"),
+                                               column("Старт", 2, "start"),
+                                               column("Финиш", 2, "finish"),
+                                               column("Сумма", 2, "sum", Qt::AlignRight | Qt::AlignVCenter),
+                                               column("Оплата", 2, "payment"),
+                                               column("Статус", 3, "status")};
+    // The header and the rows share the table's default widths, in which no
+    // column is narrower than a tenth of the table: with the bare shares the
+    // card column (1 of 21) is too narrow for its title and sort arrow.
+    std::vector<int> flexes;
+    for (const WindowsTableColumn& c : columns) flexes.push_back(c.flex);
+    const std::vector<int> widths = defaultColumnWidths(flexes);
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].flex = widths[i];
+    return columns;
 }
 
 RentalRowTint rentalRowTint(const RentalGroup& group, const Instant& now) {

@@ -400,6 +400,36 @@ TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
     EXPECT_EQ(loads, 2);
 }
 
+// Every column title reads whole, the card column's too, at the list widths
+// of the workspace; the first cells stand under their titles.
+TEST_F(RentalsListViewTest, EveryColumnTitleReadsWholeAtWorkspaceWidths) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    for (const int width : {1000, 1230, 1600}) {
+        SCOPED_TRACE(width);
+        open(c);
+        view->resize(width, 640);
+        QCoreApplication::processEvents();
+        const QString prefix = QStringLiteral("windows_table_header_cell_") + QLatin1String(kRentalTableId) + "_";
+        for (int i = 0; i < static_cast<int>(rentalTableColumns().size()); ++i) {
+            auto* cell = view->findChild<QWidget*>(prefix + QString::number(i));
+            ASSERT_NE(cell, nullptr) << i;
+            auto* title = cell->findChild<QLabel*>(QStringLiteral("windows_table_header_title"));
+            ASSERT_NE(title, nullptr) << i;
+            EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()))
+                << title->text().toStdString();
+        }
+        for (const int i : {1, 2}) {
+            auto* cell = view->findChild<QWidget*>(prefix + QString::number(i));
+            const int headerLeft = cell->mapTo(view.get(), QPoint(0, 0)).x();
+            const int cellLeft =
+                view->list()->viewport()->mapTo(view.get(), view->list()->cellRect(0, i).topLeft()).x();
+            EXPECT_NEAR(headerLeft, cellLeft, 2) << i;
+        }
+    }
+}
+
 TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
     seedRentals();
     for (const bool dark : {false, true}) {

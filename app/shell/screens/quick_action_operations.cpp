@@ -1,0 +1,112 @@
+#include "shell/screens/quick_action_operations.h"
+
+#include "core/base/text.h"
+#include "shell/screens/tasks_dialog.h"
+#include "shell/state/api_connection_check.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/server_health_requests.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/kit/empty_state_placeholder.h"
+
+#include <QIcon>
+
+#include <memory>
+
+namespace nurv {
+namespace {
+
+QWidget* placeholderView(const QString& title) {
+    return new EmptyStatePlaceholder(QIcon(), title, QStringLiteral("Раздел появится в следующих версиях программы."));
+}
+
+// Fills the views that no part of the program has handed in.
+QuickActionViews withPlaceholders(QuickActionViews views, AppShellState* shell) {
+    if (!views.knowledgeBase) {
+        views.knowledgeBase = [](const KnowledgeBaseStart&) { return placeholderView(QStringLiteral("База знаний")); };
+    }
+    if (!views.journalPanel) {
+        views.journalPanel = [](OperationsJournalPanelInputs) {
+            return placeholderView(QStringLiteral("Журнал действий"));
+        };
+    }
+    PassportNoticesShell& notices = views.passportNotices;
+    if (!notices.notices) notices.notices = [] { return std::vector<Json>{}; };
+    if (!notices.mounted) notices.mounted = [shell] { return shell->mounted(); };
+    if (!notices.removeNotice) notices.removeNotice = [](const std::string&) {};
+    if (!notices.appendDebugLog)
+        notices.appendDebugLog = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    if (!notices.panel) {
+        notices.panel = [](std::vector<Json>, PassportNoticeAcknowledge) {
+            return placeholderView(QStringLiteral("Изменения паспортов"));
+        };
+    }
+    return views;
+}
+
+QCoro::Task<void> refreshThenShowPassportNotices(AppShellState* shell, QPointer<QWidget> context,
+                                                 std::function<QCoro::Task<void>()> refresh,
+                                                 PassportNoticesShell notices) {
+    if (refresh) co_await refresh();
+    if (context.isNull() || !shell->mounted()) co_return;
+    co_await showPassportNoticesDialog(context, std::move(notices));
+}
+
+}  // namespace
+
+std::string comingInLaterVersionNotice(const std::string& label) {
+    return "«" + label + "» появится в следующих версиях программы.";
+}
+
+QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPointer<QWidget> context,
+                                                 QuickActionViews given) {
+    AppShellState* state = &runtime->state;
+    auto views = std::make_shared<const QuickActionViews>(withPlaceholders(std::move(given), state));
+    QuickActionsMenuHandlers handlers;
+    handlers.notice = [state](const std::string& text) {
+        state->applyChange([state, &text] { state->postStatus(text); });
+    };
+    const auto later = [notice = handlers.notice](std::string label) {
+        return [notice, label = std::move(label)] { notice(comingInLaterVersionNotice(label)); };
+    };
+    QuickActionOperations& actions = handlers.actions;
+    for (const QuickActionId id :
+         {QuickActionId::eveningReport, QuickActionId::sellPart, QuickActionId::takeAdvance, QuickActionId::encashment})
+        actions[id] = later(std::string(quickActionRow(id).label));
+    actions[QuickActionId::newRental] = [state] { static_cast<void>(openSection(state, AppSection::rental)); };
+    actions[QuickActionId::newRepair] = [state] { static_cast<void>(openSection(state, AppSection::repair)); };
+    actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    // Both run under the busy guard: nothing while another guarded action runs.
+    actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };
+    actions[QuickActionId::checkApi] = [runtime, state] {
+        if (!runtime->services.healthApi.isSet() || !runtime->services.legacyApi.isSet()) return;
+        AppShellServices& services = runtime->services;
+        static_cast<void>(checkApiConnectionGuarded(
+            state, healthRequestFor(state->backend, &services.healthApi.get(), &services.legacyApi.get())));
+    };
+    actions[QuickActionId::checkUpdates] = [runtime] {
+        if (AppUpdateService* updates = runtime->updates()) static_cast<void>(updates->manualUpdateCheck());
+    };
+    handlers.openTasks = [runtime, context] {
+        static_cast<void>(openTasksDialog(context, runtime->state.clock(), shellTasksDialogOperations(runtime)));
+    };
+    handlers.openJournal = [state, context, views] {
+        OperationsJournalDialogParts parts;
+        parts.backend = state->backend;
+        parts.serverLoader = views->journalPages;
+        parts.openRecord = views->openRecord;
+        parts.panel = views->journalPanel;
+        static_cast<void>(openOperationsJournalDialog(context, std::move(parts)));
+    };
+    handlers.openKnowledgeBase = [context, views] {
+        static_cast<void>(showKnowledgeBaseDialog(context, views->knowledgeBase));
+    };
+    handlers.openFirstWithdrawal = later("Заявки партнёров на выплату");
+    handlers.showPassportNotices = [state, context, views] {
+        static_cast<void>(
+            refreshThenShowPassportNotices(state, context, views->refreshPassportNotices, views->passportNotices));
+    };
+    return handlers;
+}
+
+}  // namespace nurv
