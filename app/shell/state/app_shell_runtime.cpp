@@ -2,6 +2,7 @@
 
 #include "cache/legacy/legacy_cache_reads.h"
 #include "core/crypto/identifiers.h"
+#include "shell/state/legacy_workspace_reload.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
@@ -42,6 +43,21 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     AppShellRuntime* self = this;
     session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
     state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
+    // The legacy reload reads the local caches of the service set.
+    state.reloadSteps.reloadLegacyWorkspace = [self](bool staleShiftPass) {
+        AppShellServices& s = self->services;
+        LegacyWorkspaceReaders readers;
+        readers.database = &s.syncTransport.get().database();
+        readers.staff = &s.legacyStaff.get();
+        readers.clients = &s.legacyClients.get();
+        readers.bookings = &s.legacyBookings.get();
+        readers.rentals = &s.legacyRentalInventory.get();
+        readers.repairs = &s.repairCache.get();
+        readers.parts = &s.legacyParts.get();
+        readers.services = &s.legacyServices.get();
+        readers.cash = &s.legacyCash.get();
+        return reloadLegacyWorkspace(self->state, self->lists, std::move(readers), staleShiftPass);
+    };
     // The next backend's full refresh and the scoped pass run over the
     // shell's lists; sign-in provides the point scope, the device
     // registration, the categories and the forced sign-out.
