@@ -45,18 +45,8 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
     // The legacy reload reads the local caches of the service set.
     state.reloadSteps.reloadLegacyWorkspace = [self](bool staleShiftPass) {
-        AppShellServices& s = self->services;
-        LegacyWorkspaceReaders readers;
-        readers.database = &s.syncTransport.get().database();
-        readers.staff = &s.legacyStaff.get();
-        readers.clients = &s.legacyClients.get();
-        readers.bookings = &s.legacyBookings.get();
-        readers.rentals = &s.legacyRentalInventory.get();
-        readers.repairs = &s.repairCache.get();
-        readers.parts = &s.legacyParts.get();
-        readers.services = &s.legacyServices.get();
-        readers.cash = &s.legacyCash.get();
-        return reloadLegacyWorkspace(self->state, self->lists, std::move(readers), staleShiftPass);
+        return reloadLegacyWorkspace(self->state, self->lists, legacyWorkspaceReadersOf(self->services),
+                                     staleShiftPass);
     };
     // The next backend's full refresh and the scoped pass run over the
     // shell's lists; sign-in provides the point scope, the device

@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/search/client_search_filter.h"
+#include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
@@ -167,6 +168,20 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
 }
 
 }  // namespace
+
+LegacyWorkspaceReaders legacyWorkspaceReadersOf(AppShellServices& services) {
+    LegacyWorkspaceReaders readers;
+    readers.database = &services.syncTransport.get().database();
+    readers.staff = &services.legacyStaff.get();
+    readers.clients = &services.legacyClients.get();
+    readers.bookings = &services.legacyBookings.get();
+    readers.rentals = &services.legacyRentalInventory.get();
+    readers.repairs = &services.repairCache.get();
+    readers.parts = &services.legacyParts.get();
+    readers.services = &services.legacyServices.get();
+    readers.cash = &services.legacyCash.get();
+    return readers;
+}
 
 QCoro::Task<void> reloadLegacyWorkspace(AppShellState& shell, WorkspaceListsShell& lists,
                                         LegacyWorkspaceReaders readers, bool staleShiftPass) {

@@ -11,6 +11,7 @@
 
 namespace nurv {
 
+class AppShellServices;
 class AppShellState;
 class LegacyBookingsCache;
 class LegacyCashCache;
@@ -46,6 +47,9 @@ struct LegacyWorkspaceReaders {
     // Closes the active shifts of past days; the number closed.
     std::function<QCoro::Task<int>()> closeStaleShifts;
 };
+
+// The readers of the service set's legacy caches, without hooks.
+LegacyWorkspaceReaders legacyWorkspaceReadersOf(AppShellServices& services);
 
 inline constexpr int kLegacyOutboxListLimit = 200;
 

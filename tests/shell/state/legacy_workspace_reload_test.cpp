@@ -94,7 +94,8 @@ protected:
 
     void queueOperation(const std::string& status = "Pending") {
         insertLegacyOutboxOperation(db(), clock, "dev", "table.patch", Json{{"id", 1}}, std::string("1"), "clients");
-        if (status != "Pending") db().execute("UPDATE outbox_operations SET status = ? WHERE rowid = last_insert_rowid()", {status});
+        if (status != "Pending")
+            db().execute("UPDATE outbox_operations SET status = ? WHERE rowid = last_insert_rowid()", {status});
     }
 
     void queuePhoto(const std::string& localId, const std::string& status) {
@@ -136,20 +137,7 @@ protected:
     void reload(bool staleShiftPass = true) { settleOnClock(clock, reloadWorkspaceData(&shell(), staleShiftPass)); }
 
     // The reload over the runtime's caches with hooks of the test's own.
-    LegacyWorkspaceReaders readers() {
-        AppShellServices& s = runtime->services;
-        LegacyWorkspaceReaders r;
-        r.database = database.get();
-        r.staff = &s.legacyStaff.get();
-        r.clients = &s.legacyClients.get();
-        r.bookings = &s.legacyBookings.get();
-        r.rentals = &s.legacyRentalInventory.get();
-        r.repairs = &s.repairCache.get();
-        r.parts = &s.legacyParts.get();
-        r.services = &s.legacyServices.get();
-        r.cash = &s.legacyCash.get();
-        return r;
-    }
+    LegacyWorkspaceReaders readers() { return legacyWorkspaceReadersOf(runtime->services); }
     void reloadWith(LegacyWorkspaceReaders r, bool staleShiftPass) {
         settleOnClock(clock, reloadLegacyWorkspace(shell(), runtime->lists, std::move(r), staleShiftPass));
     }
@@ -180,8 +168,8 @@ TEST_F(LegacyWorkspaceReloadTest, ThePointSelectionFollowsTheUsersScope) {
         {"cashier at the own point", cashier(), RentalPoint{2, "Парк", {}}, std::nullopt, "Парк", "2"},
         {"administrator keeps a listed point", administrator(), RentalPoint{3, "Юг", {}}, std::nullopt, "Юг", "3"},
         {"administrator over all points", administrator(), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-        {"administrator at a deleted point", administrator(), RentalPoint{99, "Старая", {}}, RentalPoint{99, "Старая", {}},
-         std::nullopt, std::nullopt},
+        {"administrator at a deleted point", administrator(), RentalPoint{99, "Старая", {}},
+         RentalPoint{99, "Старая", {}}, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,11 +239,7 @@ TEST_F(LegacyWorkspaceReloadTest, AnAdministratorsCashBundlesFollowTheWorkingPoi
 TEST_F(LegacyWorkspaceReloadTest, TheShownClientsFollowTheSearchInput) {
     signIn(cashier());
     const std::vector<std::pair<std::string, Ids>> cases = {
-        {"", Ids{60, 61}},
-        {"   ", Ids{60, 61}},
-        {"иван", Ids{60}},
-        {"444", Ids{61}},
-        {"Сидоров", Ids{}},
+        {"", Ids{60, 61}}, {"   ", Ids{60, 61}}, {"иван", Ids{60}}, {"444", Ids{61}}, {"Сидоров", Ids{}},
     };
     for (const auto& [input, expected] : cases) {
         SCOPED_TRACE(input);
