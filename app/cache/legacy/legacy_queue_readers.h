@@ -1,11 +1,14 @@
 #pragma once
 // The legacy screens' lists of the two local queues: the newest queued
-// client photos and the newest queued operations (the operations journal).
+// client photos and the newest queued operations (the operations journal),
+// and the point list of the legacy export.
 
 #include "cache/records/outbox_journal_entry.h"
+#include "cache/store/rental_point.h"
 #include "core/database/main_database.h"
 #include "core/records/client_photo_outbox_row.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace nurv {
@@ -13,7 +16,10 @@ namespace nurv {
 // The 100 newest rows of client_photo_outbox, without their image data.
 std::vector<ClientPhotoOutboxRow> listLegacyClientPhotoOutbox(MainDatabase& database);
 
-// The 100 newest rows of outbox_operations.
-std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& database);
+// The newest rows of outbox_operations, 100 unless told.
+std::vector<OutboxJournalEntry> listLegacyOutboxOperations(MainDatabase& database, std::int64_t limit = 100);
+
+// The rows of the points table by name, then id.
+std::vector<RentalPoint> listLegacyPoints(MainDatabase& database);
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "cache/legacy/legacy_cache_reads.h"
 #include "core/crypto/identifiers.h"
+#include "shell/state/legacy_workspace_reload.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
 
@@ -42,6 +43,11 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     AppShellRuntime* self = this;
     session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
     state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
+    // The legacy reload reads the local caches of the service set.
+    state.reloadSteps.reloadLegacyWorkspace = [self](bool staleShiftPass) {
+        return reloadLegacyWorkspace(self->state, self->lists, legacyWorkspaceReadersOf(self->services),
+                                     staleShiftPass);
+    };
     // The next backend's full refresh and the scoped pass run over the
     // shell's lists; sign-in provides the point scope, the device
     // registration, the categories and the forced sign-out.

@@ -8,13 +8,16 @@
 // into them are views. The point scope is a view built from the fields held
 // here.
 
+#include "cache/lists/cash_list_records.h"
 #include "cache/records/booking_record.h"
+#include "cache/records/client_record.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/outbox_journal_entry.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/records/rental_record.h"
 #include "cache/records/repair_record.h"
+#include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "core/async/keyed_serializer.h"
 #include "core/base/clock.h"
@@ -62,6 +65,23 @@ using ShellPointScope = PointScopeState<RentalPoint, EmployeeRecord>;
 
 // Shows one modal error dialog (message, title) and completes once closed.
 using ErrorDialogPresenter = std::function<QCoro::Task<void>(std::string message, std::string title)>;
+
+// The legacy backend's loaded lists that have no home among the shell's
+// workspace lists: the client search with what it shows, the cash bundles
+// and the shift list.
+struct LegacyWorkspaceLists {
+    // The client list's search input; blank shows every client.
+    std::string clientSearchInput;
+    std::vector<ClientRecord> shownClients;
+    std::int64_t clientCount = 0;
+    CashListBundle pointCash;      // of the working point (all points without one)
+    CashListBundle allPointsCash;  // of all points; the point's bundle unless read apart
+    bool workingPointNamed = false;
+    std::vector<EmployeeShiftRecord> shifts;
+
+    // The point's bundle at a working point, else the all-points bundle.
+    const CashListBundle& effectiveCash() const { return workingPointNamed ? pointCash : allPointsCash; }
+};
 
 class AppShellState {
 public:
@@ -146,6 +166,7 @@ public:
     std::vector<BookingRecord>& bookings = lists.workspace.bookings;
     std::vector<RepairRecord>& repairs = lists.workspace.repairs;
     std::vector<EmployeeRecord> employees;
+    LegacyWorkspaceLists legacyLists;
     // Unsent operations plus unsent photos.
     std::int64_t& pendingOperationsCount = lists.journal.pendingCount;
     // The operations journal's recent outbox events.
