@@ -46,7 +46,9 @@ bool isShiftOpen(const std::optional<std::string>& shiftStatus) {
 }
 
 ConnectionStateLook connectionStateLook(ApiConnectionStatus status) {
-    const AppColors& colors = currentAppColors();
+    // The status row is dark in both themes (navy in the light one): the
+    // state colours of the dark set keep the pill's text readable on it.
+    const AppColors& colors = darkAppColors();
     switch (status) {
         case ApiConnectionStatus::checking:
             return {QStringLiteral("Проверка"), colors.warning};
