@@ -14,6 +14,7 @@
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
+#include "shell/state/section_opening.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "ui/theme/application_content.h"
 #include "ui/window/window_drag_area.h"
@@ -126,7 +127,11 @@ protected:
     // Clicks the rail entry of the section and waits for the frame to show it.
     void openFromRail(const char* key, const QString& screenName) {
         QWidget* entry = find(QStringLiteral("navigation_label_") + QString::fromLatin1(key));
-        ASSERT_NE(entry, nullptr) << key;
+        QStringList names;
+        if (entry == nullptr && shown() != nullptr)
+            for (QWidget* w : shown()->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QStringLiteral("navigation_"))) names << w->objectName();
+        ASSERT_NE(entry, nullptr) << key << " " << names.join(QLatin1Char(',')).toStdString();
         QTest::mouseClick(entry, Qt::LeftButton);
         ASSERT_TRUE(runUntil([&] { return find(screenName) != nullptr; })) << key;
     }
@@ -172,9 +177,10 @@ protected:
     void openEditorAsSuperAdmin() {
         start();
         signIn("super_admin", "");
-        openFromRail("settings", QStringLiteral("windows_section_frame_settings"));
-        auto* open = find<QPushButton>(QStringLiteral("open_windows_layout_editor"));
-        ASSERT_NE(open, nullptr);
+        // Settings sit in the administration pages, not on the rail.
+        static_cast<void>(openSection(&shell->state(), AppSection::settings));
+        QPushButton* open = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (open = find<QPushButton>(QStringLiteral("open_windows_layout_editor"))); }));
         QTest::mouseClick(open, Qt::LeftButton);
         ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("windows_layout_editor_bar")) != nullptr; }));
         ASSERT_TRUE(shell->state().workspace.layoutEditing);
@@ -409,7 +415,7 @@ TEST_F(LegacyShellPageTest, APartnerSeesTheCabinetAndSignsOutFromIt) {
 }
 
 TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSavesItForThemself) {
-    openEditorAsSuperAdmin();
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
     const UiLayoutProfile atEntry = shell->state().workspace.activeLayout;
     ASSERT_EQ(shell->state().workspace.layoutAtEditorEntry, atEntry);
     EXPECT_NE(find(QStringLiteral("save_windows_layout_global")), nullptr);
@@ -432,7 +438,7 @@ TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSave
     const QString second = cards[1]->objectName().mid(int(qstrlen("editable_sidebar_section_")));
     auto* grip = list->findChild<QWidget*>(QStringLiteral("drag_sidebar_section_") + second);
     ASSERT_NE(grip, nullptr);
-    const QPoint target = cards[0]->mapTo(grip, QPoint(cards[0]->width() / 2, 2));
+    const QPoint target = grip->mapFromGlobal(cards[0]->mapToGlobal(QPoint(cards[0]->width() / 2, 2)));
     dragHandle(grip, target - grip->rect().center());
     const auto position = [this](const QString& id) {
         const std::vector<std::string>& order = shell->state().workspace.activeLayout.sectionOrder();
@@ -457,7 +463,7 @@ TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSave
 }
 
 TEST_F(LegacyShellPageTest, TheEditorClosesWithoutAQuestionWhenNothingChanged) {
-    openEditorAsSuperAdmin();
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
     const UiLayoutProfile before = shell->state().workspace.activeLayout;
     clickEditor("cancel_windows_layout_edit");
     ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("open_windows_layout_editor")) != nullptr; }));
@@ -477,7 +483,7 @@ TEST_F(LegacyShellPageTest, PublishingForEveryoneWalksTheSettingsControl) {
         {1, "Подписанная общая компоновка опубликована. Другие пользователи получат версию 1 автоматически.", false},
         {2, kLayoutDraftKeptNotice, true},
     };
-    openEditorAsSuperAdmin();
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
     seedDeviceCredentials();
     answerDialogs();
     for (const auto& c : cases) {
