@@ -14,8 +14,8 @@
 #include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
-#include "shell/state/section_opening.h"
 #include "shell/screens/legacy_workspace_page.h"
+#include "shell/state/section_opening.h"
 #include "ui/theme/application_content.h"
 #include "ui/window/window_drag_area.h"
 #include "ui/window/window_title_bar.h"
@@ -537,6 +537,9 @@ TEST_F(LegacyShellPageTest, ACustomSectionOfTheLayoutOpensFromTheRail) {
                       {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}});
     parts.sectionOrder.push_back("custom_memo");
     state.applyChange([&state, &parts] { state.workspace.activeLayout = UiLayoutProfile(parts); });
+    ASSERT_TRUE(state.workspace.activeLayout.isCustomSection("custom_memo"))
+        << uiLayoutProfileText(state.workspace.activeLayout);
+    ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("navigation_label_custom_memo")) != nullptr; }));
     openFromRail("custom_memo", QStringLiteral("custom_layout_view_custom_memo"));
     EXPECT_EQ(state.workspace.openCustomSection, std::optional<std::string>("custom_memo"));
 
