@@ -126,6 +126,9 @@ public:
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, colour_);
             l->setPalette(p);
+            // Also while the pill cannot be tapped: the disabled grey would
+            // not read on the dark row.
+            l->setStyleSheet(QStringLiteral("color:%1;").arg(colour_.name()));
             QFont f = l->font();
             f.setBold(true);
             l->setFont(f);
