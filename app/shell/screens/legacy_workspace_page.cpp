@@ -7,6 +7,8 @@
 #include "navigation/frame/workspace_page.h"
 #include "navigation/frame/workspace_page_view.h"
 #include "navigation/layout/ui_layout_json.h"
+#include "navigation/next_frame/global_search_palette.h"
+#include "navigation/next_frame/sync_buttons.h"
 #include "navigation/rail/sidebar_section_list.h"
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/workspace/navigation_sidebar_state.h"
@@ -14,12 +16,16 @@
 #include "session/access/section_access.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
+#include "shell/frame/palette_search_service.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/found_record_opening.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/theme/app_colors.h"
 #include "ui/window/window_title_bar.h"
+
+#include <QPushButton>
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,7 +98,13 @@ LegacyWorkspacePage::LegacyWorkspacePage(AppShellRuntime& runtime, LegacyWorkspa
     : runtime_(runtime),
       sources_(std::move(sources)),
       forwarding_(runtime),
-      fills_(std::make_shared<NavigationFillMemory>()) {}
+      editing_(runtime),
+      fills_(std::make_shared<NavigationFillMemory>()) {
+    // Opening a regular section closes the custom one on screen.
+    AppShellState* state = &runtime_.state;
+    if (!state->sectionHooks.closeCustomSection)
+        state->sectionHooks.closeCustomSection = [state] { state->workspace.openCustomSection.reset(); };
+}
 
 LegacyWorkspacePage::~LegacyWorkspacePage() {
     if (!screen_) return;
@@ -170,7 +182,8 @@ void LegacyWorkspacePage::render() {
         std::string(enumValueName(shell.apiStatus)) + "|" + shell.apiStatusText + "|" +
         std::to_string(shell.pendingOperationsCount) + "|" + std::to_string(openBookingCount(shell.bookings)) + "|" +
         std::to_string(shell.points.size()) + "|" + keyPart(shell.workspace.openCustomSection) + "|" +
-        (shell.workspace.layoutEditing ? "editing" : "") + "|" + uiLayoutProfileText(shell.workspace.activeLayout);
+        (shell.workspace.layoutEditing ? "editing" : "") + (editing_.publishing() ? "publishing" : "") + "|" +
+        (shell.syncRunning ? "syncing" : "") + "|" + uiLayoutProfileText(shell.workspace.activeLayout);
     if (page_ && pageKey == shownPageKey_) return;
     shownPageKey_ = pageKey;
 
@@ -200,7 +213,14 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.frame = frameRecord(section);
     inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
     inputs.builders.windowTitleBar = [this] { return titleBar(); };
-    return buildWindowContent(inputs);
+    inputs.layoutPublishing = editing_.publishing();
+    LegacyLayoutEditing* editing = &editing_;
+    inputs.openLayoutEditor = [editing] { editing->openLayoutEditor(); };
+    if (inputs.layoutEditorOpen) inputs.editorActions = editing_.editorActions();
+    QWidget* page = buildWindowContent(inputs);
+    // The editor's dialogs open over the window the page sits in.
+    editing_.setDialogParent(page);
+    return page;
 }
 
 WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
@@ -221,6 +241,11 @@ WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
     frame.superAdminRoleWord = isSuperAdminRoleWord(login.role);
     frame.openBookingCount = openBookingCount(shell.bookings);
     frame.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
+    LegacyLayoutEditing* editing = &editing_;
+    frame.openCustomSection = [editing](const std::string& id) { static_cast<void>(editing->openCustomSection(id)); };
+    frame.applyVisibleSectionOrder = [editing](const std::vector<std::string>& order) {
+        editing->applyVisibleSectionOrder(order);
+    };
     frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
     frame.payroll.busy = shell.busy;
     frame.forwarding = shellSectionForwardingCallbacks(forwarding_);
@@ -284,7 +309,46 @@ QWidget* LegacyWorkspacePage::titleBar() {
     };
     inputs.handlers.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
     inputs.handlers.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
+    inputs.searchTrigger = [this](QWidget* parent) { return searchTrigger(parent); };
+    const bool syncing = shell.syncRunning;
+    const long long queue = shell.pendingOperationsCount;
+    const bool busy = shell.busy;
+    inputs.syncIndicator = [runtime, syncing, queue, busy](QWidget* parent) -> QWidget* {
+        return new SyncQueueIndicator(
+            syncing, queue, busy, [runtime] { runtime->startManualSync(); }, parent);
+    };
     return new WindowTitleBar(std::move(inputs));
+}
+
+}  // namespace nurv
+
+namespace nurv {
+
+QWidget* LegacyWorkspacePage::searchTrigger(QWidget* parent) {
+    AppShellState& shell = runtime_.state;
+    LocalSearchService* search = runtime_.localSearch();
+    if (search == nullptr) return nullptr;
+    auto* trigger = new QPushButton(QStringLiteral("⌕  Поиск"), parent);
+    trigger->setObjectName(QStringLiteral("title-bar-search"));
+    trigger->setToolTip(QStringLiteral("Поиск по клиентам, прокатам, ремонтам и инвентарю"));
+    trigger->setEnabled(!shell.busy);
+    QObject::connect(trigger, &QPushButton::clicked, trigger, [this, trigger, search] {
+        AppShellState& state = runtime_.state;
+        if (!palette_) palette_ = std::make_unique<ShellPaletteSearchService>(state, *search, foundRecordSources());
+        const LoginRecord* who = state.loginRecord() ? &*state.loginRecord() : nullptr;
+        const BackendKind backend = state.backend;
+        const std::vector<AppSection> sections =
+            sectionsUserMaySee([who, backend](AppSection s) { return userCanAccessSection(who, s, backend); });
+        static_cast<void>(openGlobalSearchPalette(trigger, state.busy, sections, state.clock(), *palette_));
+    });
+    return trigger;
+}
+
+FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
+    FoundRecordSources sources;
+    sources.database = &runtime_.services.syncTransport.get().database();
+    sources.cache = &runtime_.services.entityCache.get();
+    return sources;
 }
 
 }  // namespace nurv

@@ -9,7 +9,9 @@
 // serves every rebuilt rail and tab row, so a selection change animates.
 
 #include "navigation/frame/windows_section_frame.h"
+#include "shell/frame/legacy_layout_editing.h"
 #include "shell/frame/shell_section_forwarding.h"
+#include "shell/state/found_record_opening.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,7 @@ namespace nurv {
 class AppShellRuntime;
 class AppWindowChannel;
 class NavigationFillMemory;
+class ShellPaletteSearchService;
 class WindowManager;
 
 struct LegacyWorkspaceSources {
@@ -58,18 +61,23 @@ public:
     // The open section's screen while one is kept.
     QWidget* sectionScreen() const { return screen_; }
     const std::shared_ptr<NavigationFillMemory>& navigationFills() const { return fills_; }
+    LegacyLayoutEditing& layoutEditing() { return editing_; }
 
 private:
     void render();
     QWidget* buildPage(AppSection section);
     WindowsSectionFrame frameRecord(AppSection section);
     QWidget* titleBar();
+    QWidget* searchTrigger(QWidget* parent);
+    FoundRecordSources foundRecordSources();
     QWidget* keptScreen(const WindowsSectionFrame& frame);
     void dropScreen();
 
     AppShellRuntime& runtime_;
     LegacyWorkspaceSources sources_;
     ShellSectionForwarding forwarding_;
+    LegacyLayoutEditing editing_;
+    std::unique_ptr<ShellPaletteSearchService> palette_;
     std::shared_ptr<NavigationFillMemory> fills_;
     bool scheduled_ = false;
     QPointer<QWidget> page_;

@@ -46,7 +46,9 @@ bool isShiftOpen(const std::optional<std::string>& shiftStatus) {
 }
 
 ConnectionStateLook connectionStateLook(ApiConnectionStatus status) {
-    const AppColors& colors = currentAppColors();
+    // The status row is dark in both themes (navy in the light one): the
+    // state colours of the dark set keep the pill's text readable on it.
+    const AppColors& colors = darkAppColors();
     switch (status) {
         case ApiConnectionStatus::checking:
             return {QStringLiteral("Проверка"), colors.warning};
@@ -124,6 +126,9 @@ public:
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, colour_);
             l->setPalette(p);
+            // Also while the pill cannot be tapped: the disabled grey would
+            // not read on the dark row.
+            l->setStyleSheet(QStringLiteral("color:%1;").arg(colour_.name()));
             QFont f = l->font();
             f.setBold(true);
             l->setFont(f);

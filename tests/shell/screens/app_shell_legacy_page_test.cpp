@@ -8,9 +8,14 @@
 
 #include "core/base/errors.h"
 #include "navigation/frame/navigation_fill_memory.h"
+#include "navigation/layout/ui_layout_json.h"
+#include "navigation/publication/layout_publication_for_everyone.h"
+#include "navigation/workspace/layout_publication.h"
+#include "navigation/workspace/user_workspace_preferences.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
 #include "shell/screens/legacy_workspace_page.h"
+#include "shell/state/section_opening.h"
 #include "ui/theme/application_content.h"
 #include "ui/window/window_drag_area.h"
 #include "ui/window/window_title_bar.h"
@@ -19,10 +24,13 @@
 #include "seeded_entity_cache.h"
 #include "support/stepped_animation_driver.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace nurv::testing {
 namespace {
@@ -30,6 +38,20 @@ namespace {
 // Sees home, help, the rentals, the clients and the shop (always open);
 // nothing else.
 const char* const kManagerPermissions = R"({"__complete":true,"rental":{"access":true},"clients":{"access":true}})";
+
+const char* const kDraftId = "5b2f8c1e-3a4d-4e6f-9a1b-2c3d4e5f6a7b";
+const char* const kHeadsPath = "/api/nurv-settings/control/heads/common";
+const char* const kDraftsPath = "/api/nurv-settings/control/drafts";
+
+// Presses the handle, moves the pointer by `by` and releases it there.
+void dragHandle(QWidget* handle, QPoint by) {
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    const QPointF end = start + by;
+    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
+}
 
 class LegacyShellPageTest : public AppShellViewTest {
 protected:
@@ -105,7 +127,11 @@ protected:
     // Clicks the rail entry of the section and waits for the frame to show it.
     void openFromRail(const char* key, const QString& screenName) {
         QWidget* entry = find(QStringLiteral("navigation_label_") + QString::fromLatin1(key));
-        ASSERT_NE(entry, nullptr) << key;
+        QStringList names;
+        if (entry == nullptr && shown() != nullptr)
+            for (QWidget* w : shown()->findChildren<QWidget*>())
+                if (w->objectName().startsWith(QStringLiteral("navigation_"))) names << w->objectName();
+        ASSERT_NE(entry, nullptr) << key << " " << names.join(QLatin1Char(',')).toStdString();
         QTest::mouseClick(entry, Qt::LeftButton);
         ASSERT_TRUE(runUntil([&] { return find(screenName) != nullptr; })) << key;
     }
@@ -146,7 +172,89 @@ protected:
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
 
+    // Signs in as the super-administrator and opens the layout editor from
+    // the settings section by a click.
+    void openEditorAsSuperAdmin() {
+        start();
+        signIn("super_admin", "");
+        // Settings sit in the administration pages, not on the rail.
+        static_cast<void>(openSection(&shell->state(), AppSection::settings));
+        QPushButton* open = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (open = find<QPushButton>(QStringLiteral("open_windows_layout_editor"))); }));
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("windows_layout_editor_bar")) != nullptr; }));
+        ASSERT_TRUE(shell->state().workspace.layoutEditing);
+    }
+    void clickEditor(const char* key) {
+        auto* button = find<QPushButton>(QString::fromLatin1(key));
+        ASSERT_NE(button, nullptr) << key;
+        ASSERT_TRUE(button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Answers the modal dialogs as they come: the reason is kept, the
+    // question confirmed.
+    void answerDialogs() {
+        auto* timer = new QTimer(themed.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            for (const char* key : {"continue_layout_reason", "confirm_layout_action"}) {
+                if (auto* button = modal->findChild<QPushButton*>(QString::fromLatin1(key))) {
+                    dialogs.push_back(key);
+                    button->click();
+                    return;
+                }
+            }
+        });
+        timer->start();
+    }
+    // The device and the server login the settings control sends with.
+    void seedDeviceCredentials() {
+        AuthSessionStore& store = shell->runtime().services.deviceRegistrar.get().store();
+        AuthTokenSet tokens;
+        tokens.accessToken = "token-1";
+        tokens.refreshToken = "refresh-1";
+        SessionUser user;
+        user.id = "5";
+        user.login = "vera";
+        user.role = "super_admin";
+        testing::runTask(store.saveAuthSession("", tokens, user));
+        DeviceSession device;
+        device.deviceId = "device-1";
+        device.deviceKey = "device-key-1";
+        device.pointId = "pt-center";
+        device.ownerUserId = "5";
+        store.writeDeviceSession(device);
+    }
+    void playControl(std::int64_t revision) {
+        server.route("GET", kHeadsPath,
+                     FakeResponse::json(200, Json::object({{"profile", "common"},
+                                                           {"head", nullptr},
+                                                           {"current_profile", nullptr},
+                                                           {"drafts", Json::array()}})));
+        server.route("POST", kDraftsPath,
+                     FakeResponse::json(200, Json::object({{"profile", "common"},
+                                                           {"draft_id", kDraftId},
+                                                           {"request_sha256", std::string(64, 'a')}})));
+        server.route("POST", std::string(kDraftsPath) + "/" + kDraftId + "/review",
+                     FakeResponse::json(200, Json::object({{"draft_id", kDraftId}})));
+        server.route("POST", std::string(kDraftsPath) + "/" + kDraftId + "/publish",
+                     FakeResponse::json(200, Json::object({{"profile", "common"},
+                                                           {"revision", revision},
+                                                           {"delivery_sha256", std::string(64, 'b')}})));
+    }
+    std::vector<std::string> controlPaths() const {
+        std::vector<std::string> paths;
+        for (std::size_t i = requestsBefore; i < server.requests().size(); ++i)
+            if (const auto& request = server.requests()[i]; request.path.rfind("/api/nurv-settings/control/", 0) == 0)
+                paths.push_back(request.method + " " + request.path);
+        return paths;
+    }
+
     AppShell* shell = nullptr;
+    std::vector<std::string> dialogs;
+    std::size_t requestsBefore = 0;
     std::unique_ptr<UiPreferenceStore> preferences;
     std::unique_ptr<ApplicationContent> themed;
     bool seeded = false;
@@ -304,6 +412,161 @@ TEST_F(LegacyShellPageTest, APartnerSeesTheCabinetAndSignsOutFromIt) {
     QTest::mouseClick(out, Qt::LeftButton);
     ASSERT_TRUE(runUntil([this] { return !shell->state().loginRecord().has_value(); }));
     ASSERT_TRUE(runUntil([this] { return shell->loginWindow()->isVisible() && shown() == nullptr; }));
+}
+
+TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSavesItForThemself) {
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
+    const UiLayoutProfile atEntry = shell->state().workspace.activeLayout;
+    ASSERT_EQ(shell->state().workspace.layoutAtEditorEntry, atEntry);
+    EXPECT_NE(find(QStringLiteral("save_windows_layout_global")), nullptr);
+
+    // The rail's editing list: the second entry dragged above the first.
+    QWidget* list = nullptr;
+    ASSERT_TRUE(
+        runUntil([&] { return (list = find(QStringLiteral("editable_windows_sidebar_sections"))) != nullptr; }));
+    std::vector<QWidget*> cards;
+    for (QWidget* card : list->findChildren<QWidget*>()) {
+        if (card->objectName().startsWith(QStringLiteral("editable_sidebar_section_")) &&
+            !card->objectName().startsWith(QStringLiteral("editable_sidebar_section_t")) &&
+            !card->objectName().startsWith(QStringLiteral("editable_sidebar_section_s")))
+            cards.push_back(card);
+    }
+    std::sort(cards.begin(), cards.end(),
+              [list](QWidget* a, QWidget* b) { return a->mapTo(list, QPoint()).y() < b->mapTo(list, QPoint()).y(); });
+    ASSERT_GE(cards.size(), 2U);
+    const QString first = cards[0]->objectName().mid(int(qstrlen("editable_sidebar_section_")));
+    const QString second = cards[1]->objectName().mid(int(qstrlen("editable_sidebar_section_")));
+    auto* grip = list->findChild<QWidget*>(QStringLiteral("drag_sidebar_section_") + second);
+    ASSERT_NE(grip, nullptr);
+    const QPoint target = grip->mapFromGlobal(cards[0]->mapToGlobal(QPoint(cards[0]->width() / 2, 2)));
+    dragHandle(grip, target - grip->rect().center());
+    const auto position = [this](const QString& id) {
+        const std::vector<std::string>& order = shell->state().workspace.activeLayout.sectionOrder();
+        return std::find(order.begin(), order.end(), id.toStdString()) - order.begin();
+    };
+    ASSERT_TRUE(runUntil([&] { return position(second) < position(first); })) << second.toStdString();
+    ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("windows_layout_editor_bar")) != nullptr; }));
+    shots(QStringLiteral("legacy_workspace_layout_editor"));
+
+    // Saved for me: the personal layout is the edited one, read back from
+    // the store; the editor closes and its entry is back.
+    const UiLayoutProfile edited = shell->state().workspace.activeLayout;
+    clickEditor("save_windows_layout_personal");
+    ASSERT_TRUE(runUntil([this] { return !shell->state().workspace.layoutEditing; }));
+    EXPECT_EQ(preferences->readUserViewPreference(kPersonalLayoutKey), uiLayoutProfileText(edited));
+    EXPECT_EQ(shell->state().workspace.personalLayout, edited);
+    EXPECT_EQ(shell->state().statusMessage(), kLayoutSavedForMeNotice);
+    ASSERT_TRUE(runUntil([this] {
+        return find(QStringLiteral("windows_layout_editor_bar")) == nullptr &&
+               find(QStringLiteral("open_windows_layout_editor")) != nullptr;
+    }));
+}
+
+TEST_F(LegacyShellPageTest, TheEditorClosesWithoutAQuestionWhenNothingChanged) {
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
+    const UiLayoutProfile before = shell->state().workspace.activeLayout;
+    clickEditor("cancel_windows_layout_edit");
+    ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("open_windows_layout_editor")) != nullptr; }));
+    EXPECT_FALSE(shell->state().workspace.layoutEditing);
+    EXPECT_EQ(shell->state().workspace.activeLayout, before);
+    EXPECT_FALSE(shell->state().workspace.layoutAtEditorEntry.has_value());
+    EXPECT_EQ(find(QStringLiteral("windows_layout_editor_bar")), nullptr);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LegacyShellPageTest, PublishingForEveryoneWalksTheSettingsControl) {
+    const struct {
+        std::int64_t answeredRevision;
+        const char* status;
+        bool editing;  // the editor stays open after the attempt
+    } cases[] = {
+        {1, "Подписанная общая компоновка опубликована. Другие пользователи получат версию 1 автоматически.", false},
+        {2, kLayoutDraftKeptNotice, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(openEditorAsSuperAdmin());
+    seedDeviceCredentials();
+    answerDialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answeredRevision);
+        playControl(c.answeredRevision);
+        if (!shell->state().workspace.layoutEditing) {
+            QTest::mouseClick(find(QStringLiteral("open_windows_layout_editor")), Qt::LeftButton);
+            ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("save_windows_layout_global")) != nullptr; }));
+        }
+        dialogs.clear();
+        requestsBefore = server.requests().size();
+        clickEditor("save_windows_layout_global");
+        ASSERT_TRUE(runUntil([&] { return shell->state().statusMessage() == c.status; }))
+            << shell->state().statusMessage() << "\n"
+            << server.requestLog();
+        EXPECT_EQ(dialogs, (std::vector<std::string>{"continue_layout_reason", "confirm_layout_action"}));
+        const std::string review = std::string("POST ") + kDraftsPath + "/" + kDraftId + "/review";
+        const std::string publish = std::string("POST ") + kDraftsPath + "/" + kDraftId + "/publish";
+        EXPECT_EQ(controlPaths(), (std::vector<std::string>{std::string("GET ") + kHeadsPath,
+                                                            std::string("POST ") + kDraftsPath, review, publish}));
+        for (std::size_t i = requestsBefore; i < server.requests().size(); ++i) {
+            const auto& request = server.requests()[i];
+            if (request.path != kDraftsPath) continue;
+            EXPECT_EQ(request.header("X-Device-Id"), "device-1");
+            EXPECT_EQ(request.json()["reason"], kLayoutPublicationReasonPrefill);
+        }
+        EXPECT_EQ(shell->state().workspace.layoutEditing, c.editing);
+        if (!c.editing) {
+            EXPECT_EQ(shell->state().workspace.commonRevision, std::optional<std::int64_t>(1));
+            ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("open_windows_layout_editor")) != nullptr; }));
+        }
+        // Nothing stays busy: the bar's buttons work again.
+        if (c.editing) {
+            ASSERT_TRUE(runUntil([this] {
+                auto* button = find<QPushButton>(QStringLiteral("save_windows_layout_global"));
+                return button != nullptr && button->isEnabled();
+            }));
+        }
+    }
+}
+
+TEST_F(LegacyShellPageTest, ACustomSectionOfTheLayoutOpensFromTheRail) {
+    start();
+    signIn("manager");
+    AppShellState& state = shell->state();
+    UiLayoutProfileParts parts = state.workspace.activeLayout.parts();
+    parts.customSections.push_back(
+        CustomSection{"custom_memo",
+                      "Памятка",
+                      "Мои разделы",
+                      {{"content", NurvCustomBlockType::instruction, "", "Проверить тормоза"}}});
+    parts.sectionOrder.push_back("custom_memo");
+    state.applyChange([&state, &parts] { state.workspace.activeLayout = UiLayoutProfile(parts); });
+    ASSERT_TRUE(state.workspace.activeLayout.isCustomSection("custom_memo"))
+        << uiLayoutProfileText(state.workspace.activeLayout);
+    ASSERT_TRUE(runUntil([this] { return find(QStringLiteral("navigation_label_custom_memo")) != nullptr; }));
+    openFromRail("custom_memo", QStringLiteral("custom_layout_view_custom_memo"));
+    EXPECT_EQ(state.workspace.openCustomSection, std::optional<std::string>("custom_memo"));
+
+    // A regular section closes it again.
+    openFromRail("rental", QStringLiteral("rentals_list_screen"));
+    EXPECT_FALSE(state.workspace.openCustomSection.has_value());
+    EXPECT_EQ(find(QStringLiteral("custom_layout_view_custom_memo")), nullptr);
+
+    // A section order outside the editor is not taken.
+    const UiLayoutProfile before = state.workspace.activeLayout;
+    legacy()->layoutEditing().applyVisibleSectionOrder({"custom_memo", "rental"});
+    EXPECT_EQ(state.workspace.activeLayout, before);
+}
+
+TEST_F(LegacyShellPageTest, TheTitleBarSearchOpensThePaletteAndTheSyncSlotIsShown) {
+    start();
+    signIn("manager");
+    auto* trigger = find<QPushButton>(QStringLiteral("title-bar-search"));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_NE(find(QStringLiteral("header-sync")), nullptr);
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    QWidget* palette = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (palette = themed->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"))) != nullptr &&
+               palette->isVisible();
+    }));
+    shots(QStringLiteral("legacy_workspace_search"));
 }
 
 }  // namespace

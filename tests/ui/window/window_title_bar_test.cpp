@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace nurv {
@@ -44,7 +46,7 @@ TEST(WindowTitleBarRules, InitialsBadgesAndShiftFlag) {
 }
 
 TEST(WindowTitleBarRules, ConnectionStateTextsAndColours) {
-    const AppColors& colors = currentAppColors();
+    const AppColors& colors = darkAppColors();
     const struct {
         ApiConnectionStatus status;
         const char* text;
@@ -58,6 +60,38 @@ TEST(WindowTitleBarRules, ConnectionStateTextsAndColours) {
         EXPECT_EQ(look.text, QString::fromUtf8(c.text));
         EXPECT_EQ(look.colour, c.colour);
     }
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(WindowTitleBarRules, StatusPillTextIsReadableOnTheStatusRowInBothThemes) {
+    // The pill's text and its 30/255 tint of the state colour lie on the
+    // status row: the title bar's navy in the light theme, the subtle
+    // surface in the dark one.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const AppColors& set = currentAppColors();
+        const QColor row = dark ? set.surfaceSubtle : set.titleBarBackground;
+        for (const ApiConnectionStatus status : {ApiConnectionStatus::unknown, ApiConnectionStatus::checking,
+                                                 ApiConnectionStatus::online, ApiConnectionStatus::offline}) {
+            const QColor text = connectionStateLook(status).colour;
+            const double a = 30.0 / 255.0;
+            const QColor fill = QColor::fromRgbF(float(text.redF() * a + row.redF() * (1 - a)),
+                                                 float(text.greenF() * a + row.greenF() * (1 - a)),
+                                                 float(text.blueF() * a + row.blueF() * (1 - a)));
+            EXPECT_GE(contrast(text, fill), 4.5) << dark << " " << enumValueName(status);
+        }
+    }
+    setAppDarkMode(false);
 }
 
 class WindowTitleBarTest : public ::testing::Test {
@@ -185,8 +219,8 @@ TEST_F(WindowTitleBarTest, RailWidthAndDemoSubtitle) {
     show(std::move(in), 1600);
     ASSERT_NE(find<QLabel>("title-bar-brand-subtitle"), nullptr);
     EXPECT_EQ(find<QLabel>("title-bar-brand-subtitle")->text(), QStringLiteral("Демо"));
-    EXPECT_EQ(find<QLabel>("title-bar-status-text")->palette().color(QPalette::WindowText), currentAppColors().warning);
-    EXPECT_EQ(find<QLabel>("title-bar-version")->palette().color(QPalette::WindowText), currentAppColors().warning);
+    EXPECT_EQ(find<QLabel>("title-bar-status-text")->palette().color(QPalette::WindowText), darkAppColors().warning);
+    EXPECT_EQ(find<QLabel>("title-bar-version")->palette().color(QPalette::WindowText), darkAppColors().warning);
     rail.set(56);
     EXPECT_EQ(find("app-window-brand-drag-area")->width(), 56);
 }

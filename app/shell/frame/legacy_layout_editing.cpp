@@ -1,0 +1,168 @@
+#include "shell/frame/legacy_layout_editing.h"
+
+#include "core/base/errors.h"
+#include "navigation/editor/layout_change_reason_dialog.h"
+#include "navigation/editor/layout_confirm_dialog.h"
+#include "navigation/editor/layout_reset_choice_dialog.h"
+#include "navigation/editor/menu_layout_editor.h"
+#include "navigation/layout/menu_layout_operations.h"
+#include "navigation/publication/layout_publication_for_everyone.h"
+#include "navigation/publication/settings_control_client.h"
+#include "navigation/workspace/layout_publication.h"
+#include "session/records/role_words.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <exception>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+// The token of the server login and the device's credentials; fails when
+// either is missing.
+QCoro::Task<SettingsControlCredentials> settingsCredentialsOf(SyncDeviceRegistrar* registrar) {
+    AuthSessionStore& store = registrar->store();
+    const std::optional<AuthSession> session = co_await store.loadAuthSession();
+    const std::optional<DeviceSession> device = store.loadDeviceSession();
+    if (!session || session->tokens.accessToken.empty() || !device || device->deviceId.empty() ||
+        device->deviceKey.empty())
+        throw StateError(kLayoutNeedsDeviceText);
+    co_return SettingsControlCredentials{session->tokens.accessToken, device->deviceId, device->deviceKey};
+}
+
+}  // namespace
+
+LegacyLayoutEditing::LegacyLayoutEditing(AppShellRuntime& runtime) : runtime_(runtime) {}
+
+LegacyLayoutEditing::~LegacyLayoutEditing() = default;
+
+bool LegacyLayoutEditing::publishing() const { return actions_ && actions_->layoutBusy(); }
+
+WorkspaceLayoutActions* LegacyLayoutEditing::actions() {
+    UiPreferenceStore* store = runtime_.session.preferences;
+    if (store == nullptr) return nullptr;
+    // A new store (another sign-in's) gets actions of its own.
+    if (actions_ && boundStore_ == store) return actions_.get();
+    publication_.reset();
+    client_.reset();
+    boundStore_ = store;
+    AppShellState* shell = &runtime_.state;
+    QPointer<QWidget>* anchor = &anchor_;
+    LayoutActionHooks hooks;
+    hooks.isMounted = [shell] { return shell->mounted(); };
+    hooks.rebuild = [shell](const std::function<void()>& change) { shell->applyChange(change); };
+    // The shell has one status line: the later notice replaces the earlier.
+    hooks.setStatusNotice = [shell](const std::string& text) { shell->postStatus(text); };
+    hooks.showTransientNotice = [shell](const std::string& text) { shell->postStatus(text); };
+    hooks.confirmLayoutAction = [anchor](const std::string& title, const std::string& text, const std::string& label) {
+        return confirmLayoutAction(*anchor ? (*anchor)->window() : nullptr, title, text, label);
+    };
+    hooks.isSuperAdmin = [shell] { return isSuperAdminLogin(shell->loginRecord() ? &*shell->loginRecord() : nullptr); };
+    actions_ = std::make_unique<WorkspaceLayoutActions>(*store, shell->workspace, std::move(hooks));
+    return actions_.get();
+}
+
+LayoutPublicationForEveryone* LegacyLayoutEditing::publication() {
+    WorkspaceLayoutActions* layoutActions = actions();
+    if (layoutActions == nullptr) return nullptr;
+    if (publication_) return publication_.get();
+    AppShellState* shell = &runtime_.state;
+    SyncDeviceRegistrar* registrar = &runtime_.services.deviceRegistrar.get();
+    QPointer<QWidget>* anchor = &anchor_;
+    client_ = std::make_unique<SettingsControlClient>(registrar->api());
+    LayoutPublicationHooks hooks;
+    hooks.askLayoutChangeReason = [anchor](const std::string& prefill) {
+        return askLayoutChangeReason(*anchor ? (*anchor)->window() : nullptr, prefill);
+    };
+    hooks.chooseResetScope = [anchor] { return chooseLayoutResetScope(*anchor ? (*anchor)->window() : nullptr); };
+    hooks.ensureDeviceSession = [registrar] { return settingsCredentialsOf(registrar); };
+    hooks.log = [shell](const std::string& line) { shell->appendDebugLog(line); };
+    publication_ = std::make_unique<LayoutPublicationForEveryone>(
+        *runtime_.session.preferences, shell->workspace, *layoutActions, *client_, shell->clock(), std::move(hooks));
+    return publication_.get();
+}
+
+void LegacyLayoutEditing::openLayoutEditor() {
+    AppShellState& shell = runtime_.state;
+    if (!isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr) || shell.workspace.layoutEditing)
+        return;
+    shell.applyChange([&shell] {
+        shell.workspace.layoutAtEditorEntry = shell.workspace.activeLayout;
+        shell.workspace.layoutEditing = true;
+    });
+}
+
+void LegacyLayoutEditing::runGuarded(const std::function<void()>& step) {
+    // A failed write is shown; the working copy stays as it was.
+    try {
+        step();
+    } catch (const std::exception& error) {
+        AppShellState* shell = &runtime_.state;
+        if (shell->mounted()) shell->applyChange([shell, &error] { shell->postStatus(error.what()); });
+    }
+}
+
+QCoro::Task<void> LegacyLayoutEditing::publishGuarded(bool reset) {
+    LayoutPublicationForEveryone* flow = publication();
+    if (flow == nullptr) co_return;
+    std::string failure;
+    try {
+        if (reset)
+            co_await flow->resetLayoutToDefault();
+        else
+            co_await flow->publishLayoutForEveryone();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    AppShellState* shell = &runtime_.state;
+    if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
+}
+
+WorkspaceLayoutEditorActions LegacyLayoutEditing::editorActions() {
+    WorkspaceLayoutEditorActions bar;
+    if (actions() == nullptr) return bar;
+    AppShellState* shell = &runtime_.state;
+    bar.manageSections = [this, shell] {
+        WorkspaceLayoutActions* layoutActions = actions();
+        if (layoutActions == nullptr || !shell->workspace.layoutEditing || !layoutActions->hooks().isSuperAdmin())
+            return;
+        MenuLayoutEditor editor(
+            shell->workspace.activeLayout, {}, [shell](const std::string& text) { shell->postStatus(text); },
+            anchor_ ? anchor_->window() : nullptr);
+        editor.exec();
+        const std::optional<UiLayoutProfile> result = editor.result();
+        runGuarded([layoutActions, &result] { layoutActions->applyMenuEditorResult(result); });
+    };
+    bar.cancel = [this] {
+        if (WorkspaceLayoutActions* layoutActions = actions())
+            runGuarded([layoutActions] { static_cast<void>(layoutActions->cancelLayoutChanges()); });
+    };
+    bar.saveForMe = [this] {
+        if (WorkspaceLayoutActions* layoutActions = actions())
+            runGuarded([layoutActions] { layoutActions->saveLayoutForMe(); });
+    };
+    bar.saveForEveryone = [this] { static_cast<void>(publishGuarded(false)); };
+    bar.reset = [this] { static_cast<void>(publishGuarded(true)); };
+    return bar;
+}
+
+QCoro::Task<void> LegacyLayoutEditing::openCustomSection(std::string id) {
+    AppShellState* shell = &runtime_.state;
+    const bool mayLeave = co_await shell->leaveGuards.confirmLeaveGuards();
+    if (!mayLeave || !shell->mounted()) co_return;
+    const UiLayoutProfile& layout = shell->workspace.activeLayout;
+    if (!layout.isCustomSection(id) || layout.hiddenSections().contains(id)) co_return;
+    shell->applyChange([shell, &id] { shell->workspace.openCustomSection = id; });
+}
+
+void LegacyLayoutEditing::applyVisibleSectionOrder(const std::vector<std::string>& shownOrder) {
+    AppShellState& shell = runtime_.state;
+    if (!shell.workspace.layoutEditing || !isSuperAdminLogin(shell.loginRecord() ? &*shell.loginRecord() : nullptr))
+        return;
+    std::optional<UiLayoutProfile> reordered = withVisibleSectionOrder(shell.workspace.activeLayout, shownOrder);
+    if (!reordered) return;
+    shell.applyChange([&shell, &reordered] { shell.workspace.activeLayout = std::move(*reordered); });
+}
+
+}  // namespace nurv

@@ -1,0 +1,69 @@
+#pragma once
+// The layout editing of the legacy workspace page for a super-administrator:
+// entering the editor on a copy of the layout in force, the editor bar's
+// actions (the menu editor, cancel, reset, save for me, publish for
+// everyone over the settings control), and the two navigation handlers that
+// open a custom section and store a dragged section order.
+
+#include "navigation/editor/workspace_layout_editor_panel.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class AppShellRuntime;
+class LayoutPublicationForEveryone;
+class SettingsControlClient;
+class WorkspaceLayoutActions;
+struct SettingsControlCredentials;
+
+inline constexpr const char* kLayoutNeedsDeviceText =
+    "Нет входа на сервер или регистрации устройства: публикация настроек недоступна";
+
+class LegacyLayoutEditing {
+public:
+    explicit LegacyLayoutEditing(AppShellRuntime& runtime);
+    ~LegacyLayoutEditing();
+    LegacyLayoutEditing(const LegacyLayoutEditing&) = delete;
+    LegacyLayoutEditing& operator=(const LegacyLayoutEditing&) = delete;
+
+    // A save or publication runs.
+    bool publishing() const;
+    // For a super-administrator with the editor closed: the layout in force
+    // becomes the working copy kept as the layout at editor entry.
+    void openLayoutEditor();
+    // The bar's actions; none without the user's preference store.
+    WorkspaceLayoutEditorActions editorActions();
+    // The dialogs open over this widget's window.
+    void setDialogParent(QWidget* widget) { anchor_ = widget; }
+
+    // The custom section is opened once the open screens agree to be left,
+    // when the working layout has it shown.
+    QCoro::Task<void> openCustomSection(std::string id);
+    // While editing, for a super-administrator: the shown entries' new order
+    // becomes the working layout's section order.
+    void applyVisibleSectionOrder(const std::vector<std::string>& shownOrder);
+
+private:
+    // None without the signed-in user's preference store.
+    WorkspaceLayoutActions* actions();
+    LayoutPublicationForEveryone* publication();
+    void runGuarded(const std::function<void()>& step);
+    QCoro::Task<void> publishGuarded(bool reset);
+
+    AppShellRuntime& runtime_;
+    QPointer<QWidget> anchor_;
+    void* boundStore_ = nullptr;
+    std::unique_ptr<WorkspaceLayoutActions> actions_;
+    std::unique_ptr<SettingsControlClient> client_;
+    std::unique_ptr<LayoutPublicationForEveryone> publication_;
+};
+
+}  // namespace nurv
