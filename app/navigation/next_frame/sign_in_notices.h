@@ -12,7 +12,6 @@
 
 namespace nurv {
 
-inline constexpr const char* kAccountOpenedNotice = "Аккаунт открыт, синхронизация данных продолжается в фоне";
 inline constexpr const char* kLocalSectionsNotice =
     "Локальные разделы доступны. Фоновая синхронизация будет повторена автоматически";
 

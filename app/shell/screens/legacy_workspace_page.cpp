@@ -8,6 +8,7 @@
 #include "navigation/frame/workspace_page_view.h"
 #include "navigation/layout/ui_layout_json.h"
 #include "navigation/next_frame/global_search_palette.h"
+#include "navigation/next_frame/sign_in_notices.h"
 #include "navigation/next_frame/sync_buttons.h"
 #include "navigation/rail/sidebar_section_list.h"
 #include "navigation/sections/workspace_sections.h"
@@ -17,6 +18,7 @@
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/frame/palette_search_service.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/found_record_opening.h"
 #include "shell/state/section_opening.h"
@@ -309,6 +311,18 @@ QWidget* LegacyWorkspacePage::titleBar() {
     };
     inputs.handlers.openSection = [state](AppSection chosen) { static_cast<void>(openFromPage(state, chosen)); };
     inputs.handlers.signOut = [runtime](bool force) { static_cast<void>(runtime->session.signOut(force)); };
+    // The tasks, the journal and the connection check start what the quick
+    // actions menu starts, over the page shown at the time of the press.
+    const auto started = [this] { return quickActionMenuHandlers(&runtime_, page_); };
+    inputs.handlers.openTasks = [started] { started().openTasks(); };
+    inputs.handlers.openJournal = [started] { started().openJournal(); };
+    inputs.handlers.checkConnection = [started] { started().actions.at(QuickActionId::checkApi)(); };
+    if (runtime->services.entityCache.isSet()) {
+        for (const DashboardTask& task : runtime->dashboardTasks().listDashboardTasks(shell.selectedPoint))
+            if (!task.is_completed) ++inputs.openTasks;
+    }
+    inputs.unpaidRentals = static_cast<int>(std::count_if(shell.lists.workspace.rentalList.begin(),
+                                                          shell.lists.workspace.rentalList.end(), isUnpaidRental));
     inputs.searchTrigger = [this](QWidget* parent) { return searchTrigger(parent); };
     const bool syncing = shell.syncRunning;
     const long long queue = shell.pendingOperationsCount;

@@ -24,7 +24,9 @@
 #include "seeded_entity_cache.h"
 #include "support/stepped_animation_driver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -567,6 +569,29 @@ TEST_F(LegacyShellPageTest, TheTitleBarSearchOpensThePaletteAndTheSyncSlotIsShow
                palette->isVisible();
     }));
     shots(QStringLiteral("legacy_workspace_search"));
+}
+
+// The title bar's tasks and journal buttons open the dialogs the quick actions
+// menu opens.
+TEST_F(LegacyShellPageTest, TheTitleBarOpensTheTasksAndTheJournalDialogs) {
+    start();
+    signIn("manager");
+    const auto shownDialog = [](const QString& name) -> QDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible()) return qobject_cast<QDialog*>(widget);
+        return nullptr;
+    };
+    for (const auto& [button, dialog] : {std::pair{"title-bar-tasks", "tasks_dialog_window"},
+                                         std::pair{"title-bar-journal", "operations_journal_dialog"}}) {
+        auto* press = find<QAbstractButton>(QString::fromLatin1(button));
+        ASSERT_NE(press, nullptr) << button;
+        ASSERT_TRUE(press->isEnabled()) << button;
+        QTest::mouseClick(press, Qt::LeftButton);
+        QDialog* shown = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (shown = shownDialog(QString::fromLatin1(dialog))) != nullptr; })) << dialog;
+        shown->reject();
+        ASSERT_TRUE(runUntil([&] { return shownDialog(QString::fromLatin1(dialog)) == nullptr; })) << dialog;
+    }
 }
 
 }  // namespace
