@@ -83,7 +83,7 @@ std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListRe
     return std::make_shared<const RentalLookups>(build());
 }
 
-void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
+void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
     if (items.empty()) {
         projectRentalRecordInto(out.emplace_back(), rental, nullptr, 0, lookups.points, lookups.clients, 0,
@@ -131,13 +131,14 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 
     CachedRowsByParent byRental;
     for (const CachedEntityRecord* item : items) {
-        if (isLiveActiveRow(*item)) addRowUnderParent(byRental, "rental_id", CachedEntityRecord(*item));
+        if (isLiveActiveRow(*item)) byRental.add("rental_id", CachedEntityRecord(*item));
     }
+    byRental.group();
 
     std::vector<RentalRecord> records;
     records.reserve(live.size());
     for (const CachedEntityRecord* rental : live) {
-        appendRentalRecords(*rental, rowsOfParent(byRental, trimText(rental->entity_id)), lookups, records);
+        appendRentalRecords(*rental, byRental.rowsOf(trimText(rental->entity_id)), lookups, records);
     }
     return records;
 }

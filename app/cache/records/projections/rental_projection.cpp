@@ -150,7 +150,7 @@ void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, 
 }
 
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             const std::vector<CachedEntityRecord>& items) {
+                                             std::span<const CachedEntityRecord> items) {
     std::vector<double> prices;
     prices.reserve(items.size());
     for (const CachedEntityRecord& item : items) prices.push_back(storedItemPrice(item));

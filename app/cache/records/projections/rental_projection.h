@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,11 @@ void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, 
 // they do not add up to the rental's positive total, that total split over
 // the items in whole kopecks.
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             const std::vector<CachedEntityRecord>& items);
+                                             std::span<const CachedEntityRecord> items);
+inline std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                                    const std::vector<CachedEntityRecord>& items) {
+    return allocateRentalItemPrices(rental, std::span<const CachedEntityRecord>(items));
+}
 
 // The discount the promotion gives the item: the discount_amount of the first
 // element of its `items` list whose item_id is the item's; 0 otherwise.

@@ -78,8 +78,8 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     return label;
 }
 
-RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::vector<CachedEntityRecord>& serviceLines,
-                                 const std::vector<CachedEntityRecord>& partLines, const CachedPointsMap& points,
+RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<const CachedEntityRecord> serviceLines,
+                                 std::span<const CachedEntityRecord> partLines, const CachedPointsMap& points,
                                  const CachedClientsMap& clients, const CachedEmployeesMap& employees,
                                  const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
                                  const CachedServicesMap& servicesById) {
