@@ -37,6 +37,14 @@ void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, 
                                   double price, const CachedBikesMap& bikes,
                                   const InventoryCategoryLabelOf& categoryLabel);
 
+// The records of `items` (one record without item when there are none),
+// appended to `out`: for each what projectRentalRecord gives with its price
+// from `prices`, the rental's own fields read once.
+void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
+                             std::span<const CachedEntityRecord> items, std::span<const double> prices,
+                             const CachedPointsMap& points, const CachedClientsMap& clients,
+                             const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
+
 // One price per item in the given order: the stored item prices, or, when
 // they do not add up to the rental's positive total, that total split over
 // the items in whole kopecks.
