@@ -1,11 +1,13 @@
 #pragma once
 // Child rows (rental items, repair lines, booking items) grouped by the
 // parent id their payload names, as the joined lists build them in memory:
-// one flat list sorted by parent, so that the rows of one parent stand
-// together and a lookup is a binary search, with no list per parent.
+// one flat list sorted by the parent's hash and id, so that the rows of one
+// parent stand together and a lookup is a binary search over the hashes,
+// with no list per parent.
 
 #include "cache/store/cached_entity_record.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@ public:
 private:
     std::vector<CachedEntityRecord> rows_;
     std::vector<std::string> parents_;  // the parent of rows_[i]
+    std::vector<std::size_t> hashes_;   // the hash of parents_[i]
     bool grouped_ = true;
 };
 

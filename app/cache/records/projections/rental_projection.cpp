@@ -80,9 +80,8 @@ const Json& itemThenRental(const Json& rentalValue, const CachedEntityRecord* it
 
 // The fields that the item decides or can override. Each one is set, so
 // that the record of a sibling item becomes this item's record.
-void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item,
-                         std::size_t itemCount, double price, const CachedBikesMap& bikes,
-                         const InventoryCategoryLabelOf& categoryLabel) {
+void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item, std::size_t itemCount,
+                         double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
     const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
@@ -125,7 +124,7 @@ namespace {
 
 // The fields of a record that only the rental decides.
 void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, const CachedClientsMap& clients) {
-    r.id = referencedEntityNumber(rental.entity_id);
+    r.id = entityNumber(rental.entity_id);  // distinct per rental: no use for the cache of references
     r.group_id = rental.entity_id;
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
