@@ -33,7 +33,9 @@ std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
     const CachedRowsByParent services = readCachedRowsByParent(reader.store(), "repair_services", memo);
     const CachedRowsByParent parts = readCachedRowsByParent(reader.store(), "repair_parts", memo);
 
+    // Room for every repair: the large records are not moved while the list grows.
     std::vector<RepairRecord> records;
+    records.reserve(countCachedEntities(reader.store(), "repairs", memo, pointScopeOf(point)));
     forEachCachedEntity(
         reader.store(), "repairs", memo, pointScopeOf(point),
         [&](const CachedEntityRecord& row) {
