@@ -206,7 +206,8 @@ std::string stripRepairPriceAudit(std::string_view text) {
 
 namespace {
 
-std::string recencyKey(const RepairRecord& r) {
+// A view into the record: sorts compare each record many times.
+std::string_view recencyKey(const RepairRecord& r) {
     if (r.updated_at) return *r.updated_at;
     if (r.closed_at) return *r.closed_at;
     if (r.created_at) return *r.created_at;
