@@ -11,7 +11,7 @@ namespace nurv {
 
 namespace {
 
-bool pricedBySnapshots(const std::vector<CachedEntityRecord>& items) {
+bool pricedBySnapshots(std::span<const CachedEntityRecord> items) {
     if (items.empty()) return false;
     for (const CachedEntityRecord& item : items) {
         if (!payloadValue(item, "pricing_snapshot").is_object()) return false;
@@ -34,7 +34,7 @@ std::string startKey(const BookingRecord& booking) {
 BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const CachedEntityRecord* item,
                                    const CachedPointsMap& points, const CachedClientsMap& clients,
                                    const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel,
-                                   const std::vector<CachedEntityRecord>& items) {
+                                   std::span<const CachedEntityRecord> items) {
     const bool priced = pricedBySnapshots(items);
     double total = 0;
     if (priced) {

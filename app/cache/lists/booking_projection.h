@@ -7,6 +7,7 @@
 #include "cache/records/projections/projection_lookup_maps.h"
 #include "cache/store/cached_entity_record.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ namespace nurv {
 BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const CachedEntityRecord* item,
                                    const CachedPointsMap& points, const CachedClientsMap& clients,
                                    const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel,
-                                   const std::vector<CachedEntityRecord>& items = {});
+                                   std::span<const CachedEntityRecord> items = {});
 
 // Trimmed and lower-cased; empty and "new" give "reserved".
 std::string normaliseBookingStatus(std::string_view status);

@@ -20,7 +20,8 @@ std::vector<BookingRecord> listCachedBookings(const EntityCacheListReader& reade
 
     CachedRowsByParent items;
     takeCachedEntities(reader.store(), "booking_items", memo, std::nullopt,
-                       [&](CachedEntityRecord&& item) { addRowUnderParent(items, "booking_id", std::move(item)); });
+                       [&](CachedEntityRecord&& item) { items.add("booking_id", std::move(item)); });
+    items.group();
 
     std::vector<BookingRecord> open;
     std::vector<BookingRecord> others;
@@ -28,7 +29,7 @@ std::vector<BookingRecord> listCachedBookings(const EntityCacheListReader& reade
         (isOpenBookingStatus(record) ? open : others).push_back(std::move(record));
     };
     forEachCachedEntity(reader.store(), "bookings", memo, pointScopeOf(point), [&](const CachedEntityRecord& booking) {
-        const std::vector<CachedEntityRecord>& own = rowsOfParent(items, booking.entity_id);
+        const std::span<const CachedEntityRecord> own = items.rowsOf(booking.entity_id);
         if (own.empty()) {
             file(projectCachedBooking(booking, nullptr, points, clients, bikes, label));
             return;

@@ -19,22 +19,29 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
     const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
     const RentalLookups& lookups = *shared;
     CachedRowsByParent itemsByRental;
-    std::size_t itemCount = 0;
-    takeCachedEntities(reader.store(), "rental_items", memo, std::nullopt, [&](CachedEntityRecord&& item) {
-        if (!isLiveActiveRow(item)) return;
-        addRowUnderParent(itemsByRental, "rental_id", std::move(item));
-        ++itemCount;
-    });
+    takeCachedEntities(
+        reader.store(), "rental_items", memo, std::nullopt,
+        [&](CachedEntityRecord&& item) {
+            if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+        },
+        CachedColumns::payload);
+    itemsByRental.group();
 
-    // A record per item, or one for a rental without items: room for the
-    // most there can be, so the large records are not moved while the list
-    // grows.
+    // A record per item, or one for a rental without items: room for that
+    // many, so the large records are not moved while the list grows (only a
+    // rental id that two rentals share once trimmed can need more).
+    const std::size_t rentals = countCachedEntities(reader.store(), "rentals", memo, std::nullopt);
+    const std::size_t parents = itemsByRental.parentCount();
     std::vector<RentalRecord> records;
-    records.reserve(itemCount + countCachedEntities(reader.store(), "rentals", memo, std::nullopt));
-    forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
-        if (!isLiveRow(rental)) return;
-        appendRentalRecords(rental, rowsOfParent(itemsByRental, trimText(rental.entity_id)), lookups, records);
-    });
+    records.reserve(itemsByRental.size() + (rentals > parents ? rentals - parents : 0));
+    forEachCachedEntity(
+        reader.store(), "rentals", memo, std::nullopt,
+        [&](const CachedEntityRecord& rental) {
+            if (isLiveRow(rental)) {
+                appendRentalRecords(rental, itemsByRental.rowsOf(trimText(rental.entity_id)), lookups, records);
+            }
+        },
+        CachedColumns::payload);
 
     const std::string pointName = point ? trimText(point->name) : std::string();
     if (!pointName.empty()) {

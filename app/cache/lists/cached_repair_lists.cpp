@@ -17,8 +17,10 @@ namespace {
 
 CachedRowsByParent readCachedRowsByParent(EntityCacheStore& store, const char* type, EntityQueryMemo* memo) {
     CachedRowsByParent groups;
-    takeCachedEntities(store, type, memo, std::nullopt,
-                       [&](CachedEntityRecord&& line) { addRowUnderParent(groups, "repair_id", std::move(line)); });
+    takeCachedEntities(
+        store, type, memo, std::nullopt, [&](CachedEntityRecord&& line) { groups.add("repair_id", std::move(line)); },
+        CachedColumns::payload);
+    groups.group();
     return groups;
 }
 
@@ -31,13 +33,18 @@ std::vector<RepairRecord> listCachedRepairs(const EntityCacheListReader& reader,
     const CachedRowsByParent services = readCachedRowsByParent(reader.store(), "repair_services", memo);
     const CachedRowsByParent parts = readCachedRowsByParent(reader.store(), "repair_parts", memo);
 
+    // Room for every repair: the large records are not moved while the list grows.
     std::vector<RepairRecord> records;
-    forEachCachedEntity(reader.store(), "repairs", memo, pointScopeOf(point), [&](const CachedEntityRecord& row) {
-        const std::string id = trimText(row.entity_id);
-        records.push_back(projectRepairRecord(row, rowsOfParent(services, id), rowsOfParent(parts, id), lookups.points,
-                                              lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
-                                              lookups.servicesByServerId));
-    });
+    records.reserve(countCachedEntities(reader.store(), "repairs", memo, pointScopeOf(point)));
+    forEachCachedEntity(
+        reader.store(), "repairs", memo, pointScopeOf(point),
+        [&](const CachedEntityRecord& row) {
+            const std::string id = trimText(row.entity_id);
+            records.push_back(projectRepairRecord(row, services.rowsOf(id), parts.rowsOf(id), lookups.points,
+                                                  lookups.clients, lookups.employees, lookups.parts,
+                                                  lookups.servicesByName, lookups.servicesByServerId));
+        },
+        CachedColumns::payload);
     records = sortedByOrder(
         collapseDuplicateRepairRecords(std::move(records)),
         [](const RepairRecord& a, const RepairRecord& b) { return compareRepairRecordsByRecency(a, b) < 0; });

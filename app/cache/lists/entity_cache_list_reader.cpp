@@ -51,13 +51,14 @@ std::optional<std::string> pointScopeOf(const std::optional<RentalPoint>& point)
 }
 
 CachedRows EntityCacheListReader::readCachedEntities(std::string_view entityType, EntityQueryMemo* memo,
-                                                     const std::optional<std::string>& pointId) const {
-    return nurv::readCachedEntities(*store_, entityType, memo, pointId);
+                                                     const std::optional<std::string>& pointId,
+                                                     CachedColumns columns) const {
+    return nurv::readCachedEntities(*store_, entityType, memo, pointId, columns);
 }
 
 std::vector<RentalPoint> EntityCacheListReader::listCachedRentalPoints(EntityQueryMemo* memo) const {
     std::vector<RentalPoint> points;
-    const CachedRows rows = readCachedEntities("rental_points", memo);
+    const CachedRows rows = readCachedEntities("rental_points", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         RentalPoint point = rentalPointFromCachedEntity(row);
         if (!hasNonBlankName(point)) continue;
@@ -80,7 +81,7 @@ RentalPointsByExternalId EntityCacheListReader::mapCachedPointsById(EntityQueryM
 std::map<std::string, InventoryItemRecord> EntityCacheListReader::mapCachedBikesById(
     const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
     std::map<std::string, InventoryItemRecord> bikes;
-    const CachedRows rows = readCachedEntities("bikes", memo);
+    const CachedRows rows = readCachedEntities("bikes", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         bikes[row.entity_id] = projectInventoryItemRecord(row, points);
     }
@@ -89,7 +90,7 @@ std::map<std::string, InventoryItemRecord> EntityCacheListReader::mapCachedBikes
 
 std::map<std::string, ClientRecord> EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* memo) const {
     std::map<std::string, ClientRecord> clients;
-    const CachedRows rows = readCachedEntities("clients", memo);
+    const CachedRows rows = readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         clients[row.entity_id] = projectClientRecord(row);
     }
@@ -109,7 +110,7 @@ std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById
 
 EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(EntityQueryMemo* memo) const {
     EmployeeAccountLinks links;
-    const CachedRows rows = readCachedEntities("users", memo);
+    const CachedRows rows = readCachedEntities("users", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         if (isDeletedRow(row)) continue;
         links.insert(trimText(payloadText(row, "employee_id")));
@@ -121,7 +122,8 @@ EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(Enti
 std::map<std::string, EmployeeRecord> EntityCacheListReader::mapCachedEmployeesById(
     const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(memo);
-    const std::vector<EmployeeCandidate> candidates = employeeCandidates(readCachedEntities("employees", memo), points);
+    const std::vector<EmployeeCandidate> candidates =
+        employeeCandidates(readCachedEntities("employees", memo, std::nullopt, CachedColumns::payload), points);
     const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
     std::map<std::string, EmployeeRecord> byId;
     for (const EmployeeCandidate& candidate : candidates) {
@@ -142,7 +144,7 @@ std::vector<InventoryItemRecord> EntityCacheListReader::listCachedBikes(const st
                                                                         EntityQueryMemo* memo) const {
     const RentalPointsByExternalId points = mapCachedPointsById(memo);
     std::vector<InventoryItemRecord> bikes;
-    const CachedRows rows = readCachedEntities("bikes", memo, pointScopeOf(point));
+    const CachedRows rows = readCachedEntities("bikes", memo, pointScopeOf(point), CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         bikes.push_back(projectInventoryItemRecord(row, points));
     }
@@ -152,7 +154,7 @@ std::vector<InventoryItemRecord> EntityCacheListReader::listCachedBikes(const st
 
 std::vector<ServiceRecord> EntityCacheListReader::listCachedServices(EntityQueryMemo* memo) const {
     std::vector<ServiceRecord> services;
-    const CachedRows rows = readCachedEntities("services", memo);
+    const CachedRows rows = readCachedEntities("services", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         ServiceRecord service = projectServiceRecord(row);
         if (hasNonBlankName(service)) services.push_back(std::move(service));

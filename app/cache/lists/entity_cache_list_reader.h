@@ -36,7 +36,8 @@ public:
     EntityQueryMemo newMemo() const { return EntityQueryMemo(*store_); }
 
     CachedRows readCachedEntities(std::string_view entityType, EntityQueryMemo* memo,
-                                  const std::optional<std::string>& pointId = std::nullopt) const;
+                                  const std::optional<std::string>& pointId = std::nullopt,
+                                  CachedColumns columns = CachedColumns::all) const;
 
     // Points with a name, sorted by name.
     std::vector<RentalPoint> listCachedRentalPoints(EntityQueryMemo* memo = nullptr) const;

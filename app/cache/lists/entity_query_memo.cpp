@@ -12,9 +12,16 @@ std::string trimmedPoint(const std::optional<std::string>& pointId) {
     return pointId ? trimText(*pointId) : std::string();
 }
 
-CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point) {
+EntityCacheQuery pointQuery(const std::optional<std::string>& pointId, CachedColumns columns) {
     EntityCacheQuery query;
-    query.pointId = point;  // empty: all points
+    query.pointId = trimmedPoint(pointId);  // empty: all points
+    query.payloadColumnsOnly = columns == CachedColumns::payload;
+    return query;
+}
+
+CachedRows queryRows(EntityCacheStore& store, std::string_view entityType, const std::string& point,
+                     CachedColumns columns = CachedColumns::all) {
+    const EntityCacheQuery query = pointQuery(point, columns);
     return std::make_shared<const std::vector<CachedEntityRecord>>(store.queryEntityCacheRows(entityType, query));
 }
 
@@ -65,21 +72,20 @@ std::optional<std::string> EntityQueryMemo::localPartOverridesText() {
 }
 
 CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
-                              const std::optional<std::string>& pointId) {
+                              const std::optional<std::string>& pointId, CachedColumns columns) {
     if (memo) return memo->memoizedEntityQuery(entityType, pointId);
-    return queryRows(store, entityType, trimmedPoint(pointId));
+    return queryRows(store, entityType, trimmedPoint(pointId), columns);
 }
 
 void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                          const std::optional<std::string>& pointId,
-                         const std::function<void(const CachedEntityRecord&)>& onRow) {
+                         const std::function<void(const CachedEntityRecord&)>& onRow, CachedColumns columns) {
     if (memo) {
         for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) onRow(row);
         return;
     }
-    EntityCacheQuery query;
-    query.pointId = trimmedPoint(pointId);
-    store.forEachEntityCacheRow(entityType, query, [&onRow](CachedEntityRecord&& row) { onRow(row); });
+    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns),
+                                [&onRow](CachedEntityRecord&& row) { onRow(row); });
 }
 
 std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
@@ -92,16 +98,14 @@ std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entity
 
 void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                         const std::optional<std::string>& pointId,
-                        const std::function<void(CachedEntityRecord&&)>& onRow) {
+                        const std::function<void(CachedEntityRecord&&)>& onRow, CachedColumns columns) {
     if (memo) {
         for (const CachedEntityRecord& row : *memo->memoizedEntityQuery(entityType, pointId)) {
             onRow(CachedEntityRecord(row));
         }
         return;
     }
-    EntityCacheQuery query;
-    query.pointId = trimmedPoint(pointId);
-    store.forEachEntityCacheRow(entityType, query, onRow);
+    store.forEachEntityCacheRow(entityType, pointQuery(pointId, columns), onRow);
 }
 
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo) {

@@ -75,16 +75,22 @@ private:
     std::size_t rowReadCount_ = 0;
 };
 
+// Which columns a read without memo decodes: all, or only what the list
+// projections read (kCachedPayloadColumns). The memo always holds all.
+enum class CachedColumns { all, payload };
+
 // The read every list uses: through the memo when there is one, else
 // straight from the store with nothing shared.
 CachedRows readCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
-                              const std::optional<std::string>& pointId = std::nullopt);
+                              const std::optional<std::string>& pointId = std::nullopt,
+                              CachedColumns columns = CachedColumns::all);
 
 // The same rows one at a time: the memo's shared list when there is a memo,
 // else streamed from the store without being kept.
 void forEachCachedEntity(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                          const std::optional<std::string>& pointId,
-                         const std::function<void(const CachedEntityRecord&)>& onRow);
+                         const std::function<void(const CachedEntityRecord&)>& onRow,
+                         CachedColumns columns = CachedColumns::all);
 
 // How many rows forEachCachedEntity hands over at most: the memo's list
 // size, else a count of the store's rows.
@@ -95,7 +101,8 @@ std::size_t countCachedEntities(EntityCacheStore& store, std::string_view entity
 // there is a memo, else moved out of the stream from the store.
 void takeCachedEntities(EntityCacheStore& store, std::string_view entityType, EntityQueryMemo* memo,
                         const std::optional<std::string>& pointId,
-                        const std::function<void(CachedEntityRecord&&)>& onRow);
+                        const std::function<void(CachedEntityRecord&&)>& onRow,
+                        CachedColumns columns = CachedColumns::all);
 
 // The overrides text through the memo when there is one, else read directly.
 std::optional<std::string> readLocalPartOverridesText(EntityCacheStore& store, EntityQueryMemo* memo);

@@ -83,22 +83,11 @@ std::shared_ptr<const RentalLookups> sharedRentalLookups(const EntityCacheListRe
     return std::make_shared<const RentalLookups>(build());
 }
 
-void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
+void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out) {
-    if (items.empty()) {
-        projectRentalRecordInto(out.emplace_back(), rental, nullptr, 0, lookups.points, lookups.clients, 0,
-                                lookups.bikes, categoryLabel());
-        return;
-    }
-    const std::vector<double> prices = allocateRentalItemPrices(rental, items);
-    const std::size_t first = out.size();
-    projectRentalRecordInto(out.emplace_back(), rental, &items[0], items.size(), lookups.points, lookups.clients,
-                            prices[0], lookups.bikes, categoryLabel());
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        RentalRecord& next = out.emplace_back();  // before `out[first]` is taken: the list may move
-        projectRentalItemFromSibling(next, out[first], rental, items[i], items.size(), lookups.points, prices[i],
-                                     lookups.bikes, categoryLabel());
-    }
+    const std::vector<double> prices = items.empty() ? std::vector<double>() : allocateRentalItemPrices(rental, items);
+    appendRentalItemRecords(out, rental, items, prices, lookups.points, lookups.clients, lookups.bikes,
+                            categoryLabel());
 }
 
 std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
@@ -131,13 +120,14 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 
     CachedRowsByParent byRental;
     for (const CachedEntityRecord* item : items) {
-        if (isLiveActiveRow(*item)) addRowUnderParent(byRental, "rental_id", CachedEntityRecord(*item));
+        if (isLiveActiveRow(*item)) byRental.add("rental_id", CachedEntityRecord(*item));
     }
+    byRental.group();
 
     std::vector<RentalRecord> records;
     records.reserve(live.size());
     for (const CachedEntityRecord* rental : live) {
-        appendRentalRecords(*rental, rowsOfParent(byRental, trimText(rental->entity_id)), lookups, records);
+        appendRentalRecords(*rental, byRental.rowsOf(trimText(rental->entity_id)), lookups, records);
     }
     return records;
 }

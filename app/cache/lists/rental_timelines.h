@@ -15,7 +15,9 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nurv {
@@ -30,7 +32,7 @@ struct RentalLookups {
 
 // Item rows by rental id, read once and handed from the point test to the
 // record builder.
-using PrefetchedRentalItems = CachedRowsByParent;
+using PrefetchedRentalItems = std::unordered_map<std::string, std::vector<CachedEntityRecord>>;
 
 using RentalTimelinePage = TimelinePage<RentalRecord, RentalTimelineCursor>;
 
@@ -48,7 +50,7 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
 
 // The records of one rental from its live items (already filtered), with the
 // rental's total split over them.
-void appendRentalRecords(const CachedEntityRecord& rental, const std::vector<CachedEntityRecord>& items,
+void appendRentalRecords(const CachedEntityRecord& rental, std::span<const CachedEntityRecord> items,
                          const RentalLookups& lookups, std::vector<RentalRecord>& out);
 
 // Closed rentals after the cursor. Without a point: one slice of 50 rentals

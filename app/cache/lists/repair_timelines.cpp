@@ -19,7 +19,8 @@ namespace {
 
 CachedRowsByParent groupByRepair(std::vector<CachedEntityRecord> lines) {
     CachedRowsByParent groups;
-    for (CachedEntityRecord& line : lines) addRowUnderParent(groups, "repair_id", std::move(line));
+    for (CachedEntityRecord& line : lines) groups.add("repair_id", std::move(line));
+    groups.group();
     return groups;
 }
 
@@ -74,7 +75,7 @@ std::vector<RepairRecord> buildRepairRecordsWithLines(EntityCacheStore& store,
     records.reserve(live.size());
     for (const CachedEntityRecord* row : live) {
         const std::string id = trimText(row->entity_id);
-        records.push_back(projectRepairRecord(*row, rowsOfParent(services, id), rowsOfParent(parts, id), lookups.points,
+        records.push_back(projectRepairRecord(*row, services.rowsOf(id), parts.rowsOf(id), lookups.points,
                                               lookups.clients, lookups.employees, lookups.parts, lookups.servicesByName,
                                               lookups.servicesByServerId));
     }

@@ -38,8 +38,8 @@ void setCachedAt(CachedEntityRecord& record) {
 
 }  // namespace
 
-CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row) {
-    enum Column { type, id, payload, operation, revision, point, changed, timeline, cached };
+CachedEntityRecord readEntityPayloadColumns(const SqliteStatement& row) {
+    enum Column { type, id, payload, operation, revision, point };
     CachedEntityRecord record;
     record.entity_type = columnTextForm(row, type);
     record.entity_id = columnTextForm(row, id);
@@ -52,6 +52,12 @@ CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row) {
     record.revision =
         row.columnIsInteger(revision) ? row.columnInt64(revision) : toIntLenient(row.columnValue(revision), 1);
     record.point_id = optionalColumnText(row, point);
+    return record;
+}
+
+CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row) {
+    enum Column { changed = 6, timeline, cached };
+    CachedEntityRecord record = readEntityPayloadColumns(row);
     record.changed_at = optionalColumnText(row, changed);
     record.timeline_at = columnTextForm(row, timeline);
     record.cached_at_text = columnTextForm(row, cached);

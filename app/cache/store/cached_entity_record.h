@@ -38,4 +38,15 @@ inline constexpr const char* kCachedEntityColumns =
 // is parsed once from the column's bytes.
 CachedEntityRecord readEntityCacheColumns(const SqliteStatement& row);
 
+// The leading columns of kCachedEntityColumns: what the list projections
+// read of a row (its ids, payload, operation, revision and point), without
+// the time columns.
+inline constexpr const char* kCachedPayloadColumns =
+    "entity_type, entity_id, payload_json, operation, revision, point_id";
+
+// The same as readEntityCacheColumns for a statement that selects
+// kCachedPayloadColumns: changed_at, timeline_at and the cache time keep
+// their defaults (absent, empty, the epoch).
+CachedEntityRecord readEntityPayloadColumns(const SqliteStatement& row);
+
 }  // namespace nurv

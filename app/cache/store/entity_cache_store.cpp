@@ -263,15 +263,17 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     if (isCashEntityType(entityType)) backfillCashProjection(*db, names);
 
     const EntityRowFilter filter = entityRowFilter(names, query);
+    const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
     const std::string sql =
-        std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE " + filter.where + kSelectOrder;
+        std::string("SELECT ") + columns + " FROM next_entity_cache WHERE " + filter.where + kSelectOrder;
 
     // One type name has one row per id (the primary key); only the two
     // names of a cash type can return an id twice.
     const bool aliases = names.size() > 1;
     std::unordered_set<std::string> seen;
     db->forEachStatementRow(sql, filter.params, [&](const SqliteStatement& row) {
-        CachedEntityRecord record = readEntityCacheColumns(row);
+        CachedEntityRecord record =
+            query.payloadColumnsOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row);
         if (!aliases || seen.insert(record.entity_id).second) onRow(std::move(record));
     });
 }

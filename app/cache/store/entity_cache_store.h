@@ -42,6 +42,9 @@ struct EntityCacheQuery {
     std::string businessDateTo;
     std::string cashShiftId;
     bool includeDeleted = false;
+    // Rows read with kCachedPayloadColumns only (no time columns), for the
+    // lists that project payloads; same rows, same order.
+    bool payloadColumnsOnly = false;
 };
 
 class EntityCacheStore {

@@ -152,6 +152,39 @@ TEST_F(EntityCacheStoreTest, QueryFoldsCashNamesAndKeepsTheNewestRowPerEntity) {
     EXPECT_EQ(ids(store->queryEntityCacheRows("cash_shifts", shift)), (std::vector<std::string>{"s3"}));
 }
 
+TEST_F(EntityCacheStoreTest, PayloadColumnsReadGivesTheSameRowsWithoutTheTimeColumns) {
+    insertRaw("cash/shifts", "s1", R"({"id":"s1","opened_at":"2025-03-01T09:00:00Z"})", "2025-03-01T09:00:00Z", 2);
+    insertRaw("cash_shifts", "s1", R"({"id":"s1","closed_at":"x"})", "2025-03-02T09:00:00Z", 3);
+    insertRaw("cash_shifts", "s2", "not json", "2025-03-05T09:00:00Z");
+    insertRaw("cash_shifts", "s3", R"([1, 2])", "");
+    insertRaw("cash_shifts", "s4", R"({"id":"s4"})", "2025-03-04T09:00:00Z", 1, "delete");
+    for (const bool includeDeleted : {false, true}) {
+        EntityCacheQuery full;
+        full.includeDeleted = includeDeleted;
+        EntityCacheQuery light = full;
+        light.payloadColumnsOnly = true;
+        const auto all = store->queryEntityCacheRows("cash_shifts", full);
+        const auto payload = store->queryEntityCacheRows("cash_shifts", light);
+        ASSERT_EQ(ids(payload), ids(all)) << includeDeleted;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(all[i].entity_id);
+            EXPECT_EQ(payload[i].entity_type, all[i].entity_type);
+            EXPECT_EQ(payload[i].payload, all[i].payload);
+            EXPECT_EQ(payload[i].operation, all[i].operation);
+            EXPECT_EQ(payload[i].revision, all[i].revision);
+            EXPECT_EQ(payload[i].point_id, all[i].point_id);
+            EXPECT_FALSE(payload[i].changed_at);
+            EXPECT_TRUE(payload[i].timeline_at.empty());
+            EXPECT_TRUE(payload[i].cached_at_text.empty());
+        }
+    }
+    const auto all = store->queryEntityCacheRows("cash_shifts");
+    ASSERT_EQ(ids(all), (std::vector<std::string>{"s2", "s1", "s3"}));
+    EXPECT_EQ(all[1].revision, 3);
+    EXPECT_EQ(all[1].changed_at, "2025-03-02T09:00:00Z");  // the full read keeps its time columns
+    EXPECT_EQ(all[0].payload, Json::object());             // text that is no JSON object reads as empty
+}
+
 TEST_F(EntityCacheStoreTest, PointFiltersAndTombstones) {
     upsert("rentals", "r1", {{"point_id", "p1"}});
     upsert("rentals", "r2", {{"point_id", "p2"}});

@@ -17,23 +17,6 @@ namespace nurv {
 
 namespace {
 
-// The item's value when there is an item and it holds one, else the
-// rental's.
-const Json& itemThenRental(const CachedEntityRecord& rental, const CachedEntityRecord* item, std::string_view key) {
-    if (item != nullptr) {
-        const Json& value = payloadValue(*item, key);
-        if (!value.is_null()) return value;
-    }
-    return payloadValue(rental, key);
-}
-
-std::optional<std::string> firstPresentText(std::initializer_list<const Json*> values) {
-    for (const Json* value : values) {
-        if (!value->is_null()) return coerceRowText(*value);
-    }
-    return std::nullopt;
-}
-
 std::optional<Json> objectCopy(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     return value;
@@ -54,11 +37,51 @@ RentalRecord projectRentalRecord(const CachedEntityRecord& rental, const CachedE
 
 namespace {
 
+// What every item record of a rental takes from the rental itself, read
+// once per rental.
+struct RentalSide {
+    const RentalPoint* namedPoint = nullptr;  // the rental's point, when its name is not blank
+    double total = 0;
+    const Json* promotion = nullptr;
+    const Json* paymentMethod = nullptr;
+    const Json* paymentStatus = nullptr;
+    const Json* status = nullptr;
+    const Json* closedAt = nullptr;  // the first present of the rental's closing times; null when none
+};
+
+RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMap& points) {
+    RentalSide side;
+    const RentalPoint* point = findInMap(points, trimText(payloadText(rental, "point_id")));
+    if (point != nullptr && !isBlank(point->name)) side.namedPoint = point;
+    side.total = toDoubleLenient(payloadValue(rental, "total_amount"));
+    side.promotion = &payloadValue(rental, "promotion");
+    side.paymentMethod = &payloadValue(rental, "payment_method");
+    side.paymentStatus = &payloadValue(rental, "payment_status");
+    side.status = &payloadValue(rental, "status");
+    for (const std::string_view key : {"actual_end_time", "closed_at", "completed_at", "issued_at"}) {
+        const Json& value = payloadValue(rental, key);
+        if (!value.is_null()) {
+            side.closedAt = &value;
+            break;
+        }
+    }
+    return side;
+}
+
+// The item's value when there is an item and it holds one, else the
+// rental's.
+const Json& itemThenRental(const Json& rentalValue, const CachedEntityRecord* item, std::string_view key) {
+    if (item != nullptr) {
+        const Json& value = payloadValue(*item, key);
+        if (!value.is_null()) return value;
+    }
+    return rentalValue;
+}
+
 // The fields that the item decides or can override. Each one is set, so
 // that the record of a sibling item becomes this item's record.
-void setRentalItemFields(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
-                         std::size_t itemCount, const CachedPointsMap& points, double price,
-                         const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item, std::size_t itemCount,
+                         double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
     r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
     const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
@@ -73,37 +96,35 @@ void setRentalItemFields(RentalRecord& r, const CachedEntityRecord& rental, cons
     r.inventory_name = bike != nullptr ? bike->name : std::string();
     r.inventory_category = bike == nullptr ? std::string() : (categoryLabel ? categoryLabel(*bike) : bike->category);
 
-    const RentalPoint* point = findInMap(points, trimText(payloadText(rental, "point_id")));
-    if (point != nullptr && !isBlank(point->name)) {
-        r.point_name = point->name;
+    if (side.namedPoint != nullptr) {
+        r.point_name = side.namedPoint->name;
     } else if (bike != nullptr) {
         r.point_name = bike->point_name;
     } else {
         r.point_name.clear();
     }
 
-    const double total = toDoubleLenient(payloadValue(rental, "total_amount"));
-    r.price = itemCount <= 1 && total > 0 ? total : price;
-    r.promotion_discount = rentalItemDiscountAmount(payloadValue(rental, "promotion"),
-                                                    item != nullptr ? r.local_rental_item_id : std::nullopt);
+    r.price = itemCount <= 1 && side.total > 0 ? side.total : price;
+    r.promotion_discount =
+        rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt);
     r.pricing_snapshot = item != nullptr ? objectCopy(payloadValue(*item, "pricing_snapshot")) : std::nullopt;
 
-    r.payment_type = coerceRowText(itemThenRental(rental, item, "payment_method"));
-    r.payment_status = coerceRowText(itemThenRental(rental, item, "payment_status"), "unpaid");
-    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(rental, item, "status")));
+    r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, item, "payment_method"));
+    r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, item, "payment_status"), "unpaid");
+    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, item, "status")));
 
-    static const Json kAbsent;
-    r.closed_at = firstPresentText({item != nullptr ? &payloadValue(*item, "actual_end_time") : &kAbsent,
-                                    &payloadValue(rental, "actual_end_time"), &payloadValue(rental, "closed_at"),
-                                    &payloadValue(rental, "completed_at"), &payloadValue(rental, "issued_at")});
+    const Json* closedAt = item != nullptr ? &payloadValue(*item, "actual_end_time") : nullptr;
+    if (closedAt == nullptr || closedAt->is_null()) closedAt = side.closedAt;
+    r.closed_at = closedAt != nullptr ? std::optional<std::string>(coerceRowText(*closedAt)) : std::nullopt;
 }
 
 }  // namespace
 
-void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
-                             std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
-                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
-    r.id = referencedEntityNumber(rental.entity_id);
+namespace {
+
+// The fields of a record that only the rental decides.
+void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, const CachedClientsMap& clients) {
+    r.id = entityNumber(rental.entity_id);  // distinct per rental: no use for the cache of references
     r.group_id = rental.entity_id;
 
     const std::string clientId = trimText(payloadText(rental, "client_id"));
@@ -137,8 +158,15 @@ void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, 
     r.deposit_method = payloadText(rental, "deposit_method");
     r.reopen_count = readRoundedWholeNumber(payloadValue(rental, "reopen_count"));
     r.local_state.clear();
+}
 
-    setRentalItemFields(r, rental, item, itemCount, points, price, bikes, categoryLabel);
+}  // namespace
+
+void projectRentalRecordInto(RentalRecord& r, const CachedEntityRecord& rental, const CachedEntityRecord* item,
+                             std::size_t itemCount, const CachedPointsMap& points, const CachedClientsMap& clients,
+                             double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    projectRentalFields(r, rental, clients);
+    setRentalItemFields(r, readRentalSide(rental, points), item, itemCount, price, bikes, categoryLabel);
 }
 
 void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, const CachedEntityRecord& rental,
@@ -146,11 +174,28 @@ void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, 
                                   double price, const CachedBikesMap& bikes,
                                   const InventoryCategoryLabelOf& categoryLabel) {
     r = sibling;
-    setRentalItemFields(r, rental, &item, itemCount, points, price, bikes, categoryLabel);
+    setRentalItemFields(r, readRentalSide(rental, points), &item, itemCount, price, bikes, categoryLabel);
+}
+
+void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
+                             std::span<const CachedEntityRecord> items, std::span<const double> prices,
+                             const CachedPointsMap& points, const CachedClientsMap& clients,
+                             const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    const RentalSide side = readRentalSide(rental, points);
+    const std::size_t first = out.size();
+    RentalRecord& head = out.emplace_back();
+    projectRentalFields(head, rental, clients);
+    setRentalItemFields(head, side, items.empty() ? nullptr : &items[0], items.size(), prices.empty() ? 0 : prices[0],
+                        bikes, categoryLabel);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        // The first item's record holds the rental's fields already.
+        RentalRecord& next = out.emplace_back(out[first]);
+        setRentalItemFields(next, side, &items[i], items.size(), prices[i], bikes, categoryLabel);
+    }
 }
 
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             const std::vector<CachedEntityRecord>& items) {
+                                             std::span<const CachedEntityRecord> items) {
     std::vector<double> prices;
     prices.reserve(items.size());
     for (const CachedEntityRecord& item : items) prices.push_back(storedItemPrice(item));

@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,23 @@ void projectRentalItemFromSibling(RentalRecord& r, const RentalRecord& sibling, 
                                   double price, const CachedBikesMap& bikes,
                                   const InventoryCategoryLabelOf& categoryLabel);
 
+// The records of `items` (one record without item when there are none),
+// appended to `out`: for each what projectRentalRecord gives with its price
+// from `prices`, the rental's own fields read once.
+void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityRecord& rental,
+                             std::span<const CachedEntityRecord> items, std::span<const double> prices,
+                             const CachedPointsMap& points, const CachedClientsMap& clients,
+                             const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel);
+
 // One price per item in the given order: the stored item prices, or, when
 // they do not add up to the rental's positive total, that total split over
 // the items in whole kopecks.
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
-                                             const std::vector<CachedEntityRecord>& items);
+                                             std::span<const CachedEntityRecord> items);
+inline std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
+                                                    const std::vector<CachedEntityRecord>& items) {
+    return allocateRentalItemPrices(rental, std::span<const CachedEntityRecord>(items));
+}
 
 // The discount the promotion gives the item: the discount_amount of the first
 // element of its `items` list whose item_id is the item's; 0 otherwise.

@@ -78,8 +78,8 @@ std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLine
     return label;
 }
 
-RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::vector<CachedEntityRecord>& serviceLines,
-                                 const std::vector<CachedEntityRecord>& partLines, const CachedPointsMap& points,
+RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<const CachedEntityRecord> serviceLines,
+                                 std::span<const CachedEntityRecord> partLines, const CachedPointsMap& points,
                                  const CachedClientsMap& clients, const CachedEmployeesMap& employees,
                                  const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
                                  const CachedServicesMap& servicesById) {
@@ -206,7 +206,8 @@ std::string stripRepairPriceAudit(std::string_view text) {
 
 namespace {
 
-std::string recencyKey(const RepairRecord& r) {
+// A view into the record: sorts compare each record many times.
+std::string_view recencyKey(const RepairRecord& r) {
     if (r.updated_at) return *r.updated_at;
     if (r.closed_at) return *r.closed_at;
     if (r.created_at) return *r.created_at;

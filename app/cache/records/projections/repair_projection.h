@@ -9,6 +9,7 @@
 #include "cache/store/cached_entity_record.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,8 @@ struct RepairLineTally {
 };
 
 // Services by name are keyed by normaliseWordKey of the name.
-RepairRecord projectRepairRecord(const CachedEntityRecord& repair, const std::vector<CachedEntityRecord>& serviceLines,
-                                 const std::vector<CachedEntityRecord>& partLines, const CachedPointsMap& points,
+RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<const CachedEntityRecord> serviceLines,
+                                 std::span<const CachedEntityRecord> partLines, const CachedPointsMap& points,
                                  const CachedClientsMap& clients, const CachedEmployeesMap& employees,
                                  const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
                                  const CachedServicesMap& servicesById);

@@ -272,6 +272,34 @@ TEST_F(RentalProjectionTest, AnItemProjectedFromASiblingsRecordIsTheItemsOwnReco
     }
 }
 
+TEST_F(RentalProjectionTest, AppendedItemRecordsAreEachItemsOwnRecord) {
+    // The rental's fields read once give what each item's own projection
+    // gives, after records already in the list; no item gives one record.
+    const struct {
+        const char* rental;
+        std::size_t items;
+    } cases[] = {{"rent-group", 3}, {"rent-solo", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rental);
+        const CachedEntityRecord group = rental(c.rental);
+        const std::vector<CachedEntityRecord> items = itemsOf(c.rental);
+        ASSERT_EQ(items.size(), c.items);
+        const std::vector<double> prices = allocateRentalItemPrices(group, items);
+        std::vector<RentalRecord> out(1);  // a record of another rental stays as it is
+        appendRentalItemRecords(out, group, items, prices, points, clients, bikes, label);
+        ASSERT_EQ(out.size(), 1 + std::max<std::size_t>(items.size(), 1));
+        EXPECT_EQ(out[0], RentalRecord());
+        if (items.empty()) {
+            EXPECT_EQ(out[1], projectRentalRecord(group, nullptr, 0, points, clients, 0, bikes, label));
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(out[1 + i],
+                      projectRentalRecord(group, &items[i], items.size(), points, clients, prices[i], bikes, label))
+                << i;
+        }
+    }
+}
+
 TEST_F(RentalProjectionTest, ARentalWithoutItemsIsOneRecordPricedByItsTotal) {
     const CachedEntityRecord solo = rental("rent-solo");
     ASSERT_TRUE(itemsOf("rent-solo").empty());
