@@ -591,6 +591,8 @@ TEST_F(LegacyShellPageTest, TheTitleBarOpensTheTasksAndTheJournalDialogs) {
         ASSERT_TRUE(runUntil([&] { return (shown = shownDialog(QString::fromLatin1(dialog))) != nullptr; })) << dialog;
         shown->reject();
         ASSERT_TRUE(runUntil([&] { return shownDialog(QString::fromLatin1(dialog)) == nullptr; })) << dialog;
+        // The dialog's waiter hears that it closed on the next turn.
+        spinPending();
     }
 }
 
