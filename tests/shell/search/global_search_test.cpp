@@ -1,4 +1,5 @@
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "shell/search/local_search_queries.h"
 #include "shell/search/local_search_service.h"
 #include "shell/search/workspace_search.h"
@@ -455,9 +456,9 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsFindWhatThePlainScanFinds) {
         }
     }
     // The newest first, the deleted row, the broken payloads and the second
-    // row of an id left out, four at most.
-    EXPECT_EQ(keys(search("иван")),
-              (std::vector<std::string>{"client:next:c-10", "client:next:9", "client:next:c-7", "client:next:c-1"}));
+    // row of an id left out, four of a kind at most.
+    EXPECT_EQ(keys(search("иван")), (std::vector<std::string>{"client:next:c-10", "client:next:9", "client:next:c-7",
+                                                              "client:next:c-1", "part:next:p-1"}));
     EXPECT_EQ(keys(search("цепь")), (std::vector<std::string>{"part:next:p-3", "part:next:p-2", "repair:next:12"}));
 }
 
