@@ -75,7 +75,7 @@ using LegacySearchRows = std::function<std::vector<Json>()>;
 bool holds(std::string_view value, const std::string& needle) { return value.find(needle) != std::string_view::npos; }
 
 // A row as the kind's search sees it: the id from the payload (else the
-// entity id), the hit, the lower-case text of every search field present.
+// entity id), the payload, the lower-case text of every search field present.
 EntitySearchRows::Row prepareEntityRow(const LocalSearchKind& kind, const Json& entityId, const Json& payloadText) {
     const Json payload = decodeSearchPayload(payloadText);
     EntitySearchRows::Row row;
@@ -85,7 +85,7 @@ EntitySearchRows::Row prepareEntityRow(const LocalSearchKind& kind, const Json& 
     const Json* payloadId = findMember(payload, "id");
     row.id = payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : jsonTextForm(entityId);
     if (kind.trimId) row.id = trimText(row.id);
-    row.hit = kind.entityHit(payload, row.id);
+    row.payloadText = payloadText;
     return row;
 }
 
@@ -109,7 +109,7 @@ std::vector<LocalSearchHit> runLocalSearch(const std::shared_ptr<SqliteDatabase>
         if (hits.full()) break;
         if (std::any_of(row.texts.begin(), row.texts.end(),
                         [&needle](const std::string& value) { return holds(value, needle); })) {
-            hits.add(row.hit, "next", row.id);
+            hits.add(kind.entityHit(decodeSearchPayload(row.payloadText), row.id), "next", row.id);
         }
     }
     return hits.take();

@@ -118,14 +118,14 @@ private:
 };
 
 // One kind's newest entity cache rows as its search scans them, prepared
-// once: the hit each row makes and the lower-case text forms of the kind's
-// search fields the payload holds. Read again only after the entity cache
-// may have changed.
+// once: the hit's id, the payload (decoded again only for the few rows that
+// make hits) and the lower-case text forms of the kind's search fields the
+// payload holds. Read again only after the entity cache may have changed.
 class EntitySearchRows {
 public:
     struct Row {
         std::string id;  // the hit's id
-        LocalSearchHit hit;
+        Json payloadText;
         std::vector<std::string> texts;
     };
     // The row of one entity id and payload text, as SQLite gives them.
