@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -256,29 +257,29 @@ void listIndexRaw(benchmark::State& state, std::string query) {
     for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, kClients));
 }
 
-void workspaceOurs(benchmark::State& state, std::string query) {
-    SeededClients& clients = seeded();
+// The workspace search per keystroke; `write`, when given, runs untimed
+// before every keystroke, so that the search reads its rows again.
+void typeKeystrokes(benchmark::State& state, nurv::LocalSearchService& service, const std::string& query,
+                    const std::function<void(int)>& write = {}) {
     const std::vector<nurv::RentalRecord> rentals;
+    int writes = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
+        if (write) {
+            state.PauseTiming();
+            write(++writes);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, service, query)));
     }
 }
 
-// A write before every keystroke (untimed): the search reads the clients
-// again.
+void workspaceOurs(benchmark::State& state, std::string query) { typeKeystrokes(state, *seeded().service, query); }
+
 void workspaceAfterWriteOurs(benchmark::State& state, std::string query) {
-    SeededClients& clients = seeded();
-    const std::vector<nurv::RentalRecord> rentals;
-    const std::shared_ptr<nurv::SqliteDatabase> db = clients.database->open();
-    int write = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        db->execute("UPDATE clients SET address = ? WHERE id = 1", {"ул. Береговая, д. " + std::to_string(++write)});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
-    }
+    const std::shared_ptr<nurv::SqliteDatabase> db = seeded().database->open();
+    typeKeystrokes(state, *seeded().service, query, [&db](int write) {
+        db->execute("UPDATE clients SET address = ? WHERE id = 1", {"ул. Береговая, д. " + std::to_string(write)});
+    });
 }
 
 void workspaceRaw(benchmark::State& state, std::string query) {
@@ -287,30 +288,18 @@ void workspaceRaw(benchmark::State& state, std::string query) {
 }
 
 void entitiesOurs(benchmark::State& state, std::string query) {
-    SeededEntities& entities = seededEntities();
-    const std::vector<nurv::RentalRecord> rentals;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *entities.service, query)));
-    }
+    typeKeystrokes(state, *seededEntities().service, query);
 }
 
-// A write to the entity cache before every keystroke (untimed).
+// A client entity written before every keystroke.
 void entitiesAfterWriteOurs(benchmark::State& state, std::string query) {
-    SeededEntities& entities = seededEntities();
-    const std::vector<nurv::RentalRecord> rentals;
-    const std::shared_ptr<nurv::SqliteDatabase> db = entities.database->open();
-    int write = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const std::shared_ptr<nurv::SqliteDatabase> db = seededEntities().database->open();
+    typeKeystrokes(state, *seededEntities().service, query, [&db](int write) {
         nurv::Json payload = clientPayload(0);
-        payload["address"] = "ул. Береговая, д. " + std::to_string(++write);
+        payload["address"] = "ул. Береговая, д. " + std::to_string(write);
         db->execute("UPDATE next_entity_cache SET payload_json = ? WHERE entity_type = 'clients' AND entity_id = ?",
                     {payload.dump(), payload["id"]});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *entities.service, query)));
-    }
+    });
 }
 
 void entitiesRaw(benchmark::State& state, std::string query) {
