@@ -4,8 +4,12 @@
 // must fit in one 16 ms frame; the reporter prints the ratios. The workspace
 // search prepares the clients' texts once per change of the data: the
 // keystroke right after a write pays that read, measured on its own.
+// The same keystrokes over the current backend's entity cache: 50000 client
+// entities and a few thousand bikes, parts, services and repairs, the legacy
+// tables empty, beside plain SQLite LIKE over the payloads of the same rows.
 
 #include "cache/records/client_record.h"
+#include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "shell/search/client_search_filter.h"
@@ -22,9 +26,11 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +91,132 @@ SeededClients& seeded() {
     return clients;
 }
 
+constexpr int kBikes = 3000;
+constexpr int kParts = 3000;
+constexpr int kServices = 400;
+constexpr int kRepairs = 3000;
+const std::array<const char*, 5> kEntityTypes = {"clients", "bikes", "parts", "services", "repairs"};
+
+std::string changedAtOf(int i) {
+    // Distinct times, newest last: the search reads the newest first.
+    return "2026-05-" + std::to_string(1 + i / 86400 % 28) + "T" + std::to_string(10 + i / 3600 % 24) + ":" +
+           std::to_string(10 + i / 60 % 60) + ":" + std::to_string(10 + i % 60) + "Z";
+}
+
+nurv::Json clientPayload(int i) {
+    const std::string n = std::to_string(i);
+    return nurv::Json{{"id", "cl-" + n},
+                      {"full_name", std::string(kLastNames[static_cast<std::size_t>(i) % kLastNames.size()]) + " " +
+                                        kFirstNames[static_cast<std::size_t>(i / 8) % kFirstNames.size()]},
+                      {"phone", phoneOf(i)},
+                      {"balance", i % 500},
+                      {"bonus_balance", i % 70},
+                      {"club_card", i % 3 == 0},
+                      {"email", "client" + n + "@example.org"},
+                      {"address", "ул. Береговая, д. " + std::to_string(i % 90)},
+                      {"document_number", "45 0" + n},
+                      {"comment", i % 5 == 0 ? nurv::Json(nullptr) : nurv::Json("постоянный")},
+                      {"referral_source", "знакомые"},
+                      {"created_at", "2025-04-01T09:00:00Z"},
+                      {"updated_at", "2026-04-01T09:00:00Z"}};
+}
+
+nurv::Json entityPayload(const std::string& type, int i) {
+    const std::string n = std::to_string(i);
+    if (type == "bikes") {
+        return nurv::Json{{"id", "b-" + n},
+                          {"name", "Forward Sporting " + n},
+                          {"category", "city"},
+                          {"category_name", "Городские"},
+                          {"serial_number", "SN" + n},
+                          {"inventory_number", "INV-" + n},
+                          {"qr_code", "QR" + n},
+                          {"size", i % 2 == 0 ? "M" : "L"},
+                          {"point_name", "Набережная"},
+                          {"status", i % 3 == 0 ? "rented" : "free"}};
+    }
+    if (type == "parts") {
+        return nurv::Json{{"id", "p-" + n},        {"name", "Камера 26x" + n},           {"sku", "TB-" + n},
+                          {"category", "шины"},    {"description", "бутил, ниппель AV"}, {"qty", i % 40},
+                          {"price", 450 + i % 300}};
+    }
+    if (type == "services") {
+        return nurv::Json{{"id", "s-" + n},
+                          {"name", "Настройка переключателя " + n},
+                          {"category", "Трансмиссия"},
+                          {"description", "задний и передний"},
+                          {"price", 600 + i % 10 * 100}};
+    }
+    return nurv::Json{{"id", "r-" + n},
+                      {"client_name", "Клиентов " + n},
+                      {"client_phone", "+7 916 555" + n},
+                      {"bike_description", "Stels Navigator"},
+                      {"problem_description", "скрипит каретка"},
+                      {"work_description", "замена каретки"},
+                      {"status", i % 2 == 0 ? "in_progress" : "ready"}};
+}
+
+struct SeededEntities {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::UiPreferenceStore> preferences;
+    std::unique_ptr<nurv::LocalSearchService> service;
+
+    SeededEntities() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        auto db = database->open();
+        const auto insert = [&db](const std::string& type, int i, const nurv::Json& payload) {
+            db->execute(
+                "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, changed_at, cached_at) VALUES "
+                "(?, ?, ?, ?, 'now')",
+                {type, payload["id"], payload.dump(), changedAtOf(i)});
+        };
+        db->transaction([&] {
+            for (int i = 0; i < kClients; ++i) insert("clients", i, clientPayload(i));
+            for (const auto& [type, count] : std::array<std::pair<const char*, int>, 4>{
+                     {{"bikes", kBikes}, {"parts", kParts}, {"services", kServices}, {"repairs", kRepairs}}}) {
+                for (int i = 0; i < count; ++i) insert(type, i, entityPayload(type, i));
+            }
+        });
+        preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
+        service =
+            std::make_unique<nurv::LocalSearchService>(std::make_unique<nurv::MainDatabase>(location), *preferences);
+    }
+
+    std::string databaseFile() const { return database->open()->path().string(); }
+};
+
+SeededEntities& seededEntities() {
+    static SeededEntities entities;
+    return entities;
+}
+
+// Plain SQLite over the entity cache: per kind, the newest rows whose payload
+// text holds the query, at most 4.
+std::size_t rawEntityLike(const std::string& file, const std::string& query) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ?1 AND operation <> "
+                       "'delete' AND payload_json LIKE ?2 ORDER BY changed_at DESC, cached_at DESC LIMIT 4",
+                       -1, &stmt, nullptr);
+    const std::string pattern = "%" + query + "%";
+    std::size_t count = 0;
+    for (const char* type : kEntityTypes) {
+        sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW) ++count;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
 // Plain SQLite: the same rows through LIKE on names and phones, with an
 // optional row limit (the workspace search stops at 4 clients).
 std::size_t rawLike(const std::string& file, const std::string& query, int limit) {
@@ -125,34 +257,54 @@ void listIndexRaw(benchmark::State& state, std::string query) {
     for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, kClients));
 }
 
-void workspaceOurs(benchmark::State& state, std::string query) {
-    SeededClients& clients = seeded();
+// The workspace search per keystroke; `write`, when given, runs untimed
+// before every keystroke, so that the search reads its rows again.
+void typeKeystrokes(benchmark::State& state, nurv::LocalSearchService& service, const std::string& query,
+                    const std::function<void(int)>& write = {}) {
     const std::vector<nurv::RentalRecord> rentals;
+    int writes = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
+        if (write) {
+            state.PauseTiming();
+            write(++writes);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, service, query)));
     }
 }
 
-// A write before every keystroke (untimed): the search reads the clients
-// again.
+void workspaceOurs(benchmark::State& state, std::string query) { typeKeystrokes(state, *seeded().service, query); }
+
 void workspaceAfterWriteOurs(benchmark::State& state, std::string query) {
-    SeededClients& clients = seeded();
-    const std::vector<nurv::RentalRecord> rentals;
-    const std::shared_ptr<nurv::SqliteDatabase> db = clients.database->open();
-    int write = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        db->execute("UPDATE clients SET address = ? WHERE id = 1", {"ул. Береговая, д. " + std::to_string(++write)});
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            runToEnd(nurv::searchWorkspace(rentals, nurv::rentalGroupIdentifier, *clients.service, query)));
-    }
+    const std::shared_ptr<nurv::SqliteDatabase> db = seeded().database->open();
+    typeKeystrokes(state, *seeded().service, query, [&db](int write) {
+        db->execute("UPDATE clients SET address = ? WHERE id = 1", {"ул. Береговая, д. " + std::to_string(write)});
+    });
 }
 
 void workspaceRaw(benchmark::State& state, std::string query) {
     const std::string file = seeded().databaseFile();
     for (auto _ : state) benchmark::DoNotOptimize(rawLike(file, query, 4));
+}
+
+void entitiesOurs(benchmark::State& state, std::string query) {
+    typeKeystrokes(state, *seededEntities().service, query);
+}
+
+// A client entity written before every keystroke.
+void entitiesAfterWriteOurs(benchmark::State& state, std::string query) {
+    const std::shared_ptr<nurv::SqliteDatabase> db = seededEntities().database->open();
+    typeKeystrokes(state, *seededEntities().service, query, [&db](int write) {
+        nurv::Json payload = clientPayload(0);
+        payload["address"] = "ул. Береговая, д. " + std::to_string(write);
+        db->execute("UPDATE next_entity_cache SET payload_json = ? WHERE entity_type = 'clients' AND entity_id = ?",
+                    {payload.dump(), payload["id"]});
+    });
+}
+
+void entitiesRaw(benchmark::State& state, std::string query) {
+    const std::string file = seededEntities().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawEntityLike(file, query));
 }
 
 // "<work> '<keystroke>'/ours|raw": the reporter pairs the two sides of each
@@ -168,11 +320,22 @@ void registerKeystrokes() {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("SearchWorkspace50000" + typed + "/raw").c_str(), workspaceRaw, keystroke)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchWorkspaceEntities50000" + typed + "/ours").c_str(), entitiesOurs,
+                                     keystroke)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchWorkspaceEntities50000" + typed + "/raw").c_str(), entitiesRaw, keystroke)
+            ->Unit(benchmark::kMillisecond);
     }
     const std::string afterWrite = std::string("SearchWorkspace50000AfterWrite '") + kKeystrokes[2] + "'";
     benchmark::RegisterBenchmark((afterWrite + "/ours").c_str(), workspaceAfterWriteOurs, kKeystrokes[2])
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((afterWrite + "/raw").c_str(), workspaceRaw, kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
+    const std::string entitiesAfterWrite =
+        std::string("SearchWorkspaceEntities50000AfterWrite '") + kKeystrokes[2] + "'";
+    benchmark::RegisterBenchmark((entitiesAfterWrite + "/ours").c_str(), entitiesAfterWriteOurs, kKeystrokes[2])
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((entitiesAfterWrite + "/raw").c_str(), entitiesRaw, kKeystrokes[2])
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -25,6 +25,7 @@ struct LocalSearchKind {
     const char* kind;
     const char* section;
     const char* entityType;
+    EntitySearchRows LocalSearchRows::*entityRows;
     int scanLimit;
     std::vector<const char*> payloadFields;
     bool trimId;
@@ -71,7 +72,25 @@ private:
 // The legacy rows of one kind, at most four, in the kind's order.
 using LegacySearchRows = std::function<std::vector<Json>()>;
 
-std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string& query, const LocalSearchKind& kind,
+bool holds(std::string_view value, const std::string& needle) { return value.find(needle) != std::string_view::npos; }
+
+// A row as the kind's search sees it: the id from the payload (else the
+// entity id), the payload, the lower-case text of every search field present.
+EntitySearchRows::Row prepareEntityRow(const LocalSearchKind& kind, const Json& entityId, const Json& payloadText) {
+    const Json payload = decodeSearchPayload(payloadText);
+    EntitySearchRows::Row row;
+    for (const char* field : kind.payloadFields) {
+        if (const Json* value = findMember(payload, field)) row.texts.push_back(toLowerText(jsonTextForm(*value)));
+    }
+    const Json* payloadId = findMember(payload, "id");
+    row.id = payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : jsonTextForm(entityId);
+    if (kind.trimId) row.id = trimText(row.id);
+    row.payloadText = payloadText;
+    return row;
+}
+
+std::vector<LocalSearchHit> runLocalSearch(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
+                                           const std::string& query, const LocalSearchKind& kind,
                                            const LegacySearchRows& legacyRows) {
     HitCollector hits(kind);
     try {
@@ -81,32 +100,17 @@ std::vector<LocalSearchHit> runLocalSearch(SqliteDatabase& db, const std::string
     } catch (const std::exception&) {
         // A missing or broken legacy table gives no legacy hits.
     }
+    EntitySearchRows& entities = prepared.*kind.entityRows;
+    entities.refresh(db, kind.entityType, kind.scanLimit, [&kind](const Json& entityId, const Json& payload) {
+        return prepareEntityRow(kind, entityId, payload);
+    });
     const std::string needle = toLowerText(query);
-    try {
-        const std::vector<Json> rows = db.query(
-            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' "
-            "ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
-            {kind.entityType, kind.scanLimit});
-        for (const Json& row : rows) {
-            if (hits.full()) break;
-            const Json payload = decodeSearchPayload(row["payload_json"]);
-            bool matched = false;
-            for (const char* field : kind.payloadFields) {
-                const Json* value = findMember(payload, field);
-                if (value != nullptr && toLowerText(jsonTextForm(*value)).find(needle) != std::string::npos) {
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) continue;
-            const Json* payloadId = findMember(payload, "id");
-            std::string id =
-                payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : text(row, "entity_id");
-            if (kind.trimId) id = trimText(id);
-            hits.add(kind.entityHit(payload, id), "next", id);
+    for (const EntitySearchRows::Row& row : entities.rows()) {
+        if (hits.full()) break;
+        if (std::any_of(row.texts.begin(), row.texts.end(),
+                        [&needle](const std::string& value) { return holds(value, needle); })) {
+            hits.add(kind.entityHit(decodeSearchPayload(row.payloadText), row.id), "next", row.id);
         }
-    } catch (const std::exception&) {
-        // A broken entity cache ends this phase with the hits found so far.
     }
     return hits.take();
 }
@@ -131,8 +135,6 @@ std::string digitsOf(const std::string& value) {
     }
     return digits;
 }
-
-bool holds(std::string_view value, const std::string& needle) { return value.find(needle) != std::string_view::npos; }
 
 std::optional<double> numberOf(const Json& value) {
     if (value.is_number()) return value.get<double>();
@@ -201,14 +203,15 @@ std::string searchQuantityText(const Json& value) {
     return number ? numberText(*number) : jsonTextForm(value);
 }
 
-std::optional<ClientSearchRows::ChangeStamp> ClientSearchRows::readStamp(SqliteDatabase& db) const {
+std::optional<TableChangeWatch::ChangeStamp> TableChangeWatch::readStamp(SqliteDatabase& db) const {
     std::optional<ChangeStamp> stamp;
     try {
-        db.forEachStatementRow(counting_ ? "SELECT (SELECT n FROM temp.nurv_client_search_writes), data_version, "
-                                           "schema_version FROM pragma_data_version, pragma_schema_version"
-                                         : "SELECT total_changes(), data_version, schema_version FROM "
-                                           "pragma_data_version, pragma_schema_version",
-                               {}, [&stamp](const SqliteStatement& row) {
+        db.forEachStatementRow(counting_
+                                   ? "SELECT (SELECT n FROM temp.nurv_search_table_writes WHERE table_name = ?), "
+                                     "data_version, schema_version FROM pragma_data_version, pragma_schema_version"
+                                   : "SELECT total_changes(), data_version, schema_version FROM "
+                                     "pragma_data_version, pragma_schema_version",
+                               counting_ ? SqlParams{Json(table_)} : SqlParams{}, [&stamp](const SqliteStatement& row) {
                                    stamp = ChangeStamp{row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
                                });
     } catch (const std::exception&) {
@@ -217,46 +220,71 @@ std::optional<ClientSearchRows::ChangeStamp> ClientSearchRows::readStamp(SqliteD
     return stamp;
 }
 
-void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
+bool TableChangeWatch::changed(const std::shared_ptr<SqliteDatabase>& db) {
     if (connection_.lock() != db) {
         connection_ = db;
         stamp_.reset();
         counting_ = false;
     }
-    if (stamp_ && readStamp(*db) == stamp_) return;
-    read(*db);
+    return !stamp_ || readStamp(*db) != stamp_;
+}
+
+void TableChangeWatch::reading(SqliteDatabase& db) {
+    // One count per watched table; the triggers of a table serve every
+    // watch of it on this connection.
+    const std::string writes = "UPDATE nurv_search_table_writes SET n = n + 1 WHERE table_name = '" + table_ + "';";
+    std::string script =
+        "CREATE TEMP TABLE IF NOT EXISTS nurv_search_table_writes (table_name TEXT PRIMARY KEY, n INTEGER NOT NULL);"
+        "INSERT OR IGNORE INTO temp.nurv_search_table_writes VALUES ('" +
+        table_ + "', 0);";
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        script += "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_" + table_ + "_" + toLowerText(event) + " AFTER " +
+                  event + " ON main." + table_ + " BEGIN " + writes + " END;";
+    }
+    try {
+        db.executeScript(script);
+        counting_ = true;
+    } catch (const std::exception&) {
+        // No such table (or a read-only temp store): every write counts.
+        counting_ = false;
+    }
+    stamp_ = readStamp(db);
+}
+
+void ClientSearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db) {
+    if (watch_.changed(db)) read(*db);
 }
 
 void ClientSearchRows::read(SqliteDatabase& db) {
     ++reads_;
     rows_.clear();
     texts_.clear();
-    // Counts this connection's writes to the clients, so that writes to other
-    // tables keep the rows. A dropped table drops its triggers and changes
-    // the schema: the next read makes them again.
-    try {
-        db.executeScript(
-            "CREATE TEMP TABLE IF NOT EXISTS nurv_client_search_writes (n INTEGER NOT NULL);"
-            "INSERT INTO temp.nurv_client_search_writes SELECT 0 WHERE NOT EXISTS "
-            "(SELECT 1 FROM temp.nurv_client_search_writes);"
-            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_inserted AFTER INSERT ON main.clients "
-            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
-            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_updated AFTER UPDATE ON main.clients "
-            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;"
-            "CREATE TEMP TRIGGER IF NOT EXISTS nurv_client_search_deleted AFTER DELETE ON main.clients "
-            "BEGIN UPDATE nurv_client_search_writes SET n = n + 1; END;");
-        counting_ = true;
-    } catch (const std::exception&) {
-        // No clients table (or a read-only temp store): every write counts.
-        counting_ = false;
-    }
-    stamp_ = readStamp(db);
+    watch_.reading(db);
     try {
         if (!readPlainTable(db)) readSortedBySqlite(db);
     } catch (const std::exception&) {
         // A missing or broken table gives no legacy hits until it changes.
         rows_.clear();
         texts_.clear();
+    }
+}
+
+void EntitySearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
+                               const PrepareRow& prepare) {
+    if (!watch_.changed(db)) return;
+    ++reads_;
+    rows_.clear();
+    watch_.reading(*db);
+    try {
+        db->forEachStatementRow(
+            "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete' "
+            "ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
+            {entityType, scanLimit}, [this, &prepare](const SqliteStatement& row) {
+                rows_.push_back(prepare(row.columnValue(0), row.columnValue(1)));
+            });
+    } catch (const std::exception&) {
+        // A missing or broken entity cache gives no hits until it changes.
+        rows_.clear();
     }
 }
 
@@ -371,12 +399,13 @@ std::vector<std::int64_t> ClientSearchRows::matching(const std::string& query, s
     return found;
 }
 
-std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
                                                  const std::string& query) {
     static const LocalSearchKind kind{
         "client",
         "clients",
         "clients",
+        &LocalSearchRows::clientEntities,
         kLocalSearchScanLimit,
         {"full_name", "phone", "document_number", "comment", "referral_source"},
         false,
@@ -400,6 +429,7 @@ std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDat
             return hit;
         },
     };
+    ClientSearchRows& rows = prepared.clients;
     const LegacySearchRows legacyRows = [&db, &rows, &query] {
         rows.refresh(db);
         std::vector<Json> matched;
@@ -413,10 +443,11 @@ std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDat
         }
         return matched;
     };
-    return runLocalSearch(*db, query, kind, legacyRows);
+    return runLocalSearch(db, prepared, query, kind, legacyRows);
 }
 
-std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query) {
+std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
+                                                   const std::string& query) {
     const auto subtitle = [](const Json& object) {
         std::string category = trimmed(object, "category_name");
         if (category.empty()) category = trimmed(object, "category");
@@ -426,6 +457,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std
         "inventory",
         "inventory",
         "bikes",
+        &LocalSearchRows::inventoryEntities,
         kLocalSearchBikeScanLimit,
         {"name", "category", "category_name", "serial_number", "inventory_number", "qr_code", "size", "point_name",
          "status"},
@@ -451,14 +483,16 @@ std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std
                             lowerLike("name") + " OR " + lowerLike("category") + " OR " + lowerLike("category_name") +
                             " OR " + lowerLike("point_name") + " OR " + lowerLike("size") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
+    return runLocalSearch(db, prepared, query, kind, legacyQuery(*db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
-std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query) {
+std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
+                                               const std::string& query) {
     static const LocalSearchKind kind{
         "part",
         "parts",
         "parts",
+        &LocalSearchRows::partEntities,
         kLocalSearchScanLimit,
         {"name", "sku", "category", "description"},
         true,
@@ -490,10 +524,11 @@ std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::st
     const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
     const std::string sql = "SELECT id, name, sku, quantity, point_name FROM parts_cache WHERE " + lowerLike("name") +
                             " OR " + lowerLike("sku") + " OR " + lowerLike("category") + " ORDER BY name ASC, id ASC";
-    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
+    return runLocalSearch(db, prepared, query, kind, legacyQuery(*db, sql, {lower, lower, lower}));
 }
 
-std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query) {
+std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
+                                                  const std::string& query) {
     const auto subtitle = [](const Json& object) {
         return subtitleOf({text(object, "category"), priceOf(object, "price")});
     };
@@ -501,6 +536,7 @@ std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std:
         "service",
         "services",
         "services",
+        &LocalSearchRows::serviceEntities,
         kLocalSearchScanLimit,
         {"name", "category", "description"},
         true,
@@ -523,14 +559,16 @@ std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std:
     const std::string sql = "SELECT id, name, category, price FROM services_cache WHERE " + lowerLike("name") + " OR " +
                             lowerLike("category") + " OR " + lowerLike("description") +
                             " ORDER BY category ASC, name ASC, id ASC";
-    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower}));
+    return runLocalSearch(db, prepared, query, kind, legacyQuery(*db, sql, {lower, lower, lower}));
 }
 
-std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::string& query) {
+std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
+                                                 const std::string& query) {
     static const LocalSearchKind kind{
         "repair",
         "workshop",
         "repairs",
+        &LocalSearchRows::repairEntities,
         kLocalSearchScanLimit,
         {"client_name", "client_phone", "bike_description", "problem_description", "work_description", "status", "id"},
         true,
@@ -557,7 +595,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::
                             lowerLike("service_names") +
                             " OR CAST(id AS TEXT) LIKE ? ESCAPE '\\' ORDER BY COALESCE(updated_at, created_at, "
                             "cached_at, '') DESC, id DESC";
-    return runLocalSearch(db, query, kind, legacyQuery(db, sql, {lower, lower, lower, lower, lower, raw}));
+    return runLocalSearch(db, prepared, query, kind, legacyQuery(*db, sql, {lower, lower, lower, lower, lower, raw}));
 }
 
 }  // namespace nurv

@@ -8,10 +8,12 @@
 #include "shell/search/local_search_hit.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -36,13 +38,46 @@ std::string searchPriceText(const Json& value);
 // The same without the currency; the value's own text when not a number.
 std::string searchQuantityText(const Json& value);
 
+// Whether one table may have changed since rows were last read from it
+// through a connection: the connection counts its own writes to the table
+// (temporary triggers of this connection, so writes to other tables keep
+// the rows), and any commit of another connection or change of the schema
+// counts as a change. `table` is one of our own table names.
+class TableChangeWatch {
+public:
+    explicit TableChangeWatch(std::string table) : table_(std::move(table)) {}
+
+    // True for the first read, another connection, or a possible change
+    // since the last `reading`.
+    bool changed(const std::shared_ptr<SqliteDatabase>& db);
+    // Called right before the rows are read: makes the counting triggers (a
+    // dropped table drops its triggers and changes the schema, so the next
+    // read makes them again) and records the state of now.
+    void reading(SqliteDatabase& db);
+
+private:
+    // The table's writes of this connection (or, without the counting
+    // triggers, all its writes), the other connections' commits, the schema.
+    struct ChangeStamp {
+        std::int64_t tableWrites = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t schemaVersion = 0;
+
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
+
+    std::string table_;
+    std::weak_ptr<SqliteDatabase> connection_;
+    std::optional<ChangeStamp> stamp_;
+    bool counting_ = false;  // the connection's triggers count the table's writes
+};
+
 // The legacy clients table as the search reads it: every row's lower-case
 // full name, phone and phone digits prepared once, in the search's order
 // (last name, first name, id). A keystroke then scans prepared texts instead
 // of case folding 50 000 names in SQL. The rows are read again only after
-// the clients changed: the connection counts its own writes to the table
-// (temporary triggers of this connection), and any commit of another
-// connection or change of the schema counts as a change.
+// the clients may have changed.
 class ClientSearchRows {
 public:
     // Reads the rows again when the connection is another one or the
@@ -60,16 +95,6 @@ public:
     std::size_t reads() const { return reads_; }
 
 private:
-    // The clients' writes of this connection (or, without the counting
-    // triggers, all its writes), the other connections' commits, the schema.
-    struct ChangeStamp {
-        std::int64_t clientWrites = 0;
-        std::int64_t dataVersion = 0;
-        std::int64_t schemaVersion = 0;
-
-        bool operator==(const ChangeStamp&) const = default;
-    };
-    std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
     void read(SqliteDatabase& db);
     bool readPlainTable(SqliteDatabase& db);
     void readSortedBySqlite(SqliteDatabase& db);
@@ -86,20 +111,62 @@ private:
         return std::string_view(texts_).substr(from, to - from);
     }
 
-    std::weak_ptr<SqliteDatabase> connection_;
-    std::optional<ChangeStamp> stamp_;
-    bool counting_ = false;  // the connection's triggers count the clients' writes
+    TableChangeWatch watch_{"clients"};
     std::vector<Row> rows_;
     std::string texts_;
     std::size_t reads_ = 0;
 };
 
+// One kind's newest entity cache rows as its search scans them, prepared
+// once: the hit's id, the payload (decoded again only for the few rows that
+// make hits) and the lower-case text forms of the kind's search fields the
+// payload holds. Read again only after the entity cache may have changed.
+class EntitySearchRows {
+public:
+    struct Row {
+        std::string id;  // the hit's id
+        Json payloadText;
+        std::vector<std::string> texts;
+    };
+    // The row of one entity id and payload text, as SQLite gives them.
+    using PrepareRow = std::function<Row(const Json& entityId, const Json& payloadText)>;
+
+    // The newest `scanLimit` rows of the type that are not deleted, newest
+    // first. A missing or broken cache reads as no rows.
+    void refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
+                 const PrepareRow& prepare);
+
+    const std::vector<Row>& rows() const { return rows_; }
+    std::size_t reads() const { return reads_; }
+
+private:
+    TableChangeWatch watch_{"next_entity_cache"};
+    std::vector<Row> rows_;
+    std::size_t reads_ = 0;
+};
+
+// Everything the five searches prepare, one set per search service.
+struct LocalSearchRows {
+    ClientSearchRows clients;
+    EntitySearchRows clientEntities;
+    EntitySearchRows inventoryEntities;
+    EntitySearchRows partEntities;
+    EntitySearchRows serviceEntities;
+    EntitySearchRows repairEntities;
+};
+
 // The query is the cleaned query of the search (at least 2 characters).
-std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, ClientSearchRows& rows,
+using LocalSearch = std::vector<LocalSearchHit> (*)(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
+                                                    const std::string& query);
+std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
                                                  const std::string& query);
-std::vector<LocalSearchHit> searchInventoryLocally(SqliteDatabase& db, const std::string& query);
-std::vector<LocalSearchHit> searchPartsLocally(SqliteDatabase& db, const std::string& query);
-std::vector<LocalSearchHit> searchServicesLocally(SqliteDatabase& db, const std::string& query);
-std::vector<LocalSearchHit> searchRepairsLocally(SqliteDatabase& db, const std::string& query);
+std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
+                                                   const std::string& query);
+std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
+                                               const std::string& query);
+std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
+                                                  const std::string& query);
+std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& rows,
+                                                 const std::string& query);
 
 }  // namespace nurv

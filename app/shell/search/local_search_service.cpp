@@ -51,9 +51,10 @@ QCoro::Task<std::vector<LocalSearchHit>> LocalSearchService::searchLocalCaches(s
     const std::string cleaned = cleanSearchQuery(query);
     if (codePointCount(cleaned) < 2) co_return std::vector<LocalSearchHit>();
     const std::shared_ptr<SqliteDatabase> db = database_->open();
-    std::vector<LocalSearchHit> hits = searchClientsLocally(db, clients_, cleaned);
-    for (auto* search : {&searchInventoryLocally, &searchPartsLocally, &searchServicesLocally, &searchRepairsLocally}) {
-        std::vector<LocalSearchHit> found = search(*db, cleaned);
+    std::vector<LocalSearchHit> hits;
+    for (const LocalSearch search : {&searchClientsLocally, &searchInventoryLocally, &searchPartsLocally,
+                                     &searchServicesLocally, &searchRepairsLocally}) {
+        std::vector<LocalSearchHit> found = search(db, rows_, cleaned);
         hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     co_return hits;

@@ -71,7 +71,7 @@ private:
     UiPreferenceStore& preferences_;
     Clock& clock_;
     // Prepared once per change of the data, not per keystroke.
-    ClientSearchRows clients_;
+    LocalSearchRows rows_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 

@@ -1,4 +1,5 @@
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "shell/search/local_search_queries.h"
 #include "shell/search/local_search_service.h"
 #include "shell/search/workspace_search.h"
@@ -372,6 +373,166 @@ TEST_F(GlobalSearchTest, KeystrokesFindClientsWrittenBetweenThem) {
     EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:3", "client:next:c-1"}));
     addClient(4, "Ивашов", "", "");
     EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:4", "client:legacy:3", "client:next:c-1"}));
+}
+
+// The entity hits the plain scan of one kind finds: its newest rows that
+// are not deleted, each payload decoded, a search field's lower-case text
+// holding the query; the first four distinct ids. The reference the
+// prepared rows must agree with.
+struct EntityScanKind {
+    const char* kind;
+    const char* type;
+    int scanLimit;
+    std::vector<const char*> fields;
+    bool trimId;
+};
+
+std::vector<std::string> entityKeysByScan(SqliteDatabase& db, const EntityScanKind& kind, const std::string& query) {
+    const std::string needle = toLowerText(query);
+    std::vector<std::string> keys;
+    for (const Json& row : db.query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
+                                    "operation <> 'delete' ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
+                                    {kind.type, kind.scanLimit})) {
+        if (keys.size() == kLocalSearchHitLimit) break;
+        const Json payload = decodeSearchPayload(row["payload_json"]);
+        const bool matched = std::any_of(kind.fields.begin(), kind.fields.end(), [&](const char* field) {
+            const Json* value = findMember(payload, field);
+            return value != nullptr && toLowerText(jsonTextForm(*value)).find(needle) != std::string::npos;
+        });
+        if (!matched) continue;
+        const Json* payloadId = findMember(payload, "id");
+        std::string id =
+            payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : jsonTextForm(row["entity_id"]);
+        if (kind.trimId) id = trimText(id);
+        const std::string key = std::string(kind.kind) + ":next:" + id;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST_F(GlobalSearchTest, PreparedEntityRowsFindWhatThePlainScanFinds) {
+    const auto at = [](int minute) {
+        return "2026-01-01T00:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + ":00Z";
+    };
+    cacheEntity("clients", "c-1", R"({"id": "c-1", "full_name": "Иванов Пётр", "phone": "+7 999 111"})", at(1));
+    cacheEntity("clients", "c-2", R"({"full_name": "ИВАНОВА", "comment": 12345, "phone": null})", at(2));
+    cacheEntity("clients", "c-3", R"({"full_name": "Иванов Удалён"})", at(3), "delete");
+    cacheEntity("clients", "c-4", "not json", at(4));
+    cacheEntity("clients", "c-5", R"({"id": "c-1", "full_name": "Иванов Дубль"})", at(5));
+    cacheEntity("clients", "c-6", R"({"id": null, "full_name": "Ёлкин", "document_number": {"series": "45"}})", at(6));
+    cacheEntity("clients", "c-7", R"({"full_name": "Иванченко", "referral_source": true})", at(7));
+    cacheEntity("clients", "c-8", "[1, 2]", at(8));
+    cacheEntity("clients", "c-9", R"({"id": 9, "full_name": "Иванцов", "phone": "8 (999) 555"})", at(9));
+    cacheEntity("clients", "c-10", R"({"full_name": "Иваненко"})", at(10));
+    cacheEntity("parts", "p-1", R"({"name": "Камера", "sku": 26, "description": "ИВАН-чай"})", at(1));
+    cacheEntity("parts", "p-2", R"({"name": " цепь ", "qty": 3})", at(2));
+    cacheEntity("parts", "p-3", R"({"id": " p-3 ", "name": "Цепь KMC"})", at(3));
+    cacheEntity("parts", "p-4", "{", at(4));
+    cacheEntity("repairs", "r-1", R"({"id": 12, "problem_description": "цепь"})", at(1));
+    cacheEntity("repairs", "r-2", R"({"status": "Ready", "client_phone": "+7 999"})", at(2));
+    const std::vector<EntityScanKind> kinds = {
+        {"client",
+         "clients",
+         kLocalSearchScanLimit,
+         {"full_name", "phone", "document_number", "comment", "referral_source"},
+         false},
+        {"part", "parts", kLocalSearchScanLimit, {"name", "sku", "category", "description"}, true},
+        {"repair",
+         "repairs",
+         kLocalSearchScanLimit,
+         {"client_name", "client_phone", "bike_description", "problem_description", "work_description", "status", "id"},
+         true},
+    };
+    const std::vector<std::string> queries = {"иван", "ИВАН",   "иванов", "123", "45",  "series", "true", "цепь",
+                                              "26",   "+7 999", "ёл",     "12",  "p-3", "READY",  "null", "ничего"};
+    for (const std::string& query : queries) {
+        const std::vector<LocalSearchHit> hits = search(query);
+        for (const EntityScanKind& kind : kinds) {
+            std::vector<std::string> found;
+            for (const LocalSearchHit& hit : hits) {
+                if (hit.kind == kind.kind) found.push_back(hit.key);
+            }
+            EXPECT_EQ(found, entityKeysByScan(db(), kind, query)) << query << " " << kind.kind;
+        }
+    }
+    // The newest first, the deleted row, the broken payloads and the second
+    // row of an id left out, four of a kind at most.
+    EXPECT_EQ(keys(search("иван")), (std::vector<std::string>{"client:next:c-10", "client:next:9", "client:next:c-7",
+                                                              "client:next:c-1", "part:next:p-1"}));
+    EXPECT_EQ(keys(search("цепь")), (std::vector<std::string>{"part:next:p-3", "part:next:p-2", "repair:next:12"}));
+}
+
+TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterTheEntityCacheChanged) {
+    cacheEntity("clients", "c-1", R"({"full_name": "Иванов"})", "2026-01-01T00:00:00Z");
+    cacheEntity("clients", "c-2", R"({"full_name": "Петров"})", "2026-01-02T00:00:00Z", "delete");
+    std::shared_ptr<SqliteDatabase> connection = database->open();
+    const EntitySearchRows::PrepareRow prepare = [](const Json& entityId, const Json& payload) {
+        EntitySearchRows::Row row;
+        row.id = jsonTextForm(entityId);
+        row.texts.push_back(jsonTextForm(payload));
+        return row;
+    };
+    EntitySearchRows rows;
+    const auto ids = [&rows] {
+        std::vector<std::string> out;
+        for (const auto& row : rows.rows()) out.push_back(row.id);
+        return out;
+    };
+    rows.refresh(connection, "clients", 10, prepare);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c-1"}));
+    const auto writeThroughAnotherConnection = [&] {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(connection->path().string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "UPDATE next_entity_cache SET operation = 'upsert' WHERE entity_id = 'c-2'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool readAgain;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a read", [&] { db().query("SELECT COUNT(*) FROM next_entity_cache"); }, false},
+        {"a write to the clients table", [&] { addClient(1, "Иванов", "", ""); }, false},
+        {"a write to the entity cache", [&] { cacheEntity("bikes", "b-1", R"({"name": "Stels"})"); }, true},
+        {"a commit of another connection", writeThroughAnotherConnection, true},
+        {"the schema", [&] { db().execute("CREATE INDEX entity_cache_cached_only ON next_entity_cache (cached_at)"); },
+         true},
+        {"a new connection",
+         [&] {
+             connection->close();
+             connection = database->open();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = rows.reads();
+        c.apply();
+        rows.refresh(connection, "clients", 10, prepare);
+        rows.refresh(connection, "clients", 10, prepare);
+        EXPECT_EQ(rows.reads() - before, c.readAgain ? 1u : 0u) << c.change;
+    }
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c-2", "c-1"}));
+    // A dropped cache reads as no rows, and the cache made again is read.
+    db().execute("ALTER TABLE next_entity_cache RENAME TO next_entity_cache_away");
+    rows.refresh(connection, "clients", 10, prepare);
+    EXPECT_TRUE(rows.rows().empty());
+    db().execute("ALTER TABLE next_entity_cache_away RENAME TO next_entity_cache");
+    rows.refresh(connection, "clients", 10, prepare);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"c-2", "c-1"}));
+}
+
+TEST_F(GlobalSearchTest, KeystrokesFindEntitiesWrittenBetweenThem) {
+    cacheEntity("parts", "p-1", R"({"name": "Цепь"})", "2026-01-01T00:00:00Z");
+    EXPECT_EQ(keys(search("цеп")), (std::vector<std::string>{"part:next:p-1"}));
+    cacheEntity("parts", "p-2", R"({"name": "Цепь KMC"})", "2026-01-02T00:00:00Z");
+    db().execute("UPDATE next_entity_cache SET operation = 'delete' WHERE entity_id = 'p-1'");
+    EXPECT_EQ(keys(search("цеп")), (std::vector<std::string>{"part:next:p-2"}));
+    db().execute("UPDATE next_entity_cache SET payload_json = '{\"name\": \"Трос\"}' WHERE entity_id = 'p-2'");
+    EXPECT_TRUE(search("цеп").empty());
 }
 
 TEST(SearchFrequencyReaderTest, ReadsLeniently) {
