@@ -42,7 +42,7 @@ OnlineRequestAlertView::OnlineRequestAlertView(const OnlineRequestAlertCard& car
     const AppColors& c = currentAppColors();
     const QString name = QString::fromStdString(card.objectName);
     setObjectName(name);
-    setFixedWidth(300);
+    setFixedWidth(330);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                       .arg(name, c.surface.name(), c.borderStrong.name()));
     auto* column = new QVBoxLayout(this);
@@ -75,12 +75,12 @@ OnlineRequestAlertView::OnlineRequestAlertView(const OnlineRequestAlertCard& car
     hide->setObjectName(QStringLiteral("online_request_alert_dismiss"));
     hide->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 8px;"
-                       " padding: 4px 12px; }")
+                       " padding: 4px 12px; min-width: 0px; min-height: 0px; }")
             .arg(c.textSecondary.name(), c.border.name()));
     auto* show = new QPushButton(QStringLiteral("Открыть"));
     show->setObjectName(QStringLiteral("online_request_alert_open"));
     show->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
-                                       " padding: 5px 14px; font-weight: 600; }")
+                                       " padding: 5px 14px; font-weight: 600; min-width: 0px; min-height: 0px; }")
                             .arg(c.onPrimary.name(), c.primary.name()));
     connect(hide, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] {
         if (dismiss) dismiss();
@@ -88,8 +88,13 @@ OnlineRequestAlertView::OnlineRequestAlertView(const OnlineRequestAlertCard& car
     connect(show, &QPushButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
-    buttons->addWidget(hide);
-    buttons->addWidget(show);
+    // Compact whatever the application's button style asks for.
+    for (QPushButton* button : {hide, show}) {
+        button->setFixedHeight(30);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        button->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(button);
+    }
     column->addLayout(buttons);
 }
 

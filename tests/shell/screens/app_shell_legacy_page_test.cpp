@@ -515,7 +515,8 @@ TEST_F(LegacyOnlineAlertsTest, OpeningAnAlertSelectsTheLoadedCopyAndSaysWhichOne
 }
 
 TEST_F(LegacyOnlineAlertsTest, BothAlertsStandInOneColumnInTheCorner) {
-    signInWith({onlineRepair(11, "2026-01-01T09:00:00Z", "Пётр")}, {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна")});
+    signInWith({onlineRepair(11, "2026-01-01T09:00:00Z", "Пётр"), onlineRepair(12, "2025-12-30T09:00:00Z", "Олег")},
+               {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна")});
     ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr && bookingAlert() != nullptr; }));
     QWidget* page = shown();
     const QRect repair(repairAlert()->mapTo(page, QPoint(0, 0)), repairAlert()->size());
