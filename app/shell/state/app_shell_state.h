@@ -50,6 +50,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,6 +223,10 @@ public:
     // --- web-site requests ---
     AppWindowChannel* windowChannel = nullptr;  // the host window's channel
     OnlineRequestKeys onlineRequestKeys;
+    // The online repair requests and bookings whose alert was dismissed;
+    // kept for the life of the shell.
+    std::set<std::int64_t> dismissedOnlineRepairRequests;
+    std::set<std::int64_t> dismissedOnlineBookings;
     // After each load of the bookings and repairs: a web-site request not
     // seen since sign-in asks the host for the notification sound.
     void collectOnlineRequestKeys();

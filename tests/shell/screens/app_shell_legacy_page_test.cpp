@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -401,6 +402,130 @@ TEST_F(LegacyShellPageTest, FreshWorkspaceListsReachTheShownScreen) {
             ASSERT_TRUE(runUntil([&] { return before.isNull() && find(name) != nullptr; }));
         }
     }
+}
+
+RepairRecord onlineRepair(std::int64_t id, const char* createdAt, const char* client) {
+    RepairRecord repair;
+    repair.id = id;
+    repair.client_name = client;
+    repair.bike_name = "Stels";
+    repair.description = "site_repair: восьмёрка";
+    repair.status = "pending";
+    repair.created_at = createdAt;
+    return repair;
+}
+
+BookingRecord onlineBooking(std::int64_t id, const char* createdAt, const char* client) {
+    BookingRecord booking;
+    booking.id = id;
+    booking.client_name = client;
+    booking.inventory_name = "Шоссейник";
+    booking.comment = "site_booking: на выходные";
+    booking.created_at = createdAt;
+    return booking;
+}
+
+class LegacyOnlineAlertsTest : public LegacyShellPageTest {
+protected:
+    // Signs in and puts the requests into the shell's loaded lists.
+    void signInWith(std::vector<RepairRecord> repairs, std::vector<BookingRecord> bookings) {
+        start();
+        signIn("admin", "");
+        AppShellState& state = shell->state();
+        state.applyChange([&] {
+            state.repairs = std::move(repairs);
+            state.bookings = std::move(bookings);
+            ++state.workspaceListsGeneration;
+        });
+    }
+    QString text(QWidget* alert, const char* name) const {
+        auto* label = alert != nullptr ? alert->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return label != nullptr ? label->text() : QString();
+    }
+    void click(QWidget* alert, const char* button) {
+        ASSERT_NE(alert, nullptr);
+        auto* found = alert->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(found, nullptr) << button;
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
+    QWidget* repairAlert() const { return find(QStringLiteral("online_repair_request_alert")); }
+    QWidget* bookingAlert() const { return find(QStringLiteral("online_booking_alert")); }
+};
+
+TEST_F(LegacyOnlineAlertsTest, DismissingARepairRequestShowsTheNextNewestOne) {
+    signInWith({onlineRepair(11, "2026-01-01T09:00:00Z", "Первый"), onlineRepair(13, "2026-01-03T09:00:00Z", "Третий"),
+                onlineRepair(12, "2026-01-02T09:00:00Z", "Второй")},
+               {});
+    ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr; }));
+    EXPECT_EQ(bookingAlert(), nullptr);
+    EXPECT_EQ(text(repairAlert(), "online_request_alert_line"), QStringLiteral("Третий · Stels"));
+    EXPECT_EQ(text(repairAlert(), "online_request_alert_more"), QStringLiteral("ещё 2"));
+    const struct {
+        const char* line;
+        const char* more;
+    } next[] = {{"Второй · Stels", "ещё 1"}, {"Первый · Stels", ""}};
+    for (const auto& n : next) {
+        click(repairAlert(), "online_request_alert_dismiss");
+        ASSERT_TRUE(runUntil([&] {
+            return text(repairAlert(), "online_request_alert_line") == QString::fromUtf8(n.line);
+        })) << n.line;
+        EXPECT_EQ(text(repairAlert(), "online_request_alert_more"), QString::fromUtf8(n.more));
+    }
+    click(repairAlert(), "online_request_alert_dismiss");
+    ASSERT_TRUE(runUntil([&] { return repairAlert() == nullptr; }));
+    EXPECT_EQ(shell->state().dismissedOnlineRepairRequests, (std::set<std::int64_t>{11, 12, 13}));
+    // Dismissed ones stay hidden when the lists come again.
+    AppShellState& state = shell->state();
+    state.applyChange([&state] { ++state.workspaceListsGeneration; });
+    spinPending();
+    EXPECT_EQ(repairAlert(), nullptr);
+}
+
+TEST_F(LegacyOnlineAlertsTest, OpeningAnAlertSelectsTheLoadedCopyAndSaysWhichOneOpened) {
+    signInWith({onlineRepair(-21, "2026-01-03T09:00:00Z", "Пётр")},
+               {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна"), onlineBooking(32, "2026-01-03T10:00:00Z", "")});
+    AppShellState& state = shell->state();
+    ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr && bookingAlert() != nullptr; }));
+    // The loaded copy changed after the alert was built: the open takes it.
+    state.repairs.front().bike_name = "Forward";
+    const std::int64_t before = state.statusChangeCount();
+    click(repairAlert(), "online_request_alert_open");
+    ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта заявка на ремонт #21"; }))
+        << state.statusMessage();
+    EXPECT_EQ(state.selectedSection, AppSection::repair);
+    ASSERT_TRUE(state.selectedRepair.has_value());
+    EXPECT_EQ(state.selectedRepair->id, -21);
+    EXPECT_EQ(state.selectedRepair->bike_name, "Forward");
+    EXPECT_EQ(state.statusChangeCount(), before + 1);
+
+    // The newest booking, 32, has no client name.
+    ASSERT_TRUE(runUntil([&] { return bookingAlert() != nullptr; }));
+    EXPECT_EQ(text(bookingAlert(), "online_request_alert_more"), QStringLiteral("ещё 1"));
+    click(bookingAlert(), "online_request_alert_open");
+    ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта онлайн-бронь #32"; })) << state.statusMessage();
+    EXPECT_EQ(state.selectedSection, AppSection::bookings);
+    ASSERT_TRUE(state.selectedBooking.has_value());
+    EXPECT_EQ(state.selectedBooking->id, 32);
+    click(bookingAlert(), "online_request_alert_dismiss");
+    ASSERT_TRUE(runUntil([&] { return text(bookingAlert(), "online_request_alert_more").isEmpty(); }));
+    click(bookingAlert(), "online_request_alert_open");
+    ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта онлайн-бронь: Анна"; }))
+        << state.statusMessage();
+    EXPECT_EQ(state.selectedBooking->id, 31);
+}
+
+TEST_F(LegacyOnlineAlertsTest, BothAlertsStandInOneColumnInTheCorner) {
+    signInWith({onlineRepair(11, "2026-01-01T09:00:00Z", "Пётр"), onlineRepair(12, "2025-12-30T09:00:00Z", "Олег")},
+               {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна")});
+    ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr && bookingAlert() != nullptr; }));
+    QWidget* page = shown();
+    const QRect repair(repairAlert()->mapTo(page, QPoint(0, 0)), repairAlert()->size());
+    const QRect booking(bookingAlert()->mapTo(page, QPoint(0, 0)), bookingAlert()->size());
+    EXPECT_EQ(booking.top() - repair.bottom() - 1, 10);
+    EXPECT_EQ(page->width() - booking.right() - 1, 18);
+    EXPECT_EQ(page->height() - booking.bottom() - 1, 18);
+    EXPECT_EQ(repair.right(), booking.right());
+    shots(QStringLiteral("legacy_online_request_alerts"));
 }
 
 TEST_F(LegacyShellPageTest, APartnerSeesTheCabinetAndSignsOutFromIt) {
