@@ -5,7 +5,7 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/section_toolbar_box.h"
-#include "pointer_drags.h"
+#include "support/pointer_drags.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "navigation/frame/section_size_frame.h"
 #include "navigation/frame/workspace_layout_scope.h"
 #include "navigation/rail/sidebar_section_list.h"
-#include "pointer_drags.h"
 #include "preference_store_fixture.h"
 #include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
+#include "support/pointer_drags.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>

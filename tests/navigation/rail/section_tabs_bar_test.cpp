@@ -1,4 +1,5 @@
 #include "navigation/rail/section_tabs_bar.h"
+#include "support/contrast_ratio.h"
 
 #include "../../ui/ui_screenshots.h"
 #include "navigation/frame/navigation_fill_memory.h"
@@ -103,23 +104,12 @@ TEST(SectionTabsBar, PlainTabsPutCustomSectionsAfterTheButtons) {
     EXPECT_EQ(f.opened, (std::vector<std::string>{"cash", "custom_memo"}));
 }
 
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST(SectionTabsBar, UnselectedTabTitlesAreReadableInBothSets) {
     // Unselected tabs draw the text colour on the tab fill, also when hovered.
     for (const AppColors* set : {&lightAppColors(), &darkAppColors()}) {
-        EXPECT_GE(contrast(set->text, set->navItemFill), 4.5) << set->isDark;
-        EXPECT_GE(contrast(set->text, set->navItemHover), 4.5) << set->isDark;
-        EXPECT_GE(contrast(set->onPrimary, set->primary), 3.0) << set->isDark;
+        EXPECT_GE(testing::contrastRatio(set->text, set->navItemFill), 4.5) << set->isDark;
+        EXPECT_GE(testing::contrastRatio(set->text, set->navItemHover), 4.5) << set->isDark;
+        EXPECT_GE(testing::contrastRatio(set->onPrimary, set->primary), 3.0) << set->isDark;
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include "app_shell_view_fixture.h"
 #include "seeded_entity_cache.h"
+#include "support/pointer_drags.h"
 #include "support/stepped_animation_driver.h"
 
 #include <QAbstractButton>
@@ -45,16 +46,6 @@ const char* const kManagerPermissions = R"({"__complete":true,"rental":{"access"
 const char* const kDraftId = "5b2f8c1e-3a4d-4e6f-9a1b-2c3d4e5f6a7b";
 const char* const kHeadsPath = "/api/nurv-settings/control/heads/common";
 const char* const kDraftsPath = "/api/nurv-settings/control/drafts";
-
-// Presses the handle, moves the pointer by `by` and releases it there.
-void dragHandle(QWidget* handle, QPoint by) {
-    const QPoint start = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
-    const QPointF end = start + by;
-    QMouseEvent move(QEvent::MouseMove, end, handle->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
-}
 
 class LegacyShellPageTest : public AppShellViewTest {
 protected:
@@ -566,7 +557,7 @@ TEST_F(LegacyShellPageTest, ASuperAdministratorReordersTheMenuInTheEditorAndSave
     auto* grip = list->findChild<QWidget*>(QStringLiteral("drag_sidebar_section_") + second);
     ASSERT_NE(grip, nullptr);
     const QPoint target = grip->mapFromGlobal(cards[0]->mapToGlobal(QPoint(cards[0]->width() / 2, 2)));
-    dragHandle(grip, target - grip->rect().center());
+    dragWidget(grip, target - grip->rect().center());
     const auto position = [this](const QString& id) {
         const std::vector<std::string>& order = shell->state().workspace.activeLayout.sectionOrder();
         return std::find(order.begin(), order.end(), id.toStdString()) - order.begin();

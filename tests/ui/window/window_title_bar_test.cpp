@@ -1,4 +1,5 @@
 #include "ui/window/window_title_bar.h"
+#include "support/contrast_ratio.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
@@ -62,17 +63,6 @@ TEST(WindowTitleBarRules, ConnectionStateTextsAndColours) {
     }
 }
 
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST(WindowTitleBarRules, StatusPillTextIsReadableOnTheStatusRowInBothThemes) {
     // The pill's text and its 30/255 tint of the state colour lie on the
     // status row: the title bar's navy in the light theme, the subtle
@@ -88,7 +78,7 @@ TEST(WindowTitleBarRules, StatusPillTextIsReadableOnTheStatusRowInBothThemes) {
             const QColor fill = QColor::fromRgbF(float(text.redF() * a + row.redF() * (1 - a)),
                                                  float(text.greenF() * a + row.greenF() * (1 - a)),
                                                  float(text.blueF() * a + row.blueF() * (1 - a)));
-            EXPECT_GE(contrast(text, fill), 4.5) << dark << " " << enumValueName(status);
+            EXPECT_GE(testing::contrastRatio(text, fill), 4.5) << dark << " " << enumValueName(status);
         }
     }
     setAppDarkMode(false);
