@@ -73,23 +73,23 @@ RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMa
     return side;
 }
 
-// The item's value when there is an item and it holds one, else the
-// rental's.
-const Json& itemThenRental(const Json& rentalValue, const CachedEntityRecord* item, std::string_view key) {
-    if (item != nullptr) {
-        const Json& value = payloadValue(*item, key);
-        if (!value.is_null()) return value;
-    }
-    return rentalValue;
+// The item's value when it holds one, else the rental's.
+const Json& itemThenRental(const Json& rentalValue, const Json& itemValue) {
+    return itemValue.is_null() ? rentalValue : itemValue;
 }
 
 // The fields that the item decides or can override. Each one is set, so
 // that the record of a sibling item becomes this item's record.
 void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item, std::size_t itemCount,
                          double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    enum Key : std::size_t { kBikeId, kPricing, kPaymentMethod, kPaymentStatus, kStatus, kEnd };
+    static const PayloadKeyTable keys{"bike_id",        "pricing_snapshot", "payment_method",
+                                      "payment_status", "status",           "actual_end_time"};
+    static const CachedEntityRecord noItem;
+    const PayloadFields fields(item != nullptr ? *item : noItem, keys);
     r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
-    const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
+    const std::string bikeId = item != nullptr ? trimText(fields.text(kBikeId)) : std::string();
     const InventoryItemRecord* bike = nullptr;
     r.inventory_id.reset();
     r.local_inventory_id.reset();
@@ -112,13 +112,13 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
     r.price = itemCount <= 1 && side.total > 0 ? side.total : price;
     r.promotion_discount =
         rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt);
-    r.pricing_snapshot = item != nullptr ? objectCopy(payloadValue(*item, "pricing_snapshot")) : std::nullopt;
+    r.pricing_snapshot = item != nullptr ? objectCopy(fields[kPricing]) : std::nullopt;
 
-    r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, item, "payment_method"));
-    r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, item, "payment_status"), "unpaid");
-    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, item, "status")));
+    r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, fields[kPaymentMethod]));
+    r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, fields[kPaymentStatus]), "unpaid");
+    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, fields[kStatus])));
 
-    const Json* closedAt = item != nullptr ? &payloadValue(*item, "actual_end_time") : nullptr;
+    const Json* closedAt = item != nullptr ? &fields[kEnd] : nullptr;
     if (closedAt == nullptr || closedAt->is_null()) closedAt = side.closedAt;
     r.closed_at = closedAt != nullptr ? std::optional<std::string>(coerceRowText(*closedAt)) : std::nullopt;
 }
