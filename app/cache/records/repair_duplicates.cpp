@@ -15,13 +15,60 @@ namespace nurv {
 
 namespace {
 
-std::string twoDigits(int value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
+bool isAsciiSpace(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
 
-std::string wordKeyOf(const std::optional<std::string>& text) { return normaliseWordKey(text.value_or("")); }
+// Appends normaliseWordKey(text) to `out` and says whether it was not empty.
+// A text of ASCII and the basic Cyrillic block, nearly every one, is trimmed,
+// lower-cased and its space runs folded in one pass straight into `out`, as
+// the normaliser does it; any other text goes through the normaliser.
+bool appendWordKey(std::string& out, std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isAsciiSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && isAsciiSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    const std::size_t mark = out.size();
+    bool inSpace = false;
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (isAsciiSpace(byte)) {
+                if (!inSpace) out += ' ';
+                inSpace = true;
+                continue;
+            }
+            inSpace = false;
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+            continue;
+        }
+        inSpace = false;
+        const auto next = i + 1 < end ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xD0 && next >= 0x80 && next <= 0xBF) {
+            if (next <= 0x8F) {  // Ѐ..Џ -> ѐ..џ
+                out += static_cast<char>(0xD1);
+                out += static_cast<char>(next + 0x10);
+            } else if (next <= 0x9F) {  // А..П -> а..п
+                out += static_cast<char>(0xD0);
+                out += static_cast<char>(next + 0x20);
+            } else if (next <= 0xAF) {  // Р..Я -> р..я
+                out += static_cast<char>(0xD1);
+                out += static_cast<char>(next - 0x20);
+            } else {
+                out += static_cast<char>(0xD0);
+                out += static_cast<char>(next);
+            }
+        } else if (byte == 0xD1 && next >= 0x80 && next <= 0x9F) {
+            out += static_cast<char>(0xD1);
+            out += static_cast<char>(next);
+        } else {
+            out.resize(mark);
+            const std::string key = normaliseWordKey(text);
+            out += key;
+            return !key.empty();
+        }
+        ++i;
+    }
+    return out.size() > mark;
+}
 
 bool isServerKnown(const RepairRecord& repair) { return repair.id >= 1 && isBlank(repair.local_state); }
 
@@ -60,8 +107,10 @@ std::optional<std::string> repairTimeKey(const std::optional<std::string>& text)
     if (trimmed.empty()) return std::nullopt;
     if (const std::optional<Instant> moment = Instant::parseIso8601(trimmed)) {
         const CalendarFields f = localFieldsOf(*moment);
-        return std::to_string(f.year) + "-" + twoDigits(f.month) + "-" + twoDigits(f.day) + "T" + twoDigits(f.hour) +
-               ":" + twoDigits(f.minute);
+        char buffer[64];
+        const int length =
+            std::snprintf(buffer, sizeof buffer, "%d-%02d-%02dT%02d:%02d", f.year, f.month, f.day, f.hour, f.minute);
+        return std::string(buffer, static_cast<std::size_t>(length));
     }
     if (utf16Length(trimmed) < 16) return trimmed;
     return truncateUtf16(trimmed, 16);
@@ -82,30 +131,51 @@ std::int64_t repairRecordLatestMillis(const RepairRecord& repair) {
 }
 
 std::string repairDedupKey(const RepairRecord& r) {
+    std::string key;
     if (!isBlank(r.local_repair_id.value_or("")) && !isBlank(r.local_state)) {
-        return "local:" + normaliseWordKey(*r.local_repair_id);
+        key = "local:";
+        appendWordKey(key, *r.local_repair_id);
+        return key;
     }
     std::optional<std::string> time = repairTimeKey(r.created_at);
     if (!time) time = repairTimeKey(r.closed_at);
     if (!time) time = repairTimeKey(r.updated_at);
-    std::string services = normaliseWordKey(r.service_ids);
-    if (services.empty()) services = normaliseWordKey(r.service_names);
-    const std::vector<std::string> texts = {wordKeyOf(r.warranty_source_repair_id),
-                                            time.value_or(""),
-                                            normaliseWordKey(r.point_name),
-                                            digitsOnly(r.client_phone),
-                                            normaliseWordKey(r.client_name),
-                                            normaliseWordKey(r.bike_name),
-                                            services,
-                                            normaliseWordKey(r.description),
-                                            normaliseWordKey(r.parts_ids)};
+    // The fields' keys joined by "|" and the price in kopecks, built in one
+    // text; `filled` tells whether any field key was not empty.
+    key.reserve(160);
+    key = "content:";
+    bool filled = appendWordKey(key, r.warranty_source_repair_id.value_or(""));
+    key += '|';
+    if (time) {
+        key += *time;
+        filled = filled || !time->empty();
+    }
+    key += '|';
+    filled = appendWordKey(key, r.point_name) || filled;
+    key += '|';
+    for (const char c : r.client_phone) {
+        if (c >= '0' && c <= '9') {
+            key += c;
+            filled = true;
+        }
+    }
+    key += '|';
+    filled = appendWordKey(key, r.client_name) || filled;
+    key += '|';
+    filled = appendWordKey(key, r.bike_name) || filled;
+    key += '|';
+    if (appendWordKey(key, r.service_ids) || appendWordKey(key, r.service_names)) filled = true;
+    key += '|';
+    filled = appendWordKey(key, r.description) || filled;
+    key += '|';
+    filled = appendWordKey(key, r.parts_ids) || filled;
     const long long kopecks = std::llround(r.price * 100.0);
-    bool allEmpty = true;
-    for (const std::string& part : texts) allEmpty = allEmpty && part.empty();
-    if (allEmpty && kopecks <= 0 && !r.client_id && !r.point_id) {
+    if (!filled && kopecks <= 0 && !r.client_id && !r.point_id) {
         return std::string(isRepairOrderOpen(r) ? "open:" : "closed:") + std::to_string(r.id);
     }
-    return "content:" + joinTexts(texts, "|") + "|" + std::to_string(kopecks);
+    key += '|';
+    key += std::to_string(kopecks);
+    return key;
 }
 
 bool preferRepairRecord(const RepairRecord& c, const RepairRecord& e) {

@@ -3,6 +3,7 @@
 #include "cache/records/repair_duplicates.h"
 
 #include "core/base/instant.h"
+#include "core/words/word_key.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,54 @@ TEST(RepairDuplicatesTest, LocalRowsKeyByTheirLocalIdAndEmptyRowsById) {
     EXPECT_EQ(repairDedupKey(empty), "open:9");
     empty.status = "closed";
     EXPECT_EQ(repairDedupKey(empty), "closed:9");
+}
+
+// Each text field enters the content key as the word normaliser reads it,
+// whatever its letters, spaces and bytes.
+TEST(RepairDuplicatesTest, ContentKeyTakesEachTextAsTheWordNormaliserReadsIt) {
+    const std::vector<std::string> texts = {
+        "",
+        "   ",
+        "Stels",
+        "  Велосипед   STELS\t\tNavigator ",
+        "ЁЖИК ёжик Ѐ Џ Ђ ђ џ",
+        "Яблоко\r\nапельсин\x0b\x0c",
+        "\xc2\xa0Точка\xc2\xa0 1\xe2\x80\x83",
+        "Ελληνικά Λέξη",
+        "Ünïcödé MIX",
+        "abc\xd0",
+        "\xd0 x",
+        "bad\xff\xfe bytes",
+        "Запчасть\xef\xbb\xbf",
+        "12,12,7",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string key = normaliseWordKey(text);
+        RepairRecord r = repair(3);
+        r.client_phone.clear();
+        r.bike_name.clear();
+        r.created_at.reset();
+        r.price = 2;
+        r.point_name = text;
+        EXPECT_EQ(repairDedupKey(r), "content:||" + key + "|||||||200");
+        r.point_name.clear();
+        r.client_name = text;
+        r.bike_name = text;
+        r.description = text;
+        r.warranty_source_repair_id = text;
+        EXPECT_EQ(repairDedupKey(r), "content:" + key + "||||" + key + "|" + key + "||" + key + "||200");
+        r = repair(3);
+        r.client_phone.clear();
+        r.bike_name.clear();
+        r.created_at.reset();
+        r.price = 0;
+        r.service_ids = text;
+        r.service_names = "Замена Камеры";
+        r.parts_ids = text;
+        EXPECT_EQ(repairDedupKey(r),
+                  "content:||||||" + (key.empty() ? std::string("замена камеры") : key) + "||" + key + "|0");
+    }
 }
 
 TEST(RepairDuplicatesTest, PreferenceOrder) {

@@ -50,16 +50,21 @@ struct RentalSide {
 };
 
 RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMap& points) {
+    // The closing times come last, in the order they are tried.
+    enum Key : std::size_t { kPointId, kTotal, kPromotion, kPaymentMethod, kPaymentStatus, kStatus, kFirstClose };
+    static const PayloadKeyTable keys{"point_id", "total_amount",    "promotion", "payment_method", "payment_status",
+                                      "status",   "actual_end_time", "closed_at", "completed_at",   "issued_at"};
+    const PayloadFields fields(rental, keys);
     RentalSide side;
-    const RentalPoint* point = findInMap(points, trimText(payloadText(rental, "point_id")));
+    const RentalPoint* point = findInMap(points, trimText(fields.text(kPointId)));
     if (point != nullptr && !isBlank(point->name)) side.namedPoint = point;
-    side.total = toDoubleLenient(payloadValue(rental, "total_amount"));
-    side.promotion = &payloadValue(rental, "promotion");
-    side.paymentMethod = &payloadValue(rental, "payment_method");
-    side.paymentStatus = &payloadValue(rental, "payment_status");
-    side.status = &payloadValue(rental, "status");
-    for (const std::string_view key : {"actual_end_time", "closed_at", "completed_at", "issued_at"}) {
-        const Json& value = payloadValue(rental, key);
+    side.total = toDoubleLenient(fields[kTotal]);
+    side.promotion = &fields[kPromotion];
+    side.paymentMethod = &fields[kPaymentMethod];
+    side.paymentStatus = &fields[kPaymentStatus];
+    side.status = &fields[kStatus];
+    for (std::size_t key = kFirstClose; key < keys.size(); ++key) {
+        const Json& value = fields[key];
         if (!value.is_null()) {
             side.closedAt = &value;
             break;
@@ -68,23 +73,23 @@ RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMa
     return side;
 }
 
-// The item's value when there is an item and it holds one, else the
-// rental's.
-const Json& itemThenRental(const Json& rentalValue, const CachedEntityRecord* item, std::string_view key) {
-    if (item != nullptr) {
-        const Json& value = payloadValue(*item, key);
-        if (!value.is_null()) return value;
-    }
-    return rentalValue;
+// The item's value when it holds one, else the rental's.
+const Json& itemThenRental(const Json& rentalValue, const Json& itemValue) {
+    return itemValue.is_null() ? rentalValue : itemValue;
 }
 
 // The fields that the item decides or can override. Each one is set, so
 // that the record of a sibling item becomes this item's record.
 void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEntityRecord* item, std::size_t itemCount,
                          double price, const CachedBikesMap& bikes, const InventoryCategoryLabelOf& categoryLabel) {
+    enum Key : std::size_t { kBikeId, kPricing, kPaymentMethod, kPaymentStatus, kStatus, kEnd };
+    static const PayloadKeyTable keys{"bike_id",        "pricing_snapshot", "payment_method",
+                                      "payment_status", "status",           "actual_end_time"};
+    static const CachedEntityRecord noItem;
+    const PayloadFields fields(item != nullptr ? *item : noItem, keys);
     r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
-    const std::string bikeId = item != nullptr ? trimText(payloadText(*item, "bike_id")) : std::string();
+    const std::string bikeId = item != nullptr ? trimText(fields.text(kBikeId)) : std::string();
     const InventoryItemRecord* bike = nullptr;
     r.inventory_id.reset();
     r.local_inventory_id.reset();
@@ -107,13 +112,13 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
     r.price = itemCount <= 1 && side.total > 0 ? side.total : price;
     r.promotion_discount =
         rentalItemDiscountAmount(*side.promotion, item != nullptr ? r.local_rental_item_id : std::nullopt);
-    r.pricing_snapshot = item != nullptr ? objectCopy(payloadValue(*item, "pricing_snapshot")) : std::nullopt;
+    r.pricing_snapshot = item != nullptr ? objectCopy(fields[kPricing]) : std::nullopt;
 
-    r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, item, "payment_method"));
-    r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, item, "payment_status"), "unpaid");
-    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, item, "status")));
+    r.payment_type = coerceRowText(itemThenRental(*side.paymentMethod, fields[kPaymentMethod]));
+    r.payment_status = coerceRowText(itemThenRental(*side.paymentStatus, fields[kPaymentStatus]), "unpaid");
+    r.status = normaliseRentalStatus(coerceRowText(itemThenRental(*side.status, fields[kStatus])));
 
-    const Json* closedAt = item != nullptr ? &payloadValue(*item, "actual_end_time") : nullptr;
+    const Json* closedAt = item != nullptr ? &fields[kEnd] : nullptr;
     if (closedAt == nullptr || closedAt->is_null()) closedAt = side.closedAt;
     r.closed_at = closedAt != nullptr ? std::optional<std::string>(coerceRowText(*closedAt)) : std::nullopt;
 }
@@ -127,7 +132,31 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
     r.id = entityNumber(rental.entity_id);  // distinct per rental: no use for the cache of references
     r.group_id = rental.entity_id;
 
-    const std::string clientId = trimText(payloadText(rental, "client_id"));
+    enum Key : std::size_t {
+        kClientId,
+        kEmployeeId,
+        kTariffType,
+        kClubCard,
+        kAnnulment,
+        kContract,
+        kStartTime,
+        kPlannedEnd,
+        kCreatedAt,
+        kDepositReceived,
+        kDepositResolved,
+        kReopenedAt,
+        kDepositStatus,
+        kDepositAmount,
+        kDepositMethod,
+        kReopenCount,
+    };
+    static const PayloadKeyTable keys{
+        "client_id",      "employee_id",         "tariff_type",         "club_card_applied",
+        "annulment",      "rental_contract",     "start_time",          "planned_end_time",
+        "created_at",     "deposit_received_at", "deposit_resolved_at", "reopened_at",
+        "deposit_status", "deposit_amount",      "deposit_method",      "reopen_count"};
+    const PayloadFields fields(rental, keys);
+    const std::string clientId = trimText(fields.text(kClientId));
     const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
     if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
@@ -135,28 +164,28 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
         r.client_phone = client->phone_normalized;
     }
 
-    r.employee_id = optionalReferenceNumber(payloadValue(rental, "employee_id"));
-    r.tariff_type = coerceRowText(payloadValue(rental, "tariff_type"), "hourly");
+    r.employee_id = optionalReferenceNumber(fields[kEmployeeId]);
+    r.tariff_type = coerceRowText(fields[kTariffType], "hourly");
     const RentalBilledDuration billed = rentalBilledDuration(rental.payload);
     r.hours = billed.hours;
     r.half_hours = billed.half_hours;
     r.days = billed.days;
-    r.has_card = readPayloadFlag(payloadValue(rental, "club_card_applied"));
+    r.has_card = readPayloadFlag(fields[kClubCard]);
 
-    r.annulment = objectCopy(payloadValue(rental, "annulment"));
-    r.rental_contract = objectCopy(payloadValue(rental, "rental_contract"));
+    r.annulment = objectCopy(fields[kAnnulment]);
+    r.rental_contract = objectCopy(fields[kContract]);
 
-    r.start_time = payloadOptionalText(rental, "start_time");
-    r.end_time = payloadOptionalText(rental, "planned_end_time");
-    r.created_at = payloadOptionalText(rental, "created_at");
-    r.deposit_received_at = payloadOptionalText(rental, "deposit_received_at");
-    r.deposit_resolved_at = payloadOptionalText(rental, "deposit_resolved_at");
-    r.reopened_at = payloadOptionalText(rental, "reopened_at");
+    r.start_time = fields.optionalText(kStartTime);
+    r.end_time = fields.optionalText(kPlannedEnd);
+    r.created_at = fields.optionalText(kCreatedAt);
+    r.deposit_received_at = fields.optionalText(kDepositReceived);
+    r.deposit_resolved_at = fields.optionalText(kDepositResolved);
+    r.reopened_at = fields.optionalText(kReopenedAt);
 
-    r.deposit_status = coerceRowText(payloadValue(rental, "deposit_status"), "none");
-    r.deposit_amount = toDoubleLenient(payloadValue(rental, "deposit_amount"));
-    r.deposit_method = payloadText(rental, "deposit_method");
-    r.reopen_count = readRoundedWholeNumber(payloadValue(rental, "reopen_count"));
+    r.deposit_status = coerceRowText(fields[kDepositStatus], "none");
+    r.deposit_amount = toDoubleLenient(fields[kDepositAmount]);
+    r.deposit_method = fields.text(kDepositMethod);
+    r.reopen_count = readRoundedWholeNumber(fields[kReopenCount]);
     r.local_state.clear();
 }
 

@@ -83,9 +83,44 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
                                  const CachedClientsMap& clients, const CachedEmployeesMap& employees,
                                  const CachedPartsMap& parts, const CachedServicesMap& servicesByName,
                                  const CachedServicesMap& servicesById) {
-    const std::string clientId = trimText(payloadText(repair, "client_id"));
-    const std::string pointKey = trimText(payloadText(repair, "point_id"));
-    const std::string masterId = trimText(payloadText(repair, "master_id"));
+    enum Key : std::size_t {
+        kClientId,
+        kPointId,
+        kMasterId,
+        kWorkDescription,
+        kTotalAmount,
+        kBikeDescription,
+        kProblemDescription,
+        kPaidAmount,
+        kPaymentMethod,
+        kPaymentStatus,
+        kStatus,
+        kCreatedAt,
+        kUpdatedAt,
+        kWarrantySource,
+        kReopenedAt,
+        kReopenCount,
+    };
+    static const PayloadKeyTable keys{"client_id",
+                                      "point_id",
+                                      "master_id",
+                                      "work_description",
+                                      "total_amount",
+                                      "bike_description",
+                                      "problem_description",
+                                      "paid_amount",
+                                      "payment_method",
+                                      "payment_status",
+                                      "status",
+                                      "created_at",
+                                      "updated_at",
+                                      "warranty_source_repair_id",
+                                      "reopened_at",
+                                      "reopen_count"};
+    const PayloadFields fields(repair, keys);
+    const std::string clientId = trimText(fields.text(kClientId));
+    const std::string pointKey = trimText(fields.text(kPointId));
+    const std::string masterId = trimText(fields.text(kMasterId));
     const ClientRecord* client = findInMap(clients, clientId);
     const RentalPoint* point = findInMap(points, pointKey);
     const EmployeeRecord* master = findInMap(employees, masterId);
@@ -117,8 +152,8 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     if (!isBlank(partsText)) summaryParts.push_back(partsText);
     const std::string summary = joinTexts(summaryParts, ", ");
 
-    const RepairSplitNote note = parseRepairSplitNote(trimText(payloadText(repair, "work_description")));
-    const double total = toDoubleLenient(payloadValue(repair, "total_amount"));
+    const RepairSplitNote note = parseRepairSplitNote(trimText(fields.text(kWorkDescription)));
+    const double total = toDoubleLenient(fields[kTotalAmount]);
     const bool pricedLines = tally.servicesTotal > 0 || partsSum > 0;
 
     RepairRecord r;
@@ -156,24 +191,24 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     r.services_ids = r.service_ids;
     r.parts_ids = joinTexts(tally.partIds, ",");
     r.service_names = isBlank(summary) ? note.note : summary;
-    r.bike_name = payloadText(repair, "bike_description");
-    const std::string problem = payloadText(repair, "problem_description");
+    r.bike_name = fields.text(kBikeDescription);
+    const std::string problem = fields.text(kProblemDescription);
     r.description = problem.empty() ? note.note : stripRepairPriceAudit(problem);
 
     r.price = total;
-    r.paid_amount = toDoubleLenient(payloadValue(repair, "paid_amount"));
-    r.payment_type = payloadText(repair, "payment_method");
-    r.payment_status = coerceRowText(payloadValue(repair, "payment_status"), "unpaid");
-    const Json& status = payloadValue(repair, "status");
+    r.paid_amount = toDoubleLenient(fields[kPaidAmount]);
+    r.payment_type = fields.text(kPaymentMethod);
+    r.payment_status = coerceRowText(fields[kPaymentStatus], "unpaid");
+    const Json& status = fields[kStatus];
     r.status = status.is_null() ? "new" : normaliseRepairStatus(coerceRowText(status));
 
-    r.created_at = payloadOptionalText(repair, "created_at");
-    r.updated_at = payloadOptionalText(repair, "updated_at");
-    r.warranty_source_repair_id = payloadOptionalText(repair, "warranty_source_repair_id");
-    r.reopened_at = payloadOptionalText(repair, "reopened_at");
+    r.created_at = fields.optionalText(kCreatedAt);
+    r.updated_at = fields.optionalText(kUpdatedAt);
+    r.warranty_source_repair_id = fields.optionalText(kWarrantySource);
+    r.reopened_at = fields.optionalText(kReopenedAt);
     r.closed_at = repairClosedAt(repair.payload);
     if (!r.closed_at && r.status == "issued") r.closed_at = r.updated_at;
-    r.reopen_count = readRoundedWholeNumber(payloadValue(repair, "reopen_count"));
+    r.reopen_count = readRoundedWholeNumber(fields[kReopenCount]);
     return r;
 }
 

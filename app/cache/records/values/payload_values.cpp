@@ -6,6 +6,7 @@
 #include "core/json/lenient_values.h"
 
 #include <array>
+#include <cassert>
 #include <functional>
 
 namespace nurv {
@@ -31,6 +32,56 @@ std::string payloadText(const CachedEntityRecord& row, std::string_view key) {
 
 std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key) {
     return coerceRowTextOrNull(payloadValue(row, key));
+}
+
+PayloadKeyTable::PayloadKeyTable(std::initializer_list<std::string_view> keys) {
+    assert(keys.size() <= kMaxKeys);
+    for (const std::string_view key : keys) {
+        if (count_ == kMaxKeys) break;
+        if (indexOf(key) != count_) continue;  // listed twice: the first index
+        std::size_t slot = slotOf(key);
+        while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+        keys_[count_] = key;
+        slots_[slot] = static_cast<std::uint8_t>(count_ + 1);
+        ++count_;
+    }
+}
+
+std::size_t PayloadKeyTable::slotOf(std::string_view key) {
+    std::size_t hash = key.size();
+    for (const char c : key) hash = hash * 31 + static_cast<unsigned char>(c);
+    return hash % kSlots;
+}
+
+std::size_t PayloadKeyTable::indexOf(std::string_view key) const {
+    for (std::size_t slot = slotOf(key); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+        const std::size_t index = slots_[slot] - 1u;
+        if (keys_[index] == key) return index;
+    }
+    return count_;
+}
+
+PayloadFields::PayloadFields(const CachedEntityRecord& row, const PayloadKeyTable& table) {
+    if (!row.payload.is_object()) return;
+    std::size_t left = table.size();
+    for (const auto& [key, value] : row.payload.get_ref<const Json::object_t&>()) {
+        const std::size_t index = table.indexOf(key);
+        if (index == table.size() || members_[index] != nullptr) continue;
+        members_[index] = &value;
+        if (--left == 0) break;
+    }
+}
+
+const Json& PayloadFields::operator[](std::size_t index) const {
+    static const Json null;
+    const Json* member = index < members_.size() ? members_[index] : nullptr;
+    return member == nullptr ? null : *member;
+}
+
+std::string PayloadFields::text(std::size_t index) const { return coerceRowText((*this)[index]); }
+
+std::optional<std::string> PayloadFields::optionalText(std::size_t index) const {
+    return coerceRowTextOrNull((*this)[index]);
 }
 
 std::int64_t readRoundedWholeNumber(const Json& value, std::int64_t fallback) {

@@ -7,7 +7,10 @@
 #include "cache/store/cached_entity_record.h"
 #include "core/base/json.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,39 @@ const Json& payloadValue(const CachedEntityRecord& row, std::string_view key);
 std::string payloadText(const CachedEntityRecord& row, std::string_view key);
 // The text form of a payload key, absent when absent; not trimmed.
 std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key);
+
+// A fixed list of the payload keys a projection reads, with a small hash
+// table over them, so that one walk over a payload's members finds them all
+// (instead of one search through the members per key). At most kMaxKeys.
+class PayloadKeyTable {
+public:
+    static constexpr std::size_t kMaxKeys = 32;
+    PayloadKeyTable(std::initializer_list<std::string_view> keys);
+    std::size_t size() const { return count_; }
+    // The index of `key` in the list, or size() when it is not listed.
+    std::size_t indexOf(std::string_view key) const;
+
+private:
+    static constexpr std::size_t kSlots = 128;
+    static std::size_t slotOf(std::string_view key);
+    std::array<std::string_view, kMaxKeys> keys_{};
+    std::array<std::uint8_t, kSlots> slots_{};  // index + 1, 0 for a free slot
+    std::size_t count_ = 0;
+};
+
+// The members of one payload under the keys of a table: fields[i] is what
+// payloadValue(row, key i) gives (the first member of that key, null when
+// absent). The row must outlive it.
+class PayloadFields {
+public:
+    PayloadFields(const CachedEntityRecord& row, const PayloadKeyTable& table);
+    const Json& operator[](std::size_t index) const;
+    std::string text(std::size_t index) const;
+    std::optional<std::string> optionalText(std::size_t index) const;
+
+private:
+    std::array<const Json*, PayloadKeyTable::kMaxKeys> members_{};
+};
 
 // An integer as it is; another number cut toward zero; a text trimmed, read
 // as a decimal whole number, else as a real number (decimal comma allowed)

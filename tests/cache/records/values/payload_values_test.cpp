@@ -78,6 +78,50 @@ TEST(PayloadValuesTest, CachedReferenceNumbersMatchTheDigestThroughCollisionsAnd
     }
 }
 
+// One walk over the payload finds what a search per key finds, for every
+// listed key: present, null, absent, of any type, and in rows whose payload
+// is no object.
+TEST(PayloadValuesTest, FieldsOfOneWalkAreThoseOfASearchPerKey) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("key_" + std::to_string(i * 7));
+    names.insert(names.end(), {"", "id"});
+    const PayloadKeyTable table{names[0],  names[1],  names[2],  names[3],  names[4],  names[5],  names[6],  names[7],
+                                names[8],  names[9],  names[10], names[11], names[12], names[13], names[14], names[15],
+                                names[16], names[17], names[18], names[19], names[20], names[21], names[22], names[23],
+                                names[24], names[25], names[26], names[27], names[28], names[29], names[30], names[31]};
+    ASSERT_EQ(table.size(), names.size());
+    EXPECT_EQ(table.indexOf("key_1"), table.size());
+    EXPECT_EQ(table.indexOf("key_14"), 2u);
+
+    Json many = Json::object();
+    for (std::size_t i = 0; i < names.size(); i += 2) many[names[i]] = i % 4 == 0 ? Json(names[i]) : Json(i);
+    many["key_7"] = nullptr;
+    many["other"] = "x";
+    const std::vector<Json> payloads = {
+        many,         Json::object(), Json::array({1, 2}),
+        Json("text"), Json(),         Json{{"id", " R-1 "}, {"", {{"a", 1}}}, {"key_0", 2.5}}};
+    for (const Json& payload : payloads) {
+        SCOPED_TRACE(payload.dump());
+        CachedEntityRecord row;
+        row.payload = payload;
+        const PayloadFields fields(row, table);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(fields[i], payloadValue(row, names[i]));
+            EXPECT_EQ(&fields[i] == &payloadValue(row, names[i]), findMember(row.payload, names[i]) != nullptr);
+            EXPECT_EQ(fields.text(i), payloadText(row, names[i]));
+            EXPECT_EQ(fields.optionalText(i), payloadOptionalText(row, names[i]));
+        }
+    }
+}
+
+TEST(PayloadValuesTest, KeyListedTwiceKeepsItsFirstIndex) {
+    const PayloadKeyTable table{"a", "b", "a", "c"};
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.indexOf("a"), 0u);
+    EXPECT_EQ(table.indexOf("c"), 2u);
+}
+
 TEST(PayloadValuesTest, DeletedRowTests) {
     struct Case {
         const char* name;
