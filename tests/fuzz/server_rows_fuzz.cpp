@@ -28,6 +28,8 @@
 
 #include "fuzz_support.h"
 
+#include <span>
+
 namespace nurv {
 namespace {
 
@@ -82,7 +84,8 @@ void projectCachedRow(const CachedEntityRecord& record, const RentalPointsByExte
     const std::vector<double> prices = allocateRentalItemPrices(record, {record, record});
     projectRentalRecord(record, &record, 2, points, clients, prices.empty() ? 0.0 : prices.front(), bikes, label);
     projectRentalRecord(record, nullptr, 0, points, clients, 0.0, bikes, label);
-    projectRepairRecord(record, {record}, {record}, points, clients, employees, parts, services, services);
+    const std::span<const CachedEntityRecord> one(&record, 1);
+    projectRepairRecord(record, one, one, points, clients, employees, parts, services, services);
 
     const std::optional<std::string> cachedAt = record.cached_at_text;
     for (const std::string_view type : {std::string_view("cash_operations"), std::string_view("cash/shifts"),

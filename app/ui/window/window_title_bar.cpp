@@ -263,14 +263,9 @@ WindowTitleBar::WindowTitleBar(WindowTitleBarInputs inputs, QWidget* parent)
     settingsButton_ = addButton(QStringLiteral("Настройки"), QChar(0x2699), 0, "title-bar-settings",
                                 openSection(AppSection::settings));
 
-    const QString name = titleBarDisplayName(inputs_.user);
-    AccountMenuActions account;
-    account.shiftToggle = h.closeShift;
-    account.signOut = h.signOut;
-    auto* accountButton = new AccountMenuButton(accountInitials(name), name, false, isShiftOpen(inputs_.shiftStatus),
-                                                inputs_.shiftAction, account, top);
-    accountButton->setObjectName(QStringLiteral("header-profile"));
-    topRow->addWidget(accountButton);
+    accountButton_ = accountButton(compact_);
+    accountButton_->setParent(top);
+    topRow->addWidget(accountButton_);
     topRow->addStretch();
     if (inputs_.windowManager != nullptr) {
         auto* controls = new WindowControlButtons(*inputs_.windowManager, false, top);
@@ -334,10 +329,34 @@ WindowTitleBar::~WindowTitleBar() {
 
 int WindowTitleBar::notificationTotal() const { return inputs_.openTasks + inputs_.unpaidRentals + inputs_.sendQueue; }
 
+QWidget* WindowTitleBar::accountButton(bool compact) {
+    const QString name = titleBarDisplayName(inputs_.user);
+    AccountMenuActions account;
+    account.shiftToggle = inputs_.handlers.closeShift;
+    account.signOut = inputs_.handlers.signOut;
+    auto* button = new AccountMenuButton(accountInitials(name), name, compact, isShiftOpen(inputs_.shiftStatus),
+                                         inputs_.shiftAction, account);
+    button->setObjectName(QStringLiteral("header-profile"));
+    return button;
+}
+
 void WindowTitleBar::applyWidth(int width) {
-    compact_ = width < kTitleBarCompactWidth;
-    helpButton_->setVisible(!compact_);
-    settingsButton_->setVisible(!compact_);
+    const bool compact = width < kTitleBarCompactWidth;
+    helpButton_->setVisible(!compact);
+    settingsButton_->setVisible(!compact);
+    if (compact == compact_) return;
+    compact_ = compact;
+    // The account button's face is sized when it is made: a new one replaces
+    // it in the row.
+    QWidget* row = accountButton_->parentWidget();
+    QWidget* replacement = accountButton(compact);
+    replacement->setParent(row);
+    delete row->layout()->replaceWidget(accountButton_, replacement);
+    accountButton_->hide();
+    accountButton_->setObjectName(QString());
+    accountButton_->deleteLater();
+    accountButton_ = replacement;
+    replacement->show();
 }
 
 void WindowTitleBar::resizeEvent(QResizeEvent* event) {

@@ -118,6 +118,9 @@ protected:
 private:
     void applyWidth(int width);
     void openNotifications();
+    // The account button with its name beside the initials, or with the
+    // initials only while the bar is compact.
+    QWidget* accountButton(bool compact);
 
     WindowTitleBarInputs inputs_;
     bool compact_ = false;
@@ -125,6 +128,7 @@ private:
     QWidget* statusSpacer_ = nullptr;
     TitleBarButton* helpButton_ = nullptr;
     TitleBarButton* settingsButton_ = nullptr;
+    QWidget* accountButton_ = nullptr;
     QVariantAnimation* railAnimation_ = nullptr;
     int railListener_ = -1;
 };

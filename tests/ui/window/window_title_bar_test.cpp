@@ -138,12 +138,15 @@ TEST_F(WindowTitleBarTest, CompactBelow1500HidesKnowledgeBaseAndSettings) {
     EXPECT_FALSE(find("title-bar-help")->isVisible());
     EXPECT_FALSE(find("title-bar-settings")->isVisible());
     EXPECT_TRUE(find("title-bar-tasks")->isVisible());
+    // The account button shows the initials only while compact.
+    EXPECT_EQ(find("header-profile")->width(), 44);
 
     bar->resize(1500, bar->height());
     QApplication::processEvents();
     EXPECT_FALSE(bar->compact());
     EXPECT_TRUE(find("title-bar-help")->isVisible());
     EXPECT_TRUE(find("title-bar-settings")->isVisible());
+    EXPECT_EQ(find("header-profile")->width(), 170);
     QTest::mouseClick(find("title-bar-settings"), Qt::LeftButton);
     QTest::mouseClick(find("title-bar-help"), Qt::LeftButton);
     QTest::mouseClick(find("title-bar-tasks"), Qt::LeftButton);
@@ -153,6 +156,7 @@ TEST_F(WindowTitleBarTest, CompactBelow1500HidesKnowledgeBaseAndSettings) {
     bar->resize(1499, bar->height());
     QApplication::processEvents();
     EXPECT_FALSE(find("title-bar-help")->isVisible());
+    EXPECT_EQ(find("header-profile")->width(), 44);
 }
 
 TEST_F(WindowTitleBarTest, BadgesStatusAndNotificationsDialog) {
