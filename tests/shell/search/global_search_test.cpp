@@ -13,6 +13,15 @@
 namespace nurv {
 namespace {
 
+// Runs one statement through a second connection to the same file, as
+// another part of the program would commit it.
+void executeThroughAnotherConnection(SqliteDatabase& db, const char* sql) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.path().string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+}
+
 class GlobalSearchTest : public testing::ShellTest {
 protected:
     void SetUp() override {
@@ -318,13 +327,7 @@ TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
     ClientSearchRows rows;
     rows.refresh(connection);
     const auto writeThroughAnotherConnection = [&] {
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(connection->path().string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(
-            sqlite3_exec(other, "UPDATE clients SET last_name = 'Иваненко' WHERE id = 1", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-        sqlite3_close(other);
+        executeThroughAnotherConnection(*connection, "UPDATE clients SET last_name = 'Иваненко' WHERE id = 1");
     };
     const struct {
         const char* change;
@@ -481,13 +484,8 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterTheEntityCacheCh
     rows.refresh(connection, "clients", 10, prepare);
     EXPECT_EQ(ids(), (std::vector<std::string>{"c-1"}));
     const auto writeThroughAnotherConnection = [&] {
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(connection->path().string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(other, "UPDATE next_entity_cache SET operation = 'upsert' WHERE entity_id = 'c-2'",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(other);
+        executeThroughAnotherConnection(*connection,
+                                        "UPDATE next_entity_cache SET operation = 'upsert' WHERE entity_id = 'c-2'");
     };
     const struct {
         const char* change;
