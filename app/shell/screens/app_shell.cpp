@@ -26,6 +26,7 @@
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/quick_actions_button.h"
+#include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
@@ -375,10 +376,7 @@ QWidget* AppShell::buildQuickActionsMenu() {
     inputs.backend = shell.backend;
     inputs.currentSet = shell.quickActions;
     inputs.busy = shell.busy;
-    if (runtime_->services.entityCache.isSet()) {
-        for (const DashboardTask& task : runtime_->dashboardTasks().listDashboardTasks(shell.selectedPoint))
-            if (!task.is_completed) ++inputs.openTasks;
-    }
+    inputs.openTasks = openShellTaskCount(runtime_.get());
     AppShellRuntime* runtime = runtime_.get();
     QPointer<QWidget> context(this);
     auto choose = [runtime, context](const QString& value) {

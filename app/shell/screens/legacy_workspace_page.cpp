@@ -21,6 +21,7 @@
 #include "session/records/role_words.h"
 #include "shell/frame/palette_search_service.h"
 #include "shell/screens/quick_action_operations.h"
+#include "shell/screens/tasks_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/found_record_opening.h"
 #include "shell/state/section_opening.h"
@@ -396,10 +397,7 @@ QWidget* LegacyWorkspacePage::titleBar() {
     inputs.handlers.openTasks = [started] { started().openTasks(); };
     inputs.handlers.openJournal = [started] { started().openJournal(); };
     inputs.handlers.checkConnection = [started] { started().actions.at(QuickActionId::checkApi)(); };
-    if (runtime->services.entityCache.isSet()) {
-        for (const DashboardTask& task : runtime->dashboardTasks().listDashboardTasks(shell.selectedPoint))
-            if (!task.is_completed) ++inputs.openTasks;
-    }
+    inputs.openTasks = openShellTaskCount(runtime);
     inputs.unpaidRentals = static_cast<int>(std::count_if(shell.lists.workspace.rentalList.begin(),
                                                           shell.lists.workspace.rentalList.end(), isUnpaidRental));
     inputs.searchTrigger = [this](QWidget* parent) { return searchTrigger(parent); };

@@ -87,11 +87,6 @@ QCoro::Task<void> awaitClosed(QPointer<QDialog> dialog) {
     if (dialog) dialog->deleteLater();
 }
 
-std::vector<DashboardTask> shellTasks(AppShellRuntime* runtime) {
-    if (!runtime->services.entityCache.isSet()) return {};
-    return runtime->dashboardTasks().listDashboardTasks(runtime->state.selectedPoint);
-}
-
 QCoro::Task<void> addShellTask(AppShellRuntime* runtime, QPointer<QWidget> context) {
     AppShellState* shell = &runtime->state;
     if (shell->backend == BackendKind::legacy) {
@@ -169,9 +164,20 @@ QCoro::Task<std::optional<NewTaskRequest>> showNewTaskDialog(QPointer<QWidget> c
     co_return co_await showDialogOwningControllers<NewTaskRequest>(std::move(builder), context, {});
 }
 
+std::vector<DashboardTask> shellDashboardTasks(AppShellRuntime* runtime) {
+    if (!runtime->services.entityCache.isSet()) return {};
+    return runtime->dashboardTasks().listDashboardTasks(runtime->state.selectedPoint);
+}
+
+int openShellTaskCount(AppShellRuntime* runtime) {
+    const std::vector<DashboardTask> tasks = shellDashboardTasks(runtime);
+    return static_cast<int>(
+        std::count_if(tasks.begin(), tasks.end(), [](const DashboardTask& task) { return !task.is_completed; }));
+}
+
 TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime) {
     TasksDialogOperations ops;
-    ops.tasks = [runtime] { return shellTasks(runtime); };
+    ops.tasks = [runtime] { return shellDashboardTasks(runtime); };
     ops.mayManage = [runtime] {
         const std::optional<LoginRecord>& login = runtime->state.loginRecord();
         return canManageDashboardTasks(login ? &*login : nullptr);

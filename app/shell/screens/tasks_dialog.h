@@ -49,6 +49,10 @@ QCoro::Task<std::optional<NewTaskRequest>> showNewTaskDialog(QPointer<QWidget> c
 // right to manage them, and each change as the shell's guarded task step
 // (adding on the legacy backend only posts "Задачи доступны после перехода
 // на новый API"; deleting asks first).
+// The point's dashboard tasks as the shell shows them, and how many are not
+// completed; none without the entity cache.
+std::vector<DashboardTask> shellDashboardTasks(AppShellRuntime* runtime);
+int openShellTaskCount(AppShellRuntime* runtime);
 TasksDialogOperations shellTasksDialogOperations(AppShellRuntime* runtime);
 
 }  // namespace nurv
