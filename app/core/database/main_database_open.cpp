@@ -6,6 +6,7 @@
 #include "core/sqlite/sqlite_database.h"
 
 #include <memory>
+#include <string>
 #include <system_error>
 
 namespace nurv {
@@ -36,6 +37,9 @@ void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clo
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock, EntityCacheCheck check) {
     db.executeScript("PRAGMA busy_timeout = 5000");
     db.queryValue("PRAGMA journal_mode = WAL");
+    // The lists read the whole cache on every refresh: pages read through the
+    // file's mapping are not copied into the connection's page cache first.
+    db.queryValue("PRAGMA mmap_size = " + std::to_string(kMainDatabaseMapSize));
     if (check == EntityCacheCheck::duringOpen || !entityCacheCheckedInBackground(db)) {
         checkEntityCacheIntegrityAtStartup(db, clock);
     }

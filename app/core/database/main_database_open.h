@@ -14,6 +14,10 @@ class SqliteDatabase;
 
 inline constexpr int kMainDatabaseSchemaVersion = 19;
 
+// How much of the main database file a connection maps into memory for its
+// reads (address space, not memory in use): a season's cache fits.
+inline constexpr long long kMainDatabaseMapSize = 256LL * 1024 * 1024;
+
 // Shown when the file was written by a newer build; the file stays untouched.
 inline constexpr const char* kMainDatabaseTooNewText =
     "База данных создана более новой версией НУРВ. Обновите приложение.";
@@ -45,10 +49,10 @@ bool entityCacheCheckedInBackground(SqliteDatabase& db);
 // build's version (its open checks it then). Throws the check's refusal.
 void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clock);
 
-// Busy timeout and write-ahead journal, then the entity cache check unless
-// `check` leaves it to the background. Runs only after the version check: a
-// connection is opened without switching the journal, so that a refused
-// file is never written.
+// Busy timeout, write-ahead journal and the memory-mapped reads, then the
+// entity cache check unless `check` leaves it to the background. Runs only
+// after the version check: a connection is opened without switching the
+// journal, so that a refused file is never written.
 void configureMainDatabaseConnection(SqliteDatabase& db, Clock& clock,
                                      EntityCacheCheck check = EntityCacheCheck::duringOpen);
 

@@ -221,6 +221,7 @@ TEST_F(MainDatabaseSchemaTest, NewFileGetsEveryObjectAndTheCurrentVersion) {
     EXPECT_EQ(objectNames(*db, "trigger"), kExpectedTriggers);
     EXPECT_EQ(db->queryValue("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(db->queryValue("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db->queryValue("PRAGMA mmap_size").get<long long>(), kMainDatabaseMapSize);
 
     // Seeds and markers of a new file; a new file has no feed cursor to reset.
     EXPECT_EQ(db->queryValue("SELECT value FROM app_meta WHERE key = 'next_report_source_generation'"), "0");
