@@ -75,7 +75,8 @@ void projectCachedRow(const CachedEntityRecord& record, const RentalPointsByExte
     rowChangeTime(record);
     timelineCursorFromRecord(record);
 
-    const CachedClientsMap clients{{record.entity_id, client}};
+    CachedClientsMap clients;
+    clients.insert(record.entity_id, client);
     const CachedBikesMap bikes{{record.entity_id, bike}};
     const CachedEmployeesMap employees{{record.entity_id, employee}};
     const CachedPartsMap parts{{record.entity_id, part}};

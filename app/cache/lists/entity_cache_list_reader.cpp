@@ -88,13 +88,8 @@ std::map<std::string, InventoryItemRecord> EntityCacheListReader::mapCachedBikes
     return bikes;
 }
 
-std::map<std::string, ClientRecord> EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* memo) const {
-    std::map<std::string, ClientRecord> clients;
-    const CachedRows rows = readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload);
-    for (const CachedEntityRecord& row : *rows) {
-        clients[row.entity_id] = projectClientRecord(row);
-    }
-    return clients;
+CachedClientsMap EntityCacheListReader::mapCachedClientsById(EntityQueryMemo* memo) const {
+    return CachedClientsMap(readCachedEntities("clients", memo, std::nullopt, CachedColumns::payload));
 }
 
 std::map<std::string, PartStockRecord> EntityCacheListReader::mapCachedPartsById(const RentalPointsByExternalId& points,
@@ -113,7 +108,7 @@ EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(Enti
     const CachedRows rows = readCachedEntities("users", memo, std::nullopt, CachedColumns::payload);
     for (const CachedEntityRecord& row : *rows) {
         if (isDeletedRow(row)) continue;
-        links.insert(trimText(payloadText(row, "employee_id")));
+        links.insert(trimmedPayloadText(row, "employee_id"));
     }
     links.erase(std::string());
     return links;

@@ -8,6 +8,7 @@
 
 #include "cache/lists/entity_query_memo.h"
 #include "cache/records/client_record.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
 #include "cache/records/projections/employee_projection.h"
@@ -46,8 +47,8 @@ public:
     RentalPointsByExternalId mapCachedPointsById(EntityQueryMemo* memo = nullptr) const;
     std::map<std::string, InventoryItemRecord> mapCachedBikesById(const RentalPointsByExternalId& points,
                                                                   EntityQueryMemo* memo = nullptr) const;
-    // Debt 0.
-    std::map<std::string, ClientRecord> mapCachedClientsById(EntityQueryMemo* memo = nullptr) const;
+    // Debt 0; each client projected when first looked up.
+    CachedClientsMap mapCachedClientsById(EntityQueryMemo* memo = nullptr) const;
     std::map<std::string, PartStockRecord> mapCachedPartsById(const RentalPointsByExternalId& points,
                                                               EntityQueryMemo* memo = nullptr) const;
     // The employee ids that a live user account names.

@@ -14,7 +14,7 @@ class BookingProjectionTest : public testing::SeededEntityCacheTest {
 protected:
     void SetUp() override {
         SeededEntityCacheTest::SetUp();
-        clients["cl-petrova"] = projectClientRecord(*store->findCachedEntityById("clients", "cl-petrova"));
+        clients.insert("cl-petrova", projectClientRecord(*store->findCachedEntityById("clients", "cl-petrova")));
         InventoryItemRecord red;
         red.name = "Красный";
         red.category = "city";

@@ -4,6 +4,7 @@
 // them once per pass and hands them to every projection of that pass.
 
 #include "cache/records/client_record.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
@@ -18,8 +19,7 @@ namespace nurv {
 
 // Rental points by trimmed external id (mapCachedPointsById).
 using CachedPointsMap = RentalPointsByExternalId;
-// Records by entity id.
-using CachedClientsMap = std::map<std::string, ClientRecord>;
+// Records by entity id (the clients map: cached_clients_map.h).
 using CachedBikesMap = std::map<std::string, InventoryItemRecord>;
 using CachedEmployeesMap = std::map<std::string, EmployeeRecord>;
 using CachedPartsMap = std::map<std::string, PartStockRecord>;

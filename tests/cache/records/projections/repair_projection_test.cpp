@@ -178,7 +178,7 @@ protected:
 
     void SetUp() override {
         SeededEntityCacheTest::SetUp();
-        clients["cl-ivanov"] = projectClientRecord(*store->findCachedEntityById("clients", "cl-ivanov"));
+        clients.insert("cl-ivanov", projectClientRecord(*store->findCachedEntityById("clients", "cl-ivanov")));
         EmployeeRecord master;
         master.id = 501;
         master.name = "Мастер Олег";
