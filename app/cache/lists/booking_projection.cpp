@@ -47,10 +47,10 @@ BookingRecord projectCachedBooking(const CachedEntityRecord& booking, const Cach
         total = toDoubleLenient(rowValueOr(booking.payload, "total_amount", "total_price"));
     }
 
-    const ClientRecord* client = findInMap(clients, trimText(payloadText(booking, "client_id")));
-    const RentalPoint* point = findInMap(points, trimText(payloadText(booking, "point_id")));
+    const ClientRecord* client = findInMap(clients, trimmedPayloadText(booking, "client_id"));
+    const RentalPoint* point = findInMap(points, trimmedPayloadText(booking, "point_id"));
     const InventoryItemRecord* bike =
-        item != nullptr ? findInMap(bikes, trimText(payloadText(*item, "bike_id"))) : nullptr;
+        item != nullptr ? findInMap(bikes, trimmedPayloadText(*item, "bike_id")) : nullptr;
 
     BookingRecord b;
     b.start_time = payloadOptionalText(booking, "start_time");

@@ -10,7 +10,7 @@
 namespace nurv {
 
 std::optional<std::string> cashOperationDirection(const CachedEntityRecord& operation) {
-    const std::string type = toLowerText(trimText(payloadText(operation, "type")));
+    const std::string type = toLowerText(trimmedPayloadText(operation, "type"));
     if (type == "income" || type == "in" || type == "rental_deposit_receive") return "income";
     if (type == "expense" || type == "out" || type == "rental_deposit_return") return "expense";
     return std::nullopt;

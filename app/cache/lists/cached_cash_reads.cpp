@@ -113,11 +113,11 @@ UserNameLookup buildUserNameLookup(EntityCacheStore& store, const std::vector<Ca
     std::vector<std::string> userIds;
     std::set<std::string> rowIds;
     for (const CachedEntityRecord& operation : operations) {
-        std::string user = trimText(payloadText(operation, "modified_by_user_id"));
+        std::string user = trimmedPayloadText(operation, "modified_by_user_id");
         if (!user.empty()) userIds.push_back(std::move(user));
         std::string own = trimText(operation.entity_id);
         if (!own.empty()) rowIds.insert(std::move(own));
-        std::string named = trimText(payloadText(operation, "entity_id"));
+        std::string named = trimmedPayloadText(operation, "entity_id");
         if (!named.empty()) rowIds.insert(std::move(named));
     }
 
@@ -148,8 +148,8 @@ UserNameLookup buildUserNameLookup(EntityCacheStore& store, const std::vector<Ca
 
     if (!userIds.empty()) {
         for (const CachedEntityRecord& user : loadCachedEntitiesByIds(store, "users", userIds)) {
-            std::string name = trimText(payloadText(user, "full_name"));
-            if (name.empty()) name = trimText(payloadText(user, "login"));
+            std::string name = trimmedPayloadText(user, "full_name");
+            if (name.empty()) name = trimmedPayloadText(user, "login");
             if (name.empty()) continue;
             lookup.names[trimText(user.entity_id)] = std::move(name);
         }

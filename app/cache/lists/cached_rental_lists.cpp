@@ -38,7 +38,7 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
         reader.store(), "rentals", memo, std::nullopt,
         [&](const CachedEntityRecord& rental) {
             if (isLiveRow(rental)) {
-                appendRentalRecords(rental, itemsByRental.rowsOf(trimText(rental.entity_id)), lookups, records);
+                appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
             }
         },
         CachedColumns::payload);
@@ -61,12 +61,12 @@ std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReade
 
     std::unordered_map<std::string, std::string> bikeOfRental;
     forEachCachedEntity(reader.store(), "rental_items", memo, std::nullopt, [&](const CachedEntityRecord& item) {
-        std::string rentalId = trimText(payloadText(item, "rental_id"));
-        std::string bikeId = trimText(payloadText(item, "bike_id"));
+        std::string rentalId = trimmedPayloadText(item, "rental_id");
+        std::string bikeId = trimmedPayloadText(item, "bike_id");
         if (!rentalId.empty() && !bikeId.empty()) bikeOfRental.try_emplace(std::move(rentalId), std::move(bikeId));
     });
     forEachCachedEntity(reader.store(), "rentals", memo, std::nullopt, [&](const CachedEntityRecord& rental) {
-        const std::string pointId = trimText(payloadText(rental, "point_id"));
+        const std::string pointId = trimmedPayloadText(rental, "point_id");
         if (pointId.empty() || result.count(pointId) > 0) return;
         const auto bikeId = bikeOfRental.find(trimText(rental.entity_id));
         if (bikeId == bikeOfRental.end()) return;
@@ -85,7 +85,7 @@ std::vector<RentalRecord> listCachedRentalsOfBike(const EntityCacheListReader& r
     std::vector<std::string> rentalIds;
     std::unordered_set<std::string> seen;
     for (const CachedEntityRecord& item : readRentalItemRowsOfBike(reader.store(), bike)) {
-        std::string rentalId = trimText(payloadText(item, "rental_id"));
+        std::string rentalId = trimmedPayloadText(item, "rental_id");
         if (!rentalId.empty() && seen.insert(rentalId).second) rentalIds.push_back(std::move(rentalId));
     }
     if (rentalIds.empty()) return {};

@@ -20,7 +20,7 @@ std::size_t parentHash(std::string_view parentId) { return std::hash<std::string
 }  // namespace
 
 void CachedRowsByParent::add(std::string_view parentKey, CachedEntityRecord&& row) {
-    std::string parentId = trimText(payloadText(row, parentKey));
+    std::string parentId = trimmedPayloadText(row, parentKey);
     if (parentId.empty()) return;
     hashes_.push_back(parentHash(parentId));
     parents_.push_back(std::move(parentId));

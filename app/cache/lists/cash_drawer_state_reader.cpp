@@ -124,7 +124,7 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
     const std::string key = kDrawerStateKeyPrefix + id;
     std::optional<CachedEntityRecord> entry;
     for (CachedEntityRecord& row : store_.queryEntityCacheRows("global_settings")) {
-        if (trimText(payloadText(row, "key")) == key) {
+        if (trimmedPayloadText(row, "key") == key) {
             entry = std::move(row);
             break;
         }

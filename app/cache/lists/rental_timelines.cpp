@@ -39,7 +39,7 @@ std::vector<CachedEntityRecord> rowsAtPoint(EntityCacheStore& store, const std::
     for (const CachedEntityRecord& row : slice) {
         if (!isLiveRow(row)) continue;
         live.push_back(&row);
-        const RentalPoint* own = findInMap(lookups.points, trimText(payloadText(row, "point_id")));
+        const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(row, "point_id"));
         if (own == nullptr) {
             unresolved.push_back(row.entity_id);
         } else if (isSameRentalPoint(*own, point)) {
@@ -49,10 +49,10 @@ std::vector<CachedEntityRecord> rowsAtPoint(EntityCacheStore& store, const std::
     if (!unresolved.empty()) {
         const std::string pointName = foldedName(point.name);
         for (CachedEntityRecord& item : loadCachedChildRows(store, "rental_items", unresolved)) {
-            std::string rentalId = trimText(payloadText(item, "rental_id"));
+            std::string rentalId = trimmedPayloadText(item, "rental_id");
             if (rentalId.empty()) continue;
             const bool counts = !isDeletedRow(item) && isNotCancelledRow(item);
-            const InventoryItemRecord* bike = findInMap(lookups.bikes, trimText(payloadText(item, "bike_id")));
+            const InventoryItemRecord* bike = findInMap(lookups.bikes, trimmedPayloadText(item, "bike_id"));
             std::vector<CachedEntityRecord>& items = prefetched[rentalId];
             items.push_back(std::move(item));
             if (!counts || bike == nullptr) continue;
@@ -127,7 +127,7 @@ std::vector<RentalRecord> buildRentalRecordsWithItems(EntityCacheStore& store,
     std::vector<RentalRecord> records;
     records.reserve(live.size());
     for (const CachedEntityRecord* rental : live) {
-        appendRentalRecords(*rental, byRental.rowsOf(trimText(rental->entity_id)), lookups, records);
+        appendRentalRecords(*rental, byRental.rowsOf(trimmedView(rental->entity_id)), lookups, records);
     }
     return records;
 }

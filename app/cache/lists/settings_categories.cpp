@@ -74,7 +74,7 @@ void loadGlobalSettingsCategories(SettingsCategoriesShell& shell, EntityCacheSto
     const std::vector<CachedEntityRecord> rows = store.queryEntityCacheRows("global_settings");
     for (const CachedEntityRecord& row : rows) {
         if (row.operation == "delete") continue;
-        if (trimText(payloadText(row, "key")) != "cash_expense_categories:v1") continue;
+        if (trimmedPayloadText(row, "key") != "cash_expense_categories:v1") continue;
         const Json& value = payloadValue(row, "value");
         if (!value.is_object()) return;
         if (const std::optional<std::vector<std::string>> names = categoriesOf(value)) {
@@ -83,7 +83,7 @@ void loadGlobalSettingsCategories(SettingsCategoriesShell& shell, EntityCacheSto
     }
     for (const CachedEntityRecord& row : rows) {
         if (row.operation == "delete") continue;
-        const std::string key = trimText(payloadText(row, "key"));
+        const std::string key = trimmedPayloadText(row, "key");
         const char* kind = key == "service_categories:v1" ? "services"
                            : key == "part_categories:v1"  ? "parts"
                                                           : nullptr;

@@ -91,7 +91,9 @@ char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
 
 }  // namespace
 
-std::string trimText(std::string_view text) {
+std::string trimText(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string_view trimmedView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end) {
@@ -109,7 +111,7 @@ std::string trimText(std::string_view text) {
         if (start + length != end || !isUnicodeWhiteSpace(cp)) break;
         end = start;
     }
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 // The same answer as trimText(text).empty() without building the copy.

@@ -20,6 +20,8 @@ bool isUnicodeWhiteSpace(char32_t codePoint);
 
 // Removes leading and trailing Unicode white space.
 std::string trimText(std::string_view text);
+// The same text without the copy: a view into `text`.
+std::string_view trimmedView(std::string_view text);
 bool isBlank(std::string_view text);
 // The parts joined with the separator between them.
 std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);

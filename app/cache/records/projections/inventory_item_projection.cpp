@@ -64,8 +64,8 @@ InventoryItemRecord projectInventoryItemRecord(const CachedEntityRecord& row, co
         item.point_name = point->name;
     }
 
-    item.size = trimText(payloadText(row, "size"));
-    item.name = completedModelName(trimText(payloadText(row, "name")), item.size);
+    item.size = trimmedPayloadText(row, "size");
+    item.name = completedModelName(trimmedPayloadText(row, "name"), item.size);
     item.category = payloadText(row, "category");
     item.category_name = inventoryCategoryDisplayName(item.category, payloadText(row, "price_group"));
     item.status = normaliseInventoryStatus(payloadText(row, "status"));

@@ -10,6 +10,7 @@
 #include "core/json/lenient_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -56,7 +57,7 @@ RentalSide readRentalSide(const CachedEntityRecord& rental, const CachedPointsMa
                                       "status",   "actual_end_time", "closed_at", "completed_at",   "issued_at"};
     const PayloadFields fields(rental, keys);
     RentalSide side;
-    const RentalPoint* point = findInMap(points, trimText(fields.text(kPointId)));
+    const RentalPoint* point = findInMap(points, fields.trimmedText(kPointId));
     if (point != nullptr && !isBlank(point->name)) side.namedPoint = point;
     side.total = toDoubleLenient(fields[kTotal]);
     side.promotion = &fields[kPromotion];
@@ -89,7 +90,7 @@ void setRentalItemFields(RentalRecord& r, const RentalSide& side, const CachedEn
     const PayloadFields fields(item != nullptr ? *item : noItem, keys);
     r.local_rental_item_id = item != nullptr ? std::optional<std::string>(item->entity_id) : std::nullopt;
 
-    const std::string bikeId = item != nullptr ? trimText(fields.text(kBikeId)) : std::string();
+    const std::string bikeId = item != nullptr ? fields.trimmedText(kBikeId) : std::string();
     const InventoryItemRecord* bike = nullptr;
     r.inventory_id.reset();
     r.local_inventory_id.reset();
@@ -156,7 +157,7 @@ void projectRentalFields(RentalRecord& r, const CachedEntityRecord& rental, cons
         "created_at",     "deposit_received_at", "deposit_resolved_at", "reopened_at",
         "deposit_status", "deposit_amount",      "deposit_method",      "reopen_count"};
     const PayloadFields fields(rental, keys);
-    const std::string clientId = trimText(fields.text(kClientId));
+    const std::string clientId = fields.trimmedText(kClientId);
     const ClientRecord* client = clientId.empty() ? nullptr : findInMap(clients, clientId);
     if (!clientId.empty()) r.client_id = referencedClientNumber(client, clientId);
     if (client != nullptr) {
@@ -223,6 +224,27 @@ void appendRentalItemRecords(std::vector<RentalRecord>& out, const CachedEntityR
     }
 }
 
+namespace {
+
+// Room for n values: inline for the few items a rental usually has, on the
+// heap beyond that.
+template <typename T>
+class ScratchValues {
+public:
+    explicit ScratchValues(std::size_t n) {
+        if (n > inline_.size()) heap_.resize(n);
+        data_ = n > inline_.size() ? heap_.data() : inline_.data();
+    }
+    T& operator[](std::size_t i) { return data_[i]; }
+
+private:
+    std::array<T, 16> inline_{};
+    std::vector<T> heap_;
+    T* data_;
+};
+
+}  // namespace
+
 std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
                                              std::span<const CachedEntityRecord> items) {
     std::vector<double> prices;
@@ -236,9 +258,9 @@ std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
 
     const std::int64_t kopecks = std::llround(total * 100);
     const std::size_t n = prices.size();
-    std::vector<std::int64_t> bases(n);
+    ScratchValues<std::int64_t> bases(n);
     if (sum > 0) {
-        std::vector<double> fractions(n);
+        ScratchValues<double> fractions(n);
         std::int64_t allotted = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const double share = prices[i] / sum * static_cast<double>(kopecks);
@@ -247,10 +269,21 @@ std::vector<double> allocateRentalItemPrices(const CachedEntityRecord& rental,
             fractions[i] = share - base;
             allotted += bases[i];
         }
-        std::vector<std::size_t> order(n);
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return fractions[a] > fractions[b]; });
+        // The kopecks left go one each to the largest fractions, the earlier
+        // item first among equal ones.
+        ScratchValues<std::size_t> order(n);
+        const auto larger = [&](std::size_t a, std::size_t b) { return fractions[a] > fractions[b]; };
+        if (n <= 16) {
+            // An insertion sort: stable, and no buffer for the few items.
+            for (std::size_t i = 0; i < n; ++i) {
+                std::size_t at = i;
+                for (; at > 0 && larger(i, order[at - 1]); --at) order[at] = order[at - 1];
+                order[at] = i;
+            }
+        } else {
+            std::iota(&order[0], &order[0] + n, std::size_t{0});
+            std::stable_sort(&order[0], &order[0] + n, larger);
+        }
         std::int64_t left = kopecks - allotted;
         for (std::size_t k = 0; left > 0 && k < n; ++k, --left) ++bases[order[k]];
     } else {

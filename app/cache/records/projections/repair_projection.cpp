@@ -40,7 +40,7 @@ std::string wholeAmountText(double amount) {
 
 std::string describeRepairServiceLine(const CachedEntityRecord& line, RepairLineTally& tally,
                                       const CachedServicesMap& servicesByName, const CachedServicesMap& servicesById) {
-    const std::string serviceId = trimText(payloadText(line, "service_id"));
+    const std::string serviceId = trimmedPayloadText(line, "service_id");
     const ServiceRecord* service = serviceId.empty() ? nullptr : findInMap(servicesById, serviceId);
 
     const Json& nameValue = payloadValue(line, "service_name");
@@ -118,9 +118,9 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
                                       "reopened_at",
                                       "reopen_count"};
     const PayloadFields fields(repair, keys);
-    const std::string clientId = trimText(fields.text(kClientId));
-    const std::string pointKey = trimText(fields.text(kPointId));
-    const std::string masterId = trimText(fields.text(kMasterId));
+    const std::string clientId = fields.trimmedText(kClientId);
+    const std::string pointKey = fields.trimmedText(kPointId);
+    const std::string masterId = fields.trimmedText(kMasterId);
     const ClientRecord* client = findInMap(clients, clientId);
     const RentalPoint* point = findInMap(points, pointKey);
     const EmployeeRecord* master = findInMap(employees, masterId);
@@ -136,7 +136,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     std::vector<std::string> partLabels;
     double partsSum = 0;
     for (const CachedEntityRecord& line : partLines) {
-        const PartStockRecord* part = findInMap(parts, trimText(payloadText(line, "part_id")));
+        const PartStockRecord* part = findInMap(parts, trimmedPayloadText(line, "part_id"));
         const std::int64_t qty = readRoundedWholeNumber(payloadValue(line, "qty"), 1);
         double price = toDoubleLenient(payloadValue(line, "price"));
         if (part == nullptr) continue;
@@ -152,7 +152,7 @@ RepairRecord projectRepairRecord(const CachedEntityRecord& repair, std::span<con
     if (!isBlank(partsText)) summaryParts.push_back(partsText);
     const std::string summary = joinTexts(summaryParts, ", ");
 
-    const RepairSplitNote note = parseRepairSplitNote(trimText(fields.text(kWorkDescription)));
+    const RepairSplitNote note = parseRepairSplitNote(fields.trimmedText(kWorkDescription));
     const double total = toDoubleLenient(fields[kTotalAmount]);
     const bool pricedLines = tally.servicesTotal > 0 || partsSum > 0;
 

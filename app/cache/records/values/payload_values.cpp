@@ -13,14 +13,12 @@ namespace nurv {
 
 namespace {
 
-bool isOneOf(const std::string& word, std::initializer_list<std::string_view> words) {
+bool isOneOfWords(std::string_view word, std::initializer_list<std::string_view> words) {
     for (const std::string_view candidate : words) {
         if (word == candidate) return true;
     }
     return false;
 }
-
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -28,6 +26,15 @@ const Json& payloadValue(const CachedEntityRecord& row, std::string_view key) { 
 
 std::string payloadText(const CachedEntityRecord& row, std::string_view key) {
     return coerceRowText(payloadValue(row, key));
+}
+
+std::string trimmedValueText(const Json& value) {
+    if (value.is_string()) return std::string(trimmedView(value.get_ref<const std::string&>()));
+    return trimText(coerceRowText(value));
+}
+
+std::string trimmedPayloadText(const CachedEntityRecord& row, std::string_view key) {
+    return trimmedValueText(payloadValue(row, key));
 }
 
 std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key) {
@@ -80,6 +87,8 @@ const Json& PayloadFields::operator[](std::size_t index) const {
 
 std::string PayloadFields::text(std::size_t index) const { return coerceRowText((*this)[index]); }
 
+std::string PayloadFields::trimmedText(std::size_t index) const { return trimmedValueText((*this)[index]); }
+
 std::optional<std::string> PayloadFields::optionalText(std::size_t index) const {
     return coerceRowTextOrNull((*this)[index]);
 }
@@ -96,7 +105,7 @@ std::optional<std::int64_t> readPositiveWholeNumber(const Json& value) {
 
 bool readPayloadFlag(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
-    return isOneOf(normalizedKey(valueTextForm(value)), {"1", "true", "yes"});
+    return isOneOfWords(normalizedKey(valueTextForm(value)), {"1", "true", "yes"});
 }
 
 std::int64_t entityNumber(std::string_view entityId) { return stablePositiveHash31(entityId); }
@@ -123,25 +132,81 @@ std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
     return referencedEntityNumber(text);
 }
 
-bool isDeletedRow(const CachedEntityRecord& row) {
-    if (row.operation == "delete") return true;
-    if (!trimText(payloadText(row, "deleted_at")).empty()) return true;
-    if (readPayloadFlag(payloadValue(row, "is_deleted"))) return true;
-    if (readPayloadFlag(payloadValue(row, "deleted"))) return true;
-    const std::string status = normalizedKey(payloadText(row, "status"));
-    if (isOneOf(status, {"delete", "deleted", "removed"}) || contains(status, "удал")) return true;
-    const Json& localState = payloadValue(row, "local_state");
-    const std::string stateWord =
-        normalizedKey(coerceRowText(localState.is_null() ? payloadValue(row, "sync_state") : localState));
-    return isOneOf(stateWord, {"delete", "deleted", "removed", "pending_delete"}) || contains(stateWord, "delete");
+namespace {
+
+// The payload members the deletion and cancellation tests read, found in one
+// walk over the payload.
+enum RowStateKey : std::size_t { kDeletedAt, kIsDeleted, kDeleted, kStatus, kLocalState, kSyncState };
+
+const PayloadKeyTable& rowStateKeys() {
+    static const PayloadKeyTable keys{"deleted_at", "is_deleted", "deleted", "status", "local_state", "sync_state"};
+    return keys;
 }
+
+// The trimmed, lower-cased text form of a value. A plain ASCII word that is
+// already lower case, the usual status, is compared without a copy.
+class NormalizedWord {
+public:
+    explicit NormalizedWord(const Json& value) {
+        if (value.is_string()) {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (isPlainLowerWord(text)) {
+                word_ = text;
+                return;
+            }
+        }
+        owned_ = normalizedKey(valueTextForm(value));
+        word_ = owned_;
+    }
+    std::string_view view() const { return word_; }
+
+private:
+    static bool isPlainLowerWord(std::string_view text) {
+        if (text.empty()) return true;
+        if (text.front() == ' ' || text.back() == ' ') return false;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80 || (byte >= 'A' && byte <= 'Z') || byte < 0x20) return false;
+        }
+        return true;
+    }
+    std::string owned_;
+    std::string_view word_;
+};
+
+bool markedDeleted(const CachedEntityRecord& row, const PayloadFields& fields) {
+    if (row.operation == "delete") return true;
+    if (const Json& deletedAt = fields[kDeletedAt]; !deletedAt.is_null() && !isBlank(valueTextForm(deletedAt))) {
+        return true;
+    }
+    if (readPayloadFlag(fields[kIsDeleted])) return true;
+    if (readPayloadFlag(fields[kDeleted])) return true;
+    const NormalizedWord status(fields[kStatus]);
+    if (isOneOfWords(status.view(), {"delete", "deleted", "removed"}) ||
+        status.view().find("удал") != std::string_view::npos) {
+        return true;
+    }
+    const Json& localState = fields[kLocalState];
+    const NormalizedWord stateWord(localState.is_null() ? fields[kSyncState] : localState);
+    return isOneOfWords(stateWord.view(), {"delete", "deleted", "removed", "pending_delete"}) ||
+           stateWord.view().find("delete") != std::string_view::npos;
+}
+
+bool markedCancelled(const PayloadFields& fields) {
+    return isOneOfWords(NormalizedWord(fields[kStatus]).view(), {"cancelled", "canceled", "void", "voided"});
+}
+
+}  // namespace
+
+bool isDeletedRow(const CachedEntityRecord& row) { return markedDeleted(row, PayloadFields(row, rowStateKeys())); }
 
 bool isLiveRow(const CachedEntityRecord& row) { return !isDeletedRow(row); }
 
-bool isNotCancelledRow(const CachedEntityRecord& row) {
-    return !isOneOf(normalizedKey(payloadText(row, "status")), {"cancelled", "canceled", "void", "voided"});
-}
+bool isNotCancelledRow(const CachedEntityRecord& row) { return !markedCancelled(PayloadFields(row, rowStateKeys())); }
 
-bool isLiveActiveRow(const CachedEntityRecord& row) { return !isDeletedRow(row) && isNotCancelledRow(row); }
+bool isLiveActiveRow(const CachedEntityRecord& row) {
+    const PayloadFields fields(row, rowStateKeys());
+    return !markedDeleted(row, fields) && !markedCancelled(fields);
+}
 
 }  // namespace nurv

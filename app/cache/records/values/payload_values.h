@@ -21,6 +21,10 @@ namespace nurv {
 const Json& payloadValue(const CachedEntityRecord& row, std::string_view key);
 // The text form of a payload key, empty when absent; not trimmed.
 std::string payloadText(const CachedEntityRecord& row, std::string_view key);
+// The same text trimmed, copied once.
+std::string trimmedPayloadText(const CachedEntityRecord& row, std::string_view key);
+// The trimmed text form of a value, copied once.
+std::string trimmedValueText(const Json& value);
 // The text form of a payload key, absent when absent; not trimmed.
 std::optional<std::string> payloadOptionalText(const CachedEntityRecord& row, std::string_view key);
 
@@ -51,6 +55,8 @@ public:
     PayloadFields(const CachedEntityRecord& row, const PayloadKeyTable& table);
     const Json& operator[](std::size_t index) const;
     std::string text(std::size_t index) const;
+    // text(index) trimmed, copied once.
+    std::string trimmedText(std::size_t index) const;
     std::optional<std::string> optionalText(std::size_t index) const;
 
 private:

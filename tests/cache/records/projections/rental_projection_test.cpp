@@ -185,7 +185,7 @@ protected:
 
     void SetUp() override {
         SeededEntityCacheTest::SetUp();
-        clients["cl-ivanov"] = projectClientRecord(*store->findCachedEntityById("clients", "cl-ivanov"));
+        clients.insert("cl-ivanov", projectClientRecord(*store->findCachedEntityById("clients", "cl-ivanov")));
         InventoryItemRecord red;
         red.name = "Красный";
         red.category = "city";
