@@ -19,6 +19,7 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
     const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
     const RentalLookups& lookups = *shared;
     CachedRowsByParent itemsByRental;
+    itemsByRental.reserve(countCachedEntities(reader.store(), "rental_items", memo, std::nullopt));
     takeCachedEntities(
         reader.store(), "rental_items", memo, std::nullopt,
         [&](CachedEntityRecord&& item) {

@@ -17,6 +17,7 @@ namespace {
 
 CachedRowsByParent readCachedRowsByParent(EntityCacheStore& store, const char* type, EntityQueryMemo* memo) {
     CachedRowsByParent groups;
+    groups.reserve(countCachedEntities(store, type, memo, std::nullopt));
     takeCachedEntities(
         store, type, memo, std::nullopt, [&](CachedEntityRecord&& line) { groups.add("repair_id", std::move(line)); },
         CachedColumns::payload);

@@ -28,6 +28,12 @@ void CachedRowsByParent::add(std::string_view parentKey, CachedEntityRecord&& ro
     grouped_ = false;
 }
 
+void CachedRowsByParent::reserve(std::size_t rows) {
+    rows_.reserve(rows);
+    parents_.reserve(rows);
+    hashes_.reserve(rows);
+}
+
 void CachedRowsByParent::group() {
     if (grouped_) return;
     std::vector<std::size_t> order(rows_.size());

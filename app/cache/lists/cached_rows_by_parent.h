@@ -20,6 +20,8 @@ public:
     // Files the row under the text of its payload `parentKey`, trimmed; a
     // row whose parent is blank is dropped.
     void add(std::string_view parentKey, CachedEntityRecord&& row);
+    // Room for `rows` rows, so that the rows are not moved while they come in.
+    void reserve(std::size_t rows);
     // Puts the rows of each parent together, each group in the order its rows
     // were added. Called once after the last add and before any lookup.
     void group();

@@ -49,6 +49,8 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
         {{50, -50}, 10, {5, 5}},
         {{900}, 1000, {900}},
         {{}, 1000, {}},
+        // Equal remainders: the earlier items get the kopecks left.
+        {{1, 1, 1}, 0.05, {0.02, 0.02, 0.01}},
     };
     for (const Case& c : cases) {
         const CachedEntityRecord rental = row("rentals", "r", {{"total_amount", c.total}});
@@ -58,6 +60,13 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
             EXPECT_DOUBLE_EQ(prices[i], c.expected[i]) << c.total.dump() << " #" << i;
         }
     }
+
+    // Twenty items of one price: 103 kopecks give 5 each and one more to
+    // each of the first three.
+    const CachedEntityRecord rental = row("rentals", "r", {{"total_amount", 1.03}});
+    const std::vector<double> prices = allocateRentalItemPrices(rental, itemsPriced(std::vector<Json>(20, 1)));
+    ASSERT_EQ(prices.size(), 20u);
+    for (std::size_t i = 0; i < prices.size(); ++i) EXPECT_DOUBLE_EQ(prices[i], i < 3 ? 0.06 : 0.05) << i;
 }
 
 TEST(RentalBillingTest, HoursHalfHoursAndDays) {

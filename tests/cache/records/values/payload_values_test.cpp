@@ -138,6 +138,10 @@ TEST(PayloadValuesTest, DeletedRowTests) {
         {"is_deleted 1.0", {{"is_deleted", 1.0}}, "upsert", false},
         {"deleted yes", {{"deleted", "yes"}}, "upsert", true},
         {"status removed", {{"status", " Removed "}}, "upsert", true},
+        {"plain status deleted", {{"status", "deleted"}}, "upsert", true},
+        {"status in tabs and line ends", {{"status", "\tdeleted\n"}}, "upsert", true},
+        {"status as a number", {{"status", 5}}, "upsert", false},
+        {"deleted_at as a number", {{"deleted_at", 0}}, "upsert", true},
         {"status with удал in capitals", {{"status", "УДАЛЁН"}}, "upsert", true},
         {"local_state contains delete", {{"local_state", "pendingDELETEsoon"}}, "upsert", true},
         {"sync_state when local_state absent", {{"sync_state", "pending_delete"}}, "upsert", true},
@@ -162,6 +166,7 @@ TEST(PayloadValuesTest, LiveActiveRowDropsCancelledAndVoided) {
         {{{"status", "cancelled_by_client"}}, true},
         {{{"status", "CANCELED"}}, false},
         {{{"status", "void"}}, false},
+        {{{"status", "\u00a0cancelled"}}, false},  // a no-break space is trimmed too
         {{{"status", "voiding"}}, true},
         {Json::object(), true},
         {{{"status", "active"}, {"deleted", true}}, false},
