@@ -8,9 +8,9 @@
 
 #include "cache/lists/entity_query_memo.h"
 #include "cache/records/client_record.h"
-#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/projections/employee_projection.h"
 #include "cache/records/projections/local_part_overrides.h"
 #include "cache/records/projections/rental_points_map.h"

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,11 @@ TEST_F(ScopeRefreshTest, APointSwitchDuringTheReadsChangesNothing) {
     EXPECT_TRUE(shell.lists.bookings.empty());
     EXPECT_EQ(shell.onlineKeyCollections, 0);
 
+    // The catalog and the repairs the switch would have brought stay out.
+    put("parts", "part-new", {{"name", "Цепь"}, {"quantity", 0}, {"point_id", "pt-river"}});
+    put("services", "svc-new", {{"name", "Мойка"}});
+    put("repairs", "rep-new", {{"point_id", "pt-river"}, {"status", "new"}, {"bike_description", "Новый"}});
+    memo = reader.newMemo();
     for (const auto& refresh : {runScopedCatalogRefresh, runScopedRepairRefresh}) {
         shell.point = river;
         shell.laterPoints = {center};
@@ -143,6 +150,12 @@ TEST_F(ScopeRefreshTest, APointSwitchDuringTheReadsChangesNothing) {
     }
     EXPECT_EQ(shell.lists.historyGeneration, before.historyGeneration);
     EXPECT_EQ(shell.refreshGenerationBumps, 0);
+    EXPECT_EQ(shell.lists.parts.size(), before.parts.size());
+    EXPECT_EQ(shell.lists.partCount, before.partCount);
+    EXPECT_EQ(shell.lists.services.size(), before.services.size());
+    EXPECT_EQ(shell.lists.repairs.size(), before.repairs.size());
+    EXPECT_EQ(shell.lists.openRepairCount, before.openRepairCount);
+    EXPECT_EQ(shell.onlineKeyCollections, 0);
 }
 
 TEST_F(ScopeRefreshTest, TheSelectionIsFoundAgainInFreshLists) {
@@ -181,6 +194,7 @@ TEST_F(ScopeRefreshTest, BookingListKeepsEveryOpenBookingFirst) {
     };
     for (const Case& c : std::vector<Case>{{520, 10, 520}, {3, 600, 500}}) {
         SCOPED_TRACE(c.open);
+        std::vector<std::string> otherStarts;
         store->runEntityCacheTransaction([&](SqliteDatabase& tx) {
             tx.execute("DELETE FROM next_entity_cache WHERE entity_type = 'bookings'");
             for (int i = 0; i < c.open + c.others; ++i) {
@@ -189,6 +203,7 @@ TEST_F(ScopeRefreshTest, BookingListKeepsEveryOpenBookingFirst) {
                 store->upsertEntityCacheRow(tx, std::nullopt, "bk-" + std::to_string(i), "bookings",
                                             {{"status", i < c.open ? "confirmed" : "completed"}, {"start_time", start}},
                                             std::nullopt);
+                if (i >= c.open) otherStarts.emplace_back(start);
             }
         });
         EntityCacheListReader reader(*store);
@@ -199,9 +214,14 @@ TEST_F(ScopeRefreshTest, BookingListKeepsEveryOpenBookingFirst) {
         for (std::size_t i = 1; i < static_cast<std::size_t>(open); ++i) {
             EXPECT_LE(*bookings[i - 1].start_time, *bookings[i].start_time);
         }
-        for (std::size_t i = static_cast<std::size_t>(open) + 1; i < bookings.size(); ++i) {
-            EXPECT_GE(*bookings[i - 1].start_time, *bookings[i].start_time);
+        // The others kept are the newest ones, newest first.
+        std::sort(otherStarts.begin(), otherStarts.end(), std::greater<>());
+        otherStarts.resize(bookings.size() - static_cast<std::size_t>(open));
+        std::vector<std::string> keptStarts;
+        for (std::size_t i = static_cast<std::size_t>(open); i < bookings.size(); ++i) {
+            keptStarts.push_back(*bookings[i].start_time);
         }
+        EXPECT_EQ(keptStarts, otherStarts);
     }
 }
 

@@ -187,6 +187,61 @@ TEST_F(CashHistoryLoadMoreTest, GuardsAndAMissingCursor) {
     EXPECT_EQ(shell.notices, std::vector<std::string>{"История кассовых смен уже загружена полностью"});
 }
 
+TEST_F(CashHistoryLoadMoreTest, AnOperationPageWithMoreToComeAdvancesTheCursor) {
+    CashOperationPage page;
+    page.items = {{income(12, std::nullopt, 100), std::nullopt}};
+    page.hasMore = true;
+    page.nextCursor = cursorOf(2);
+    shell.operationPages.push_back(page);
+    loadMoreCashOperations(shell);
+    EXPECT_EQ(shell.cash.bundle->incomes.size(), 3u);
+    EXPECT_EQ(numberOf(shell.cash.operationCursor), 2);
+    EXPECT_TRUE(shell.cash.hasMoreOperations);
+    EXPECT_FALSE(shell.cash.loadingOperations);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Загружена следующая страница кассовых операций"});
+    // The shift history is its own.
+    EXPECT_EQ(numberOf(shell.cash.shiftCursor), 1);
+    EXPECT_TRUE(shell.cash.hasMoreShifts);
+
+    // The next request reads after the new cursor.
+    shell.operationPages.push_back(CashOperationPage{});
+    loadMoreCashOperations(shell);
+    EXPECT_EQ(shell.askedCursors, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(shell.cash.hasMoreOperations);
+    EXPECT_EQ(shell.notices.back(), "История кассовых операций загружена полностью");
+}
+
+TEST_F(CashHistoryLoadMoreTest, AMissingCursorEndsOnlyItsOwnHistory) {
+    struct Case {
+        const char* name;
+        CashPageCursor CashHistoryState::*cursor;
+        bool CashHistoryState::*more;
+        bool CashHistoryState::*otherMore;
+        void (*run)(CashHistoryShell&);
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {"shifts", &CashHistoryState::shiftCursor, &CashHistoryState::hasMoreShifts,
+         &CashHistoryState::hasMoreOperations, loadMoreCashShifts, "История кассовых смен уже загружена полностью"},
+        {"operations", &CashHistoryState::operationCursor, &CashHistoryState::hasMoreOperations,
+         &CashHistoryState::hasMoreShifts, loadMoreCashOperations, "История кассовых операций уже загружена полностью"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        shell.notices.clear();
+        shell.askedCursors.clear();
+        (shell.cash.*c.cursor).reset();
+        c.run(shell);
+        EXPECT_FALSE(shell.cash.*c.more) << c.name;
+        EXPECT_TRUE(shell.cash.*c.otherMore) << c.name;
+        EXPECT_TRUE(shell.askedCursors.empty()) << c.name;
+        EXPECT_EQ(shell.notices, std::vector<std::string>{c.notice}) << c.name;
+        // The more flag is off now: nothing happens.
+        c.run(shell);
+        EXPECT_EQ(shell.notices.size(), 1u) << c.name;
+    }
+}
+
 TEST_F(CashHistoryLoadMoreTest, APageOvertakenByAReloadIsDroppedSilently) {
     struct Case {
         const char* name;

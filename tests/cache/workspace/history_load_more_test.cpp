@@ -99,12 +99,81 @@ TEST_F(HistoryLoadMoreTest, ARepairPageReadBeforeAListReloadIsDropped) {
     }
 }
 
+TEST_F(HistoryLoadMoreTest, ALongRepairHistoryNoticesEachFurtherPage) {
+    // 120 finished repairs at a point of their own: two full pages, then 20.
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 120; ++i) {
+            store->upsertEntityCacheRow(db, std::nullopt, "long-" + std::to_string(1000 + i), "repairs",
+                                        {{"point_id", "pt-long"},
+                                         {"status", "closed"},
+                                         {"bike_description", "Длинный-" + std::to_string(i)},
+                                         {"updated_at", "2026-04-16T" + std::to_string(10 + i / 50) + ":" +
+                                                            std::to_string(10 + i % 50) + ":00Z"}},
+                                        std::nullopt);
+        }
+    });
+    shell.point = RentalPoint{0, "", std::string("pt-long")};
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    runScopedRepairRefresh(shell, reader, memo);
+    ASSERT_EQ(shell.lists.repairs.size(), 50u);
+    const auto first = shell.lists.repairHistoryCursor;
+
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.lists.repairs.size(), 100u);
+    EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
+    EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
+    ASSERT_TRUE(shell.lists.repairHistoryCursor);
+    EXPECT_NE(shell.lists.repairHistoryCursor, first);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Загружена следующая страница истории ремонтов"});
+
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.lists.repairs.size(), 120u);
+    EXPECT_FALSE(shell.lists.hasMoreRepairHistory);
+    EXPECT_EQ(shell.notices.back(), "История ремонтов загружена полностью");
+}
+
+TEST_F(HistoryLoadMoreTest, AFailingRepairReadShowsItsTextAndKeepsTheList) {
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    runScopedRepairRefresh(shell, reader, memo);
+    const auto cursor = shell.lists.repairHistoryCursor;
+    // The page is read; the step after it fails.
+    shell.duringOpenCheck = [] { throw StateError("нет связи с базой"); };
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Не удалось догрузить ремонты: нет связи с базой"});
+    EXPECT_EQ(shell.lists.repairs.size(), 50u);
+    EXPECT_EQ(shell.lists.repairHistoryCursor, cursor);
+    EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
+    EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
+}
+
+TEST_F(HistoryLoadMoreTest, APointSwitchWhileARepairPageIsReadDropsIt) {
+    EntityCacheListReader reader(*store);
+    EntityQueryMemo memo = reader.newMemo();
+    runScopedRepairRefresh(shell, reader, memo);
+    const auto cursor = shell.lists.repairHistoryCursor;
+    const RentalPoint tied = *shell.point;
+    // No list reload: only the scoped point changes once the page is read.
+    shell.duringOpenCheck = [&] { shell.point = RentalPoint{0, "", std::string("pt-fifty")}; };
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.lists.repairs.size(), 50u);
+    EXPECT_EQ(shell.lists.repairHistoryCursor, cursor);
+    EXPECT_TRUE(shell.lists.hasMoreRepairHistory);
+    EXPECT_TRUE(shell.notices.empty());
+    // The history generation did not move, so the handler frees its own flag.
+    EXPECT_FALSE(shell.lists.loadingMoreRepairHistory);
+    shell.point = tied;
+    loadMoreRepairHistory(shell, reader);
+    EXPECT_EQ(shell.lists.repairs.size(), 51u);
+}
+
 class RentalLoadMoreTest : public SeededTimelineCacheTest {
 protected:
     void SetUp() override {
         SeededTimelineCacheTest::SetUp();
         store->runEntityCacheTransaction([&](SqliteDatabase& db) {
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < closedRentals; ++i) {
                 store->upsertEntityCacheRow(db, std::nullopt, "more-" + std::to_string(100 + i), "rentals",
                                             {{"status", "closed"},
                                              {"point_id", "pt-center"},
@@ -117,7 +186,14 @@ protected:
         EntityQueryMemo memo = reader.newMemo();
         refreshRentalsAndInventoryScope(shell, reader, memo);
     }
+    int closedRentals = 60;  // seeded at pt-center before the first load
     RecordingShell shell;
+};
+
+// Enough closed rentals that the first further page is not the last.
+class LongRentalHistoryTest : public RentalLoadMoreTest {
+protected:
+    LongRentalHistoryTest() { closedRentals = 130; }
 };
 
 TEST_F(RentalLoadMoreTest, TheNextPageAppendsRentalsAndIncomes) {
@@ -159,6 +235,60 @@ TEST_F(RentalLoadMoreTest, ARepairReloadDropsARentalPageAndFreesItsLoadingFlag) 
     EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
     loadMoreRentalHistory(shell, reader);
     EXPECT_GT(shell.lists.rentalList.size(), shown);
+}
+
+TEST_F(LongRentalHistoryTest, APageWithMoreToComeShowsTheNextPageNotice) {
+    EntityCacheListReader reader(*store);
+    const std::size_t shown = shell.lists.rentalList.size();
+    const auto first = shell.lists.rentalHistoryCursor;
+    ASSERT_TRUE(shell.lists.hasMoreRentalHistory);
+
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_EQ(shell.lists.rentalList.size(), shown + 50);
+    EXPECT_TRUE(shell.lists.hasMoreRentalHistory);
+    EXPECT_FALSE(shell.lists.loadingMoreRentalHistory);
+    ASSERT_TRUE(shell.lists.rentalHistoryCursor);
+    EXPECT_NE(shell.lists.rentalHistoryCursor, first);
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Загружена следующая страница истории прокатов"});
+
+    // The rest fits one page.
+    loadMoreRentalHistory(shell, reader);
+    EXPECT_FALSE(shell.lists.hasMoreRentalHistory);
+    EXPECT_GT(shell.lists.rentalList.size(), shown + 50);
+    EXPECT_EQ(shell.notices.back(), "История прокатов загружена полностью");
+}
+
+TEST_F(RentalLoadMoreTest, APointSwitchAfterEitherReadDropsThePage) {
+    EntityCacheListReader reader(*store);
+    struct Row {
+        const char* moment;
+        bool duringIncomeRead;  // else right after the rental page is read
+        std::size_t incomeReads;
+    };
+    const std::vector<Row> rows = {{"after the page", false, 0}, {"during the incomes", true, 1}};
+    for (const Row& row : rows) {
+        RecordingShell shell;
+        shell.point = RentalPoint{0, "Центр", std::string("pt-center")};
+        EntityQueryMemo memo = reader.newMemo();
+        refreshRentalsAndInventoryScope(shell, reader, memo);
+        const std::vector<std::string> before = testing::rentalRecordKeys(shell.lists.rentalList);
+        const auto cursor = shell.lists.rentalHistoryCursor;
+        const std::size_t reads = shell.incomeRequests.size();
+        // No list reload: only the scoped point changes.
+        const auto switchPoint = [&] { shell.point = RentalPoint{3, "Набережная", std::string("pt-river")}; };
+        if (row.duringIncomeRead) {
+            shell.duringIncomeRead = switchPoint;
+        } else {
+            shell.duringOpenCheck = switchPoint;
+        }
+        loadMoreRentalHistory(shell, reader);
+        EXPECT_EQ(shell.incomeRequests.size(), reads + row.incomeReads) << row.moment;
+        EXPECT_EQ(testing::rentalRecordKeys(shell.lists.rentalList), before) << row.moment;
+        EXPECT_EQ(shell.lists.rentalHistoryCursor, cursor) << row.moment;
+        EXPECT_TRUE(shell.lists.hasMoreRentalHistory) << row.moment;
+        EXPECT_TRUE(shell.notices.empty()) << row.moment;
+        EXPECT_FALSE(shell.lists.loadingMoreRentalHistory) << row.moment;
+    }
 }
 
 TEST_F(RentalLoadMoreTest, AFailingReadShowsItsTextAndKeepsTheList) {

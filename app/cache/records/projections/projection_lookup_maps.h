@@ -4,10 +4,10 @@
 // them once per pass and hands them to every projection of that pass.
 
 #include "cache/records/client_record.h"
-#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/employee_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/part_stock_record.h"
+#include "cache/records/projections/cached_clients_map.h"
 #include "cache/records/projections/rental_points_map.h"
 #include "cache/records/service_record.h"
 
