@@ -24,27 +24,34 @@ CachedClientsMap& CachedClientsMap::operator=(const CachedClientsMap& other) {
 }
 
 CachedClientsMap::CachedClientsMap(CachedClientsMap&& other) noexcept
-    : rows_(std::move(other.rows_)), rowsById_(std::move(other.rowsById_)), given_(std::move(other.given_)) {
-    const std::lock_guard lock(other.mutex_);
-    projected_ = std::move(other.projected_);
+    : rows_(std::move(other.rows_)),
+      rowsById_(std::move(other.rowsById_)),
+      given_(std::move(other.given_)),
+      projected_(std::move(other.projected_)) {
+    // A map is moved only while no other thread looks into it; the source is
+    // left empty.
+    other.rowsById_.clear();
+    other.given_.clear();
+    other.projected_.clear();
 }
 
 CachedClientsMap& CachedClientsMap::operator=(CachedClientsMap&& other) noexcept {
     if (this == &other) return *this;
-    const std::scoped_lock lock(mutex_, other.mutex_);
     rows_ = std::move(other.rows_);
     rowsById_ = std::move(other.rowsById_);
     given_ = std::move(other.given_);
     projected_ = std::move(other.projected_);
+    other.rowsById_.clear();
+    other.given_.clear();
+    other.projected_.clear();
     return *this;
 }
 
 void CachedClientsMap::insert(const std::string& id, ClientRecord client) {
-    // An inserted client stands over a row of the same id.
-    rowsById_.erase(id);
-    const std::lock_guard lock(mutex_);
-    projected_.erase(id);
+    // An inserted client stands over a row of the same id (find asks the
+    // inserted ones first); a record found before stays where it was.
     given_.insert_or_assign(id, std::move(client));
+    rowsById_.erase(id);
 }
 
 const ClientRecord* CachedClientsMap::find(const std::string& id) const {

@@ -31,6 +31,7 @@ public:
     ~CachedClientsMap() = default;
 
     // Puts an already projected client under `id`, replacing what stood there.
+    // Not while other threads look clients up.
     void insert(const std::string& id, ClientRecord client);
     // The client of the exact id, or null. The record stays put for the life
     // of the map.

@@ -235,6 +235,8 @@ public:
         if (n > inline_.size()) heap_.resize(n);
         data_ = n > inline_.size() ? heap_.data() : inline_.data();
     }
+    ScratchValues(const ScratchValues&) = delete;  // data_ may point into inline_
+    ScratchValues& operator=(const ScratchValues&) = delete;
     T& operator[](std::size_t i) { return data_[i]; }
 
 private:

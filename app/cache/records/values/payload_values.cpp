@@ -158,6 +158,8 @@ public:
         owned_ = normalizedKey(valueTextForm(value));
         word_ = owned_;
     }
+    NormalizedWord(const NormalizedWord&) = delete;  // the view may point into owned_
+    NormalizedWord& operator=(const NormalizedWord&) = delete;
     std::string_view view() const { return word_; }
 
 private:

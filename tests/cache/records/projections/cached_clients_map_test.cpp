@@ -68,16 +68,49 @@ TEST(CachedClientsMapTest, AnInsertedClientStandsOverTheRowOfItsId) {
     EXPECT_TRUE(CachedClientsMap().empty());
 }
 
-TEST(CachedClientsMapTest, CopiesAndMovesKeepEveryClient) {
-    CachedClientsMap original(seasonRows());
-    const ClientRecord expected = *original.find("cl-2");
-    const CachedClientsMap copy = original;
-    expectSameClient(*copy.find("cl-2"), expected);
-    const CachedClientsMap moved = std::move(original);
-    expectSameClient(*moved.find("cl-2"), expected);
-    EXPECT_EQ(moved.find("cl-1")->first_name, "Пётр");
+TEST(CachedClientsMapTest, AClientFoundBeforeAnInsertStaysInPlace) {
+    CachedClientsMap clients(seasonRows());
+    const ClientRecord* found = clients.find("cl-2");
+    ASSERT_NE(found, nullptr);
+    ClientRecord given;
+    given.last_name = "Сидоров";
+    clients.insert("cl-2", given);
+    EXPECT_EQ(found->last_name, "Петрова");  // still readable
+    EXPECT_EQ(clients.find("cl-2")->last_name, "Сидоров");
 }
 
+TEST(CachedClientsMapTest, CopiesAndMovesKeepEveryClient) {
+    auto original = std::make_unique<CachedClientsMap>(seasonRows());
+    const ClientRecord expected = *original->find("cl-2");
+    ClientRecord given;
+    given.last_name = "Сидоров";
+    original->insert("cl-7", given);
+
+    const CachedClientsMap copy = *original;
+    CachedClientsMap assigned;
+    assigned = *original;
+    CachedClientsMap& same = assigned;
+    assigned = same;  // self-assignment keeps the map
+    CachedClientsMap moved = std::move(*original);
+    EXPECT_TRUE(original->empty());
+    EXPECT_EQ(original->find("cl-2"), nullptr);
+    original.reset();  // the copies hold the rows themselves
+
+    for (const CachedClientsMap* map : std::vector<const CachedClientsMap*>{&copy, &assigned, &moved}) {
+        ASSERT_NE(map->find("cl-2"), nullptr);
+        expectSameClient(*map->find("cl-2"), expected);
+        EXPECT_EQ(map->find("cl-1")->first_name, "Пётр");
+        EXPECT_EQ(map->find("cl-7")->last_name, "Сидоров");
+        EXPECT_EQ(map->size(), 3u);
+    }
+    CachedClientsMap moveAssigned;
+    moveAssigned = std::move(moved);
+    EXPECT_EQ(moveAssigned.find("cl-1")->first_name, "Пётр");
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty
+}
+
+// Threads that race on the lazy projection: without the lock the table of
+// projected records can be torn and the threads see different records.
 TEST(CachedClientsMapTest, LookupsFromSeveralThreadsShareOneRecord) {
     std::vector<CachedEntityRecord> many;
     for (int i = 0; i < 200; ++i) {

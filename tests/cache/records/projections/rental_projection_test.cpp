@@ -51,6 +51,8 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
         {{}, 1000, {}},
         // Equal remainders: the earlier items get the kopecks left.
         {{1, 1, 1}, 0.05, {0.02, 0.02, 0.01}},
+        // The later item has the larger remainder (2.67 against 1.33 kopecks).
+        {{1, 2}, 0.04, {0.01, 0.03}},
     };
     for (const Case& c : cases) {
         const CachedEntityRecord rental = row("rentals", "r", {{"total_amount", c.total}});
@@ -67,6 +69,18 @@ TEST(RentalItemPricesTest, StoredPricesOrTheTotalSplitInKopecks) {
     const std::vector<double> prices = allocateRentalItemPrices(rental, itemsPriced(std::vector<Json>(20, 1)));
     ASSERT_EQ(prices.size(), 20u);
     for (std::size_t i = 0; i < prices.size(); ++i) EXPECT_DOUBLE_EQ(prices[i], i < 3 ? 0.06 : 0.05) << i;
+
+    // Seventeen items, the last of twice the price: 20 kopecks give 1.11 to
+    // each of the sixteen and 2.22 to the last, so the two kopecks left go to
+    // the last item, then to the first.
+    std::vector<Json> seventeen(16, 1);
+    seventeen.push_back(2);
+    const CachedEntityRecord larger = row("rentals", "r", {{"total_amount", 0.2}});
+    const std::vector<double> split = allocateRentalItemPrices(larger, itemsPriced(seventeen));
+    ASSERT_EQ(split.size(), 17u);
+    for (std::size_t i = 0; i < split.size(); ++i) {
+        EXPECT_DOUBLE_EQ(split[i], i == 16 ? 0.03 : i == 0 ? 0.02 : 0.01) << i;
+    }
 }
 
 TEST(RentalBillingTest, HoursHalfHoursAndDays) {
