@@ -1,5 +1,6 @@
 #include "cache/lists/cash_correction_note.h"
 
+#include "cache/records/values/payload_values.h"
 #include "cache/records/values/row_value_rules.h"
 #include "core/base/text.h"
 #include "core/json/lenient_double.h"
@@ -10,10 +11,8 @@ namespace nurv {
 
 namespace {
 
-std::string trimmedText(const Json& value) { return trimText(coerceRowText(value)); }
-
 std::optional<double> decimalOf(const Json& value) {
-    const std::optional<double> number = parseDecimalReal(trimmedText(value));
+    const std::optional<double> number = parseDecimalReal(trimmedValueText(value));
     if (!number || !std::isfinite(*number)) return std::nullopt;
     return number;
 }
@@ -39,7 +38,7 @@ Json coerceJsonObject(const Json& value) {
 std::optional<CashCorrectionNote> parseCashCorrectionNote(std::string_view payloadJson) {
     const std::optional<Json> operation = tryParseJson(payloadJson);
     if (!operation || !operation->is_object()) return std::nullopt;
-    if (!endsWith(trimmedText(rowValue(*operation, "kind")), "_correction")) return std::nullopt;
+    if (!endsWith(trimmedValueText(rowValue(*operation, "kind")), "_correction")) return std::nullopt;
     if (normalizedKey(coerceRowText(rowValue(*operation, "status"), "applied")) != "applied") return std::nullopt;
 
     const Json payload = coerceJsonObject(rowValue(*operation, "payload_json"));
@@ -50,16 +49,16 @@ std::optional<CashCorrectionNote> parseCashCorrectionNote(std::string_view paylo
          {&rowValue(result, "cash_operation_id"), &rowValue(payload, "cash_operation_id"),
           &rowValue(payload, "advance_id"), &rowValue(payload, "payout_id"), &rowValue(payload, "rental_id"),
           &rowValue(payload, "repair_id"), &rowValue(payload, "sale_id")}) {
-        std::string id = trimmedText(*target);
+        std::string id = trimmedValueText(*target);
         if (!id.empty()) note.targets.insert(std::move(id));
     }
     if (note.targets.empty()) return std::nullopt;
 
-    note.occurred_at = trimmedText(rowValue(*operation, "occurred_at"));
+    note.occurred_at = trimmedValueText(rowValue(*operation, "occurred_at"));
     const Json& actor = rowValue(*operation, "actor_user_id");
-    note.actor_user_id = trimmedText(actor.is_null() ? rowValue(result, "actor_user_id") : actor);
+    note.actor_user_id = trimmedValueText(actor.is_null() ? rowValue(result, "actor_user_id") : actor);
     const Json& reason = rowValue(result, "reason");
-    note.reason = trimmedText(reason.is_null() ? rowValueOr(payload, "reason", "comment") : reason);
+    note.reason = trimmedValueText(reason.is_null() ? rowValueOr(payload, "reason", "comment") : reason);
     note.previous_amount = decimalOf(rowValue(result, "previous_amount"));
     const Json& amount = rowValue(result, "amount");
     note.amount = decimalOf(amount.is_null() ? rowValue(payload, "amount") : amount);

@@ -127,7 +127,7 @@ std::int64_t referencedEntityNumber(std::string_view entityId) {
 }
 
 std::optional<std::int64_t> optionalReferenceNumber(const Json& value) {
-    const std::string text = trimText(coerceRowText(value));
+    const std::string text = trimmedValueText(value);
     if (text.empty()) return std::nullopt;
     return referencedEntityNumber(text);
 }
