@@ -16,6 +16,26 @@ function(nurv_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
+  nurv_use_unity_batches(${name})
+endfunction()
+
+# Unity batches: a target's sources are compiled a batch at a time, each
+# batch one translation unit that includes its sources in order. Nearly all
+# of a small source's compile time goes into parsing the JSON library, Qt
+# and QCoro and into emitting the same template code again; a batch pays
+# that once. Names in anonymous namespaces and file-level statics must
+# therefore be unique within a target. NURV_UNITY_BUILD=OFF compiles every
+# source on its own (for finding a missing include).
+option(NURV_UNITY_BUILD "Compile each target's sources in unity batches" ON)
+set(NURV_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
+function(nurv_use_unity_batches name)
+  if(NURV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${NURV_UNITY_BATCH_SIZE})
+    # GCC takes every included source for a header and then warns of a
+    # class that holds a type of the anonymous namespace; in a batch that
+    # is the source's own file-local type, not a header's.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Headers that nearly every translation unit includes; precompiling them
@@ -50,6 +70,7 @@ function(nurv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
+  nurv_use_unity_batches(${name})
   # The test main sets the offscreen platform and the time zone itself.
   nurv_register_test_shards(${name})
 endfunction()
