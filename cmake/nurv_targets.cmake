@@ -34,7 +34,9 @@ function(nurv_use_unity_batches name)
     # GCC takes every included source for a header and then warns of a
     # class that holds a type of the anonymous namespace; in a batch that
     # is the source's own file-local type, not a header's.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
