@@ -30,7 +30,7 @@ endfunction()
 # own (for finding a missing include).
 option(NURV_UNITY_BUILD "Compile each target's sources in unity batches" ON)
 set(NURV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
-set(NURV_UNITY_TEST_BATCH_SIZE 24 CACHE STRING "Sources per unity batch of a test executable")
+set(NURV_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per unity batch of a test executable")
 # A test batch takes up to 3 GB while it compiles: at most one per 4 GB of
 # the machine's memory compiles at a time, whatever the job count.
 cmake_host_system_information(RESULT nurv_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
