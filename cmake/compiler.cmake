@@ -22,6 +22,12 @@ endif()
 # earlier libraries instead of after them.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
+# __FILE__ names a source relative to the project root. In a unity batch it
+# would otherwise expand to the clone's absolute path (Qt's message log and
+# GoogleTest's assertions use it), and no batch of a fresh clone would come
+# from the cache.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
 # Our own code builds without warnings. The test build turns them into
 # errors (NURV_WERROR); user builds do not, so that a newer compiler's new
 # warning does not break them.

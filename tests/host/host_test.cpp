@@ -2,6 +2,7 @@
 #include "host_window_channel.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -14,12 +15,17 @@
 namespace nurv::host {
 namespace {
 
+// The build folder, found from the test executable's own folder.
+QString hostTestBuildDir() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" NURV_BUILD_DIR_FROM_TEST));
+}
+
 TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QMainWindow window;
     HostWindowChannel channel(&window);
-    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    AppModuleLoader loader(hostTestBuildDir());
     NurvAppMainFn entry = loader.load();
     ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
     EXPECT_TRUE(loader.modulePath().contains("data/"));
@@ -55,7 +61,7 @@ TEST(HostTest, LoadsModuleFromDataFolderAndStartsIt) {
 // Starts the module in `window` and waits until it shows the start-up
 // failure; gives its text, empty when none appeared.
 QString startAndReadFailure(HostWindowChannel& channel) {
-    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    AppModuleLoader loader(hostTestBuildDir());
     NurvAppMainFn entry = loader.load();
     if (entry == nullptr) {
         ADD_FAILURE() << loader.errorText().toStdString();
@@ -142,7 +148,7 @@ TEST(HostTest, TheShownShellStartsUpAndLogsTheLoginState) {
     QMainWindow window;
     window.resize(900, 600);
     HostWindowChannel channel(&window);
-    AppModuleLoader loader(QStringLiteral(NURV_BUILD_DIR));
+    AppModuleLoader loader(hostTestBuildDir());
     NurvAppMainFn entry = loader.load();
     ASSERT_NE(entry, nullptr) << loader.errorText().toStdString();
     const char* argv[] = {"NURV_Demo"};

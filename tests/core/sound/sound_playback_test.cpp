@@ -7,6 +7,7 @@
 #include "app_window_channel.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <fstream>
@@ -263,7 +264,8 @@ TEST(NotificationSoundTest, AsksTheHostAndIgnoresItsFailures) {
 // The tick built into the application module: a short PCM click that the
 // player queues as it is.
 TEST(TickAssetTest, TheShippedTickIsAShortPcmClickThePlayerQueues) {
-    std::ifstream file(std::string(NURV_ASSETS_DIR) + "/wheel_tick.wav", std::ios::binary);
+    const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/" NURV_ASSETS_DIR_FROM_TEST);
+    std::ifstream file((assets + QStringLiteral("/wheel_tick.wav")).toStdString(), std::ios::binary);
     ASSERT_TRUE(file.good());
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const PcmWave wave = parsePcmWave(bytes);
