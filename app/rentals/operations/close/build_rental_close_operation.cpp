@@ -54,7 +54,9 @@ struct CloseOutcome {
     std::optional<RentalContractIntent> intent;
 };
 
-Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json buildRentalCloseOperationOptionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // Prices of earlier finished items stay on them and in the total when the
 // rental has a signed contract or an item priced as an addition to another.
@@ -72,7 +74,7 @@ Json closePayload(const RentalCloseCommand& c, const Json& items) {
     Json payload = rentalChangePayloadHead(c.operationId, "rental_close", in.odometerReadings, c.scope, c.at,
                                            in.rentalId, in.expectedRevision, c.itemsTotal);
     if (c.paidHours) payload["paid_hours"] = *c.paidHours;
-    if (in.comment) payload["comment"] = optionalText(trimmedOrNull(in.comment));
+    if (in.comment) payload["comment"] = buildRentalCloseOperationOptionalText(trimmedOrNull(in.comment));
     if (in.debtMode) payload["debt_mode"] = true;
     if (c.debtReason) payload["debt_reason"] = *c.debtReason;
     if (c.priceReason) payload["price_adjustment_reason"] = *c.priceReason;
@@ -148,7 +150,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     }
     if (paid && in.debtMode) throw StateError("Debt mode is not valid for a fully paid rental.");
 
-    const Json paymentMethod = optionalText(payment.payment_method);
+    const Json paymentMethod = buildRentalCloseOperationOptionalText(payment.payment_method);
     Json staged = payload;
     staged["paid_amount"] = payment.paid_amount;
     staged["payment_status"] = payment.payment_status;
@@ -213,7 +215,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     updated["payment_status"] = payment.payment_status;
     updated["payment_method"] = paymentMethod;
     if (c.paidHours) updated["paid_hours"] = *c.paidHours;
-    updated["comment"] = optionalText(comment);
+    updated["comment"] = buildRentalCloseOperationOptionalText(comment);
     if (c.resolution) {
         updated["deposit_status"] = c.resolution->at("action") == "return" ? "returned" : "forfeited";
         updated["deposit_resolved_at"] = at;
