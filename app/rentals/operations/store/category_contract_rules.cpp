@@ -79,7 +79,8 @@ Json encodeCategoryContractRules(const CategoryContractRules& rules) {
     Json list = Json::array();
     for (const auto& [id, rule] : rules.rules) {
         Json entry = Json::object({{"category_id", id}});
-        for (const auto& flag : encodeContractCategoryRule(rule).items()) entry[flag.key()] = flag.value();
+        const Json flags = encodeContractCategoryRule(rule);
+        for (const auto& flag : flags.items()) entry[flag.key()] = flag.value();
         list.push_back(std::move(entry));
     }
     Json out = Json::object();
