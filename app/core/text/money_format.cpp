@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 namespace nurv {
@@ -30,6 +29,14 @@ void incrementDigits(std::string& digits) {
         *it = '0';
     }
     digits.insert(digits.begin(), '1');
+}
+
+// The finite value with that many decimals and a "." point; std::to_chars
+// never looks at the locale, unlike printf.
+std::string fixedDecimals(double value, int decimals) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, written.ptr);
 }
 
 }  // namespace
@@ -60,16 +67,17 @@ std::string groupThousands(std::string_view text) {
 
 std::string formatRublesWhole(double amount) {
     if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.0f", std::round(amount));
-    return groupThousands(std::string_view(buffer, static_cast<std::size_t>(n))) + std::string(kNoBreakSpace) + "₽";
+    return groupThousands(fixedDecimals(std::round(amount), 0)) + std::string(kNoBreakSpace) + "₽";
+}
+
+std::string formatMoneyTwoDecimals(double amount) {
+    if (!std::isfinite(amount)) return realNumberText(amount);
+    return fixedDecimals(roundMoney2(amount), 2);
 }
 
 std::string formatRoubleAmount(double amount) {
-    if (!std::isfinite(amount)) return realNumberText(amount);
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", roundMoney2(amount));
-    std::string text(buffer, static_cast<std::size_t>(n));
+    std::string text = formatMoneyTwoDecimals(amount);
+    if (!std::isfinite(amount)) return text;
     if (text.ends_with(".00")) {
         text.resize(text.size() - 3);
     } else if (text.ends_with('0')) {

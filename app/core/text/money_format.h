@@ -1,6 +1,8 @@
 #pragma once
 // Money as users see it and as payloads carry it: whole roubles with grouped
-// thousands, amounts with a decimal comma, and amounts rounded to kopecks.
+// thousands, amounts with a decimal comma, amounts with two decimals, and
+// amounts rounded to kopecks. Every text is the same under any C or Qt
+// locale of the process (no printf or locale-aware conversion).
 
 #include <string>
 #include <string_view>
@@ -17,6 +19,12 @@ std::string formatRublesWhole(double amount);
 // a comma for the point: 1500 gives "1500", 1500.5 "1500,5", 0.25 "0,25".
 // Thousands are not grouped. A non-finite amount gives its realNumberText.
 std::string formatRoubleAmount(double amount);
+
+// The amount rounded to kopecks (roundMoney2) with exactly two decimals and
+// a "." point, whatever the process's locale: 1500.5 gives "1500.50", 2.675
+// "2.68". The money text of payloads, keys and messages. A non-finite amount
+// gives its realNumberText.
+std::string formatMoneyTwoDecimals(double amount);
 
 // Inserts U+00A0 between groups of three digits of an integer text; a
 // leading "-" is kept unless the rest is exactly "0" ("-0" gives "0").

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,16 @@ protected:
         options.revision = revision;
         store->entityCache().writeEntityCacheRecord(db(), "2026-01-01T00:00:00.000Z", id, type, operation, payload,
                                                     options);
+    }
+    // The rows of the types as a file of an older version holds them: their
+    // derived timeline columns (parent, status, lifecycle) never filled.
+    void forgetDerivedColumns(std::initializer_list<const char*> types) {
+        for (const char* type : types) {
+            db().execute(
+                "UPDATE next_entity_cache SET timeline_at = '', status_key = '', lifecycle_key = '', parent_id = "
+                "NULL, timeline_projection_version = 0, lifecycle_projection_version = 0 WHERE entity_type = ?",
+                {std::string(type)});
+        }
     }
     Json payloadOf(const std::string& type, const std::string& id) {
         return Json::parse(

@@ -15,6 +15,7 @@
 #include "rentals/operations/pricing/category_tariff_code.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/record_cash_entries.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -38,8 +39,10 @@ namespace {
 constexpr std::int64_t kPartnerMinimumMicros = 24LL * 60 * 60 * 1000000;
 const std::set<std::string> kLiveBookingStatuses = {"new", "reserved", "confirmed", "late", "payment_pending"};
 const std::set<std::string> kLiveBikeStatuses = {"available", "free", "reserved", "booked"};
-const std::set<std::string> kRejectedStatuses = {"rejected", "rejectedpendingreconcile", "receiptidentitymismatch",
-                                                 "superseded"};
+// A dead-lettered activation never reaches the server by itself: like a
+// rejected one it waits for reconciliation instead of being replayed.
+const std::set<std::string> kRejectedStatuses = {"rejected", "deadletter", "rejectedpendingreconcile",
+                                                 "receiptidentitymismatch", "superseded"};
 const std::set<std::string> kDeliveredStatuses = {"acked", "applied", "succeeded", "complete", "completed"};
 
 bool isLowerUuid(const std::string& text) {
@@ -121,9 +124,7 @@ std::optional<std::string> findPendingActivation(SqliteDatabase& tx, const std::
 
 std::vector<BookingPair> loadBookingPairs(SqliteDatabase& tx, const std::string& bookingId) {
     std::vector<BookingPair> pairs;
-    for (const Json& row : tx.query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = "
-                                    "'booking_items' AND operation <> 'delete' AND lower(parent_id) = ?",
-                                    {bookingId})) {
+    for (const Json& row : loadLiveChildRows(tx, "booking_items", "booking_id", bookingId, ParentIdMatch::anyCase)) {
         const Json payload = decodeEntityPayload(row);
         if (lowerTrimmedText(payload.value("booking_id", Json())) != bookingId) continue;
         BookingPair pair;

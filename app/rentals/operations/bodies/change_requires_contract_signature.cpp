@@ -82,10 +82,8 @@ bool changeRequiresContractSignature(SqliteDatabase& tx, const Json& rental, con
         double given = toDoubleLenient(payload.at(key));
         if (std::string(key) == "total_amount" && kind == "rental_close" &&
             payloadMember(rental, "rental_contract").is_object()) {
-            for (const auto& [id, item] : live) {
-                if (!isFinishedRentalStatus(payloadMember(item, "status"))) continue;
-                given += requireNonNegativeMoney(payloadMember(item, "price"), "retained signed item price");
-            }
+            // The prices the close itself keeps: a cancelled item counts nothing.
+            for (const auto& [id, item] : live) given += retainedFinishedItemPrice(item);
         }
         if (moneyDiffers(given, toDoubleLenient(payloadMember(rental, key)))) changed = true;
     }
@@ -95,7 +93,7 @@ bool changeRequiresContractSignature(SqliteDatabase& tx, const Json& rental, con
     for (const char* key : {"tariff_type", "club_card_applied"}) {
         if (payload.contains(key) && payload.at(key) != payloadMember(rental, key)) changed = true;
     }
-    if (rules == nullptr || !contractRulesForCategories(rules, categories).requires_signature) return false;
+    if (!contractRulesForCategories(rules, categories).requires_signature) return false;
     return changed;
 }
 

@@ -1,5 +1,6 @@
 #include "rentals/operations/bodies/project_rental_admin_correction_money.h"
 
+#include "cache/store/entity_row_projection.h"
 #include "cache/store/mark_entity_cache_row_deleted.h"
 #include "core/base/errors.h"
 #include "core/crypto/identifiers.h"
@@ -14,7 +15,6 @@
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -73,12 +73,6 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
         }
     }
     return candidate;
-}
-
-std::string twoDecimals(double amount) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", amount);
-    return text;
 }
 
 std::string paymentTypeDisplay(const std::string& method) {
@@ -228,8 +222,8 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
     const double balance = requireNonNegativeMoney(client.value("balance", Json()), "client balance");
     const double next = roundMoney2(balance + balanceDelta);
     if (next < -kProjectRentalAdminCorrectionMoneyTolerance) {
-        throw StateError("На балансе клиента недостаточно средств: доступно " + twoDecimals(balance) + ", требуется " +
-                         twoDecimals(-balanceDelta) + ".");
+        throw StateError("На балансе клиента недостаточно средств: доступно " + formatMoneyTwoDecimals(balance) +
+                         ", требуется " + formatMoneyTwoDecimals(-balanceDelta) + ".");
     }
     const std::int64_t revision = maxRevision(row, client) + 1;
     client["balance"] = next < 0 ? 0.0 : next;
@@ -246,12 +240,15 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
 
 std::vector<Json> loadRentalCashRows(SqliteDatabase& tx, const std::string& rentalId) {
     // A row of the rental names its id somewhere in its payload; that plain
-    // text test spares the JSON parse of every other cash row.
+    // text test spares the JSON parse of every other cash row. A row whose
+    // derived columns predate the current projection may lack its parent
+    // column, so it stays a candidate; the callers read every payload.
     return tx.query(
         "SELECT entity_type, entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
         "'cash_operations' AND operation <> 'delete' AND instr(lower(payload_json), ?) > 0 AND (lower(parent_id) = ? "
-        "OR lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, 10, 13))) = ?)",
-        {rentalId, rentalId, rentalId});
+        "OR timeline_projection_version < ? OR lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, "
+        "10, 13))) = ?)",
+        {rentalId, rentalId, kTimelineProjectionVersion, rentalId});
 }
 
 void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& tx,

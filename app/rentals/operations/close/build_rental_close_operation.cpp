@@ -58,11 +58,6 @@ Json buildRentalCloseOperationOptionalText(const std::optional<std::string>& val
     return value ? Json(*value) : Json(nullptr);
 }
 
-bool isCancelledStatus(const Json& status) {
-    const std::string word = lowerTrimmedText(status);
-    return word == "cancelled" || word == "canceled";
-}
-
 // Prices of earlier finished items stay on them and in the total when the
 // rental has a signed contract or an item priced as an addition to another.
 bool keepsAllFinishedPrices(const Json& rental, const std::vector<Json>& itemPayloads) {
@@ -110,12 +105,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     // is cleared.
     const bool keepAll = keepsAllFinishedPrices(rental, livePayloads);
     double retained = 0;
-    for (const Json& item : livePayloads) {
-        const Json status = item.value("status", Json());
-        if (isFinishedRentalStatus(status) && !isCancelledStatus(status)) {
-            retained += requireNonNegativeMoney(item.value("price", Json()), "retained signed item price");
-        }
-    }
+    for (const Json& item : livePayloads) retained += retainedFinishedItemPrice(item);
     const double newTotal = roundMoney2(c.itemsTotal + retained);
     const double storedTotal = requireNonNegativeMoney(rental.value("total_amount", Json()), "stored rental total");
     requirePriceReductionReason(c.priceReason, newTotal, storedTotal);
@@ -189,7 +179,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     if (!keepAll) {
         for (std::size_t i = 0; i < livePayloads.size(); ++i) {
             Json row = livePayloads[i];
-            if (!isCancelledStatus(row.value("status", Json()))) continue;
+            if (!isCancelledRentalStatus(row.value("status", Json()))) continue;
             if (!(requireNonNegativeMoney(row.value("price", Json()), "prior closed rental item price") >= 0.005)) {
                 continue;
             }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace nurv {
@@ -22,12 +21,6 @@ struct Line {
     Json intermediate;
     std::string key;
 };
-
-std::string buildRentalPositionLinesTwoDecimals(double amount) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", amount);
-    return buffer;
-}
 
 }  // namespace
 
@@ -58,8 +51,7 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
         line.intermediate["category"] = category;
         line.intermediate["comment"] = trimText(draft.comment);
         const std::string keyHead = Json::object({{"provided_id", providedId}}).dump();
-        line.key = keyHead.substr(0, keyHead.size() - 1) +
-                   ",\"amount\":" + buildRentalPositionLinesTwoDecimals(amount) +
+        line.key = keyHead.substr(0, keyHead.size() - 1) + ",\"amount\":" + formatMoneyTwoDecimals(amount) +
                    ",\"payment_method\":" + Json(method).dump() + ",\"category\":" + Json(category).dump() +
                    ",\"comment\":" + Json(trimText(draft.comment)).dump() + "}";
         lines.push_back(std::move(line));

@@ -156,9 +156,16 @@ std::string uuidFromSha256(const std::string& text) {
 ContractCategoryRule contractRulesForCategories(const ContractRuleLookup* rules,
                                                 const std::vector<std::string>& categoryIds) {
     ContractCategoryRule result;
-    if (rules == nullptr || !*rules) return result;
+    const bool given = rules != nullptr && *rules;
+    const std::shared_ptr<const CategoryContractRules> current = given ? nullptr : currentCategoryContractRules();
+    if (!given && !current) return result;
     for (const std::string& id : categoryIds) {
-        const std::optional<ContractCategoryRule> rule = (*rules)(trimText(id));
+        std::optional<ContractCategoryRule> rule;
+        if (given) {
+            rule = (*rules)(trimText(id));
+        } else if (const auto found = current->rules.find(trimText(id)); found != current->rules.end()) {
+            rule = found->second;
+        }
         if (!rule) continue;
         result.requires_signature = result.requires_signature || rule->requires_signature;
         result.auto_show_qr = result.auto_show_qr || rule->auto_show_qr;

@@ -4,6 +4,7 @@
 // the cash entries, and the shared checks on cached bike rows.
 
 #include "core/base/json.h"
+#include "rentals/operations/store/category_contract_rules.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,13 +34,6 @@ struct RentalPaymentSummary {
     std::optional<std::string> payment_method;  // none when nothing was paid
 };
 
-struct ContractCategoryRule {
-    bool requires_signature = false;
-    bool auto_show_qr = false;
-    bool block_handover_until_signed = false;
-    bool requires_passport_scan = false;
-};
-
 // Item maps sorted by item_id; the first bad input raises its StateError.
 Json validateRentalItems(const std::vector<RentalItemPriceLine>& lines);
 // The rounded sum of the items' prices.
@@ -64,7 +58,9 @@ std::string uuidFromSha256(const std::string& text);
 
 // A category's contract rule in the rental document rules.
 using ContractRuleLookup = std::function<std::optional<ContractCategoryRule>(const std::string& categoryId)>;
-// Each flag true when some found rule has it; all false without rules.
+// Each flag true when some found rule has it. Without a lookup of the
+// caller the application's current category contract rules answer; all
+// false while none are loaded.
 ContractCategoryRule contractRulesForCategories(const ContractRuleLookup* rules,
                                                 const std::vector<std::string>& categoryIds);
 

@@ -6,10 +6,12 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/pricing/category_tariff_code.h"
 #include "rentals/operations/pricing/pricing_snapshot.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_entity_payloads.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/promotion_lineage.h"
 #include "rentals/operations/store/real_from_text.h"
@@ -17,7 +19,6 @@
 #include "rentals/operations/store/same_operation_time.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -46,12 +47,6 @@ std::optional<std::int64_t> integerOf(const Json& object, const char* key) {
 // Stored and submitted prices compared as numbers; two unreadable prices are
 // equal.
 bool samePrice(const Json& a, const Json& b) { return realFromValue(a) == realFromValue(b); }
-
-std::string applyCategoryPricingToOperationTwoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
 
 // The tariff id recorded for the operation's tariff_type and its category.
 struct RecordedTariff {
@@ -132,11 +127,6 @@ bool isReturnedStatus(const Json& status) {
     return text == "completed" || text == "closed" || text == "returned";
 }
 
-bool applyCategoryPricingToOperationIsCancelledStatus(const Json& status) {
-    const std::string text = lowerTrimmedText(status);
-    return text == "cancelled" || text == "canceled";
-}
-
 void checkExtrasAcrossRental(SqliteDatabase& tx, const Json& payload, const Json& items,
                              const std::map<std::string, Json>& storedItems, const std::string& rentalId,
                              const std::string& kind) {
@@ -195,8 +185,7 @@ void checkExtrasAcrossRental(SqliteDatabase& tx, const Json& payload, const Json
         const Json* mainSnapshot = main == entries.end() ? nullptr : &member(main->second, "pricing_snapshot");
         const bool mainValid =
             mainSnapshot != nullptr && mainSnapshot->is_object() && !mainSnapshot->contains("additional_for_item_id");
-        const bool extraStillOut = mainValid &&
-                                   applyCategoryPricingToOperationIsCancelledStatus(member(main->second, "status")) &&
+        const bool extraStillOut = mainValid && isCancelledRentalStatus(member(main->second, "status")) &&
                                    !isFinishedRentalStatus(member(entry, "status"));
         if (!mainValid || extraStillOut ||
             member(*mainSnapshot, "category_id") != member(snapshot, "parent_category_id")) {
@@ -222,9 +211,9 @@ void checkItemPricesAgainstSnapshots(const Json& payload, const std::optional<Js
         const std::optional<double> price = realFromValue(member(*item, "price"));
         if (!gross || !price) continue;
         if (std::llround(*price * 100.0) == *gross) continue;
-        throw StateError("Стоимость позиции (" + applyCategoryPricingToOperationTwoDecimals(*price) +
+        throw StateError("Стоимость позиции (" + formatMoneyTwoDecimals(*price) +
                          " ₽) не совпадает с тарифом категории (" +
-                         applyCategoryPricingToOperationTwoDecimals(static_cast<double>(*gross) / 100.0) +
+                         formatMoneyTwoDecimals(static_cast<double>(*gross) / 100.0) +
                          " ₽). Прокат не сохранён: обнови тарифы и проверь "
                          "стоимость.");
     }
@@ -266,9 +255,7 @@ void applyCategoryPricingToOperation(SqliteDatabase& tx, Json& payload, const Ca
     std::set<std::string> bookingBikesWithoutSnapshot;
     const bool bookingActivation = kind == "booking_activate";
     if (bookingActivation && !member(payload, "booking_id").is_null()) {
-        for (const Json& row : tx.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND "
-                                        "parent_id = ? AND operation <> ?",
-                                        {"booking_items", textOf(payload, "booking_id"), "delete"})) {
+        for (const Json& row : loadLiveChildRows(tx, "booking_items", "booking_id", textOf(payload, "booking_id"))) {
             const Json bookingItem = decodeEntityPayload(row);
             const std::string bikeId = textOf(bookingItem, "bike_id");
             if (bikeId.empty()) continue;

@@ -42,7 +42,10 @@ std::int64_t halfHourSnap(std::int64_t minutes) {
     return m - rest + (rest >= 15 ? 30 : 0);
 }
 
-double supPrice(const std::string& kind, std::int64_t minutes) {
+}  // namespace
+
+double builtInSupPrice(const std::string& tariffKind, std::int64_t minutes) {
+    const std::string kind = toLowerText(trimText(tariffKind));
     const std::int64_t days = ceilDiv(std::max<std::int64_t>(minutes, 1), 1440);
     std::string preset = kind == "sup_2_days" ? std::string("sup_daily") : kind;
     if (!isSupPreset(preset)) {
@@ -58,7 +61,11 @@ double supPrice(const std::string& kind, std::int64_t minutes) {
     return 1000;
 }
 
-}  // namespace
+double builtInFirstHourPrice(const InventoryItemRecord& item, bool club) {
+    if (isChildSeatItem(item)) return club ? 500 : 1000;
+    if (isChildBikeItem(item)) return club ? 300 : 400;
+    return club ? 500 : 600;
+}
 
 bool isSupItem(const InventoryItemRecord& item) {
     if (isInventoryCategoryId(item.category)) return false;
@@ -79,9 +86,9 @@ bool isChildBikeItem(const InventoryItemRecord& item) {
 
 double builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> clubCardApplied,
                               std::int64_t durationMinutes, const InventoryItemRecord& item,
-                              const std::string& tariffKind) {
+                              const std::string& tariffKind, const std::function<double()>& firstHourPrice) {
     const std::string k = toLowerText(trimText(tariffKind));
-    if (isSupItem(item)) return supPrice(k, durationMinutes);
+    if (isSupItem(item)) return builtInSupPrice(k, durationMinutes);
     const bool club = clubCardApplied.value_or(client != nullptr && client->has_card);
     const std::int64_t m = halfHourSnap(durationMinutes);
     if (isDailyWord(k) || isSupPreset(k) || k == "sup_2_days") {
@@ -89,12 +96,7 @@ double builtInRentalItemPrice(const ClientRecord* client, std::optional<bool> cl
         return (club ? 1500.0 : 2000.0) * static_cast<double>(days);
     }
     if (isOneOf(k, {"night", "ночь", "ночной"})) return club ? 800 : 1000;
-    double firstHour = club ? 500 : 600;
-    if (isChildSeatItem(item)) {
-        firstHour = club ? 500 : 1000;
-    } else if (isChildBikeItem(item)) {
-        firstHour = club ? 300 : 400;
-    }
+    const double firstHour = firstHourPrice ? firstHourPrice() : builtInFirstHourPrice(item, club);
     if (m > 60) return firstHour + 200.0 * static_cast<double>(m - 60) / 60.0;
     return firstHour;
 }

@@ -7,19 +7,12 @@
 #include "rentals/operations/inputs/uuid_path_segment.h"
 #include "rentals/operations/promotions/is_rental_stored_locally.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
 namespace nurv {
 
 namespace {
-
-std::string priceText(double price) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", roundMoney2(price));
-    return text;
-}
 
 std::string upperTrimmed(const std::string& code) { return toUpperText(trimText(code)); }
 
@@ -53,8 +46,8 @@ QCoro::Task<Json> RentalPromotionService::reserveRentalPromotion(std::string cli
     body["code"] = upperTrimmed(promoCode);
     Json lines = Json::array();
     for (const PromoReservationItem& item : items) {
-        lines.push_back(
-            Json::object({{"item_id", item.item_id}, {"bike_id", item.bike_id}, {"price", priceText(item.price)}}));
+        lines.push_back(Json::object(
+            {{"item_id", item.item_id}, {"bike_id", item.bike_id}, {"price", formatMoneyTwoDecimals(item.price)}}));
     }
     body["items"] = lines;
     body["occurred_at"] = attemptTime.toUtc().toIso8601();

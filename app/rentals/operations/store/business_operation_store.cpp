@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/canonical_json.h"
+#include "rentals/operations/store/category_contract_rules.h"
 #include "rentals/operations/store/odometer_readings.h"
 #include "rentals/operations/store/promotion_lineage.h"
 #include "rentals/operations/store/rental_contract_intent_table.h"
@@ -50,6 +51,7 @@ std::shared_ptr<SqliteDatabase> BusinessOperationStore::openPreparedDatabase() {
     std::shared_ptr<SqliteDatabase> db = database_.open();
     ensureEntityCacheAndOutboxTables(*db);
     ensureRentalContractIntentTable(*db);
+    loadStoredCategoryContractRules(*db);
     return db;
 }
 

@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> awaitPreOperationRefresh();
 
     // The open main database with the entity cache, outbox and contract
-    // intent tables in place; runs before and outside the transaction.
+    // intent tables in place and the stored category contract rules made
+    // current; runs before and outside the transaction.
     std::shared_ptr<SqliteDatabase> openPreparedDatabase();
 
     // The operation's lineage and odometer checks, its business_operations

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
@@ -61,18 +62,9 @@ bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
 }  // namespace
 
 std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& rentalId) {
-    const std::string parent = trimText(rentalId);
-    const std::vector<Json> candidates =
-        parent.empty() ? tx.query(
-                             "SELECT * FROM next_entity_cache WHERE entity_type = 'rental_items' AND parent_id IS "
-                             "NULL AND operation <> 'delete'")
-                       : tx.query(
-                             "SELECT * FROM next_entity_cache WHERE entity_type = 'rental_items' AND parent_id = ? "
-                             "AND operation <> 'delete'",
-                             {parent});
     std::vector<Json> rows;
-    for (const Json& row : candidates) {
-        if (promotionLineageTextOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(row);
+    for (Json& row : loadLiveChildRows(tx, "rental_items", "rental_id", rentalId)) {
+        if (promotionLineageTextOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -54,4 +54,15 @@ bool isFinishedRentalStatus(const Json& value) {
            status == "canceled";
 }
 
+bool isCancelledRentalStatus(const Json& value) {
+    const std::string status = lowerTrimmedText(value);
+    return status == "cancelled" || status == "canceled";
+}
+
+double retainedFinishedItemPrice(const Json& itemPayload) {
+    const Json status = itemPayload.is_object() ? itemPayload.value("status", Json()) : Json();
+    if (!isFinishedRentalStatus(status) || isCancelledRentalStatus(status)) return 0;
+    return requireNonNegativeMoney(itemPayload.value("price", Json()), "retained signed item price");
+}
+
 }  // namespace nurv

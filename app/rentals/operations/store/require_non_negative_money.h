@@ -1,7 +1,8 @@
 #pragma once
 // Money and status rules shared by every operation body: amounts rounded to
 // kopecks and refused when negative or not finite, the total of cash
-// entries, and the finished-status test of rentals and their items.
+// entries, the finished-status test of rentals and their items, and the
+// price a close keeps of an item finished earlier.
 
 #include "core/base/json.h"
 
@@ -22,5 +23,11 @@ std::string lowerTrimmedText(const Json& value);
 // "completed", "closed", "returned", "cancelled" or "canceled" after
 // trimming and lower-casing.
 bool isFinishedRentalStatus(const Json& value);
+// "cancelled" or "canceled" after trimming and lower-casing.
+bool isCancelledRentalStatus(const Json& value);
+// What a close keeps of an item finished before it: the price (label
+// "retained signed item price") of a returned or completed item, 0 for a
+// cancelled or unfinished one.
+double retainedFinishedItemPrice(const Json& itemPayload);
 
 }  // namespace nurv

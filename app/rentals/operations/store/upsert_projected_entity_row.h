@@ -9,6 +9,7 @@
 #include "core/sqlite/sqlite_database.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace nurv {
@@ -16,5 +17,11 @@ namespace nurv {
 void upsertProjectedEntityRow(EntityCacheStore& cache, SqliteDatabase& tx, const std::string& entityId,
                               const std::string& entityType, const std::string& changedAt, const Json& payload,
                               const std::string& pointId, std::int64_t revision);
+
+// The business day of a cash row an operation writes: of its date when the
+// payload has one (a date that gives no day, such as an empty text, gives
+// none: the row is not moved to another day), else of its created_at, else
+// of the change time.
+std::optional<std::string> operationCashBusinessDate(const Json& payload, const std::string& changedAt);
 
 }  // namespace nurv

@@ -17,6 +17,7 @@
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/payload_member.h"
+#include "rentals/operations/store/real_from_text.h"
 #include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "session/records/role_words.h"
 
@@ -137,11 +138,11 @@ QCoro::Task<bool> settleEarlierContracts(NewRentalShell* shell, RentalSubmission
 
 double numberOf(const Json& value, const char* what) {
     if (value.is_number()) return value.get<double>();
+    // Read without the process's locale: under a decimal-comma locale strtod
+    // would stop at the point of "1500.50".
     if (value.is_string()) {
-        const std::string text = trimText(value.get<std::string>());
-        char* end = nullptr;
-        const double parsed = std::strtod(text.c_str(), &end);
-        if (!text.empty() && end != nullptr && *end == '\0' && std::isfinite(parsed)) return parsed;
+        const std::optional<double> parsed = realFromText(value.get<std::string>());
+        if (parsed && std::isfinite(*parsed)) return *parsed;
     }
     throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + what + ".");
 }

@@ -50,7 +50,7 @@ std::string deriveRentalItemId(const std::string& rentalId, const std::string& b
 
 bool isPaidPaymentStatus(const std::string& status) {
     const std::string s = lowerTrimmed(status);
-    return s == "paid" || s == "оплачено" || s == "оплачен";
+    return s == "paid" || s == "closed" || s == "completed" || s == "оплачен" || s == "оплачено";
 }
 
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method) {
@@ -70,7 +70,6 @@ double rentalDurationHours(std::int64_t minutes) {
 }
 
 bool requiresSignatureForItems(const ContractRuleLookup* rules, const std::vector<InventoryItemRecord>& items) {
-    if (rules == nullptr || !*rules) return false;
     std::vector<std::string> categories;
     for (const InventoryItemRecord& item : items) {
         std::string category = trimText(item.category);

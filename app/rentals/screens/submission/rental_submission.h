@@ -49,6 +49,8 @@ std::optional<std::string> equipmentParentOf(const RentalSubmission& submission,
 // rental id + ":" + bike id, shaped as a version-5 UUID.
 std::string deriveRentalItemId(const std::string& rentalId, const std::string& bikeServerId);
 
+// "paid", "closed", "completed", "оплачен" or "оплачено" (trimmed,
+// lower-cased): a payment already taken in full.
 bool isPaidPaymentStatus(const std::string& status);
 // The status counts as unpaid, or the method is cash, card or transfer.
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method);
@@ -57,8 +59,9 @@ bool isRentalPaymentChoiceValid(const std::string& status, const std::string& me
 std::vector<CashEntryDraft> rentalPaymentCashEntries(const RentalPaymentPlan& plan, const std::string& comment);
 // Minutes as hours; 0 or fewer minutes are refused.
 double rentalDurationHours(std::int64_t minutes);
-// True when the loaded contract rules ask a signature for some category of
-// the items; false without rules.
+// True when the contract rules ask a signature for some category of the
+// items: the given lookup, else the application's current rules; false
+// while none are loaded.
 bool requiresSignatureForItems(const ContractRuleLookup* rules, const std::vector<InventoryItemRecord>& items);
 
 // The legacy group id: "vantle_", the milliseconds, "_", the item count,

@@ -113,6 +113,32 @@ TEST_F(BookingActivateTest, ARejectedActivationWaitsForReconciliation) {
               "The rejected booking activation is waiting for authoritative reconciliation.");
 }
 
+// A dead-lettered activation never reaches the server by itself: it is not
+// replayed as if it were on its way, whatever the selection.
+TEST_F(BookingActivateTest, ADeadLetteredActivationWaitsForReconciliation) {
+    const BookingActivateInputs first = activation(kFirstOperation, {kSeedBikeA}, 333.34, 300.00);
+    activate(first);
+    db().execute("UPDATE next_outbox_events SET status = 'DeadLetter'");
+    const char* const waiting = "The rejected booking activation is waiting for authoritative reconciliation.";
+    EXPECT_EQ(refusal(first), waiting);
+    EXPECT_EQ(refusal(activation(kSecondOperation, {kSeedBikeB}, 333.33, 300.00)), waiting);
+    EXPECT_EQ(count("entity_type='rentals'"), "1");
+    EXPECT_EQ(outboxCount(), "1");
+}
+
+// A file of an older version: the booking's items were never given their
+// parent column. The activation finds them (and their missing snapshots)
+// and activates as on a current file.
+TEST_F(BookingActivateTest, ItemsOfAnOlderFileAreActivatedLikeCurrentOnes) {
+    forgetDerivedColumns({"bookings", "booking_items"});
+    const BookingActivateInputs first = activation(kFirstOperation, {kSeedBikeA, kSeedBikeB}, 666.67, 600.00);
+    EXPECT_EQ(activate(first), kFirstOperation);
+    EXPECT_EQ(itemPrices(kFirstOperation), "333.34\n333.33");
+    EXPECT_EQ(bookingState(), "reserved|333.33|33.33");
+    EXPECT_EQ(count("entity_type='booking_items' AND operation='delete'"), "2");
+    EXPECT_EQ(outboxCount(), "1");
+}
+
 TEST_F(BookingActivateTest, RefusalsWriteNothing) {
     const auto promoted = [this](double second) {
         BookingActivateInputs in = activation(kFirstOperation, {kSeedBikeA, kSeedBikeB}, 600.00, 533.33);

@@ -7,6 +7,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
+#include "core/json/lenient_values.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
 #include "rentals/operations/bodies/project_rental_admin_correction_money.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "rental_seed_fixture.h"
 #include "support/async_test.h"
 
@@ -404,6 +406,35 @@ TEST_F(RentalAdminCorrectionTest, SurchargeInCashWritesSplitSurchargeAndCompensa
                               compensation + "|expense|200.0|upsert\n" + split("cash") + "|income|1200.0|upsert");
 }
 
+// A file of an older version: the rental's item and cash rows were never
+// given their parent column. The correction finds them all the same, so the
+// cash row it replaces does not stay live beside its replacement.
+TEST_F(RentalAdminCorrectionTest, RowsOfAnOlderFileAreCorrectedLikeCurrentOnes) {
+    seedRental();
+    forgetDerivedColumns({"rentals", "rental_items", "cash_operations"});
+    RentalAdminCorrectionInputs in = inputs(1200, 1200);
+    in.adjustmentPaymentMethod = "cash";
+    correct(in);
+    const std::string adjustment = derived("rental_admin_correction:cash_adjustment");
+    const std::string compensation = derived("rental_admin_correction:adjustment_compensation_cash");
+    EXPECT_EQ(cashRows(), std::string(kOldCashRow) + "|income|1000.0|delete\n" + adjustment + "|income|200.0|upsert\n" +
+                              compensation + "|expense|200.0|upsert\n" + split("cash") + "|income|1200.0|upsert");
+    EXPECT_EQ(payloadOf("rental_items", kSeedItemA)["price"], 1200.0);
+    EXPECT_EQ(count("entity_type='rental_items' AND revision = 3"), "1");
+
+    // The same rows found by the scan whether their columns are derived or not.
+    const auto scanned = [&] {
+        std::vector<std::string> ids;
+        for (const Json& row : loadRentalCashRows(db(), kSeedRental)) ids.push_back(jsonTextForm(row.at("entity_id")));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<std::string> derivedScan = scanned();
+    forgetDerivedColumns({"cash_operations"});
+    EXPECT_EQ(scanned(), derivedScan);
+    EXPECT_EQ(derivedScan.size(), 3U);
+}
+
 TEST_F(RentalAdminCorrectionTest, RefundToCardWithEmptyCompositionKeepsTheOldRow) {
     seedRental();
     RentalAdminCorrectionInputs in = inputs(0);
@@ -438,6 +469,16 @@ TEST_F(RentalAdminCorrectionTest, BalancePartNeedsAClientWithEnoughBalance) {
     const Json client = payloadOf("clients", kSeedClient);
     EXPECT_EQ(client["balance"], 200.0);
     EXPECT_EQ(client["revision"], 5);
+}
+
+TEST_F(RentalAdminCorrectionTest, TheBalanceRefusalWritesItsAmountsWithAPointUnderAnyLocale) {
+    seedRental();
+    seedRow("clients", kSeedClient, Json::object({{"id", kSeedClient}, {"balance", 200.5}, {"revision", 4}}), 4);
+    RentalAdminCorrectionInputs in = inputs();
+    in.newComposition = {PaymentMethodAmount{"cash", 700}, PaymentMethodAmount{"client_balance", 300}};
+    testing::ScopedCommaLocale comma(tempDir());
+    ASSERT_TRUE(comma.active());
+    EXPECT_EQ(refusal(in), "На балансе клиента недостаточно средств: доступно 200.50, требуется 300.00.");
 }
 
 TEST_F(RentalAdminCorrectionTest, BalancePartWithoutClientIsRefused) {

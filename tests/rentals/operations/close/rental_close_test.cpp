@@ -297,6 +297,41 @@ TEST_F(RentalCloseTest, ASignedContractKeepsTheCancelledItemsPriceButCountsOnlyR
     EXPECT_EQ(revisionOf("rental_items", "11111111-0000-4000-8000-00000000000a"), "2");
 }
 
+// The contract decision counts what the close itself keeps: the returned
+// item's price, not the cancelled one's. Terms the client signed and that
+// the close leaves as they are need no new signature.
+TEST_F(RentalCloseTest, ASignedRentalWithACancelledItemClosesWithoutANewSignature) {
+    seedRunningRental(
+        Json::object({{"total_amount", 1500.0}, {"rental_contract", Json::object({{"id", "contract-1"}})}}));
+    seedItem(kReturnedItem, "b1b1b1b1-0000-4000-8000-000000000009", 300, "returned");
+    seedItem("11111111-0000-4000-8000-00000000000a", "b1b1b1b1-0000-4000-8000-000000000009", 250, "cancelled");
+    RentalCloseInputs in = closeInputs();
+    in.contractRules = &signatureEverywhere;
+    in.cashEntries = {CashEntryDraft{std::nullopt, 300, "cash", "Прокат", ""}};
+    close(in);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1500.0");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_rental_contract_intents"), "0");
+}
+
+// A file of an older version: the rental's items were never given their
+// parent column. The close finds them and closes the rental as on a current
+// file.
+TEST_F(RentalCloseTest, ItemsOfAnOlderFileAreClosedLikeCurrentOnes) {
+    seedItem(kReturnedItem, "b1b1b1b1-0000-4000-8000-000000000009", 300, "completed");
+    forgetDerivedColumns({"rentals", "rental_items", "cash_operations"});
+    RentalCloseInputs in = closeInputs();
+    in.cashEntries = {CashEntryDraft{std::nullopt, 300, "cash", "Прокат", ""}};
+    close(in);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1500.0");
+    for (const char* item : {kSeedItemA, kSeedItemB}) EXPECT_EQ(field("rental_items", item, "status"), "completed");
+    EXPECT_EQ(field("rental_items", kReturnedItem, "price"), "300.0");
+    EXPECT_EQ(field("bikes", kSeedBikeA, "status"), "available");
+    EXPECT_EQ(field("bikes", kSeedBikeB, "status"), "available");
+    EXPECT_EQ(outboxCount(), "1");
+}
+
 TEST_F(RentalCloseTest, APriceReductionNeedsAReasonAndAddsACommentLine) {
     RentalCloseInputs in = closeInputs();
     in.items[1].price = 500;

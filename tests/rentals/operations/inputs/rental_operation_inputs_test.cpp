@@ -1,6 +1,7 @@
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 
 #include "core/base/errors.h"
+#include "core/text/money_format.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include "comma_locale.h"
+#include "support/temp_dir.h"
 
 namespace nurv {
 namespace {
@@ -222,6 +226,34 @@ TEST(CashRowsTest, RowsAreReproducibleAndDatedByTheLocalDay) {
     EXPECT_EQ(refused({std::string("{dddddddd-0000-4000-8000-000000000001}"), 1, "cash", "", ""}),
               "cash operation must have a valid server UUID.");
     EXPECT_EQ(refused({std::nullopt, 1, "бонусы", "", ""}), "Rental payment method must be cash, card, or transfer.");
+}
+
+class MoneyTextLocaleTest : public testing::TempDirTest {};
+
+// Under a decimal-comma locale the derived cash-row ids (whose key holds the
+// amount with two decimals) and the money texts are the same as under C.
+TEST_F(MoneyTextLocaleTest, CashRowIdsAndMoneyTextsIgnoreTheLocale) {
+    RentalCommandScope scope;
+    scope.point_id = "pppppppp-0000-4000-8000-000000000001";
+    scope.employee_id = "eeeeeeee-0000-4000-8000-000000000001";
+    const std::vector<CashEntryDraft> drafts = {{std::nullopt, 1500.5, "cash", "Прокат", ""},
+                                                {std::nullopt, 99.99, "card", "Прокат", ""}};
+    const Instant at = *Instant::parseIso8601("2026-01-05T10:00:00Z");
+    const auto build = [&] {
+        return buildRentalPositionLines(nullptr, scope, drafts, "rental_create", at,
+                                        "0a0b0c0d-0000-4000-8000-000000000001", "rental-1");
+    };
+    const auto texts = [] {
+        return formatMoneyTwoDecimals(1500.5) + "|" + formatMoneyTwoDecimals(2.675) + "|" + formatRoubleAmount(1500) +
+               "|" + formatRoubleAmount(1500.5) + "|" + formatRublesWhole(1234.5);
+    };
+    const Json underC = build();
+    const std::string textsUnderC = texts();
+    EXPECT_EQ(textsUnderC, "1500.50|2.68|1500|1500,5|1\u00A0235\u00A0₽");
+    testing::ScopedCommaLocale comma(tempDir());
+    ASSERT_TRUE(comma.active());
+    EXPECT_EQ(build(), underC);
+    EXPECT_EQ(texts(), textsUnderC);
 }
 
 }  // namespace

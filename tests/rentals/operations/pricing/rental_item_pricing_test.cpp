@@ -202,6 +202,11 @@ TEST(PaymentAllocationTest, EdgeCases) {
     EXPECT_EQ(allocate({10, 30}, 0), (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(allocate({1}, 0.125), (std::vector<double>{0.13}));
     EXPECT_EQ(allocate({250, 250, 0}, 500), (std::vector<double>{250.00, 250.00, 0.00}));
+    // The total's kopecks by the half-kopeck rule of money (1.005 is 1.01),
+    // the shares from the prices as given, not rounded to kopecks first.
+    EXPECT_EQ(allocate({1}, 1.005), (std::vector<double>{1.01}));
+    EXPECT_EQ(allocate({0.015, 0.005}, 0.259), (std::vector<double>{0.19, 0.07}));
+    EXPECT_EQ(allocate({1e-300, 1e300}, 10), (std::vector<double>{0.0, 10.0}));
     EXPECT_EQ(allocationRefusal({}, 0), "В прокате нет позиций.");
     EXPECT_EQ(allocationRefusal({1}, -0.01), "Сумма проката некорректна.");
     EXPECT_EQ(allocationRefusal({1}, std::nan("")), "Сумма проката некорректна.");
@@ -218,12 +223,24 @@ TEST(PaymentAllocationTest, ItemsTotalFeedsTheAllocation) {
     EXPECT_EQ(allocate({1050, 1050, 0}, total), (std::vector<double>{1050.00, 1050.00, 0.00}));
 }
 
-// Exact kopecks from Python's fractions for many price lists; the remainder
-// goes to the largest fractional shares, earlier positions first.
+// Exact kopecks from Python's fractions for many price lists: K is the
+// total rounded to kopecks half away from zero on its decimal value, each
+// share p × K / S is taken from the exact value of the given price, and the
+// remainder goes to the largest fractional shares, earlier positions first.
 TEST(PaymentAllocationTest, MatchesTheExactRationalOracle) {
     const std::vector<std::pair<std::vector<double>, double>> cases = {
-        {{1, 2, 3}, 10},           {{0.01, 0.01, 0.01}, 0.02}, {{333.33, 333.33, 333.34}, 999.99},
-        {{7, 11, 13, 17}, 100.01}, {{0.03, 5, 5}, 3.33},       {{49.99, 0.01}, 17.17},
+        {{1, 2, 3}, 10},
+        {{0.01, 0.01, 0.01}, 0.02},
+        {{333.33, 333.33, 333.34}, 999.99},
+        {{7, 11, 13, 17}, 100.01},
+        {{0.03, 5, 5}, 3.33},
+        {{49.99, 0.01}, 17.17},
+        {{1}, 1.005},
+        {{0.015, 0.005}, 0.259},
+        {{0.005, 0.015, 0.025}, 2.675},
+        {{1.005, 2.005}, 3.015},
+        {{0.1, 0.2, 0.3}, 0.6},
+        {{1e-9, 1, 1e9}, 1000000.005},
     };
     for (const auto& [prices, total] : cases) {
         std::string list;
@@ -231,12 +248,12 @@ TEST(PaymentAllocationTest, MatchesTheExactRationalOracle) {
         const std::string script =
             "from fractions import Fraction as F\n"
             "import decimal\n"
-            "p=[F(round(decimal.Decimal(x)*100)) for x in [" +
+            "p=[F(float(x)) for x in [" +
             list +
             "]]\n"
-            "K=int(decimal.Decimal(" +
-            Json(total * 100).dump() +
-            ").quantize(decimal.Decimal(1),rounding=decimal.ROUND_HALF_UP))\n"
+            "K=int(decimal.Decimal('" +
+            Json(total).dump() +
+            "').quantize(decimal.Decimal('0.01'),rounding=decimal.ROUND_HALF_UP)*100)\n"
             "S=sum(p)\n"
             "sh=[x*K/S for x in p]\n"
             "f=[int(s) for s in sh]\n"

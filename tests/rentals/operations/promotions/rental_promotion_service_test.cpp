@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "core/net/http_test_support.h"
 #include "operations_fixture.h"
 #include "support/fake_http_server.h"
@@ -110,6 +111,17 @@ TEST_F(RentalPromotionServiceTest, ARetrySendsTheStoredBodyWithItsTime) {
               "Условия проката изменились после резервирования промокода. Освободи прежний резерв в Центре управления "
               "и открой новый прокат.");
     EXPECT_EQ(posts(), 2U);
+}
+
+// The reservation body carries the price as "1500.50" under a decimal-comma
+// locale too.
+TEST_F(RentalPromotionServiceTest, TheBodysPricesIgnoreTheLocale) {
+    server.route("POST", "/api/rental-promotions/reservations", FakeResponse::json(200, confirmed()));
+    testing::ScopedCommaLocale comma(tempDir());
+    ASSERT_TRUE(comma.active());
+    reserve(1500.5);
+    ASSERT_EQ(posts(), 1U);
+    EXPECT_EQ(server.requests()[0].json().at("items").at(0).at("price"), "1500.50");
 }
 
 TEST_F(RentalPromotionServiceTest, RefusedTermsAreForgottenUnlessAReservationWasConfirmed) {

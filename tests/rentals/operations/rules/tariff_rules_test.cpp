@@ -1,6 +1,7 @@
 #include "category_registry_fixture.h"
 #include "core/base/errors.h"
 #include "local_time.h"
+#include "rentals/operations/pricing/built_in_rental_item_price.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
 #include "rentals/operations/rules/format_amount_trimmed.h"
 #include "rentals/operations/rules/legacy_rental_price.h"
@@ -226,6 +227,28 @@ TEST(LegacyPrices, TableOfEstimates) {
     EXPECT_DOUBLE_EQ(supRentalPrice("sup_week"), 6000);
     EXPECT_DOUBLE_EQ(supRentalPrice("daily", 43200), 12000);
     EXPECT_DOUBLE_EQ(legacyRentalPrice(nullptr, std::nullopt, 120, item("Доска", "SUP"), "hourly"), 1000);
+}
+
+// The legacy estimates price with the one built-in list: every item that
+// is not category-priced, every kind and duration gives the list's price.
+TEST(LegacyPrices, EstimatesAreTheBuiltInList) {
+    const InventoryItemRecord items[] = {item("Горный", "Горные"), item("Кресло", "Детское кресло"),
+                                         item("Junior", "Горные"), item("Доска", "SUP")};
+    const char* const kinds[] = {"hourly",     " Daily ",  "сутки",     "night", "ночь", "sup_day",
+                                 "sup_2_days", "sup_week", "sup_month", "mixed", "",     "ct_adult_hourly"};
+    const std::int64_t durations[] = {0, 1, 29, 44, 45, 60, 61, 90, 1439, 1440, 1455, 2881, 10080, 43200};
+    for (const InventoryItemRecord& it : items) {
+        for (const char* kind : kinds) {
+            for (std::int64_t minutes : durations) {
+                for (const std::optional<bool> club : {std::optional<bool>(), std::optional<bool>(true)}) {
+                    EXPECT_EQ(legacyRentalPrice(nullptr, club, minutes, it, kind),
+                              builtInRentalItemPrice(nullptr, club, minutes, it, kind))
+                        << it.name << " " << kind << " " << minutes;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(supRentalPrice(" SUP_DAILY ", 2881), builtInSupPrice("sup_daily", 2881));
 }
 
 TEST(LegacyPrices, CategoryItemUsesItsTariffOrRefuses) {

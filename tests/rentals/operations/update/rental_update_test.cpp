@@ -172,6 +172,19 @@ TEST_F(RentalUpdateTest, ANewCommentRaisesEveryRevisionAndLeavesTheBikes) {
     EXPECT_EQ(field("rentals", kSeedRental, "comment"), "Новый");
 }
 
+// A file of an older version: the rental's items were never given their
+// parent column; the update still carries them.
+TEST_F(RentalUpdateTest, ItemsOfAnOlderFileAreUpdatedLikeCurrentOnes) {
+    forgetDerivedColumns({"rentals", "rental_items", "cash_operations"});
+    RentalUpdateInputs in = updateInputs();
+    in.comment = "Новый";
+    update(in);
+    EXPECT_EQ(revisionOf("rentals", kSeedRental), "6");
+    EXPECT_EQ(revisionOf("rental_items", kSeedItemA), "3");
+    EXPECT_EQ(revisionOf("rental_items", kSeedItemB), "3");
+    EXPECT_EQ(outboxCount(), "1");
+}
+
 TEST_F(RentalUpdateTest, ACancelledItemFreesItsBikeUnlessAnotherRentalHoldsIt) {
     RentalUpdateInputs in = updateInputs();
     in.items.pop_back();

@@ -105,6 +105,17 @@ TEST(RentalSubmissionRulesTest, CashEntriesHoursAndFieldTexts) {
     EXPECT_FALSE(isRentalPaymentChoiceValid("paid", "bonus"));
 }
 
+TEST(RentalSubmissionRulesTest, PaidStatusWords) {
+    for (const char* paid : {"paid", " PAID ", "closed", "Completed", "оплачен", "Оплачено"}) {
+        EXPECT_TRUE(isPaidPaymentStatus(paid)) << paid;
+    }
+    for (const char* open : {"", "unpaid", "partial", "payment_pending", "не оплачено", "complete"}) {
+        EXPECT_FALSE(isPaidPaymentStatus(open)) << open;
+    }
+    // A closed payment is paid: only cash, card or transfer go with it.
+    EXPECT_FALSE(isRentalPaymentChoiceValid("closed", "bonus"));
+}
+
 TEST(RentalSubmissionRulesTest, SignatureRulesOfTheChosenCategories) {
     const ContractRuleLookup rules = [](const std::string& category) -> std::optional<ContractCategoryRule> {
         if (category != "sup") return std::nullopt;
@@ -118,6 +129,15 @@ TEST(RentalSubmissionRulesTest, SignatureRulesOfTheChosenCategories) {
     board.category = " sup ";
     EXPECT_FALSE(requiresSignatureForItems(&rules, {bike}));
     EXPECT_TRUE(requiresSignatureForItems(&rules, {bike, board}));
+    EXPECT_FALSE(requiresSignatureForItems(nullptr, {board}));
+    // Without a lookup of the caller the application's current rules answer.
+    CategoryContractRules current;
+    current.revision = 3;
+    current.rules["sup"] = ContractCategoryRule{true, false, false, false};
+    setCurrentCategoryContractRules(current);
+    EXPECT_TRUE(requiresSignatureForItems(nullptr, {board}));
+    EXPECT_FALSE(requiresSignatureForItems(nullptr, {bike}));
+    resetCurrentCategoryContractRules();
     EXPECT_FALSE(requiresSignatureForItems(nullptr, {board}));
 }
 
