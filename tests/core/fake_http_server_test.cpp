@@ -103,6 +103,35 @@ TEST(FakeHttpServerTest, ResetAndRefusalSurfaceAsNetworkErrors) {
     EXPECT_EQ(runTask(send(&manager, server.url("/reset"), {})).error, QNetworkReply::ConnectionRefusedError);
 }
 
+TEST(FakeHttpServerTest, RandomFailuresFollowTheirSeedAndKeepTheHandlersEffects) {
+    FakeHttpServer server;
+    int handled = 0;
+    auto outcomes = [&](RandomFailures failures) {
+        server.routeFailingAtRandom("POST", "/push", [&handled](const RecordedRequest&) {
+            ++handled;
+            return FakeResponse::json(200, {{"ok", true}});
+        }, failures);
+        QNetworkAccessManager manager;
+        std::vector<int> seen;
+        for (int i = 0; i < 40; ++i) {
+            const Reply reply = runTask(send(&manager, server.url("/push"), QByteArray("{}")));
+            seen.push_back(reply.error != QNetworkReply::NoError && reply.status == 0 ? -1 : reply.status);
+        }
+        return seen;
+    };
+    const std::vector<int> first = outcomes({7, 30, 30});
+    const int handledFirst = handled;
+    const RandomFailureCounts counts = server.randomFailureCounts();
+    EXPECT_EQ(outcomes({7, 30, 30}), first) << "the same seed fails the same requests";
+    EXPECT_EQ(std::count(first.begin(), first.end(), 500), counts.serverErrors);
+    EXPECT_EQ(std::count(first.begin(), first.end(), -1), counts.droppedAfterHandling);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 200) + counts.droppedAfterHandling, handledFirst)
+        << "a dropped answer was handled first; a 500 was not";
+    EXPECT_GT(counts.serverErrors, 0);
+    EXPECT_GT(counts.droppedAfterHandling, 0);
+    EXPECT_EQ(outcomes({7, 0, 0}), std::vector<int>(40, 200));
+}
+
 TEST(FakeHttpServerTest, HangNeverAnswers) {
     FakeHttpServer server;
     server.route("GET", "/slow", FakeResponse::hang());
