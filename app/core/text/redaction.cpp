@@ -1,8 +1,9 @@
 #include "core/text/redaction.h"
 
+#include "core/base/text.h"
+
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -315,45 +316,13 @@ struct EchoPattern {
 
 constexpr char32_t kMalformedUnit = 0xFFFFFFFF;
 
-// The UTF-8 sequence at `pos`: its length and code point, or one byte and
-// kMalformedUnit.
-std::pair<std::size_t, char32_t> utf8UnitAt(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) return {1, lead};
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return {1, kMalformedUnit};
-    }
-    if (text.size() - pos < length) return {1, kMalformedUnit};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {1, kMalformedUnit};
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return {1, kMalformedUnit};
-    }
-    return {length, value};
-}
-
 EchoPattern echoPatternOf(const std::string& text) {
     EchoPattern pattern;
     pattern.text = text;
     for (std::size_t pos = 0; pos < text.size();) {
-        const auto [length, codePoint] = utf8UnitAt(text, pos);
-        pattern.units.push_back({text.substr(pos, length), codePoint});
-        pos += length;
+        const Utf8CodePoint unit = decodeUtf8At(text, pos);
+        pattern.units.push_back({text.substr(pos, unit.length), unit.valid ? unit.codePoint : kMalformedUnit});
+        pos += unit.length;
     }
     return pattern;
 }

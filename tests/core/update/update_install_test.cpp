@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kInstaller = "MZ" + std::string(300 * 1024, 'i');
 
-std::string readAll(const fs::path& path) {
+std::string readInstallFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -139,7 +139,7 @@ TEST_F(UpdateInstallTest, ADownloadFolderThatAnotherUserHoldsIsNeitherUsedNorTou
     EXPECT_EQ(failureText(task), "Папка обновления занята другим пользователем, обновление не ставится: " +
                                      downloadFolder().string());
     EXPECT_TRUE(launcher.launches.empty());
-    EXPECT_EQ(readAll(downloadFolder() / "Setup_3.0.50.exe"), "MZ planted");
+    EXPECT_EQ(readInstallFile(downloadFolder() / "Setup_3.0.50.exe"), "MZ planted");
     EXPECT_TRUE(exits.empty());
 }
 
