@@ -189,9 +189,7 @@ void FakeHttpServer::route(const std::string& method, const std::string& path, F
 void FakeHttpServer::routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
                                           RandomFailures failures) {
     auto generator = std::make_shared<std::mt19937>(failures.seed);
-    auto chance = [generator](int percent) {
-        return std::uniform_int_distribution<int>(0, 99)(*generator) < percent;
-    };
+    auto chance = [generator](int percent) { return std::uniform_int_distribution<int>(0, 99)(*generator) < percent; };
     route(method, path, [this, handler = std::move(handler), failures, chance](const RecordedRequest& request) {
         if (chance(failures.serverErrorPercent)) {
             ++randomFailureCounts_.serverErrors;

@@ -5,10 +5,10 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/files/file_digest.h"
+#include "core/update/private_update_folder.h"
 #include "core/update/update_download.h"
 #include "core/update/update_handoff_scripts.h"
 #include "core/update/update_housekeeping.h"
-#include "core/update/private_update_folder.h"
 
 #include <QCoreApplication>
 

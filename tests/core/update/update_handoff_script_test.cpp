@@ -257,9 +257,8 @@ TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArgument
     const QString exe = QString::fromStdString((appDir / "NURV_Demo.exe").string());
     std::unique_ptr<QProcess> stale = startBeside(exe, {});
     // Another program whose command line holds the executable's path.
-    std::unique_ptr<QProcess> other =
-        startBeside("/bin/sh", {"-c", "i=0; while [ $i -lt 400 ] && [ ! -e stop ]; do sleep 0.05; i=$((i+1)); done",
-                                exe});
+    std::unique_ptr<QProcess> other = startBeside(
+        "/bin/sh", {"-c", "i=0; while [ $i -lt 400 ] && [ ! -e stop ]; do sleep 0.05; i=$((i+1)); done", exe});
     ASSERT_TRUE(spinUntil([&] { return readText(appDir / "launches.txt") == "started\n"; }, std::chrono::seconds(10)));
 
     EXPECT_EQ(run("3.0.50", 0), 0);
@@ -271,6 +270,8 @@ TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArgument
     EXPECT_TRUE(stale->waitForFinished(5000)) << "the stale application was stopped";
     EXPECT_EQ(other->state(), QProcess::Running) << "the other program was left alone";
     EXPECT_EQ(readText(appDir / "launches.txt"), "started\nstarted\n") << "the updated application started";
+    other->kill();
+    other->waitForFinished(5000);
 }
 
 }  // namespace

@@ -126,7 +126,6 @@ TEST_F(UpdateInstallTest, TheDownloadFolderIsMadeAnewForThisUserAlone) {
     task.result();
     EXPECT_EQ(fs::status(downloadFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(sha256FileHex(downloadFolder() / "Setup_3.0.50.exe"), manifest.sha256);
-
 }
 
 TEST_F(UpdateInstallTest, ADownloadFolderThatAnotherUserHoldsIsNeitherUsedNorTouched) {
@@ -136,8 +135,8 @@ TEST_F(UpdateInstallTest, ADownloadFolderThatAnotherUserHoldsIsNeitherUsedNorTou
     const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);
     StartedTask<void> task = install(manifest);
     ASSERT_TRUE(spinUntil([&] { return task.done(); }));
-    EXPECT_EQ(failureText(task), "Папка обновления занята другим пользователем, обновление не ставится: " +
-                                     downloadFolder().string());
+    EXPECT_EQ(failureText(task),
+              "Папка обновления занята другим пользователем, обновление не ставится: " + downloadFolder().string());
     EXPECT_TRUE(launcher.launches.empty());
     EXPECT_EQ(readInstallFile(downloadFolder() / "Setup_3.0.50.exe"), "MZ planted");
     EXPECT_TRUE(exits.empty());

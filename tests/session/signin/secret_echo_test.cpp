@@ -148,16 +148,11 @@ struct SecretEchoCase {
 };
 
 const std::vector<SecretEchoCase> kEchoedSecrets = {
-    {EchoedSecret::password, "Zq\"pw1\\Kv"},
-    {EchoedSecret::password, "Пароль/2024\\"},
-    {EchoedSecret::password, "🔑ключ🚲\"x"},
-    {EchoedSecret::password, "a/b\\/c\tTab"},
-    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},
-    {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
-    {EchoedSecret::refreshToken, "🚲🚲/токен"},
-    {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
-    {EchoedSecret::deviceKey, "ключ😀/\\u0041"},
-    {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
+    {EchoedSecret::password, "Zq\"pw1\\Kv"},    {EchoedSecret::password, "Пароль/2024\\"},
+    {EchoedSecret::password, "🔑ключ🚲\"x"},      {EchoedSecret::password, "a/b\\/c\tTab"},
+    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},  {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
+    {EchoedSecret::refreshToken, "🚲🚲/токен"},   {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
+    {EchoedSecret::deviceKey, "ключ😀/\\u0041"}, {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
 };
 
 class SecretEchoTableTest : public SecretEchoTest {
@@ -176,14 +171,14 @@ protected:
         std::vector<std::string> found;
         switch (c.kind) {
             case EchoedSecret::password: {
-                found.push_back(failureAfterEcho<ServerLoginResult>(
-                    "/api/auth/login", "password", spelling, 422,
-                    [&] { return registrar->loginWithServer("anna", c.value); }));
+                found.push_back(failureAfterEcho<ServerLoginResult>("/api/auth/login", "password", spelling, 422, [&] {
+                    return registrar->loginWithServer("anna", c.value);
+                }));
                 LegacyApiClient legacy(sessionTestConfig(server.baseUrl()), clock);
                 RememberedLoginStore logins(*database, legacy, clock);
-                found.push_back(failureAfterEcho<LegacyLoginResult>(
-                    "/api/auth/login", "password", spelling, 422,
-                    [&] { return logins.loginLegacyBackend("anna", c.value); }));
+                found.push_back(failureAfterEcho<LegacyLoginResult>("/api/auth/login", "password", spelling, 422, [&] {
+                    return logins.loginLegacyBackend("anna", c.value);
+                }));
                 break;
             }
             case EchoedSecret::refreshToken:
@@ -199,9 +194,9 @@ protected:
                 call.deviceId = "windows-desk-1";
                 call.deviceKey = c.value;
                 call.attempts = 1;
-                found.push_back(failureAfterEcho<DeviceRegistrationAnswer>(
-                    "/api/sync/register-device", "api_key", spelling, 422,
-                    [&] { return registerSyncDevice(api.get(), call); }));
+                found.push_back(
+                    failureAfterEcho<DeviceRegistrationAnswer>("/api/sync/register-device", "api_key", spelling, 422,
+                                                               [&] { return registerSyncDevice(api.get(), call); }));
                 break;
             }
         }
@@ -225,8 +220,8 @@ TEST_F(SecretEchoTableTest, NoSpellingOfAnEchoedSecretReachesTheTextOrTheLog) {
                 EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
                 log->appendDebugLog("busy:error " + text);
                 for (const std::string& form : forbidden) {
-                    EXPECT_EQ(text.find(form), std::string::npos) << "echo " << spelling << " left " << form << " in "
-                                                                  << text;
+                    EXPECT_EQ(text.find(form), std::string::npos)
+                        << "echo " << spelling << " left " << form << " in " << text;
                 }
             }
         }

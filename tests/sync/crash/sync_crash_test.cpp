@@ -4,17 +4,20 @@
 // at random moments: before or after the server handled one of their
 // requests, or after a random line of their progress. Some entities coalesce
 // their edits into the pending event, the others send every edit as an event
-// of its own. Each worker runs more than a lease after the one before. In
-// the end no committed edit is lost, none was applied twice or over a newer
-// edit of its entity, and the cache holds every page up to the stored
-// cursor.
+// of its own. Each worker runs more than a lease after the one before; a
+// last one runs to the end against the same failing server. Then no
+// committed edit is lost, none was applied twice or over a newer edit of its
+// entity, and the cache holds every page up to the stored cursor. The run
+// prints its counts; NURV_SYNC_CRASH_SEED repeats another seed.
 //
 // A started process costs most of a second under the sanitizers, so the
 // workers are forked from one helper process (started once, before any
 // thread of its own exists) rather than started anew.
 
 #include "cache/store/entity_cache_store.h"
+#include "cache/store/outbox_event_record.h"
 #include "core/database/main_database.h"
+#include "core/database/main_database_open.h"
 #include "core/net/api_client.h"
 #include "core/net/backend_config.h"
 #include "core/platform/memory_data_protector.h"
@@ -65,8 +68,8 @@ using namespace std::chrono_literals;
 const char* const kCrashFolderVariable = "NURV_SYNC_CRASH_FOLDER";
 const char* const kCrashServerVariable = "NURV_SYNC_CRASH_SERVER";
 const char* const kCrashSeedVariable = "NURV_SYNC_CRASH_SEED";
-constexpr int kPlainEntities = 4;      // every edit is an event of its own
-constexpr int kCoalescedEntities = 2;  // an edit merges into the entity's never-sent event
+constexpr int kPlainEntities = 3;      // every edit is an event of its own
+constexpr int kCoalescedEntities = 1;  // an edit merges into the entity's never-sent event
 constexpr int kPages = 4;
 constexpr int kRowsPerPage = 3;
 constexpr int kKills = 50;
@@ -118,12 +121,34 @@ void reportCrashProgress(int tag, const std::string& text) {
     std::fflush(stdout);
 }
 
-void runCrashWorker(const std::string& folder, const std::string& serverUrl, const CrashWorkerOrder& order) {
-    OffsetClock clock(std::chrono::seconds(order.offsetSeconds));
+AppDataLocation crashDataLocation(const std::string& folder) {
     AppDataLocation location;
     location.appDataEnv = folder;
     location.platformSupportDir = folder + "/platform";
-    MainDatabase database(location);
+    return location;
+}
+
+// Made once by the helper, with the application's whole open sequence,
+// before any worker exists; the connection is closed again before a fork.
+void prepareCrashDatabase(const std::string& folder) {
+    MainDatabase database(crashDataLocation(folder));
+    const std::shared_ptr<SqliteDatabase> db = database.open();
+    ensureOutboxSchema(*db);
+    db->executeScript(
+        "CREATE TABLE IF NOT EXISTS crash_edits (edit INTEGER PRIMARY KEY, entity TEXT NOT NULL, event_id TEXT NOT "
+        "NULL)");
+    db->close();
+}
+
+void runCrashWorker(const std::string& folder, const std::string& serverUrl, const CrashWorkerOrder& order) {
+    OffsetClock clock(std::chrono::seconds(order.offsetSeconds));
+    // The schema is there: a worker configures its connection as the
+    // application does (busy timeout, write-ahead journal, mapped reads)
+    // and leaves out the schema pass, a tenth of a second per worker under
+    // the sanitizers.
+    MainDatabase database(crashDataLocation(folder), [&clock](SqliteDatabase& db) {
+        configureMainDatabaseConnection(db, clock, EntityCacheCheck::inBackground);
+    });
     BackendConfigSources sources;
     sources.build.baseUrl = serverUrl;
     sources.build.updateChannel = "stable";
@@ -141,15 +166,21 @@ void runCrashWorker(const std::string& folder, const std::string& serverUrl, con
     OutboxRepository outbox(
         database, [] { return std::optional<std::string>("actor-1"); }, clock);
     const std::shared_ptr<SqliteDatabase> db = database.open();
-    db->executeScript(
-        "CREATE TABLE IF NOT EXISTS crash_edits (edit INTEGER PRIMARY KEY, entity TEXT NOT NULL, event_id TEXT NOT "
-        "NULL)");
     int next = static_cast<int>(db->queryValue("SELECT COALESCE(MAX(edit), 0) FROM crash_edits").get<std::int64_t>());
 
+    // A dropped connection is no sign of an unreachable network: the
+    // client's offline window stays closed and the next round sends.
+    ApiClient api(
+        config, []() -> QCoro::Task<std::string> { co_return std::string("install-1"); }, clock);
+    SyncTransportService service(api, sessions, cache, outbox, clock);
+    OperationCapabilityCache capabilities(api, clock);
+    OutboxPusher pusher(service, capabilities);
     // One attempt per request: a retry would wait for real time.
     const NetworkBudget budget = NetworkBudget::withoutDeadline(5s, 1);
     for (int step = 0; step < kMostWorkerSteps; ++step) {
-        if (order.addEdits && step % 3 != 2) {
+        // Edits come faster than a round sends them, so that several
+        // events of an entity wait at once.
+        if (order.addEdits && step % 6 != 5) {
             ++next;
             const std::string entity = crashEntityOf(next);
             db->transaction([&] {
@@ -163,13 +194,6 @@ void runCrashWorker(const std::string& folder, const std::string& serverUrl, con
             reportCrashProgress(order.tag, "enqueued " + std::to_string(next));
             continue;
         }
-        // A client of its own per round: a dropped connection may open its
-        // offline window, which would refuse the next round for 15 s.
-        ApiClient api(
-            config, []() -> QCoro::Task<std::string> { co_return std::string("install-1"); }, clock);
-        SyncTransportService service(api, sessions, cache, outbox, clock);
-        OperationCapabilityCache capabilities(api, clock);
-        OutboxPusher pusher(service, capabilities);
         OutboxPushParameters parameters;
         parameters.eventsPerClaim = 4;
         parameters.cycles = 3;
@@ -214,6 +238,7 @@ TEST(SyncCrashHelper, ForksWorkersOnRequest) {
     const char* folder = std::getenv(kCrashFolderVariable);
     if (folder == nullptr) GTEST_SKIP() << "runs only as the crash test's helper";
     const std::string server = std::getenv(kCrashServerVariable);
+    prepareCrashDatabase(folder);
     char line[256];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
         std::istringstream words(line);
@@ -309,8 +334,8 @@ public:
     std::optional<pid_t> startWorker(const CrashWorkerOrder& order) {
         send("start " + std::to_string(order.tag) + " " + std::to_string(order.offsetSeconds) + " " +
              (order.addEdits ? "1" : "0"));
-        const std::optional<std::string> answer =
-            awaitLine([&](const std::string& line) { return line.starts_with("pid ") || line.starts_with("threads "); });
+        const std::optional<std::string> answer = awaitLine(
+            [&](const std::string& line) { return line.starts_with("pid ") || line.starts_with("threads "); });
         if (!answer || answer->starts_with("threads ")) {
             refusal_ = answer.value_or("no answer");
             return std::nullopt;
@@ -458,8 +483,7 @@ struct CrashServer {
             state[entity] = edit;
             applied.push_back(id);
         }
-        return testing::FakeResponse::json(200,
-                                           {{"applied", applied}, {"duplicates", duplicates}, {"errors", errors}});
+        return testing::FakeResponse::json(200, {{"applied", applied}, {"duplicates", duplicates}, {"errors", errors}});
     }
 
     testing::FakeResponse pull(const testing::RecordedRequest& request) {
@@ -504,7 +528,8 @@ class SyncCrashTest : public testing::TempDirTest {};
 
 TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies) {
     const char* seedText = std::getenv(kCrashSeedVariable);
-    const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : kDefaultSeed;
+    const unsigned seed =
+        seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : kDefaultSeed;
     CrashServer server(seed);
     std::mt19937 random(seed + 1);
     const std::string folder = (tempDir() / "crash").string();
@@ -519,7 +544,7 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
         const CrashWorkerOrder order{starts, 121 * starts, true};
         ++starts;
         const KillMoment moment = static_cast<KillMoment>(std::uniform_int_distribution<int>(0, 2)(random));
-        const int at = std::uniform_int_distribution<int>(1, moment == KillMoment::afterProgressLine ? 8 : 3)(random);
+        const int at = std::uniform_int_distribution<int>(1, moment == KillMoment::afterProgressLine ? 10 : 3)(random);
         const std::optional<pid_t> pid = helper.startWorker(order);
         ASSERT_TRUE(pid) << helper.refusal();
         bool killed = false;
@@ -556,8 +581,7 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
     }
     ASSERT_GE(kills, kKills);
 
-    // To the end, against a server that no longer fails.
-    server.routeFailing(false);
+    // To the end, against the same failing server.
     const CrashWorkerOrder last{starts, 121 * starts, false};
     const std::optional<pid_t> pid = helper.startWorker(last);
     ASSERT_TRUE(pid) << helper.refusal();
