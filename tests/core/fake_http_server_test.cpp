@@ -103,6 +103,51 @@ TEST(FakeHttpServerTest, ResetAndRefusalSurfaceAsNetworkErrors) {
     EXPECT_EQ(runTask(send(&manager, server.url("/reset"), {})).error, QNetworkReply::ConnectionRefusedError);
 }
 
+TEST(FakeHttpServerTest, RandomFailuresFollowTheirSeedAndKeepTheHandlersEffects) {
+    FakeHttpServer server;
+    struct Outcome {
+        std::vector<int> statuses;  // as the client saw them, -1 for a network error
+        std::size_t requests = 0;
+        int handled = 0;
+        RandomFailureCounts counts;
+    };
+    auto outcome = [&server](RandomFailures failures) {
+        Outcome out;
+        server.routeFailingAtRandom(
+            "POST", "/push",
+            [&out](const RecordedRequest&) {
+                ++out.handled;
+                return FakeResponse::json(200, {{"ok", true}});
+            },
+            failures);
+        const std::size_t before = server.requestCount("/push");
+        const RandomFailureCounts countsBefore = server.randomFailureCounts();
+        QNetworkAccessManager manager;
+        for (int i = 0; i < 40; ++i) {
+            const Reply reply = runTask(send(&manager, server.url("/push"), QByteArray("{}")));
+            out.statuses.push_back(reply.error != QNetworkReply::NoError && reply.status == 0 ? -1 : reply.status);
+        }
+        out.requests = server.requestCount("/push") - before;
+        out.counts.serverErrors = server.randomFailureCounts().serverErrors - countsBefore.serverErrors;
+        out.counts.droppedAfterHandling =
+            server.randomFailureCounts().droppedAfterHandling - countsBefore.droppedAfterHandling;
+        return out;
+    };
+    const Outcome first = outcome({7, 30, 30});
+    // Every request is either refused with 500 before the handler or
+    // handled; a handled one is answered or its answer dropped.
+    EXPECT_EQ(first.requests, static_cast<std::size_t>(first.counts.serverErrors + first.handled));
+    EXPECT_EQ(std::count(first.statuses.begin(), first.statuses.end(), 200),
+              first.handled - first.counts.droppedAfterHandling);
+    EXPECT_GT(first.counts.serverErrors, 0);
+    EXPECT_GT(first.counts.droppedAfterHandling, 0);
+
+    const Outcome again = outcome({7, 30, 30});
+    EXPECT_EQ(again.statuses, first.statuses) << "the same seed fails the same requests";
+    EXPECT_EQ(again.handled, first.handled);
+    EXPECT_EQ(outcome({7, 0, 0}).statuses, std::vector<int>(40, 200));
+}
+
 TEST(FakeHttpServerTest, HangNeverAnswers) {
     FakeHttpServer server;
     server.route("GET", "/slow", FakeResponse::hang());

@@ -4,7 +4,9 @@
 
 #include <QTcpSocket>
 
+#include <memory>
 #include <optional>
+#include <random>
 
 #include <sys/socket.h>
 
@@ -182,6 +184,24 @@ void FakeHttpServer::route(const std::string& method, const std::string& path, H
 
 void FakeHttpServer::route(const std::string& method, const std::string& path, FakeResponse response) {
     route(method, path, [response](const RecordedRequest&) { return response; });
+}
+
+void FakeHttpServer::routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
+                                          RandomFailures failures) {
+    auto generator = std::make_shared<std::mt19937>(failures.seed);
+    auto chance = [generator](int percent) { return std::uniform_int_distribution<int>(0, 99)(*generator) < percent; };
+    route(method, path, [this, handler = std::move(handler), failures, chance](const RecordedRequest& request) {
+        if (chance(failures.serverErrorPercent)) {
+            ++randomFailureCounts_.serverErrors;
+            return FakeResponse::json(500, {{"detail", "random server failure"}});
+        }
+        FakeResponse response = handler(request);
+        if (chance(failures.dropAfterHandlingPercent)) {
+            ++randomFailureCounts_.droppedAfterHandling;
+            return FakeResponse::reset();
+        }
+        return response;
+    });
 }
 
 void FakeHttpServer::enqueue(FakeResponse response) { queue_.push_back(std::move(response)); }

@@ -71,6 +71,21 @@ struct FakeResponse {
     FakeResponse&& withHeader(std::string name, std::string value) &&;
 };
 
+// Random failures of one route, drawn from a seeded generator so that a
+// run can be repeated: a 500 answer before the handler runs, or a
+// connection dropped after it ran (its effects stay, its answer is lost).
+struct RandomFailures {
+    unsigned seed = 1;
+    int serverErrorPercent = 0;
+    int dropAfterHandlingPercent = 0;
+};
+
+// What the randomly failing routes of a server did so far.
+struct RandomFailureCounts {
+    int serverErrors = 0;
+    int droppedAfterHandling = 0;
+};
+
 class FakeHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +102,11 @@ public:
     // Answers for "METHOD /path" (query ignored); a route answers every time.
     void route(const std::string& method, const std::string& path, Handler handler);
     void route(const std::string& method, const std::string& path, FakeResponse response);
+    // A route that fails at random as `failures` says; routing the path
+    // again replaces it.
+    void routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
+                              RandomFailures failures);
+    const RandomFailureCounts& randomFailureCounts() const { return randomFailureCounts_; }
     // One-time answers used in order by requests that match no route.
     void enqueue(FakeResponse response);
     // What requests that match neither get; 404 with an empty JSON object by default.
@@ -126,6 +146,7 @@ private:
     Handler fallback_;
     std::vector<RecordedRequest> requests_;
     std::vector<ScheduledCall> pending_;
+    RandomFailureCounts randomFailureCounts_;
 };
 
 }  // namespace nurv::testing

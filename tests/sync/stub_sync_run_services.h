@@ -37,6 +37,7 @@ public:
     std::optional<std::string> marker;
     bool snapshotDue = false;
     PushResult pushResult;
+    PullResult pullResult{5, 2, {"rentals"}};
     SnapshotPhaseResult snapshotResult{3, 0};
     int photosUploaded = 1;
 
@@ -56,7 +57,7 @@ public:
     QCoro::Task<PullResult> pullChanges(NetworkBudget, int pageLimit) override {
         pullPages = pageLimit;
         step(kPullPhase);
-        co_return PullResult{5, 2, {"rentals"}};
+        co_return pullResult;
     }
     std::optional<std::string> readPointScopeSnapshotMarker() override { return marker; }
     QCoro::Task<SnapshotPhaseResult> runAuthoritativeSnapshot(NetworkBudget) override {

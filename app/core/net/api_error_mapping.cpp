@@ -131,9 +131,6 @@ std::string redactSecretsInErrorBody(const std::string& text, const std::string&
     if (requestBody) {
         for (std::string& secret : requestBodySecrets(*requestBody)) secrets.push_back(std::move(secret));
     }
-    // Longer values first, so that a secret inside another is not left half.
-    std::stable_sort(secrets.begin(), secrets.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return redactSecretValues(text, secrets);
 }
 

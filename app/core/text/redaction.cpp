@@ -1,5 +1,8 @@
 #include "core/text/redaction.h"
 
+#include "core/base/text.h"
+
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -292,24 +295,194 @@ std::string redactSchemeCredentials(std::string_view text) {
     return out;
 }
 
+// --- Secrets echoed inside JSON text ---
+//
+// A server that echoes a request value puts it into a JSON string, where
+// each character may be spelled raw or as an escape: \" \\ \/ and the short
+// control escapes, \uXXXX in either letter case for any character below
+// U+10000, and a pair of surrogate escapes above it. A secret is found in
+// every mix of these spellings, so no encoding choice of the server lets it
+// through.
+
+struct EchoUnit {
+    std::string raw;         // the character's UTF-8 bytes (one byte when malformed)
+    char32_t codePoint = 0;  // unset (0xFFFFFFFF) for a malformed byte
+};
+
+struct EchoPattern {
+    std::string text;
+    std::vector<EchoUnit> units;
+};
+
+constexpr char32_t kMalformedUnit = 0xFFFFFFFF;
+
+EchoPattern echoPatternOf(const std::string& text) {
+    EchoPattern pattern;
+    pattern.text = text;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8CodePoint unit = decodeUtf8At(text, pos);
+        pattern.units.push_back({text.substr(pos, unit.length), unit.valid ? unit.codePoint : kMalformedUnit});
+        pos += unit.length;
+    }
+    return pattern;
+}
+
+void appendUnicodeEscape(std::string& out, unsigned value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+}
+
+// The text as the inside of a JSON string: quotes, backslashes and control
+// characters escaped; with `asciiOnly` every other character as \u escapes.
+std::string jsonStringEscaped(const std::string& text, bool asciiOnly) {
+    std::string out;
+    for (const EchoUnit& unit : echoPatternOf(text).units) {
+        const char32_t c = unit.codePoint;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            appendUnicodeEscape(out, static_cast<unsigned>(c));
+        } else if (asciiOnly && c >= 0x80 && c != kMalformedUnit) {
+            if (c < 0x10000) {
+                appendUnicodeEscape(out, static_cast<unsigned>(c));
+            } else {
+                const char32_t offset = c - 0x10000;
+                appendUnicodeEscape(out, static_cast<unsigned>(0xD800 + (offset >> 10)));
+                appendUnicodeEscape(out, static_cast<unsigned>(0xDC00 + (offset & 0x3FF)));
+            }
+        } else {
+            out += unit.raw;
+        }
+    }
+    return out;
+}
+
+// The four hexadecimal digits of a \u escape at `pos` (pointing at the
+// backslash), in either case; nothing when they do not read.
+std::optional<unsigned> unicodeEscapeAt(std::string_view text, std::size_t pos) {
+    if (text.size() - pos < 6 || text[pos] != '\\' || text[pos + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+char shortEscapeOf(char32_t c) {
+    switch (c) {
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        case '/':
+            return '/';
+        case '\b':
+            return 'b';
+        case '\f':
+            return 'f';
+        case '\n':
+            return 'n';
+        case '\r':
+            return 'r';
+        case '\t':
+            return 't';
+        default:
+            return 0;
+    }
+}
+
+// Adds the ends of every spelling of `unit` that starts at `pos`.
+void addSpellingEnds(std::string_view text, std::size_t pos, const EchoUnit& unit, std::vector<std::size_t>& ends) {
+    if (text.compare(pos, unit.raw.size(), unit.raw) == 0) ends.push_back(pos + unit.raw.size());
+    if (pos >= text.size() || text[pos] != '\\' || unit.codePoint == kMalformedUnit) return;
+    const char escape = shortEscapeOf(unit.codePoint);
+    if (escape != 0 && pos + 1 < text.size() && text[pos + 1] == escape) ends.push_back(pos + 2);
+    const std::optional<unsigned> first = unicodeEscapeAt(text, pos);
+    if (!first) return;
+    if (unit.codePoint < 0x10000) {
+        if (*first == unit.codePoint) ends.push_back(pos + 6);
+        return;
+    }
+    const char32_t offset = unit.codePoint - 0x10000;
+    const std::optional<unsigned> second = unicodeEscapeAt(text, pos + 6);
+    if (*first == 0xD800 + (offset >> 10) && second && *second == 0xDC00 + (offset & 0x3FF)) {
+        ends.push_back(pos + 12);
+    }
+}
+
+// The end of the longest spelling of the whole pattern that starts at
+// `start`, or nothing. The set of reachable ends stays small: only a
+// backslash has more than one spelling that can start with the same byte.
+std::optional<std::size_t> echoEndAt(std::string_view text, std::size_t start, const EchoPattern& pattern) {
+    std::vector<std::size_t> reached{start};
+    std::vector<std::size_t> next;
+    for (const EchoUnit& unit : pattern.units) {
+        next.clear();
+        for (std::size_t pos : reached) addSpellingEnds(text, pos, unit, next);
+        if (next.empty()) return std::nullopt;
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        reached.swap(next);
+    }
+    return reached.back();
+}
+
+std::string redactEchoes(std::string_view text, const EchoPattern& pattern) {
+    if (pattern.units.empty()) return std::string(text);
+    const char first = pattern.units.front().raw.front();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (text[pos] == first || text[pos] == '\\') {
+            if (const std::optional<std::size_t> end = echoEndAt(text, pos, pattern)) {
+                out.append(text, copied, pos - copied);
+                out += redactedMarker;
+                copied = pos = *end;
+                continue;
+            }
+        }
+        ++pos;
+    }
+    out.append(text, copied, std::string_view::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string redactSecretText(std::string_view input) { return redactSchemeCredentials(redactKeyedSecrets(input)); }
 
 std::string redactSecretValues(std::string_view input, const std::vector<std::string>& secrets) {
-    std::string text(input);
+    std::vector<EchoPattern> patterns;
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;
-        std::string out;
-        std::size_t from = 0;
-        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, from)) {
-            out.append(text, from, at - from);
-            out += redactedMarker;
-            from = at + secret.size();
+        // The secret itself, and its escaped forms as a JSON text that quotes
+        // the request body inside a string would carry them.
+        for (const std::string& form : {secret, jsonStringEscaped(secret, false), jsonStringEscaped(secret, true)}) {
+            EchoPattern pattern = echoPatternOf(form);
+            const bool known = std::any_of(patterns.begin(), patterns.end(),
+                                           [&](const EchoPattern& other) { return other.text == pattern.text; });
+            if (!known) patterns.push_back(std::move(pattern));
         }
-        out.append(text, from, std::string::npos);
-        text = std::move(out);
     }
+    // Longer values first, so that a secret inside another is not left half.
+    std::stable_sort(patterns.begin(), patterns.end(),
+                     [](const EchoPattern& a, const EchoPattern& b) { return a.text.size() > b.text.size(); });
+    std::string text(input);
+    for (const EchoPattern& pattern : patterns) text = redactEchoes(text, pattern);
     return text;
 }
 

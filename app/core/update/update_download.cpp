@@ -6,6 +6,7 @@
 #include "core/files/file_digest.h"
 #include "core/net/app_http_client.h"
 #include "core/text/sanitized_version_text.h"
+#include "core/update/private_update_folder.h"
 #include "core/update/update_housekeeping.h"
 
 #include <fstream>
@@ -54,8 +55,8 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
                                             DownloadProgress progress, UpdateDownloadLimits limits) {
     cleanTempUpdateFiles(temporaryFolder);
     const fs::path folder = temporaryFolder / kUpdateDownloadFolderName;
-    deleteDirectoryQuietly(folder);
-    fs::create_directories(folder);
+    fs::create_directories(temporaryFolder);
+    makeFreshPrivateFolder(folder);
     const fs::path target = folder / updatePackageFileName(manifest);
     const fs::path partial = fs::path(target.string() + ".part");
 

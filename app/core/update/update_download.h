@@ -40,8 +40,9 @@ std::string updatePackageFileName(const UpdateManifest& manifest);
 // "MZ"; any other file unchanged.
 std::filesystem::path ensureExeInstaller(const std::filesystem::path& file);
 
-// Cleans the leftovers of `temporaryFolder`, makes "karisto_updates" anew and
-// downloads into it. Failures: "Update package checksum is missing or
+// Cleans the leftovers of `temporaryFolder`, makes "karisto_updates" anew
+// and owner-only (refused when another user holds that name) and downloads
+// into it. Failures: "Update package checksum is missing or
 // invalid", "desktop update url is not trusted", "Не удалось скачать
 // обновление: HTTP " + status, the stalled text, a too large file, the
 // checksum text, the EXE text, and network or file errors with their own

@@ -5,8 +5,10 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/files/file_digest.h"
+#include "core/update/private_update_folder.h"
 #include "core/update/update_download.h"
 #include "core/update/update_handoff_scripts.h"
+#include "core/update/update_housekeeping.h"
 
 #include <QCoreApplication>
 
@@ -91,8 +93,6 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     if (!toLowerText(installer.string()).ends_with(".exe")) throw StateError(kNotExeInstallerText);
     const std::string version = trimText(targetVersion);
     if (version.empty()) throw StateError("Windows update target version is missing");
-    // The file may have changed since the download was verified.
-    if (sha256FileHex(installer) != sha256) throw StateError(kChecksumMismatchText);
 
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(clock.now().toUtc() - Instant::fromMicrosSinceEpoch(0));
@@ -100,8 +100,16 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
         platform.temporaryFolder / ("karisto_update_handoff_" + std::to_string(platform.processId) + "_" +
                                     std::to_string(micros.count()) + "_" + randomHexString(16));
     fs::create_directories(platform.temporaryFolder);
-    if (!fs::create_directory(folder)) throw AppError("Папка передачи обновления уже существует: " + folder.string());
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    makeFreshPrivateFolder(folder);
+    // The script runs the copy in the owner-only hand-off folder, checked
+    // here and again by the script right before it starts it: the download
+    // folder may have changed since the download was verified.
+    const fs::path setup = folder / installer.filename();
+    fs::copy_file(installer, setup);
+    if (sha256FileHex(setup) != sha256) {
+        deleteDirectoryQuietly(folder);
+        throw StateError(kChecksumMismatchText);
+    }
 
     const fs::path script = folder / (platform.powerShell ? "install.ps1" : "install.sh");
     const fs::path stateFile = folder / "state.txt";
@@ -110,7 +118,8 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     std::map<std::string, std::string> environment = {
         {"KR_APP_DIR", appFolder.string()},
         {"KR_EXE_NAME", exeName},
-        {"KR_SETUP_PATH", fs::absolute(installer).string()},
+        {"KR_SETUP_PATH", fs::absolute(setup).string()},
+        {"KR_SETUP_SHA256", sha256},
         {"KR_TARGET_VERSION", version},
         {"KR_APP_PID", std::to_string(platform.processId)},
         {"KR_PS_SCRIPT", script.string()},
@@ -130,7 +139,7 @@ QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& 
     }
     appendUpdateLauncherLog(
         platform.temporaryFolder, clock.now(),
-        "starting update handoff powershell=" + program + " setup=" + installer.string() + " target=" + version);
+        "starting update handoff powershell=" + program + " setup=" + setup.string() + " target=" + version);
     std::unique_ptr<LaunchedProcess> process = platform.launcher->start(program, arguments, environment, appFolder);
     appendUpdateLauncherLog(platform.temporaryFolder, clock.now(),
                             "started update handoff pid=" + std::to_string(process->processId()));

@@ -47,11 +47,13 @@ std::string resolvePowerShellPath(const std::string& systemRoot);
 void appendUpdateLauncherLog(const std::filesystem::path& temporaryFolder, const Instant& now,
                              const std::string& message);
 
-// Checks the installer name and the version, hashes the installer again
-// (it must still be `sha256`), writes and starts the script and waits up to
-// 120 × 250 ms for "ready for parent exit"; then exits with 0. Fails with
-// the EXE text, "Windows update target version is missing", the checksum
-// text, folder or file errors, or kHandoffNotReadyText.
+// Checks the installer name and the version, copies the installer into the
+// owner-only hand-off folder and hashes the copy (it must still be
+// `sha256`), writes and starts the script (KR_SETUP_PATH names the copy,
+// KR_SETUP_SHA256 the digest the script checks before running it) and waits
+// up to 120 × 250 ms for "ready for parent exit"; then exits with 0. Fails
+// with the EXE text, "Windows update target version is missing", the
+// checksum text, folder or file errors, or kHandoffNotReadyText.
 QCoro::Task<void> startUpdateHandoff(Clock& clock, const UpdateHandoffPlatform& platform,
                                      std::filesystem::path installer, std::string targetVersion, std::string sha256);
 

@@ -126,6 +126,9 @@ function Release-AppFiles([int]$appPid) {
     Write-Log ('stop stale app skipped: ' + $_.Exception.Message)
   }
 }
+function Get-Sha256([string]$path) {
+  return (Get-FileHash -LiteralPath $path -Algorithm SHA256).Hash.ToLowerInvariant()
+}
 function Copy-LogTo([string]$folder) {
   try { Copy-Item -LiteralPath $logPath -Destination (Join-Path $folder 'karisto_update.log') -Force } catch {}
 }
@@ -136,9 +139,11 @@ function Remove-Script {
 try {
   $appPid = [int]$env:KR_APP_PID
   $setupPath = $env:KR_SETUP_PATH
+  $setupSha256 = ($env:KR_SETUP_SHA256 + '').Trim().ToLowerInvariant()
   Write-Log ('start pid=' + $appPid + ' setup=' + $setupPath + ' dir=' + $appDir + ' exe=' + $exeName + ' target=' + $targetVersion)
   if (-not $setupPath -or -not (Test-Path -LiteralPath $setupPath)) { throw ('setup missing: ' + $setupPath) }
   if (-not $targetVersion) { throw 'target version is missing' }
+  if ($setupSha256 -notmatch '^[0-9a-f]{64}$') { throw 'setup checksum is missing' }
   $appDir = (Resolve-Path -LiteralPath $appDir).Path
   $setupPath = (Resolve-Path -LiteralPath $setupPath).Path
   $currentExe = Get-ExePath
@@ -147,6 +152,8 @@ try {
   Release-AppFiles $appPid
   Start-Sleep -Milliseconds 800
   $markerCopy = Prepare-MarkerCheck
+  $actualSha256 = Get-Sha256 $setupPath
+  if ($actualSha256 -ne $setupSha256) { throw ('setup checksum mismatch expected=' + $setupSha256 + ' actual=' + $actualSha256) }
   $setupArgs = @('/VERYSILENT', '/SUPPRESSMSGBOXES', '/NORESTART', '/CLOSEAPPLICATIONS', ('/DIR="' + $appDir + '"'), ('/LOG="' + $setupLogPath + '"'))
   Write-Log ('running setup ' + $setupPath + ' ' + ($setupArgs -join ' '))
   $setup = Start-Process -FilePath $setupPath -ArgumentList $setupArgs -WorkingDirectory $appDir -Wait -PassThru
@@ -220,12 +227,23 @@ set_state() {
   return 0
 }
 exe_path() { printf '%s/%s' "$app_dir" "$exe_name"; }
-# Pids of processes started from the executable path, found in one pass
-# over their command lines; the path reaches grep on its input, so grep's
-# own command line never matches.
+# Pids of the processes that run the executable itself: their exe link in
+# /proc leads to the executable's file (same device and inode). A process
+# that only has the path among its arguments is another program.
 app_pids() {
-  exe_path | grep -z -F -x -l -f - /proc/[0-9]*/cmdline 2>/dev/null |
-    sed -n 's|^/proc/\([0-9]*\)/cmdline$|\1|p' | grep -v -x -- "$$"
+  exe_id="$(stat -L -c '%d %i' -- "$(exe_path)" 2>/dev/null)"
+  [ -n "$exe_id" ] || return 0
+  stat -L -c '%d %i %n' /proc/[0-9]*/exe 2>/dev/null | while read -r dev ino link; do
+    [ "$dev $ino" = "$exe_id" ] || continue
+    pid="${link#/proc/}"; printf '%s\n' "${pid%/exe}"
+  done
+  return 0
+}
+file_sha256() {
+  if command -v sha256sum >/dev/null 2>&1; then sha256sum < "$1"
+  elif command -v shasum >/dev/null 2>&1; then shasum -a 256 < "$1"
+  else openssl dgst -sha256 -r < "$1"
+  fi | cut -d ' ' -f 1 | tr 'A-F' 'a-f'
 }
 app_running() { [ -n "$(app_pids)" ]; }
 attempts_for() { n=$(($1 * 4)); [ "$n" -lt 1 ] && n=1; printf '%s' "$n"; }
@@ -316,10 +334,13 @@ fail() {
 
 app_pid="$KR_APP_PID"
 setup_path="$KR_SETUP_PATH"
+setup_sha256="$(printf '%s' "$KR_SETUP_SHA256" | tr -d '[:space:]' | tr 'A-F' 'a-f')"
 case "$app_pid" in ''|*[!0-9]*) error_message="app pid is not a number: $app_pid"; write_log "start pid=$app_pid setup=$setup_path dir=$app_dir exe=$exe_name target=$target_version"; fail ;; esac
 write_log "start pid=$app_pid setup=$setup_path dir=$app_dir exe=$exe_name target=$target_version"
 [ -n "$setup_path" ] && [ -e "$setup_path" ] || { error_message="setup missing: $setup_path"; fail; }
 [ -n "$target_version" ] || { error_message="target version is missing"; fail; }
+case "$setup_sha256" in *[!0-9a-f]*|'') error_message="setup checksum is missing"; fail ;; esac
+[ "${#setup_sha256}" -eq 64 ] || { error_message="setup checksum is missing"; fail; }
 app_dir="$(cd "$app_dir" 2>/dev/null && pwd -P)" || { error_message="current app exe missing: $KR_APP_DIR/$exe_name"; fail; }
 setup_path="$(cd "$(dirname "$setup_path")" && pwd -P)/$(basename "$setup_path")"
 [ -e "$(exe_path)" ] || { error_message="current app exe missing: $(exe_path)"; fail; }
@@ -327,6 +348,10 @@ set_state "ready for parent exit" required || fail
 release_app_files "$app_pid"
 sleep "$settle"
 prepare_marker_check || fail
+actual_sha256="$(file_sha256 "$setup_path")"
+if [ "$actual_sha256" != "$setup_sha256" ]; then
+  error_message="setup checksum mismatch expected=$setup_sha256 actual=$actual_sha256"; fail
+fi
 write_log "running setup $setup_path /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /DIR=\"$app_dir\" /LOG=\"$setup_log_path\""
 chmod u+x "$setup_path" 2>/dev/null
 (cd "$app_dir" && "$setup_path" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS "/DIR=$app_dir" "/LOG=$setup_log_path")

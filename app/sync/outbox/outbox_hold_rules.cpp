@@ -49,11 +49,21 @@ bool holdsLaterEvent(const OutboxHoldingRow& earlier, const OutboxEventRecord& l
     return earlier.entity_type == later.entity_type && earlier.entity_id == later.entity_id;
 }
 
+bool hasEarlierEventOfEntity(const std::vector<OutboxEventRecord>& events, const OutboxEventRecord& event) {
+    for (const OutboxEventRecord& other : events) {
+        if (other.local_sequence < event.local_sequence && other.entity_type == event.entity_type &&
+            other.entity_id == event.entity_id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isHeldByEarlierCandidate(const std::vector<OutboxEventRecord>& waiting, const OutboxEventRecord& event) {
+    if (hasEarlierEventOfEntity(waiting, event)) return true;
+    if (event.entity_type != outbox::kBusinessOperations) return false;
     for (const OutboxEventRecord& other : waiting) {
-        if (other.local_sequence >= event.local_sequence) continue;
-        if (other.entity_type == event.entity_type && other.entity_id == event.entity_id) return true;
-        if (event.entity_type == outbox::kBusinessOperations && isOutboxEventRelated(event, holdingRowOf(other))) {
+        if (other.local_sequence < event.local_sequence && isOutboxEventRelated(event, holdingRowOf(other))) {
             return true;
         }
     }

@@ -34,6 +34,9 @@ bool isOutboxEventRelated(const OutboxEventRecord& event, const OutboxHoldingRow
 
 bool holdsLaterEvent(const OutboxHoldingRow& earlier, const OutboxEventRecord& later);
 
+// An event of `events` earlier in the order of the same entity.
+bool hasEarlierEventOfEntity(const std::vector<OutboxEventRecord>& events, const OutboxEventRecord& event);
+
 // A waiting event earlier in the order of the same entity, or related to a
 // business operation.
 bool isHeldByEarlierCandidate(const std::vector<OutboxEventRecord>& waiting, const OutboxEventRecord& event);

@@ -74,7 +74,8 @@ public:
     std::optional<std::string> resolveClientIdByNumericKey(std::int64_t key);
 
     // Claims up to `limit` due events for sending, in local order, under a
-    // 120 s lease; expired leases are taken back first. Never-sent business
+    // 120 s lease, at most one of each entity (a later one waits for the next
+    // claim); expired leases are taken back first. Never-sent business
     // operations without a transport take `newBusinessSubmitTransport`
     // ("legacy_sync" or "operations_v1"; anything else is refused before the
     // database is touched).

@@ -144,7 +144,11 @@ std::vector<OutboxEventRecord> OutboxRepository::claimOutboxBatch(bool ignoreSch
                 OutboxEventRecord event = outboxEventFromRow(row);
                 const std::optional<std::string> dueText = memberText(row, "next_attempt_at");
                 const bool notDue = !ignoreSchedule && dueText && *dueText > now;
-                if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event)) {
+                // Two events of one entity never travel in one claim: when
+                // the server failed the earlier one and applied the later,
+                // the retry of the earlier would overwrite the newer edit.
+                if (notDue || isHeldByEarlierEvent(*db, event) || isHeldByEarlierCandidate(waiting, event) ||
+                    hasEarlierEventOfEntity(claimed, event)) {
                     waiting.push_back(std::move(event));
                     continue;
                 }

@@ -22,6 +22,12 @@ bool syncRunChangedData(const SyncRunResult& run) {
            snapshot.rowsDeleted >= 1 || pull.applied >= 1;
 }
 
+std::set<std::string> scopesToMarkAfterRun(const SyncRunResult& run) {
+    if (!syncRunChangedData(run)) return {};
+    if (run.changedScopes.empty()) return {kSyncStatusScope};
+    return run.changedScopes;
+}
+
 bool hasBlockingPhaseFailure(const SyncRunResult& run) {
     for (const SyncPhaseFailure& failure : run.failures) {
         if (failure.phase != kCatalogLearningPhase) return true;

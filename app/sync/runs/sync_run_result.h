@@ -61,6 +61,15 @@ std::optional<T> phaseResultOf(const std::string& phase, const SyncRunResult& ru
 bool pushTouchedScopes(const PushResult& push);
 // True when the run changed anything a screen shows.
 bool syncRunChangedData(const SyncRunResult& run);
+
+// The scope that stands for the sync status, the unsent count and the
+// operations journal.
+inline constexpr const char* kSyncStatusScope = "_sync_status";
+
+// What a caller marks dirty after a run: nothing when it changed no data;
+// its changed scopes, or {"_sync_status"} when it changed data without
+// reporting a scope.
+std::set<std::string> scopesToMarkAfterRun(const SyncRunResult& run);
 // A failure of any phase but catalog learning.
 bool hasBlockingPhaseFailure(const SyncRunResult& run);
 

@@ -44,35 +44,37 @@ void addSendCounts(PushResult& total, const PushResult& pass) {
     total.applied += pass.applied;
     total.failed += pass.failed;
     total.rebased += pass.rebased;
+    total.heldBack += pass.heldBack;
 }
 
 // A refused odometer gate holds back only the odometer operations and what
-// the hold rules keep behind them; the rest of the batch is sent.
+// the hold rules keep behind them; the rest of the batch is sent. `held`
+// gathers the held events of the whole claim, so that an event related to
+// one held in an earlier run of another transport is held with it.
 QCoro::Task<std::vector<OutboxEventRecord>> holdBackUnsupportedOdometerEvents(SyncTransportService* service,
                                                                               const DeviceSession& device,
-                                                                              std::vector<OutboxEventRecord> batch) {
+                                                                              std::vector<OutboxEventRecord> batch,
+                                                                              std::vector<OutboxEventRecord>* held) {
     const std::vector<OutboxSubmission> submissions = submissionsOf(batch);
-    if (std::none_of(submissions.begin(), submissions.end(), isOdometerBusinessOperation)) co_return batch;
     bool refused = false;
-    try {
-        co_await requireOdometerSupport(service->api(), submissions, device.deviceId, device.deviceKey);
-    } catch (const OdometerSupportError&) {
-        refused = true;
+    if (std::any_of(submissions.begin(), submissions.end(), isOdometerBusinessOperation)) {
+        try {
+            co_await requireOdometerSupport(service->api(), submissions, device.deviceId, device.deviceKey);
+        } catch (const OdometerSupportError&) {
+            refused = true;
+        }
     }
-    if (!refused) co_return batch;
-    std::vector<OutboxEventRecord> held;
     std::vector<OutboxEventRecord> sent;
+    OutboxReleaseOptions options;
+    options.countsAsAttempt = false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (isOdometerBusinessOperation(submissions[i]) || isHeldByEarlierCandidate(held, batch[i])) {
-            held.push_back(batch[i]);
+        if ((refused && isOdometerBusinessOperation(submissions[i])) || isHeldByEarlierCandidate(*held, batch[i])) {
+            held->push_back(batch[i]);
+            service->outbox().releaseOutboxClaimAfterFailure(batch[i], "", std::string(outbox::kServerRetryable),
+                                                             options);
         } else {
             sent.push_back(batch[i]);
         }
-    }
-    for (const OutboxEventRecord& event : held) {
-        OutboxReleaseOptions options;
-        options.countsAsAttempt = false;
-        service->outbox().releaseOutboxClaimAfterFailure(event, "", std::string(outbox::kServerRetryable), options);
     }
     co_return sent;
 }
@@ -156,6 +158,7 @@ QCoro::Task<PushResult> sendOutboxBatch(SyncTransportService* service, Operation
 
     const std::vector<OutboxEventRecord> claimed =
         service->outbox().claimOutboxBatch(force, eventsPerClaim, newTransport);
+    std::vector<OutboxEventRecord> heldForOdometer;
     std::size_t next = 0;
     while (next < claimed.size()) {
         const std::string transport = transportOf(claimed[next]);
@@ -186,7 +189,7 @@ QCoro::Task<PushResult> sendOutboxBatch(SyncTransportService* service, Operation
         std::size_t heldBack = 0;
         try {
             const std::vector<OutboxEventRecord> sendable =
-                co_await holdBackUnsupportedOdometerEvents(service, device, batch);
+                co_await holdBackUnsupportedOdometerEvents(service, device, batch, &heldForOdometer);
             heldBack = batch.size() - sendable.size();
             batch = sendable;
             if (batch.empty()) {
@@ -208,9 +211,9 @@ QCoro::Task<PushResult> sendOutboxBatch(SyncTransportService* service, Operation
             releaseBlockedOutboxEvents(*service, later, "blocked by an ambiguous earlier batch result");
             std::rethrow_exception(failure);
         }
-        // Held-back odometer operations count as not applied, so the push
-        // does not spin on them; their attempt was given back.
-        result.failed += static_cast<int>(heldBack);
+        // Held-back events were not sent and their attempt was given back;
+        // the push stops on them rather than spin (runPush).
+        result.heldBack += static_cast<int>(heldBack);
         result.sent += static_cast<int>(batch.size());
         result.applied += outcome->applied;
         result.failed += outcome->failed;
@@ -244,9 +247,13 @@ QCoro::Task<PushResult> OutboxPusher::runPush(OutboxPushParameters parameters) {
             total.failed += result.failed;
             total.probeApplied += result.probeApplied;
             total.probeFailed += result.probeFailed;
+            total.heldBack += result.heldBack;
             total.changedScopes.insert(result.changedScopes.begin(), result.changedScopes.end());
             total.reconciled = total.reconciled || result.reconciled;
-            if (result.sent == 0 || result.failed > 0 || result.probeFailed > 0 || result.applied < result.sent) break;
+            if (result.sent == 0 || result.failed > 0 || result.heldBack > 0 || result.probeFailed > 0 ||
+                result.applied < result.sent) {
+                break;
+            }
             if (service_->outbox().countPendingOutboxEvents() == 0) break;
         }
         const bool touchesDrawer =

@@ -39,6 +39,10 @@ struct PushResult {
     int rebased = 0;
     std::set<std::string> changedScopes;
     bool reconciled = false;
+    // Events put back untried because the server does not confirm odometer
+    // support (and the events held with them): not rejected by the server,
+    // so apart from `failed`.
+    int heldBack = 0;
     bool operator==(const PushResult&) const = default;
 };
 

@@ -110,7 +110,7 @@ QCoro::Task<void> SyncTriggers::runNextBackgroundTick() {
         logSyncPhaseFailures("background", run, [this](const std::string& line) { services_.appendDebugLog(line); });
         const std::optional<PushResult> push = phaseResultOf<PushResult>(kBusinessPushPhase, run);
         if (syncRunChangedData(run)) {
-            services_.markScopesDirty(run.changedScopes);
+            services_.markScopesDirty(scopesToMarkAfterRun(run));
             if (services_.workspace().mounted) {
                 services_.showStatusNotice(backgroundSyncSummaryText(syncNoticeCountsOf(run)));
             }

@@ -80,7 +80,7 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
             co_await services_.refreshCashDrawerState(1);
         }
         if (businessConfirmation) {
-            if (syncRunChangedData(run)) services_.markScopesDirty(run.changedScopes);
+            if (syncRunChangedData(run)) services_.markScopesDirty(scopesToMarkAfterRun(run));
         } else {
             co_await services_.reloadWorkspaceData();
         }

@@ -57,7 +57,7 @@ QCoro::Task<Json> SyncTriggers::runSupportSyncSteps(bool snapshot) {
     if (push->failed > 0) throw StateError("Server rejected " + std::to_string(push->failed) + " queued operations");
 
     recordSyncSuccess();
-    if (syncRunChangedData(run)) services_.markScopesDirty(run.changedScopes);
+    if (syncRunChangedData(run)) services_.markScopesDirty(scopesToMarkAfterRun(run));
 
     Json answer = Json::object();
     answer["sent"] = push->sent;

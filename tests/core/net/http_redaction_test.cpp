@@ -98,6 +98,43 @@ TEST(RedactionTest, KnownValuesAreReplacedEverywhere) {
     EXPECT_EQ(redactSecretsInErrorBody("zz", "", upper, ""), "<redacted>");
 }
 
+TEST(RedactionTest, KnownValuesAreReplacedInEveryJsonSpelling) {
+    struct Case {
+        std::string secret;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Zq\"pw1\\Kv", R"({"input":"Zq\"pw1\\Kv"})", R"({"input":"<redacted>"})"},
+        {"Zq\"pw1\\Kv", R"({"input":"Zq\u0022pw1\u005CKv"})", R"({"input":"<redacted>"})"},
+        {"a/b", R"({"input":"a\/b","other":"a/b"})", R"({"input":"<redacted>","other":"<redacted>"})"},
+        {"Пw", R"(["\u041fw","\u041Fw","Пw","\u041f\u0077"])",
+         R"(["<redacted>","<redacted>","<redacted>","<redacted>"])"},
+        {"k🚲", R"({"v":"k\ud83d\udeb2","w":"k\uD83D\uDEB2"})", R"({"v":"<redacted>","w":"<redacted>"})"},
+        {"t\tn", R"({"v":"t\tn","w":"t\u0009n"})", R"({"v":"<redacted>","w":"<redacted>"})"},
+        // A body quoted once more inside a string: each escape escaped again.
+        {"q\"\\", R"({"detail":"{\"input\":\"q\\\"\\\\\"}"})", R"({"detail":"{\"input\":\"<redacted>\"}"})"},
+        {"Пw", R"({"detail":"{\"input\":\"\\u041fw\"}"})", R"({"detail":"{\"input\":\"<redacted>\"}"})"},
+        // Near misses stay: another character, a broken escape, a lone surrogate.
+        {"Пw", R"(["\u041ew","\u041w","Пx"])", R"(["\u041ew","\u041w","Пx"])"},
+        {"k🚲", R"(["k\ud83d","k\udeb2"])", R"(["k\ud83d","k\udeb2"])"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(redactSecretValues(c.text, {c.secret}), c.expected) << c.text;
+    }
+    // A backslash is spelled raw or escaped; the longest spelling is taken.
+    EXPECT_EQ(redactSecretValues(R"(x\\\\y a\b a\\b)", {"\\\\"}), "x<redacted>y a\\b a<redacted>b");
+    // Malformed bytes of a secret match only themselves.
+    EXPECT_EQ(redactSecretValues("a\xff"
+                                 "b a\\u00ffb",
+                                 {"a\xff"
+                                  "b"}),
+              "<redacted> a\\u00ffb");
+    EXPECT_EQ(redactSecretsInErrorBody(R"({"detail":[{"input":"Zq\"pw1\\Kv"}]})", "", {}, "",
+                                       Json{{"password", "Zq\"pw1\\Kv"}}),
+              R"({"detail":[{"input":"<redacted>"}]})");
+}
+
 TEST(ApiErrorMappingTest, FailuresAreSortedByKind) {
     struct Case {
         std::exception_ptr error;

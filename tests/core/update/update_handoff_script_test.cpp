@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/async_test.h"
 #include "support/temp_dir.h"
 #include "update_test_fakes.h"
 
@@ -12,6 +13,8 @@
 #include <QProcessEnvironment>
 
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 namespace nurv::testing {
@@ -74,6 +77,20 @@ TEST(PosixHandoffScriptTest, IsAsciiWithTheSameStateTexts) {
     }
 }
 
+const std::string kSetupStub =
+    "#!/bin/sh\n"
+    "for arg in \"$@\"; do case \"$arg\" in /DIR=*) dir=\"${arg#/DIR=}\" ;; esac; done\n"
+    "echo \"$*\" > \"$dir/setup_args.txt\"\n"
+    "printf '%s\\n' \"$STUB_VERSION\" > \"$dir/karisto_update_version.txt\"\n"
+    "exit \"$STUB_EXIT\"\n";
+
+std::optional<fs::path> bashProgram() {
+    for (const char* path : {"/bin/bash", "/usr/bin/bash"}) {
+        if (fs::exists(path)) return fs::path(path);
+    }
+    return std::nullopt;
+}
+
 class PosixHandoffRunTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -83,18 +100,19 @@ protected:
         handoff = tempPath("handoff");
         fs::create_directories(handoff);
         fs::create_directories(tempPath("logs"));
-        writeExecutable(appDir / "NURV_Demo.exe",
-                        "#!/bin/sh\n"
-                        "dir=\"$(dirname \"$0\")\"\n"
-                        "echo started >> \"$dir/launches.txt\"\n"
-                        "i=0\n"
-                        "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
-        writeExecutable(tempPath("Setup_3.0.50.exe"),
-                        "#!/bin/sh\n"
-                        "for arg in \"$@\"; do case \"$arg\" in /DIR=*) dir=\"${arg#/DIR=}\" ;; esac; done\n"
-                        "echo \"$*\" > \"$dir/setup_args.txt\"\n"
-                        "printf '%s\\n' \"$STUB_VERSION\" > \"$dir/karisto_update_version.txt\"\n"
-                        "exit \"$STUB_EXIT\"\n");
+        // The application is a copy of bash, so that its processes run the
+        // executable itself (their exe link names it); bash runs the stub's
+        // body from BASH_ENV and then reads nothing from /dev/null.
+        const std::optional<fs::path> bash = bashProgram();
+        if (!bash) GTEST_SKIP() << "bash is needed for the stub application";
+        fs::copy_file(*bash, appDir / "NURV_Demo.exe");
+        fs::permissions(appDir / "NURV_Demo.exe", fs::perms::owner_all, fs::perm_options::replace);
+        writeFile(tempPath("stub_app.sh"),
+                  "dir=\"$(dirname \"$0\")\"\n"
+                  "echo started >> \"$dir/launches.txt\"\n"
+                  "i=0\n"
+                  "while [ $i -lt 400 ] && [ ! -e \"$dir/stop\" ]; do sleep 0.05; i=$((i + 1)); done\n");
+        writeExecutable(tempPath("Setup_3.0.50.exe"), kSetupStub);
         writeFile(appDir / "karisto_update_version.txt", "3.0.42\n");
         writeFile(handoff / "install.sh", posixHandoffScript());
     }
@@ -121,6 +139,8 @@ protected:
             {"KR_APP_DIR", appDir.string()},
             {"KR_EXE_NAME", "NURV_Demo.exe"},
             {"KR_SETUP_PATH", tempPath("Setup_3.0.50.exe").string()},
+            {"KR_SETUP_SHA256", setupSha256},
+            {"BASH_ENV", tempPath("stub_app.sh").string()},
             {"KR_TARGET_VERSION", "3.0.50"},
             {"KR_APP_PID", "99999999"},
             {"KR_PS_SCRIPT", (handoff / "install.sh").string()},
@@ -144,11 +164,26 @@ protected:
         return process.exitCode();
     }
 
+    // A process of the stub application started before the script, or an
+    // unrelated program that only names the executable among its
+    // arguments; both end with the test.
+    std::unique_ptr<QProcess> startBeside(const QString& program, const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("BASH_ENV", QString::fromStdString(tempPath("stub_app.sh").string()));
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(QString::fromStdString(appDir.string()));
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+
     std::string state() const { return readText(handoff / "state.txt"); }
     std::string log() const { return readText(tempPath("logs") / "karisto_update.log"); }
 
     fs::path appDir;
     fs::path handoff;
+    std::string setupSha256 = sha256HexOf(kSetupStub);
 };
 
 TEST_F(PosixHandoffRunTest, InstallsVerifiesAndRestarts) {
@@ -196,6 +231,47 @@ TEST_F(PosixHandoffRunTest, WrongMarkerIsAFailureAndMissingSetupFailsBeforeReadi
     EXPECT_NE(run("3.0.50", 0), 0);
     EXPECT_TRUE(state().ends_with("  error: setup missing: " + tempPath("Setup_3.0.50.exe").string() + "\n"))
         << state();
+}
+
+TEST_F(PosixHandoffRunTest, AnInstallerSwappedAfterTheCheckIsNotRun) {
+    const std::string swapped = "#!/bin/sh\necho swapped > \"$KR_APP_DIR/swapped.txt\"\nexit 0\n";
+    writeExecutable(tempPath("Setup_3.0.50.exe"), swapped);
+    EXPECT_NE(run("3.0.50", 0), 0);
+    EXPECT_TRUE(state().ends_with("  error: setup checksum mismatch expected=" + setupSha256 +
+                                  " actual=" + sha256HexOf(swapped) + "\n"))
+        << state();
+    EXPECT_FALSE(fs::exists(appDir / "swapped.txt"));
+    EXPECT_FALSE(fs::exists(appDir / "setup_args.txt"));
+    EXPECT_EQ(readText(appDir / "karisto_update_version.txt"), "3.0.42\n");
+    EXPECT_EQ(readText(appDir / "launches.txt"), "started\n") << "the old application runs again";
+    EXPECT_EQ(log().find("running setup "), std::string::npos) << log();
+
+    // Without a digest the script stops before it reports readiness.
+    writeFile(handoff / "install.sh", posixHandoffScript());
+    setupSha256.clear();
+    EXPECT_NE(run("3.0.50", 0), 0);
+    EXPECT_TRUE(state().ends_with("  error: setup checksum is missing\n")) << state();
+}
+
+TEST_F(PosixHandoffRunTest, StaleAppsAreFoundByTheirExecutableNotByTheirArguments) {
+    const QString exe = QString::fromStdString((appDir / "NURV_Demo.exe").string());
+    std::unique_ptr<QProcess> stale = startBeside(exe, {});
+    // Another program whose command line holds the executable's path.
+    std::unique_ptr<QProcess> other = startBeside(
+        "/bin/sh", {"-c", "i=0; while [ $i -lt 400 ] && [ ! -e stop ]; do sleep 0.05; i=$((i+1)); done", exe});
+    ASSERT_TRUE(spinUntil([&] { return readText(appDir / "launches.txt") == "started\n"; }, std::chrono::seconds(10)));
+
+    EXPECT_EQ(run("3.0.50", 0), 0);
+    const std::string text = log();
+    EXPECT_NE(text.find("stopping stale app pid=" + std::to_string(stale->processId()) + "\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("stopping stale app pid=" + std::to_string(other->processId()) + "\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(stale->waitForFinished(5000)) << "the stale application was stopped";
+    EXPECT_EQ(other->state(), QProcess::Running) << "the other program was left alone";
+    EXPECT_EQ(readText(appDir / "launches.txt"), "started\nstarted\n") << "the updated application started";
+    other->kill();
+    other->waitForFinished(5000);
 }
 
 }  // namespace

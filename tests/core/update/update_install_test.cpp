@@ -9,6 +9,10 @@
 #include "update_service_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace nurv::testing {
 namespace {
@@ -17,6 +21,11 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const std::string kInstaller = "MZ" + std::string(300 * 1024, 'i');
+
+std::string readInstallFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -64,7 +73,8 @@ TEST_F(UpdateInstallTest, GoodDigestHandsTheInstallerToTheScriptAndExits) {
     EXPECT_EQ(launch.workingFolder, tempPath("app"));
     EXPECT_EQ(launch.environment.at("KR_APP_DIR"), tempPath("app").string());
     EXPECT_EQ(launch.environment.at("KR_EXE_NAME"), "NURV_Demo.exe");
-    EXPECT_EQ(launch.environment.at("KR_SETUP_PATH"), installer.string());
+    EXPECT_EQ(launch.environment.at("KR_SETUP_PATH"), (folder / "Setup_3.0.50.exe").string());
+    EXPECT_EQ(launch.environment.at("KR_SETUP_SHA256"), manifest.sha256);
     EXPECT_EQ(launch.environment.at("KR_TARGET_VERSION"), "3.0.50");
     EXPECT_EQ(launch.environment.at("KR_APP_PID"), "777");
     EXPECT_EQ(launch.environment.at("KR_STATE_PATH"), (folder / "state.txt").string());
@@ -87,6 +97,49 @@ TEST_F(UpdateInstallTest, GoodDigestHandsTheInstallerToTheScriptAndExits) {
     EXPECT_FALSE(shell.logged("token=abc"));
     EXPECT_FALSE(shell.flags.updateInstalling);
     EXPECT_FALSE(shell.busy);
+}
+
+TEST_F(UpdateInstallTest, TheScriptRunsAPrivateCopyThatASwapInTheDownloadFolderDoesNotReach) {
+    const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);
+    StartedTask<void> task = install(manifest);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    task.result();
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    const fs::path setup = launcher.launches[0].environment.at("KR_SETUP_PATH");
+    const fs::path handoff = fs::path(launcher.launches[0].environment.at("KR_PS_SCRIPT")).parent_path();
+
+    // Another program replaces the verified file once the application has gone.
+    writeFile(downloadFolder() / "Setup_3.0.50.exe", "MZ swapped");
+    EXPECT_EQ(setup.parent_path(), handoff);
+    EXPECT_EQ(fs::status(handoff).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(sha256FileHex(setup), manifest.sha256) << "the script runs the verified bytes";
+    EXPECT_EQ(launcher.launches[0].environment.at("KR_SETUP_SHA256"), manifest.sha256);
+}
+
+TEST_F(UpdateInstallTest, TheDownloadFolderIsMadeAnewForThisUserAlone) {
+    // Left world-writable with a planted file, as a shared temporary folder allows.
+    writeFile(downloadFolder() / "Setup_3.0.50.exe", "MZ planted");
+    fs::permissions(downloadFolder(), fs::perms::all, fs::perm_options::replace);
+    const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);
+    StartedTask<void> task = install(manifest);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    task.result();
+    EXPECT_EQ(fs::status(downloadFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(sha256FileHex(downloadFolder() / "Setup_3.0.50.exe"), manifest.sha256);
+}
+
+TEST_F(UpdateInstallTest, ADownloadFolderThatAnotherUserHoldsIsNeitherUsedNorTouched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the folder to another user needs root";
+    writeFile(downloadFolder() / "Setup_3.0.50.exe", "MZ planted");
+    ASSERT_EQ(::chown(downloadFolder().c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    const UpdateManifest manifest = manifestFor("3.0.50", kInstaller);
+    StartedTask<void> task = install(manifest);
+    ASSERT_TRUE(spinUntil([&] { return task.done(); }));
+    EXPECT_EQ(failureText(task),
+              "Папка обновления занята другим пользователем, обновление не ставится: " + downloadFolder().string());
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(readInstallFile(downloadFolder() / "Setup_3.0.50.exe"), "MZ planted");
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(UpdateInstallTest, DigestOneDigitOffDeletesTheFileAndReplacesNothing) {

@@ -2,16 +2,23 @@
 // not name them, reach neither the error text nor the debug log.
 
 #include "core/files/debug_log.h"
+#include "core/net/legacy_api_client.h"
 #include "session/signin/device_registration.h"
+#include "session/signin/legacy_login.h"
 #include "session/signin/sync_device_registrar.h"
 
 #include <gtest/gtest.h>
 
 #include "session_store_fixture.h"
 
+#include <QString>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace nurv::testing {
 namespace {
@@ -79,6 +86,151 @@ TEST_F(SecretEchoTest, DeviceKeyEchoedByTheRegistrationStaysOutOfTheLogLine) {
     ASSERT_TRUE(task.error());
     EXPECT_EQ(server.requests().at(0).json().value("api_key", ""), deviceKey);
     expectHidden(failureText(task), deviceKey);
+}
+
+// --- every spelling of an echoed secret ---
+
+// The inside of a JSON string that holds `value`, as the JSON writer gives
+// it: quotes and backslashes escaped; with `asciiOnly` every other
+// character as a lower-case \u escape.
+std::string jsonInside(const std::string& value, bool asciiOnly) {
+    const std::string quoted = Json(value).dump(-1, ' ', asciiOnly);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string upperHexEscapes(std::string text) {
+    for (std::size_t at = text.find("\\u"); at != std::string::npos; at = text.find("\\u", at + 2)) {
+        for (std::size_t i = at + 2; i < at + 6 && i < text.size(); ++i) {
+            text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        }
+    }
+    return text;
+}
+
+std::string escapedSlashes(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '/' ? std::string("\\/") : std::string(1, c);
+    return out;
+}
+
+// Every UTF-16 unit as an upper-case \u escape, ASCII letters too.
+std::string allUnicodeEscapes(const std::string& value) {
+    std::string out;
+    for (const QChar unit : QString::fromStdString(value)) {
+        out += "\\u" + QString("%1").arg(unit.unicode(), 4, 16, QLatin1Char('0')).toUpper().toStdString();
+    }
+    return out;
+}
+
+// The texts inside the quotes of an echoed "input" member.
+std::vector<std::string> echoSpellings(const std::string& secret) {
+    const std::string escaped = jsonInside(secret, false);
+    const std::string ascii = jsonInside(secret, true);
+    return {escaped, ascii, upperHexEscapes(ascii), escapedSlashes(escaped), allUnicodeEscapes(secret)};
+}
+
+// What must never be read: the secret and each of its spellings.
+std::set<std::string> forbiddenSpellings(const std::string& secret) {
+    std::set<std::string> forms{secret};
+    for (const std::string& spelling : echoSpellings(secret)) forms.insert(spelling);
+    return forms;
+}
+
+std::string echoBodyOf(const std::string& field, const std::string& spelling) {
+    return R"({"detail":[{"loc":["body",")" + field + R"("],"msg":"invalid","input":")" + spelling + R"("}]})";
+}
+
+enum class EchoedSecret { password, refreshToken, deviceKey };
+
+struct SecretEchoCase {
+    EchoedSecret kind;
+    std::string value;
+};
+
+const std::vector<SecretEchoCase> kEchoedSecrets = {
+    {EchoedSecret::password, "Zq\"pw1\\Kv"},    {EchoedSecret::password, "Пароль/2024\\"},
+    {EchoedSecret::password, "🔑ключ🚲\"x"},      {EchoedSecret::password, "a/b\\/c\tTab"},
+    {EchoedSecret::refreshToken, "rt\"\\/Ёё"},  {EchoedSecret::refreshToken, "eyJ/ab+c==\\\\"},
+    {EchoedSecret::refreshToken, "🚲🚲/токен"},   {EchoedSecret::deviceKey, "dk\\\"ключ\\\""},
+    {EchoedSecret::deviceKey, "ключ😀/\\u0041"}, {EchoedSecret::deviceKey, "/\"/Ω≈ç√"},
+};
+
+class SecretEchoTableTest : public SecretEchoTest {
+protected:
+    // Answers `path` with the echo and returns the failure text of `call`.
+    template <typename T>
+    std::string failureAfterEcho(const std::string& path, const std::string& field, const std::string& spelling,
+                                 int status, const std::function<QCoro::Task<T>()>& call) {
+        server.route("POST", path, FakeResponse::text(status, echoBodyOf(field, spelling), "application/json"));
+        StartedTask<T> task(call());
+        settle(task);
+        return failureText(task);
+    }
+
+    std::vector<std::string> texts(const SecretEchoCase& c, const std::string& spelling) {
+        std::vector<std::string> found;
+        switch (c.kind) {
+            case EchoedSecret::password: {
+                found.push_back(failureAfterEcho<ServerLoginResult>("/api/auth/login", "password", spelling, 422, [&] {
+                    return registrar->loginWithServer("anna", c.value);
+                }));
+                LegacyApiClient legacy(sessionTestConfig(server.baseUrl()), clock);
+                RememberedLoginStore logins(*database, legacy, clock);
+                found.push_back(failureAfterEcho<LegacyLoginResult>("/api/auth/login", "password", spelling, 422, [&] {
+                    return logins.loginLegacyBackend("anna", c.value);
+                }));
+                break;
+            }
+            case EchoedSecret::refreshToken:
+                save("verifier", {"access-old", c.value, "bearer"}, user("7", "anna"));
+                found.push_back(failureAfterEcho<std::optional<ServerLoginResult>>(
+                    "/api/auth/refresh", "refresh_token", spelling, 500,
+                    [&] { return registrar->sharedSessionRefresh(); }));
+                break;
+            case EchoedSecret::deviceKey: {
+                SyncDeviceRegistrationCall call;
+                call.accessToken = "access-1";
+                call.deviceName = "Касса";
+                call.deviceId = "windows-desk-1";
+                call.deviceKey = c.value;
+                call.attempts = 1;
+                found.push_back(
+                    failureAfterEcho<DeviceRegistrationAnswer>("/api/sync/register-device", "api_key", spelling, 422,
+                                                               [&] { return registerSyncDevice(api.get(), call); }));
+                break;
+            }
+        }
+        return found;
+    }
+
+    std::string loggedText() {
+        const auto path = log->filePath();
+        if (!path) return {};
+        std::ifstream in(*path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(SecretEchoTableTest, NoSpellingOfAnEchoedSecretReachesTheTextOrTheLog) {
+    for (const SecretEchoCase& c : kEchoedSecrets) {
+        const std::set<std::string> forbidden = forbiddenSpellings(c.value);
+        for (const std::string& spelling : echoSpellings(c.value)) {
+            for (const std::string& text : texts(c, spelling)) {
+                ASSERT_FALSE(text.empty()) << c.value;
+                EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
+                log->appendDebugLog("busy:error " + text);
+                for (const std::string& form : forbidden) {
+                    EXPECT_EQ(text.find(form), std::string::npos)
+                        << "echo " << spelling << " left " << form << " in " << text;
+                }
+            }
+        }
+        const std::string logged = loggedText();
+        ASSERT_NE(logged.find("busy:error "), std::string::npos);
+        for (const std::string& form : forbidden) {
+            EXPECT_EQ(logged.find(form), std::string::npos) << form << " in the log";
+        }
+    }
 }
 
 }  // namespace

@@ -156,7 +156,33 @@ TEST_F(OutboxClaimsTest, AnEventNotYetDueHoldsItsEntityButNoOther) {
     enqueue("clients", "c2", "e3", {{"a", 3}});
     setColumn("e1", "next_attempt_at", nowPlus(10s));
     EXPECT_EQ(claimIds(), std::vector<std::string>{"e3"});
-    EXPECT_EQ(claimIds(true), (std::vector<std::string>{"e1", "e2"}));
+    // Forced, e1 goes; e2 of the same entity waits for the next claim.
+    EXPECT_EQ(claimIds(true), std::vector<std::string>{"e1"});
+}
+
+TEST_F(OutboxClaimsTest, TwoEventsOfOneEntityNeverTravelInOneClaim) {
+    enqueue("clients", "c1", "e1", {{"a", 1}}, 1, {false, "upsert"});
+    enqueue("clients", "c1", "e2", {{"a", 2}}, 1, {false, "upsert"});
+    enqueue("clients", "c2", "e3", {{"a", 3}}, 1, {false, "upsert"});
+    enqueue("business_operations", "op1", "e4", {{"kind", "k"}}, 1, {false, "upsert"});
+    enqueue("business_operations", "op1", "e5", {{"kind", "k"}}, 1, {false, "upsert"});
+    enqueue("business_operations", "op2", "e6", {{"offline_predecessor_event_ids", {"e3"}}}, 1, {false, "upsert"});
+    const std::vector<OutboxEventRecord> first = outbox->claimOutboxBatch(true, 50, "legacy_sync");
+    std::vector<std::string> ids;
+    for (const OutboxEventRecord& event : first) ids.push_back(event.event_id);
+    // A listed predecessor may travel ahead in the same claim; an earlier
+    // event of the same entity may not.
+    EXPECT_EQ(ids, (std::vector<std::string>{"e1", "e3", "e4", "e6"}));
+    EXPECT_TRUE(claimIds(true).empty()) << "the earlier events are on their way";
+
+    // The server failed e1 as retryable: even a forced claim takes it alone,
+    // so that the later edit e2 cannot reach the server first.
+    ASSERT_TRUE(outbox->releaseOutboxClaimAfterFailure(first[0], "busy", "server_retryable"));
+    EXPECT_EQ(claimIds(true), std::vector<std::string>{"e1"});
+    EXPECT_EQ(status("e2"), "Pending");
+    ASSERT_TRUE(outbox->markSendingApplied(record("e1"), std::nullopt));
+    ASSERT_TRUE(outbox->markSendingApplied(first[2], std::nullopt));
+    EXPECT_EQ(claimIds(true), (std::vector<std::string>{"e2", "e5"}));
 }
 
 TEST_F(OutboxClaimsTest, ClaimsFollowTheLocalOrderAndTheLimit) {

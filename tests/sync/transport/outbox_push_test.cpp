@@ -101,7 +101,8 @@ TEST_F(OutboxPushTest, MixedEventsEndWithTheirStatusesAndTheDocumentedResult) {
     PushResult expected;
     expected.sent = 19 + 80;
     expected.applied = 19 + 78;
-    expected.failed = 3;  // the held odometer operation, the conflict and the retry
+    expected.failed = 2;    // the conflict and the retry
+    expected.heldBack = 1;  // the odometer operation: not rejected by the server
     expected.reconciled = true;
     EXPECT_EQ(result, expected);
     EXPECT_TRUE(cashDrawerDirty) << "a reconciliation touches the drawer";
@@ -125,6 +126,41 @@ TEST_F(OutboxPushTest, MixedEventsEndWithTheirStatusesAndTheDocumentedResult) {
     }();
     EXPECT_EQ(submitted["commands"].size(), 19u);
     for (const RecordedRequest& request : server.requests()) EXPECT_FALSE(request.hasHeader("authorization"));
+}
+
+TEST_F(OutboxPushTest, AHeldOdometerOperationHoldsItsRelatedEventsInTheLaterRunsOfTheClaim) {
+    enqueue("business_operations", "op-odo", "e1",
+            {{"id", "op-odo"}, {"kind", "rental.close"}, {"odometer_readings", {{{"bike_id", "b1"}, {"km", 12}}}}}, 1,
+            {false, "upsert"});
+    setColumn("e1", "submit_transport", "legacy_sync");  // an earlier claim chose it
+    enqueue("business_operations", "op-2", "e2",
+            {{"id", "op-2"}, {"kind", "rental.create"}, {"offline_predecessor_event_ids", {"E1"}}}, 1,
+            {false, "upsert"});
+    enqueue("business_operations", "op-3", "e3", {{"id", "op-3"}, {"kind", "rental.create"}}, 1, {false, "upsert"});
+    server.route("GET", "/api/sync/business-features", FakeResponse::json(200, {{"odometer_version", 2}}));
+    answerLegacyPushes();
+
+    OutboxPushParameters parameters;
+    parameters.refreshDrawer = false;
+    const PushResult result = settle(pusher->pushOutboxEvents(parameters));
+
+    // One claim, two runs: e1 by legacy_sync, then e2 and e3 by operations_v1.
+    EXPECT_EQ(result.heldBack, 2);
+    EXPECT_EQ(result.failed, 0) << "nothing was rejected by the server";
+    EXPECT_EQ(result.sent, 1);
+    EXPECT_EQ(result.applied, 1);
+    for (const char* id : {"e1", "e2"}) {
+        EXPECT_EQ(status(id), "Pending") << id;
+        EXPECT_EQ(column(id, "attempt_count"), 0) << id;
+    }
+    EXPECT_EQ(status("e3"), "Applied");
+    EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
+    ASSERT_EQ(server.requestCount("/api/operations/v1/commands/submit"), 1u);
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.path != "/api/operations/v1/commands/submit") continue;
+        ASSERT_EQ(request.json()["commands"].size(), 1u);
+        EXPECT_EQ(request.json()["commands"][0]["event_id"], "e3");
+    }
 }
 
 TEST_F(OutboxPushTest, AnUnresolvedBatchHoldsBackTheLaterBatches) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,33 @@ TEST_F(SyncTriggersTest, ABusinessConfirmationMarksChangedScopesInsteadOfReloadi
     EXPECT_TRUE(shell.drawerRefreshes.empty());
     ASSERT_EQ(shell.dirty.size(), 1u);
     EXPECT_EQ(shell.dirty[0], std::set<std::string>{"cash_operations"});
+}
+
+TEST_F(SyncTriggersTest, ARunThatChangedDataWithoutAScopeMarksTheSyncStatusWhereverItCameFrom) {
+    struct Case {
+        const char* trigger;
+        std::function<QCoro::Task<void>()> start;
+    };
+    shell.phases.pushResult = PushResult{2, 2, 0};
+    shell.phases.pullResult = PullResult{5, 0, {}};
+    shell.phases.photosUploaded = 0;
+    const std::vector<Case> cases = {
+        {"background", [this] { return triggers.runBackgroundSyncTick(); }},
+        {"business confirmation", [this] { return triggers.runManualSync(true); }},
+        {"support", [this]() -> QCoro::Task<void> { co_await triggers.runSupportSync(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        // Sent and applied, but no phase named a scope.
+        shell.runResult = runWith(PushResult{2, 2, 0});
+        shell.dirty.clear();
+        run(c.start());
+        EXPECT_EQ(shell.dirty, std::vector<std::set<std::string>>{{"_sync_status"}});
+    }
+    shell.runResult = runWith(PushResult{});
+    shell.dirty.clear();
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_TRUE(shell.dirty.empty()) << "a run that changed nothing marks nothing";
 }
 
 TEST_F(SyncTriggersTest, LegacyManualSyncRunsAsABusyActionAndReimportsInOrder) {
