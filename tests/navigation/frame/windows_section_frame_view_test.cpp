@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/pointer_drags.h"
 #include "support/stepped_animation_driver.h"
+#include "support/text_contrast.h"
 #include "ui/fields/select_menu_overlay.h"
 #include "ui/fields/select_menu_panel.h"
 #include "ui/theme/app_colors.h"
@@ -357,6 +358,11 @@ TEST_F(WindowsSectionFrameScreens, Screenshots) {
         f.frame.cash.addExpense = [] {};
         auto cash = f.show(1200, 520);
         EXPECT_TRUE(testing::saveScreenshot(*cash, QStringLiteral("section_frame_cash_actions") + suffix));
+        auto* bar = cash->findChild<CashPrimaryActionsBar*>();
+        ASSERT_NE(bar, nullptr);
+        const QImage actions = bar->grab().toImage();
+        EXPECT_TRUE(actions.save(testing::screenshotPath(QStringLiteral("cash_actions_bar") + suffix)));
+        for (const auto& finding : testing::lowContrastTexts(*bar, actions)) ADD_FAILURE() << finding;
         f.frame.selectedSection = AppSection::payroll;
         f.frame.payroll.errorText = "Сервер недоступен";
         auto payroll = f.show(1200, 520);
