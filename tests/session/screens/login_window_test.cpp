@@ -161,6 +161,12 @@ TEST_F(LoginWindowTest, TextsFollowAThemeSwitch) {
                   appPaletteOf(window.get()).textMuted)
             << dark;
         for (const auto& finding : lowContrastTexts(*host, image)) ADD_FAILURE() << dark << " " << finding;
+        // Without a password "Войти" is disabled, and looks it: the border
+        // colour instead of the primary fill.
+        auto* submit = find<QPushButton>("login-window-submit");
+        ASSERT_FALSE(submit->isEnabled());
+        const QColor fill = image.pixelColor(submit->mapTo(host.get(), QPoint(8, submit->height() / 2)));
+        EXPECT_EQ(fill, currentAppColors().border) << dark;
     }
 }
 

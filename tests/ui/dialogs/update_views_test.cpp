@@ -103,28 +103,6 @@ TEST_F(UpdateViewsTest, OfferAnswersInstallLaterOrNothing) {
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("update-offer-barrier")), nullptr);
 }
 
-// The update and refresh icons come from the module's resources (an icon
-// theme of the system may not have them): drawn, and tinted in the dialog's
-// accent in the head and in on-primary on the filled buttons.
-TEST_F(UpdateViewsTest, TheIconsAreDrawnFromTheModule) {
-    for (const QIcon& icon : {appUpdateIcon(), appRefreshIcon()}) {
-        ASSERT_FALSE(icon.isNull());
-        EXPECT_GT(pixmapInk(icon.pixmap(22, 22)), 255 * 20);
-    }
-    UpdateOfferDialog offer(manifest(""), &window);
-    auto* head = offer.findChild<QLabel*>(QStringLiteral("branded-dialog-icon"));
-    ASSERT_NE(head, nullptr);
-    EXPECT_GT(pixmapInk(head->pixmap()), 255 * 20);
-    auto* install = offer.findChild<QPushButton*>(QStringLiteral("update-offer-install"));
-    ASSERT_NE(install, nullptr);
-    EXPECT_GT(pixmapInk(install->icon().pixmap(18, 18)), 255 * 10);
-    ScriptedInstall install2;
-    MandatoryUpdateScreen screen(manifest(""), install2.action(), &window);
-    auto* retry = screen.findChild<QPushButton*>(QStringLiteral("mandatory-update-retry"));
-    ASSERT_NE(retry, nullptr);
-    EXPECT_GT(pixmapInk(retry->icon().pixmap(18, 18)), 255 * 10);
-}
-
 TEST_F(UpdateViewsTest, NotesOnlyWhenThereAreAny) {
     UpdateOfferDialog without(manifest(""), &window);
     EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("update-notes")), nullptr);
@@ -152,6 +130,28 @@ struct ScriptedInstall {
     std::vector<UpdateProgressListener> listeners;
     std::deque<Completion<void>> gates;
 };
+
+// The update and refresh icons come from the module's resources (an icon
+// theme of the system may not have them): drawn, and tinted in the dialog's
+// accent in the head and in on-primary on the filled buttons.
+TEST_F(UpdateViewsTest, TheIconsAreDrawnFromTheModule) {
+    for (const QIcon& icon : {appUpdateIcon(), appRefreshIcon()}) {
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(pixmapInk(icon.pixmap(22, 22)), 255 * 20);
+    }
+    UpdateOfferDialog offer(manifest(""), &window);
+    auto* head = offer.findChild<QLabel*>(QStringLiteral("branded-dialog-icon"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_GT(pixmapInk(head->pixmap()), 255 * 20);
+    auto* install = offer.findChild<QPushButton*>(QStringLiteral("update-offer-install"));
+    ASSERT_NE(install, nullptr);
+    EXPECT_GT(pixmapInk(install->icon().pixmap(18, 18)), 255 * 10);
+    ScriptedInstall install2;
+    MandatoryUpdateScreen screen(manifest(""), install2.action(), &window);
+    auto* retry = screen.findChild<QPushButton*>(QStringLiteral("mandatory-update-retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_GT(pixmapInk(retry->icon().pixmap(18, 18)), 255 * 10);
+}
 
 TEST_F(UpdateViewsTest, MandatoryScreenInstallsFailsAndRetriesOnce) {
     ScriptedInstall install;
