@@ -690,6 +690,21 @@ TEST_F(LegacyShellPageTest, TheTitleBarSearchOpensThePaletteAndTheSyncSlotIsShow
     shots(QStringLiteral("legacy_workspace_search"));
 }
 
+// Ctrl+K on the legacy backend opens the palette under the title bar's search
+// field, as a click on it does.
+TEST_F(LegacyShellPageTest, CtrlKOpensThePaletteUnderTheTitleBarsSearchField) {
+    start();
+    signIn("manager");
+    ASSERT_NE(find<SearchPaletteTrigger>(QStringLiteral("header-command-palette")), nullptr);
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);
+    QWidget* palette = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (palette = themed->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"))) != nullptr &&
+               palette->isVisible();
+    }));
+}
+
 // The title bar's tasks and journal buttons open the dialogs the quick actions
 // menu opens.
 TEST_F(LegacyShellPageTest, TheTitleBarOpensTheTasksAndTheJournalDialogs) {
