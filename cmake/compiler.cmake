@@ -16,6 +16,12 @@ if(NURV_CCACHE)
     "CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime" "${NURV_CCACHE}")
 endif()
 
+# A target's moc step waits only for its own sources: no target generates
+# headers, so moc need not wait until every library it links is built, and
+# the objects of later libraries and of the tests compile alongside the
+# earlier libraries instead of after them.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Our own code builds without warnings. The test build turns them into
 # errors (NURV_WERROR); user builds do not, so that a newer compiler's new
 # warning does not break them.
@@ -30,6 +36,14 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-gz)
   add_link_options(-gz)
+endif()
+
+# mold links a sanitized test executable in a few seconds where the default
+# linker takes half a minute, and every test executable relinks after a
+# change in a library. Without mold the default linker serves.
+find_program(NURV_MOLD mold)
+if(NURV_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=mold)
 endif()
 
 if(NURV_SANITIZE)

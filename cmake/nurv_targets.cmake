@@ -16,6 +16,43 @@ function(nurv_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
+  nurv_use_unity_batches(${name})
+endfunction()
+
+# Unity batches: a target's sources are compiled a batch at a time, each
+# batch one translation unit that includes its sources in order. Nearly all
+# of a small source's compile time goes into parsing the JSON library, Qt,
+# QCoro and GoogleTest and into emitting the same template code again; a
+# batch pays that once. Names in anonymous namespaces and file-level statics
+# must therefore be unique within a target. Test batches are larger: their
+# sources are small and share the heaviest headers, and a change to a test
+# rebuilds one batch only. NURV_UNITY_BUILD=OFF compiles every source on its
+# own (for finding a missing include).
+option(NURV_UNITY_BUILD "Compile each target's sources in unity batches" ON)
+set(NURV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
+set(NURV_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per unity batch of a test executable")
+# A test batch takes up to 3 GB while it compiles: at most one per 4 GB of
+# the machine's memory compiles at a time, whatever the job count.
+cmake_host_system_information(RESULT nurv_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR nurv_test_compile_jobs "${nurv_memory_mib} / 4096")
+if(nurv_test_compile_jobs LESS 1)
+  set(nurv_test_compile_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS nurv_test_compile=${nurv_test_compile_jobs})
+function(nurv_use_unity_batches name)
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "" ${ARGN})
+  if(NOT ARG_BATCH_SIZE)
+    set(ARG_BATCH_SIZE ${NURV_UNITY_BATCH_SIZE})
+  endif()
+  if(NURV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
+    # GCC takes every included source for a header and then warns of a
+    # class that holds a type of the anonymous namespace; in a batch that
+    # is the source's own file-local type, not a header's.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
 endfunction()
 
 # Headers that nearly every translation unit includes; precompiling them
@@ -50,6 +87,8 @@ function(nurv_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} nurv_test_support)
   target_compile_options(${name} PRIVATE ${NURV_WARNINGS})
   nurv_use_precompiled_headers(${name})
+  nurv_use_unity_batches(${name} BATCH_SIZE ${NURV_UNITY_TEST_BATCH_SIZE})
+  set_target_properties(${name} PROPERTIES JOB_POOL_COMPILE nurv_test_compile)
   # The test main sets the offscreen platform and the time zone itself.
   nurv_register_test_shards(${name})
 endfunction()

@@ -76,7 +76,7 @@ void visitReportFields(Snapshot& snapshot, Visit&& visit) {
 
 const Json kNull;
 
-const Json& member(const Json& map, const char* key) {
+const Json& reportSnapshotMember(const Json& map, const char* key) {
     const Json* value = findMember(map, key);
     return value ? *value : kNull;
 }
@@ -140,7 +140,8 @@ Json reportSnapshotToMap(const ReportSnapshot& snapshot) {
 ReportSnapshot reportSnapshotFromMap(const Json& map) {
     if (!map.is_object()) throw FormatError("Expected primitive map.");
     ReportSnapshot snapshot;
-    visitReportFields(snapshot, [&](const char* key, auto& field) { readValue(member(map, key), field); });
+    visitReportFields(snapshot,
+                      [&](const char* key, auto& field) { readValue(reportSnapshotMember(map, key), field); });
     return snapshot;
 }
 

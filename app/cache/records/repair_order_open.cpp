@@ -13,9 +13,9 @@ constexpr std::array<std::string_view, 17> kOpenRepairStatuses = {
     "active", "accepted", "created", "in progress", "in-progress", "in_progress", "in work",      "in-work", "in_work",
     "new",    "open",     "pending", "ready",       "received",    "repair",      "repair_ready", "work"};
 
-constexpr std::array<std::string_view, 12> kClosedRepairStatuses = {"closed", "completed", "cancelled", "canceled",
-                                                                    "issued", "done",      "paid",      "выдан",
-                                                                    "закрыт", "закрыта",   "завершен",  "завершена"};
+constexpr std::array<std::string_view, 12> kRepairOrderOpenClosedRepairStatuses = {
+    "closed", "completed", "cancelled", "canceled", "issued",   "done",
+    "paid",   "выдан",     "закрыт",    "закрыта",  "завершен", "завершена"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -30,11 +30,13 @@ bool isRepairOrderOpen(std::string_view status, const std::optional<std::string>
     if (openWord && s != "pending") return true;
     if (closedAt && !isBlank(*closedAt)) return false;
     if (openWord) return true;
-    return !contains(kClosedRepairStatuses, s);
+    return !contains(kRepairOrderOpenClosedRepairStatuses, s);
 }
 
 bool isRepairOrderOpen(const RepairRecord& repair) { return isRepairOrderOpen(repair.status, repair.closed_at); }
 
-bool isClosingRepairStatus(std::string_view status) { return contains(kClosedRepairStatuses, normalizedKey(status)); }
+bool isClosingRepairStatus(std::string_view status) {
+    return contains(kRepairOrderOpenClosedRepairStatuses, normalizedKey(status));
+}
 
 }  // namespace nurv

@@ -13,11 +13,11 @@ namespace nurv {
 
 namespace {
 
-constexpr const char* kProjectionKey = "business_analytics";
+constexpr const char* kAnalyticsProjectionHookProjectionKey = "business_analytics";
 
 void markDirty(SqliteDatabase& db, const std::string& reason) {
     db.execute("UPDATE next_analytics_projection_state SET dirty = 1, dirty_reason = ? WHERE projection_key = ?",
-               {reason, kProjectionKey});
+               {reason, kAnalyticsProjectionHookProjectionKey});
 }
 
 bool isSharedDependency(std::string_view type) {
@@ -45,7 +45,7 @@ void applyEntityChangesToAnalyticsProjection(SqliteDatabase& db, const Analytics
     const std::optional<Json> state = db.queryOne(
         "SELECT projection_version, source_generation, projected_generation, last_rebuilt_at "
         "FROM next_analytics_projection_state WHERE projection_key = ? LIMIT 1",
-        {kProjectionKey});
+        {kAnalyticsProjectionHookProjectionKey});
     const bool hasBaseline = state && toIntLenient((*state)["projection_version"]) == 1 &&
                              !isBlank(jsonTextForm((*state)["last_rebuilt_at"]));
     const std::int64_t source = state ? toIntLenient((*state)["source_generation"]) : 0;

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kNoBusinessDate = "0001-01-01";
 
 // A JSON null counts as absent, like a missing member.
-const Json* presentMember(const Json& payload, std::string_view key) {
+const Json* entityRowProjectionPresentMember(const Json& payload, std::string_view key) {
     const Json* member = findMember(payload, key);
     return member != nullptr && !member->is_null() ? member : nullptr;
 }
@@ -38,9 +38,12 @@ CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt
     const std::optional<Json> changed = optionalText(changedAt);
     const std::optional<Json> cached = optionalText(cachedAt);
     const std::vector<const Json*> candidates = {
-        presentMember(payload, "date"),       presentMember(payload, isOperation ? "occurred_at" : "opened_at"),
-        presentMember(payload, "created_at"), presentMember(payload, "updated_at"),
-        changed ? &*changed : nullptr,        cached ? &*cached : nullptr,
+        entityRowProjectionPresentMember(payload, "date"),
+        entityRowProjectionPresentMember(payload, isOperation ? "occurred_at" : "opened_at"),
+        entityRowProjectionPresentMember(payload, "created_at"),
+        entityRowProjectionPresentMember(payload, "updated_at"),
+        changed ? &*changed : nullptr,
+        cached ? &*cached : nullptr,
     };
     for (const Json* candidate : candidates) {
         if (candidate == nullptr) continue;
@@ -51,8 +54,9 @@ CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt
     }
     if (!key.business_date) key.business_date = kNoBusinessDate;
 
-    const Json* shift = isOperation ? presentMember(payload, "shift_id") : presentMember(payload, "id");
-    if (!isOperation && shift == nullptr) shift = presentMember(payload, "shift_id");
+    const Json* shift = isOperation ? entityRowProjectionPresentMember(payload, "shift_id")
+                                    : entityRowProjectionPresentMember(payload, "id");
+    if (!isOperation && shift == nullptr) shift = entityRowProjectionPresentMember(payload, "shift_id");
     if (shift != nullptr) {
         std::string text = trimText(jsonTextForm(*shift));
         if (!text.empty()) key.cash_shift_id = std::move(text);
@@ -63,11 +67,11 @@ CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt
 
 std::optional<std::string> lastEffectiveCloseTime(const Json& payload, std::initializer_list<std::string_view> keys) {
     std::optional<Instant> reopenedAt;
-    if (const Json* reopened = presentMember(payload, "reopened_at")) {
+    if (const Json* reopened = entityRowProjectionPresentMember(payload, "reopened_at")) {
         reopenedAt = Instant::parseIso8601(trimText(jsonTextForm(*reopened)));
     }
     for (std::string_view name : keys) {
-        const Json* value = presentMember(payload, name);
+        const Json* value = entityRowProjectionPresentMember(payload, name);
         if (value == nullptr) continue;
         std::string text = trimText(jsonTextForm(*value));
         if (text.empty()) continue;
@@ -80,7 +84,7 @@ std::optional<std::string> lastEffectiveCloseTime(const Json& payload, std::init
 
 std::string lifecycleKeyOf(std::string_view canonicalType, const Json& payload, std::string_view statusKey) {
     if (canonicalType == "cash_shifts") {
-        const Json* closed = presentMember(payload, "closed_at");
+        const Json* closed = entityRowProjectionPresentMember(payload, "closed_at");
         if (closed != nullptr && !isBlank(jsonTextForm(*closed))) return "terminal";
         return isStatusWordIn(kClosedShiftStatuses, statusKey) ? "terminal" : "open";
     }
@@ -118,7 +122,7 @@ EntityTimelineProjection businessTimestampCandidates(const std::optional<std::st
 
     EntityTimelineProjection projection;
     for (std::string_view name : keys) {
-        if (const Json* value = presentMember(payload, name)) {
+        if (const Json* value = entityRowProjectionPresentMember(payload, name)) {
             std::string text = trimText(jsonTextForm(*value));
             if (!text.empty()) {
                 projection.timeline_at = std::move(text);
@@ -148,9 +152,10 @@ EntityTimelineProjection businessTimestampCandidates(const std::optional<std::st
     } else if (type == "booking_items") {
         parentKey = "booking_id";
     }
-    if (!parentKey.empty()) projection.parent_id = firstNonEmptyTrimmedOrNull({presentMember(payload, parentKey)});
+    if (!parentKey.empty())
+        projection.parent_id = firstNonEmptyTrimmedOrNull({entityRowProjectionPresentMember(payload, parentKey)});
 
-    if (const Json* status = presentMember(payload, "status"))
+    if (const Json* status = entityRowProjectionPresentMember(payload, "status"))
         projection.status_key = normalizedKey(jsonTextForm(*status));
     projection.lifecycle_key = lifecycleKeyOf(type, payload, projection.status_key);
     return projection;

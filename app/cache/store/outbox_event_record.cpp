@@ -9,7 +9,7 @@ namespace nurv {
 
 namespace {
 
-const Json& column(const Json& row, std::string_view name) {
+const Json& outboxEventRecordColumn(const Json& row, std::string_view name) {
     static const Json kNull;
     const Json* value = findMember(row, name);
     return value != nullptr ? *value : kNull;
@@ -19,7 +19,7 @@ std::string textOr(const Json& value, std::string fallback) {
     return value.is_null() ? std::move(fallback) : jsonTextForm(value);
 }
 
-std::optional<std::string> optionalText(const Json& value) {
+std::optional<std::string> outboxEventRecordOptionalText(const Json& value) {
     if (value.is_null()) return std::nullopt;
     return jsonTextForm(value);
 }
@@ -42,26 +42,26 @@ Json decodePayload(const Json& value) {
 
 OutboxEventRecord outboxEventFromRow(const Json& row) {
     OutboxEventRecord record;
-    record.event_id = textOr(column(row, "event_id"), "");
-    record.entity_type = textOr(column(row, "entity_type"), "");
-    record.entity_id = textOr(column(row, "entity_id"), "");
-    record.operation = textOr(column(row, "operation"), "upsert");
-    record.payload = decodePayload(column(row, "payload_json"));
-    record.payload_hash = textOr(column(row, "payload_hash"), "");
-    record.revision = toIntLenient(column(row, "revision"), 1);
-    record.status = textOr(column(row, "status"), "Pending");
-    record.created_at = optionalUtcTime(column(row, "created_at")).value_or(Instant());
-    record.updated_at = optionalUtcTime(column(row, "updated_at")).value_or(Instant());
-    record.attempt_count = toIntLenient(column(row, "attempt_count"));
-    record.retry_count = toIntLenient(column(row, "retry_count"));
-    record.local_sequence = toIntLenient(column(row, "local_sequence"));
-    record.recovery_cycle_count = toIntLenient(column(row, "recovery_cycle_count"));
-    record.first_sent_at = optionalUtcTime(column(row, "first_sent_at"));
-    record.next_attempt_at = optionalUtcTime(column(row, "next_attempt_at"));
-    record.failure_class = optionalText(column(row, "failure_class"));
-    record.last_error = optionalText(column(row, "last_error"));
-    record.server_response = optionalText(column(row, "server_response_json"));
-    if (const auto transport = optionalText(column(row, "submit_transport"))) {
+    record.event_id = textOr(outboxEventRecordColumn(row, "event_id"), "");
+    record.entity_type = textOr(outboxEventRecordColumn(row, "entity_type"), "");
+    record.entity_id = textOr(outboxEventRecordColumn(row, "entity_id"), "");
+    record.operation = textOr(outboxEventRecordColumn(row, "operation"), "upsert");
+    record.payload = decodePayload(outboxEventRecordColumn(row, "payload_json"));
+    record.payload_hash = textOr(outboxEventRecordColumn(row, "payload_hash"), "");
+    record.revision = toIntLenient(outboxEventRecordColumn(row, "revision"), 1);
+    record.status = textOr(outboxEventRecordColumn(row, "status"), "Pending");
+    record.created_at = optionalUtcTime(outboxEventRecordColumn(row, "created_at")).value_or(Instant());
+    record.updated_at = optionalUtcTime(outboxEventRecordColumn(row, "updated_at")).value_or(Instant());
+    record.attempt_count = toIntLenient(outboxEventRecordColumn(row, "attempt_count"));
+    record.retry_count = toIntLenient(outboxEventRecordColumn(row, "retry_count"));
+    record.local_sequence = toIntLenient(outboxEventRecordColumn(row, "local_sequence"));
+    record.recovery_cycle_count = toIntLenient(outboxEventRecordColumn(row, "recovery_cycle_count"));
+    record.first_sent_at = optionalUtcTime(outboxEventRecordColumn(row, "first_sent_at"));
+    record.next_attempt_at = optionalUtcTime(outboxEventRecordColumn(row, "next_attempt_at"));
+    record.failure_class = outboxEventRecordOptionalText(outboxEventRecordColumn(row, "failure_class"));
+    record.last_error = outboxEventRecordOptionalText(outboxEventRecordColumn(row, "last_error"));
+    record.server_response = outboxEventRecordOptionalText(outboxEventRecordColumn(row, "server_response_json"));
+    if (const auto transport = outboxEventRecordOptionalText(outboxEventRecordColumn(row, "submit_transport"))) {
         std::string key = normalizedKey(*transport);
         if (!key.empty()) record.submit_transport = std::move(key);
     }

@@ -166,7 +166,7 @@ std::optional<CachedRow> cachedRow(const Json& row) {
 constexpr std::array<std::string_view, 8> kProtectingRowTypes = {
     "rentals", "rental_items", "repair_services", "repair_parts", "cash_operations", "parts", "bikes", "clients"};
 
-std::string placeholders(std::size_t count) {
+std::string pulledChangesPlaceholders(std::size_t count) {
     std::string list;
     for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ",?";
     return list;
@@ -182,7 +182,7 @@ void forEachRowIn(SqliteDatabase& db, const std::string& sql, const SqlParams& l
         SqlParams params = leading;
         params.insert(params.end(), values.begin() + static_cast<std::ptrdiff_t>(start),
                       values.begin() + static_cast<std::ptrdiff_t>(end));
-        db.forEachRow(sql + placeholders(end - start) + ")", params, onRow);
+        db.forEachRow(sql + pulledChangesPlaceholders(end - start) + ")", params, onRow);
     }
 }
 

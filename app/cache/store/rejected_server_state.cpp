@@ -14,13 +14,13 @@ namespace {
 
 constexpr std::int64_t kUnreadable = INT64_MIN;
 
-const Json& member(const Json& object, std::string_view key) {
+const Json& rejectedServerStateMember(const Json& object, std::string_view key) {
     static const Json kNull;
     const Json* value = findMember(object, key);
     return value != nullptr ? *value : kNull;
 }
 
-std::optional<Json> decodeObject(const Json& stored) {
+std::optional<Json> rejectedServerStateDecodeObject(const Json& stored) {
     if (stored.is_null()) return std::nullopt;
     std::optional<Json> decoded = tryParseJson(jsonTextForm(stored));
     if (!decoded || !decoded->is_object()) return std::nullopt;
@@ -63,10 +63,11 @@ public:
         : store_(store), db_(db), now_(std::move(now)) {}
 
     void reconcile(const Json& event) {
-        const std::optional<Json> answer = decodeObject(member(event, "server_response_json"));
-        if (!answer || jsonTextForm(member(*answer, "resolution")) != "server_wins") return;
-        const std::string type = canonicalEntityType(jsonTextForm(member(event, "entity_type")));
-        const std::string id = trimText(jsonTextForm(member(event, "entity_id")));
+        const std::optional<Json> answer =
+            rejectedServerStateDecodeObject(rejectedServerStateMember(event, "server_response_json"));
+        if (!answer || jsonTextForm(rejectedServerStateMember(*answer, "resolution")) != "server_wins") return;
+        const std::string type = canonicalEntityType(jsonTextForm(rejectedServerStateMember(event, "entity_type")));
+        const std::string id = trimText(jsonTextForm(rejectedServerStateMember(event, "entity_id")));
         if (type.empty() || id.empty()) return;
         const std::vector<std::string> names = entityTypeWithAliases(type);
         if (hasUnresolvedEvent(db_, names, id)) return;
@@ -81,7 +82,7 @@ public:
             return;
         }
 
-        const Json& sent = member(*answer, "server_payload");
+        const Json& sent = rejectedServerStateMember(*answer, "server_payload");
         const Json server = sent.is_object() ? sent : Json::object();
         if (server.empty()) {
             count(db_.execute("UPDATE next_entity_cache SET payload_json = ?, operation = 'delete', changed_at = ?, "
@@ -90,7 +91,7 @@ public:
                   touchesCashDrawer(type));
             return;
         }
-        writeServerState(type, id, names, server, toIntLenient(member(event, "revision"), 1));
+        writeServerState(type, id, names, server, toIntLenient(rejectedServerStateMember(event, "revision"), 1));
     }
 
     int changed() const { return changed_; }
@@ -105,7 +106,8 @@ private:
     void writeServerState(const std::string& type, const std::string& id, const std::vector<std::string>& names,
                           const Json& server, std::int64_t eventRevision) {
         std::int64_t revision = eventRevision;
-        if (const std::int64_t own = toIntLenient(member(server, "revision"), kUnreadable); own != kUnreadable) {
+        if (const std::int64_t own = toIntLenient(rejectedServerStateMember(server, "revision"), kUnreadable);
+            own != kUnreadable) {
             revision = own;
         }
 
@@ -117,9 +119,10 @@ private:
                       params);
         std::int64_t highest = 0;
         for (const Json& row : rows) {
-            highest = std::max(highest, toIntLenient(member(row, "revision"), 0));
-            if (const std::optional<Json> payload = decodeObject(member(row, "payload_json"))) {
-                highest = std::max(highest, toIntLenient(member(*payload, "revision"), 0));
+            highest = std::max(highest, toIntLenient(rejectedServerStateMember(row, "revision"), 0));
+            if (const std::optional<Json> payload =
+                    rejectedServerStateDecodeObject(rejectedServerStateMember(row, "payload_json"))) {
+                highest = std::max(highest, toIntLenient(rejectedServerStateMember(*payload, "revision"), 0));
             }
         }
         if (revision < highest) return;  // the cache already holds a newer state
@@ -131,10 +134,10 @@ private:
         if (holdsExactly(rows, type, revision, payload)) return;
 
         for (const Json& row : rows) {
-            const std::string stored = trimText(jsonTextForm(member(row, "entity_type")));
+            const std::string stored = trimText(jsonTextForm(rejectedServerStateMember(row, "entity_type")));
             if (!stored.empty() && stored != type) {
                 db_.execute("DELETE FROM next_entity_cache WHERE entity_type = ? AND entity_id = ?",
-                            {member(row, "entity_type"), id});
+                            {rejectedServerStateMember(row, "entity_type"), id});
             }
         }
         EntityCacheWriteOptions options;
@@ -149,10 +152,11 @@ private:
                              const Json& payload) {
         if (rows.size() != 1) return false;
         const Json& row = rows.front();
-        if (jsonTextForm(member(row, "entity_type")) != type) return false;
-        if (jsonTextForm(member(row, "operation")) != "upsert") return false;
-        if (toIntLenient(member(row, "revision"), kUnreadable) != revision) return false;
-        const std::optional<Json> stored = decodeObject(member(row, "payload_json"));
+        if (jsonTextForm(rejectedServerStateMember(row, "entity_type")) != type) return false;
+        if (jsonTextForm(rejectedServerStateMember(row, "operation")) != "upsert") return false;
+        if (toIntLenient(rejectedServerStateMember(row, "revision"), kUnreadable) != revision) return false;
+        const std::optional<Json> stored =
+            rejectedServerStateDecodeObject(rejectedServerStateMember(row, "payload_json"));
         return stored && *stored == payload;
     }
 

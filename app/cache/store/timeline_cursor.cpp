@@ -6,7 +6,7 @@ namespace nurv {
 
 namespace {
 
-const Json& column(const Json& row, std::string_view name) {
+const Json& timelineCursorColumn(const Json& row, std::string_view name) {
     static const Json kNull;
     const Json* value = findMember(row, name);
     return value != nullptr ? *value : kNull;
@@ -16,11 +16,11 @@ const Json& column(const Json& row, std::string_view name) {
 
 TimelineCursor timelineCursorFromRow(const Json& row) {
     TimelineCursor cursor;
-    cursor.timeline_at = jsonTextForm(column(row, "timeline_at"));
-    cursor.revision = toIntLenient(column(row, "revision"), 1);
-    cursor.cached_at = jsonTextForm(column(row, "cached_at"));
-    cursor.entity_type = jsonTextForm(column(row, "entity_type"));
-    cursor.entity_id = jsonTextForm(column(row, "entity_id"));
+    cursor.timeline_at = jsonTextForm(timelineCursorColumn(row, "timeline_at"));
+    cursor.revision = toIntLenient(timelineCursorColumn(row, "revision"), 1);
+    cursor.cached_at = jsonTextForm(timelineCursorColumn(row, "cached_at"));
+    cursor.entity_type = jsonTextForm(timelineCursorColumn(row, "entity_type"));
+    cursor.entity_id = jsonTextForm(timelineCursorColumn(row, "entity_id"));
     return cursor;
 }
 

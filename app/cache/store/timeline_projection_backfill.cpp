@@ -20,7 +20,9 @@ Json payloadObject(const Json& stored) {
     return std::move(*decoded);
 }
 
-Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+Json timelineProjectionBackfillOptionalJson(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}
 
 enum class Projection { timeline, lifecycle };
 
@@ -58,9 +60,10 @@ void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, P
                         changed.is_null() ? std::nullopt : std::optional<std::string>(jsonTextForm(changed)), type,
                         payloadObject(row["payload_json"]));
                     if (timeline) {
-                        db.execute(update, {p.timeline_at.value_or(""), p.status_key, p.lifecycle_key,
-                                            optionalJson(p.parent_id), p.timeline_projection_version,
-                                            p.lifecycle_projection_version, type, row["entity_id"], version});
+                        db.execute(update,
+                                   {p.timeline_at.value_or(""), p.status_key, p.lifecycle_key,
+                                    timelineProjectionBackfillOptionalJson(p.parent_id), p.timeline_projection_version,
+                                    p.lifecycle_projection_version, type, row["entity_id"], version});
                     } else {
                         db.execute(update,
                                    {p.lifecycle_key, p.lifecycle_projection_version, type, row["entity_id"], version});

@@ -13,10 +13,12 @@ namespace nurv {
 
 namespace {
 
-std::string trimmedOr(const std::optional<std::string>& text) { return text ? trimText(*text) : std::string(); }
+std::string cashHistoryLoadMoreTrimmedOr(const std::optional<std::string>& text) {
+    return text ? trimText(*text) : std::string();
+}
 
 std::string cashOperationKey(const std::optional<std::string>& localRef, std::int64_t id) {
-    std::string local = trimmedOr(localRef);
+    std::string local = cashHistoryLoadMoreTrimmedOr(localRef);
     return local.empty() ? "legacy:" + std::to_string(id) : local;
 }
 
@@ -95,7 +97,7 @@ bool cashPageStillCurrent(CashHistoryShell& shell, std::int64_t generation, cons
 }
 
 std::string shiftMergeKey(const EmployeeShiftRecord& shift) {
-    std::string local = trimmedOr(shift.local_shift_id);
+    std::string local = cashHistoryLoadMoreTrimmedOr(shift.local_shift_id);
     if (!local.empty()) return local;
     return std::to_string(shift.id) + "|" + shift.point_name + "|" + std::to_string(shift.employee_id.value_or(0)) +
            "|" + shift.date + "|" + shift.started_at.value_or("");

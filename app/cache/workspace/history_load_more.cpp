@@ -18,7 +18,9 @@ namespace nurv {
 
 namespace {
 
-std::string trimmedOr(const std::optional<std::string>& text) { return text ? trimText(*text) : std::string(); }
+std::string historyLoadMoreTrimmedOr(const std::optional<std::string>& text) {
+    return text ? trimText(*text) : std::string();
+}
 
 struct HistoryGuard {
     std::int64_t generation;
@@ -33,15 +35,15 @@ bool stillCurrent(WorkspaceListsShell& shell, const HistoryGuard& guard) {
 }  // namespace
 
 std::string rentalMergeKey(const RentalRecord& rental) {
-    const std::string group = trimmedOr(rental.group_id);
-    const std::string item = trimmedOr(rental.local_rental_item_id);
+    const std::string group = historyLoadMoreTrimmedOr(rental.group_id);
+    const std::string item = historyLoadMoreTrimmedOr(rental.local_rental_item_id);
     if (!group.empty() || !item.empty()) return group + "|" + item;
     return std::to_string(rental.id) + "|" + std::to_string(rental.inventory_id.value_or(0)) + "|" +
            rental.start_time.value_or("");
 }
 
 std::string rentalIncomeMergeKey(const CashIncomeRecord& income) {
-    const std::string local = trimmedOr(income.local_income_id);
+    const std::string local = historyLoadMoreTrimmedOr(income.local_income_id);
     if (!local.empty()) return local;
     return "legacy:" + std::to_string(income.id) + "|" + income.entity_type.value_or("") + "|" +
            income.entity_id.value_or("");
@@ -108,7 +110,7 @@ void loadMoreRentalHistory(WorkspaceListsShell& shell, const EntityCacheListRead
         if (stillCurrent(shell, guard)) {
             std::set<std::string> groupIds;
             for (const RentalRecord& rental : page.items) {
-                std::string group = trimmedOr(rental.group_id);
+                std::string group = historyLoadMoreTrimmedOr(rental.group_id);
                 if (!group.empty()) groupIds.insert(std::move(group));
             }
             const std::vector<CashIncomeRecord> incomes =

@@ -15,14 +15,14 @@ namespace nurv {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kCanonicalJsonHexDigits[] = "0123456789abcdef";
 
 void appendUnitEscape(std::string& out, unsigned unit) {
     out += "\\u";
-    out += kHexDigits[(unit >> 12) & 0xF];
-    out += kHexDigits[(unit >> 8) & 0xF];
-    out += kHexDigits[(unit >> 4) & 0xF];
-    out += kHexDigits[unit & 0xF];
+    out += kCanonicalJsonHexDigits[(unit >> 12) & 0xF];
+    out += kCanonicalJsonHexDigits[(unit >> 8) & 0xF];
+    out += kCanonicalJsonHexDigits[(unit >> 4) & 0xF];
+    out += kCanonicalJsonHexDigits[unit & 0xF];
 }
 
 [[noreturn]] void throwInvalidUtf8() { throw FormatError("JSON text contains invalid UTF-8."); }

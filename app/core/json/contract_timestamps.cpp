@@ -79,7 +79,7 @@ bool sameFields(const CalendarFields& a, const CalendarFields& b) {
            a.second == b.second && a.microsecond == b.microsecond;
 }
 
-[[noreturn]] void refuse(std::string_view field, std::string_view text) {
+[[noreturn]] void contractTimestampsRefuse(std::string_view field, std::string_view text) {
     std::string message(field);
     message += text;
     throwContractFormatError(message);
@@ -88,46 +88,49 @@ bool sameFields(const CalendarFields& a, const CalendarFields& b) {
 }  // namespace
 
 void requireUtcTimestamp(const Instant& instant, std::string_view field) {
-    if (!instant.isUtc()) refuse(field, " must be UTC");
+    if (!instant.isUtc()) contractTimestampsRefuse(field, " must be UTC");
 }
 
 void requireServerDateTimeRange(const Instant& instant, std::string_view field) {
-    if (!instant.isUtc()) refuse(field, " must be a UTC timestamp in the server datetime range");
+    if (!instant.isUtc()) contractTimestampsRefuse(field, " must be a UTC timestamp in the server datetime range");
     const int year = instant.fields().year;
-    if (year < 1 || year > 9999) refuse(field, " must be a UTC timestamp in the server datetime range");
+    if (year < 1 || year > 9999)
+        contractTimestampsRefuse(field, " must be a UTC timestamp in the server datetime range");
 }
 
 Instant readUtcTimestampField(const Json& value, std::string_view field) {
     static constexpr std::string_view kNotUtcTimestamp = " must be an ISO-8601 UTC timestamp";
-    if (!value.is_string()) refuse(field, kNotUtcTimestamp);
+    if (!value.is_string()) contractTimestampsRefuse(field, kNotUtcTimestamp);
     const std::string& text = value.get_ref<const std::string&>();
     const std::optional<TimestampGroups> groups = matchTimestamp(text);
     const bool utcZone =
         groups && (groups->zulu || (groups->offsetSign == 1 && groups->offsetHours == 0 && groups->offsetMinutes == 0));
-    if (!utcZone) refuse(field, kNotUtcTimestamp);
+    if (!utcZone) contractTimestampsRefuse(field, kNotUtcTimestamp);
     // Fields the calendar has no place for (30 February, hour 24) are told
     // apart from a year outside the server range (year 0).
-    if (!isRealDateTime(groups->fields)) refuse(field, " contains an invalid calendar timestamp");
-    if (groups->fields.year < 1) refuse(field, " must be a UTC timestamp in the server datetime range");
+    if (!isRealDateTime(groups->fields)) contractTimestampsRefuse(field, " contains an invalid calendar timestamp");
+    if (groups->fields.year < 1)
+        contractTimestampsRefuse(field, " must be a UTC timestamp in the server datetime range");
     // The general parser is a second opinion: it must read the same instant.
     const std::optional<Instant> parsed = Instant::parseIso8601(text);
-    if (!parsed || !parsed->isUtc()) refuse(field, kNotUtcTimestamp);
-    if (!sameFields(parsed->fields(), groups->fields)) refuse(field, " contains an invalid calendar timestamp");
+    if (!parsed || !parsed->isUtc()) contractTimestampsRefuse(field, kNotUtcTimestamp);
+    if (!sameFields(parsed->fields(), groups->fields))
+        contractTimestampsRefuse(field, " contains an invalid calendar timestamp");
     requireServerDateTimeRange(*parsed, field);
     return *parsed;
 }
 
 Instant readZonedTimestampField(const Json& value, std::string_view field) {
     static constexpr std::string_view kNotZonedTimestamp = " must be an ISO-8601 timezone-aware timestamp";
-    if (!value.is_string()) refuse(field, kNotZonedTimestamp);
+    if (!value.is_string()) contractTimestampsRefuse(field, kNotZonedTimestamp);
     const std::string& text = value.get_ref<const std::string&>();
     const std::optional<TimestampGroups> groups = matchTimestamp(text);
     if (!groups || groups->fields.year < 1 || groups->fields.year > 9999 || !isRealDateTime(groups->fields) ||
         groups->offsetHours > 23 || groups->offsetMinutes > 59) {
-        refuse(field, kNotZonedTimestamp);
+        contractTimestampsRefuse(field, kNotZonedTimestamp);
     }
     const std::optional<Instant> parsed = Instant::parseIso8601(text);
-    if (!parsed || !parsed->isUtc()) refuse(field, kNotZonedTimestamp);
+    if (!parsed || !parsed->isUtc()) contractTimestampsRefuse(field, kNotZonedTimestamp);
     return parsed->toUtc();
 }
 

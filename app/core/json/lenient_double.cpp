@@ -14,12 +14,12 @@ namespace nurv {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool lenientDoubleIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the run of ASCII digits at `pos`.
 std::size_t digitRun(std::string_view text, std::size_t pos) {
     std::size_t end = pos;
-    while (end < text.size() && isDigit(text[end])) ++end;
+    while (end < text.size() && lenientDoubleIsDigit(text[end])) ++end;
     return end - pos;
 }
 

@@ -14,12 +14,12 @@ namespace nurv {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool lenientValuesIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isIsoDateShape(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-        if (!isDigit(text[i])) return false;
+        if (!lenientValuesIsDigit(text[i])) return false;
     }
     return true;
 }
@@ -51,7 +51,7 @@ std::int64_t toIntLenient(const Json& value, std::int64_t fallback) {
     std::string_view digits = trimmed;
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
-        if (digits.empty() || !isDigit(digits.front())) return fallback;
+        if (digits.empty() || !lenientValuesIsDigit(digits.front())) return fallback;
     }
     std::int64_t parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);

@@ -11,13 +11,13 @@ namespace nurv {
 
 namespace {
 
-std::string lowerAscii(std::string text) {
+std::string httpTypesLowerAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-bool sameName(const std::string& a, const std::string& b) { return lowerAscii(a) == lowerAscii(b); }
+bool sameName(const std::string& a, const std::string& b) { return httpTypesLowerAscii(a) == httpTypesLowerAscii(b); }
 
 int effectivePort(const QUrl& url) {
     if (url.port() >= 0) return url.port();
@@ -58,7 +58,7 @@ void setUrlQuery(QUrl& url, const QueryParameters& parameters) {
 }
 
 bool isCredentialHeader(const std::string& name) {
-    const std::string lower = lowerAscii(name);
+    const std::string lower = httpTypesLowerAscii(name);
     return lower == "authorization" || lower == "x-device-key" || lower == "x-api-key" ||
            lower.find("secret") != std::string::npos;
 }
@@ -71,7 +71,7 @@ bool carriesCredentialHeaders(const HttpHeaders& headers) {
 bool jsonBodyCarriesCredentials(const Json& body) {
     if (!body.is_object()) return false;
     for (const auto& [key, value] : body.items()) {
-        const std::string lower = lowerAscii(key);
+        const std::string lower = httpTypesLowerAscii(key);
         for (const char* word : {"password", "token", "device_key", "api_key", "apikey", "secret"}) {
             if (lower.find(word) != std::string::npos) return true;
         }

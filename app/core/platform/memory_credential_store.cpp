@@ -6,7 +6,7 @@ namespace nurv {
 
 namespace {
 
-void requireSafeTarget(std::string_view target) {
+void memoryCredentialStoreRequireSafeTarget(std::string_view target) {
     if (!isSafeCredentialTarget(target)) throw ArgumentError("Unsafe credential target.");
 }
 
@@ -14,7 +14,7 @@ void requireSafeTarget(std::string_view target) {
 
 std::optional<std::string> MemoryCredentialStore::read(std::string_view target) {
     ++calls_;
-    requireSafeTarget(target);
+    memoryCredentialStoreRequireSafeTarget(target);
     const auto it = values_.find(target);
     if (it == values_.end()) return std::nullopt;
     if (it->second.size() > kCredentialValueMaxBytes) throw FormatError("Protected NURV value has an unsafe size.");
@@ -23,14 +23,14 @@ std::optional<std::string> MemoryCredentialStore::read(std::string_view target) 
 
 void MemoryCredentialStore::write(std::string_view target, std::string_view bytes) {
     ++calls_;
-    requireSafeTarget(target);
+    memoryCredentialStoreRequireSafeTarget(target);
     if (bytes.size() > kCredentialValueMaxBytes) throw ArgumentError("Protected NURV value has an unsafe size.");
     values_.insert_or_assign(std::string(target), std::string(bytes));
 }
 
 bool MemoryCredentialStore::remove(std::string_view target) {
     ++calls_;
-    requireSafeTarget(target);
+    memoryCredentialStoreRequireSafeTarget(target);
     const auto it = values_.find(target);
     if (it == values_.end()) return false;
     values_.erase(it);

@@ -7,7 +7,7 @@ namespace nurv {
 
 namespace {
 
-const char* const kUnsafeSize = "Protected NURV value has an unsafe size.";
+const char* const kCredentialVaultSlotUnsafeSize = "Protected NURV value has an unsafe size.";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ CredentialVaultSlot::CredentialVaultSlot(std::string target, std::shared_ptr<Cre
 }
 
 QCoro::Task<void> CredentialVaultSlot::writeCredentialSlot(std::string text) const {
-    if (text.empty() || text.size() > kCredentialValueMaxBytes) throw ArgumentError(kUnsafeSize);
+    if (text.empty() || text.size() > kCredentialValueMaxBytes) throw ArgumentError(kCredentialVaultSlotUnsafeSize);
     // Bytes that are not UTF-8 could be stored but never read back.
     if (!isValidUtf8(text)) throw ArgumentError("Credential value is not valid UTF-8.");
     store_->write(target_, text);
@@ -28,7 +28,7 @@ QCoro::Task<void> CredentialVaultSlot::writeCredentialSlot(std::string text) con
 QCoro::Task<std::optional<std::string>> CredentialVaultSlot::readCredentialSlot() const {
     std::optional<std::string> bytes = store_->read(target_);
     if (bytes) {
-        if (bytes->size() > kCredentialValueMaxBytes) throw FormatError(kUnsafeSize);
+        if (bytes->size() > kCredentialValueMaxBytes) throw FormatError(kCredentialVaultSlotUnsafeSize);
         if (!isValidUtf8(*bytes)) throw FormatError("Invalid UTF-8 data.");
     }
     co_return bytes;

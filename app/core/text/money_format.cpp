@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::string_view kNoBreakSpace = "\u00A0";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool moneyFormatIsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isWordChar(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isWordChar(char c) {
+    return moneyFormatIsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
 
 // Adds one to a text of decimal digits, growing it on a carry out.
 void incrementDigits(std::string& digits) {
@@ -43,10 +45,10 @@ std::string groupThousands(std::string_view text) {
     out.reserve(rest.size() + rest.size() / 3 * kNoBreakSpace.size() + 1);
     std::size_t runEnd = 0;  // end of the digit run that contains i
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (isAsciiDigit(rest[i]) && i > 0 && isWordChar(rest[i - 1])) {
+        if (moneyFormatIsAsciiDigit(rest[i]) && i > 0 && isWordChar(rest[i - 1])) {
             if (runEnd <= i) {
                 runEnd = i;
-                while (runEnd < rest.size() && isAsciiDigit(rest[runEnd])) ++runEnd;
+                while (runEnd < rest.size() && moneyFormatIsAsciiDigit(rest[runEnd])) ++runEnd;
             }
             if ((runEnd - i) % 3 == 0) out += kNoBreakSpace;
         }
@@ -88,7 +90,7 @@ double roundMoney2(double amount) {
     const std::size_t ePos = text.find('e');
     std::string digits;
     for (char c : text.substr(0, ePos)) {
-        if (isAsciiDigit(c)) digits += c;
+        if (moneyFormatIsAsciiDigit(c)) digits += c;
     }
     int exponent = 0;
     std::string_view exponentText = text.substr(ePos + 1);

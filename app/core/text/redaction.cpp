@@ -18,7 +18,7 @@ namespace {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isWordChar(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool redactionIsWordChar(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -30,8 +30,8 @@ bool endsBareValue(char c) {
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool wordBoundaryAt(std::string_view text, std::size_t pos) {
-    const bool before = pos > 0 && isWordChar(text[pos - 1]);
-    const bool after = pos < text.size() && isWordChar(text[pos]);
+    const bool before = pos > 0 && redactionIsWordChar(text[pos - 1]);
+    const bool after = pos < text.size() && redactionIsWordChar(text[pos]);
     return before != after;
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void removeQuietly(const fs::path& path) {
+void updateDownloadRemoveQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
 }
@@ -45,7 +45,7 @@ fs::path ensureExeInstaller(const fs::path& file) {
     }
     fs::path target = file;
     target.replace_extension(".exe");
-    removeQuietly(target);
+    updateDownloadRemoveQuietly(target);
     fs::rename(file, target);
     return target;
 }
@@ -112,7 +112,7 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
             throw StateError("Не удалось скачать обновление: HTTP " + std::to_string(response.status));
         }
         if (sha256FileHex(partial) != manifest.sha256) throw StateError(kChecksumMismatchText);
-        removeQuietly(target);
+        updateDownloadRemoveQuietly(target);
         fs::rename(partial, target);
     } catch (const HttpTimeoutError&) {
         failure = std::make_exception_ptr(StateError(kDownloadStalledText));
@@ -127,8 +127,8 @@ QCoro::Task<fs::path> downloadUpdatePackage(Clock& clock, fs::path temporaryFold
     }
     if (failure) {
         if (out.is_open()) out.close();
-        removeQuietly(partial);
-        removeQuietly(target);
+        updateDownloadRemoveQuietly(partial);
+        updateDownloadRemoveQuietly(target);
         std::rethrow_exception(failure);
     }
     const fs::path installer = ensureExeInstaller(target);

@@ -32,7 +32,7 @@ const Json* firstValue(const Json& object, std::initializer_list<std::string_vie
     return nullptr;
 }
 
-int effectivePort(const QUrl& url) { return url.port(url.scheme().toLower() == "https" ? 443 : 80); }
+int updateManifestEffectivePort(const QUrl& url) { return url.port(url.scheme().toLower() == "https" ? 443 : 80); }
 
 QStringList pathSegments(const QUrl& url) { return url.path(QUrl::FullyDecoded).split('/', Qt::SkipEmptyParts); }
 
@@ -71,7 +71,7 @@ bool isTrustedPackageUrl(const QUrl& package, const QUrl& base) {
     if (!isTrustedUpdateAddress(base) || !isTrustedUpdateAddress(package)) return false;
     if (package.scheme().toLower() != base.scheme().toLower()) return false;
     if (package.host().toLower() != base.host().toLower()) return false;
-    if (effectivePort(package) != effectivePort(base)) return false;
+    if (updateManifestEffectivePort(package) != updateManifestEffectivePort(base)) return false;
     if (!package.userInfo().isEmpty() || package.hasFragment()) return false;
     if (hasDotSegment(package)) return false;
     const QStringList packageSegments = pathSegments(package);

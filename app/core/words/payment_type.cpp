@@ -14,21 +14,22 @@ struct PaymentWords {
     std::vector<std::string> keys;
 };
 
-std::vector<std::string> keysOf(std::vector<std::string> words) {
+std::vector<std::string> paymentTypeKeysOf(std::vector<std::string> words) {
     for (std::string& word : words) word = normaliseWordKey(word);
     return words;
 }
 
 const std::vector<PaymentWords>& paymentWordLists() {
     static const std::vector<PaymentWords> lists = {
-        {"cash", keysOf({"cash", "наличные", misdecodeUtf8AsCp1251("Наличные", 1), misdecodeUtf8AsCp1251("наличные", 2),
-                         misdecodeUtf8AsCp1251("Наличные", 2)})},
-        {"card", keysOf({"card", "карта", misdecodeUtf8AsCp1251("Карта", 1), misdecodeUtf8AsCp1251("карта", 2)})},
-        {"transfer",
-         keysOf({"transfer", "перевод", misdecodeUtf8AsCp1251("Перевод", 1), misdecodeUtf8AsCp1251("перевод", 2)})},
-        {"online",
-         keysOf({"online", "онлайн", misdecodeUtf8AsCp1251("онлайн", 1), misdecodeUtf8AsCp1251("онлайн", 2)})},
-        {"bonus", keysOf({"bonus", "bonuses", "бонус", "бонусы"})},
+        {"cash", paymentTypeKeysOf({"cash", "наличные", misdecodeUtf8AsCp1251("Наличные", 1),
+                                    misdecodeUtf8AsCp1251("наличные", 2), misdecodeUtf8AsCp1251("Наличные", 2)})},
+        {"card",
+         paymentTypeKeysOf({"card", "карта", misdecodeUtf8AsCp1251("Карта", 1), misdecodeUtf8AsCp1251("карта", 2)})},
+        {"transfer", paymentTypeKeysOf({"transfer", "перевод", misdecodeUtf8AsCp1251("Перевод", 1),
+                                        misdecodeUtf8AsCp1251("перевод", 2)})},
+        {"online", paymentTypeKeysOf(
+                       {"online", "онлайн", misdecodeUtf8AsCp1251("онлайн", 1), misdecodeUtf8AsCp1251("онлайн", 2)})},
+        {"bonus", paymentTypeKeysOf({"bonus", "bonuses", "бонус", "бонусы"})},
     };
     return lists;
 }

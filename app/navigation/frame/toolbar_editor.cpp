@@ -24,8 +24,6 @@ constexpr int kElementSpacing = 8;
 constexpr int kLabelHeight = 18;  // the drag label sits above the element
 constexpr int kHandleRoom = 14;   // border and drag strips around an element being edited
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std::vector<ToolbarEntry>& hidden) {
@@ -35,9 +33,9 @@ std::optional<std::string> chooseHiddenToolbarButton(QWidget* parent, const std:
     std::optional<std::string> chosen;
     const AppColors& c = currentAppColors();
     for (const ToolbarEntry& entry : hidden) {
-        auto* row = new QPushButton(QStringLiteral("⊕  ") + q(entry.label) +
+        auto* row = new QPushButton(QStringLiteral("⊕  ") + QString::fromStdString(entry.label) +
                                     QStringLiteral("\nЗарегистрированное действие NURV"));
-        row->setObjectName(QStringLiteral("restore_windows_toolbar_button_") + q(entry.panelId));
+        row->setObjectName(QStringLiteral("restore_windows_toolbar_button_") + QString::fromStdString(entry.panelId));
         row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; color: %1;"
                                           " background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg(c.text.name(), c.surfaceSubtle.name(), c.border.name()));
@@ -63,7 +61,7 @@ ToolbarEditor::ToolbarEditor(std::string groupId, std::vector<ToolbarElement> el
       chooseHidden_(std::move(chooseHidden)),
       drag_([this](const QPoint& global) { return blockAt(global); },
             [](const ToolbarInternalBlockEditor* block) { return block->entry().panelId; }) {
-    setObjectName(q(groupId_));
+    setObjectName(QString::fromStdString(groupId_));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -72,7 +70,7 @@ ToolbarEditor::ToolbarEditor(std::string groupId, std::vector<ToolbarElement> el
     for (std::size_t i = 0; i < elements.size(); ++i)
         blocks_.push_back(new ToolbarInternalBlockEditor(this, plain.shown[i], elements[i].widget));
     addButton_ = new QPushButton(QStringLiteral("+ Добавить кнопку"), this);
-    addButton_->setObjectName(QStringLiteral("add_windows_toolbar_button_") + q(groupId_));
+    addButton_->setObjectName(QStringLiteral("add_windows_toolbar_button_") + QString::fromStdString(groupId_));
     connect(addButton_, &QPushButton::clicked, this, [this] { restoreButton(); });
     addButton_->hide();
 }
@@ -249,23 +247,26 @@ ToolbarInternalBlockEditor::ToolbarInternalBlockEditor(ToolbarEditor* editor, co
                                                        QWidget* element)
     : QWidget(editor), entry_(entry), element_(element) {
     const AppColors& c = currentAppColors();
-    setObjectName(QStringLiteral("windows_internal_block_") + q(entry_.panelId));
+    setObjectName(QStringLiteral("windows_internal_block_") + QString::fromStdString(entry_.panelId));
     if (element_ != nullptr) element_->setParent(this);
-    const QString slot = q(entry_.slotId);
+    const QString slot = QString::fromStdString(entry_.slotId);
     label_ = new QLabel(editor);
     label_->setObjectName(QStringLiteral("drag_windows_internal_block_") + slot);
-    label_->setToolTip(QStringLiteral("Перетащите блок «") + q(entry_.label) + QStringLiteral("»"));
+    label_->setToolTip(QStringLiteral("Перетащите блок «") + QString::fromStdString(entry_.label) +
+                       QStringLiteral("»"));
     label_->setCursor(Qt::OpenHandCursor);
     label_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: 700; font-size: 9px;"
                                          " padding: 1px 6px; border-radius: 6px; }")
                               .arg(c.primaryStrong.name(), c.onPrimary.name()));
     label_->setMaximumWidth(190);
-    label_->setText(label_->fontMetrics().elidedText(QStringLiteral("✥ ") + q(entry_.label), Qt::ElideRight, 170));
-    label_->setProperty("toolbarPanelId", q(entry_.panelId));
+    label_->setText(label_->fontMetrics().elidedText(QStringLiteral("✥ ") + QString::fromStdString(entry_.label),
+                                                     Qt::ElideRight, 170));
+    label_->setProperty("toolbarPanelId", QString::fromStdString(entry_.panelId));
     label_->installEventFilter(editor);
     if (entry_.isButton) {
         remove_ = new QToolButton(this);
-        remove_->setObjectName(QStringLiteral("remove_windows_toolbar_button_") + q(entry_.panelId));
+        remove_->setObjectName(QStringLiteral("remove_windows_toolbar_button_") +
+                               QString::fromStdString(entry_.panelId));
         remove_->setText(QStringLiteral("✕"));
         remove_->setToolTip(QStringLiteral("Убрать кнопку из панели"));
         remove_->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 8px;"

@@ -10,12 +10,12 @@ namespace nurv {
 namespace {
 
 constexpr std::size_t kMaxListedSections = 64;
-constexpr std::size_t kMaxCustomSections = 12;
+constexpr std::size_t kUiLayoutProfileMaxCustomSections = 12;
 constexpr std::size_t kMaxPanelOverrides = 256;
 constexpr std::size_t kMaxFolders = 16;
 constexpr std::size_t kTitleLength = 48;
 
-[[noreturn]] void refuse() { throw LayoutProfileShapeError(); }
+[[noreturn]] void uiLayoutProfileRefuse() { throw LayoutProfileShapeError(); }
 
 bool isKeyStart(char c) { return c >= 'a' && c <= 'z'; }
 bool isKeyChar(char c) { return isKeyStart(c) || (c >= '0' && c <= '9') || c == '_'; }
@@ -28,12 +28,12 @@ bool matchesKeyPattern(const std::string& key) {
 bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::vector<std::string> normalisedKeyList(const std::vector<std::string>& keys) {
-    if (keys.size() > kMaxListedSections) refuse();
+    if (keys.size() > kMaxListedSections) uiLayoutProfileRefuse();
     std::vector<std::string> result;
     std::set<std::string> seen;
     for (const std::string& key : keys) {
         std::string normal = requireValidLayoutKey(key);
-        if (!seen.insert(normal).second) refuse();
+        if (!seen.insert(normal).second) uiLayoutProfileRefuse();
         result.push_back(std::move(normal));
     }
     return result;
@@ -48,15 +48,15 @@ std::string requirePanelId(const std::string& text) {
 CustomSection normalisedCustomSection(const CustomSection& section) {
     CustomSection result;
     result.id = requireValidLayoutKey(section.id);
-    if (!startsWith(result.id, "custom_")) refuse();
+    if (!startsWith(result.id, "custom_")) uiLayoutProfileRefuse();
     result.title = requireLayoutText(section.title, kTitleLength, false);
     result.group = requireLayoutText(section.group, kTitleLength, false);
-    if (section.blocks.empty() || section.blocks.size() > 24) refuse();
+    if (section.blocks.empty() || section.blocks.size() > 24) uiLayoutProfileRefuse();
     std::set<std::string> ids;
     for (const CustomSectionBlock& block : section.blocks) {
         CustomSectionBlock normal;
         normal.id = requireValidLayoutKey(block.id);
-        if (!ids.insert(normal.id).second) refuse();
+        if (!ids.insert(normal.id).second) uiLayoutProfileRefuse();
         normal.type = block.type;
         normal.title = requireLayoutText(block.title, 80, true);
         normal.body = requireLayoutText(block.body, 4000, block.type == NurvCustomBlockType::heading);
@@ -69,9 +69,9 @@ PanelOverride normalisedPanelOverride(const PanelOverride& panel) {
     PanelOverride result = panel;
     result.id = requirePanelId(panel.id);
     result.sectionId = requireValidLayoutKey(panel.sectionId);
-    if (panel.order < 0 || panel.order > 999) refuse();
-    if (panel.widthBasisPoints < 100 || panel.widthBasisPoints > 10000) refuse();
-    if (panel.heightBasisPoints < 100 || panel.heightBasisPoints > 10000) refuse();
+    if (panel.order < 0 || panel.order > 999) uiLayoutProfileRefuse();
+    if (panel.widthBasisPoints < 100 || panel.widthBasisPoints > 10000) uiLayoutProfileRefuse();
+    if (panel.heightBasisPoints < 100 || panel.heightBasisPoints > 10000) uiLayoutProfileRefuse();
     return result;
 }
 
@@ -79,11 +79,11 @@ SectionFolder normalisedFolder(const SectionFolder& folder) {
     SectionFolder result;
     result.id = requireFolderId(folder.id);
     result.title = requireLayoutText(folder.title, kTitleLength, false);
-    if (folder.sectionIds.size() < 2 || folder.sectionIds.size() > 24) refuse();
+    if (folder.sectionIds.size() < 2 || folder.sectionIds.size() > 24) uiLayoutProfileRefuse();
     std::set<std::string> seen;
     for (const std::string& id : folder.sectionIds) {
         std::string normal = requireValidLayoutKey(id);
-        if (!seen.insert(normal).second) refuse();
+        if (!seen.insert(normal).second) uiLayoutProfileRefuse();
         result.sectionIds.push_back(std::move(normal));
     }
     return result;
@@ -100,23 +100,23 @@ bool breakpointBelongsTo(NurvLayoutBreakpoint breakpoint, NurvLayoutTarget targe
 
 std::string requireValidLayoutKey(const std::string& text) {
     std::string normal = toLowerText(trimText(text));
-    if (!matchesKeyPattern(normal)) refuse();
+    if (!matchesKeyPattern(normal)) uiLayoutProfileRefuse();
     return normal;
 }
 
 std::string requireFolderId(const std::string& text) {
     std::string id = requireValidLayoutKey(text);
-    if (!startsWith(id, "folder_")) refuse();
+    if (!startsWith(id, "folder_")) uiLayoutProfileRefuse();
     return id;
 }
 
 std::string requireLayoutText(const std::string& text, std::size_t maxLength, bool allowEmpty) {
     std::string trimmed = trimText(text);
-    if (utf16Length(trimmed) > maxLength) refuse();
+    if (utf16Length(trimmed) > maxLength) uiLayoutProfileRefuse();
     for (unsigned char c : trimmed) {
-        if (c < 0x20 && c != '\t' && c != '\n') refuse();
+        if (c < 0x20 && c != '\t' && c != '\n') uiLayoutProfileRefuse();
     }
-    if (trimmed.empty() && !allowEmpty) refuse();
+    if (trimmed.empty() && !allowEmpty) uiLayoutProfileRefuse();
     return trimmed;
 }
 
@@ -127,7 +127,7 @@ UiLayoutProfile::UiLayoutProfile(UiLayoutProfileParts parts) {
     hidden_ = std::set<std::string>(parts_.hiddenSections.begin(), parts_.hiddenSections.end());
     parts_.hiddenSections.assign(hidden_.begin(), hidden_.end());
 
-    if (parts.sectionTitles.size() > kMaxListedSections) refuse();
+    if (parts.sectionTitles.size() > kMaxListedSections) uiLayoutProfileRefuse();
     for (const auto& [key, title] : parts.sectionTitles) {
         std::string normal = requireValidLayoutKey(key);
         std::string text = requireLayoutText(title, kTitleLength, false);
@@ -139,31 +139,31 @@ UiLayoutProfile::UiLayoutProfile(UiLayoutProfileParts parts) {
             parts_.sectionTitles.emplace_back(std::move(normal), std::move(text));
     }
 
-    if (parts.customSections.size() > kMaxCustomSections) refuse();
+    if (parts.customSections.size() > kUiLayoutProfileMaxCustomSections) uiLayoutProfileRefuse();
     std::set<std::string> customIds;
     for (const CustomSection& section : parts.customSections) {
         CustomSection normal = normalisedCustomSection(section);
-        if (!customIds.insert(normal.id).second) refuse();
+        if (!customIds.insert(normal.id).second) uiLayoutProfileRefuse();
         parts_.customSections.push_back(std::move(normal));
     }
 
-    if (parts.panelOverrides.size() > kMaxPanelOverrides) refuse();
+    if (parts.panelOverrides.size() > kMaxPanelOverrides) uiLayoutProfileRefuse();
     std::set<std::tuple<std::string, std::string, NurvLayoutBreakpoint>> panelKeys;
     for (const PanelOverride& panel : parts.panelOverrides) {
         PanelOverride normal = normalisedPanelOverride(panel);
-        if (!panelKeys.emplace(normal.sectionId, normal.id, normal.breakpoint).second) refuse();
+        if (!panelKeys.emplace(normal.sectionId, normal.id, normal.breakpoint).second) uiLayoutProfileRefuse();
         parts_.panelOverrides.push_back(std::move(normal));
     }
 
-    if (parts.sectionFolders.size() > kMaxFolders) refuse();
+    if (parts.sectionFolders.size() > kMaxFolders) uiLayoutProfileRefuse();
     std::set<std::string> folderIds;
     for (const SectionFolder& folder : parts.sectionFolders) {
         SectionFolder normal = normalisedFolder(folder);
-        if (!folderIds.insert(normal.id).second) refuse();
+        if (!folderIds.insert(normal.id).second) uiLayoutProfileRefuse();
         parts_.sectionFolders.push_back(std::move(normal));
     }
 
-    if (parts.sidebarWidthBasisPoints < 1200 || parts.sidebarWidthBasisPoints > 4200) refuse();
+    if (parts.sidebarWidthBasisPoints < 1200 || parts.sidebarWidthBasisPoints > 4200) uiLayoutProfileRefuse();
     parts_.sidebarWidthBasisPoints = parts.sidebarWidthBasisPoints;
     validateUiLayoutProfile(*this);
 }
@@ -192,36 +192,36 @@ void validateUiLayoutProfile(const UiLayoutProfile& profile) {
     std::set<std::string> knownEntries = knownSections;
     for (const SectionFolder& folder : profile.sectionFolders()) knownEntries.insert(folder.id);
 
-    if (!profile.sectionFolders().empty() && target != NurvLayoutTarget::windows) refuse();
+    if (!profile.sectionFolders().empty() && target != NurvLayoutTarget::windows) uiLayoutProfileRefuse();
     for (const SectionFolder& folder : profile.sectionFolders()) {
-        if (knownSections.count(folder.id) != 0) refuse();
+        if (knownSections.count(folder.id) != 0) uiLayoutProfileRefuse();
     }
     for (const std::string& key : profile.sectionOrder()) {
-        if (knownEntries.count(key) == 0) refuse();
+        if (knownEntries.count(key) == 0) uiLayoutProfileRefuse();
     }
     for (const std::string& key : profile.hiddenSections()) {
-        if (knownSections.count(key) == 0) refuse();
+        if (knownSections.count(key) == 0) uiLayoutProfileRefuse();
     }
     for (const auto& [key, title] : profile.sectionTitles()) {
-        if (knownSections.count(key) == 0) refuse();
+        if (knownSections.count(key) == 0) uiLayoutProfileRefuse();
     }
     const std::set<std::string> order(profile.sectionOrder().begin(), profile.sectionOrder().end());
     std::set<std::string> inFolders;
     for (const SectionFolder& folder : profile.sectionFolders()) {
-        if (order.count(folder.id) == 0) refuse();
+        if (order.count(folder.id) == 0) uiLayoutProfileRefuse();
         for (const std::string& id : folder.sectionIds) {
-            if (knownSections.count(id) == 0) refuse();
-            if (!inFolders.insert(id).second) refuse();
-            if (order.count(id) != 0) refuse();
+            if (knownSections.count(id) == 0) uiLayoutProfileRefuse();
+            if (!inFolders.insert(id).second) uiLayoutProfileRefuse();
+            if (order.count(id) != 0) uiLayoutProfileRefuse();
         }
     }
     const std::set<std::string> unhideable = unhideableSectionKeys(target);
     for (const std::string& key : profile.hiddenSections()) {
-        if (unhideable.count(key) != 0) refuse();
+        if (unhideable.count(key) != 0) uiLayoutProfileRefuse();
     }
     for (const PanelOverride& panel : profile.panelOverrides()) {
-        if (knownSections.count(panel.sectionId) == 0) refuse();
-        if (!breakpointBelongsTo(panel.breakpoint, target)) refuse();
+        if (knownSections.count(panel.sectionId) == 0) uiLayoutProfileRefuse();
+        if (!breakpointBelongsTo(panel.breakpoint, target)) uiLayoutProfileRefuse();
     }
 }
 

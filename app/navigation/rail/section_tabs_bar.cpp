@@ -18,8 +18,6 @@ namespace nurv {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 QLabel* gripHandle(const QString& key) {
     auto* grip = new QLabel(QStringLiteral("⠿"));
     grip->setObjectName(key);
@@ -32,8 +30,8 @@ QLabel* gripHandle(const QString& key) {
 QWidget* customChip(const SectionNavigationInputs& inputs, const std::string& id, const std::string& title) {
     const AppColors& c = currentAppColors();
     const bool selected = inputs.selectedCustomSection == id;
-    auto* chip = new QPushButton(QStringLiteral("▯  ") + q(title));
-    chip->setObjectName(QStringLiteral("custom_section_tab_") + q(id));
+    auto* chip = new QPushButton(QStringLiteral("▯  ") + QString::fromStdString(title));
+    chip->setObjectName(QStringLiteral("custom_section_tab_") + QString::fromStdString(id));
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setEnabled(!inputs.busy);
@@ -57,7 +55,7 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
                                    std::shared_ptr<NavigationFillMemory> fills)
     : QPushButton(parent), selected_(selected) {
     const AppColors& c = currentAppColors();
-    setObjectName(QStringLiteral("section_tab_") + q(appSectionKey(item.section)));
+    setObjectName(QStringLiteral("section_tab_") + QString::fromStdString(appSectionKey(item.section)));
     setMinimumSize(126, 40);
     setEnabled(!busy);
     auto* row = new QHBoxLayout(this);
@@ -65,10 +63,10 @@ SectionNavButton::SectionNavButton(const NavigationItem& item, int badge, bool s
     row->setSpacing(8);
     row->addStretch(1);
     const QColor ink = selected ? c.onPrimary : c.text;
-    auto* icon = new QLabel(q(item.icon));
+    auto* icon = new QLabel(QString::fromStdString(item.icon));
     icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(ink.name()));
     row->addWidget(icon);
-    auto* title = new QLabel(q(item.title));
+    auto* title = new QLabel(QString::fromStdString(item.title));
     title->setObjectName(QStringLiteral("section_nav_title"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; background: transparent;")
                              .arg(ink.name(), selected ? QStringLiteral("700") : QStringLiteral("500")));
@@ -129,16 +127,16 @@ SectionTabsBar::SectionTabsBar(SectionNavigationInputs inputs, QWidget* parent)
         const AppColors& c = currentAppColors();
         for (const std::string& id : editing_) {
             auto* box = new QFrame;
-            box->setObjectName(QStringLiteral("editable_section_tab_") + q(id));
+            box->setObjectName(QStringLiteral("editable_section_tab_") + QString::fromStdString(id));
             QColor fill = c.surface;
             fill.setAlphaF(0.78);
             box->setStyleSheet(QStringLiteral("QFrame#editable_section_tab_%1 { background: %2; border: 1px solid %3;"
                                               " border-radius: 10px; }")
-                                   .arg(q(id), fill.name(QColor::HexArgb), c.primary.name()));
+                                   .arg(QString::fromStdString(id), fill.name(QColor::HexArgb), c.primary.name()));
             auto* row = new QHBoxLayout(box);
             row->setContentsMargins(0, 2, 4, 2);
             row->setSpacing(0);
-            QLabel* grip = gripHandle(QStringLiteral("drag_section_tab_") + q(id));
+            QLabel* grip = gripHandle(QStringLiteral("drag_section_tab_") + QString::fromStdString(id));
             row->addWidget(grip);
             const std::optional<SectionFolder> folder =
                 folders ? findSectionFolder(*inputs_.layout, id) : std::optional<SectionFolder>();
@@ -191,10 +189,10 @@ QWidget* SectionTabsBar::folderTab(const SectionFolder& folder) {
     const bool memberSelected = std::any_of(
         members.begin(), members.end(), [&](const std::string& id) { return isNavigationEntrySelected(inputs_, id); });
     auto* tab = new QToolButton;
-    tab->setObjectName(QStringLiteral("section_folder_tab_") + q(folder.id));
-    tab->setText((memberSelected ? QStringLiteral("⊟  ") : QStringLiteral("⊞  ")) + q(folder.title) +
-                 QStringLiteral("  ▾"));
-    tab->setToolTip(QStringLiteral("Открыть папку «") + q(folder.title) + QStringLiteral("»"));
+    tab->setObjectName(QStringLiteral("section_folder_tab_") + QString::fromStdString(folder.id));
+    tab->setText((memberSelected ? QStringLiteral("⊟  ") : QStringLiteral("⊞  ")) +
+                 QString::fromStdString(folder.title) + QStringLiteral("  ▾"));
+    tab->setToolTip(QStringLiteral("Открыть папку «") + QString::fromStdString(folder.title) + QStringLiteral("»"));
     tab->setEnabled(!inputs_.busy);
     tab->setMinimumHeight(40);
     tab->setPopupMode(QToolButton::InstantPopup);
@@ -206,9 +204,9 @@ QWidget* SectionTabsBar::folderTab(const SectionFolder& folder) {
     auto* menu = new QMenu(tab);
     for (const std::string& id : members) {
         const std::optional<NavigationItem> item = navigationItemForKey(id);
-        QAction* action = menu->addAction(q(item ? item->icon : "▯") + QStringLiteral("  ") +
-                                          q(layoutEntryTitle(*inputs_.layout, id)));
-        action->setObjectName(QStringLiteral("section_folder_entry_") + q(id));
+        QAction* action = menu->addAction(QString::fromStdString(item ? item->icon : "▯") + QStringLiteral("  ") +
+                                          QString::fromStdString(layoutEntryTitle(*inputs_.layout, id)));
+        action->setObjectName(QStringLiteral("section_folder_entry_") + QString::fromStdString(id));
         const SectionNavigationInputs inputs = inputs_;
         connect(action, &QAction::triggered, tab, [inputs, id] { openNavigationEntry(inputs, id); });
     }

@@ -20,8 +20,6 @@ namespace nurv {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // A card of the editing list; a tap opens its entry unless busy.
 class SidebarEditingCard : public QFrame {
 public:
@@ -98,35 +96,35 @@ QWidget* editingList(const SectionNavigationInputs& inputs) {
                 if (!inputs.busy) openNavigationEntry(inputs, id);
             };
         auto* card = new SidebarEditingCard(tap);
-        card->setObjectName(QStringLiteral("editable_sidebar_section_") + q(id));
+        card->setObjectName(QStringLiteral("editable_sidebar_section_") + QString::fromStdString(id));
         QColor fill = selected ? c.primary : c.surface;
         fill.setAlphaF(selected ? 0.18 : 0.74);
         card->setStyleSheet(
             QStringLiteral("QFrame#editable_sidebar_section_%1 { background: %2; border-radius: 10px; }")
-                .arg(q(id), fill.name(QColor::HexArgb)));
+                .arg(QString::fromStdString(id), fill.name(QColor::HexArgb)));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(4, 4, 10, 4);
         row->setSpacing(6);
         auto* grip = new QLabel(QStringLiteral("⠿"));
-        grip->setObjectName(QStringLiteral("drag_sidebar_section_") + q(id));
+        grip->setObjectName(QStringLiteral("drag_sidebar_section_") + QString::fromStdString(id));
         grip->setFixedSize(28, 30);
         grip->setAlignment(Qt::AlignCenter);
         grip->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(c.primaryStrong.name()));
         row->addWidget(grip);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto* titleLabel = new QLabel(q(title));
+        auto* titleLabel = new QLabel(QString::fromStdString(title));
         titleLabel->setObjectName(QStringLiteral("editable_sidebar_section_title"));
         titleLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(c.text.name()));
         texts->addWidget(titleLabel);
         if (folder) {
-            auto* subtitle = new QLabel(q(folderMemberCountText(members.size())));
+            auto* subtitle = new QLabel(QString::fromStdString(folderMemberCountText(members.size())));
             subtitle->setObjectName(QStringLiteral("editable_sidebar_section_subtitle"));
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
             texts->addWidget(subtitle);
         }
         row->addLayout(texts, 1);
-        auto* icon = new QLabel(folder ? QStringLiteral("⊞") : q(item ? item->icon : "▯"));
+        auto* icon = new QLabel(folder ? QStringLiteral("⊞") : QString::fromStdString(item ? item->icon : "▯"));
         icon->setStyleSheet(QStringLiteral("color: %1; font-size: 17px;").arg(c.text.name()));
         row->addWidget(icon);
         list->addItem(card, grip, 6);

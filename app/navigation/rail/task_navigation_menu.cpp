@@ -25,8 +25,6 @@ const QColor kSelectedFill(0x08, 0xA6, 0xD1);
 const QColor kEntryText(0xDC, 0xE8, 0xF1);
 const QColor kLabelPlate(0x34, 0x3A, 0x40);
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 QScrollArea* entryList(const QString& key) {
     auto* list = new QScrollArea;
     list->setObjectName(key);
@@ -43,7 +41,7 @@ QScrollArea* entryList(const QString& key) {
 TaskNavigationMenu::TaskNavigationMenu(TaskNavigationMenuOptions options, UiPreferenceStore& store, Clock& clock,
                                        QWidget* parent)
     : QWidget(parent), options_(std::move(options)), store_(store), clock_(clock) {
-    setObjectName(QStringLiteral("task_navigation_") + q(store_.boundUser().value_or("")));
+    setObjectName(QStringLiteral("task_navigation_") + QString::fromStdString(store_.boundUser().value_or("")));
     setMouseTracking(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -129,12 +127,12 @@ bool TaskNavigationMenu::labelsShown() const { return panel_ != nullptr && panel
 QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     const QString mode = expanded_ ? QStringLiteral("label") : QStringLiteral("icon");
     auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("navigation_") + mode + QStringLiteral("_") + q(entry.key));
+    row->setObjectName(QStringLiteral("navigation_") + mode + QStringLiteral("_") + QString::fromStdString(entry.key));
     row->setFixedHeight(kNavigationRowPitch);
-    row->setProperty("navigationKey", q(entry.key));
+    row->setProperty("navigationKey", QString::fromStdString(entry.key));
     row->installEventFilter(this);
     row->setCursor(Qt::PointingHandCursor);
-    if (!expanded_) row->setAccessibleName(q(entry.title));
+    if (!expanded_) row->setAccessibleName(QString::fromStdString(entry.title));
     auto* outer = new QHBoxLayout(row);
     outer->setContentsMargins(4, 0, 4, 2);
     auto* face = new QFrame;
@@ -152,7 +150,7 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     inner->setContentsMargins(0, 0, 8, 0);
     inner->setSpacing(0);
     const std::string glyph = navigationRailIcon(entry.key);
-    auto* icon = new QLabel(q(glyph.empty() ? entry.icon : glyph));
+    auto* icon = new QLabel(QString::fromStdString(glyph.empty() ? entry.icon : glyph));
     icon->setFixedWidth(48);
     icon->setAlignment(Qt::AlignCenter);
     QFont iconFont = icon->font();
@@ -162,7 +160,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     inner->addWidget(icon, 0);
     if (entry.badge >= 1) {
         auto* badge = new QLabel(QString::number(entry.badge), icon);
-        badge->setObjectName(QStringLiteral("navigation_badge_") + mode + QStringLiteral("_") + q(entry.key));
+        badge->setObjectName(QStringLiteral("navigation_badge_") + mode + QStringLiteral("_") +
+                             QString::fromStdString(entry.key));
         badge->setFixedSize(18, 18);
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 10px;"
@@ -171,7 +170,7 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
         badge->move(28, 2);
     }
     if (expanded_) {
-        auto* title = new SlidingTitle(q(entry.title));
+        auto* title = new SlidingTitle(QString::fromStdString(entry.title));
         title->followHoverOf(row);
         title->setObjectName(QStringLiteral("navigation_title"));
         title->setWordWrap(true);
@@ -197,7 +196,7 @@ void TaskNavigationMenu::rebuild() {
     for (const NavigationRailRow& row : rows) {
         if (row.gap) {
             auto* gap = new QWidget;
-            gap->setObjectName(q(row.key));
+            gap->setObjectName(QString::fromStdString(row.key));
             gap->setFixedHeight(kNavigationGap);
             column->addWidget(gap);
         } else {
@@ -224,14 +223,14 @@ void TaskNavigationMenu::rebuildPanel() {
         if (!row.gap && hoveredKey_ == row.key) {
             auto* line = new QHBoxLayout(slot);
             line->setContentsMargins(8, 0, 4, 2);
-            QString text = q(row.entry.title);
+            QString text = QString::fromStdString(row.entry.title);
             if (row.entry.badge >= 1) text += QStringLiteral("  ") + QString::number(row.entry.badge);
             auto* label = new QLabel(text);
-            label->setObjectName(QStringLiteral("navigation_label_") + q(row.key));
+            label->setObjectName(QStringLiteral("navigation_label_") + QString::fromStdString(row.key));
             label->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 12px; font-weight: 500;"
                                                 " border-radius: 8px; padding: 4px 10px;")
                                      .arg(kLabelPlate.name()));
-            label->setProperty("navigationKey", q(row.key));
+            label->setProperty("navigationKey", QString::fromStdString(row.key));
             label->installEventFilter(this);
             line->addWidget(label, 0, Qt::AlignVCenter);
             line->addStretch(1);

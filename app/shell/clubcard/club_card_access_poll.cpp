@@ -7,7 +7,7 @@
 namespace nurv {
 namespace {
 
-std::string textOf(const Json& state, const char* key) {
+std::string clubCardAccessPollTextOf(const Json& state, const char* key) {
     const Json* value = findMember(state, key);
     if (value == nullptr || value->is_null()) return {};
     return value->is_string() ? value->get<std::string>() : value->dump();
@@ -15,14 +15,16 @@ std::string textOf(const Json& state, const char* key) {
 
 }  // namespace
 
-std::string normalizedClubCardStatus(const Json& state) { return normalizedKey(textOf(state, "status")); }
+std::string normalizedClubCardStatus(const Json& state) {
+    return normalizedKey(clubCardAccessPollTextOf(state, "status"));
+}
 
 bool clubCardAccessNeedsAction(const Json& state) {
     const std::string status = normalizedClubCardStatus(state);
     return status == "missing" || status == "pending_activation" || status == "blocked";
 }
 
-bool clubCardPinPresent(const Json& state) { return !trimText(textOf(state, "pin")).empty(); }
+bool clubCardPinPresent(const Json& state) { return !trimText(clubCardAccessPollTextOf(state, "pin")).empty(); }
 
 ClubCardAccessPanelState::ClubCardAccessPanelState(ClubCardAccessCallbacks callbacks, Clock& clock)
     : callbacks_(std::move(callbacks)), clock_(clock) {
@@ -45,7 +47,7 @@ void ClubCardAccessPanelState::dispose() {
 
 std::string ClubCardAccessPanelState::clubCardAccessStatus() const {
     const Json* status = findMember(state_, "status");
-    return status == nullptr ? std::string("pending_activation") : textOf(state_, "status");
+    return status == nullptr ? std::string("pending_activation") : clubCardAccessPollTextOf(state_, "status");
 }
 
 bool ClubCardAccessPanelState::isClubCardAccessExpired() const {
@@ -53,7 +55,7 @@ bool ClubCardAccessPanelState::isClubCardAccessExpired() const {
         expired != nullptr && expired->is_boolean() && expired->get<bool>()) {
         return true;
     }
-    const std::string text = trimText(textOf(state_, "expires_at"));
+    const std::string text = trimText(clubCardAccessPollTextOf(state_, "expires_at"));
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
     }
@@ -63,7 +65,8 @@ bool ClubCardAccessPanelState::isClubCardAccessExpired() const {
 
 void ClubCardAccessPanelState::report() {
     for (const char* key : {"pin"}) {
-        if (const std::string pin = trimText(textOf(state_, key)); !pin.empty()) knownPins_.push_back(pin);
+        if (const std::string pin = trimText(clubCardAccessPollTextOf(state_, key)); !pin.empty())
+            knownPins_.push_back(pin);
     }
     if (callbacks_.changed) callbacks_.changed(Json(state_));
 }
@@ -101,7 +104,8 @@ QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
     try {
         Json answer = co_await callbacks_.load();
         if (!shown_) co_return;
-        if (const std::string pin = trimText(textOf(answer, "pin")); !pin.empty()) knownPins_.push_back(pin);
+        if (const std::string pin = trimText(clubCardAccessPollTextOf(answer, "pin")); !pin.empty())
+            knownPins_.push_back(pin);
         if (clubCardAccessNeedsAction(answer) && !clubCardPinPresent(answer)) answer = co_await callbacks_.issue();
         if (!shown_) co_return;
         state_ = answer;

@@ -13,11 +13,12 @@
 namespace nurv {
 namespace {
 
-std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string workDeskModelTwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 std::string dayMonthTime(const Instant& moment) {
     const CalendarFields f = moment.toLocal().fields();
-    return std::to_string(f.day) + "." + std::to_string(f.month) + " " + twoDigits(f.hour) + ":" + twoDigits(f.minute);
+    return std::to_string(f.day) + "." + std::to_string(f.month) + " " + workDeskModelTwoDigits(f.hour) + ":" +
+           workDeskModelTwoDigits(f.minute);
 }
 
 Instant startOfTomorrow(const Instant& now) {
@@ -154,7 +155,7 @@ std::string dueSoonGroupTitle(const RentalReturnGroup& group) {
     std::string time = "--:--";
     if (group.returnAt) {
         const CalendarFields f = group.returnAt->toLocal().fields();
-        time = twoDigits(f.hour) + ":" + twoDigits(f.minute);
+        time = workDeskModelTwoDigits(f.hour) + ":" + workDeskModelTwoDigits(f.minute);
     }
     return time + " · " + group.items.front().client_name;
 }

@@ -11,7 +11,7 @@ namespace {
 
 // A value as text: texts as they are, numbers and booleans written out,
 // anything else empty.
-std::string textOf(const Json& map, const char* key) {
+std::string bikePhotoEntryTextOf(const Json& map, const char* key) {
     const Json* value = findMember(map, key);
     if (value == nullptr) return {};
     if (value->is_string()) return value->get<std::string>();
@@ -36,25 +36,26 @@ int parsedInt(const std::string& text) {
 
 BikePhotoEntry bikePhotoEntryFromServerMap(const Json& map) {
     BikePhotoEntry e;
-    e.id = trimText(textOf(map, "id"));
-    e.file_id = trimText(textOf(map, "file_id"));
+    e.id = trimText(bikePhotoEntryTextOf(map, "id"));
+    e.file_id = trimText(bikePhotoEntryTextOf(map, "file_id"));
     const Json* order = findMember(map, "sort_order");
-    e.sort_order = order == nullptr ? 0 : parsedInt(trimText(textOf(map, "sort_order")));
+    e.sort_order = order == nullptr ? 0 : parsedInt(trimText(bikePhotoEntryTextOf(map, "sort_order")));
     e.title = textField(map, "title");
     e.subtitle = textField(map, "subtitle");
-    e.source_version = trimText(textOf(map, "source_version"));
+    e.source_version = trimText(bikePhotoEntryTextOf(map, "source_version"));
     if (e.title.empty()) {
         const std::string original = textField(map, "original_name");
         e.title = !original.empty() ? original : "Фото " + std::to_string(e.sort_order + 1);
     }
     if (e.subtitle.empty()) {
-        for (const std::string& part : {e.file_id, trimText(textOf(map, "mime_type"))}) {
+        for (const std::string& part : {e.file_id, trimText(bikePhotoEntryTextOf(map, "mime_type"))}) {
             if (part.empty()) continue;
             e.subtitle += (e.subtitle.empty() ? "" : " · ") + part;
         }
     }
     if (e.source_version.empty())
-        e.source_version = textOf(map, "revision") + "|" + textOf(map, "updated_at") + "|" + e.file_id;
+        e.source_version =
+            bikePhotoEntryTextOf(map, "revision") + "|" + bikePhotoEntryTextOf(map, "updated_at") + "|" + e.file_id;
     return e;
 }
 

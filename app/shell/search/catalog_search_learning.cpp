@@ -5,7 +5,7 @@
 namespace nurv {
 namespace {
 
-std::string textOf(const Json& object, const char* key) {
+std::string catalogSearchLearningTextOf(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     return value == nullptr ? std::string() : jsonTextForm(*value);
 }
@@ -40,10 +40,10 @@ bool isLearnableCatalogType(const std::string& catalogType) {
 
 PendingSearchConfirmation readPendingSearchConfirmation(const Json& object) {
     PendingSearchConfirmation pair;
-    pair.catalogType = textOf(object, "catalog_type");
-    pair.query = textOf(object, "query");
-    pair.targetKey = textOf(object, "target_key");
-    pair.targetLabel = textOf(object, "target_label");
+    pair.catalogType = catalogSearchLearningTextOf(object, "catalog_type");
+    pair.query = catalogSearchLearningTextOf(object, "query");
+    pair.targetKey = catalogSearchLearningTextOf(object, "target_key");
+    pair.targetLabel = catalogSearchLearningTextOf(object, "target_label");
     pair.confirmations = integerOf(object, "confirmations");
     pair.pendingConfirmations = integerOf(object, "pending_confirmations");
     const std::optional<std::string> lastUsed = memberString(object, "last_used_at");
@@ -70,11 +70,11 @@ std::vector<LearnedSearchMatch> readLearnedSearchMatches(const Json& value) {
     for (const Json& element : value) {
         if (!element.is_object()) continue;
         LearnedSearchMatch match;
-        match.id = textOf(element, "id");
-        match.catalogType = textOf(element, "catalog_type");
-        match.query = textOf(element, "query");
-        match.targetKey = textOf(element, "target_key");
-        match.targetLabel = textOf(element, "target_label");
+        match.id = catalogSearchLearningTextOf(element, "id");
+        match.catalogType = catalogSearchLearningTextOf(element, "catalog_type");
+        match.query = catalogSearchLearningTextOf(element, "query");
+        match.targetKey = catalogSearchLearningTextOf(element, "target_key");
+        match.targetLabel = catalogSearchLearningTextOf(element, "target_label");
         match.confirmations = integerOf(element, "confirmations");
         match.deviceCount = integerOf(element, "device_count");
         match.isPinned = flagOf(element, "is_pinned");

@@ -33,12 +33,12 @@ struct LocalSearchKind {
     std::function<LocalSearchHit(const Json& payload, const std::string& id)> entityHit;
 };
 
-std::string text(const Json& object, const char* key) {
+std::string localSearchQueriesText(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     return value == nullptr ? std::string() : jsonTextForm(*value);
 }
 
-std::string trimmed(const Json& object, const char* key) { return trimText(text(object, key)); }
+std::string trimmed(const Json& object, const char* key) { return trimText(localSearchQueriesText(object, key)); }
 
 std::string subtitleOf(const std::vector<std::string>& parts) {
     std::vector<std::string> kept;
@@ -95,7 +95,7 @@ std::vector<LocalSearchHit> runLocalSearch(const std::shared_ptr<SqliteDatabase>
     HitCollector hits(kind);
     try {
         for (const Json& row : legacyRows()) {
-            if (hits.add(kind.legacyHit(row), "legacy", text(row, "id"))) return hits.take();
+            if (hits.add(kind.legacyHit(row), "legacy", localSearchQueriesText(row, "id"))) return hits.take();
         }
     } catch (const std::exception&) {
         // A missing or broken legacy table gives no legacy hits.
@@ -412,20 +412,20 @@ std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDat
         [](const Json& row) {
             std::vector<std::string> names;
             for (const char* part : {"last_name", "first_name", "middle_name"}) {
-                const std::string name = text(row, part);
+                const std::string name = localSearchQueriesText(row, part);
                 if (!name.empty()) names.push_back(name);
             }
             LocalSearchHit hit;
-            hit.title = names.empty() ? "Клиент #" + text(row, "id") : joinTexts(names, " ");
-            const std::string phone = text(row, "phone");
-            hit.subtitle = !phone.empty() ? phone : text(row, "phone_normalized");
+            hit.title = names.empty() ? "Клиент #" + localSearchQueriesText(row, "id") : joinTexts(names, " ");
+            const std::string phone = localSearchQueriesText(row, "phone");
+            hit.subtitle = !phone.empty() ? phone : localSearchQueriesText(row, "phone_normalized");
             return hit;
         },
         [](const Json& payload, const std::string&) {
             LocalSearchHit hit;
             const std::string name = trimmed(payload, "full_name");
             hit.title = name.empty() ? "Клиент" : name;
-            hit.subtitle = text(payload, "phone");
+            hit.subtitle = localSearchQueriesText(payload, "phone");
             return hit;
         },
     };
@@ -451,7 +451,8 @@ std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteD
     const auto subtitle = [](const Json& object) {
         std::string category = trimmed(object, "category_name");
         if (category.empty()) category = trimmed(object, "category");
-        return subtitleOf({category, trimmed(object, "point_name"), inventoryStatusLabel(text(object, "status"))});
+        return subtitleOf(
+            {category, trimmed(object, "point_name"), inventoryStatusLabel(localSearchQueriesText(object, "status"))});
     };
     static const LocalSearchKind kind{
         "inventory",
@@ -465,7 +466,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteD
         [subtitle](const Json& row) {
             LocalSearchHit hit;
             const std::string name = trimmed(row, "name");
-            hit.title = name.empty() ? "Инвентарь #" + text(row, "id") : name;
+            hit.title = name.empty() ? "Инвентарь #" + localSearchQueriesText(row, "id") : name;
             hit.subtitle = subtitle(row);
             return hit;
         },
@@ -498,21 +499,21 @@ std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatab
         true,
         [](const Json& row) {
             LocalSearchHit hit;
-            const std::string name = text(row, "name");
-            hit.title = name.empty() ? "Запчасть #" + text(row, "id") : name;
-            const std::string sku = text(row, "sku");
+            const std::string name = localSearchQueriesText(row, "name");
+            hit.title = name.empty() ? "Запчасть #" + localSearchQueriesText(row, "id") : name;
+            const std::string sku = localSearchQueriesText(row, "sku");
             const Json* quantity = findMember(row, "quantity");
             hit.subtitle =
                 subtitleOf({sku.empty() ? std::string() : "арт. " + sku,
                             "остаток " + (quantity == nullptr ? std::string() : searchQuantityText(*quantity)),
-                            text(row, "point_name")});
+                            localSearchQueriesText(row, "point_name")});
             return hit;
         },
         [](const Json& payload, const std::string&) {
             LocalSearchHit hit;
-            const std::string name = text(payload, "name");
+            const std::string name = localSearchQueriesText(payload, "name");
             hit.title = name.empty() ? "Запчасть" : name;
-            const std::string sku = text(payload, "sku");
+            const std::string sku = localSearchQueriesText(payload, "sku");
             const Json* quantity = findMember(payload, "qty");
             if (quantity == nullptr) quantity = findMember(payload, "quantity");
             hit.subtitle = subtitleOf({sku.empty() ? std::string() : "арт. " + sku,
@@ -530,7 +531,7 @@ std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatab
 std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDatabase>& db, LocalSearchRows& prepared,
                                                   const std::string& query) {
     const auto subtitle = [](const Json& object) {
-        return subtitleOf({text(object, "category"), priceOf(object, "price")});
+        return subtitleOf({localSearchQueriesText(object, "category"), priceOf(object, "price")});
     };
     static const LocalSearchKind kind{
         "service",
@@ -542,14 +543,14 @@ std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDa
         true,
         [subtitle](const Json& row) {
             LocalSearchHit hit;
-            const std::string name = text(row, "name");
-            hit.title = name.empty() ? "Услуга #" + text(row, "id") : name;
+            const std::string name = localSearchQueriesText(row, "name");
+            hit.title = name.empty() ? "Услуга #" + localSearchQueriesText(row, "id") : name;
             hit.subtitle = subtitle(row);
             return hit;
         },
         [subtitle](const Json& payload, const std::string&) {
             LocalSearchHit hit;
-            const std::string name = text(payload, "name");
+            const std::string name = localSearchQueriesText(payload, "name");
             hit.title = name.empty() ? "Услуга" : name;
             hit.subtitle = subtitle(payload);
             return hit;
@@ -574,16 +575,18 @@ std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDat
         true,
         [](const Json& row) {
             LocalSearchHit hit;
-            hit.title = "Ремонт #" + text(row, "id");
+            hit.title = "Ремонт #" + localSearchQueriesText(row, "id");
             hit.subtitle =
-                subtitleOf({text(row, "client_name"), text(row, "bike_name"), repairStatusLabel(text(row, "status"))});
+                subtitleOf({localSearchQueriesText(row, "client_name"), localSearchQueriesText(row, "bike_name"),
+                            repairStatusLabel(localSearchQueriesText(row, "status"))});
             return hit;
         },
         [](const Json& payload, const std::string& id) {
             LocalSearchHit hit;
             hit.title = "Ремонт " + id;
-            hit.subtitle = subtitleOf({text(payload, "client_name"), text(payload, "bike_description"),
-                                       repairStatusLabel(text(payload, "status"))});
+            hit.subtitle = subtitleOf({localSearchQueriesText(payload, "client_name"),
+                                       localSearchQueriesText(payload, "bike_description"),
+                                       repairStatusLabel(localSearchQueriesText(payload, "status"))});
             return hit;
         },
     };

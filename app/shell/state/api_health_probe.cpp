@@ -12,7 +12,7 @@ namespace nurv {
 
 namespace {
 
-std::string textField(const Json& answer, const char* key) {
+std::string apiHealthProbeTextField(const Json& answer, const char* key) {
     if (!answer.is_object()) return std::string();
     const auto value = answer.find(key);
     if (value == answer.end() || !value->is_string()) return std::string();
@@ -31,13 +31,15 @@ void applyHealthStatus(AppShellState& shell, ApiConnectionStatus status, std::st
 
 bool isNextHealthAnswerHealthy(const Json& answer) {
     if (answer.is_object() && answer.empty()) return true;
-    std::string word = textField(answer, "app");
-    if (word.empty()) word = textField(answer, "status");
+    std::string word = apiHealthProbeTextField(answer, "app");
+    if (word.empty()) word = apiHealthProbeTextField(answer, "status");
     word = normalizedKey(word);
     return word.empty() || word == "ok" || word == "healthy" || word == "up";
 }
 
-bool isLegacyHealthAnswerHealthy(const Json& answer) { return normalizedKey(textField(answer, "app")) == "ok"; }
+bool isLegacyHealthAnswerHealthy(const Json& answer) {
+    return normalizedKey(apiHealthProbeTextField(answer, "app")) == "ok";
+}
 
 bool HealthOutcome::healthy(bool legacy) const {
     if (!answer) return false;

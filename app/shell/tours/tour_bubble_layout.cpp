@@ -8,7 +8,7 @@ namespace nurv {
 namespace {
 
 constexpr double kMargin = 12;
-constexpr double kGap = 16;
+constexpr double kTourBubbleLayoutGap = 16;
 constexpr double kCardWidthLimit = 360;
 constexpr double kNarrowSideMinimum = 280;
 constexpr double kFitTolerance = 0.5;
@@ -91,17 +91,17 @@ struct Placer {
 BubbleEdges bubbleRegion(const BubbleEdges& s, const BubbleEdges& a, BubblePlacement placement) {
     switch (placement) {
         case BubblePlacement::under:
-            return {s.left, a.bottom + kGap, s.right, s.bottom};
+            return {s.left, a.bottom + kTourBubbleLayoutGap, s.right, s.bottom};
         case BubblePlacement::overLeft:
-            return {s.left, s.top, a.left - kGap, a.top - kGap};
+            return {s.left, s.top, a.left - kTourBubbleLayoutGap, a.top - kTourBubbleLayoutGap};
         case BubblePlacement::overRight:
-            return {a.right + kGap, s.top, s.right, a.top - kGap};
+            return {a.right + kTourBubbleLayoutGap, s.top, s.right, a.top - kTourBubbleLayoutGap};
         case BubblePlacement::over:
-            return {s.left, s.top, s.right, a.top - kGap};
+            return {s.left, s.top, s.right, a.top - kTourBubbleLayoutGap};
         case BubblePlacement::right:
-            return {a.right + kGap, s.top, s.right, s.bottom};
+            return {a.right + kTourBubbleLayoutGap, s.top, s.right, s.bottom};
         case BubblePlacement::left:
-            return {s.left, s.top, a.left - kGap, s.bottom};
+            return {s.left, s.top, a.left - kTourBubbleLayoutGap, s.bottom};
     }
     return s;
 }

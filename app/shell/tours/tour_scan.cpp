@@ -13,8 +13,6 @@ constexpr int kRadiusDescendants = 80;
 constexpr int kButtonGrowthAncestors = 14;
 constexpr double kDefaultRadius = 12;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 bool has(const TourView& view, unsigned kind) { return (view.kinds() & kind) != 0; }
 
 // The nearest view among `limit` ancestors (the view itself first when
@@ -97,16 +95,16 @@ HighlightFrame decorated(const TourView& view, QRectF rect, double padding, doub
 }  // namespace
 
 bool matchGuideTarget(const GuideTarget& target, const TourView& view) {
-    if (!target.key.empty()) return view.key() == q(target.key);
-    if (!target.icon.empty()) return has(view, kTourIcon) && view.icon() == q(target.icon);
+    if (!target.key.empty()) return view.key() == QString::fromStdString(target.key);
+    if (!target.icon.empty()) return has(view, kTourIcon) && view.icon() == QString::fromStdString(target.icon);
     if (target.anyCheckbox) return has(view, kTourCheckbox);
     if (!target.fieldLabel.empty()) {
-        return has(view, kTourField) &&
-               (view.fieldLabel() == q(target.fieldLabel) || view.fieldHint() == q(target.fieldLabel));
+        return has(view, kTourField) && (view.fieldLabel() == QString::fromStdString(target.fieldLabel) ||
+                                         view.fieldHint() == QString::fromStdString(target.fieldLabel));
     }
     if (!has(view, kTourText)) return false;
     const QString text = view.text().trimmed();
-    const QString wanted = q(target.text);
+    const QString wanted = QString::fromStdString(target.text);
     const bool textMatches = target.prefix   ? text.startsWith(wanted)
                              : target.suffix ? text.endsWith(wanted)
                                              : text == wanted;

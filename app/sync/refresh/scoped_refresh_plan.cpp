@@ -13,7 +13,9 @@ bool isOneOf(const std::string& name, std::initializer_list<std::string_view> va
     return false;
 }
 
-bool startsWith(const std::string& name, std::string_view prefix) { return name.rfind(prefix, 0) == 0; }
+bool scopedRefreshPlanStartsWith(const std::string& name, std::string_view prefix) {
+    return name.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -28,11 +30,12 @@ ScopedRefreshPlan planScopedRefresh(const std::vector<std::string>& names) {
             plan.scopes.insert(DataScope::clientPhotos);
         } else if (name == "clients") {
             plan.scopes.insert({DataScope::clients, DataScope::rentalsAndInventory, DataScope::repairs});
-        } else if (startsWith(name, "cash_") || isOneOf(name, {"business_operations", "global_settings"})) {
+        } else if (scopedRefreshPlanStartsWith(name, "cash_") ||
+                   isOneOf(name, {"business_operations", "global_settings"})) {
             plan.scopes.insert(DataScope::cashAndReports);
         } else if (isOneOf(name, {"rentals", "rental_items", "bikes", "bookings", "booking_items"})) {
             plan.scopes.insert(DataScope::rentalsAndInventory);
-        } else if (name == "repairs" || startsWith(name, "repair_")) {
+        } else if (name == "repairs" || scopedRefreshPlanStartsWith(name, "repair_")) {
             plan.scopes.insert(DataScope::repairs);
         } else if (isOneOf(name, {"parts", "services"})) {
             plan.scopes.insert(DataScope::catalog);

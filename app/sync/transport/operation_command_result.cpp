@@ -21,9 +21,11 @@ std::string textOf(const Json* value) {
     return valueTextForm(*value);
 }
 
-std::string keyOf(const Json& entry, std::string_view name) { return normalizedKey(textOf(findMember(entry, name))); }
+std::string operationCommandResultKeyOf(const Json& entry, std::string_view name) {
+    return normalizedKey(textOf(findMember(entry, name)));
+}
 
-std::optional<Json> presentMember(const Json& entry, std::string_view name) {
+std::optional<Json> operationCommandResultPresentMember(const Json& entry, std::string_view name) {
     const Json* value = findMember(entry, name);
     if (value == nullptr) return std::nullopt;
     return *value;
@@ -62,10 +64,10 @@ OperationCommandResult parseOperationCommandResult(const Json& entry) {
     const Json* outcome = findMember(entry, "outcome");
     result.outcome =
         normalizedKey(textOf(outcome != nullptr && !outcome->is_null() ? outcome : findMember(entry, "status")));
-    result.event_id = keyOf(entry, "event_id");
-    result.operation_id = keyOf(entry, "operation_id");
+    result.event_id = operationCommandResultKeyOf(entry, "event_id");
+    result.operation_id = operationCommandResultKeyOf(entry, "operation_id");
     result.kind = trimText(textOf(findMember(entry, "kind")));
-    result.payload_hash = keyOf(entry, "payload_hash");
+    result.payload_hash = operationCommandResultKeyOf(entry, "payload_hash");
     static const std::regex kHash("^[0-9a-f]{64}$");
     if (kOutcomes.count(result.outcome) == 0 || result.event_id.empty() || result.operation_id.empty() ||
         result.kind.empty() || !std::regex_match(result.payload_hash, kHash)) {
@@ -93,10 +95,10 @@ OperationCommandResult parseOperationCommandResult(const Json& entry) {
     } else if (commit == "committed") {
         throw ContractFormatError("Non-applied operation outcome claims a committed result");
     }
-    result.result = presentMember(entry, "result");
-    result.error = presentMember(entry, "error");
+    result.result = operationCommandResultPresentMember(entry, "result");
+    result.error = operationCommandResultPresentMember(entry, "error");
     result.entry = entry;
-    std::string operation = keyOf(entry, "operation");
+    std::string operation = operationCommandResultKeyOf(entry, "operation");
     if (!operation.empty()) result.operation = std::move(operation);
     return result;
 }

@@ -12,7 +12,7 @@ namespace nurv {
 
 namespace {
 
-constexpr int kMaxColumnWidth = 360;
+constexpr int kEmptyStatePlaceholderMaxColumnWidth = 360;
 
 // Wraps `text` into at most `maxLines` lines, the last cut with an ellipsis.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -62,7 +62,7 @@ void EmptyStatePlaceholder::paintEvent(QPaintEvent*) {
                    tm.elidedText(title_, Qt::ElideRight, textWidth));
         return;
     }
-    const int columnWidth = std::min(kMaxColumnWidth, width());
+    const int columnWidth = std::min(kEmptyStatePlaceholderMaxColumnWidth, width());
     const int left = (width() - columnWidth) / 2;
     QFont hintFont = font();
     hintFont.setPixelSize(13);

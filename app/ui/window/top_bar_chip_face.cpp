@@ -45,7 +45,7 @@ void paintArrow(QPainter& p, QPointF centre, double turn, const QColor& color) {
     p.restore();
 }
 
-QColor mix(const QColor& a, const QColor& b, double t) {
+QColor topBarChipFaceMix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
                             static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
@@ -90,7 +90,7 @@ void TopBarChipFace::paintEvent(QPaintEvent*) {
     QColor border = c.borderStrong;
     border.setAlphaF(static_cast<float>(t));
     p.setPen(QPen(border, 1));
-    p.setBrush(mix(c.surfaceMuted, c.surface, t));
+    p.setBrush(topBarChipFaceMix(c.surfaceMuted, c.surface, t));
     p.drawPath(path);
     int x = 12;
     if (!icon_.isNull()) {
@@ -145,7 +145,7 @@ void AccountButtonFace::paintEvent(QPaintEvent*) {
     QColor lit = c.primaryTint;
     lit.setAlphaF(0.55f);
     p.setPen(Qt::NoPen);
-    p.setBrush(mix(lit, palette.brandBackground, t));
+    p.setBrush(topBarChipFaceMix(lit, palette.brandBackground, t));
     p.drawRoundedRect(box, radius, radius);
     const QRectF avatar(6, (height() - 32) / 2.0, 32, 32);
     p.setBrush(t > 0.5 ? palette.brandAccent : c.primary);
@@ -157,7 +157,7 @@ void AccountButtonFace::paintEvent(QPaintEvent*) {
     p.setPen(c.onPrimary);
     p.drawText(avatar, Qt::AlignCenter, initials_);
     if (compact_) return;
-    const QColor text = mix(c.text, palette.onBrand, t);
+    const QColor text = topBarChipFaceMix(c.text, palette.onBrand, t);
     p.setPen(text);
     f.setWeight(QFont::DemiBold);
     p.setFont(f);

@@ -10,7 +10,7 @@
 namespace nurv {
 namespace {
 
-CachedEntityRecord rowWith(Json payload, std::string entityId = "x") {
+CachedEntityRecord cachedRecordTestsRowWith(Json payload, std::string entityId = "x") {
     CachedEntityRecord row;
     row.entity_type = "user_permissions";
     row.entity_id = std::move(entityId);
@@ -29,12 +29,13 @@ TEST(CachedRecordTestsTest, APermissionRowBelongsToTheUserItNames) {
         {Json::object(), "42", false},   {Json::object(), "", true},          {{{"user_id", "U1"}}, "u1", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isPermissionRowOfUser(c.user, rowWith(c.payload)), c.belongs) << c.payload.dump() << " " << c.user;
+        EXPECT_EQ(isPermissionRowOfUser(c.user, cachedRecordTestsRowWith(c.payload)), c.belongs)
+            << c.payload.dump() << " " << c.user;
     }
 }
 
 TEST(CachedRecordTestsTest, CachedAfterIsStrictAndIgnoresTheZoneFlag) {
-    CachedEntityRecord row = rowWith(Json::object());
+    CachedEntityRecord row = cachedRecordTestsRowWith(Json::object());
     row.cached_at = *Instant::parseIso8601("2026-01-01T10:00:00Z");
     EXPECT_FALSE(isCachedAfter(*Instant::parseIso8601("2026-01-01T10:00:00Z"), row));
     EXPECT_FALSE(isCachedAfter(*Instant::parseIso8601("2026-01-01T13:00:00+03:00"), row));
@@ -43,11 +44,11 @@ TEST(CachedRecordTestsTest, CachedAfterIsStrictAndIgnoresTheZoneFlag) {
 }
 
 TEST(CachedRecordTestsTest, ARentalPointComesFromTheCachedRow) {
-    const RentalPoint point = rentalPointFromCachedEntity(rowWith({{"name", " Арбат "}}, "pt-1"));
+    const RentalPoint point = rentalPointFromCachedEntity(cachedRecordTestsRowWith({{"name", " Арбат "}}, "pt-1"));
     EXPECT_EQ(point.id, stablePositiveHash31("pt-1"));
     EXPECT_EQ(point.name, " Арбат ");
     EXPECT_EQ(pointExternalIdText(point), "pt-1");
-    const RentalPoint unnamed = rentalPointFromCachedEntity(rowWith(Json::object(), "pt-1"));
+    const RentalPoint unnamed = rentalPointFromCachedEntity(cachedRecordTestsRowWith(Json::object(), "pt-1"));
     EXPECT_EQ(unnamed.name, "");
     EXPECT_EQ(unnamed.id, point.id);
     EXPECT_FALSE(hasNonBlankName(unnamed));

@@ -17,7 +17,7 @@
 namespace nurv {
 namespace {
 
-struct TextCase {
+struct ErrorsTextCase {
     std::function<std::unique_ptr<AppError>()> make;
     std::string expected;
 };
@@ -28,7 +28,7 @@ std::function<std::unique_ptr<AppError>()> make(Args... args) {
 }
 
 TEST(ErrorsTest, EveryErrorPrintsItsTextForm) {
-    const std::vector<TextCase> cases = {
+    const std::vector<ErrorsTextCase> cases = {
         {make<ApiHttpError>(503, std::string("busy")), "API 503: busy"},
         {make<ApiOfflineError>(),
          "API временно недоступен. Операция сохранена локально; повторная проверка соединения выполняется "
@@ -141,7 +141,7 @@ TEST(ErrorsTest, EveryErrorPrintsItsTextForm) {
         {make<AnalyticsCashChangedError>(),
          "Денежные операции изменились во время построения аналитики. Повторите обновление."},
     };
-    for (const TextCase& c : cases) EXPECT_EQ(c.make()->what(), c.expected);
+    for (const ErrorsTextCase& c : cases) EXPECT_EQ(c.make()->what(), c.expected);
 }
 
 TEST(ErrorsTest, FullPullRetryNoticeShowsLocalHoursAndMinutes) {

@@ -25,7 +25,7 @@ const std::string kTexts[] = {
 };
 
 template <typename Fn>
-std::string errorText(Fn&& fn) {
+std::string dpapiProtectorErrorText(Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& error) {
@@ -57,7 +57,8 @@ TEST(DpapiProtectorTest, RefusesValuesWithoutTheExactPrefix) {
     const std::string rest = value.substr(DpapiProtector::kPrefix.size());
     for (const std::string& candidate :
          {rest, "DPAPI:v1:" + rest, "dpapi:V1:" + rest, "dpapi:v2:" + rest, " " + value, std::string("dpapi:v1")}) {
-        EXPECT_EQ(errorText([&] { protector.unprotect(candidate); }), "Value is not protected by DPAPI") << candidate;
+        EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(candidate); }), "Value is not protected by DPAPI")
+            << candidate;
     }
 }
 
@@ -86,13 +87,13 @@ TEST(DpapiProtectorTest, ReportsProtectorFailuresWithTheirCode) {
     const std::string value = protector.protect("secret");
 
     const DpapiProtector otherUser(std::make_shared<MemoryDataProtector>("boris"));
-    EXPECT_EQ(errorText([&] { otherUser.unprotect(value); }), "DPAPI unprotect failed: 13");
+    EXPECT_EQ(dpapiProtectorErrorText([&] { otherUser.unprotect(value); }), "DPAPI unprotect failed: 13");
     EXPECT_THROW(otherUser.unprotect(value), StateError);
-    EXPECT_EQ(errorText([&] { protector.unprotect(tampered(value)); }), "DPAPI unprotect failed: 13");
-    EXPECT_EQ(errorText([&] { protector.unprotect("dpapi:v1:"); }), "DPAPI unprotect failed: 13");
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(tampered(value)); }), "DPAPI unprotect failed: 13");
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect("dpapi:v1:"); }), "DPAPI unprotect failed: 13");
 
     backend->setFailureCode(5);
-    EXPECT_EQ(errorText([&] { protector.protect("secret"); }), "DPAPI protect failed: 5");
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.protect("secret"); }), "DPAPI protect failed: 5");
     EXPECT_THROW(protector.protect("secret"), StateError);
 }
 
@@ -145,20 +146,21 @@ TEST_F(SodiumDataProtectorTest, ChangedValuesAndOtherKeysAreRefused) {
     const DpapiProtector protector(std::make_shared<SodiumDataProtector>(keyPath()));
     const std::string value = protector.protect("secret");
     const std::string expected = "DPAPI unprotect failed: " + std::to_string(EBADMSG);
-    EXPECT_EQ(errorText([&] { protector.unprotect(tampered(value)); }), expected);
-    EXPECT_EQ(errorText([&] { protector.unprotect(value.substr(0, value.size() - 4)); }), expected);
-    EXPECT_EQ(errorText([&] { protector.unprotect("dpapi:v1:"); }), expected);
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(tampered(value)); }), expected);
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(value.substr(0, value.size() - 4)); }), expected);
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect("dpapi:v1:"); }), expected);
 
     const DpapiProtector otherUser(std::make_shared<SodiumDataProtector>(tempPath("other.key")));
     otherUser.protect("makes its own key");
-    EXPECT_EQ(errorText([&] { otherUser.unprotect(value); }), expected);
+    EXPECT_EQ(dpapiProtectorErrorText([&] { otherUser.unprotect(value); }), expected);
 }
 
 TEST_F(SodiumDataProtectorTest, MissingKeyFileFailsToUnprotectWithoutMakingOne) {
     const std::string value = DpapiProtector(std::make_shared<SodiumDataProtector>(keyPath())).protect("secret");
     fs::remove(keyPath());
     const DpapiProtector protector(std::make_shared<SodiumDataProtector>(keyPath()));
-    EXPECT_EQ(errorText([&] { protector.unprotect(value); }), "DPAPI unprotect failed: " + std::to_string(ENOENT));
+    EXPECT_EQ(dpapiProtectorErrorText([&] { protector.unprotect(value); }),
+              "DPAPI unprotect failed: " + std::to_string(ENOENT));
     EXPECT_FALSE(fs::exists(keyPath()));
 }
 
@@ -167,7 +169,8 @@ TEST_F(SodiumDataProtectorTest, KeyFileOfTheWrongSizeIsRefusedAndKept) {
     for (const std::string& bad : {std::string(31, 'k'), std::string(33, 'k'), std::string()}) {
         std::ofstream(keyPath(), std::ios::binary | std::ios::trunc) << bad;
         const DpapiProtector protector(std::make_shared<SodiumDataProtector>(keyPath()));
-        EXPECT_EQ(errorText([&] { protector.protect("secret"); }), "DPAPI protect failed: " + std::to_string(EINVAL));
+        EXPECT_EQ(dpapiProtectorErrorText([&] { protector.protect("secret"); }),
+                  "DPAPI protect failed: " + std::to_string(EINVAL));
         EXPECT_THROW(protector.unprotect("dpapi:v1:" + toBase64Url(std::string(64, 'x'))), StateError);
         EXPECT_EQ(content(keyPath()), bad);
     }

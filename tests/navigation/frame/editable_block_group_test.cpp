@@ -117,7 +117,7 @@ struct GroupFixture {
 };
 
 using testing::dragWidget;
-const auto dropOn = testing::dropOnWidget;
+const auto editableBlockGroupDropOn = testing::dropOnWidget;
 
 TEST(EditableBlockGroup, DroppingABlockOnAnotherMovesItBefore) {
     GroupFixture f;
@@ -133,7 +133,7 @@ TEST(EditableBlockGroup, DroppingABlockOnAnotherMovesItBefore) {
     EXPECT_GT(c->y(), a->y());
     EXPECT_EQ(a->width(), 488);
 
-    dropOn(f.find("drag_windows_block_reports_sections_c"), a);
+    editableBlockGroupDropOn(f.find("drag_windows_block_reports_sections_c"), a);
     EXPECT_EQ(f.group->orderedPanelIds(),
               (std::vector<std::string>{"reports_sections_c", "reports_sections_a", "reports_sections_b"}));
     ASSERT_EQ(f.saved.size(), 3u);
@@ -141,14 +141,15 @@ TEST(EditableBlockGroup, DroppingABlockOnAnotherMovesItBefore) {
     EXPECT_EQ(f.saved[2].order, 202);
     EXPECT_EQ(c->pos(), QPoint(0, 0));
     // A drop on itself changes nothing.
-    dropOn(f.find("drag_windows_block_reports_sections_c"), c);
+    editableBlockGroupDropOn(f.find("drag_windows_block_reports_sections_c"), c);
     EXPECT_EQ(f.saved.size(), 3u);
 }
 
 TEST(EditableBlockGroup, WidthDragThenDoubleClickReturnsDefaultSizeAndPlace) {
     GroupFixture f;
     f.show();
-    dropOn(f.find("drag_windows_block_reports_sections_c"), f.find("windows_internal_block_reports_sections_a"));
+    editableBlockGroupDropOn(f.find("drag_windows_block_reports_sections_c"),
+                             f.find("windows_internal_block_reports_sections_a"));
     dragWidget(f.find("resize_windows_block_reports_sections_c"), QPoint(512, 0));
     ASSERT_FALSE(f.saved.empty());
     EXPECT_EQ(f.saved.back().widthBasisPoints, 10000);

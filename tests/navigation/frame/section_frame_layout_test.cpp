@@ -7,8 +7,9 @@
 namespace nurv {
 namespace {
 
-UiLayoutProfile profileWith(std::vector<PanelOverride> overrides, std::vector<CustomSection> custom = {},
-                            std::vector<std::string> hidden = {}) {
+UiLayoutProfile sectionFrameLayoutProfileWith(std::vector<PanelOverride> overrides,
+                                              std::vector<CustomSection> custom = {},
+                                              std::vector<std::string> hidden = {}) {
     UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
     parts.panelOverrides = std::move(overrides);
     parts.customSections = std::move(custom);
@@ -45,7 +46,7 @@ TEST(SectionFrameLayout, SidebarDragAndAcceptance) {
 }
 
 TEST(SectionFrameLayout, ContentSizeFollowsSectionAndBreakpointLastWins) {
-    const UiLayoutProfile profile = profileWith({
+    const UiLayoutProfile profile = sectionFrameLayoutProfileWith({
         {"content", "cash", NurvLayoutBreakpoint::wide, 0, true, 5000, 6000},
         {"content", "clients", NurvLayoutBreakpoint::standard, 0, true, 7000, 8000},
         {"list", "cash", NurvLayoutBreakpoint::standard, 0, true, 4000, 4000},
@@ -59,8 +60,8 @@ TEST(SectionFrameLayout, ContentSizeFollowsSectionAndBreakpointLastWins) {
 
 TEST(SectionFrameLayout, HiddenCustomSectionIsNotShown) {
     const CustomSection custom{"custom_rules", "Правила", "Инфо", {{"intro", NurvCustomBlockType::text, "", "Текст"}}};
-    const UiLayoutProfile shown = profileWith({}, {custom});
-    const UiLayoutProfile hidden = profileWith({}, {custom}, {"custom_rules"});
+    const UiLayoutProfile shown = sectionFrameLayoutProfileWith({}, {custom});
+    const UiLayoutProfile hidden = sectionFrameLayoutProfileWith({}, {custom}, {"custom_rules"});
     ASSERT_NE(shownCustomSection(shown, std::string("custom_rules")), nullptr);
     EXPECT_EQ(sectionFrameId(AppSection::cash, shownCustomSection(shown, std::string("custom_rules"))), "custom_rules");
     EXPECT_EQ(shownCustomSection(hidden, std::string("custom_rules")), nullptr);

@@ -40,7 +40,7 @@ TEST(ToolbarElementIds, HashAndPanelIds) {
     EXPECT_EQ(toolbarElementSlotId(std::string(70, 'q'), 1).size(), 64u);
 }
 
-UiLayoutProfile profileWith(std::vector<PanelOverride> overrides) {
+UiLayoutProfile toolbarLayoutProfileWith(std::vector<PanelOverride> overrides) {
     UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
     parts.panelOverrides = std::move(overrides);
     return UiLayoutProfile(parts);
@@ -67,7 +67,7 @@ TEST(ToolbarEntries, OrderVisibilityHideAndRestore) {
     EXPECT_FALSE(plain.shown[3].isButton);
 
     // The shell: its rule over a working profile.
-    UiLayoutProfile working = profileWith({});
+    UiLayoutProfile working = toolbarLayoutProfileWith({});
     auto save = [&](const PanelOverride& p) {
         if (auto next = layoutBlockSizeRule(working, p, true, true)) working = *next;
     };
@@ -85,8 +85,8 @@ TEST(ToolbarEntries, OrderVisibilityHideAndRestore) {
 
     // A button hidden and restored without ever being resized or moved
     // leaves no override behind.
-    WorkspaceLayoutScope fresh(true, "shop", NurvLayoutBreakpoint::standard, profileWith({}), save);
-    working = profileWith({});
+    WorkspaceLayoutScope fresh(true, "shop", NurvLayoutBreakpoint::standard, toolbarLayoutProfileWith({}), save);
+    working = toolbarLayoutProfileWith({});
     const std::string back = plain.shown[2].panelId;
     hideToolbarButton(fresh, back);
     EXPECT_EQ(working.panelOverrides().size(), 1u);

@@ -7,7 +7,7 @@
 namespace nurv {
 namespace {
 
-UiLayoutProfile profileWith(std::vector<PanelOverride> overrides) {
+UiLayoutProfile workspaceLayoutScopeProfileWith(std::vector<PanelOverride> overrides) {
     UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
     parts.panelOverrides = std::move(overrides);
     return UiLayoutProfile(parts);
@@ -16,9 +16,9 @@ UiLayoutProfile profileWith(std::vector<PanelOverride> overrides) {
 TEST(WorkspaceLayoutScope, FindsFirstOverrideOfSectionAndBreakpoint) {
     const WorkspaceLayoutScope scope(
         true, "cash", NurvLayoutBreakpoint::standard,
-        profileWith({{"list", "cash", NurvLayoutBreakpoint::wide, 1, true, 2000, 10000},
-                     {"list", "cash", NurvLayoutBreakpoint::standard, 2, true, 3000, 10000},
-                     {"list", "clients", NurvLayoutBreakpoint::standard, 3, true, 4000, 10000}}),
+        workspaceLayoutScopeProfileWith({{"list", "cash", NurvLayoutBreakpoint::wide, 1, true, 2000, 10000},
+                                         {"list", "cash", NurvLayoutBreakpoint::standard, 2, true, 3000, 10000},
+                                         {"list", "clients", NurvLayoutBreakpoint::standard, 3, true, 4000, 10000}}),
         {});
     ASSERT_TRUE(scope.findPanelOverride("list"));
     EXPECT_EQ(scope.findPanelOverride("list")->order, 2);
@@ -27,9 +27,10 @@ TEST(WorkspaceLayoutScope, FindsFirstOverrideOfSectionAndBreakpoint) {
 
 TEST(WorkspaceLayoutScope, SaveKeepsFieldsOfTheExistingOverride) {
     std::vector<PanelOverride> saved;
-    WorkspaceLayoutScope scope(true, "cash", NurvLayoutBreakpoint::standard,
-                               profileWith({{"list", "cash", NurvLayoutBreakpoint::standard, 2, false, 3000, 4000}}),
-                               [&](const PanelOverride& p) { saved.push_back(p); });
+    WorkspaceLayoutScope scope(
+        true, "cash", NurvLayoutBreakpoint::standard,
+        workspaceLayoutScopeProfileWith({{"list", "cash", NurvLayoutBreakpoint::standard, 2, false, 3000, 4000}}),
+        [&](const PanelOverride& p) { saved.push_back(p); });
     scope.savePanelOverride("list", 5, 6000);
     scope.savePanelOverride("fresh", 1);
     ASSERT_EQ(saved.size(), 2u);
@@ -40,8 +41,8 @@ TEST(WorkspaceLayoutScope, SaveKeepsFieldsOfTheExistingOverride) {
 
 TEST(LayoutBlockSizeRule, KeepsOnlyOverridesThatChangeSomething) {
     const UiLayoutProfile working =
-        profileWith({{"block", "cash", NurvLayoutBreakpoint::standard, 100, true, 5000, 10000},
-                     {"t_c0", "cash", NurvLayoutBreakpoint::standard, 0, true, 4000, 10000}});
+        workspaceLayoutScopeProfileWith({{"block", "cash", NurvLayoutBreakpoint::standard, 100, true, 5000, 10000},
+                                         {"t_c0", "cash", NurvLayoutBreakpoint::standard, 0, true, 4000, 10000}});
     const auto overridesAfter = [&](const PanelOverride& p) {
         return layoutBlockSizeRule(working, p, true, true)->panelOverrides();
     };
@@ -79,7 +80,7 @@ TEST(BlockPanelId, NormalisesIds) {
 
 TEST(WorkspaceLayoutScope, TableColumnsStoreThroughTheScope) {
     std::vector<PanelOverride> saved;
-    WorkspaceLayoutScope scope(true, "clients", NurvLayoutBreakpoint::wide, profileWith({}),
+    WorkspaceLayoutScope scope(true, "clients", NurvLayoutBreakpoint::wide, workspaceLayoutScopeProfileWith({}),
                                [&](const PanelOverride& p) { saved.push_back(p); });
     resizeWindowsTableColumn(scope, 0, "table_5_2", {5, 2}, 1000, -2000);
     ASSERT_EQ(saved.size(), 2u);

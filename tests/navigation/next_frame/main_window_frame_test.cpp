@@ -27,12 +27,12 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-struct FrameFixture {
+struct MainWindowFrameFrameFixture {
     testing::FakeClock clock;
     std::vector<std::string> calls;
     MainWindowTopBar model;
 
-    FrameFixture() {
+    MainWindowFrameFrameFixture() {
         model.groups = defaultNavigationGroups([](const std::string&) { return true; }, {}, {});
         model.selectedGroupId = "grp_workshop";
         model.pointCaption = "Прокат у реки";
@@ -80,48 +80,48 @@ struct FrameFixture {
 };
 
 template <typename T = QWidget>
-T* child(QWidget& root, const char* name) {
+T* mainWindowFrameChild(QWidget& root, const char* name) {
     return root.findChild<T*>(QString::fromUtf8(name));
 }
 
 TEST(MainWindowFrame, TitleTabsAndNavigation) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     auto frame = f.shown(1600);
-    EXPECT_EQ(child<QLabel>(*frame, "nurv3-title")->text(), QStringLiteral("Мастерская"));
-    ASSERT_NE(child(*frame, "section-content"), nullptr);
-    auto* services = child<QPushButton>(*frame, "nurv3-screen-services");
-    auto* repair = child<QPushButton>(*frame, "nurv3-screen-repair");
+    EXPECT_EQ(mainWindowFrameChild<QLabel>(*frame, "nurv3-title")->text(), QStringLiteral("Мастерская"));
+    ASSERT_NE(mainWindowFrameChild(*frame, "section-content"), nullptr);
+    auto* services = mainWindowFrameChild<QPushButton>(*frame, "nurv3-screen-services");
+    auto* repair = mainWindowFrameChild<QPushButton>(*frame, "nurv3-screen-repair");
     ASSERT_TRUE(services && repair);
     EXPECT_TRUE(services->isChecked());
     QTest::mouseClick(services, Qt::LeftButton);  // the current tab does nothing
     QTest::mouseClick(repair, Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(*frame, "nurv3-nav-grp_cash"), Qt::LeftButton);
-    EXPECT_TRUE(child<QPushButton>(*frame, "nurv3-nav-grp_workshop")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(*frame, "nurv3-nav-grp_cash")->isChecked());
-    QTest::mouseClick(child<QToolButton>(*frame, "nurv3-theme-toggle"), Qt::LeftButton);
+    QTest::mouseClick(mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_cash"), Qt::LeftButton);
+    EXPECT_TRUE(mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_workshop")->isChecked());
+    EXPECT_FALSE(mainWindowFrameChild<QPushButton>(*frame, "nurv3-nav-grp_cash")->isChecked());
+    QTest::mouseClick(mainWindowFrameChild<QToolButton>(*frame, "nurv3-theme-toggle"), Qt::LeftButton);
     EXPECT_EQ(f.calls, (Keys{"screen:repair", "select:grp_cash", "theme"}));
-    EXPECT_EQ(child(*frame, "nurv3-brand-subtitle"), nullptr);  // not the demo edition
-    EXPECT_EQ(child(*frame, "nurv3-theme-toggle")->toolTip(), QStringLiteral("Тёмная тема"));
+    EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-brand-subtitle"), nullptr);  // not the demo edition
+    EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-theme-toggle")->toolTip(), QStringLiteral("Тёмная тема"));
 
     // One screen: no tab bar.
     f.model.selectedGroupId = "grp_cash";
-    f.model.content = {FrameFixture::contentBox(), f.model.groups[1], "cash", {}};
+    f.model.content = {MainWindowFrameFrameFixture::contentBox(), f.model.groups[1], "cash", {}};
     f.model.demoEdition = true;
     frame->setModel(f.model);
     QApplication::processEvents();
-    EXPECT_EQ(child(*frame, "nurv3-screen-tabs"), nullptr);
-    EXPECT_NE(child(*frame, "section-content"), nullptr);
-    EXPECT_NE(child(*frame, "nurv3-brand-subtitle"), nullptr);
+    EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-screen-tabs"), nullptr);
+    EXPECT_NE(mainWindowFrameChild(*frame, "section-content"), nullptr);
+    EXPECT_NE(mainWindowFrameChild(*frame, "nurv3-brand-subtitle"), nullptr);
 }
 
 TEST(MainWindowFrame, NoEntriesLeaveAnEmptyArea) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     f.model.groups.clear();
     f.model.selectedGroupId.reset();
     f.model.content = {nullptr, std::nullopt, "home", {}};
     auto frame = f.shown(1200);
-    EXPECT_EQ(child<QLabel>(*frame, "nurv3-title")->text(), QString::fromUtf8(kNoEntryTitle));
-    EXPECT_EQ(child(*frame, "section-content"), nullptr);
+    EXPECT_EQ(mainWindowFrameChild<QLabel>(*frame, "nurv3-title")->text(), QString::fromUtf8(kNoEntryTitle));
+    EXPECT_EQ(mainWindowFrameChild(*frame, "section-content"), nullptr);
     EXPECT_TRUE(frame->findChildren<QPushButton*>(QRegularExpression("^nurv3-nav-")).isEmpty());
 }
 
@@ -146,40 +146,41 @@ TEST(MainWindowFrame, TopBarFollowsTheWidth) {
     EXPECT_TRUE(titleRowShowsPoint(260, 200));
     EXPECT_FALSE(titleRowShowsPoint(259, 200));
 
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     auto wide = f.shown(kShellSidebarWidth + 1500);
     EXPECT_EQ(wide->searchField()->width(), 360);
-    EXPECT_FALSE(child<ShellAccountMenu>(*wide, "nurv3-account")->compact());
-    EXPECT_NE(child(*wide, "nurv3-shift-state-text"), nullptr);
-    EXPECT_GT(child(*wide, "nurv3-connection")->width(), 32);
-    EXPECT_TRUE(child(*wide, "nurv3-point-name-box")->isVisible());
+    EXPECT_FALSE(mainWindowFrameChild<ShellAccountMenu>(*wide, "nurv3-account")->compact());
+    EXPECT_NE(mainWindowFrameChild(*wide, "nurv3-shift-state-text"), nullptr);
+    EXPECT_GT(mainWindowFrameChild(*wide, "nurv3-connection")->width(), 32);
+    EXPECT_TRUE(mainWindowFrameChild(*wide, "nurv3-point-name-box")->isVisible());
 
     auto narrow = f.shown(kShellSidebarWidth + 650);
     EXPECT_EQ(narrow->searchField()->width(), 260);
-    EXPECT_TRUE(child<ShellAccountMenu>(*narrow, "nurv3-account")->compact());
-    EXPECT_EQ(child(*narrow, "nurv3-connection")->width(), 32);  // the dot alone
-    EXPECT_FALSE(child(*narrow, "nurv3-point-name-box")->isVisible());
+    EXPECT_TRUE(mainWindowFrameChild<ShellAccountMenu>(*narrow, "nurv3-account")->compact());
+    EXPECT_EQ(mainWindowFrameChild(*narrow, "nurv3-connection")->width(), 32);  // the dot alone
+    EXPECT_FALSE(mainWindowFrameChild(*narrow, "nurv3-point-name-box")->isVisible());
 }
 
 TEST(MainWindowFrame, AttentionChipOnlyWithDeadLetters) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     auto clean = f.shown(1200);
-    EXPECT_EQ(child(*clean, "nurv3-attention"), nullptr);
+    EXPECT_EQ(mainWindowFrameChild(*clean, "nurv3-attention"), nullptr);
     f.model.queueCounters = SendQueueCounters{0, 1};
     auto narrow = f.shown(1200);
-    EXPECT_EQ(child<QLabel>(*narrow, "nurv3-attention-text")->text(), QStringLiteral("1"));
+    EXPECT_EQ(mainWindowFrameChild<QLabel>(*narrow, "nurv3-attention-text")->text(), QStringLiteral("1"));
     auto wide = f.shown(kShellSidebarWidth + 1400);
-    EXPECT_EQ(child<QLabel>(*wide, "nurv3-attention-text")->text(), QStringLiteral("Требует внимания: 1"));
+    EXPECT_EQ(mainWindowFrameChild<QLabel>(*wide, "nurv3-attention-text")->text(),
+              QStringLiteral("Требует внимания: 1"));
 }
 
 TEST(MainWindowFrame, EditRows) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     f.model.navigationEditMode = true;
     f.model.hiddenGroups = {f.model.groups[2]};
     f.model.groups.erase(f.model.groups.begin() + 2);
     auto frame = f.shown(1400);
-    QWidget* first = child(*frame, "nurv3-nav-edit-grp_rental");
-    QWidget* admin = child(*frame, "nurv3-nav-edit-grp_admin");
+    QWidget* first = mainWindowFrameChild(*frame, "nurv3-nav-edit-grp_rental");
+    QWidget* admin = mainWindowFrameChild(*frame, "nurv3-nav-edit-grp_admin");
     ASSERT_TRUE(first && admin);
     EXPECT_FALSE(first->findChild<QToolButton*>("up")->isEnabled());
     EXPECT_TRUE(first->findChild<QToolButton*>("down")->isEnabled());
@@ -188,8 +189,8 @@ TEST(MainWindowFrame, EditRows) {
     EXPECT_FALSE(adminHide->isEnabled());
     EXPECT_EQ(adminHide->toolTip(), QStringLiteral("Этот раздел нельзя скрыть"));
     EXPECT_EQ(first->findChild<QToolButton*>("hide")->toolTip(), QStringLiteral("Скрыть из меню"));
-    ASSERT_NE(child(*frame, "nurv3-nav-hidden-caption"), nullptr);
-    QWidget* hidden = child(*frame, "nurv3-nav-hidden-grp_clients");
+    ASSERT_NE(mainWindowFrameChild(*frame, "nurv3-nav-hidden-caption"), nullptr);
+    QWidget* hidden = mainWindowFrameChild(*frame, "nurv3-nav-hidden-grp_clients");
     ASSERT_NE(hidden, nullptr);
     QTest::mouseClick(first->findChild<QToolButton*>("down"), Qt::LeftButton);
     QTest::mouseClick(first->findChild<QToolButton*>("hide"), Qt::LeftButton);
@@ -202,16 +203,16 @@ TEST(MainWindowFrame, EditRows) {
 }
 
 TEST(MainWindowFrame, SyncButtonFollowsTheRun) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     auto frame = f.shown(1400);
-    auto* sync = child<ShellSyncButton>(*frame, "nurv3-sync");
+    auto* sync = mainWindowFrameChild<ShellSyncButton>(*frame, "nurv3-sync");
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->toolTip(), QStringLiteral("Синхронизировать (F5)"));
     QTest::mouseClick(sync, Qt::LeftButton);
     EXPECT_EQ(f.calls, (Keys{"sync"}));
     f.model.syncRunning = true;
     frame->setModel(f.model);
-    sync = child<ShellSyncButton>(*frame, "nurv3-sync");
+    sync = mainWindowFrameChild<ShellSyncButton>(*frame, "nurv3-sync");
     EXPECT_FALSE(sync->isEnabled());
     EXPECT_EQ(sync->toolTip(), QStringLiteral("Синхронизация…"));
     EXPECT_TRUE(sync->rotation().turning());
@@ -222,11 +223,11 @@ TEST(MainWindowFrame, SyncButtonFollowsTheRun) {
     f.model.syncRunning = false;
     f.model.runManualSync = {};
     frame->setModel(f.model);
-    EXPECT_EQ(child(*frame, "nurv3-sync"), nullptr);
+    EXPECT_EQ(mainWindowFrameChild(*frame, "nurv3-sync"), nullptr);
 }
 
 TEST(MainWindowFrame, StatusNoticeShowsANewCounterFor4Seconds) {
-    FrameFixture f;
+    MainWindowFrameFrameFixture f;
     f.model.statusMessage = "Запуск";
     f.model.statusChangeCount = 3;
     auto frame = f.shown(1400);
@@ -253,14 +254,14 @@ TEST(MainWindowFrame, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        FrameFixture f;
+        MainWindowFrameFrameFixture f;
         f.model.queueCounters = SendQueueCounters{3, 2};
         f.model.demoEdition = true;
         f.model.statusMessage = "Запуск";
         auto wide = f.shown(kShellSidebarWidth + 1500, 720);
         f.model.statusMessage = "Аккаунт открыт, синхронизация данных продолжается в фоне";
         f.model.statusChangeCount = 1;
-        f.model.content.content = FrameFixture::contentBox();
+        f.model.content.content = MainWindowFrameFrameFixture::contentBox();
         wide->setModel(f.model);
         animations.advanceMs(200);  // the notice's fade
         EXPECT_TRUE(testing::saveScreenshot(*wide, QStringLiteral("next_frame_wide") + suffix));

@@ -9,14 +9,14 @@
 namespace nurv {
 namespace {
 
-UiLayoutProfile layoutWithOrder(std::vector<std::string> order) {
+UiLayoutProfile layoutPublicationLayoutWithOrder(std::vector<std::string> order) {
     UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
     parts.sectionOrder = std::move(order);
     return UiLayoutProfile(parts);
 }
 
 TEST(LayoutPublication, SupersedeAndRebase) {
-    const UiLayoutProfile personal = layoutWithOrder({"cash", "home"});
+    const UiLayoutProfile personal = layoutPublicationLayoutWithOrder({"cash", "home"});
     const struct {
         std::int64_t revision;
         const char* fingerprint;
@@ -57,9 +57,9 @@ protected:
             return confirmAnswer;
         };
         state.commonRevision = 7;
-        state.publishedCommonLayout = layoutWithOrder({"clients", "home"});
-        state.commonLayoutWithMenu = layoutWithOrder({"clients", "home", "cash"});
-        state.activeLayout = layoutWithOrder({"cash", "clients"});
+        state.publishedCommonLayout = layoutPublicationLayoutWithOrder({"clients", "home"});
+        state.commonLayoutWithMenu = layoutPublicationLayoutWithOrder({"clients", "home", "cash"});
+        state.activeLayout = layoutPublicationLayoutWithOrder({"cash", "clients"});
         state.layoutEditing = true;
         state.layoutAtEditorEntry = state.commonLayoutWithMenu;
     }
@@ -115,7 +115,7 @@ TEST_F(LayoutActionsTest, DeliveryDiscardsAndRebasesInOneWrite) {
     EXPECT_EQ(stored(kPersonalLayoutBaseRevisionKey), "8");
     SignedCommonSettingsDelivery other;
     other.revision = 9;
-    other.layoutBundle = UiLayoutBundle{{layoutWithOrder({"shop", "home"})}};
+    other.layoutBundle = UiLayoutBundle{{layoutPublicationLayoutWithOrder({"shop", "home"})}};
     EXPECT_EQ(applyDeliveryToPersonalLayout(*store, state, other), PersonalLayoutOnDelivery::discarded);
     EXPECT_FALSE(state.personalLayout);
     EXPECT_EQ(stored(kPersonalLayoutKey), "");

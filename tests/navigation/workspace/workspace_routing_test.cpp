@@ -83,7 +83,7 @@ TEST(ClientPickerTest, TheLoadedListWinsOverTheFilteredOne) {
     EXPECT_EQ(loadedClientsForPicker<ClientRecord>({}, {b}).front().id, 2);
 }
 
-RepairRecord repair(std::int64_t id, std::optional<std::string> createdAt) {
+RepairRecord workspaceRoutingRepair(std::int64_t id, std::optional<std::string> createdAt) {
     RepairRecord r;
     r.id = id;
     r.created_at = std::move(createdAt);
@@ -91,9 +91,10 @@ RepairRecord repair(std::int64_t id, std::optional<std::string> createdAt) {
 }
 
 TEST(WebsiteRequestsTest, PendingRepairRequestsNewestFirst) {
-    const std::vector<RepairRecord> repairs = {repair(3, "2026-12-01T10:00:00Z"), repair(8, "2026-12-03T10:00:00Z"),
-                                               repair(5, std::nullopt), repair(9, "2026-12-02T10:00:00Z"),
-                                               repair(1, std::nullopt)};
+    const std::vector<RepairRecord> repairs = {
+        workspaceRoutingRepair(3, "2026-12-01T10:00:00Z"), workspaceRoutingRepair(8, "2026-12-03T10:00:00Z"),
+        workspaceRoutingRepair(5, std::nullopt), workspaceRoutingRepair(9, "2026-12-02T10:00:00Z"),
+        workspaceRoutingRepair(1, std::nullopt)};
     // Repair 9 is not a request (or was dismissed).
     auto pending = pendingWebsiteRepairRequests(repairs, [](const RepairRecord& r) { return r.id != 9; });
     std::vector<std::int64_t> order;
@@ -104,13 +105,14 @@ TEST(WebsiteRequestsTest, PendingRepairRequestsNewestFirst) {
     EXPECT_LT(std::find(order.begin(), order.end(), 8), std::find(order.begin(), order.end(), 3));
     EXPECT_LT(std::find(order.begin(), order.end(), 5), std::find(order.begin(), order.end(), 1));
     EXPECT_EQ(furtherWebsiteRepairRequestCount(pending), 3);
-    EXPECT_EQ(furtherWebsiteRepairRequestCount({repair(1, std::nullopt)}), 0);
+    EXPECT_EQ(furtherWebsiteRepairRequestCount({workspaceRoutingRepair(1, std::nullopt)}), 0);
     EXPECT_EQ(furtherWebsiteRepairRequestCount({}), 0);
 }
 
 TEST(WebsiteRequestsTest, SameDateFallsBackToTheLargerId) {
-    auto pending = pendingWebsiteRepairRequests({repair(2, "2026-12-01T10:00:00Z"), repair(7, "2026-12-01T10:00:00Z")},
-                                                [](const RepairRecord&) { return true; });
+    auto pending = pendingWebsiteRepairRequests(
+        {workspaceRoutingRepair(2, "2026-12-01T10:00:00Z"), workspaceRoutingRepair(7, "2026-12-01T10:00:00Z")},
+        [](const RepairRecord&) { return true; });
     EXPECT_EQ(pending.front().id, 7);
 }
 

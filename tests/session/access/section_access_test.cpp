@@ -8,7 +8,7 @@
 namespace nurv {
 namespace {
 
-LoginRecord loginOf(std::string role, std::string permissions = "") {
+LoginRecord sectionAccessLoginOf(std::string role, std::string permissions = "") {
     LoginRecord login;
     login.id = 5;
     login.login = "user";
@@ -26,19 +26,19 @@ std::set<AppSection> visible(const LoginRecord* login) {
 
 TEST(CanSeeSection, NobodyAndPartnersSeeNothing) {
     EXPECT_TRUE(visible(nullptr).empty());
-    const LoginRecord partner = loginOf(" PARTNER ", "admin");
+    const LoginRecord partner = sectionAccessLoginOf(" PARTNER ", "admin");
     EXPECT_TRUE(visible(&partner).empty());
 }
 
 TEST(CanSeeSection, SuperAdministratorWords) {
-    const LoginRecord owner = loginOf("owner", R"({"__complete":true})");
+    const LoginRecord owner = sectionAccessLoginOf("owner", R"({"__complete":true})");
     const auto values = enumValues<AppSection>();
     std::set<AppSection> all(values.begin(), values.end());
     std::set<AppSection> withoutPartners = all;
     withoutPartners.erase(AppSection::partners);
     EXPECT_EQ(visible(&owner), withoutPartners);
 
-    const LoginRecord superAdmin = loginOf(" Super_Admin ");
+    const LoginRecord superAdmin = sectionAccessLoginOf(" Super_Admin ");
     EXPECT_EQ(visible(&superAdmin), all);
     EXPECT_TRUE(canShowSection(&superAdmin, AppSection::partners, BackendKind::next));
     EXPECT_FALSE(canShowSection(&superAdmin, AppSection::partners, BackendKind::legacy));
@@ -47,12 +47,12 @@ TEST(CanSeeSection, SuperAdministratorWords) {
 
 TEST(CanSeeSection, EmployeesFollowTheirPermissions) {
     const LoginRecord employee =
-        loginOf("employee", R"({"__complete":true,"rental":{"access":true},"reports":{"access":true},)"
-                            R"("control_center":{"access":true}})");
+        sectionAccessLoginOf("employee", R"({"__complete":true,"rental":{"access":true},"reports":{"access":true},)"
+                                         R"("control_center":{"access":true}})");
     EXPECT_EQ(visible(&employee), (std::set<AppSection>{AppSection::home, AppSection::help, AppSection::rental,
                                                         AppSection::shop, AppSection::reports}));
 
-    const LoginRecord defaults = loginOf("employee");
+    const LoginRecord defaults = sectionAccessLoginOf("employee");
     std::set<AppSection> expected;
     for (AppSection section : enumValues<AppSection>())
         if (section != AppSection::analytics && section != AppSection::partners &&
@@ -74,29 +74,30 @@ TEST(CanSeeSection, ControlCentreNeedsAdministratorWordAndAccess) {
         {"director", "", true},
     };
     for (const Case& c : cases) {
-        const LoginRecord login = loginOf(c.role, c.permissions);
+        const LoginRecord login = sectionAccessLoginOf(c.role, c.permissions);
         EXPECT_EQ(canSeeSection(&login, AppSection::superAdminCenter), c.sees) << c.role << " " << c.permissions;
     }
 }
 
 TEST(EnsureSectionAccessible, LeavesClosedSections) {
-    const LoginRecord noCash = loginOf("employee", R"({"cash":{"access":false},"rental":{"access":false}})");
+    const LoginRecord noCash =
+        sectionAccessLoginOf("employee", R"({"cash":{"access":false},"rental":{"access":false}})");
     EXPECT_EQ(ensureSectionAccessible(&noCash, AppSection::cash, BackendKind::next), AppSection::reports);
     EXPECT_EQ(ensureSectionAccessible(&noCash, AppSection::rental, BackendKind::next), AppSection::home);
     EXPECT_EQ(ensureSectionAccessible(&noCash, AppSection::clients, BackendKind::next), AppSection::clients);
     // Not tested again: without reports access the user is still sent there.
-    const LoginRecord neither = loginOf("employee", R"({"__complete":true})");
+    const LoginRecord neither = sectionAccessLoginOf("employee", R"({"__complete":true})");
     EXPECT_EQ(ensureSectionAccessible(&neither, AppSection::cash, BackendKind::next), AppSection::reports);
     EXPECT_EQ(ensureSectionAccessible(nullptr, AppSection::clients, BackendKind::next), AppSection::home);
-    const LoginRecord superAdmin = loginOf("super_admin");
+    const LoginRecord superAdmin = sectionAccessLoginOf("super_admin");
     EXPECT_EQ(ensureSectionAccessible(&superAdmin, AppSection::partners, BackendKind::legacy), AppSection::home);
 }
 
 TEST(DecideSectionActionAccess, RefusalsInOrder) {
-    const LoginRecord administrator = loginOf("administrator");
-    const LoginRecord admin = loginOf("admin", R"({"rental":{"access":false}})");
-    const LoginRecord owner = loginOf("owner", R"({"__complete":true})");
-    const LoginRecord partner = loginOf("partner", "admin");
+    const LoginRecord administrator = sectionAccessLoginOf("administrator");
+    const LoginRecord admin = sectionAccessLoginOf("admin", R"({"rental":{"access":false}})");
+    const LoginRecord owner = sectionAccessLoginOf("owner", R"({"__complete":true})");
+    const LoginRecord partner = sectionAccessLoginOf("partner", "admin");
     const auto refused = [](AccessDenialReason why) { return AccessDecision::refuse(why); };
     struct Case {
         const LoginRecord* login;

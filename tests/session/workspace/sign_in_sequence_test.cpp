@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-RentalPoint point(std::int64_t id, const std::string& name, const std::string& externalId) {
+RentalPoint signInSequencePoint(std::int64_t id, const std::string& name, const std::string& externalId) {
     return RentalPoint{id, name, externalId};
 }
 
@@ -232,7 +232,7 @@ protected:
         log.clear();
         shell = std::make_unique<RecordingSignInShell>(clock, *api);
         shell->login.user = userWithRole("admin");
-        shell->scope.points = {point(1, "Вокзал", "PT-A"), point(2, "Парк", "pt-b")};
+        shell->scope.points = {signInSequencePoint(1, "Вокзал", "PT-A"), signInSequencePoint(2, "Парк", "pt-b")};
         shell->scope.accessiblePointIds = {"pt-a", "pt-b"};
         shell->storedKey = "pt-a";
         shell->state.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
@@ -478,7 +478,8 @@ TEST(ChooseSignedInPointTest, TakesTheFirstCandidateInScopeIgnoringCase) {
         scope.login = LoginRecord{};
         scope.login->role = c.role;
         scope.login->employeeId = 9;
-        scope.points = {point(1, "Вокзал", "pt-a"), point(2, "Парк", "PT-B"), point(3, "Центр", "pt-c")};
+        scope.points = {signInSequencePoint(1, "Вокзал", "pt-a"), signInSequencePoint(2, "Парк", "PT-B"),
+                        signInSequencePoint(3, "Центр", "pt-c")};
         EmployeeRecord own;
         own.id = 9;
         own.point_id = 3;

@@ -5,7 +5,7 @@
 namespace nurv {
 namespace {
 
-Instant localAt(int year, int month, int day, int hour, int minute) {
+Instant taskDialogRulesLocalAt(int year, int month, int day, int hour, int minute) {
     return *Instant::fromLocalFields(CalendarFields{year, month, day, hour, minute, 0, 0});
 }
 
@@ -22,18 +22,19 @@ EmployeeRecord employee(std::int64_t id, const char* name, std::optional<std::in
 TEST(NewTaskDialog, OpeningDeadlineButtonsAndChecksInOrder) {
     const RentalPoint center{1, "Центр", std::string("pt-center")};
     const RentalPoint river{2, "Набережная", std::string("pt-river")};
-    NewTaskDialogState state = openingNewTaskDialogState({center, river}, std::nullopt, localAt(2026, 5, 10, 21, 40));
+    NewTaskDialogState state =
+        openingNewTaskDialogState({center, river}, std::nullopt, taskDialogRulesLocalAt(2026, 5, 10, 21, 40));
     EXPECT_EQ(state.point->id, 1);
     EXPECT_EQ(state.taskType, "other");
-    EXPECT_EQ(state.deadline, localAt(2026, 5, 11, 18, 0));
+    EXPECT_EQ(state.deadline, taskDialogRulesLocalAt(2026, 5, 11, 18, 0));
 
     setCustomTaskDeadline(state, 2026, 6, 20, 9, 15);
-    EXPECT_EQ(state.deadline, localAt(2026, 6, 20, 9, 15));
+    EXPECT_EQ(state.deadline, taskDialogRulesLocalAt(2026, 6, 20, 9, 15));
     const std::pair<TaskDeadlineButton, Instant> buttons[] = {
-        {TaskDeadlineButton::today, localAt(2026, 5, 10, 23, 59)},
-        {TaskDeadlineButton::tomorrow, localAt(2026, 5, 11, 18, 0)},
-        {TaskDeadlineButton::inThreeDays, localAt(2026, 5, 13, 18, 0)},
-        {TaskDeadlineButton::inAWeek, localAt(2026, 5, 17, 18, 0)}};
+        {TaskDeadlineButton::today, taskDialogRulesLocalAt(2026, 5, 10, 23, 59)},
+        {TaskDeadlineButton::tomorrow, taskDialogRulesLocalAt(2026, 5, 11, 18, 0)},
+        {TaskDeadlineButton::inThreeDays, taskDialogRulesLocalAt(2026, 5, 13, 18, 0)},
+        {TaskDeadlineButton::inAWeek, taskDialogRulesLocalAt(2026, 5, 17, 18, 0)}};
     for (const auto& [button, expected] : buttons) {
         applyTaskDeadlineButton(state, button);
         EXPECT_EQ(state.deadline, expected);  // counted from the opening day
@@ -60,7 +61,7 @@ TEST(NewTaskDialog, OpeningDeadlineButtonsAndChecksInOrder) {
     EXPECT_EQ(request->title, "Пересчитать шлемы");
     EXPECT_EQ(request->point.id, 1);
     EXPECT_EQ(request->assignee.id, 4);
-    EXPECT_EQ(request->dueAt, localAt(2026, 5, 17, 18, 0));
+    EXPECT_EQ(request->dueAt, taskDialogRulesLocalAt(2026, 5, 17, 18, 0));
 }
 
 TEST(NewTaskDialog, AssigneesAreTheEmployeesWhoWorkAtThePoint) {
@@ -82,15 +83,15 @@ TEST(NewTaskDialog, AssigneesAreTheEmployeesWhoWorkAtThePoint) {
 }
 
 TEST(TaskRowTexts, DeadlineKindAndOverdue) {
-    const Instant now = localAt(2026, 5, 10, 12, 0);
-    EXPECT_EQ(taskDeadlineText(localAt(2026, 5, 10, 9, 30), now), "Сегодня, 09:30");
-    EXPECT_EQ(taskDeadlineText(localAt(2026, 5, 11, 18, 0), now), "Завтра, 18:00");
-    EXPECT_EQ(taskDeadlineText(localAt(2027, 5, 1, 18, 0), now), "01.05.2027, 18:00");
+    const Instant now = taskDialogRulesLocalAt(2026, 5, 10, 12, 0);
+    EXPECT_EQ(taskDeadlineText(taskDialogRulesLocalAt(2026, 5, 10, 9, 30), now), "Сегодня, 09:30");
+    EXPECT_EQ(taskDeadlineText(taskDialogRulesLocalAt(2026, 5, 11, 18, 0), now), "Завтра, 18:00");
+    EXPECT_EQ(taskDeadlineText(taskDialogRulesLocalAt(2027, 5, 1, 18, 0), now), "01.05.2027, 18:00");
     EXPECT_EQ(taskKindStyle(" Repair ").label, "Починить / обслужить");
     EXPECT_TRUE(taskKindStyle("repair").danger);
     EXPECT_EQ(taskKindStyle("other").label, "Задача точки");
     DashboardTask task;
-    task.due_at = localAt(2026, 5, 10, 11, 59);
+    task.due_at = taskDialogRulesLocalAt(2026, 5, 10, 11, 59);
     EXPECT_TRUE(isTaskOverdue(task, now));
     task.is_completed = true;
     EXPECT_FALSE(isTaskOverdue(task, now));

@@ -18,7 +18,7 @@
 namespace nurv {
 namespace {
 
-Instant localAt(int year, int month, int day, int hour, int minute) {
+Instant taskDialogsLocalAt(int year, int month, int day, int hour, int minute) {
     return *Instant::fromLocalFields(CalendarFields{year, month, day, hour, minute, 0, 0});
 }
 
@@ -42,14 +42,14 @@ QStringList labelTexts(const QWidget& widget) {
 }
 
 TEST(TasksDialog, RowsAndTheRightToManage) {
-    testing::FakeClock clock(localAt(2026, 5, 10, 12, 0));
+    testing::FakeClock clock(taskDialogsLocalAt(2026, 5, 10, 12, 0));
     std::vector<std::string> calls;
     TasksViewHandlers handlers;
     handlers.add = [&] { calls.push_back("add"); };
     handlers.toggle = [&](const DashboardTask& t) { calls.push_back("toggle " + t.id); };
     const std::vector<DashboardTask> tasks = {
-        task("late", "Починить Stels", localAt(2026, 5, 10, 9, 30), {"Анна", "Олег"}),
-        task("done", "Внести остатки", localAt(2026, 5, 9, 18, 0), {}, true)};
+        task("late", "Починить Stels", taskDialogsLocalAt(2026, 5, 10, 9, 30), {"Анна", "Олег"}),
+        task("done", "Внести остатки", taskDialogsLocalAt(2026, 5, 9, 18, 0), {}, true)};
     for (const bool manage : {false, true}) {
         TasksDialogView view(clock);
         view.resize(900, 400);
@@ -90,8 +90,8 @@ TEST(TasksDialog, RowsAndTheRightToManage) {
 }
 
 TEST(TaskView, ChipsOfATask) {
-    const Instant now = localAt(2026, 5, 10, 12, 0);
-    DashboardTask done = task("done", "Внести остатки камер", localAt(2026, 5, 9, 18, 0), {}, true);
+    const Instant now = taskDialogsLocalAt(2026, 5, 10, 12, 0);
+    DashboardTask done = task("done", "Внести остатки камер", taskDialogsLocalAt(2026, 5, 9, 18, 0), {}, true);
     done.task_type = "stock";
     using Chips = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(taskDetailChips(done, now), (Chips{{"Статус", "Выполнена"},
@@ -120,8 +120,8 @@ TEST(NewTaskFormTest, ChecksInOrderAndAnotherPointForgetsTheAssignee) {
     oleg.point_id = 2;
     std::optional<NewTaskRequest> result;
     bool closed = false;
-    NewTaskForm form(openingNewTaskDialogState({center, river}, center, localAt(2026, 5, 10, 12, 0)), {anna, oleg},
-                     [&](std::optional<NewTaskRequest> request) {
+    NewTaskForm form(openingNewTaskDialogState({center, river}, center, taskDialogsLocalAt(2026, 5, 10, 12, 0)),
+                     {anna, oleg}, [&](std::optional<NewTaskRequest> request) {
                          closed = true;
                          result = std::move(request);
                      });
@@ -158,7 +158,7 @@ TEST(NewTaskFormTest, ChecksInOrderAndAnotherPointForgetsTheAssignee) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->assignee.id, 5);
     EXPECT_EQ(result->point.id, 2);
-    EXPECT_EQ(result->dueAt, localAt(2026, 5, 11, 18, 0));
+    EXPECT_EQ(result->dueAt, taskDialogsLocalAt(2026, 5, 11, 18, 0));
 }
 
 }  // namespace

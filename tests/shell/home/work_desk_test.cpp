@@ -24,7 +24,7 @@
 namespace nurv {
 namespace {
 
-Instant localAt(int year, int month, int day, int hour, int minute, int second = 0) {
+Instant workDeskLocalAt(int year, int month, int day, int hour, int minute, int second = 0) {
     return *Instant::fromLocalFields(CalendarFields{year, month, day, hour, minute, second, 0});
 }
 
@@ -59,7 +59,7 @@ WorkDeskInputs baseInputs(const char* role) {
 }
 
 TEST(WorkDeskModelTest, ReturnsWithAFixedNow) {
-    const Instant now = localAt(2026, 5, 10, 12, 0);
+    const Instant now = workDeskLocalAt(2026, 5, 10, 12, 0);
     WorkDeskInputs in = baseInputs("admin");
     RentalRecord elsewhere = rentalDue(5, now);
     elsewhere.point_name = "Набережная";
@@ -80,7 +80,7 @@ TEST(WorkDeskModelTest, ReturnsWithAFixedNow) {
 }
 
 TEST(WorkDeskModelTest, RepairsStockAndTasks) {
-    const Instant now = localAt(2026, 5, 10, 12, 0);
+    const Instant now = workDeskLocalAt(2026, 5, 10, 12, 0);
     WorkDeskInputs in = baseInputs("seller");
     EmployeeRecord me;
     me.id = 7;
@@ -110,10 +110,11 @@ TEST(WorkDeskModelTest, RepairsStockAndTasks) {
         t.responsible_employee_ids = std::move(responsible);
         return t;
     };
-    in.tasks = {task("tonight", localAt(2026, 5, 10, 23, 59), {"emp-7"}),
-                task("tomorrow", localAt(2026, 5, 11, 0, 0), {"emp-7"}),
-                task("everybody", localAt(2026, 5, 9, 9, 0), {}), task("by-number", localAt(2026, 5, 10, 13, 0), {"7"}),
-                task("not-mine", localAt(2026, 5, 10, 13, 0), {"emp-8"})};
+    in.tasks = {task("tonight", workDeskLocalAt(2026, 5, 10, 23, 59), {"emp-7"}),
+                task("tomorrow", workDeskLocalAt(2026, 5, 11, 0, 0), {"emp-7"}),
+                task("everybody", workDeskLocalAt(2026, 5, 9, 9, 0), {}),
+                task("by-number", workDeskLocalAt(2026, 5, 10, 13, 0), {"7"}),
+                task("not-mine", workDeskLocalAt(2026, 5, 10, 13, 0), {"emp-8"})};
     const WorkDeskModel m = buildWorkDeskModel(in, now);
     ASSERT_EQ(m.awaitingPayment.size(), 1u);
     EXPECT_EQ(m.awaitingPayment[0].price - m.awaitingPayment[0].paid_amount, 600);
@@ -138,7 +139,7 @@ TEST(WorkDeskModelTest, RepairsStockAndTasks) {
     EXPECT_TRUE(empty.rentalGroups.empty());
     EXPECT_TRUE(empty.shiftTasks.empty());
     EXPECT_EQ(workDeskSyncLine(std::nullopt), "Время последней синхронизации неизвестно. Показаны локальные данные.");
-    EXPECT_EQ(workDeskSyncLine(localAt(2026, 5, 9, 8, 5)),
+    EXPECT_EQ(workDeskSyncLine(workDeskLocalAt(2026, 5, 9, 8, 5)),
               "Последняя синхронизация: 9.5 08:05. Показаны локальные данные.");
     EXPECT_EQ(workDeskColumns(1050), 3);
     EXPECT_EQ(workDeskColumns(1049), 2);
@@ -202,8 +203,9 @@ protected:
                  {"planned_end_time", iso(now + std::chrono::minutes(40))}});
             put("rental_items", "ri-soon", {{"rental_id", "rent-soon"}, {"bike_id", "bike-2"}, {"price", 300}});
         });
-        tasks->saveDashboardTask(localAt(2026, 5, 10, 18, 0), kCenter, {anna}, "repair", "Подтянуть тормоза Stels");
-        tasks->saveDashboardTask(localAt(2026, 5, 10, 21, 0), kCenter, {anna}, "stock", "Внести остатки камер");
+        tasks->saveDashboardTask(workDeskLocalAt(2026, 5, 10, 18, 0), kCenter, {anna}, "repair",
+                                 "Подтянуть тормоза Stels");
+        tasks->saveDashboardTask(workDeskLocalAt(2026, 5, 10, 21, 0), kCenter, {anna}, "stock", "Внести остатки камер");
     }
     WorkDeskInputs inputs() {
         WorkDeskInputs in = baseInputs("admin");
@@ -212,7 +214,7 @@ protected:
         in.tasks = tasks->listDashboardTasks(kCenter);
         in.pending = 2;
         in.online = false;
-        in.lastSync = localAt(2026, 5, 10, 11, 45);
+        in.lastSync = workDeskLocalAt(2026, 5, 10, 11, 45);
         in.mayManageTasks = true;
         EmployeeShiftRecord shift;
         shift.employee_name = "Анна";
@@ -248,7 +250,7 @@ protected:
         return h;
     }
 
-    testing::FakeClock clock{localAt(2026, 5, 10, 12, 0)};
+    testing::FakeClock clock{workDeskLocalAt(2026, 5, 10, 12, 0)};
     std::unique_ptr<MainDatabase> database;
     std::unique_ptr<EntityCacheStore> cache;
     std::unique_ptr<OutboxRepository> outbox;

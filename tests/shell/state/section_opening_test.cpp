@@ -41,7 +41,7 @@ struct PendingGuard {
 
 QCoro::Task<bool> answerTrue() { co_return true; }
 QCoro::Task<bool> answerFalse() { co_return false; }
-QCoro::Task<bool> answerFailure() {
+QCoro::Task<bool> sectionOpeningAnswerFailure() {
     throw std::runtime_error("guard broke");
     co_return true;
 }
@@ -133,7 +133,7 @@ TEST_F(SectionOpeningTest, VetoKeepsTheSectionAndStartsNothing) {
 
 TEST_F(SectionOpeningTest, FailingGuardFailsTheSwitch) {
     shell.selectedSection = AppSection::rental;
-    shell.leaveGuards.add(this, []() { return answerFailure(); });
+    shell.leaveGuards.add(this, []() { return sectionOpeningAnswerFailure(); });
     EXPECT_THROW(open(AppSection::payroll), std::runtime_error);
     EXPECT_EQ(shell.selectedSection, AppSection::rental);
     EXPECT_TRUE(loads.empty());

@@ -38,12 +38,12 @@ protected:
     }
 };
 
-const SyncRunRequest kTimer{false, false, true, "timer"};
-const SyncRunRequest kManual{true, false, true, "manual"};
+const SyncRunRequest kSyncRunPhasesTimer{false, false, true, "timer"};
+const SyncRunRequest kSyncRunPhasesManual{true, false, true, "manual"};
 
 TEST_F(SyncRunPhasesTest, ALightRunUsesTheShortLimitsAndRunsEveryPhase) {
     std::vector<std::string> started;
-    const SyncRunResult result = run(kTimer, [&](const std::string& name) { started.push_back(name); });
+    const SyncRunResult result = run(kSyncRunPhasesTimer, [&](const std::string& name) { started.push_back(name); });
     EXPECT_EQ(names(result),
               (std::vector<std::string>{"business_push", "pull", "binding_snapshot", "authoritative_snapshot",
                                         "cash_drawer", "client_photos", "catalog_learning"}));
@@ -68,7 +68,7 @@ TEST_F(SyncRunPhasesTest, ALightRunUsesTheShortLimitsAndRunsEveryPhase) {
 }
 
 TEST_F(SyncRunPhasesTest, ThoroughAndSupportRunsUseTheLargeLimits) {
-    run(kManual);
+    run(kSyncRunPhasesManual);
     EXPECT_EQ(services.deviceBudget.requestTimeout, seconds(60));
     EXPECT_EQ(services.deviceBudget.attempts, 3);
     EXPECT_EQ(services.push.eventsPerClaim, 100);
@@ -85,7 +85,7 @@ TEST_F(SyncRunPhasesTest, ThoroughAndSupportRunsUseTheLargeLimits) {
 
 TEST_F(SyncRunPhasesTest, AFailedPushIsRecordedAndTheLaterPhasesStillRun) {
     services.failing = {kBusinessPushPhase};
-    const SyncRunResult result = run(kTimer);
+    const SyncRunResult result = run(kSyncRunPhasesTimer);
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].phase, "business_push");
     EXPECT_EQ(result.find(kBusinessPushPhase), nullptr);
@@ -102,21 +102,21 @@ TEST_F(SyncRunPhasesTest, AFailedPushIsRecordedAndTheLaterPhasesStillRun) {
 
 TEST_F(SyncRunPhasesTest, OnlyACatalogLearningFailureIsNotBlocking) {
     services.failing = {kCatalogLearningPhase};
-    const SyncRunResult result = run(kTimer);
+    const SyncRunResult result = run(kSyncRunPhasesTimer);
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_FALSE(hasBlockingPhaseFailure(result));
 }
 
 TEST_F(SyncRunPhasesTest, OptionalPhasesStopWhenTwoSecondsOrLessRemain) {
     services.phaseTime[kPullPhase] = milliseconds(18500);  // 1.5 s left after the required phases
-    EXPECT_EQ(names(run(kTimer)).size(), 4u);
+    EXPECT_EQ(names(run(kSyncRunPhasesTimer)).size(), 4u);
 
     services.phaseTime[kPullPhase] = milliseconds(17000);  // 3 s left; photos take 1.5 s, then 1.5 s left
     services.phaseTime[kClientPhotosPhase] = milliseconds(1500);
-    EXPECT_EQ(names(run(kTimer)).back(), "client_photos");
+    EXPECT_EQ(names(run(kSyncRunPhasesTimer)).back(), "client_photos");
 
     services.phaseTime[kClientPhotosPhase] = milliseconds(999);  // 2.001 s left: learning still runs
-    EXPECT_EQ(names(run(kTimer)).back(), "catalog_learning");
+    EXPECT_EQ(names(run(kSyncRunPhasesTimer)).back(), "catalog_learning");
 }
 
 TEST_F(SyncRunPhasesTest, AForcedSnapshotAfterTheBindingSnapshotRunsOnlyWhenDue) {
@@ -141,19 +141,19 @@ TEST_F(SyncRunPhasesTest, AForcedSnapshotAfterTheBindingSnapshotRunsOnlyWhenDue)
 
 TEST_F(SyncRunPhasesTest, APartnerGetsNothingAndNoUserOnlyPushes) {
     services.role = " Partner ";
-    const SyncRunResult partner = run(kManual);
+    const SyncRunResult partner = run(kSyncRunPhasesManual);
     EXPECT_TRUE(partner.results.empty() && partner.failures.empty() && partner.changedScopes.empty());
     EXPECT_TRUE(services.calls.empty());
 
     services.role.reset();
-    const SyncRunResult anonymous = run(kManual);
+    const SyncRunResult anonymous = run(kSyncRunPhasesManual);
     EXPECT_EQ(services.calls, (std::vector<std::string>{"device", "business_push"}));
     EXPECT_EQ(names(anonymous), std::vector<std::string>{"business_push"});
 }
 
 TEST_F(SyncRunPhasesTest, AFailingDeviceRegistrationFailsTheWholeRun) {
     services.failing = {"device"};
-    EXPECT_THROW(run(kManual), StateError);
+    EXPECT_THROW(run(kSyncRunPhasesManual), StateError);
     EXPECT_EQ(services.calls, std::vector<std::string>{"device"});
 }
 

@@ -8,7 +8,7 @@ namespace nurv {
 
 namespace {
 
-std::string placeholders(std::size_t count) {
+std::string pendingLegacyRowsPlaceholders(std::size_t count) {
     std::string marks;
     for (std::size_t i = 0; i < count; ++i) marks += i == 0 ? "?" : ", ?";
     return marks;
@@ -113,12 +113,12 @@ void clearLegacyCacheExceptPending(SqliteDatabase& db, LegacyCacheTable table, c
     if (pending.protectsAnything()) {
         std::vector<std::string> alternatives;
         if (!pending.patchedIds.empty()) {
-            alternatives.push_back("id IN (" + placeholders(pending.patchedIds.size()) + ")");
+            alternatives.push_back("id IN (" + pendingLegacyRowsPlaceholders(pending.patchedIds.size()) + ")");
             for (std::int64_t id : pending.patchedIds) arguments.push_back(id);
         }
         if (!pending.createdRefs.empty()) {
             alternatives.push_back("COALESCE(" + std::string(legacyReferenceColumnName(referenceColumn)) +
-                                   ", '') IN (" + placeholders(pending.createdRefs.size()) + ")");
+                                   ", '') IN (" + pendingLegacyRowsPlaceholders(pending.createdRefs.size()) + ")");
             for (const std::string& reference : pending.createdRefs) arguments.push_back(reference);
         }
         parts.push_back("NOT (" + joinTexts(alternatives, " OR ") + ")");
@@ -149,7 +149,7 @@ void dropResolvedRentalPlaceholders(SqliteDatabase& db, const std::vector<Rental
         db.execute(
             "DELETE FROM rental_cache WHERE id < 0 AND COALESCE(local_state, '') IN ('pending_create', "
             "'pending_close') AND group_id IN (" +
-                placeholders(groups.size()) + ")",
+                pendingLegacyRowsPlaceholders(groups.size()) + ")",
             arguments);
     }
     for (const RentalRecord& rental : rentals) {

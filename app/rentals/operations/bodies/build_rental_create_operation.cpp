@@ -27,9 +27,11 @@ namespace nurv {
 namespace {
 
 const char* const kContractChanged = "Условия проката или подпись изменились. Нужна новая проверка договора.";
-constexpr std::int64_t kPartnerMinimumMicros = 24LL * 60 * 60 * 1000000;
+constexpr std::int64_t kBuildRentalCreateOperationPartnerMinimumMicros = 24LL * 60 * 60 * 1000000;
 
-Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json buildRentalCreateOperationOptionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // Step 1 of a creation continued from a signed intent: the stored intent
 // must still match the request and its signature.
@@ -130,7 +132,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     if (inputs.odometerReadings) payload["odometer_readings"] = *inputs.odometerReadings;
     if (inputs.promotion) payload["promo_reservation_id"] = inputs.promotion->value("reservation_id", Json());
     payload["point_id"] = scope.point_id;
-    payload["shift_id"] = optionalText(scope.shift_id);
+    payload["shift_id"] = buildRentalCreateOperationOptionalText(scope.shift_id);
     payload["employee_id"] = scope.employee_id;
     payload["occurred_at"] = at;
     payload["rental_id"] = rentalId;
@@ -142,7 +144,7 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
     payload["total_amount"] = total;
     payload["paid_amount"] = payment.paid_amount;
     payload["paid_hours"] = paidHours;
-    payload["payment_method"] = optionalText(payment.payment_method);
+    payload["payment_method"] = buildRentalCreateOperationOptionalText(payment.payment_method);
     payload["payment_status"] = payment.payment_status;
     payload["comment"] = comment.empty() ? Json(nullptr) : Json(comment);
     payload["items"] = items;
@@ -197,7 +199,8 @@ QCoro::Task<std::string> buildRentalCreateOperation(BusinessOperationStore* stor
         }
         const bool contractNeeded =
             signatureRequired || (signedIntent && signedIntent->offer && (registryTemplate || partnerEquipment));
-        if (legacyPartnerCategory && plannedEnd.microsSinceEpoch() - start.microsSinceEpoch() < kPartnerMinimumMicros) {
+        if (legacyPartnerCategory && plannedEnd.microsSinceEpoch() - start.microsSinceEpoch() <
+                                         kBuildRentalCreateOperationPartnerMinimumMicros) {
             throw StateError("Партнёрская техника сдаётся минимум на 24 часа.");
         }
         if (contractNeeded) {

@@ -23,7 +23,7 @@ namespace nurv {
 
 namespace {
 
-constexpr double kTolerance = 0.004;
+constexpr double kProjectRentalAdminCorrectionMoneyTolerance = 0.004;
 
 using Composition = std::map<std::string, double>;
 
@@ -41,14 +41,17 @@ bool compositionChanged(const Composition& current, const Composition& next) {
     if (current.size() != next.size()) return true;
     for (const auto& entry : current) {
         const auto found = next.find(entry.first);
-        if (found == next.end() || std::fabs(found->second - entry.second) > kTolerance) return true;
+        if (found == next.end() ||
+            std::fabs(found->second - entry.second) > kProjectRentalAdminCorrectionMoneyTolerance)
+            return true;
     }
     return false;
 }
 
 std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand& command, const Composition& current,
                                               const Composition& next, double delta) {
-    if (next.empty() || !(std::fabs(delta) > kTolerance) || !command.adjustmentMethod) return std::nullopt;
+    if (next.empty() || !(std::fabs(delta) > kProjectRentalAdminCorrectionMoneyTolerance) || !command.adjustmentMethod)
+        return std::nullopt;
     if (next.contains(*command.adjustmentMethod)) return command.adjustmentMethod;
     std::optional<std::string> candidate;
     for (const auto& entry : next) {  // ascending method code
@@ -56,15 +59,16 @@ std::optional<std::string> compensationMethod(const RentalAdminCorrectionCommand
             candidate = entry.first;
             continue;
         }
-        const bool laterPaid = currentAmount(current, entry.first) > kTolerance;
-        const bool candidatePaid = currentAmount(current, *candidate) > kTolerance;
+        const bool laterPaid = currentAmount(current, entry.first) > kProjectRentalAdminCorrectionMoneyTolerance;
+        const bool candidatePaid = currentAmount(current, *candidate) > kProjectRentalAdminCorrectionMoneyTolerance;
         if (laterPaid != candidatePaid) {
             if (laterPaid) candidate = entry.first;
             continue;
         }
         const double candidateAmount = next.at(*candidate);
-        if (entry.second - candidateAmount > kTolerance ||
-            (std::fabs(entry.second - candidateAmount) <= kTolerance && entry.first > *candidate)) {
+        if (entry.second - candidateAmount > kProjectRentalAdminCorrectionMoneyTolerance ||
+            (std::fabs(entry.second - candidateAmount) <= kProjectRentalAdminCorrectionMoneyTolerance &&
+             entry.first > *candidate)) {
             candidate = entry.first;
         }
     }
@@ -203,7 +207,7 @@ void projectDeposit(CashRowWriter& writer, SqliteDatabase& tx, const RentalAdmin
     }
     const std::string status = deposit.at("status").get<std::string>();
     const double amount = deposit.at("amount").get<double>();
-    if (status == "none" || !(amount > kTolerance)) return;
+    if (status == "none" || !(amount > kProjectRentalAdminCorrectionMoneyTolerance)) return;
     writer.write(writer.deposit(writer.base(writer.derived("deposit-target-receive-cash"),
                                             "Получение залога по прокату", "rental_deposit_receive",
                                             jsonTextForm(deposit.at("receive_payment_method")), amount)));
@@ -223,7 +227,7 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
     Json client = decodeEntityPayload(row);
     const double balance = requireNonNegativeMoney(client.value("balance", Json()), "client balance");
     const double next = roundMoney2(balance + balanceDelta);
-    if (next < -kTolerance) {
+    if (next < -kProjectRentalAdminCorrectionMoneyTolerance) {
         throw StateError("На балансе клиента недостаточно средств: доступно " + twoDecimals(balance) + ", требуется " +
                          twoDecimals(-balanceDelta) + ".");
     }
@@ -259,7 +263,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         next[split.at("payment_method").get<std::string>()] = toDoubleLenient(split.at("amount"));
     }
     const double delta = money.paidDelta;
-    const bool moved = std::fabs(delta) > kTolerance;
+    const bool moved = std::fabs(delta) > kProjectRentalAdminCorrectionMoneyTolerance;
     const std::optional<std::string> compensation = compensationMethod(command, current, next, delta);
     CashRowWriter writer(cache, tx, command, rental);
     const double finalAmount = command.paidAmount;
@@ -299,7 +303,7 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         balanceDelta = roundMoney2(balancePart(current) - newBalance);
     }
 
-    if (money.adjustmentAmount > kTolerance && command.adjustmentMethod &&
+    if (money.adjustmentAmount > kProjectRentalAdminCorrectionMoneyTolerance && command.adjustmentMethod &&
         *command.adjustmentMethod != "client_balance") {
         const bool surcharge = money.adjustment == RentalAdjustmentKind::Surcharge;
         Json row = writer.base(*command.adjustmentCashOperationId,
@@ -317,7 +321,8 @@ void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& 
         }
     }
 
-    if (std::fabs(balanceDelta) > kTolerance) moveClientBalance(cache, tx, command, rental, balanceDelta);
+    if (std::fabs(balanceDelta) > kProjectRentalAdminCorrectionMoneyTolerance)
+        moveClientBalance(cache, tx, command, rental, balanceDelta);
     if (command.deposit) projectDeposit(writer, tx, command, rental, rentalCashRows());
 }
 

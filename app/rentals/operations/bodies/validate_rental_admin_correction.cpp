@@ -20,7 +20,7 @@ namespace nurv {
 
 namespace {
 
-constexpr double kTolerance = 0.004;
+constexpr double kValidateRentalAdminCorrectionTolerance = 0.004;
 
 std::size_t utf16Length(const std::string& text) {
     std::size_t units = 0;
@@ -61,7 +61,7 @@ Json validateDeposit(const RentalDepositState& deposit) {
     const std::optional<std::string> settlement = depositMethod(
         deposit.settlement_payment_method, "Способ возврата залога доступен только наличными, картой или переводом.");
     if (status != "none") {
-        if (!(amount > kTolerance) || !receive || !deposit.received_at) {
+        if (!(amount > kValidateRentalAdminCorrectionTolerance) || !receive || !deposit.received_at) {
             throw StateError("Для залога укажите сумму, способ получения и время получения.");
         }
         if (status == "held" && (settlement || deposit.resolved_at)) {
@@ -73,7 +73,8 @@ Json validateDeposit(const RentalDepositState& deposit) {
         if (status == "forfeited" && (settlement || !deposit.resolved_at)) {
             throw StateError("Для удержанного в счёт оплаты залога укажите время решения без способа возврата.");
         }
-    } else if (amount > kTolerance || receive || settlement || deposit.received_at || deposit.resolved_at) {
+    } else if (amount > kValidateRentalAdminCorrectionTolerance || receive || settlement || deposit.received_at ||
+               deposit.resolved_at) {
         throw StateError("У отсутствующего залога сумма и реквизиты пустые.");
     }
     Json map = Json::object();
@@ -162,11 +163,11 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
     sortByKey(items, "item_id");
     cmd.totalAmount = roundMoney2(priceSum);
     const double givenTotal = requireNonNegativeRounded("rental admin correction total", in.totalAmount);
-    if (std::fabs(givenTotal - cmd.totalAmount) > kTolerance) {
+    if (std::fabs(givenTotal - cmd.totalAmount) > kValidateRentalAdminCorrectionTolerance) {
         throw StateError("Итоговая сумма должна точно совпадать с суммой всех позиций проката.");
     }
     cmd.paidAmount = requireNonNegativeRounded("rental admin correction paid amount", in.paidAmount);
-    if (cmd.paidAmount > cmd.totalAmount + kTolerance) {
+    if (cmd.paidAmount > cmd.totalAmount + kValidateRentalAdminCorrectionTolerance) {
         throw StateError("Оплаченная сумма не может быть больше итога проката.");
     }
 
@@ -179,7 +180,8 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
             throw StateError("current rental payment split must be finite and non-negative.");
         }
         const double amount = roundMoney2(part.amount);
-        if (!(amount > kTolerance)) throw StateError("Текущая часть оплаты должна быть больше нуля.");
+        if (!(amount > kValidateRentalAdminCorrectionTolerance))
+            throw StateError("Текущая часть оплаты должна быть больше нуля.");
         cmd.currentComposition[code] = amount;
     }
     cmd.currentCompositionAsPassed = in.currentComposition;
@@ -194,7 +196,8 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
             throw StateError("rental admin correction payment split must be finite and non-negative.");
         }
         const double amount = roundMoney2(part.amount);
-        if (!(amount > kTolerance)) throw StateError("Каждая часть оплаты должна быть больше нуля.");
+        if (!(amount > kValidateRentalAdminCorrectionTolerance))
+            throw StateError("Каждая часть оплаты должна быть больше нуля.");
         Json split = Json::object();
         split["payment_method"] = code;
         split["amount"] = amount;
@@ -205,13 +208,13 @@ RentalAdminCorrectionCommand validateRentalAdminCorrection(const RentalAdminCorr
         splitSum += amount;
         splits.push_back(std::move(split));
     }
-    if (cmd.paidAmount > kTolerance && splits.empty()) {
+    if (cmd.paidAmount > kValidateRentalAdminCorrectionTolerance && splits.empty()) {
         throw StateError("Распределите оплаченную сумму по способам оплаты.");
     }
-    if (!(cmd.paidAmount > kTolerance) && !splits.empty()) {
+    if (!(cmd.paidAmount > kValidateRentalAdminCorrectionTolerance) && !splits.empty()) {
         throw StateError("При нулевой оплате распределение должно быть пустым.");
     }
-    if (!splits.empty() && std::fabs(splitSum - cmd.paidAmount) > kTolerance) {
+    if (!splits.empty() && std::fabs(splitSum - cmd.paidAmount) > kValidateRentalAdminCorrectionTolerance) {
         throw StateError("Сумма способов оплаты должна точно совпадать с полем «Оплачено».");
     }
     sortByKey(splits, "payment_method");

@@ -54,7 +54,9 @@ struct CloseOutcome {
     std::optional<RentalContractIntent> intent;
 };
 
-Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json buildRentalCloseOperationOptionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 bool isCancelledStatus(const Json& status) {
     const std::string word = lowerTrimmedText(status);
@@ -77,7 +79,7 @@ Json closePayload(const RentalCloseCommand& c, const Json& items) {
     Json payload = rentalChangePayloadHead(c.operationId, "rental_close", in.odometerReadings, c.scope, c.at,
                                            in.rentalId, in.expectedRevision, c.itemsTotal);
     if (c.paidHours) payload["paid_hours"] = *c.paidHours;
-    if (in.comment) payload["comment"] = optionalText(trimmedOrNull(in.comment));
+    if (in.comment) payload["comment"] = buildRentalCloseOperationOptionalText(trimmedOrNull(in.comment));
     if (in.debtMode) payload["debt_mode"] = true;
     if (c.debtReason) payload["debt_reason"] = *c.debtReason;
     if (c.priceReason) payload["price_adjustment_reason"] = *c.priceReason;
@@ -158,7 +160,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     }
     if (paid && in.debtMode) throw StateError("Debt mode is not valid for a fully paid rental.");
 
-    const Json paymentMethod = optionalText(payment.payment_method);
+    const Json paymentMethod = buildRentalCloseOperationOptionalText(payment.payment_method);
     Json staged = payload;
     staged["paid_amount"] = payment.paid_amount;
     staged["payment_status"] = payment.payment_status;
@@ -223,7 +225,7 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     updated["payment_status"] = payment.payment_status;
     updated["payment_method"] = paymentMethod;
     if (c.paidHours) updated["paid_hours"] = *c.paidHours;
-    updated["comment"] = optionalText(comment);
+    updated["comment"] = buildRentalCloseOperationOptionalText(comment);
     if (c.resolution) {
         updated["deposit_status"] = c.resolution->at("action") == "return" ? "returned" : "forfeited";
         updated["deposit_resolved_at"] = at;

@@ -23,7 +23,7 @@ struct Line {
     std::string key;
 };
 
-std::string twoDecimals(double amount) {
+std::string buildRentalPositionLinesTwoDecimals(double amount) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.2f", amount);
     return buffer;
@@ -58,7 +58,8 @@ Json buildRentalPositionLines(const LoginRecord* login, const RentalCommandScope
         line.intermediate["category"] = category;
         line.intermediate["comment"] = trimText(draft.comment);
         const std::string keyHead = Json::object({{"provided_id", providedId}}).dump();
-        line.key = keyHead.substr(0, keyHead.size() - 1) + ",\"amount\":" + twoDecimals(amount) +
+        line.key = keyHead.substr(0, keyHead.size() - 1) +
+                   ",\"amount\":" + buildRentalPositionLinesTwoDecimals(amount) +
                    ",\"payment_method\":" + Json(method).dump() + ",\"category\":" + Json(category).dump() +
                    ",\"comment\":" + Json(trimText(draft.comment)).dump() + "}";
         lines.push_back(std::move(line));

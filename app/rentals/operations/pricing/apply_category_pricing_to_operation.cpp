@@ -47,7 +47,7 @@ std::optional<std::int64_t> integerOf(const Json& object, const char* key) {
 // equal.
 bool samePrice(const Json& a, const Json& b) { return realFromValue(a) == realFromValue(b); }
 
-std::string twoDecimals(double value) {
+std::string applyCategoryPricingToOperationTwoDecimals(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
@@ -132,7 +132,7 @@ bool isReturnedStatus(const Json& status) {
     return text == "completed" || text == "closed" || text == "returned";
 }
 
-bool isCancelledStatus(const Json& status) {
+bool applyCategoryPricingToOperationIsCancelledStatus(const Json& status) {
     const std::string text = lowerTrimmedText(status);
     return text == "cancelled" || text == "canceled";
 }
@@ -195,7 +195,8 @@ void checkExtrasAcrossRental(SqliteDatabase& tx, const Json& payload, const Json
         const Json* mainSnapshot = main == entries.end() ? nullptr : &member(main->second, "pricing_snapshot");
         const bool mainValid =
             mainSnapshot != nullptr && mainSnapshot->is_object() && !mainSnapshot->contains("additional_for_item_id");
-        const bool extraStillOut = mainValid && isCancelledStatus(member(main->second, "status")) &&
+        const bool extraStillOut = mainValid &&
+                                   applyCategoryPricingToOperationIsCancelledStatus(member(main->second, "status")) &&
                                    !isFinishedRentalStatus(member(entry, "status"));
         if (!mainValid || extraStillOut ||
             member(*mainSnapshot, "category_id") != member(snapshot, "parent_category_id")) {
@@ -221,9 +222,9 @@ void checkItemPricesAgainstSnapshots(const Json& payload, const std::optional<Js
         const std::optional<double> price = realFromValue(member(*item, "price"));
         if (!gross || !price) continue;
         if (std::llround(*price * 100.0) == *gross) continue;
-        throw StateError("Стоимость позиции (" + twoDecimals(*price) +
+        throw StateError("Стоимость позиции (" + applyCategoryPricingToOperationTwoDecimals(*price) +
                          " ₽) не совпадает с тарифом категории (" +
-                         twoDecimals(static_cast<double>(*gross) / 100.0) +
+                         applyCategoryPricingToOperationTwoDecimals(static_cast<double>(*gross) / 100.0) +
                          " ₽). Прокат не сохранён: обнови тарифы и проверь "
                          "стоимость.");
     }

@@ -11,7 +11,7 @@ namespace nurv {
 
 namespace {
 
-bool isOneOf(const std::string& text, std::initializer_list<std::string_view> words) {
+bool categoryTariffCodeIsOneOf(const std::string& text, std::initializer_list<std::string_view> words) {
     for (std::string_view word : words) {
         if (text == word) return true;
     }
@@ -19,15 +19,15 @@ bool isOneOf(const std::string& text, std::initializer_list<std::string_view> wo
 }
 
 std::string personCategoryCode(const std::string& prefix, const std::string& kind) {
-    if (isOneOf(kind, {"hourly", "hour", "почасовой"})) return prefix + "hourly";
-    if (isOneOf(kind, {"daily", "day", "сутки"})) return prefix + "daily";
-    if (isOneOf(kind, {"night", "ночь", "ночной"})) return prefix + "night";
+    if (categoryTariffCodeIsOneOf(kind, {"hourly", "hour", "почасовой"})) return prefix + "hourly";
+    if (categoryTariffCodeIsOneOf(kind, {"daily", "day", "сутки"})) return prefix + "daily";
+    if (categoryTariffCodeIsOneOf(kind, {"night", "ночь", "ночной"})) return prefix + "night";
     return {};
 }
 
 std::string supCategoryCode(const std::string& kind) {
-    if (isOneOf(kind, {"hourly", "hour", "day", "день", "sup_day"})) return "ct_sup_day";
-    if (isOneOf(kind, {"sup_daily", "sup_2_days", "daily", "сутки"})) return "ct_sup_daily";
+    if (categoryTariffCodeIsOneOf(kind, {"hourly", "hour", "day", "день", "sup_day"})) return "ct_sup_day";
+    if (categoryTariffCodeIsOneOf(kind, {"sup_daily", "sup_2_days", "daily", "сутки"})) return "ct_sup_daily";
     if (kind == "sup_week") return "ct_sup_week";
     if (kind == "sup_month") return "ct_sup_month";
     return {};
@@ -54,9 +54,9 @@ std::string categoryTariffCode(const std::string& categoryKey, const std::string
 std::string tariffKindWord(const std::string& tariffKindOrId) {
     const std::string t = toLowerText(trimText(tariffKindOrId));
     if (t == "mixed") return t;
-    if (isOneOf(t, {"hourly", "hour", "почасовой"})) return "hourly";
-    if (isOneOf(t, {"daily", "day", "сутки"})) return "daily";
-    if (isOneOf(t, {"night", "ночь", "ночной"})) return "night";
+    if (categoryTariffCodeIsOneOf(t, {"hourly", "hour", "почасовой"})) return "hourly";
+    if (categoryTariffCodeIsOneOf(t, {"daily", "day", "сутки"})) return "daily";
+    if (categoryTariffCodeIsOneOf(t, {"night", "ночь", "ночной"})) return "night";
     static const std::array<std::pair<std::string_view, std::string_view>, 6> endings = {{
         {"_hourly", "hourly"},
         {"_daily", "daily"},

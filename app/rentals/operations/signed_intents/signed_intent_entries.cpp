@@ -12,7 +12,7 @@ namespace nurv {
 
 namespace {
 
-const Json& member(const Json& object, const char* key) {
+const Json& signedIntentEntriesMember(const Json& object, const char* key) {
     static const Json kAbsent;
     if (!object.is_object()) return kAbsent;
     const auto found = object.find(key);
@@ -27,32 +27,34 @@ std::optional<Instant> timeOf(const Json& value) {
 }  // namespace
 
 std::string payloadText(const Json& payload, const char* key) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     return value.is_null() ? std::string("null") : jsonTextForm(value);
 }
 
 std::optional<std::string> payloadTextOrNone(const Json& payload, const char* key) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     if (value.is_null()) return std::nullopt;
     return jsonTextForm(value);
 }
 
 Instant payloadStrictTime(const Json& payload, const char* key) {
-    const std::optional<Instant> moment = timeOf(member(payload, key));
+    const std::optional<Instant> moment = timeOf(signedIntentEntriesMember(payload, key));
     if (!moment) throw FormatError(std::string("Некорректное время ") + key + " в подписанной заявке.");
     return *moment;
 }
 
-std::optional<Instant> payloadTimeOrNone(const Json& payload, const char* key) { return timeOf(member(payload, key)); }
+std::optional<Instant> payloadTimeOrNone(const Json& payload, const char* key) {
+    return timeOf(signedIntentEntriesMember(payload, key));
+}
 
 std::optional<double> payloadNumberOrNone(const Json& payload, const char* key) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     if (value.is_null()) return std::nullopt;
     return toDoubleLenient(value);
 }
 
 std::int64_t payloadInteger(const Json& payload, const char* key) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     // A number, truncated, within the 64-bit range; no text.
     if (value.is_number()) {
         if (const std::optional<std::int64_t> number = tryCoerceToInteger(value)) return *number;
@@ -61,18 +63,18 @@ std::int64_t payloadInteger(const Json& payload, const char* key) {
 }
 
 std::optional<std::int64_t> payloadIntegerOrNone(const Json& payload, const char* key) {
-    if (member(payload, key).is_null()) return std::nullopt;
+    if (signedIntentEntriesMember(payload, key).is_null()) return std::nullopt;
     return payloadInteger(payload, key);
 }
 
 std::optional<bool> payloadFlagOrNone(const Json& payload, const char* key) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     if (value.is_null()) return std::nullopt;
     return value.is_boolean() && value.get<bool>();
 }
 
 Json payloadList(const Json& payload, const char* key, bool absentIsEmpty) {
-    const Json& value = member(payload, key);
+    const Json& value = signedIntentEntriesMember(payload, key);
     if (value.is_null() && absentIsEmpty) return Json::array();
     if (!value.is_array()) throw FormatError(std::string("Список ") + key + " в подписанной заявке повреждён.");
     return value;
@@ -82,7 +84,7 @@ CashEntryDraft cashEntryFromPayload(const Json& entry, const std::string& defaul
     const Json object = decodeServerJsonObject(entry);
     CashEntryDraft draft;
     draft.id = payloadText(object, "id");
-    draft.amount = toDoubleLenient(member(object, "amount"));
+    draft.amount = toDoubleLenient(signedIntentEntriesMember(object, "amount"));
     draft.payment_method = payloadText(object, "payment_method");
     draft.category = payloadTextOrNone(object, "category").value_or(defaultCategory);
     draft.comment = payloadTextOrNone(object, "comment").value_or(std::string());
@@ -94,7 +96,7 @@ RentalItemPriceLine itemPriceLineFromPayload(const Json& entry) {
     RentalItemPriceLine line;
     line.item_id = payloadText(object, "item_id");
     line.bike_id = payloadText(object, "bike_id");
-    line.price = toDoubleLenient(member(object, "price"));
+    line.price = toDoubleLenient(signedIntentEntriesMember(object, "price"));
     line.bike_revision = payloadIntegerOrNone(object, "bike_revision");
     return line;
 }
@@ -104,7 +106,7 @@ RentalItemState itemStateFromPayload(const Json& entry) {
     RentalItemState state;
     state.item_id = payloadText(object, "item_id");
     state.bike_id = payloadText(object, "bike_id");
-    state.price = toDoubleLenient(member(object, "price"));
+    state.price = toDoubleLenient(signedIntentEntriesMember(object, "price"));
     state.status = payloadText(object, "status");
     state.bike_revision = payloadIntegerOrNone(object, "bike_revision");
     state.actual_end_time = payloadTimeOrNone(object, "actual_end_time");
@@ -113,14 +115,15 @@ RentalItemState itemStateFromPayload(const Json& entry) {
 
 PaymentMethodAmount paymentSplitFromPayload(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
-    return PaymentMethodAmount{payloadText(object, "payment_method"), toDoubleLenient(member(object, "amount"))};
+    return PaymentMethodAmount{payloadText(object, "payment_method"),
+                               toDoubleLenient(signedIntentEntriesMember(object, "amount"))};
 }
 
 RentalDepositState depositStateFromIntentEntry(const Json& entry) {
     const Json object = decodeServerJsonObject(entry);
     RentalDepositState state;
     state.status = payloadText(object, "status");
-    state.amount = toDoubleLenient(member(object, "amount"));
+    state.amount = toDoubleLenient(signedIntentEntriesMember(object, "amount"));
     state.receive_payment_method = payloadTextOrNone(object, "receive_payment_method");
     state.settlement_payment_method = payloadTextOrNone(object, "settlement_payment_method");
     state.received_at = payloadTimeOrNone(object, "received_at");

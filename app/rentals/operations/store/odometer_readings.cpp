@@ -17,11 +17,11 @@ namespace {
 constexpr std::size_t kMaxReadings = 100;
 const char* const kBelowStart = "Показание возврата не может быть меньше показания выдачи.";
 
-const Json kNull;
+const Json kOdometerReadingsNull;
 
-const Json& member(const Json& object, const char* key) {
+const Json& odometerReadingsMember(const Json& object, const char* key) {
     const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
+    return found == object.end() ? kOdometerReadingsNull : *found;
 }
 
 // Kilometres in hundredths; stored values are compared as numbers.
@@ -56,41 +56,42 @@ std::string normalizeOdometerKm(const Json& value) {
 }
 
 void validateOdometerReadings(SqliteDatabase& tx, const Json& operation) {
-    const Json& readings = member(operation, "odometer_readings");
+    const Json& readings = odometerReadingsMember(operation, "odometer_readings");
     if (readings.is_null()) return;
     if (!readings.is_array() || readings.size() > kMaxReadings) throw StateError("Некорректный список одометров.");
     std::set<std::string> seen;
     for (const Json& reading : readings) {
         if (!reading.is_object()) throw StateError("Некорректное показание одометра.");
-        const std::string itemId = jsonTextForm(member(reading, "item_id"));
+        const std::string itemId = jsonTextForm(odometerReadingsMember(reading, "item_id"));
         if (!seen.insert(itemId).second) throw StateError("Повтор предмета в показаниях.");
         const std::vector<Json> rows = tx.query(
             "SELECT * FROM next_entity_cache WHERE entity_type = ? AND entity_id = ?", {"rental_items", itemId});
         if (rows.size() != 1) throw StateError("Не найдена позиция проката для одометра.");
         Json item = decodeEntityPayload(rows.front());
 
-        if (member(item, "rental_id") != member(operation, "rental_id")) {
+        if (odometerReadingsMember(item, "rental_id") != odometerReadingsMember(operation, "rental_id")) {
             throw StateError("Одометр относится к другому прокату.");
         }
-        const Json& status = member(item, "status");
+        const Json& status = odometerReadingsMember(item, "status");
         if (status == Json("cancelled") || status == Json("canceled")) {
             throw StateError("Нельзя дописывать пробег отменённой позиции.");
         }
-        const Json& endInput = member(reading, "end_km");
+        const Json& endInput = odometerReadingsMember(reading, "end_km");
         if (!endInput.is_null() && status != Json("completed") && status != Json("closed") &&
             status != Json("returned")) {
             throw StateError("Показание возврата допустимо только при возврате позиции.");
         }
-        const Json& startInput = member(reading, "start_km");
-        const Json start =
-            startInput.is_null() ? member(item, "odometer_start_km") : Json(normalizeOdometerKm(startInput));
-        const Json end = endInput.is_null() ? member(item, "odometer_end_km") : Json(normalizeOdometerKm(endInput));
+        const Json& startInput = odometerReadingsMember(reading, "start_km");
+        const Json start = startInput.is_null() ? odometerReadingsMember(item, "odometer_start_km")
+                                                : Json(normalizeOdometerKm(startInput));
+        const Json end =
+            endInput.is_null() ? odometerReadingsMember(item, "odometer_end_km") : Json(normalizeOdometerKm(endInput));
         if (start.is_null()) throw StateError(kBelowStart);
         if (!end.is_null() && storedKilometres(end) < storedKilometres(start)) throw StateError(kBelowStart);
 
         for (const auto& [key, next] : {std::pair<const char*, const Json*>{"odometer_start_km", &start},
                                         std::pair<const char*, const Json*>{"odometer_end_km", &end}}) {
-            const Json& stored = member(item, key);
+            const Json& stored = odometerReadingsMember(item, key);
             if (!stored.is_null() && normalizeOdometerKm(stored) != normalizeOdometerKm(*next)) {
                 throw StateError("Сохранённое показание нельзя переписать.");
             }

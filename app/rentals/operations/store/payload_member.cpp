@@ -6,14 +6,14 @@ namespace nurv {
 
 namespace {
 
-const Json kNull;
+const Json kPayloadMemberNull;
 
 }  // namespace
 
 const Json& payloadMember(const Json& object, const char* key) {
-    if (!object.is_object()) return kNull;
+    if (!object.is_object()) return kPayloadMemberNull;
     const auto found = object.find(key);
-    return found == object.end() ? kNull : *found;
+    return found == object.end() ? kPayloadMemberNull : *found;
 }
 
 std::string payloadMemberText(const Json& object, const char* key) { return jsonTextForm(payloadMember(object, key)); }

@@ -24,9 +24,9 @@ const char* const kLineageRefusal =
     "promo_item_lineage_required: Распределение скидки между текущими позициями не подтверждено. Пересчёт цены и "
     "возврат остановлены; можно закрыть прокат по сохранённой цене.";
 
-const Json& member(const Json& object, const char* key) { return payloadMember(object, key); }
+const Json& promotionLineageMember(const Json& object, const char* key) { return payloadMember(object, key); }
 
-std::string textOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
+std::string promotionLineageTextOf(const Json& object, const char* key) { return payloadMemberText(object, key); }
 
 std::int64_t promoKopecks(const Json& value) {
     return std::llround(requireNonNegativeMoney(value, "promo rental money") * 100.0);
@@ -34,26 +34,27 @@ std::int64_t promoKopecks(const Json& value) {
 
 std::set<std::string> promotionItemSet(const Json& promotion) {
     std::set<std::string> ids;
-    const Json& items = member(promotion, "items");
+    const Json& items = promotionLineageMember(promotion, "items");
     if (items.is_null()) return ids;
     if (!items.is_array()) throw StateError("Promotion items must be a list.");
     for (const Json& entry : items) {
-        if (entry.is_object()) ids.insert(textOf(entry, "item_id"));
+        if (entry.is_object()) ids.insert(promotionLineageTextOf(entry, "item_id"));
     }
     return ids;
 }
 
 std::string textOrNullWord(const Json& object, const char* key) {
-    const Json& value = member(object, key);
+    const Json& value = promotionLineageMember(object, key);
     return value.is_null() ? std::string("null") : jsonTextForm(value);
 }
 
 bool valuesDiffer(const Json& payload, const Json& rental, const char* key) {
     const std::string name = key;
     if (name == "start_time" || name == "planned_end_time")
-        return !sameOperationTime(member(payload, key), member(rental, key));
+        return !sameOperationTime(promotionLineageMember(payload, key), promotionLineageMember(rental, key));
     if (name == "paid_hours")
-        return realFromText(jsonTextForm(member(payload, key))) != realFromText(jsonTextForm(member(rental, key)));
+        return realFromText(jsonTextForm(promotionLineageMember(payload, key))) !=
+               realFromText(jsonTextForm(promotionLineageMember(rental, key)));
     return textOrNullWord(payload, key) != textOrNullWord(rental, key);
 }
 
@@ -71,7 +72,7 @@ std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& 
                              {parent});
     std::vector<Json> rows;
     for (const Json& row : candidates) {
-        if (textOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(row);
+        if (promotionLineageTextOf(decodeEntityPayload(row), "rental_id") == rentalId) rows.push_back(row);
     }
     return rows;
 }
@@ -79,9 +80,9 @@ std::vector<Json> loadLiveRentalItemRows(SqliteDatabase& tx, const std::string& 
 void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Json& rentalPayload,
                                const Json& promotion) {
     const std::set<std::string> promoted = promotionItemSet(promotion);
-    const std::string kind = textOf(payload, "kind");
+    const std::string kind = promotionLineageTextOf(payload, "kind");
     if (kind == "partial_rental_return") {
-        const Json& returned = member(payload, "returned_item_ids");
+        const Json& returned = promotionLineageMember(payload, "returned_item_ids");
         if (!returned.is_array()) throw StateError("returned_item_ids must be a list.");
         for (const Json& id : returned) {
             if (!promoted.contains(jsonTextForm(id))) throw StateError(kLineageRefusal);
@@ -92,55 +93,58 @@ void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Js
                                                  "rental_partial_close",   "rental_payment_method_correction",
                                                  "rental_deposit_receive", "rental_deposit_resolve"};
     if (exempt.contains(kind)) return;
-    if (member(payload, "payment_allocation_only") == Json(true)) return;
+    if (promotionLineageMember(payload, "payment_allocation_only") == Json(true)) return;
 
     std::map<std::string, Json> live;
-    for (const Json& row : loadLiveRentalItemRows(tx, textOf(payload, "rental_id"))) {
+    for (const Json& row : loadLiveRentalItemRows(tx, promotionLineageTextOf(payload, "rental_id"))) {
         live[jsonTextForm(row.at("entity_id"))] = decodeEntityPayload(row);
     }
     bool outside = false;
     for (const auto& [id, item] : live) {
-        if (!isFinishedRentalStatus(member(item, "status")) && !promoted.contains(id)) outside = true;
+        if (!isFinishedRentalStatus(promotionLineageMember(item, "status")) && !promoted.contains(id)) outside = true;
     }
     std::vector<Json> payloadItems;
-    if (member(payload, "items").is_array()) {
+    if (promotionLineageMember(payload, "items").is_array()) {
         for (const Json& item : payload.at("items")) {
             if (item.is_object()) payloadItems.push_back(item);
         }
     }
     bool added = false;
     for (const Json& item : payloadItems) {
-        if (!live.contains(textOf(item, "item_id"))) added = true;
+        if (!live.contains(promotionLineageTextOf(item, "item_id"))) added = true;
     }
 
     bool changed = added || kind == "rental_item_correction" || kind == "rental_amount_correction" ||
                    kind == "rental_club_card_correction";
-    if (payload.contains("total_amount") &&
-        promoKopecks(payload.at("total_amount")) != promoKopecks(member(rentalPayload, "total_amount"))) {
+    if (payload.contains("total_amount") && promoKopecks(payload.at("total_amount")) !=
+                                                promoKopecks(promotionLineageMember(rentalPayload, "total_amount"))) {
         changed = true;
     }
     for (const Json& item : payloadItems) {
-        const auto found = live.find(textOf(item, "item_id"));
+        const auto found = live.find(promotionLineageTextOf(item, "item_id"));
         if (found == live.end()) {
             changed = true;
             continue;
         }
         const Json& stored = found->second;
-        if (textOf(item, "bike_id") != textOf(stored, "bike_id")) {
+        if (promotionLineageTextOf(item, "bike_id") != promotionLineageTextOf(stored, "bike_id")) {
             changed = true;
-        } else if (promoKopecks(member(item, "price")) != promoKopecks(member(stored, "price"))) {
+        } else if (promoKopecks(promotionLineageMember(item, "price")) !=
+                   promoKopecks(promotionLineageMember(stored, "price"))) {
             changed = true;
         }
         if (item.contains("status") && kind != "rental_close" &&
-            isFinishedRentalStatus(item.at("status")) != isFinishedRentalStatus(member(stored, "status"))) {
+            isFinishedRentalStatus(item.at("status")) !=
+                isFinishedRentalStatus(promotionLineageMember(stored, "status"))) {
             changed = true;
         }
     }
     if (kind == "rental_update" && !payloadItems.empty()) {
         for (const auto& [id, item] : live) {
-            if (isFinishedRentalStatus(member(item, "status"))) continue;
+            if (isFinishedRentalStatus(promotionLineageMember(item, "status"))) continue;
             bool carried = false;
-            for (const Json& payloadItem : payloadItems) carried = carried || textOf(payloadItem, "item_id") == id;
+            for (const Json& payloadItem : payloadItems)
+                carried = carried || promotionLineageTextOf(payloadItem, "item_id") == id;
             if (!carried) changed = true;
         }
     }
@@ -151,20 +155,22 @@ void checkPromotionItemLineage(SqliteDatabase& tx, const Json& payload, const Js
 }
 
 void attachPromotionToOperation(SqliteDatabase& tx, Json& payload) {
-    const std::string kind = textOf(payload, "kind");
+    const std::string kind = promotionLineageTextOf(payload, "kind");
     if (kind == "rental_create") return;
     if (!kind.starts_with("rental_") && kind != "partial_rental_return") return;
 
-    if (const std::optional<Json> stored = findLiveEntityCacheRow(tx, "business_operations", textOf(payload, "id"))) {
+    if (const std::optional<Json> stored =
+            findLiveEntityCacheRow(tx, "business_operations", promotionLineageTextOf(payload, "id"))) {
         const Json staged = entityPayloadOrRowFields(decodeEntityPayload(*stored));
         if (staged.contains("promo_policy_ack")) payload["promo_policy_ack"] = staged.at("promo_policy_ack");
         return;
     }
-    const std::optional<Json> rentalRow = findLiveEntityCacheRow(tx, "rentals", textOf(payload, "rental_id"));
+    const std::optional<Json> rentalRow =
+        findLiveEntityCacheRow(tx, "rentals", promotionLineageTextOf(payload, "rental_id"));
     if (!rentalRow) return;
     const Json rental = decodeEntityPayload(*rentalRow);
-    const Json& promotion = member(rental, "promotion");
-    if (!promotion.is_object() || member(promotion, "reservation_id").is_null()) return;
+    const Json& promotion = promotionLineageMember(rental, "promotion");
+    if (!promotion.is_object() || promotionLineageMember(promotion, "reservation_id").is_null()) return;
     checkPromotionItemLineage(tx, payload, rental, promotion);
     payload["promo_policy_ack"] = promotion.at("reservation_id");
 }

@@ -67,7 +67,9 @@ std::optional<std::string> limitedReason(const std::optional<std::string>& text,
     return reason;
 }
 
-Json optionalText(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json buildRentalUpdateOperationOptionalText(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 Json updatePayload(const RentalUpdateCommand& c, const Json& items) {
     const RentalUpdateInputs& in = *c.inputs;
@@ -78,7 +80,7 @@ Json updatePayload(const RentalUpdateCommand& c, const Json& items) {
     if (c.plannedEnd) payload["planned_end_time"] = c.plannedEnd->toIso8601();
     if (c.tariffType) payload["tariff_type"] = *c.tariffType;
     if (in.clubCardApplied) payload["club_card_applied"] = *in.clubCardApplied;
-    if (in.comment) payload["comment"] = optionalText(trimmedOrNull(in.comment));
+    if (in.comment) payload["comment"] = buildRentalUpdateOperationOptionalText(trimmedOrNull(in.comment));
     if (c.priceReason) payload["price_adjustment_reason"] = *c.priceReason;
     if (c.auditReason) payload["audit_reason"] = *c.auditReason;
     if (c.extension) {
@@ -205,7 +207,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     staged["total_amount"] = newTotal;
     staged["paid_amount"] = payment.paid_amount;
     staged["payment_status"] = payment.payment_status;
-    staged["payment_method"] = optionalText(payment.payment_method);
+    staged["payment_method"] = buildRentalUpdateOperationOptionalText(payment.payment_method);
     if (signedIntent) {
         attachSignedContractToPayload(store, tx, *signedIntent, staged);
     } else if (c.extension) {
@@ -214,7 +216,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
         return {recordRentalChangeIntent(store, tx, in.login, "rental_update", staged, rental, in.rentalId, c.now)};
     }
 
-    const Json paymentMethod = optionalText(payment.payment_method);
+    const Json paymentMethod = buildRentalUpdateOperationOptionalText(payment.payment_method);
     for (const Json& item : payload.at("items")) {
         const std::string itemId = jsonTextForm(item.at("item_id"));
         const std::string bikeId = jsonTextForm(item.at("bike_id"));
@@ -273,7 +275,7 @@ UpdateOutcome applyRentalUpdate(BusinessOperationStore& store, SqliteDatabase& t
     if (c.plannedEnd) updated["planned_end_time"] = c.plannedEnd->toIso8601();
     if (c.tariffType) updated["tariff_type"] = *c.tariffType;
     if (in.clubCardApplied) updated["club_card_applied"] = *in.clubCardApplied;
-    updated["comment"] = optionalText(comment);
+    updated["comment"] = buildRentalUpdateOperationOptionalText(comment);
     updated["updated_at"] = at;
     updated["revision"] = revision;
     upsertProjectedEntityRow(cache, tx, in.rentalId, "rentals", at, updated, pointId, revision);

@@ -11,10 +11,10 @@ namespace nurv {
 
 namespace {
 
-constexpr double kTolerance = 0.004;
+constexpr double kCheckContractExtensionTolerance = 0.004;
 const char* const kTermsChanged = "Продление не меняет состав проката и не снижает цену.";
 
-std::optional<Instant> timeOf(const Json& value) {
+std::optional<Instant> checkContractExtensionTimeOf(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     return Instant::parseIso8601(trimText(value.get<std::string>()));
 }
@@ -22,12 +22,13 @@ std::optional<Instant> timeOf(const Json& value) {
 }  // namespace
 
 void checkContractExtension(const Json& storedRental, const std::vector<Json>& activeRows, const Json& stagedPayload) {
-    const std::optional<Instant> storedEnd = timeOf(storedRental.value("planned_end_time", Json()));
-    const std::optional<Instant> newEnd = timeOf(stagedPayload.value("planned_end_time", Json()));
+    const std::optional<Instant> storedEnd =
+        checkContractExtensionTimeOf(storedRental.value("planned_end_time", Json()));
+    const std::optional<Instant> newEnd = checkContractExtensionTimeOf(stagedPayload.value("planned_end_time", Json()));
     if (!storedEnd || !newEnd || !(*storedEnd < *newEnd)) {
         throw StateError("Новое окончание проката должно быть позже прежнего.");
     }
-    if (toDoubleLenient(stagedPayload.value("total_amount", Json())) + kTolerance <
+    if (toDoubleLenient(stagedPayload.value("total_amount", Json())) + kCheckContractExtensionTolerance <
         toDoubleLenient(storedRental.value("total_amount", Json()))) {
         throw StateError(kTermsChanged);
     }
@@ -41,7 +42,8 @@ void checkContractExtension(const Json& storedRental, const std::vector<Json>& a
         }
         if (row == nullptr ||
             jsonTextForm(row->value("bike_id", Json())) != jsonTextForm(item.value("bike_id", Json())) ||
-            toDoubleLenient(item.value("price", Json())) + kTolerance < toDoubleLenient(row->value("price", Json()))) {
+            toDoubleLenient(item.value("price", Json())) + kCheckContractExtensionTolerance <
+                toDoubleLenient(row->value("price", Json()))) {
             throw StateError(kTermsChanged);
         }
     }

@@ -13,7 +13,7 @@
 namespace nurv {
 
 namespace {
-constexpr double kTolerance = 0.004;
+constexpr double kRequireActiveRentalAtRevisionTolerance = 0.004;
 }  // namespace
 
 Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rentalId, const std::string& pointId,
@@ -29,7 +29,7 @@ Json requireActiveRentalAtRevision(SqliteDatabase& tx, const std::string& rental
 
 bool isRentalTotalReduced(double newTotal, double storedTotal) {
     if (!std::isfinite(newTotal) || !std::isfinite(storedTotal)) return true;
-    return newTotal + kTolerance < storedTotal;
+    return newTotal + kRequireActiveRentalAtRevisionTolerance < storedTotal;
 }
 
 void requirePriceReductionReason(const std::optional<std::string>& reason, double newTotal, double storedTotal) {

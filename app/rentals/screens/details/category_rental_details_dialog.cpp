@@ -18,7 +18,7 @@ namespace nurv {
 
 namespace {
 
-QString colorName(const QColor& color) { return color.name(QColor::HexArgb); }
+QString categoryRentalDetailsDialogColorName(const QColor& color) { return color.name(QColor::HexArgb); }
 
 QLabel* label(const QString& text, const QString& style, QWidget* parent = nullptr) {
     auto* widget = new QLabel(text, parent);
@@ -30,7 +30,8 @@ QLabel* label(const QString& text, const QString& style, QWidget* parent = nullp
 QFrame* divider() {
     auto* line = new QFrame();
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(colorName(currentAppColors().border)));
+    line->setStyleSheet(
+        QStringLiteral("background: %1;").arg(categoryRentalDetailsDialogColorName(currentAppColors().border)));
     return line;
 }
 
@@ -40,7 +41,8 @@ QToolButton* pencilButton(const QString& tooltip, const QString& objectName) {
     button->setText(QStringLiteral("✎"));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(currentAppColors().primary)));
+    button->setStyleSheet(
+        QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(currentAppColors().primary)));
     return button;
 }
 
@@ -50,13 +52,16 @@ QWidget* editableRow(const QString& key, const QString& title, const QString& su
     auto* row = new QFrame();
     row->setObjectName(key);
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                           .arg(key, colorName(colors.surfaceSubtle), colorName(colors.border)));
+                           .arg(key, categoryRentalDetailsDialogColorName(colors.surfaceSubtle),
+                                categoryRentalDetailsDialogColorName(colors.border)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 8, 8);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(label(title, QStringLiteral("color: %1; font-weight: 600;").arg(colorName(colors.text))));
-    texts->addWidget(label(summary, QStringLiteral("color: %1;").arg(colorName(colors.textSecondary))));
+    texts->addWidget(label(
+        title, QStringLiteral("color: %1; font-weight: 600;").arg(categoryRentalDetailsDialogColorName(colors.text))));
+    texts->addWidget(
+        label(summary, QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(colors.textSecondary))));
     layout->addLayout(texts, 1);
     layout->addWidget(pencil);
     return row;
@@ -67,7 +72,8 @@ QPushButton* addButton(const QString& text, const QString& objectName) {
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                          "text-align: left; padding: 6px 4px; } QPushButton:disabled { color: %2; }")
-                              .arg(colorName(currentAppColors().primary), colorName(currentAppColors().textMuted)));
+                              .arg(categoryRentalDetailsDialogColorName(currentAppColors().primary),
+                                   categoryRentalDetailsDialogColorName(currentAppColors().textMuted)));
     return button;
 }
 
@@ -83,11 +89,12 @@ CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsIn
     setObjectName(QStringLiteral("category-rental-details"));
     setWindowTitle(QStringLiteral("Тарифы и настройки: «") + toQString(input_.name) + QStringLiteral("»"));
     setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#category-rental-details { background: %1; }").arg(colorName(colors.surface)));
+    setStyleSheet(QStringLiteral("QDialog#category-rental-details { background: %1; }")
+                      .arg(categoryRentalDetailsDialogColorName(colors.surface)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
-    layout->addWidget(label(
-        windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;").arg(colorName(colors.text))));
+    layout->addWidget(label(windowTitle(), QStringLiteral("color: %1; font-size: 18px; font-weight: 600;")
+                                               .arg(categoryRentalDetailsDialogColorName(colors.text))));
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("rental-details-scroll"));
     scroll->setWidgetResizable(true);
@@ -108,7 +115,7 @@ CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsIn
     cancel->setObjectName(QStringLiteral("rental-details-cancel"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
                                          "padding: 8px 14px; }")
-                              .arg(colorName(colors.primary)));
+                              .arg(categoryRentalDetailsDialogColorName(colors.primary)));
     connect(cancel, &QPushButton::clicked, this, [this] {
         answer_.reset();
         reject();
@@ -117,7 +124,8 @@ CategoryRentalDetailsDialog::CategoryRentalDetailsDialog(CategoryRentalDetailsIn
     done->setObjectName(QStringLiteral("rental-details-done"));
     done->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px; "
                                        "padding: 8px 18px; }")
-                            .arg(colorName(colors.onPrimary), colorName(colors.primary)));
+                            .arg(categoryRentalDetailsDialogColorName(colors.onPrimary),
+                                 categoryRentalDetailsDialogColorName(colors.primary)));
     connect(done, &QPushButton::clicked, this, &CategoryRentalDetailsDialog::save);
     actions->addWidget(cancel);
     actions->addWidget(done);
@@ -136,7 +144,8 @@ void CategoryRentalDetailsDialog::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString mutedStyle = QStringLiteral("color: %1;").arg(colorName(colors.textSecondary));
+    const QString mutedStyle =
+        QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(colors.textSecondary));
 
     for (const TariffDefinition& tariff : state_.tariffs) {
         const QString key = QStringLiteral("rental-details-tariff-") + toQString(tariff.id);
@@ -151,7 +160,7 @@ void CategoryRentalDetailsDialog::rebuild() {
 
     if (input_.parentCategoryId) {
         column->addWidget(label(QStringLiteral("Бесплатно штук к основной категории"),
-                                QStringLiteral("color: %1;").arg(colorName(colors.text))));
+                                QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(colors.text))));
         auto* included = new QLineEdit(toQString(state_.includedQuantityText));
         included->setObjectName(QStringLiteral("rental-details-included"));
         included->setPlaceholderText(QStringLiteral("Например, аккумулятор к электровелосипеду"));
@@ -163,12 +172,13 @@ void CategoryRentalDetailsDialog::rebuild() {
         auto* prompt = new QCheckBox(QStringLiteral("Спрашивать комплектацию при выдаче"));
         prompt->setObjectName(QStringLiteral("rental-details-prompt"));
         prompt->setChecked(state_.equipmentPrompt.value_or(false));
-        prompt->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(colors.text)));
+        prompt->setStyleSheet(QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(colors.text)));
         connect(prompt, &QCheckBox::toggled, this, [this](bool on) { state_.equipmentPrompt = on; });
         column->addWidget(prompt);
         column->addWidget(divider());
-        column->addWidget(label(QStringLiteral("Особые цены"),
-                                QStringLiteral("color: %1; font-weight: 600;").arg(colorName(colors.text))));
+        column->addWidget(label(
+            QStringLiteral("Особые цены"),
+            QStringLiteral("color: %1; font-weight: 600;").arg(categoryRentalDetailsDialogColorName(colors.text))));
         column->addWidget(label(QStringLiteral("Свои тарифы для выбранных единиц категории, например «Премиум» для "
                                                "дорогой модели. Выданный прокат доходит по условиям выдачи."),
                                 mutedStyle));
@@ -189,7 +199,8 @@ void CategoryRentalDetailsDialog::rebuild() {
         column->addWidget(addVariant);
     }
     if (!state_.errorText.empty()) {
-        QLabel* error = label(toQString(state_.errorText), QStringLiteral("color: %1;").arg(colorName(colors.danger)));
+        QLabel* error = label(toQString(state_.errorText),
+                              QStringLiteral("color: %1;").arg(categoryRentalDetailsDialogColorName(colors.danger)));
         error->setObjectName(QStringLiteral("rental-details-error"));
         column->addWidget(error);
     }

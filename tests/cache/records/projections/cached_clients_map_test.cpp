@@ -11,7 +11,7 @@
 namespace nurv {
 namespace {
 
-CachedEntityRecord clientRow(std::string id, Json payload) {
+CachedEntityRecord cachedClientsMapClientRow(std::string id, Json payload) {
     CachedEntityRecord row;
     row.entity_type = "clients";
     row.entity_id = std::move(id);
@@ -31,9 +31,9 @@ void expectSameClient(const ClientRecord& actual, const ClientRecord& expected) 
 
 std::shared_ptr<const std::vector<CachedEntityRecord>> seasonRows() {
     return std::make_shared<const std::vector<CachedEntityRecord>>(std::vector<CachedEntityRecord>{
-        clientRow("cl-1", {{"full_name", "Иванов Иван Иванович"}, {"phone", "8 (916) 000-00-01"}}),
-        clientRow("cl-2", {{"last_name", "Петрова"}, {"phone", "+79160000002"}, {"balance", "150,5"}}),
-        clientRow("cl-1", {{"full_name", "Иванов Пётр"}, {"phone", "+79160000011"}}),
+        cachedClientsMapClientRow("cl-1", {{"full_name", "Иванов Иван Иванович"}, {"phone", "8 (916) 000-00-01"}}),
+        cachedClientsMapClientRow("cl-2", {{"last_name", "Петрова"}, {"phone", "+79160000002"}, {"balance", "150,5"}}),
+        cachedClientsMapClientRow("cl-1", {{"full_name", "Иванов Пётр"}, {"phone", "+79160000011"}}),
     });
 }
 
@@ -114,7 +114,8 @@ TEST(CachedClientsMapTest, CopiesAndMovesKeepEveryClient) {
 TEST(CachedClientsMapTest, LookupsFromSeveralThreadsShareOneRecord) {
     std::vector<CachedEntityRecord> many;
     for (int i = 0; i < 200; ++i) {
-        many.push_back(clientRow("cl-" + std::to_string(i), {{"full_name", "Клиент " + std::to_string(i)}}));
+        many.push_back(
+            cachedClientsMapClientRow("cl-" + std::to_string(i), {{"full_name", "Клиент " + std::to_string(i)}}));
     }
     const CachedClientsMap clients(std::make_shared<const std::vector<CachedEntityRecord>>(std::move(many)));
     std::vector<std::vector<const ClientRecord*>> found(4);

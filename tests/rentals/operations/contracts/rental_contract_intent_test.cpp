@@ -17,13 +17,13 @@ namespace {
 
 using testing::sqlite3Output;
 
-const char* const kRental = "rrrrrrrr-0000-4000-8000-000000000001";
-const char* const kDigest = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+const char* const kRentalContractIntentRental = "rrrrrrrr-0000-4000-8000-000000000001";
+const char* const kRentalContractIntentDigest = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 
 Json createPayload(double price = 500) {
     return Json::object({{"id", "op-1"},
                          {"kind", "rental_create"},
-                         {"rental_id", kRental},
+                         {"rental_id", kRentalContractIntentRental},
                          {"client_id", "client-1"},
                          {"occurred_at", "2026-01-01T10:00:00.000Z"},
                          {"items", Json::array({Json::object({{"item_id", "i1"}, {"price", price}})})}});
@@ -31,17 +31,17 @@ Json createPayload(double price = 500) {
 
 Json offerAnswer(int version, const std::string& state, bool withReceipt = false) {
     Json answer = Json::object({{"contract_id", "contract-1"},
-                                {"rental_id", kRental},
+                                {"rental_id", kRentalContractIntentRental},
                                 {"state", state},
-                                {"document_sha256", kDigest},
+                                {"document_sha256", kRentalContractIntentDigest},
                                 {"version", version},
                                 {"document", Json::object({{"text", "Договор"}})}});
     if (withReceipt) {
         answer["receipt"] = Json::object({{"id", "receipt-1"},
                                           {"contract_id", "contract-1"},
-                                          {"rental_id", kRental},
+                                          {"rental_id", kRentalContractIntentRental},
                                           {"version", version},
-                                          {"document_sha256", kDigest},
+                                          {"document_sha256", kRentalContractIntentDigest},
                                           {"accepted_at", "2026-01-01T10:05:00Z"}});
     }
     return answer;
@@ -62,8 +62,8 @@ protected:
     RentalContractIntent upsert(const std::string& intentId, const Json& payload, const Json& projection,
                                 const std::string& kind = "rental_create") {
         return db().transaction([&] {
-            return upsertRentalContractIntent(db(), "actor-1", intentId, kind, payload, projection, kRental,
-                                              clock.now());
+            return upsertRentalContractIntent(db(), "actor-1", intentId, kind, payload, projection,
+                                              kRentalContractIntentRental, clock.now());
         });
     }
     std::string refusal(const std::function<void()>& action) {
@@ -124,7 +124,7 @@ TEST_F(RentalContractIntentTest, MismatchedArgumentsAreRefused) {
     EXPECT_EQ(refusal([&] {
                   db().transaction([&] {
                       upsertRentalContractIntent(db(), "  ", "i", "rental_create", createPayload(), Json::object(),
-                                                 kRental, clock.now());
+                                                 kRentalContractIntentRental, clock.now());
                   });
               }),
               mismatch);
@@ -146,8 +146,8 @@ TEST_F(RentalContractIntentTest, OfferValidation) {
     EXPECT_EQ(offerRefusal(missing), "Отсутствует поле contract_id");
     EXPECT_EQ(offerRefusal(offerAnswer(1, "signed", true)), "none");
     const Json summary = contractSummaryOfOffer(parseRentalContractOffer(offerAnswer(3, "applied", true)));
-    EXPECT_EQ(summary.dump(), R"({"id":"contract-1","version":3,"document_sha256":")" + std::string(kDigest) +
-                                  R"(","receipt_id":"receipt-1"})");
+    EXPECT_EQ(summary.dump(), R"({"id":"contract-1","version":3,"document_sha256":")" +
+                                  std::string(kRentalContractIntentDigest) + R"(","receipt_id":"receipt-1"})");
     EXPECT_EQ(refusal([&] { contractSummaryOfOffer(parseRentalContractOffer(offerAnswer(3, "expired"))); }),
               "Договор ещё не подписан клиентом.");
 }

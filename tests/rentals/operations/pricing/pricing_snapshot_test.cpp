@@ -21,7 +21,7 @@ const char* const kMainItem = "11111111-0000-4000-8000-000000000002";
 
 Instant at(const char* text) { return *Instant::parseIso8601(text); }
 
-std::string refusal(const std::function<void()>& action) {
+std::string pricingSnapshotRefusal(const std::function<void()>& action) {
     try {
         action();
     } catch (const FormatError& error) {
@@ -82,12 +82,12 @@ TEST(PricingSnapshotTest, DurationsRoundUpToMinutesWithinNinetyDays) {
     EXPECT_EQ(minutes("2026-01-01T00:59:59.500Z"), 60);
     EXPECT_EQ(minutes("2026-04-01T00:00:00Z"), 129600);
     const std::string limit = "Длительность должна быть от минуты до 90 суток.";
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(pricingSnapshotRefusal([] {
                   buildPricingSnapshot(kBike, "adult", false, kItem, at("2026-04-01T00:00:00.000001Z"),
                                        sampleRegistry(), at("2026-01-01T00:00:00Z"), "hourly");
               }),
               limit);
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(pricingSnapshotRefusal([] {
                   buildPricingSnapshot(kBike, "adult", false, kItem, at("2026-01-01T00:00:00Z"), sampleRegistry(),
                                        at("2026-01-01T00:00:00Z"), "hourly");
               }),
@@ -96,12 +96,12 @@ TEST(PricingSnapshotTest, DurationsRoundUpToMinutesWithinNinetyDays) {
 
 TEST(PricingSnapshotTest, FixedTariffsNeedTheirExactTerm) {
     const std::string fixed = "Фиксированный тариф должен использовать свой точный срок.";
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(pricingSnapshotRefusal([] {
                   buildPricingSnapshot(kBike, "adult", false, kItem, at("2026-01-01T23:59:00Z"), sampleRegistry(),
                                        at("2026-01-01T00:00:00Z"), "daily");
               }),
               fixed);
-    EXPECT_EQ(refusal([] {
+    EXPECT_EQ(pricingSnapshotRefusal([] {
                   buildPricingSnapshot(kBike, "adult", false, kItem, at("2026-01-02T00:01:00Z"), sampleRegistry(),
                                        at("2026-01-01T00:00:00Z"), "daily");
               }),
@@ -127,13 +127,13 @@ TEST(PricingSnapshotTest, ExtrasAndTheirOrdinals) {
     EXPECT_EQ(first["additional_for_item_id"], kMainItem);
     EXPECT_EQ(extra(2)["gross_amount_kopecks"], 10000);
     const std::string ordinal = "Проверь порядковый номер предмета комплекта.";
-    EXPECT_EQ(refusal([&] { extra(0); }), ordinal);
-    EXPECT_EQ(refusal([&] { extra(10001); }), ordinal);
-    EXPECT_EQ(refusal([&] { extra(std::nullopt); }), ordinal);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { extra(0); }), ordinal);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { extra(10001); }), ordinal);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { extra(std::nullopt); }), ordinal);
     const std::string main = "Выбери основной предмет проката для допоборудования.";
-    EXPECT_EQ(refusal([&] { extra(1, std::nullopt); }), main);
-    EXPECT_EQ(refusal([&] { extra(1, std::string(kItem)); }), main);
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(pricingSnapshotRefusal([&] { extra(1, std::nullopt); }), main);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { extra(1, std::string(kItem)); }), main);
+    EXPECT_EQ(pricingSnapshotRefusal([&] {
                   PricingSnapshotOptions options;
                   options.equipmentOrdinal = 1;
                   buildPricingSnapshot(kBike, "adult", false, kItem, at("2026-01-01T01:00:00Z"), sampleRegistry(),
@@ -149,7 +149,7 @@ TEST(PricingSnapshotTest, APriceOverTheLimitIsRefusedEvenForAFreeExtra) {
     PricingSnapshotOptions options;
     options.mainItemId = kMainItem;
     options.equipmentOrdinal = 1;
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(pricingSnapshotRefusal([&] {
                   buildPricingSnapshot(kBike, testing::kHelmetCategory, false, kItem, at("2026-01-01T01:01:00Z"),
                                        registry, at("2026-01-01T00:00:00Z"), "ct_helmet_hourly", options);
               }),
@@ -175,12 +175,13 @@ TEST(PricingSnapshotTest, UnpublishedCategoriesBadIdsAndUnknownTariffs) {
         buildPricingSnapshot(kBike, category, false, item, at("2026-01-01T01:00:00Z"), registry,
                              at("2026-01-01T00:00:00Z"), kind);
     };
-    EXPECT_EQ(refusal([&] { build(disabled, "adult", kItem, "hourly"); }), unpublished);
-    EXPECT_EQ(refusal([&] { build(unrevised, "adult", kItem, "hourly"); }), unpublished);
-    EXPECT_EQ(refusal([&] { build(sampleRegistry(), "child", kItem, "hourly"); }), unpublished);
-    EXPECT_EQ(refusal([&] { build(sampleRegistry(), "adult", "11111111-0000-4000-8000-00000000000A", "hourly"); }),
+    EXPECT_EQ(pricingSnapshotRefusal([&] { build(disabled, "adult", kItem, "hourly"); }), unpublished);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { build(unrevised, "adult", kItem, "hourly"); }), unpublished);
+    EXPECT_EQ(pricingSnapshotRefusal([&] { build(sampleRegistry(), "child", kItem, "hourly"); }), unpublished);
+    EXPECT_EQ(pricingSnapshotRefusal(
+                  [&] { build(sampleRegistry(), "adult", "11111111-0000-4000-8000-00000000000A", "hourly"); }),
               unpublished);
-    EXPECT_EQ(refusal([&] { build(sampleRegistry(), "adult", kItem, "night"); }),
+    EXPECT_EQ(pricingSnapshotRefusal([&] { build(sampleRegistry(), "adult", kItem, "night"); }),
               "Выбери действующий тариф категории.");
 }
 
@@ -188,11 +189,12 @@ TEST(PricingSnapshotTest, TariffIdResolutionAndKindWords) {
     EXPECT_EQ(resolveCategoryTariffId(std::nullopt, "adult", sampleRegistry(), "Сутки"), "ct_adult_daily");
     EXPECT_EQ(resolveCategoryTariffId(std::nullopt, "adult", sampleRegistry(), "ct_custom_daily"), "ct_adult_daily");
     EXPECT_EQ(resolveCategoryTariffId(std::nullopt, "adult", sampleRegistry(), "night"), "ct_adult_hourly");
-    EXPECT_EQ(refusal([] { resolveCategoryTariffId(std::nullopt, "child", sampleRegistry(), "hourly"); }),
-              "state:Категория ещё не опубликована или отключена.");
+    EXPECT_EQ(
+        pricingSnapshotRefusal([] { resolveCategoryTariffId(std::nullopt, "child", sampleRegistry(), "hourly"); }),
+        "state:Категория ещё не опубликована или отключена.");
     InventoryCategoryCatalog none = sampleRegistry();
     for (TariffDefinition& t : none.categories[0].tariffs) t.enabled = false;
-    EXPECT_EQ(refusal([&] { resolveCategoryTariffId(std::nullopt, "adult", none, "hourly"); }),
+    EXPECT_EQ(pricingSnapshotRefusal([&] { resolveCategoryTariffId(std::nullopt, "adult", none, "hourly"); }),
               "state:Для категории нет действующего тарифа.");
     EXPECT_EQ(tariffKindWord("ct_adult_daily"), "daily");
     EXPECT_EQ(tariffKindWord("ct_sup_week"), "week");

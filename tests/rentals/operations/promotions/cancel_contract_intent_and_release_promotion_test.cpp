@@ -22,7 +22,7 @@ namespace {
 using testing::FakeHttpServer;
 using testing::FakeResponse;
 
-const char* const kRental = "d1d1d1d1-0000-4000-8000-000000000001";
+const char* const kCancelContractIntentAndReleasePromotionRental = "d1d1d1d1-0000-4000-8000-000000000001";
 const char* const kReservation = "9e9e9e9e-0000-4000-8000-000000000001";
 
 QCoro::Task<Json> sendTo(ApiClient* api, std::string method, std::string path, std::optional<Json> body) {
@@ -54,8 +54,11 @@ protected:
         intent = db().transaction([&] {
             return upsertRentalContractIntent(
                 db(), "actor-1", "intent-1", "rental_create",
-                Json::object({{"id", "op-1"}, {"kind", "rental_create"}, {"rental_id", kRental}}),
-                Json::object({{"promotion", Json::object({{"reservation_id", kReservation}})}}), kRental, clock.now());
+                Json::object({{"id", "op-1"},
+                              {"kind", "rental_create"},
+                              {"rental_id", kCancelContractIntentAndReleasePromotionRental}}),
+                Json::object({{"promotion", Json::object({{"reservation_id", kReservation}})}}),
+                kCancelContractIntentAndReleasePromotionRental, clock.now());
         });
     }
     void TearDown() override {
@@ -86,7 +89,9 @@ TEST_F(CancelAndReleaseTest, TheReservationIsReleasedBeforeTheIntentIsFinished) 
     server.route("POST", release, FakeResponse::json(200, Json::object({{"id", kReservation}, {"state", "released"}})));
     testing::runTask(cancelContractIntentAndReleasePromotion(contracts.get(), promotions.get(), intent));
     EXPECT_EQ(state(), "cancelled");
-    EXPECT_EQ(readAppMetaValue(*database, std::string(kPromoCancelMarkPrefix) + kRental), "confirmed");
+    EXPECT_EQ(readAppMetaValue(*database,
+                               std::string(kPromoCancelMarkPrefix) + kCancelContractIntentAndReleasePromotionRental),
+              "confirmed");
     EXPECT_EQ(server.requestCount(release), 2U);
 }
 

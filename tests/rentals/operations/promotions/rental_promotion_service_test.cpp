@@ -25,12 +25,12 @@ namespace {
 using testing::FakeHttpServer;
 using testing::FakeResponse;
 
-const char* const kRental = "d1d1d1d1-0000-4000-8000-000000000001";
-const char* const kReservation = "9e9e9e9e-0000-4000-8000-000000000001";
+const char* const kRentalPromotionServiceRental = "d1d1d1d1-0000-4000-8000-000000000001";
+const char* const kRentalPromotionServiceReservation = "9e9e9e9e-0000-4000-8000-000000000001";
 const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
 
-Json confirmed(const std::string& reservationId = kReservation) {
+Json confirmed(const std::string& reservationId = kRentalPromotionServiceReservation) {
     return Json::object({{"schema_version", "rental_promo.v1"},
                          {"reservation_id", reservationId},
                          {"code", "SPRING"},
@@ -61,8 +61,9 @@ protected:
         return {PromoReservationItem{"i-1", "b-1", price}, PromoReservationItem{"i-2", "b-2", 600}};
     }
     Json reserve(double price = 600, const std::string& code = " spring ") {
-        return testing::runTask(
-            service->reserveRentalPromotion(kClient, code, kReservation, items(price), clock.now(), kPoint, kRental));
+        return testing::runTask(service->reserveRentalPromotion(kClient, code, kRentalPromotionServiceReservation,
+                                                                items(price), clock.now(), kPoint,
+                                                                kRentalPromotionServiceRental));
     }
     template <typename Run>
     std::string failure(Run run) {
@@ -74,7 +75,7 @@ protected:
         return "none";
     }
     std::string mark(const char* prefix) {
-        return readAppMetaValue(*database, prefix + std::string(kRental)).value_or("<none>");
+        return readAppMetaValue(*database, prefix + std::string(kRentalPromotionServiceRental)).value_or("<none>");
     }
     std::size_t posts() { return server.requestCount("/api/rental-promotions/reservations"); }
 
@@ -130,13 +131,19 @@ TEST_F(RentalPromotionServiceTest, AnAnswerForAnotherReservationIsRefused) {
 }
 
 TEST_F(RentalPromotionServiceTest, AnUnconfirmedReleaseIsRepeatedBeforeTheNextAttemptRefuses) {
-    const std::string releasePath = std::string("/api/rental-promotions/reservations/") + kReservation + "/release";
-    server.enqueue(FakeResponse::json(200, Json::object({{"id", kReservation}, {"state", "active"}})));
-    EXPECT_EQ(failure([&] { testing::runTask(service->releasePromoReservation(kReservation, kRental)); }),
+    const std::string releasePath =
+        std::string("/api/rental-promotions/reservations/") + kRentalPromotionServiceReservation + "/release";
+    server.enqueue(
+        FakeResponse::json(200, Json::object({{"id", kRentalPromotionServiceReservation}, {"state", "active"}})));
+    EXPECT_EQ(failure([&] {
+                  testing::runTask(service->releasePromoReservation(kRentalPromotionServiceReservation,
+                                                                    kRentalPromotionServiceRental));
+              }),
               "Сервер не подтвердил отмену резерва промокода.");
-    EXPECT_EQ(mark(kPromoCancelMarkPrefix), kReservation);
-    server.route("POST", releasePath,
-                 FakeResponse::json(200, Json::object({{"id", kReservation}, {"state", "released"}})));
+    EXPECT_EQ(mark(kPromoCancelMarkPrefix), kRentalPromotionServiceReservation);
+    server.route(
+        "POST", releasePath,
+        FakeResponse::json(200, Json::object({{"id", kRentalPromotionServiceReservation}, {"state", "released"}})));
     EXPECT_EQ(failure([&] { reserve(); }), "Оформление отменено; резерв освобождён. Можно оформить новый прокат.");
     EXPECT_EQ(mark(kPromoCancelMarkPrefix), "confirmed");
     EXPECT_EQ(server.requestCount(releasePath), 2U);
@@ -151,9 +158,12 @@ TEST_F(RentalPromotionServiceTest, ARentalStoredLocallyKeepsItsReservation) {
         "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
         "status, created_at, updated_at) VALUES ('e1', 'business_operations', 'op-1', 'upsert', ?, 'h', 'pending', "
         "'x', 'x')",
-        {Json::object({{"rental_id", kRental}}).dump()});
-    EXPECT_TRUE(isRentalStoredLocally(db(), kRental));
-    EXPECT_EQ(failure([&] { testing::runTask(service->releasePromoReservation(kReservation, kRental)); }),
+        {Json::object({{"rental_id", kRentalPromotionServiceRental}}).dump()});
+    EXPECT_TRUE(isRentalStoredLocally(db(), kRentalPromotionServiceRental));
+    EXPECT_EQ(failure([&] {
+                  testing::runTask(service->releasePromoReservation(kRentalPromotionServiceReservation,
+                                                                    kRentalPromotionServiceRental));
+              }),
               "Прокат уже сохранён локально, стоит в очереди или ожидает подписания договора. Сначала заверши его "
               "оформление и синхронизацию; отменять резерв нельзя.");
     EXPECT_EQ(server.requestCount(), 0U);
@@ -168,8 +178,10 @@ TEST_F(RentalPromotionServiceTest, AnUnfinishedReservationOfTheSameCodeBlocksUnl
                                          Json::array({Json::object(
                                              {{"rental_id", other}, {"client_id", kClient}, {"code", "SPRING"}})})}})));
     const auto check = [&](const std::string& code, const std::string& clientId) {
-        return failure(
-            [&] { testing::runTask(service->requireNoUnfinishedPromoReservation(clientId, code, kRental)); });
+        return failure([&] {
+            testing::runTask(
+                service->requireNoUnfinishedPromoReservation(clientId, code, kRentalPromotionServiceRental));
+        });
     };
     const std::string blocked =
         "Остался незавершённый резерв этого промокода. Сначала отмени его в форме оформления проката; повторная "
@@ -182,8 +194,9 @@ TEST_F(RentalPromotionServiceTest, AnUnfinishedReservationOfTheSameCodeBlocksUnl
 }
 
 TEST_F(RentalPromotionServiceTest, IdsNeverLeaveTheirRoute) {
-    EXPECT_EQ(failure([&] { testing::runTask(service->releasePromoReservation("../x", kRental)); }),
-              "promotion reservation must have a valid server UUID.");
+    EXPECT_EQ(
+        failure([&] { testing::runTask(service->releasePromoReservation("../x", kRentalPromotionServiceRental)); }),
+        "promotion reservation must have a valid server UUID.");
     EXPECT_EQ(failure([&] {
                   testing::runTask(client->requestRentalPromotionsJson("GET", "/../rental-contracts/x", std::nullopt));
               }),
@@ -207,7 +220,7 @@ TEST(UuidPathSegmentTest, PathsAreNormalisedBeforeTheirPrefixIsChecked) {
     EXPECT_THROW(requireRoutePath("/api/xy", "/api/x", "no"), ArgumentError);
     EXPECT_THROW(requireRoutePath("/api/x/../y", "/api/x", "no"), ArgumentError);
     EXPECT_THROW(requireRoutePath("api/x/y", "/api/x", "no"), ArgumentError);
-    EXPECT_EQ(uuidPathSegment(" 9E9E9E9E-0000-4000-8000-000000000001 ", "id"), kReservation);
+    EXPECT_EQ(uuidPathSegment(" 9E9E9E9E-0000-4000-8000-000000000001 ", "id"), kRentalPromotionServiceReservation);
     EXPECT_THROW(uuidPathSegment("9e9e9e9e-0000-4000-8000-00000000000%2f", "id"), StateError);
 }
 

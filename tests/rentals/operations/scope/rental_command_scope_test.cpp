@@ -15,9 +15,9 @@ namespace {
 
 const char* const kPointId = "a0a0a0a0-0000-4000-8000-000000000001";
 const char* const kEmployeeRef = "eeeeeeee-0000-4000-8000-000000000001";
-const char* const kShiftId = "5a5a5a5a-0000-4000-8000-000000000001";
+const char* const kRentalCommandScopeShiftId = "5a5a5a5a-0000-4000-8000-000000000001";
 
-std::string refusal(const std::function<void()>& action) {
+std::string rentalCommandScopeRefusal(const std::function<void()>& action) {
     try {
         action();
     } catch (const StateError& error) {
@@ -43,7 +43,7 @@ EmployeeShiftRecord shift(const std::string& pointName = "Набережная")
     s.status = "active";
     s.date = "2026-01-01";
     s.started_at = "2026-01-01T09:00:00+03:00";
-    s.local_shift_id = kShiftId;
+    s.local_shift_id = kRentalCommandScopeShiftId;
     return s;
 }
 
@@ -58,7 +58,7 @@ TEST(RentalCommandScopeTest, ChecksInOrder) {
     const LoginRecord cashier = login("cashier");
     const RentalCommandScope scope = checkRentalCommandScope(&cashier, employee(), point(), shift());
     EXPECT_EQ(scope.point_id, kPointId);
-    EXPECT_EQ(scope.shift_id, kShiftId);
+    EXPECT_EQ(scope.shift_id, kRentalCommandScopeShiftId);
     EXPECT_EQ(scope.employee_id, kEmployeeRef);
 
     EmployeeShiftRecord inactive = shift();
@@ -105,22 +105,24 @@ TEST(RentalCommandScopeTest, ChecksInOrder) {
         "none",
         "none",
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(refusal(cases[i]), expected[i]) << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(rentalCommandScopeRefusal(cases[i]), expected[i]) << i;
 }
 
 TEST(RentalCommandScopeTest, ShiftlessScopesNeedAPermittedAdministrator) {
     const LoginRecord admin = login("super_admin");
     const LoginRecord cashier = login("cashier");
     EXPECT_FALSE(requireShiftlessAdministrator("create", &admin, true, employee(), point()).shift_id.has_value());
-    EXPECT_EQ(refusal([&] { requireShiftlessAdministrator("create", &admin, false, employee(), point()); }),
-              "Rental create without an active shift requires administrator permission.");
-    EXPECT_EQ(refusal([&] { requireShiftlessAdministrator("update", &cashier, true, employee(), point()); }),
+    EXPECT_EQ(
+        rentalCommandScopeRefusal([&] { requireShiftlessAdministrator("create", &admin, false, employee(), point()); }),
+        "Rental create without an active shift requires administrator permission.");
+    EXPECT_EQ(rentalCommandScopeRefusal(
+                  [&] { requireShiftlessAdministrator("update", &cashier, true, employee(), point()); }),
               "Rental update without an active shift requires administrator permission.");
-    EXPECT_EQ(refusal([&] { closeWithoutShiftScope(nullptr, true, employee(), point()); }),
+    EXPECT_EQ(rentalCommandScopeRefusal([&] { closeWithoutShiftScope(nullptr, true, employee(), point()); }),
               "Rental close without an active shift requires administrator permission.");
     EmployeeRecord noRef = employee();
     noRef.local_ref = "";
-    EXPECT_EQ(refusal([&] { closeWithoutShiftScope(&admin, true, noRef, point()); }),
+    EXPECT_EQ(rentalCommandScopeRefusal([&] { closeWithoutShiftScope(&admin, true, noRef, point()); }),
               "employee must have a valid server UUID.");
 }
 
@@ -203,10 +205,10 @@ TEST(RentalCommandScopeTest, ResponsibleEmployeeOfANewRental) {
         return testing::runTask(resolveRentalResponsible(&context, "создать прокат", p, chosen));
     };
     const auto refused = [&](std::optional<RentalPoint> p, std::optional<EmployeeRecord> chosen = std::nullopt) {
-        return refusal([&] { resolve(p, chosen); });
+        return rentalCommandScopeRefusal([&] { resolve(p, chosen); });
     };
 
-    EXPECT_EQ(resolve(point()).shift->local_shift_id, kShiftId);
+    EXPECT_EQ(resolve(point()).shift->local_shift_id, kRentalCommandScopeShiftId);
     RentalPoint noId = point();
     noId.external_id = " ";
     EXPECT_EQ(refused(noId), "Выберите точку, чтобы создать прокат.");

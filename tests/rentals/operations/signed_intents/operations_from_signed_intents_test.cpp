@@ -25,7 +25,8 @@ using testing::kSeedItemA;
 using testing::kSeedRental;
 using testing::sqlite3Output;
 
-const char* const kDigest = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+const char* const kOperationsFromSignedIntentsDigest =
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 
 class OperationsFromSignedIntentsTest : public testing::RunningRentalTest {
 protected:
@@ -53,14 +54,14 @@ protected:
         Json answer = Json::object({{"contract_id", "contract-1"},
                                     {"rental_id", kSeedRental},
                                     {"state", state},
-                                    {"document_sha256", kDigest},
+                                    {"document_sha256", kOperationsFromSignedIntentsDigest},
                                     {"version", 1},
                                     {"document", Json::object({{"text", "Договор"}})},
                                     {"receipt", Json::object({{"id", "receipt-1"},
                                                               {"contract_id", "contract-1"},
                                                               {"rental_id", kSeedRental},
                                                               {"version", 1},
-                                                              {"document_sha256", kDigest},
+                                                              {"document_sha256", kOperationsFromSignedIntentsDigest},
                                                               {"accepted_at", "2026-01-01T10:40:00Z"}})}});
         intents->storeContractOffer(intentId, "actor-1", parseRentalContractOffer(answer));
         return intents->loadContractIntent(intentId, "actor-1");

@@ -26,13 +26,13 @@ using testing::sqlite3Output;
 
 const char* const kOperationId = "7a3c2f1e-0b4d-4e5f-8a9b-1c2d3e4f5a6b";
 const char* const kEventId = "0f1e2d3c-4b5a-4968-8776-655443322110";
-const char* const kPointId = "11111111-2222-4333-8444-555555555555";
+const char* const kBusinessOperationStorePointId = "11111111-2222-4333-8444-555555555555";
 
 Json testPayload() {
     Json payload = Json::object();
     payload["id"] = kOperationId;
     payload["kind"] = "client_note";
-    payload["point_id"] = kPointId;
+    payload["point_id"] = kBusinessOperationStorePointId;
     payload["status"] = "draft";
     payload["occurred_at"] = "2026-01-01T10:00:00.000Z";
     payload["note"] = "Ёлка, \"кавычки\"";
@@ -67,7 +67,8 @@ class BusinessOperationStoreTest : public OperationsDatabaseTest {};
 TEST_F(BusinessOperationStoreTest, StagedOperationLeavesOnePendingRowAndOneOutboxEvent) {
     const Json payload = testPayload();
     db().transaction([&] {
-        store->stageBusinessOperation(db(), kEventId, payload["occurred_at"], kOperationId, payload, kPointId);
+        store->stageBusinessOperation(db(), kEventId, payload["occurred_at"], kOperationId, payload,
+                                      kBusinessOperationStorePointId);
     });
     db().close();
 
@@ -78,7 +79,8 @@ TEST_F(BusinessOperationStoreTest, StagedOperationLeavesOnePendingRowAndOneOutbo
                             "json_extract(payload_json,'$.command_status') || '|' || revision || '|' || point_id || "
                             "'|' || changed_at || '|' || cached_at FROM next_entity_cache WHERE "
                             "entity_type='business_operations'"),
-              std::string("pending|draft|1|") + kPointId + "|2026-01-01T10:00:00.000Z|2026-01-01T10:00:00.000Z");
+              std::string("pending|draft|1|") + kBusinessOperationStorePointId +
+                  "|2026-01-01T10:00:00.000Z|2026-01-01T10:00:00.000Z");
     const std::string fingerprint =
         sqlite3Output(file(),
                       "SELECT json_extract(payload_json,'$.command_fingerprint') FROM next_entity_cache WHERE "
@@ -105,8 +107,9 @@ TEST_F(BusinessOperationStoreTest, ThrowInTheBodyLeavesNothing) {
     const Json payload = testPayload();
     EXPECT_THROW(db().transaction([&] {
         upsertProjectedEntityRow(store->entityCache(), db(), "row-1", "rentals", "2026-01-01T10:00:00.000Z",
-                                 Json::object({{"id", "row-1"}}), kPointId, 1);
-        store->stageBusinessOperation(db(), kEventId, "2026-01-01T10:00:00.000Z", kOperationId, payload, kPointId);
+                                 Json::object({{"id", "row-1"}}), kBusinessOperationStorePointId, 1);
+        store->stageBusinessOperation(db(), kEventId, "2026-01-01T10:00:00.000Z", kOperationId, payload,
+                                      kBusinessOperationStorePointId);
         throw StateError("refused late");
     }),
                  StateError);
@@ -169,7 +172,8 @@ TEST_F(BusinessOperationStoreTest, CashEntriesAreCheckedThenWrittenWithTheirBusi
     ])");
     db().transaction([&] {
         requireUniqueCashOperationIds(db(), entries);
-        recordCashEntries(store->entityCache(), db(), entries, kPointId, "2026-01-05T22:30:00.000Z");
+        recordCashEntries(store->entityCache(), db(), entries, kBusinessOperationStorePointId,
+                          "2026-01-05T22:30:00.000Z");
     });
     EXPECT_EQ(db().queryValue("SELECT business_date FROM next_entity_cache WHERE entity_id = ?",
                               {"aaaaaaaa-0000-4000-8000-000000000001"}),
@@ -183,7 +187,7 @@ TEST_F(BusinessOperationStoreTest, CashEntriesAreCheckedThenWrittenWithTheirBusi
               "2026-01-06");
     EXPECT_EQ(db().queryValue("SELECT point_id FROM next_entity_cache WHERE entity_id = ?",
                               {"aaaaaaaa-0000-4000-8000-000000000002"}),
-              kPointId);
+              kBusinessOperationStorePointId);
 
     const auto refusal = [&](const Json& list) {
         try {
@@ -205,9 +209,11 @@ TEST_F(BusinessOperationStoreTest, CashEntriesAreCheckedThenWrittenWithTheirBusi
 TEST_F(BusinessOperationStoreTest, EveryWriteKeepsTheParentColumnCurrent) {
     db().transaction([&] {
         upsertProjectedEntityRow(store->entityCache(), db(), "item-1", "rental_items", "2026-01-01T10:00:00.000Z",
-                                 Json::object({{"id", "item-1"}, {"rental_id", "rental-a"}}), kPointId, 1);
+                                 Json::object({{"id", "item-1"}, {"rental_id", "rental-a"}}),
+                                 kBusinessOperationStorePointId, 1);
         upsertProjectedEntityRow(store->entityCache(), db(), "item-1", "rental_items", "2026-01-01T11:00:00.000Z",
-                                 Json::object({{"id", "item-1"}, {"rental_id", "rental-b"}}), kPointId, 2);
+                                 Json::object({{"id", "item-1"}, {"rental_id", "rental-b"}}),
+                                 kBusinessOperationStorePointId, 2);
     });
     EXPECT_EQ(db().queryValue("SELECT parent_id FROM next_entity_cache WHERE entity_id = 'item-1'"), "rental-b");
     EXPECT_EQ(db().queryValue("SELECT revision FROM next_entity_cache WHERE entity_id = 'item-1'"), 2);

@@ -12,7 +12,7 @@
 namespace nurv {
 namespace {
 
-const char* const kRental = "rrrrrrrr-0000-4000-8000-000000000001";
+const char* const kPromotionLineageRental = "rrrrrrrr-0000-4000-8000-000000000001";
 const char* const kLineage = "promo_item_lineage_required";
 
 class PromotionLineageTest : public testing::OperationsDatabaseTest {
@@ -20,20 +20,21 @@ protected:
     // A promotion rental with items i1 and i2 in the reservation and i3
     // outside it; i3 is unfinished unless `outsideFinished`.
     void seedPromotionRental(bool outsideFinished = false, const Json& reservationId = "res-1") {
-        seedRow("rentals", kRental, Json::parse(R"({"id":"rrrrrrrr-0000-4000-8000-000000000001","total_amount":900,
+        seedRow("rentals", kPromotionLineageRental,
+                Json::parse(R"({"id":"rrrrrrrr-0000-4000-8000-000000000001","total_amount":900,
                     "start_time":"2026-01-01T10:00:00.000Z","planned_end_time":"2026-01-01T12:00:00.000Z",
                     "paid_hours":2,"tariff_type":"hourly","club_card_applied":false,
                     "promotion":{"items":[{"item_id":"i1","bike_id":"b1","price":300},
                                           {"item_id":"i2","bike_id":"b2","price":300}]}})"));
-        Json rental = payloadOf("rentals", kRental);
+        Json rental = payloadOf("rentals", kPromotionLineageRental);
         rental["promotion"]["reservation_id"] = reservationId;
-        seedRow("rentals", kRental, rental);
+        seedRow("rentals", kPromotionLineageRental, rental);
         seedItem("i1", "b1", 300, "active");
         seedItem("i2", "b2", 300, "active");
         seedItem("i3", "b3", 300, outsideFinished ? "completed" : "active");
     }
     void seedItem(const std::string& id, const std::string& bike, double price, const std::string& status,
-                  const std::string& rentalId = kRental) {
+                  const std::string& rentalId = kPromotionLineageRental) {
         seedRow("rental_items", id,
                 Json::object(
                     {{"id", id}, {"rental_id", rentalId}, {"bike_id", bike}, {"price", price}, {"status", status}}));
@@ -48,7 +49,7 @@ protected:
         return payload.contains("promo_policy_ack") ? "ack:" + payload["promo_policy_ack"].dump() : "none";
     }
     static Json operation(const std::string& kind, const Json& items = nullptr) {
-        Json payload = Json::object({{"id", "op-1"}, {"kind", kind}, {"rental_id", kRental}});
+        Json payload = Json::object({{"id", "op-1"}, {"kind", kind}, {"rental_id", kPromotionLineageRental}});
         if (!items.is_null()) payload["items"] = items;
         return payload;
     }
@@ -114,15 +115,15 @@ TEST_F(PromotionLineageTest, RentalsWithoutAReservationAddNothing) {
     seedPromotionRental(false, nullptr);
     EXPECT_EQ(attach(operation("rental_amount_correction")), "none");
     db().execute("DELETE FROM next_entity_cache");
-    seedRow("rentals", kRental, Json::object({{"id", kRental}}));
+    seedRow("rentals", kPromotionLineageRental, Json::object({{"id", kPromotionLineageRental}}));
     EXPECT_EQ(attach(operation("rental_update")), "none");
 }
 
 TEST_F(PromotionLineageTest, TotalWithoutACachedTotalIsAMoneyRefusal) {
     seedPromotionRental();
-    Json rental = payloadOf("rentals", kRental);
+    Json rental = payloadOf("rentals", kPromotionLineageRental);
     rental.erase("total_amount");
-    seedRow("rentals", kRental, rental);
+    seedRow("rentals", kPromotionLineageRental, rental);
     Json update = operation("rental_update");
     update["total_amount"] = 900;
     EXPECT_EQ(attach(update), "promo rental money must be finite and non-negative.");

@@ -28,7 +28,7 @@ using testing::sqlite3Output;
 
 class RentalUpdateTest : public testing::RunningRentalTest {};
 
-Instant at(const char* text) { return *Instant::parseIso8601(text); }
+Instant rentalUpdateAt(const char* text) { return *Instant::parseIso8601(text); }
 
 TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
     seedBike(kSeedBikeC, "repair");
@@ -97,25 +97,26 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
              in.cashEntries = {CashEntryDraft{std::nullopt, 1, "cash", "Прокат", ""}};
          },
          "Rental payments cannot exceed the rental total."},
-        {"end equal to start", [](RentalUpdateInputs& in) { in.plannedEndTime = at("2026-01-01T10:00:00Z"); },
+        {"end equal to start",
+         [](RentalUpdateInputs& in) { in.plannedEndTime = rentalUpdateAt("2026-01-01T10:00:00Z"); },
          "Rental planned end must be later than its start."},
         {"end before new start",
          [](RentalUpdateInputs& in) {
-             in.startTime = at("2026-01-01T12:00:00Z");
-             in.plannedEndTime = at("2026-01-01T11:30:00Z");
+             in.startTime = rentalUpdateAt("2026-01-01T12:00:00Z");
+             in.plannedEndTime = rentalUpdateAt("2026-01-01T11:30:00Z");
          },
          "Rental planned end must be later than its start."},
         {"extension to the same end",
          [](RentalUpdateInputs& in) {
              in.contractExtensionReason = "Пункт 4";
-             in.plannedEndTime = at("2026-01-01T11:00:00Z");
+             in.plannedEndTime = rentalUpdateAt("2026-01-01T11:00:00Z");
          },
          "Новое окончание проката должно быть позже прежнего."},
         {"extension dropping an item",
          [](RentalUpdateInputs& in) {
              in.contractExtensionReason = "Пункт 4";
              in.auditReason = "Продление по условиям договора: Пункт 4";
-             in.plannedEndTime = at("2026-01-01T12:00:00Z");
+             in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
              in.items.pop_back();
              in.items[0].price = 1200;
          },
@@ -123,7 +124,7 @@ TEST_F(RentalUpdateTest, RefusalsLeaveNothingWritten) {
         {"extension lowering a price",
          [](RentalUpdateInputs& in) {
              in.contractExtensionReason = "Пункт 4";
-             in.plannedEndTime = at("2026-01-01T12:00:00Z");
+             in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
              in.items[0].price = 599.99;
              in.items[1].price = 700;
          },
@@ -268,9 +269,9 @@ TEST_F(RentalUpdateTest, PriceReductionsAboveTheToleranceNeedAReasonAndLeaveACom
 
 TEST_F(RentalUpdateTest, APlannedEndAloneIsComparedWithTheStoredStart) {
     RentalUpdateInputs in = updateInputs();
-    in.plannedEndTime = at("2026-01-01T13:00:00+03:00");  // 10:00 UTC, the stored start
+    in.plannedEndTime = rentalUpdateAt("2026-01-01T13:00:00+03:00");  // 10:00 UTC, the stored start
     EXPECT_EQ(updateRefusal(in), "Rental planned end must be later than its start.");
-    in.plannedEndTime = at("2026-01-01T15:00:00+03:00");
+    in.plannedEndTime = rentalUpdateAt("2026-01-01T15:00:00+03:00");
     update(in);
     EXPECT_EQ(field("rentals", kSeedRental, "planned_end_time"), "2026-01-01T12:00:00.000Z");
     EXPECT_EQ(field("rentals", kSeedRental, "start_time"), "2026-01-01T10:00:00.000Z");
@@ -285,7 +286,7 @@ TEST_F(RentalUpdateTest, AnExtensionCountsReturnedItemsAndNeverAsksForASignature
     in.contractRules = &signatureEverywhere;
     in.contractExtensionReason = " Пункт 4: +1 час ";
     in.auditReason = "Продление по условиям договора: Пункт 4: +1 час";
-    in.plannedEndTime = at("2026-01-01T12:00:00Z");
+    in.plannedEndTime = rentalUpdateAt("2026-01-01T12:00:00Z");
     in.paidHours = 2;
     in.items[0].price = 900;
     in.items[1].price = 900;
