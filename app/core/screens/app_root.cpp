@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/startup/appearance_settings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,10 +37,8 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
       platformIsDark_(std::move(platformIsDark)) {
     setObjectName(QStringLiteral("appRoot"));
     setWindowTitle(QStringLiteral("NURV"));
-    QFont base = font();
-    base.setFamilies(fontFamilies());
-    basePointSize_ = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-    setFont(base);
+    // The font comes first: the shell's views are measured in it.
+    applyScale(uiScale_.value());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +57,6 @@ AppRoot::AppRoot(AppSection initialSection, ValueNotifier<AppThemeChoice>& theme
     themeListener_ = themeChoice_.addListener([this](const AppThemeChoice&) { applyTheme(); });
     scaleListener_ = uiScale_.addListener([this](const double& factor) { applyScale(factor); });
     applyTheme();
-    applyScale(uiScale_.value());
 }
 
 AppRoot::~AppRoot() {
@@ -97,10 +95,18 @@ void AppRoot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ThemeChange && isVisible()) applyTheme();
 }
 
-void AppRoot::applyScale(double factor) {
-    QFont scaled = font();
-    scaled.setPointSizeF(basePointSize_ * factor);
-    setFont(scaled);
+void AppRoot::applyScale(double factor) { applyApplicationFont(factor); }
+
+void applyApplicationFont(double scale) {
+    // The platform's size, taken before the first change.
+    static const qreal basePointSize = [] {
+        const qreal size = QApplication::font().pointSizeF();
+        return size > 0 ? size : 10.0;
+    }();
+    QFont font = QApplication::font();
+    font.setFamilies(AppRoot::fontFamilies());
+    font.setPointSizeF(basePointSize * (scale > 0 ? scale : 1.0));
+    QApplication::setFont(font);
 }
 
 }  // namespace nurv

@@ -58,7 +58,12 @@ private:
     bool dark_ = false;
     int themeListener_ = 0;
     int scaleListener_ = 0;
-    qreal basePointSize_ = 0;
 };
+
+// Sets the application font: "Manrope" with the fallbacks "Segoe UI" and
+// "Arial" at the platform's base size times the UI scale. It is the
+// application's, not the root's, so every widget has it: one styled before
+// it had a parent, a dialog, a popup.
+void applyApplicationFont(double scale);
 
 }  // namespace nurv

@@ -1,6 +1,8 @@
 #include "core/screens/startup_failure_view.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -8,12 +10,29 @@ namespace nurv {
 StartupFailureView::StartupFailureView(const std::string& text, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startupFailure"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setContentsMargins(0, 0, 0, 32);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addStretch(1);
+    close_ = new QPushButton(QStringLiteral("✕"), this);
+    close_->setObjectName(QStringLiteral("startupFailureClose"));
+    close_->setToolTip(QStringLiteral("Закрыть"));
+    close_->setAccessibleName(QStringLiteral("Закрыть"));
+    close_->setFixedSize(46, 40);
+    close_->setFlat(true);
+    close_->setCursor(Qt::PointingHandCursor);
+    // The red of the window buttons' close, on hover only.
+    close_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; font-size: 16px; }"
+                                         "QPushButton:hover { background: #E5484D; color: white; }"));
+    connect(close_, &QPushButton::clicked, this, [this] { window()->close(); });
+    top->addWidget(close_);
+    layout->addLayout(top);
     text_ = new QLabel(QString::fromStdString(text), this);
     text_->setObjectName(QStringLiteral("startupFailureText"));
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignCenter);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_->setContentsMargins(32, 0, 32, 0);
     layout->addWidget(text_, 1);
 }
 

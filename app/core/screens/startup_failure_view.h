@@ -1,12 +1,15 @@
 #pragma once
 // What the window shows instead of the root view when the start-up failed:
-// the failure's text, which a person can read and select.
+// the failure's text, which a person can read and select, and a close
+// button at the top right. The window has no system title bar, and the
+// window buttons of the workspace never came up, so this one closes it.
 
 #include <QWidget>
 
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace nurv {
 
@@ -16,9 +19,11 @@ public:
     explicit StartupFailureView(const std::string& text, QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return text_; }
+    QPushButton* closeButton() const { return close_; }
 
 private:
     QLabel* text_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace nurv

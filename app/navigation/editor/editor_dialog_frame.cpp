@@ -1,6 +1,8 @@
 #include "navigation/editor/editor_dialog_frame.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -16,10 +18,12 @@ QVBoxLayout* prepareEditorDialog(QDialog& dialog, const QString& objectName, con
     dialog.setObjectName(objectName);
     dialog.setModal(true);
     dialog.setWindowTitle(title);
+    // A window of its own: the theme of the active mode (fields, buttons,
+    // scroll bars), on the surface colour.
+    applyActiveTheme(&dialog);
     dialog.setAutoFillBackground(true);
     QPalette colours = dialog.palette();
     colours.setColor(QPalette::Window, c.surface);
-    colours.setColor(QPalette::WindowText, c.text);
     dialog.setPalette(colours);
     dialog.setFixedWidth(width);
     auto* column = new QVBoxLayout(&dialog);
@@ -54,21 +58,8 @@ QLabel* editorDialogErrorLabel(const QString& objectName) {
 }
 
 QPushButton* editorDialogButton(const QString& text, const QString& objectName, bool filled) {
-    const AppColors& c = currentAppColors();
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setCursor(Qt::PointingHandCursor);
     // Enter presses the filled button, never "Отмена".
-    button->setAutoDefault(false);
-    button->setDefault(filled);
-    button->setStyleSheet(
-        filled ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
-                                "padding: 8px 16px; font-weight: 700; }")
-                     .arg(c.primary.name(), c.onPrimary.name())
-               : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 8px 12px; "
-                                "font-weight: 700; }")
-                     .arg(c.primary.name()));
-    return button;
+    return makeAppButton(text, objectName, filled ? AppButtonLook::filled : AppButtonLook::text);
 }
 
 QPushButton* addEditorDialogButtons(QDialog& dialog, QVBoxLayout* column, const QString& cancelKey,

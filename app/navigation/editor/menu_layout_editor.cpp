@@ -6,14 +6,15 @@
 #include "navigation/layout/layout_navigation.h"
 #include "navigation/layout/menu_entry_edits.h"
 #include "navigation/layout/menu_layout_operations.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/kit/reorderable_list.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -73,12 +74,10 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("menu_layout_editor"));
     setModal(true);
+    // A window of its own: the theme of the active mode for its buttons,
+    // switches and scroll bars, on the page background.
+    applyActiveTheme(this);
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, c.pageBackground);
-    colours.setColor(QPalette::WindowText, c.text);
-    colours.setColor(QPalette::Base, c.pageBackground);
-    setPalette(colours);
     setMaximumSize(920, 760);
     resize(920, 760);
     auto* column = new QVBoxLayout(this);
@@ -93,10 +92,8 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
         mutedLabel(QStringLiteral("Раздел на раздел — создать папку. Раздел в папку — добавить. Из "
                                   "папки можно вынести обратно.")));
     header->addLayout(titles, 1);
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("close_menu_layout_editor"));
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Закрыть без применения"));
+    QToolButton* close = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Закрыть без применения"),
+                                           QStringLiteral("close_menu_layout_editor"), AppButtonLook::text);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -114,24 +111,27 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
     listSlot_ = new QVBoxLayout(holder);
     listSlot_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("+  Добавить свой раздел"));
-    add->setObjectName(QStringLiteral("add_custom_layout_section"));
+    QPushButton* add = makeAppButton(QStringLiteral("+  Добавить свой раздел"),
+                                     QStringLiteral("add_custom_layout_section"), AppButtonLook::outlined);
     connect(add, &QPushButton::clicked, this, [this] { addCustomSection(); });
     buttons->addWidget(add);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
-    cancel->setObjectName(QStringLiteral("cancel_windows_layout_sections"));
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cancel_windows_layout_sections"), AppButtonLook::text);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* apply = new QPushButton(QStringLiteral("Применить"));
-    apply->setObjectName(QStringLiteral("apply_windows_layout_sections"));
+    QPushButton* apply =
+        makeAppButton(QStringLiteral("Применить"), QStringLiteral("apply_windows_layout_sections"), AppButtonLook::filled);
     connect(apply, &QPushButton::clicked, this, [this] {
         result_ = changed_ ? working_ : input_;
         accept();
@@ -203,13 +203,7 @@ void MenuLayoutEditor::deleteCustomSection(const std::string& id) {
 }
 
 QWidget* MenuLayoutEditor::iconButton(const QString& key, const QString& glyph, const QString& toolTip) {
-    auto* button = new QToolButton;
-    button->setObjectName(key);
-    button->setText(glyph);
-    button->setToolTip(toolTip);
-    button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(currentAppColors().primaryStrong.name()));
-    return button;
+    return makeAppIconButton(glyph, toolTip, key, AppButtonLook::text);
 }
 
 QWidget* MenuLayoutEditor::entryActions(const std::string& id) {
@@ -317,10 +311,8 @@ QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, 
     texts->addWidget(mutedLabel(QString::number(position) + QStringLiteral(" · ") + q(layoutGroupLabel(working_, id))));
     row->addLayout(texts, 1);
     row->addWidget(entryActions(id));
-    auto* promote = new QToolButton;
-    promote->setObjectName(QStringLiteral("promote_layout_section_") + q(id));
-    promote->setText(QStringLiteral("⇪"));
-    promote->setToolTip(QStringLiteral("Вынести из папки в разделы"));
+    auto* promote = static_cast<QToolButton*>(iconButton(QStringLiteral("promote_layout_section_") + q(id),
+                                                         QStringLiteral("⇪"), QStringLiteral("Вынести из папки в разделы")));
     connect(promote, &QToolButton::clicked, this, [this, id] {
         try {
             replaceWorking(promoteSectionFromFolder(working_, id));
@@ -345,10 +337,9 @@ QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
                                              QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
     connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { rename(renameId); });
     header->addWidget(renameFolder);
-    auto* dissolve = new QToolButton;
-    dissolve->setObjectName(QStringLiteral("dissolve_layout_folder_") + q(folder.id));
-    dissolve->setText(QStringLiteral("⊟"));
-    dissolve->setToolTip(QStringLiteral("Вынести все разделы и убрать папку"));
+    auto* dissolve =
+        static_cast<QToolButton*>(iconButton(QStringLiteral("dissolve_layout_folder_") + q(folder.id),
+                                             QStringLiteral("⊟"), QStringLiteral("Вынести все разделы и убрать папку")));
     const std::string folderId = folder.id;
     connect(dissolve, &QToolButton::clicked, this,
             [this, folderId] { replaceWorking(dissolveSectionFolder(working_, folderId)); });

@@ -1,5 +1,6 @@
 #include "navigation/editor/workspace_layout_editor_panel.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -12,32 +13,12 @@ namespace nurv {
 
 namespace {
 
-enum class ButtonLook { text, outlined, tonal, primary };
-
-QPushButton* editorButton(const char* key, const char* label, ButtonLook look, bool busy,
+QPushButton* editorButton(const char* key, const char* label, AppButtonLook look, bool busy,
                           const std::function<void()>& action) {
-    const AppColors& c = currentAppColors();
-    auto* button = new QPushButton(QString::fromUtf8(label));
-    button->setObjectName(QString::fromLatin1(key));
+    QPushButton* button = makeAppButton(QString::fromUtf8(label), QString::fromLatin1(key), look);
+    button->setDefault(false);
     button->setEnabled(!busy && static_cast<bool>(action));
     button->setMinimumHeight(36);
-    QString fill = QStringLiteral("transparent");
-    QString ink = c.primaryStrong.name();
-    QString border = QStringLiteral("none");
-    if (look == ButtonLook::outlined) {
-        border = QStringLiteral("1px solid ") + c.primary.name();
-    } else if (look == ButtonLook::tonal) {
-        QColor tone = c.primary;
-        tone.setAlphaF(0.16);
-        fill = tone.name(QColor::HexArgb);
-    } else if (look == ButtonLook::primary) {
-        fill = c.primary.name();
-        ink = c.onPrimary.name();
-    }
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 10px;"
-                                         " padding: 0 14px; font-weight: 700; }"
-                                         " QPushButton:disabled { color: %4; }")
-                              .arg(fill, ink, border, c.textMuted.name()));
     QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
     return button;
 }
@@ -69,15 +50,15 @@ WorkspaceLayoutEditorPanel::WorkspaceLayoutEditorPanel(bool busy, WorkspaceLayou
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    buttons->addWidget(editorButton("manage_windows_layout_sections", "Разделы и подразделы", ButtonLook::outlined,
+    buttons->addWidget(editorButton("manage_windows_layout_sections", "Разделы и подразделы", AppButtonLook::outlined,
                                     busy, actions.manageSections));
     buttons->addWidget(
-        editorButton("open_windows_layout_help", "Как пользоваться", ButtonLook::outlined, busy, actions.help));
-    buttons->addWidget(editorButton("cancel_windows_layout_edit", "Отменить", ButtonLook::text, busy, actions.cancel));
-    buttons->addWidget(editorButton("reset_windows_layout", "По умолчанию", ButtonLook::outlined, busy, actions.reset));
+        editorButton("open_windows_layout_help", "Как пользоваться", AppButtonLook::outlined, busy, actions.help));
+    buttons->addWidget(editorButton("cancel_windows_layout_edit", "Отменить", AppButtonLook::text, busy, actions.cancel));
+    buttons->addWidget(editorButton("reset_windows_layout", "По умолчанию", AppButtonLook::outlined, busy, actions.reset));
     buttons->addWidget(
-        editorButton("save_windows_layout_personal", "Сохранить для себя", ButtonLook::tonal, busy, actions.saveForMe));
-    buttons->addWidget(editorButton("save_windows_layout_global", "Сохранить для всех", ButtonLook::primary, busy,
+        editorButton("save_windows_layout_personal", "Сохранить для себя", AppButtonLook::tonal, busy, actions.saveForMe));
+    buttons->addWidget(editorButton("save_windows_layout_global", "Сохранить для всех", AppButtonLook::filled, busy,
                                     actions.saveForEveryone));
     column->addLayout(buttons);
 }

@@ -2,10 +2,10 @@
 
 #include "ui/kit/section_toolbar.h"
 #include "ui/toolbar/toolbar_action_item.h"
+#include "ui/toolbar/toolbar_item_kind.h"
+#include "ui/window/top_bar_menus.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
-#include <QToolButton>
 
 namespace nurv {
 
@@ -36,24 +36,14 @@ CashPrimaryActionsBar::CashPrimaryActionsBar(CashPrimaryActions actions, bool bu
         button("cash_add_income", "Добавить доход", actions_.addIncome),
         button("cash_deposit", "Внести наличные", actions_.depositCash),
     };
-    auto* more = new QToolButton;
-    more->setObjectName(QStringLiteral("cash_more_actions"));
-    more->setText(QStringLiteral("⋯  Ещё"));
-    more->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setFixedWidth(120);
-    more->setEnabled(!busy);
-    menu_ = new QMenu(more);
-    for (const CashMenuEntry& entry : cashMenuEntries(actions_)) {
-        QAction* action = menu_->addAction(QString::fromStdString(entry.label));
-        action->setObjectName(entry.key == "shift" ? QStringLiteral("cash-manual-shift")
-                                                   : QString::fromStdString("cash-menu-" + entry.key));
-        action->setEnabled(entry.enabled);
-        const std::string key = entry.key;
-        connect(action, &QAction::triggered, this, [this, key] { choose(key); });
-    }
-    more->setMenu(menu_);
-    items.push_back(more);
+    std::vector<SelectMenuItem> options;
+    for (const CashMenuEntry& entry : cashMenuEntries(actions_))
+        options.push_back({QString::fromStdString(entry.key), QString::fromStdString(entry.label), entry.enabled});
+    more_ = new MoreMenuButton(std::move(options), busy, [this](const QString& key) { choose(key.toStdString()); });
+    more_->setObjectName(QStringLiteral("cash_more_actions"));
+    more_->setEnabled(!busy);
+    setToolbarItemKind(more_, ToolbarItemKind::button, QStringLiteral("Ещё"));
+    items.push_back(more_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new SectionToolbar(items, QString::fromLatin1(kCashPrimaryActionsToolbarId)));

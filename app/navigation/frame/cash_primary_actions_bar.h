@@ -1,6 +1,6 @@
 #pragma once
 // The cash section's toolbar "cash_primary_actions": expense, income and
-// cash-in buttons and the "Ещё" menu with the shift, encashment, salary,
+// cash-in buttons and the "Ещё" menu button with the shift, encashment, salary,
 // advance and drawer adjustment entries, enabled by the user's rights and
 // the shell's busy flag.
 
@@ -8,10 +8,9 @@
 
 #include <QWidget>
 
-class QMenu;
-class QToolButton;
-
 namespace nurv {
+
+class MoreMenuButton;
 
 inline constexpr const char* kCashPrimaryActionsToolbarId = "cash_primary_actions";
 
@@ -26,13 +25,14 @@ std::vector<CashMenuEntry> cashMenuEntries(const CashPrimaryActions& actions);
 class CashPrimaryActionsBar : public QWidget {
 public:
     CashPrimaryActionsBar(CashPrimaryActions actions, bool busy, QWidget* parent = nullptr);
-    QMenu* moreMenu() const { return menu_; }
-
-private:
+    // "Ещё": the kit's menu button (120 px, three dots) over the select menu.
+    MoreMenuButton* moreButton() const { return more_; }
+    // Runs the entry of "Ещё" with the key.
     void choose(const std::string& key);
 
+private:
     CashPrimaryActions actions_;
-    QMenu* menu_ = nullptr;
+    MoreMenuButton* more_ = nullptr;
 };
 
 }  // namespace nurv

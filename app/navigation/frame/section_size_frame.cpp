@@ -1,5 +1,6 @@
 #include "navigation/frame/section_size_frame.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/kit/resize_strip.h"
 #include "ui/theme/app_colors.h"
 
@@ -30,10 +31,9 @@ SectionSizeFrame::SectionSizeFrame(bool editing, PanelSize size, std::function<v
                                             " padding: 3px 8px; border-radius: 6px;")
                                  .arg(c.primary.name(), c.onPrimary.name()));
         badge_ = badge;
-        auto* reset = new QToolButton(this);
-        reset->setObjectName(QStringLiteral("reset_windows_section_size"));
-        reset->setText(QStringLiteral("⟲"));
-        reset->setToolTip(QStringLiteral("Вернуть размер этого раздела"));
+        QToolButton* reset = makeAppIconButton(QStringLiteral("⟲"), QStringLiteral("Вернуть размер этого раздела"),
+                                               QStringLiteral("reset_windows_section_size"), AppButtonLook::tonal,
+                                               this);
         connect(reset, &QToolButton::clicked, this, [this] {
             if (onResize_) onResize_({10000, 10000});
         });

@@ -5,6 +5,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/next_frame/shell_status_notice.h"
 #include "navigation/next_frame/sync_buttons.h"
+#include "ui/controls/elided_text.h"
 #include "ui/status/status_chips.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -358,11 +359,10 @@ QWidget* MainWindowFrame::buildNavList() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 0, 4, 0);
         layout->setSpacing(0);
-        auto* title = new QPushButton(qs(group.title), row);
+        // A long title ends with an ellipsis before the row's buttons.
+        auto* title = new ElidedTextButton(qs(group.title), row);
         title->setObjectName(QStringLiteral("title"));
         title->setFlat(true);
-        title->setMinimumWidth(0);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const QColor color = hidden ? palette.onBrandMuted : isCurrent ? palette.onBrandAccent : palette.onBrand;
         title->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; background: "
                                             "transparent; }")

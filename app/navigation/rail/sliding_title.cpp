@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace nurv {
 
 SlidingTitle::SlidingTitle(const QString& text, QWidget* parent)
@@ -23,7 +25,11 @@ bool SlidingTitle::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+int SlidingTitle::slideRoom() const { return static_cast<int>(std::ceil(0.02 * width())); }
+
 void SlidingTitle::slideTo(bool hovered) {
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
     slide_->stop();
     slide_->setStartValue(offset_);
     slide_->setEndValue(hovered ? -0.02 * width() : 0.0);
@@ -32,7 +38,7 @@ void SlidingTitle::slideTo(bool hovered) {
 
 void SlidingTitle::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QRect area = contentsRect().translated(qRound(offset_), 0);
+    const QRect area = contentsRect().adjusted(slideRoom(), 0, 0, 0).translated(qRound(offset_), 0);
     style()->drawItemText(&p, area, int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), palette(), isEnabled(),
                           text(), foregroundRole());
 }

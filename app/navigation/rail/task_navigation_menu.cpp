@@ -3,6 +3,7 @@
 #include "navigation/rail/carried_fill.h"
 #include "navigation/rail/sliding_title.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -80,6 +81,25 @@ TaskNavigationMenu::TaskNavigationMenu(TaskNavigationMenuOptions options, UiPref
 
     rebuild();
     initNavigationSidebarState(this, list_->verticalScrollBar(), panelList_->verticalScrollBar(), store_, hooks());
+    // Scrolling under a pointer that stays put brings another row under it:
+    // no enter or leave arrives until the pointer moves, so the hover follows
+    // the pointer here.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followPointerAfterScroll(); });
+}
+
+void TaskNavigationMenu::followPointerAfterScroll() {
+    QWidget* content = list_->widget();
+    if (content == nullptr) return;
+    const QPoint pointer = QCursor::pos();
+    std::optional<std::string> under;
+    for (QWidget* row : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant key = row->property("navigationKey");
+        if (!key.isValid()) continue;
+        const bool hovered = row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer));
+        if (hovered) under = key.toString().toStdString();
+        if (auto* title = row->findChild<SlidingTitle*>()) title->slideTo(hovered);
+    }
+    if (under) setHovered(*under);
 }
 
 TaskNavigationMenu::~TaskNavigationMenu() {

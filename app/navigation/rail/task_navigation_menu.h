@@ -72,6 +72,7 @@ private:
     QWidget* entryRow(const NavigationGroup& entry);
     void runEntry(const NavigationGroup& entry);
     void setHovered(const std::string& key);
+    void followPointerAfterScroll();
     NavigationSidebarHooks hooks();
 
     TaskNavigationMenuOptions options_;

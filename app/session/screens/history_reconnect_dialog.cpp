@@ -1,5 +1,8 @@
 #include "session/screens/history_reconnect_dialog.h"
 
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QPushButton>
@@ -15,7 +18,7 @@ BrandedDialogParts reconnectParts(QPushButton* cancel) {
     parts.title = QStringLiteral("Восстанавливаем историю");
     parts.subtitle =
         QStringLiteral("Проверяем доступ после восстановления связи. Сохранённые сведения остаются в очереди.");
-    parts.icon = QIcon::fromTheme(QStringLiteral("view-refresh"));
+    parts.icon = appRefreshIcon();
     parts.actions = {cancel};
     return parts;
 }
@@ -24,13 +27,13 @@ BrandedDialogParts reconnectParts(QPushButton* cancel) {
 
 HistoryReconnectDialog::HistoryReconnectDialog(std::shared_ptr<HistoryRestoreToken> token,
                                                std::function<bool()> restoreFinished, QWidget* parent)
-    : BrandedDialog(reconnectParts(new QPushButton(QStringLiteral("Отмена"))), parent),
+    : BrandedDialog(reconnectParts(makeAppButton(QStringLiteral("Отмена"), QString::fromLatin1(kHistoryReconnectCancelKey),
+                                                 AppButtonLook::text)),
+                    parent),
       token_(std::move(token)),
       restoreFinished_(std::move(restoreFinished)) {
     setObjectName(QString::fromLatin1(kHistoryReconnectKey));
-    auto* cancel = findChild<QPushButton*>();
-    cancel->setObjectName(QString::fromLatin1(kHistoryReconnectCancelKey));
-    cancel->setFlat(true);
+    auto* cancel = findChild<QPushButton*>(QString::fromLatin1(kHistoryReconnectCancelKey));
     cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (token_) token_->cancel();

@@ -150,12 +150,11 @@ void LoginWindow::setBusy(bool busy) {
 void LoginWindow::setStatusMessage(const QString& message) { status_->setText(message); }
 
 void LoginWindow::applyTextColors() {
+    // "Запомнить логин" takes the theme's check box colours; the status is
+    // muted in the palette of the theme the window sits in.
     QPalette muted = status_->palette();
     muted.setColor(QPalette::WindowText, appPaletteOf(this).textMuted);
     status_->setPalette(muted);
-    QPalette text = remember_->palette();
-    text.setColor(QPalette::WindowText, appPaletteOf(this).text);
-    remember_->setPalette(text);
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {

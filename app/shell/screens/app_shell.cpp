@@ -220,7 +220,8 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
         shownContentKey_.clear();
         render();
     });
-    // Ctrl+K: the search palette over the frame's search field.
+    // Ctrl+K: the search palette over the frame's search field (the title
+    // bar's on the legacy backend).
     shortcuts_ = new ShellShortcutFilter([runtime] { return runtime->state.loginRecord().has_value(); },
                                          [this] { return openSearchPalette(); }, this);
     render();
@@ -235,6 +236,7 @@ AppShell::~AppShell() {
 
 bool AppShell::openSearchPalette() {
     AppShellState& shell = runtime_->state;
+    if (shell.backend == BackendKind::legacy) return legacyPage_ != nullptr && legacyPage_->openSearchPalette();
     if (!frame_ || !frame_->isVisible() || shell.backend != BackendKind::next) return false;
     LocalSearchService* search = runtime_->localSearch();
     if (search == nullptr) return false;

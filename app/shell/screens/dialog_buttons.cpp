@@ -1,28 +1,18 @@
 #include "shell/screens/dialog_buttons.h"
 
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 namespace nurv {
 
 QPushButton* makeFilledDangerButton(const QString& text, const QString& objectName) {
-    const AppColors& colors = currentAppColors();
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                         "border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
-                              .arg(colors.danger.name(), colors.onPrimary.name()));
+    QPushButton* button = makeAppButton(text, objectName, AppButtonLook::danger);
+    button->setDefault(false);
     return button;
 }
 
 QPushButton* makeOutlinedDialogButton(const QString& text, const QString& objectName) {
-    const AppColors& colors = currentAppColors();
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
-                                         "border-radius: 8px; padding: 7px 16px; font-weight: 600; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %3; }")
-                              .arg(colors.primary.name(), colors.borderStrong.name(), colors.primaryTint.name()));
-    return button;
+    return makeAppButton(text, objectName, AppButtonLook::outlined);
 }
 
 std::unique_ptr<QDialog> makePlainDialog(const QString& objectName, const QString& title, QWidget* parent) {

@@ -30,7 +30,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/window/window_title_bar.h"
 
-#include <QPushButton>
+#include <QPointer>
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -415,24 +415,36 @@ QWidget* LegacyWorkspacePage::titleBar() {
 
 namespace nurv {
 
+std::vector<AppSection> LegacyWorkspacePage::searchSections() const {
+    const AppShellState& shell = runtime_.state;
+    const LoginRecord* who = shell.loginRecord() ? &*shell.loginRecord() : nullptr;
+    const BackendKind backend = shell.backend;
+    return sectionsUserMaySee([who, backend](AppSection s) { return userCanAccessSection(who, s, backend); });
+}
+
 QWidget* LegacyWorkspacePage::searchTrigger(QWidget* parent) {
-    AppShellState& shell = runtime_.state;
-    LocalSearchService* search = runtime_.localSearch();
-    if (search == nullptr) return nullptr;
-    auto* trigger = new QPushButton(QStringLiteral("⌕  Поиск"), parent);
-    trigger->setObjectName(QStringLiteral("title-bar-search"));
-    trigger->setToolTip(QStringLiteral("Поиск по клиентам, прокатам, ремонтам и инвентарю"));
-    trigger->setEnabled(!shell.busy);
-    QObject::connect(trigger, &QPushButton::clicked, trigger, [this, trigger, search] {
-        AppShellState& state = runtime_.state;
-        if (!palette_) palette_ = std::make_unique<ShellPaletteSearchService>(state, *search, foundRecordSources());
-        const LoginRecord* who = state.loginRecord() ? &*state.loginRecord() : nullptr;
-        const BackendKind backend = state.backend;
-        const std::vector<AppSection> sections =
-            sectionsUserMaySee([who, backend](AppSection s) { return userCanAccessSection(who, s, backend); });
-        static_cast<void>(openGlobalSearchPalette(trigger, state.busy, sections, state.clock(), *palette_));
-    });
+    if (runtime_.localSearch() == nullptr) return nullptr;
+    // The bar is built anew on every change: the trigger carries the
+    // sections and the busy flag of this build.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    auto* trigger = new SearchPaletteTrigger(
+        searchSections(), runtime_.state.busy, [this, shown] { static_cast<void>(openPaletteAt(shown->data())); },
+        parent);
+    *shown = trigger;
     return trigger;
+}
+
+bool LegacyWorkspacePage::openSearchPalette() {
+    auto* trigger = page_ ? page_->findChild<SearchPaletteTrigger*>(QStringLiteral("header-command-palette")) : nullptr;
+    return trigger != nullptr && trigger->enabledForPalette() && openPaletteAt(trigger);
+}
+
+bool LegacyWorkspacePage::openPaletteAt(QWidget* trigger) {
+    AppShellState& state = runtime_.state;
+    LocalSearchService* search = runtime_.localSearch();
+    if (trigger == nullptr || search == nullptr) return false;
+    if (!palette_) palette_ = std::make_unique<ShellPaletteSearchService>(state, *search, foundRecordSources());
+    return openGlobalSearchPalette(trigger, state.busy, searchSections(), state.clock(), *palette_);
 }
 
 FoundRecordSources LegacyWorkspacePage::foundRecordSources() {

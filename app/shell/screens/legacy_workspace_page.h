@@ -62,6 +62,9 @@ public:
     QWidget* sectionScreen() const { return screen_; }
     const std::shared_ptr<NavigationFillMemory>& navigationFills() const { return fills_; }
     LegacyLayoutEditing& layoutEditing() { return editing_; }
+    // Ctrl+K: the search palette under the title bar's search field, when
+    // the field is enabled; says whether it opened.
+    bool openSearchPalette();
 
 private:
     void render();
@@ -69,6 +72,8 @@ private:
     WindowsSectionFrame frameRecord(AppSection section);
     QWidget* titleBar();
     QWidget* searchTrigger(QWidget* parent);
+    std::vector<AppSection> searchSections() const;
+    bool openPaletteAt(QWidget* trigger);
     FoundRecordSources foundRecordSources();
     QWidget* keptScreen(const WindowsSectionFrame& frame);
     void dropScreen();

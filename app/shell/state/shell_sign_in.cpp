@@ -2,6 +2,7 @@
 
 #include "cache/lists/entity_query_memo.h"
 #include "cache/lists/settings_categories.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
@@ -16,6 +17,7 @@
 #include "session/signin/session_calls.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/login_failure_text.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/startup_bootstrap.h"
 #include "shell/state/workspace_reload.h"
@@ -139,7 +141,17 @@ QCoro::Task<void> ShellSignIn::runExclusiveBusyAction(std::function<QCoro::Task<
 }
 
 QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, std::string password) {
-    return services_.deviceRegistrar.get().loginWithServer(std::move(login), std::move(password));
+    SyncDeviceRegistrar& registrar = services_.deviceRegistrar.get();
+    try {
+        co_return co_await registrar.loginWithServer(std::move(login), std::move(password));
+    } catch (const StateError& error) {
+        const std::string shown = loginFailureTextForPerson(error.what());
+        if (shown == error.what()) throw;
+        // The cause stays in the debug log; the status line reads the sentence.
+        if (shell_.session.appendDebugLog)
+            shell_.session.appendDebugLog(std::string("login:offline_unavailable cause=") + error.what());
+        throw StateError(shown);
+    }
 }
 
 QCoro::Task<LegacyLoginResult> ShellSignIn::loginLegacyBackend(std::string login, std::string password) {

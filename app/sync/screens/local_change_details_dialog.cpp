@@ -4,6 +4,7 @@
 #include "sync/journal/local_change_texts.h"
 #include "sync/screens/local_change_copy.h"
 #include "sync/screens/sync_sign_icons.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGridLayout>
@@ -42,11 +43,10 @@ QWidget* detailLinesWidget(const LocalChangeEntry& entry) {
 }
 
 BrandedDialogParts detailsDialogParts(const LocalChangeEntry& entry) {
-    auto* copy = new QPushButton(toQString(kLocalChangeCopyActionLabel));
-    copy->setObjectName(QStringLiteral("local_change_details_copy"));
-    auto* close = new QPushButton(toQString(kLocalChangeDetailsCloseLabel));
-    close->setObjectName(QStringLiteral("local_change_details_close"));
-    close->setDefault(true);
+    QPushButton* copy = makeAppButton(toQString(kLocalChangeCopyActionLabel),
+                                      QStringLiteral("local_change_details_copy"), AppButtonLook::outlined);
+    QPushButton* close = makeAppButton(toQString(kLocalChangeDetailsCloseLabel),
+                                       QStringLiteral("local_change_details_close"), AppButtonLook::filled);
     BrandedDialogParts parts;
     parts.title = toQString(kLocalChangeDetailsTitle);
     parts.icon = syncSignIcon(SyncSign::receipt, currentAppColors().primary, 24);

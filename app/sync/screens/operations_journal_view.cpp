@@ -39,6 +39,8 @@ DataListRow localChangeDataListRow(const LocalChangeEntry& entry, std::function<
     DataListCell summary{cellTitleSubtitle(toQString(texts.summary), toQString(texts.secondLine)), 4};
     summary.hoverText = toQString(texts.tooltip);
     DataListCell state{cellTitleSubtitle(toQString(texts.stateLabel), toQString(texts.timeText)), 2};
+    // A long text shows in full on two lines before it is cut.
+    for (DataListCell* cell : {&action, &summary, &state}) cell->maxLines = 2;
     row.cells = {action, summary, state};
     row.onTap = std::move(onTap);
     row.contextActions = {

@@ -4,6 +4,7 @@
 #include "core/text/plain_error_text.h"
 #include "core/text/redaction.h"
 #include "ui/catalog/catalog_category_requests.h"
+#include "ui/controls/app_buttons.h"
 #include "ui/kit/wrap_layout.h"
 #include "ui/screen_state/screen_state.h"
 #include "ui/theme/app_colors.h"
@@ -54,15 +55,11 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
     bindTextField(*field_, *text_);
     connect(field_, &QLineEdit::returnPressed, this, &CatalogCategoryEditor::save);
     row->addWidget(field_, 1);
-    saveButton_ = new QPushButton(this);
-    saveButton_->setObjectName(QStringLiteral("catalog-category-save"));
-    saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:10px;padding:8px 16px;}"
-                                              "QPushButton:disabled{background:%3;}")
-                                   .arg(colors.primary.name(), colors.onPrimary.name(), colors.surfaceMuted.name()));
+    saveButton_ = makeAppButton(QString(), QStringLiteral("catalog-category-save"), AppButtonLook::filled, this);
     connect(saveButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::save);
     row->addWidget(saveButton_);
-    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
-    cancelButton_->setObjectName(QStringLiteral("catalog-category-cancel"));
+    cancelButton_ =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"), AppButtonLook::outlined, this);
     connect(cancelButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::cancelRenaming);
     row->addWidget(cancelButton_);
     column->addLayout(row);

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/net/app_build_identity.h"
+#include "ui/controls/elided_text.h"
 #include "ui/theme/app_colors.h"
 
 #include <QHBoxLayout>
@@ -24,25 +25,6 @@ QLabel* colored(const QString& text, const QColor& color, bool bold, QWidget* pa
     }
     return label;
 }
-
-// A label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString full_;
-};
 
 }  // namespace
 

@@ -1,13 +1,18 @@
 #pragma once
-// The product's logo: a round mark and the product word in the logo
-// typeface, in the palette's text colour unless another is given.
+// The product's logo: the square mark with the product word's first letter,
+// then the word in the logo typeface, in the palette's text colour unless
+// another is given. Where the row is short the word shrinks, and where it
+// would no longer read only the mark shows.
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <optional>
 
 namespace nurv {
+
+inline constexpr double kProductLogoGap = 12;
 
 class ProductLogo : public QWidget {
     Q_OBJECT
@@ -15,6 +20,10 @@ public:
     // `size` is the mark's size in logical pixels; `width` the whole logo's.
     ProductLogo(double size, double width, std::optional<QColor> textColor = std::nullopt, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The word's size against its natural one at the current width: 1 when
+    // it fits, less when it shrinks, 0 when only the mark shows.
+    double wordScale() const;
+    static QFont wordFont(double pixelSize);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

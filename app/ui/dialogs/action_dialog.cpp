@@ -48,8 +48,7 @@ ActionDialog::ActionDialog(QWidget* parent, DialogContentBuilder content, QStrin
     setWindowTitle(title);
     const AppColors& colors = currentAppColors();
     // A dialog is a window of its own: it takes the theme of the active mode.
-    applyAppTheme(
-        this, applyThemeModeRefinements(buildAppTheme(colors), appDarkMode().value(), workspaceCompactMode().value()));
+    applyActiveTheme(this);
     setStyleSheet(styleSheet() + QStringLiteral("QDialog#actionDialog { background: %1; border: 1px solid %2; }")
                                      .arg(colors.overlaySurface.name(), colors.overlayBorder.name()));
 

@@ -1,7 +1,9 @@
 #include "ui/dialogs/branded_dialog.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/controls/product_logo.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +87,11 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     const AppColors& c = currentAppColors();
     setObjectName(QStringLiteral("branded-dialog"));
     accent_ = parts.accent.value_or(c.primary);
+    icon_ = parts.icon;
     setAttribute(Qt::WA_TranslucentBackground);
+    // A window of its own: the theme of the active mode (the product word,
+    // buttons, fields and scroll bars read it).
+    applyActiveTheme(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);
@@ -96,7 +102,6 @@ BrandedDialog::BrandedDialog(BrandedDialogParts parts, QWidget* parent) : QDialo
     iconBox_->setObjectName(QStringLiteral("branded-dialog-icon"));
     iconBox_->setFixedSize(40, 40);
     iconBox_->setAlignment(Qt::AlignCenter);
-    iconBox_->setPixmap(parts.icon.pixmap(22, 22));
     tintIcon();
     header->addWidget(iconBox_);
     column->addLayout(header);
@@ -131,6 +136,7 @@ void BrandedDialog::setAccent(const QColor& accent) {
 }
 
 void BrandedDialog::tintIcon() {
+    iconBox_->setPixmap(tintedIcon(icon_, accent_, 22).pixmap(22, 22));
     QColor tint = accent_;
     tint.setAlphaF(0.14f);
     iconBox_->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")

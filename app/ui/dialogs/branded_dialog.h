@@ -43,6 +43,7 @@ private:
     void tintIcon();
 
     QColor accent_;
+    QIcon icon_;
     QLabel* iconBox_ = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/dialogs/mandatory_update_screen.h"
 
 #include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/theme/app_colors.h"
 
@@ -31,8 +33,10 @@ MandatoryUpdateScreen::ScreenParts MandatoryUpdateScreen::makeWidgets(const Upda
     w.hint->setObjectName(QStringLiteral("mandatory-update-hint"));
     w.hint->setWordWrap(true);
     column->addWidget(w.hint);
-    w.retry = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Повторить"));
-    w.retry->setObjectName(QStringLiteral("mandatory-update-retry"));
+    w.retry =
+        makeAppButton(QStringLiteral("Повторить"), QStringLiteral("mandatory-update-retry"), AppButtonLook::filled);
+    w.retry->setIcon(tintedIcon(appRefreshIcon(), currentAppColors().onPrimary, 18));
+    w.retry->setIconSize(QSize(18, 18));
     return w;
 }
 
@@ -41,7 +45,7 @@ namespace {
 BrandedDialogParts screenParts(QWidget* content, QPushButton* retry) {
     return {QStringLiteral("Обязательное обновление"),
             QStringLiteral("Приложение скачает установщик Windows, закроется и запустится заново."),
-            systemUpdateIcon(),
+            appUpdateIcon(),
             content,
             {retry},
             currentAppColors().primary};

@@ -1,6 +1,8 @@
 #include "ui/dialogs/update_offer_dialog.h"
 
 #include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/app_icons.h"
 #include "ui/controls/labeled_value.h"
 #include "ui/theme/app_colors.h"
 
@@ -40,8 +42,6 @@ private:
 
 }  // namespace
 
-QIcon systemUpdateIcon() { return QIcon::fromTheme(QStringLiteral("system-software-update")); }
-
 QWidget* makeUpdateVersionContent(const UpdateManifest& manifest, QWidget* parent) {
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
@@ -68,29 +68,32 @@ namespace {
 BrandedDialogParts offerParts(const UpdateManifest& manifest, QPushButton* later, QPushButton* install) {
     return {QStringLiteral("Доступно обновление"),
             QStringLiteral("Приложение скачает установщик Windows, закроется и откроется заново."),
-            systemUpdateIcon(),
+            appUpdateIcon(),
             makeUpdateVersionContent(manifest, nullptr),
             {later, install}};
+}
+
+QPushButton* installButton() {
+    QPushButton* install =
+        makeAppButton(QStringLiteral("Установить"), QStringLiteral("update-offer-install"), AppButtonLook::filled);
+    install->setIcon(tintedIcon(appUpdateIcon(), currentAppColors().onPrimary, 18));
+    install->setIconSize(QSize(18, 18));
+    return install;
 }
 
 }  // namespace
 
 UpdateOfferDialog::UpdateOfferDialog(const UpdateManifest& manifest, QWidget* parent)
-    : BrandedDialog(offerParts(manifest, new QPushButton(QStringLiteral("Позже")),
-                               new QPushButton(systemUpdateIcon(), QStringLiteral("Установить"))),
+    : BrandedDialog(offerParts(manifest,
+                               makeAppButton(QStringLiteral("Позже"), QStringLiteral("update-offer-later"),
+                                             AppButtonLook::text),
+                               installButton()),
                     parent) {
     setObjectName(QStringLiteral("update-offer-dialog"));
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
-    for (QPushButton* button : buttons) {
-        if (button->text() == QStringLiteral("Позже")) {
-            button->setObjectName(QStringLiteral("update-offer-later"));
-            connect(button, &QPushButton::clicked, this, [this] { done(kLater); });
-        } else if (button->text() == QStringLiteral("Установить")) {
-            button->setObjectName(QStringLiteral("update-offer-install"));
-            button->setDefault(true);
-            connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        }
-    }
+    if (auto* later = findChild<QPushButton*>(QStringLiteral("update-offer-later")))
+        connect(later, &QPushButton::clicked, this, [this] { done(kLater); });
+    if (auto* install = findChild<QPushButton*>(QStringLiteral("update-offer-install")))
+        connect(install, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 std::optional<bool> showUpdateOfferDialog(const UpdateManifest& manifest, QWidget* parent) {

@@ -14,9 +14,6 @@ namespace nurv {
 // any, the release notes in the muted colour.
 QWidget* makeUpdateVersionContent(const UpdateManifest& manifest, QWidget* parent);
 
-// The icon of both update views.
-QIcon systemUpdateIcon();
-
 class UpdateOfferDialog : public BrandedDialog {
     Q_OBJECT
 public:

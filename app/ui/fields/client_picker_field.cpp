@@ -5,6 +5,7 @@
 #include "ui/screen_state/screen_input_rules.h"
 #include "ui/screen_state/screen_state.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -283,12 +284,15 @@ void ClientPickerField::refresh() {
         list_->setFocusPolicy(Qt::NoFocus);
         list_->setFrameShape(QFrame::NoFrame);
         list_->setSpacing(0);
-        list_->setStyleSheet(QStringLiteral("QListWidget{background:transparent;color:%1;}"
-                                            "QListWidget::item:selected{background:%2;color:%1;}")
-                                 .arg(currentAppColors().text.name(), currentAppColors().primarySoft.name()));
         layout->addWidget(list_);
         connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
     }
+    // The panel lies over the window, outside the themed content: it takes
+    // the active theme itself (its scroll bar among it).
+    applyActiveTheme(panel_);
+    list_->setStyleSheet(QStringLiteral("QListWidget{background:transparent;color:%1;}"
+                                        "QListWidget::item:selected{background:%2;color:%1;}")
+                             .arg(currentAppColors().text.name(), currentAppColors().primarySoft.name()));
     list_->clear();
     for (const ClientRecord& client : results_) {
         auto* item = new QListWidgetItem(

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -47,8 +48,18 @@ void paintChip(QPainter* p, const RowValueChip& chip, const QRect& box, Qt::Alig
     p->drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, r.width() - 16));
 }
 
+// Draws lines of one font from `top` down, each one line high.
+int drawLines(QPainter* p, const QStringList& lines, const QFontMetrics& fm, int left, int top, int width,
+              Qt::Alignment horizontal) {
+    for (const QString& line : lines) {
+        p->drawText(QRect(left, top, width, fm.height()), horizontal | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += fm.height();
+    }
+    return top;
+}
+
 void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment,
-                  const QFont& base) {
+                  const QFont& base, int maxLines) {
     const AppColors& c = currentAppColors();
     if (content.chip) {
         paintChip(p, *content.chip, box, alignment, base);
@@ -57,23 +68,36 @@ void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt:
     const bool twoLines = content.subtitle.has_value();
     const QFont titleFont = sized(base, 14, twoLines);
     const QFontMetrics tm(titleFont);
+    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
     p->setPen(content.color.value_or(c.text));
     p->setFont(titleFont);
     if (!twoLines || content.subtitle->isEmpty()) {
-        p->drawText(box, alignment, tm.elidedText(content.text, Qt::ElideRight, box.width()));
+        const int fitting = std::max(1, std::min(maxLines, box.height() / std::max(1, tm.height())));
+        const QStringList lines = wrapCellText(content.text, titleFont, box.width(), fitting);
+        if (lines.size() == 1) {
+            p->drawText(box, alignment, lines.front());
+            return;
+        }
+        const int total = static_cast<int>(lines.size()) * tm.height();
+        drawLines(p, lines, tm, box.left(), box.center().y() - total / 2, box.width(), h);
         return;
     }
     const QFont subFont = sized(base, 12, false);
     const QFontMetrics sm(subFont);
-    const int total = tm.height() + 2 + sm.height();
+    // The title takes its lines first; the subtitle what is left of the
+    // cell's height (at least one line).
+    const int titleRoom = std::max(1, (box.height() - 2 - sm.height()) / std::max(1, tm.height()));
+    const QStringList title = wrapCellText(content.text, titleFont, box.width(), std::min(maxLines, titleRoom));
+    const int titleHeight = static_cast<int>(title.size()) * tm.height();
+    const int subtitleRoom = std::max(1, (box.height() - 2 - titleHeight) / std::max(1, sm.height()));
+    const int subtitleLines = title.size() > 1 ? 1 : std::min(maxLines, subtitleRoom);
+    const QStringList subtitle = wrapCellText(*content.subtitle, subFont, box.width(), subtitleLines);
+    const int total = titleHeight + 2 + static_cast<int>(subtitle.size()) * sm.height();
     const int top = box.center().y() - total / 2;
-    const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
-    p->drawText(QRect(box.left(), top, box.width(), tm.height()), h | Qt::AlignVCenter,
-                tm.elidedText(content.text, Qt::ElideRight, box.width()));
+    const int next = drawLines(p, title, tm, box.left(), top, box.width(), h);
     p->setPen(c.textMuted);
     p->setFont(subFont);
-    p->drawText(QRect(box.left(), top + tm.height() + 2, box.width(), sm.height()), h | Qt::AlignVCenter,
-                sm.elidedText(*content.subtitle, Qt::ElideRight, box.width()));
+    drawLines(p, subtitle, sm, box.left(), next + 2, box.width(), h);
 }
 
 void paintDots(QPainter* p, const QRect& box, const QColor& color) {
@@ -112,6 +136,26 @@ QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect) {
     return {inner.right() + 1 - 40, inner.top(), 40, inner.height()};
 }
 
+QStringList wrapCellText(const QString& text, const QFont& font, int width, int maxLines) {
+    const QFontMetrics fm(font);
+    if (maxLines <= 1 || width <= 0) return {fm.elidedText(text, Qt::ElideRight, std::max(0, width))};
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int rest = 0;
+    while (lines.size() < maxLines - 1) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        rest = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString last = text.mid(rest).trimmed();
+    if (!last.isEmpty() || lines.isEmpty()) lines << fm.elidedText(last, Qt::ElideRight, width);
+    return lines;
+}
+
 DataListDelegate::DataListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -141,7 +185,7 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const DataListCell& cell = row->cells[i];
             paintContent(p, cell.content, cells[i].adjusted(kCellPadding, 0, -kCellPadding, 0), cell.alignment,
-                         option.font);
+                         option.font, cell.maxLines);
         }
     } else {
         int right = (actions.isNull() ? inner.right() : actions.left()) - kCellPadding;
@@ -165,7 +209,7 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                         QFontMetrics(f).elidedText(row->title, Qt::ElideRight, textBox.width()));
         } else {
             content.subtitle = row->subtitle;
-            paintContent(p, content, textBox, Qt::AlignLeft | Qt::AlignVCenter, option.font);
+            paintContent(p, content, textBox, Qt::AlignLeft | Qt::AlignVCenter, option.font, 1);
         }
     }
     if (!actions.isNull()) paintDots(p, actions, c.textMuted);

@@ -16,6 +16,9 @@ namespace nurv {
 std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect);
 // The actions box of a row with context actions, else an empty rectangle.
 QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
+// The text broken at word boundaries into at most `maxLines` lines of the
+// width, the last one cut with an ellipsis when the text goes on.
+QStringList wrapCellText(const QString& text, const QFont& font, int width, int maxLines);
 
 class DataListDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -36,6 +36,10 @@ struct DataListCell {
     int flex = 1;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString hoverText;  // empty: none
+    // Lines a long text (the title, and the subtitle under a one-line title)
+    // takes before it is cut with an ellipsis, as far as the row's height
+    // holds them.
+    int maxLines = 1;
 };
 
 struct DataListRow {

@@ -54,8 +54,31 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  .arg(hex(c.primary), hex(c.onPrimary))
                  .arg(c.buttonRadius)
                  .arg(padH);
-    sheet += QStringLiteral("QPushButton[flat=\"true\"], QToolButton { background: transparent; color: %1; }")
-                 .arg(hex(c.textButton));
+    sheet += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
+                 .arg(hex(c.disabledFill), hex(c.disabledText));
+    sheet += QStringLiteral(
+                 "QPushButton[flat=\"true\"], QToolButton { background: transparent; color: %1; }"
+                 "QPushButton[flat=\"true\"]:disabled, QToolButton:disabled { color: %2; }")
+                 .arg(hex(c.textButton), hex(c.disabledText));
+    sheet += QStringLiteral("QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
+                            "{ color: %2; }")
+                 .arg(hex(c.text), hex(c.disabledText));
+    // Scroll bars: a thin rounded handle on a clear track, no arrow buttons.
+    sheet += QStringLiteral(
+                 "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }"
+                 "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; border: none; }"
+                 "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
+                 "QScrollBar::handle:vertical { min-height: 28px; }"
+                 "QScrollBar::handle:horizontal { min-width: 28px; }"
+                 "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+                 "QAbstractScrollArea::corner { background: transparent; }")
+                 .arg(hex(c.scrollHandle), hex(c.scrollHandleHover));
+    sheet += QStringLiteral(
+                 "QProgressBar { background: %1; border: none; border-radius: 3px; color: transparent; }"
+                 "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                 .arg(hex(c.divider), hex(c.primary));
     sheet += QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
                  .arg(hex(c.surface), hex(c.divider))
                  .arg(c.cardRadius);
@@ -99,6 +122,10 @@ AppThemeData buildAppTheme(const AppColors& colors) {
     c.tooltip = colors.text;
     c.tooltipText = colors.surface;
     c.barrier = colors.barrier;
+    c.disabledFill = colors.border;
+    c.disabledText = colors.textMuted;
+    c.scrollHandle = colors.borderStrong.darker(112);
+    c.scrollHandleHover = colors.textMuted;
     theme.palette = paletteOf(c);
     return theme;
 }
@@ -127,6 +154,10 @@ AppThemeData applyThemeModeRefinements(const AppThemeData& theme, bool dark, boo
     c.tooltip = QColor(0x16, 0x21, 0x2B);
     c.tooltipText = QColor(0xE6, 0xED, 0xF3);
     c.barrier = QColor(0, 0, 0, 153);
+    c.disabledFill = QColor(0x26, 0x33, 0x3F);
+    c.disabledText = QColor(0x9A, 0xAB, 0xBB);
+    c.scrollHandle = QColor(0x33, 0x43, 0x52);
+    c.scrollHandleHover = QColor(0x9A, 0xAB, 0xBB);
     c.buttonRadius = 14;
     c.cardRadius = 12;
     c.dialogRadius = 22;
@@ -140,10 +171,17 @@ AppThemeData applyThemeModeRefinements(const AppThemeData& theme, bool dark, boo
 
 void applyAppTheme(QWidget* host, const AppThemeData& theme) {
     if (!host) return;
+    // The palette extension first: views that read it when their palette
+    // changes find the new one.
+    registerAppPalette(host, theme.dark);
+    host->setProperty("visualDensity", theme.density);
     host->setPalette(theme.palette);
     host->setStyleSheet(themeStyleSheet(theme));
-    host->setProperty("visualDensity", theme.density);
-    registerAppPalette(host, theme.dark);
+}
+
+void applyActiveTheme(QWidget* host) {
+    applyAppTheme(host, applyThemeModeRefinements(buildAppTheme(currentAppColors()), appDarkMode().value(),
+                                                  workspaceCompactMode().value()));
 }
 
 ValueNotifier<bool>& workspaceCompactMode() {

@@ -18,7 +18,8 @@ namespace nurv {
 // fields, cards, dialogs, menus, sheets, tooltips).
 struct ThemeComponents {
     QColor page, text, textMuted, surface, divider, inputFill, inputOutline, inputFocus, hint, primary, onPrimary,
-        textButton, listIcon, selectedTile, dialogBorder, menuBorder, tooltip, tooltipText, barrier;
+        textButton, listIcon, selectedTile, dialogBorder, menuBorder, tooltip, tooltipText, barrier, disabledFill,
+        disabledText, scrollHandle, scrollHandleHover;
     int buttonRadius = 14;
     int cardRadius = 12;
     int dialogRadius = 22;
@@ -47,6 +48,10 @@ AppThemeData applyThemeModeRefinements(const AppThemeData& theme, bool dark, boo
 // Puts the theme on the widget: palette, component styles, the palette
 // extension and the density as the property "visualDensity".
 void applyAppTheme(QWidget* host, const AppThemeData& theme);
+// Puts the theme of the active set, mode and density on a widget that hosts
+// a tree of its own: a dialog or popup is a window of its own and does not
+// inherit the palette of the window it opens over.
+void applyActiveTheme(QWidget* host);
 
 // The compact workspace preference ("workspace.compact"), true by default.
 ValueNotifier<bool>& workspaceCompactMode();

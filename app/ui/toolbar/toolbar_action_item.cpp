@@ -1,5 +1,6 @@
 #include "ui/toolbar/toolbar_action_item.h"
 
+#include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/spinning_icon.h"
 #include "ui/toolbar/toolbar_item_kind.h"
@@ -20,15 +21,20 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    if (!options.icon.isNull()) {
+    // On the filled primary button the icon is drawn in the text's colour:
+    // in its own colours it would vanish into the fill.
+    const QColor primaryInk = enabled ? c.onPrimary : c.textMuted;
+    const QIcon icon = options.primary ? tintedIcon(options.icon, primaryInk, 18) : options.icon;
+    if (!icon.isNull()) {
         if (options.busy) {
-            spinner_ = new SpinningIcon(options.icon, 18, this);
+            spinner_ = new SpinningIcon(icon, 18, this);
             spinner_->setObjectName(QStringLiteral("toolbar-action-spinner"));
             row->addWidget(spinner_);
         } else {
-            auto* icon = new QLabel(this);
-            icon->setPixmap(options.icon.pixmap(18, 18));
-            row->addWidget(icon);
+            auto* iconView = new QLabel(this);
+            iconView->setObjectName(QStringLiteral("toolbar-action-icon"));
+            iconView->setPixmap(icon.pixmap(18, 18));
+            row->addWidget(iconView);
         }
     }
     const int maxWidth = options.primary ? kToolbarPrimaryLabelMaxWidth : kToolbarLabelMaxWidth;
@@ -49,7 +55,7 @@ ToolbarActionItem::ToolbarActionItem(ToolbarActionItemOptions options, QWidget* 
         setMinimumSize(132, 46);
         fill = enabled ? c.primary : c.border;
         border = fill;
-        text = enabled ? c.onPrimary : c.textMuted;
+        text = primaryInk;
     } else {
         setMinimumSize(86, 46);
         fill = c.surface;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "support/recording_window_manager.h"
 
@@ -58,6 +61,39 @@ TEST(AppRootTest, ScaleNotifierScalesTheFont) {
     const qreal base = root.font().pointSizeF();
     scale.set(1.25);
     EXPECT_DOUBLE_EQ(root.font().pointSizeF(), base * 1.25);
+    scale.set(1.0);
+}
+
+// Every view under the application content sits below a style sheet, which
+// cuts a widget's font off from its parents': the family must be the
+// application's own. A label made bold before it has a parent, then put under
+// a styled box of the root, is drawn in Manrope (the fallbacks when the font
+// is not installed) at the scaled size, as is a dialog of its own.
+TEST(AppRootTest, TheApplicationFontReachesAWidgetStyledBeforeItsParent) {
+    const QFont platform = QApplication::font();
+    {
+        ValueNotifier<AppThemeChoice> theme(AppThemeChoice::light);
+        ValueNotifier<double> scale(1.1);
+        RecordingWindowManager window;
+        AppRoot root(AppSection::home, theme, scale, window, [] { return false; });
+        auto* label = new QLabel(QStringLiteral("Прокат"));
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        auto* styled = new QWidget(&root);
+        styled->setStyleSheet(QStringLiteral("QLabel { color: #102A43; }"));
+        (new QVBoxLayout(styled))->addWidget(label);
+        QWidget dialog;
+        EXPECT_EQ(label->font().families(), AppRoot::fontFamilies());
+        EXPECT_EQ(dialog.font().families(), AppRoot::fontFamilies());
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_NEAR(label->font().pointSizeF(), platform.pointSizeF() * 1.1, 0.01);
+        if (QFontDatabase::hasFamily(QStringLiteral("Manrope"))) {
+            EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("Manrope"));
+        }
+        scale.set(1.0);
+    }
+    QApplication::setFont(platform);
 }
 
 TEST(AppRootTest, ScreenshotsOfLightAndDarkRoots) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
+#include <QTest>
 
 namespace nurv {
 namespace {
@@ -38,6 +40,23 @@ TEST(StartupFailureViewTest, ShowsTheSelectableTextOnLightAndDarkWindows) {
         EXPECT_EQ(host.findChild<StartupFailureView*>(QStringLiteral("startupFailure")), view);
         EXPECT_TRUE(host.grab().save(folder + (dark ? "/startup_failure_dark.png" : "/startup_failure_light.png")));
     }
+}
+
+// The frameless window of a failed start can be closed from the view: its
+// close button closes the window that holds it.
+TEST(StartupFailureViewTest, TheCloseButtonClosesTheWindow) {
+    QWidget host;
+    host.resize(640, 400);
+    auto* view = new StartupFailureView("Не удалось запустить приложение.", &host);
+    view->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QPushButton* close = view->closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(host.isVisible());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "navigation/editor/menu_layout_editor.h"
 
 #include "../../ui/ui_screenshots.h"
+#include "support/text_contrast.h"
 #include "layout_profile_fixture.h"
 #include "navigation/layout/layout_navigation.h"
 #include "ui/theme/app_colors.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,34 @@ TEST(MenuLayoutEditor, Screenshots) {
         QApplication::processEvents();
         EXPECT_TRUE(testing::saveScreenshot(
             *f.editor, dark ? QStringLiteral("menu_layout_editor_dark") : QStringLiteral("menu_layout_editor_light")));
+        const QImage shot = f.editor->grab().toImage();
+        const auto at = [&](const char* name, QPoint offset) {
+            auto* widget = f.editor->findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_NE(widget, nullptr) << name;
+            return widget ? shot.pixelColor(widget->mapTo(f.editor.get(), offset)) : QColor();
+        };
+        // "Применить" is the filled primary button; "Отмена" a text button on
+        // the dialog's own background, in both themes.
+        const AppColors& c = currentAppColors();
+        EXPECT_EQ(at("apply_windows_layout_sections", QPoint(4, 12)), c.primary) << dark;
+        EXPECT_EQ(at("cancel_windows_layout_sections", QPoint(4, 12)), c.pageBackground) << dark;
+        // The list's scroll bar is the theme's: no light track in the dark set.
+        f.editor->resize(900, 420);
+        QApplication::processEvents();
+        int bars = 0;
+        for (QScrollBar* bar : f.editor->findChildren<QScrollBar*>()) {
+            if (!bar->isVisible()) continue;
+            ++bars;
+            if (!dark) continue;
+            const QImage drawn = bar->grab().toImage();
+            for (int y = 0; y < drawn.height(); y += 3)
+                for (int x = 0; x < drawn.width(); ++x)
+                    ASSERT_LT(drawn.pixelColor(x, y).lightness(), 128) << x << "," << y;
+        }
+        EXPECT_GE(bars, 1);
+        if (dark) {
+            for (const auto& finding : testing::lowContrastTexts(*f.editor, shot)) ADD_FAILURE() << finding;
+        }
     }
     setAppDarkMode(false);
 }

@@ -11,8 +11,14 @@
 #include "section_navigation_fixture.h"
 #include "support/fake_clock.h"
 #include "support/pointer_drags.h"
+#include "support/stepped_animation_driver.h"
+#include "support/text_contrast.h"
+#include "ui/fields/select_menu_overlay.h"
+#include "ui/fields/select_menu_panel.h"
 #include "ui/theme/app_colors.h"
+#include "ui/window/top_bar_menus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -214,14 +220,56 @@ TEST(CashPrimaryActionsBar, MenuEntriesAndBusyFlag) {
     CashPrimaryActionsBar idle(actions, false);
     EXPECT_TRUE(idle.findChild<QPushButton*>("cash_add_expense")->isEnabled());
     EXPECT_FALSE(idle.findChild<QPushButton*>("cash_add_income")->isEnabled());  // no handler
-    EXPECT_TRUE(idle.findChild<QToolButton*>("cash_more_actions")->isEnabled());
-    idle.moreMenu()->findChild<QAction*>("cash-manual-shift")->trigger();
+    ASSERT_EQ(idle.findChild<MoreMenuButton*>("cash_more_actions"), idle.moreButton());
+    EXPECT_TRUE(idle.moreButton()->isEnabled());
+    idle.choose("shift");
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(opened, 0);
 
     CashPrimaryActionsBar busy(actions, true);
     EXPECT_FALSE(busy.findChild<QPushButton*>("cash_add_expense")->isEnabled());
-    EXPECT_FALSE(busy.findChild<QToolButton*>("cash_more_actions")->isEnabled());
+    EXPECT_FALSE(busy.moreButton()->isEnabled());
+}
+
+// "Ещё" is the kit's menu button: the chip face 120 px wide with three dots,
+// the select menu at least 240 wide under it; a choice runs its entry, a
+// disabled entry cannot be chosen, and a busy button opens nothing.
+TEST(CashPrimaryActionsBar, TheMoreButtonOpensTheSelectMenu) {
+    testing::SteppedAnimationDriver driver;
+    CashPrimaryActions actions;
+    actions.canCreateCash = true;
+    int encashed = 0;
+    actions.encash = [&] { ++encashed; };
+    QWidget window;
+    window.resize(900, 400);
+    auto* bar = new CashPrimaryActionsBar(actions, false, &window);
+    bar->move(10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MoreMenuButton* more = bar->moreButton();
+    EXPECT_EQ(more->face()->width(), 120);
+    EXPECT_EQ(more->face()->label(), QStringLiteral("Ещё"));
+    EXPECT_EQ(more->property("toolbarItemKind").toString(), QStringLiteral("button"));
+    QTest::mouseClick(more->face(), Qt::LeftButton, {}, QPoint(10, 10));
+    driver.advanceMs(240);
+    SelectMenuPanel* panel = window.findChild<SelectMenuPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->placement().width, 240);
+    auto* salary = panel->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-2"));
+    ASSERT_NE(salary, nullptr);
+    EXPECT_EQ(salary->text(), QStringLiteral("Зарплата"));
+    EXPECT_FALSE(salary->isEnabled());  // no payroll right
+    QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-1")), Qt::LeftButton);
+    EXPECT_EQ(encashed, 1);
+    EXPECT_FALSE(more->menuOpen());
+    driver.advanceMs(240);
+
+    auto* busy = new CashPrimaryActionsBar(actions, true, &window);
+    busy->move(10, 80);
+    busy->show();
+    busy->moreButton()->toggleMenu();
+    EXPECT_FALSE(busy->moreButton()->menuOpen());
+    EXPECT_FALSE(selectMenuIsOpen());
 }
 
 TEST(WindowsSectionFrameView, PayrollNoticeKeys) {
@@ -310,6 +358,11 @@ TEST_F(WindowsSectionFrameScreens, Screenshots) {
         f.frame.cash.addExpense = [] {};
         auto cash = f.show(1200, 520);
         EXPECT_TRUE(testing::saveScreenshot(*cash, QStringLiteral("section_frame_cash_actions") + suffix));
+        auto* bar = cash->findChild<CashPrimaryActionsBar*>();
+        ASSERT_NE(bar, nullptr);
+        const QImage actions = bar->grab().toImage();
+        EXPECT_TRUE(actions.save(testing::screenshotPath(QStringLiteral("cash_actions_bar") + suffix)));
+        for (const auto& finding : testing::lowContrastTexts(*bar, actions)) ADD_FAILURE() << finding;
         f.frame.selectedSection = AppSection::payroll;
         f.frame.payroll.errorText = "Сервер недоступен";
         auto payroll = f.show(1200, 520);

@@ -214,7 +214,8 @@ TEST(GlobalSearchPalette, Screenshots) {
         f.clock.advance(std::chrono::milliseconds(180));
         QApplication::processEvents();
         EXPECT_TRUE(testing::saveScreenshot(
-            *f.palette, dark ? QStringLiteral("search_palette_dark") : QStringLiteral("search_palette_light")));
+            *f.palette,
+            dark ? QStringLiteral("search_palette_results_dark") : QStringLiteral("search_palette_results_light")));
     }
     setAppDarkMode(false);
 }

@@ -6,11 +6,15 @@
 #include "preference_store_fixture.h"
 #include "support/fake_clock.h"
 #include "support/stepped_animation_driver.h"
+#include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -216,6 +220,68 @@ TEST_F(TaskNavigationMenuTest, HoveredTitleSlidesLeftByTwoPercentOver100Millisec
     EXPECT_DOUBLE_EQ(title->offset(), 0.0);
 }
 
+// The ink of a title drawn into an image of its own size.
+int titleInk(SlidingTitle& title) {
+    QImage image(title.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    title.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y));
+    return ink;
+}
+
+// The slide keeps the whole title inside its box: the first letter of
+// "Брони" is not cut at the left edge while the row is hovered.
+TEST_F(TaskNavigationMenuTest, TheSlidTitleKeepsItsFirstLetter) {
+    testing::SteppedAnimationDriver driver;
+    auto menu = makeMenu();
+    QWidget* row = menu->findChild<QWidget*>("navigation_label_bookings");
+    auto* title = dynamic_cast<SlidingTitle*>(row->findChild<QLabel*>("navigation_title"));
+    ASSERT_NE(title, nullptr);
+    const int atRest = titleInk(*title);
+    ASSERT_GT(atRest, 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    driver.advanceMs(112);
+    ASSERT_DOUBLE_EQ(title->offset(), -0.02 * title->width());
+    EXPECT_GE(title->slideRoom() + title->offset(), 0.0);
+    EXPECT_EQ(titleInk(*title), atRest) << "a part of the text slid out of the box";
+}
+
+// Scrolling the rail under a pointer that stays put: the title that moved
+// away slides back and the one now under the pointer slides out, without an
+// enter or leave event.
+TEST_F(TaskNavigationMenuTest, ScrollingUnderAStillPointerMovesTheSlide) {
+    testing::SteppedAnimationDriver driver;
+    std::vector<NavigationGroup> entries;
+    for (const char* key : {"home", "clients", "rental", "bookings"}) entries.push_back(entry(key, key));
+    for (int i = 0; i < 12; ++i) entries.push_back(entry("custom_" + std::to_string(i), "Раздел " + std::to_string(i)));
+    auto menu = makeMenu(entries);
+    menu->resize(menu->width(), 240);
+    QApplication::processEvents();
+    auto* list = menu->findChild<QScrollArea*>("navigation_main_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->verticalScrollBar()->maximum(), kNavigationRowPitch);
+    QWidget* rental = menu->findChild<QWidget*>("navigation_label_rental");
+    const auto titleOf = [](QWidget* row) { return row->findChild<SlidingTitle*>("navigation_title"); };
+    QCursor::setPos(rental->mapToGlobal(rental->rect().center()));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(rental, &enter);
+    driver.advanceMs(112);
+    ASSERT_TRUE(titleOf(rental)->slidOut());
+
+    // One row on: the content moves up by a row, "bookings" comes under the pointer.
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    list->verticalScrollBar()->setValue(kNavigationRowPitch);
+    QWidget* bookings = menu->findChild<QWidget*>("navigation_label_bookings");
+    EXPECT_TRUE(titleOf(bookings)->slidOut());
+    EXPECT_EQ(menu->hoveredKey(), "bookings");
+    EXPECT_FALSE(titleOf(rental)->slidOut());
+    driver.advanceMs(112);
+    EXPECT_DOUBLE_EQ(titleOf(rental)->offset(), 0.0);
+}
+
 TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {
     auto menu = makeMenu();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -225,6 +291,7 @@ TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {
 }
 
 TEST_F(TaskNavigationMenuTest, Screenshots) {
+    testing::SteppedAnimationDriver driver;
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
@@ -232,9 +299,26 @@ TEST_F(TaskNavigationMenuTest, Screenshots) {
         auto menu = makeMenu();
         menu->resize(menu->width(), 400);
         EXPECT_TRUE(testing::saveScreenshot(*menu, QStringLiteral("navigation_rail_expanded") + suffix));
+        // "Брони" hovered, its title slid all the way.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(menu->findChild<QWidget*>("navigation_label_bookings"), &enter);
+        driver.advanceMs(112);
+        const QImage hovered = menu->grab().toImage();
+        EXPECT_TRUE(hovered.save(testing::screenshotPath(QStringLiteral("navigation_rail_hover") + suffix)));
+        for (const auto& finding : testing::lowContrastTexts(*menu, hovered)) ADD_FAILURE() << finding;
         menu->toggleNavigationExpanded();
         menu->resize(menu->width(), 400);
         EXPECT_TRUE(testing::saveScreenshot(*menu, QStringLiteral("navigation_rail_collapsed") + suffix));
+        // Collapsed and hovered: the floating title beside the icon.
+        QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_bookings"), &enter);
+        driver.advanceMs(112);
+        ASSERT_TRUE(menu->labelsShown());
+        testing::fillWithPageBackground(window);
+        window.resize(320, 400);
+        const QImage labels = window.grab().toImage();
+        EXPECT_TRUE(labels.save(testing::screenshotPath(QStringLiteral("navigation_rail_collapsed_hover") + suffix)));
+        for (const auto& finding : testing::lowContrastTexts(window, labels)) ADD_FAILURE() << finding;
+        menu->hideNavigationLabels();
     }
     setAppDarkMode(false);
 }

@@ -8,6 +8,7 @@
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 
 #include "../../ui/ui_screenshots.h"
 #include "support/recording_window_manager.h"
+#include "support/text_contrast.h"
 
 #include <memory>
 
@@ -57,13 +59,20 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    void save(const QString& name) {
+    QImage render() {
         QImage image(host->size(), QImage::Format_ARGB32);
         image.fill(currentAppColors().pageBackground);
         QPainter painter(&image);
         host->render(&painter);
         painter.end();
+        return image;
+    }
+    void save(const QString& name) {
+        const QImage image = render();
         EXPECT_TRUE(image.save(screenshotPath(name)));
+        if (currentAppColors().isDark) {
+            for (const auto& finding : lowContrastTexts(*host, image)) ADD_FAILURE() << finding;
+        }
     }
 
     RecordingWindowManager manager;
@@ -131,6 +140,34 @@ TEST_F(LoginWindowTest, BusyWindowIgnoresButtonEnterAndCheckBox) {
     window->setBusy(false);
     QTest::mouseClick(submit, Qt::LeftButton);
     EXPECT_EQ(signIns, 1);
+}
+
+// A theme switch while the window is shown (the content applies the other
+// theme to its host): "Запомнить логин", the status and the logo's word take
+// the new colours, so every text still reads.
+TEST_F(LoginWindowTest, TextsFollowAThemeSwitch) {
+    window->setRememberLogin(true);
+    window->setStatusMessage(QStringLiteral("Введите логин и пароль"));
+    for (const bool dark : {true, false}) {
+        setAppDarkMode(dark);
+        applyAppTheme(host.get(), applyThemeModeRefinements(buildAppTheme(currentAppColors()), dark, false));
+        fillWithPageBackground(*host);
+        QApplication::processEvents();
+        const QImage image = render();
+        auto* remember = find<QCheckBox>("login-window-remember");
+        const QRect box(remember->mapTo(host.get(), QPoint(0, 0)), remember->size());
+        EXPECT_GE(measuredTextContrast(image, box), 4.5) << dark;
+        EXPECT_EQ(find<QLabel>("login-window-status")->palette().color(QPalette::WindowText),
+                  appPaletteOf(window.get()).textMuted)
+            << dark;
+        for (const auto& finding : lowContrastTexts(*host, image)) ADD_FAILURE() << dark << " " << finding;
+        // Without a password "Войти" is disabled, and looks it: the border
+        // colour instead of the primary fill.
+        auto* submit = find<QPushButton>("login-window-submit");
+        ASSERT_FALSE(submit->isEnabled());
+        const QColor fill = image.pixelColor(submit->mapTo(host.get(), QPoint(8, submit->height() / 2)));
+        EXPECT_EQ(fill, currentAppColors().border) << dark;
+    }
 }
 
 TEST_F(LoginWindowTest, StripCardAndScreenshots) {

@@ -9,6 +9,7 @@
 #include "core/base/errors.h"
 #include "navigation/frame/navigation_fill_memory.h"
 #include "navigation/layout/ui_layout_json.h"
+#include "navigation/next_frame/global_search_palette.h"
 #include "navigation/publication/layout_publication_for_everyone.h"
 #include "navigation/workspace/layout_publication.h"
 #include "navigation/workspace/user_workspace_preferences.h"
@@ -675,8 +676,10 @@ TEST_F(LegacyShellPageTest, ACustomSectionOfTheLayoutOpensFromTheRail) {
 TEST_F(LegacyShellPageTest, TheTitleBarSearchOpensThePaletteAndTheSyncSlotIsShown) {
     start();
     signIn("manager");
-    auto* trigger = find<QPushButton>(QStringLiteral("title-bar-search"));
+    auto* trigger = find<SearchPaletteTrigger>(QStringLiteral("header-command-palette"));
     ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->enabledForPalette());
+    EXPECT_DOUBLE_EQ(trigger->shownOpacity(), 1.0);
     EXPECT_NE(find(QStringLiteral("header-sync")), nullptr);
     QTest::mouseClick(trigger, Qt::LeftButton);
     QWidget* palette = nullptr;
@@ -685,6 +688,21 @@ TEST_F(LegacyShellPageTest, TheTitleBarSearchOpensThePaletteAndTheSyncSlotIsShow
                palette->isVisible();
     }));
     shots(QStringLiteral("legacy_workspace_search"));
+}
+
+// Ctrl+K on the legacy backend opens the palette under the title bar's search
+// field, as a click on it does.
+TEST_F(LegacyShellPageTest, CtrlKOpensThePaletteUnderTheTitleBarsSearchField) {
+    start();
+    signIn("manager");
+    ASSERT_NE(find<SearchPaletteTrigger>(QStringLiteral("header-command-palette")), nullptr);
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);
+    QWidget* palette = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (palette = themed->window()->findChild<QWidget*>(QStringLiteral("global-search-palette"))) != nullptr &&
+               palette->isVisible();
+    }));
 }
 
 // The title bar's tasks and journal buttons open the dialogs the quick actions

@@ -17,6 +17,7 @@
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_actions_button.h"
+#include "shell/state/login_failure_text.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/refresh/scoped_refresh_plan.h"
 #include "ui/window/window_drag_area.h"
@@ -221,7 +222,7 @@ void AppShellSignInTest::signInAndOut(bool remember) {
             press(Qt::Key_Space);
             EXPECT_TRUE(login()->findChild<QCheckBox*>(QStringLiteral("login-window-remember"))->isChecked());
             press(Qt::Key_Backtab);
-            saveShots(QStringLiteral("login_window"));
+            saveShots(QStringLiteral("shell_login_window"));
         }
         press(Qt::Key_Return);
         ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();
@@ -506,6 +507,36 @@ TEST_F(AppShellSignInTest, WithoutTheServerTheNextLoginIsLocalAndStartsNoBackgro
     EXPECT_EQ(sync.steps, stepsBefore) << "no pull after an offline login";
     EXPECT_EQ(server.requestCount(), requestsBefore);
     EXPECT_FALSE(login()->isVisible());
+}
+
+// A login that never signed in online on this computer, with the server out
+// of reach: the status line reads one Russian sentence, not the transport's
+// wording; the cause stays in the debug log.
+TEST_F(AppShellSignInTest, ANewLoginWithoutTheServerReadsOneSentence) {
+    showActive();
+    server.stopListening();
+    type(QStringLiteral("anna"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kNoServerNoLocalLoginText; }))
+        << view->state().statusMessage();
+    EXPECT_FALSE(view->state().loginRecord().has_value());
+    EXPECT_EQ(login()->findChild<QLabel*>(QStringLiteral("login-window-status"))->text(),
+              QString::fromUtf8(kNoServerNoLocalLoginText));
+    const auto cause = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("login:offline_unavailable cause=Next API недоступен, локальный вход не найден: ");
+    });
+    EXPECT_NE(cause, log.end());
+    saveShots(QStringLiteral("shell_login_window_no_server"));
+}
+
+TEST(LoginFailureText, OnlyTheOfflineLoginWithoutALocalLoginIsRewritten) {
+    EXPECT_EQ(loginFailureTextForPerson("Next API недоступен, локальный вход не найден: Connection refused"),
+              kNoServerNoLocalLoginText);
+    for (const char* kept : {"Неверный логин или пароль", "API недоступен, локальный вход не найден: API 503",
+                             "Сервер отклонил вход (код 403). Офлайн-вход не использован: API 403", ""})
+        EXPECT_EQ(loginFailureTextForPerson(kept), kept);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/net/api_client.h"
 #include "ui/catalog/catalog_category_requests.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 #include "ui_screenshots.h"
 
 #include "core/net/http_test_support.h"
@@ -11,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/settle_task.h"
+#include "support/text_contrast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -209,11 +211,26 @@ TEST_F(CatalogCategoryEditorTest, Screenshots) {
         server.route("GET", kPath,
                      FakeResponse::json(200, listOf({"Диагностика", "ТО", "Шиномонтаж", "Сборка", "Покраска рамы"})));
         open();
+        // Themed as the settings screen around it is.
+        applyActiveTheme(window.get());
+        testing::fillWithPageBackground(*window);
         editor->startRenaming("ТО");
         testing::spinPending();
         EXPECT_TRUE(testing::saveScreenshot(*window, dark ? QStringLiteral("catalog_category_editor_dark")
                                                           : QStringLiteral("catalog_category_editor_light")));
+        const QImage shot = window->grab().toImage();
+        // "Отмена" is an outlined button on the page, "Сохранить" the filled one.
+        auto* cancel = find<QPushButton>(QStringLiteral("catalog-category-cancel"));
+        auto* save = find<QPushButton>(QStringLiteral("catalog-category-save"));
+        ASSERT_TRUE(cancel && save);
+        EXPECT_EQ(shot.pixelColor(cancel->mapTo(window.get(), QPoint(6, cancel->height() / 2))),
+                  currentAppColors().pageBackground);
+        EXPECT_EQ(shot.pixelColor(save->mapTo(window.get(), QPoint(6, save->height() / 2))), currentAppColors().primary);
+        if (dark) {
+            for (const auto& finding : testing::lowContrastTexts(*window, shot)) ADD_FAILURE() << finding;
+        }
     }
+    setAppDarkMode(false);
 }
 
 }  // namespace

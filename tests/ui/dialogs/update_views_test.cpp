@@ -3,6 +3,8 @@
 
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
+#include "ui/controls/app_icons.h"
+#include "ui/controls/product_logo.h"
 #include "ui/dialogs/mandatory_update_screen.h"
 #include "ui/dialogs/update_offer_dialog.h"
 #include "ui/kit/guide_step_card.h"
@@ -10,6 +12,7 @@
 #include "ui_screenshots.h"
 
 #include "support/async_test.h"
+#include "support/text_contrast.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -38,6 +41,8 @@ UpdateManifest manifest(const std::string& notes) {
     return m;
 }
 
+// Renders the view on the page background into name.png; in the dark set
+// every text of it must read (4.5:1).
 void saveCard(QWidget& widget, const QString& name) {
     QImage image(widget.size() + QSize(40, 40), QImage::Format_ARGB32);
     image.fill(currentAppColors().pageBackground);
@@ -45,6 +50,26 @@ void saveCard(QWidget& widget, const QString& name) {
     widget.render(&p, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
     p.end();
     EXPECT_TRUE(image.save(testing::screenshotPath(name)));
+    if (currentAppColors().isDark) {
+        for (const auto& finding : testing::lowContrastTexts(widget, image, QPoint(20, 20)))
+            ADD_FAILURE() << name.toStdString() << ": " << finding;
+        // The product word beside the mark reads on the dialog's surface.
+        if (auto* logo = widget.findChild<ProductLogo*>()) {
+            const int left = logo->height() + static_cast<int>(kProductLogoGap);
+            const QRect word(logo->mapTo(&widget, QPoint(left, 0)) + QPoint(20, 20),
+                             QSize(logo->width() - left, logo->height()));
+            EXPECT_GE(testing::measuredTextContrast(image, word), 4.5) << name.toStdString();
+        }
+    }
+}
+
+// The ink of a pixmap: the sum of its alpha.
+long pixmapInk(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    long ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y));
+    return ink;
 }
 
 class UpdateViewsTest : public ::testing::Test {
@@ -105,6 +130,28 @@ struct ScriptedInstall {
     std::vector<UpdateProgressListener> listeners;
     std::deque<Completion<void>> gates;
 };
+
+// The update and refresh icons come from the module's resources (an icon
+// theme of the system may not have them): drawn, and tinted in the dialog's
+// accent in the head and in on-primary on the filled buttons.
+TEST_F(UpdateViewsTest, TheIconsAreDrawnFromTheModule) {
+    for (const QIcon& icon : {appUpdateIcon(), appRefreshIcon()}) {
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(pixmapInk(icon.pixmap(22, 22)), 255 * 20);
+    }
+    UpdateOfferDialog offer(manifest(""), &window);
+    auto* head = offer.findChild<QLabel*>(QStringLiteral("branded-dialog-icon"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_GT(pixmapInk(head->pixmap()), 255 * 20);
+    auto* install = offer.findChild<QPushButton*>(QStringLiteral("update-offer-install"));
+    ASSERT_NE(install, nullptr);
+    EXPECT_GT(pixmapInk(install->icon().pixmap(18, 18)), 255 * 10);
+    ScriptedInstall install2;
+    MandatoryUpdateScreen screen(manifest(""), install2.action(), &window);
+    auto* retry = screen.findChild<QPushButton*>(QStringLiteral("mandatory-update-retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_GT(pixmapInk(retry->icon().pixmap(18, 18)), 255 * 10);
+}
 
 TEST_F(UpdateViewsTest, MandatoryScreenInstallsFailsAndRetriesOnce) {
     ScriptedInstall install;
@@ -167,8 +214,11 @@ TEST_F(UpdateViewsTest, ScreenshotsOfBothViewsInBothThemes) {
         install.listeners[0]("Скачиваю обновление: 62%");
         screen.adjustSize();
         saveCard(screen, QStringLiteral("mandatory_update_") + theme);
-        install.gates[0].setValue();
-        spinPending();
+        // A failed attempt: the danger accent and the retry button.
+        install.gates[0].setError(std::make_exception_ptr(StateError("Не удалось скачать обновление")));
+        ASSERT_TRUE(spinUntil([&] { return screen.findChild<QPushButton*>()->isVisible(); }));
+        screen.adjustSize();
+        saveCard(screen, QStringLiteral("mandatory_update_error_") + theme);
     }
     setAppDarkMode(false);
 }
@@ -201,14 +251,26 @@ TEST(GuideStepCardTest, LayoutByAvailableHeight) {
 TEST(GuideStepCardTest, CardLimitsItsWidthAndPadsItsContent) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
+        // The card as the tour shows it: inside a shown window on the page
+        // background, grabbed from that window.
+        QWidget window;
+        testing::fillWithPageBackground(window);
+        window.resize(400, 200);
         auto* text = makeGuideStepText(QStringLiteral("Нажмите «Новый прокат», чтобы оформить выдачу велосипеда."));
-        GuideStepCard card(text, 360, 18);
-        card.resize(600, 160);
-        EXPECT_EQ(card.maximumWidth(), 360);
-        EXPECT_EQ(card.layout()->contentsMargins(), QMargins(18, 18, 18, 18));
-        card.show();
+        auto* card = new GuideStepCard(text, 360, 18, &window);
+        card->setGeometry(20, 20, 600, 160);
+        EXPECT_EQ(card->maximumWidth(), 360);
+        EXPECT_EQ(card->width(), 360);
+        EXPECT_EQ(card->layout()->contentsMargins(), QMargins(18, 18, 18, 18));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         spinPending();
-        saveCard(card, dark ? QStringLiteral("guide_step_card_dark") : QStringLiteral("guide_step_card_light"));
+        const QImage shot = window.grab().toImage();
+        // The card is drawn: its outline and its text stand out of the page.
+        EXPECT_NE(shot.pixelColor(20 + 180, 21), currentAppColors().pageBackground);
+        EXPECT_TRUE(shot.save(
+            testing::screenshotPath(dark ? QStringLiteral("guide_step_card_dark") : QStringLiteral("guide_step_card_light"))));
+        for (const auto& finding : testing::lowContrastTexts(window, shot)) ADD_FAILURE() << finding;
     }
     setAppDarkMode(false);
 }

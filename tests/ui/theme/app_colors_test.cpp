@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string_view>
+
 namespace nurv {
 namespace {
 
@@ -35,6 +38,80 @@ TEST_F(AppColorsTest, SetsHoldTheirRolesAndOnlyTheBarrierIsTranslucent) {
     }
     EXPECT_FALSE(lightAppColors().isDark);
     EXPECT_TRUE(darkAppColors().isDark);
+}
+
+// Every role of both sets against the table of the palette. Two light roles
+// differ on purpose: the unselected section tabs draw their title in `text`
+// (#102A43) on `navItemFill`, which reads only on a light fill; the table's
+// navy #153B5C and its hover #1C496F gave a contrast near 1.4. They are the
+// light tints #EAF1F6 and #DCE8F0 (the tabs test checks 4.5:1 for both).
+TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
+    struct Role {
+        const char* name;
+        unsigned light;
+        unsigned dark;
+    };
+    const Role colours[] = {
+        {"text", 0xFF102A43, 0xFFE6EDF3},
+        {"textSecondary", 0xFF52697A, 0xFFB7C5D2},
+        {"textMuted", 0xFF5A6B7B, 0xFF9AABBB},
+        {"border", 0xFFDDE6EE, 0xFF26333F},
+        {"borderStrong", 0xFFD5E0EA, 0xFF364655},
+        {"pageBackground", 0xFFF4F7FA, 0xFF0F161D},
+        {"titleBarBackground", 0xFF102E4A, 0xFF0A1016},
+        {"navItemFill", 0xFFEAF1F6, 0xFF16212B},   // table (light): #153B5C, see above
+        {"navItemHover", 0xFFDCE8F0, 0xFF1E2B37},  // table (light): #1C496F, see above
+        {"accent", 0xFF08A6D1, 0xFF3FB6D8},
+        {"surface", 0xFFFFFFFF, 0xFF18222C},
+        {"surfaceSubtle", 0xFFF8FAFC, 0xFF141D26},
+        {"surfaceMuted", 0xFFF4F7FA, 0xFF1D2934},
+        {"fieldFill", 0xFFFFFFFF, 0xFF121B23},
+        {"primary", 0xFF07799C, 0xFF3FB6D8},
+        {"primaryStrong", 0xFF06607C, 0xFF7FD3EA},
+        {"primarySoft", 0xFF8FD8E9, 0xFF2C6F86},
+        {"primaryTint", 0xFFE7F6FB, 0xFF12384A},
+        {"onPrimary", 0xFFFFFFFF, 0xFF061C24},
+        {"success", 0xFF0B7A59, 0xFF4FD1A1},
+        {"successTint", 0xFFE3F4EC, 0xFF12372C},
+        {"secondary", 0xFF08A6D1, 0xFF3FB6D8},
+        {"danger", 0xFFC4312F, 0xFFFF7A73},
+        {"dangerTint", 0xFFFDECEC, 0xFF3B1C1C},
+        {"warningTint", 0xFFFFF1DB, 0xFF3A2A12},
+        {"warning", 0xFFA15C00, 0xFFF2B558},
+        {"cardGradientStart", 0xFFF8FAFC, 0xFF1D2934},
+        {"cardGradientMiddle", 0xFFFFFFFF, 0xFF18222C},
+        {"cardGradientEnd", 0xFFF2F7FA, 0xFF16232E},
+        {"overlayBorder", 0xFFDDE6EE, 0xFF2C3A47},
+        {"overlaySurface", 0xFFFFFFFF, 0xFF1C2731},
+        {"overlaySurfaceAlt", 0xFFF8FAFC, 0xFF212D38},
+        {"barrier", 0x38102A43, 0x99000000},
+    };
+    const Role palette[] = {
+        {"background", 0xFFF4F6F8, 0xFF0F161D},    {"surface", 0xFFFFFFFF, 0xFF18222C},
+        {"surfaceSubtle", 0xFFF8FAFB, 0xFF121B23}, {"text", 0xFF13202B, 0xFFE6EDF3},
+        {"textMuted", 0xFF5A6B7B, 0xFF9AABBB},     {"border", 0xFFDCE3EA, 0xFF26333F},
+        {"borderStrong", 0xFFC9D3DD, 0xFF334352},  {"brandBackground", 0xFF102E4A, 0xFF0A1016},
+        {"onBrand", 0xFFFFFFFF, 0xFFE6EDF3},       {"onBrandMuted", 0xFFB8C7D6, 0xFF8FA1B2},
+        {"brandAccent", 0xFF07799C, 0xFF3FB6D8},   {"onBrandAccent", 0xFFFFFFFF, 0xFF061C24},
+        {"primary", 0xFF07799C, 0xFF3FB6D8},       {"primaryStrong", 0xFF06607C, 0xFF7FD3EA},
+        {"onPrimary", 0xFFFFFFFF, 0xFF061C24},     {"primaryTint", 0xFFE1F1F6, 0xFF12384A},
+        {"success", 0xFF0B7A59, 0xFF4FD1A1},       {"successTint", 0xFFE3F4EC, 0xFF12372C},
+        {"warning", 0xFF9A5700, 0xFFF2B558},       {"warningTint", 0xFFFFF1DB, 0xFF3A2A12},
+        {"danger", 0xFFC4312F, 0xFFFF7A73},        {"dangerBorder", 0xFFE8A8A6, 0xFF6B2A28},
+    };
+    const auto check = [](const auto& roles, const auto& table, bool dark) {
+        ASSERT_EQ(roles.size(), std::size(table));
+        for (std::size_t i = 0; i < roles.size(); ++i) {
+            EXPECT_EQ(roles[i].first, std::string_view(table[i].name)) << i;
+            const QColor expected = QColor::fromRgba(dark ? table[i].dark : table[i].light);
+            EXPECT_EQ(roles[i].second.rgba(), expected.rgba())
+                << table[i].name << (dark ? " dark " : " light ") << roles[i].second.name(QColor::HexArgb).toStdString();
+        }
+    };
+    check(lightAppColors().roles(), colours, false);
+    check(darkAppColors().roles(), colours, true);
+    check(lightAppPalette().roles(), palette, false);
+    check(darkAppPalette().roles(), palette, true);
 }
 
 TEST_F(AppColorsTest, PickFollowsTheActiveSetOnly) {

@@ -13,6 +13,7 @@
 
 #include "support/fake_clock.h"
 #include "support/stepped_animation_driver.h"
+#include "support/text_contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -174,6 +175,44 @@ TEST_F(ToolbarControlsTest, ActionItemsDisabledBusyAndCut) {
     EXPECT_EQ(plain->property("toolbarItemKind").toString(), QStringLiteral("button"));
 }
 
+// The icon of a filled primary item, turning while busy or still, is drawn
+// in the text's on-primary colour (the icon's own primary would vanish into
+// the fill); a plain item keeps the icon's colours.
+TEST_F(ToolbarControlsTest, APrimaryItemDrawsItsIconInOnPrimary) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QColor onPrimary = currentAppColors().onPrimary;
+        const auto inkOf = [](QWidget* icon) {
+            QImage image(icon->size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QColor ink;
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > strongest) {
+                        strongest = qAlpha(image.pixel(x, y));
+                        ink = QColor::fromRgb(image.pixel(x, y));
+                    }
+            return ink;
+        };
+        auto* busy = place(new ToolbarActionItem({QStringLiteral("Сохранить"), [] {}, dotIcon(), true, false, true}),
+                           {10, 10});
+        ASSERT_NE(busy->spinner(), nullptr);
+        EXPECT_EQ(inkOf(busy->spinner()).rgb(), onPrimary.rgb()) << dark;
+        auto* still =
+            place(new ToolbarActionItem({QStringLiteral("Сохранить"), [] {}, dotIcon(), false, false, true}), {10, 70});
+        auto* icon = still->findChild<QLabel*>(QStringLiteral("toolbar-action-icon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(inkOf(icon).rgb(), onPrimary.rgb()) << dark;
+        auto* plain = place(new ToolbarActionItem({QStringLiteral("Обновить"), [] {}, dotIcon(), true}), {10, 130});
+        EXPECT_EQ(inkOf(plain->spinner()).rgb(), QColor(0x07, 0x79, 0x9C).rgb()) << dark;
+        delete busy;
+        delete still;
+        delete plain;
+    }
+}
+
 // Elements too wide for one row wrap onto the next instead of being
 // squeezed: every label shows whole and every element lies inside the bar.
 TEST_F(ToolbarControlsTest, APlainToolbarWrapsInsteadOfCuttingLabels) {
@@ -219,6 +258,7 @@ TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
         auto* column = new QVBoxLayout(page);
         auto* first = new SectionToolbar(
             {new ToolbarActionItem({QStringLiteral("Новый клиент"), [] {}, dotIcon(), false, false, true}),
+             new ToolbarActionItem({QStringLiteral("Сохраняю"), [] {}, dotIcon(), true, false, true}),
              new ToolbarActionItem({QStringLiteral("Обновить"), [] {}, dotIcon(), true}),
              new ToolbarActionItem({QStringLiteral("Удалить"), [] {}, {}, false, true}),
              new ToolbarActionItem({QStringLiteral("Экспорт"), nullptr}), new ToolbarDivider,
@@ -243,8 +283,12 @@ TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
         EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("clients_toolbar_items")), nullptr);
-        EXPECT_TRUE(testing::saveScreenshot(
-            *page, dark ? QStringLiteral("toolbar_controls_dark") : QStringLiteral("toolbar_controls_light")));
+        // The busy items' spinners a quarter turn on.
+        driver.advanceMs(kSpinningIconPeriodMs / 4);
+        const QImage shot = page->grab().toImage();
+        EXPECT_TRUE(shot.save(
+            testing::screenshotPath(dark ? QStringLiteral("toolbar_controls_dark") : QStringLiteral("toolbar_controls_light"))));
+        for (const auto& finding : testing::lowContrastTexts(*page, shot)) ADD_FAILURE() << finding;
         delete page;
     }
 }

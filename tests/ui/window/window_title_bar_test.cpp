@@ -1,10 +1,12 @@
 #include "ui/window/window_title_bar.h"
 #include "support/contrast_ratio.h"
 
+#include "ui/controls/product_logo.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
 #include "support/recording_window_manager.h"
+#include "support/text_contrast.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -215,8 +217,15 @@ TEST_F(WindowTitleBarTest, RailWidthAndDemoSubtitle) {
     EXPECT_EQ(find<QLabel>("title-bar-brand-subtitle")->text(), QStringLiteral("Демо"));
     EXPECT_EQ(find<QLabel>("title-bar-status-text")->palette().color(QPalette::WindowText), darkAppColors().warning);
     EXPECT_EQ(find<QLabel>("title-bar-version")->palette().color(QPalette::WindowText), darkAppColors().warning);
+    auto* logo = find("app-window-brand-drag-area")->findChild<ProductLogo*>();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_DOUBLE_EQ(logo->wordScale(), 1.0);
     rail.set(56);
     EXPECT_EQ(find("app-window-brand-drag-area")->width(), 56);
+    // The collapsed rail's block holds the mark alone, no sliver of the word.
+    QApplication::processEvents();
+    EXPECT_LE(logo->width(), 56);
+    EXPECT_DOUBLE_EQ(logo->wordScale(), 0.0);
 }
 
 TEST_F(WindowTitleBarTest, Screenshots) {
@@ -226,8 +235,15 @@ TEST_F(WindowTitleBarTest, Screenshots) {
         in.demoEdition = true;
         in.unpaidRentals = 120;
         show(std::move(in), 1600);
-        EXPECT_TRUE(testing::saveScreenshot(
-            *bar, dark ? QStringLiteral("window_title_bar_dark") : QStringLiteral("window_title_bar_light")));
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        EXPECT_TRUE(testing::saveScreenshot(*bar, QStringLiteral("window_title_bar") + suffix));
+        // Under the collapsed rail: the logo's mark alone.
+        rail.set(56);
+        QApplication::processEvents();
+        const QImage collapsed = bar->grab().toImage();
+        EXPECT_TRUE(collapsed.save(testing::screenshotPath(QStringLiteral("window_title_bar_collapsed_rail") + suffix)));
+        for (const auto& finding : testing::lowContrastTexts(*bar, collapsed)) ADD_FAILURE() << finding;
+        rail.set(240);
     }
 }
 

@@ -1,0 +1,18 @@
+#include "shell/state/login_failure_text.h"
+
+namespace nurv {
+
+namespace {
+
+// The start of the next backend's offline login failure without a local login.
+constexpr std::string_view kOfflineLoginNotFoundPrefix = "Next API недоступен, локальный вход не найден: ";
+
+}  // namespace
+
+std::string loginFailureTextForPerson(std::string_view failureText) {
+    if (failureText.substr(0, kOfflineLoginNotFoundPrefix.size()) == kOfflineLoginNotFoundPrefix)
+        return kNoServerNoLocalLoginText;
+    return std::string(failureText);
+}
+
+}  // namespace nurv

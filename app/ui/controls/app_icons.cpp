@@ -1,0 +1,33 @@
+#include "ui/controls/app_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace nurv {
+
+QIcon appUpdateIcon() { return QIcon(QStringLiteral(":/nurv/assets/update.svg")); }
+
+QIcon appRefreshIcon() { return QIcon(QStringLiteral(":/nurv/assets/refresh.svg")); }
+
+QIcon tintedIcon(const QIcon& icon, const QColor& color, int size) {
+    if (icon.isNull() || size <= 0) return {};
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    const int pixels = static_cast<int>(std::lround(size * ratio));
+    QPixmap shape = icon.pixmap(QSize(pixels, pixels));
+    if (shape.isNull()) return {};
+    shape.setDevicePixelRatio(1.0);
+    QPixmap tinted(shape.size());
+    tinted.fill(Qt::transparent);
+    QPainter painter(&tinted);
+    painter.drawPixmap(0, 0, shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), color);
+    painter.end();
+    tinted.setDevicePixelRatio(ratio);
+    return QIcon(tinted);
+}
+
+}  // namespace nurv

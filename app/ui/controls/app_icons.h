@@ -1,0 +1,20 @@
+#pragma once
+// The drawn icons built into the module (":/nurv/assets/…") and their
+// single-colour form: an icon is drawn in the colour of the text beside it,
+// so it reads on any fill.
+
+#include <QColor>
+#include <QIcon>
+
+namespace nurv {
+
+// The update icon (a circular arrow around a downward arrow).
+QIcon appUpdateIcon();
+// The refresh icon (a circular arrow).
+QIcon appRefreshIcon();
+
+// The icon's shape filled with one colour at the given size (device pixel
+// ratio of the screen); an empty icon gives an empty icon.
+QIcon tintedIcon(const QIcon& icon, const QColor& color, int size);
+
+}  // namespace nurv

@@ -1,0 +1,49 @@
+#include "ui/controls/elided_text.h"
+
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+namespace nurv {
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+    setText(text);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+    QLabel::resizeEvent(event);
+}
+
+ElidedTextButton::ElidedTextButton(const QString& text, QWidget* parent) : QPushButton(text, parent), full_(text) {
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+void ElidedTextButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    elide();
+}
+
+void ElidedTextButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) elide();
+}
+
+void ElidedTextButton::elide() {
+    // The room the button's style leaves for the label inside its frame.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect label = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, label.width()));
+    if (shown != text()) setText(shown);
+}
+
+}  // namespace nurv
