@@ -1,4 +1,4 @@
-#include "support/fake_http_server.h"
+#include "server_answers/loopback_http_server.h"
 
 #include "core/base/text.h"
 
@@ -10,7 +10,7 @@
 
 #include <sys/socket.h>
 
-namespace nurv::testing {
+namespace nurv::serving {
 
 namespace {
 
@@ -60,16 +60,16 @@ std::string lowerAscii(std::string text) {
 
 }  // namespace
 
-std::string RecordedRequest::header(const std::string& name) const {
+std::string ServerRequest::header(const std::string& name) const {
     auto it = headers.find(lowerAscii(name));
     return it == headers.end() ? std::string() : it->second;
 }
 
-bool RecordedRequest::hasHeader(const std::string& name) const { return headers.count(lowerAscii(name)) != 0; }
+bool ServerRequest::hasHeader(const std::string& name) const { return headers.count(lowerAscii(name)) != 0; }
 
-Json RecordedRequest::json() const { return Json::parse(body.toStdString()); }
+Json ServerRequest::json() const { return Json::parse(body.toStdString()); }
 
-std::vector<MultipartPart> RecordedRequest::multipartParts() const {
+std::vector<MultipartPart> ServerRequest::multipartParts() const {
     const std::string type = header("content-type");
     const std::string marker = "boundary=";
     const std::size_t at = type.find(marker);
@@ -111,36 +111,36 @@ std::vector<MultipartPart> RecordedRequest::multipartParts() const {
     }
 }
 
-FakeResponse FakeResponse::json(int status, const Json& body) {
-    FakeResponse response;
+ServerResponse ServerResponse::json(int status, const Json& body) {
+    ServerResponse response;
     response.status = status;
     response.body = QByteArray::fromStdString(body.dump());
     response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
     return response;
 }
 
-FakeResponse FakeResponse::text(int status, const std::string& body, const std::string& contentType) {
-    FakeResponse response;
+ServerResponse ServerResponse::text(int status, const std::string& body, const std::string& contentType) {
+    ServerResponse response;
     response.status = status;
     response.body = QByteArray::fromStdString(body);
     response.headers.emplace_back("Content-Type", contentType);
     return response;
 }
 
-FakeResponse FakeResponse::reset() {
-    FakeResponse response;
+ServerResponse ServerResponse::reset() {
+    ServerResponse response;
     response.action = Action::reset;
     return response;
 }
 
-FakeResponse FakeResponse::hang() {
-    FakeResponse response;
+ServerResponse ServerResponse::hang() {
+    ServerResponse response;
     response.action = Action::hang;
     return response;
 }
 
-FakeResponse FakeResponse::streamed(int status, QByteArray firstPart) {
-    FakeResponse response;
+ServerResponse ServerResponse::streamed(int status, QByteArray firstPart) {
+    ServerResponse response;
     response.action = Action::stream;
     response.status = status;
     response.body = std::move(firstPart);
@@ -148,73 +148,75 @@ FakeResponse FakeResponse::streamed(int status, QByteArray firstPart) {
     return response;
 }
 
-FakeResponse&& FakeResponse::withDelay(Duration d) && {
+ServerResponse&& ServerResponse::withDelay(Duration d) && {
     delay = d;
     return std::move(*this);
 }
 
-FakeResponse&& FakeResponse::withHeader(std::string name, std::string value) && {
+ServerResponse&& ServerResponse::withHeader(std::string name, std::string value) && {
     headers.emplace_back(std::move(name), std::move(value));
     return std::move(*this);
 }
 
-FakeHttpServer::FakeHttpServer(Clock* clock) : clock_(clock != nullptr ? clock : &Clock::system()) {
-    connect(&server_, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
-    if (!server_.listen(QHostAddress::LocalHost, 0)) {
-        qFatal("FakeHttpServer cannot listen: %s", qPrintable(server_.errorString()));
+LoopbackHttpServer::LoopbackHttpServer(Clock* clock, quint16 port)
+    : clock_(clock != nullptr ? clock : &Clock::system()) {
+    connect(&server_, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+    const bool listening = server_.listen(QHostAddress::LocalHost, port);
+    if (!listening && port == 0) {
+        qFatal("LoopbackHttpServer cannot listen: %s", qPrintable(server_.errorString()));
     }
     port_ = server_.serverPort();
-    fallback_ = [](const RecordedRequest&) { return FakeResponse::json(404, Json::object()); };
+    fallback_ = [](const ServerRequest&) { return ServerResponse::json(404, Json::object()); };
 }
 
-FakeHttpServer::~FakeHttpServer() {
+LoopbackHttpServer::~LoopbackHttpServer() {
     pending_.clear();
     abortConnections();
 }
 
-std::string FakeHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackHttpServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-QUrl FakeHttpServer::url(const std::string& pathAndQuery) const {
+QUrl LoopbackHttpServer::url(const std::string& pathAndQuery) const {
     return QUrl(QString::fromStdString(baseUrl() + pathAndQuery));
 }
 
-void FakeHttpServer::route(const std::string& method, const std::string& path, Handler handler) {
+void LoopbackHttpServer::route(const std::string& method, const std::string& path, Handler handler) {
     routes_[method + " " + path] = std::move(handler);
 }
 
-void FakeHttpServer::route(const std::string& method, const std::string& path, FakeResponse response) {
-    route(method, path, [response](const RecordedRequest&) { return response; });
+void LoopbackHttpServer::route(const std::string& method, const std::string& path, ServerResponse response) {
+    route(method, path, [response](const ServerRequest&) { return response; });
 }
 
-void FakeHttpServer::routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
+void LoopbackHttpServer::routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
                                           RandomFailures failures) {
     auto generator = std::make_shared<std::mt19937>(failures.seed);
     auto chance = [generator](int percent) { return std::uniform_int_distribution<int>(0, 99)(*generator) < percent; };
-    route(method, path, [this, handler = std::move(handler), failures, chance](const RecordedRequest& request) {
+    route(method, path, [this, handler = std::move(handler), failures, chance](const ServerRequest& request) {
         if (chance(failures.serverErrorPercent)) {
             ++randomFailureCounts_.serverErrors;
-            return FakeResponse::json(500, {{"detail", "random server failure"}});
+            return ServerResponse::json(500, {{"detail", "random server failure"}});
         }
-        FakeResponse response = handler(request);
+        ServerResponse response = handler(request);
         if (chance(failures.dropAfterHandlingPercent)) {
             ++randomFailureCounts_.droppedAfterHandling;
-            return FakeResponse::reset();
+            return ServerResponse::reset();
         }
         return response;
     });
 }
 
-void FakeHttpServer::enqueue(FakeResponse response) { queue_.push_back(std::move(response)); }
+void LoopbackHttpServer::enqueue(ServerResponse response) { queue_.push_back(std::move(response)); }
 
-void FakeHttpServer::setFallback(Handler handler) { fallback_ = std::move(handler); }
+void LoopbackHttpServer::setFallback(Handler handler) { fallback_ = std::move(handler); }
 
-std::size_t FakeHttpServer::requestCount(const std::string& path) const {
+std::size_t LoopbackHttpServer::requestCount(const std::string& path) const {
     std::size_t count = 0;
     for (const auto& request : requests_) count += request.path == path ? 1 : 0;
     return count;
 }
 
-std::string FakeHttpServer::requestLog() const {
+std::string LoopbackHttpServer::requestLog() const {
     std::string log;
     for (const auto& request : requests_) {
         log += request.method + " " + request.target;
@@ -224,14 +226,14 @@ std::string FakeHttpServer::requestLog() const {
     return log;
 }
 
-void FakeHttpServer::stopListening() {
+void LoopbackHttpServer::stopListening() {
     server_.close();
     abortConnections();
 }
 
 // Aborting a socket emits disconnected at once, whose handler erases the
 // connection from the map: the sockets are copied out before any is aborted.
-void FakeHttpServer::abortConnections() {
+void LoopbackHttpServer::abortConnections() {
     std::vector<QPointer<QTcpSocket>> sockets;
     sockets.reserve(connections_.size());
     for (const auto& entry : connections_) sockets.push_back(entry.second.socket);
@@ -240,7 +242,7 @@ void FakeHttpServer::abortConnections() {
     }
 }
 
-quint16 FakeHttpServer::refusedPort() {
+quint16 LoopbackHttpServer::refusedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
@@ -248,7 +250,7 @@ quint16 FakeHttpServer::refusedPort() {
     return port;
 }
 
-void FakeHttpServer::onNewConnection() {
+void LoopbackHttpServer::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         connections_[socket] = Connection{socket, {}};
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -259,15 +261,15 @@ void FakeHttpServer::onNewConnection() {
     }
 }
 
-void FakeHttpServer::onReadyRead(QTcpSocket* socket) {
+void LoopbackHttpServer::onReadyRead(QTcpSocket* socket) {
     auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     it->second.buffer += socket->readAll();
-    RecordedRequest request;
+    ServerRequest request;
     while (tryParse(it->second, request)) {
         requests_.push_back(request);
-        FakeResponse response = answerFor(request);
-        if (response.action == FakeResponse::Action::hang) continue;
+        ServerResponse response = answerFor(request);
+        if (response.action == ServerResponse::Action::hang) continue;
         if (response.delay > Duration::zero()) {
             QPointer<QTcpSocket> guarded(socket);
             pending_.emplace_back(*clock_, response.delay, [this, guarded, response] {
@@ -281,12 +283,12 @@ void FakeHttpServer::onReadyRead(QTcpSocket* socket) {
     }
 }
 
-bool FakeHttpServer::tryParse(Connection& connection, RecordedRequest& request) {
+bool LoopbackHttpServer::tryParse(Connection& connection, ServerRequest& request) {
     const int headerEnd = connection.buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) return false;
     const QList<QByteArray> lines = connection.buffer.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request = RecordedRequest{};
+    request = ServerRequest{};
     request.method = requestLine.value(0).toStdString();
     request.target = requestLine.value(1).toStdString();
     request.path = request.target.substr(0, request.target.find('?'));
@@ -331,18 +333,18 @@ bool FakeHttpServer::tryParse(Connection& connection, RecordedRequest& request) 
     return true;
 }
 
-FakeResponse FakeHttpServer::answerFor(const RecordedRequest& request) {
+ServerResponse LoopbackHttpServer::answerFor(const ServerRequest& request) {
     if (auto it = routes_.find(request.method + " " + request.path); it != routes_.end()) return it->second(request);
     if (!queue_.empty()) {
-        FakeResponse response = std::move(queue_.front());
+        ServerResponse response = std::move(queue_.front());
         queue_.pop_front();
         return response;
     }
     return fallback_(request);
 }
 
-void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
-    if (response.action == FakeResponse::Action::reset) {
+void LoopbackHttpServer::deliver(QTcpSocket* socket, const ServerResponse& response) {
+    if (response.action == ServerResponse::Action::reset) {
         // Linger 0 makes close() send a TCP reset instead of an orderly FIN.
         const qintptr descriptor = socket->socketDescriptor();
         if (descriptor >= 0) {
@@ -360,7 +362,7 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
         if (lowerAscii(name) == "content-length") hasLength = true;
         out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
     }
-    if (response.action == FakeResponse::Action::stream) {
+    if (response.action == ServerResponse::Action::stream) {
         out += "Transfer-Encoding: chunked\r\n\r\n";
         out += QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
         socket->write(out);
@@ -374,4 +376,4 @@ void FakeHttpServer::deliver(QTcpSocket* socket, const FakeResponse& response) {
     socket->flush();
 }
 
-}  // namespace nurv::testing
+}  // namespace nurv::serving

@@ -1,0 +1,301 @@
+#include "standin_routes.h"
+
+#include "core/base/text.h"
+#include "core/startup/demo_epoch.h"
+#include "server_answers/server_answers.h"
+#include "standin_operations.h"
+#include "standin_state.h"
+
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace nurv::standin {
+
+namespace {
+
+using serving::ServerRequest;
+using serving::ServerResponse;
+
+constexpr const char* kStandinVersion = "standin-1";
+constexpr std::size_t kStandinPageSize = 200;
+const std::vector<std::string> kStandinReferenceTypes = {"rental_points", "users",    "employees",
+                                                         "services",      "parts",    "bikes"};
+
+ServerResponse problem(int status, const std::string& title, const std::string& detail) {
+    return ServerResponse::json(status, serving::problemAnswer(status, title, detail));
+}
+
+std::string queryValue(const ServerRequest& request, const char* name) {
+    const std::size_t mark = request.target.find('?');
+    if (mark == std::string::npos) return {};
+    const QUrlQuery query(QString::fromStdString(request.target.substr(mark + 1)));
+    return query.queryItemValue(QString::fromUtf8(name), QUrl::FullyDecoded).toStdString();
+}
+
+std::string bodyText(const Json& body, const char* key) {
+    const Json* value = body.is_object() ? findMember(body, key) : nullptr;
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+Json requestBody(const ServerRequest& request) {
+    if (request.body.isEmpty()) return Json::object();
+    const std::optional<Json> parsed = tryParseJson(request.body.toStdString());
+    if (!parsed || !parsed->is_object()) throw std::invalid_argument("Тело запроса не объект JSON.");
+    return *parsed;
+}
+
+serving::ServerUser serverUserOf(const Json& account) {
+    const Json user = account.value("user", Json::object());
+    serving::ServerUser read;
+    read.id = bodyText(user, "id");
+    read.login = bodyText(account, "login");
+    read.role = bodyText(user, "role");
+    read.fullName = bodyText(user, "full_name");
+    const std::string employee = bodyText(user, "employee_id");
+    if (!employee.empty()) read.employeeId = employee;
+    read.active = user.value("is_active", true);
+    read.permissions = bodyText(user, "permissions");
+    return read;
+}
+
+std::vector<std::string> pointIdsOf(const Json& account) {
+    std::vector<std::string> points;
+    for (const Json& id : account.value("point_ids", Json::array())) {
+        if (id.is_string()) points.push_back(id.get<std::string>());
+    }
+    return points;
+}
+
+class StandinRoutes {
+public:
+    StandinRoutes(StandinState& state, std::filesystem::path requestLog, const Clock& clock)
+        : state_(state), requestLog_(std::move(requestLog)), clock_(clock) {
+        add("GET", "/health", [this](const ServerRequest&) {
+            return ServerResponse::json(200, serving::healthAnswer(kStandinVersion, state_.demoEpoch()));
+        });
+        add("POST", "/api/auth/login", [this](const ServerRequest& r) { return login(r); });
+        add("POST", "/api/auth/refresh", [this](const ServerRequest& r) { return refresh(r); });
+        add("GET", "/api/auth/me", signedIn([](const Json& account, const ServerRequest&) {
+                return ServerResponse::json(200, serving::currentUserAnswer(serverUserOf(account)));
+            }));
+        add("POST", "/api/sync/register-device",
+            signedIn([this](const Json& account, const ServerRequest& r) { return registerDevice(account, r); }));
+        add("GET", "/api/reference/bootstrap", signedIn([this](const Json&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::bootstrapAnswer(state_.liveTables(kStandinReferenceTypes)));
+            }));
+        add("GET", "/api/users", signedIn([this](const Json&, const ServerRequest&) { return users(); }));
+        add("GET", "/api/cash/expense-categories", signedIn([this](const Json&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::categoryNamesAnswer(names("expense_categories", "")));
+            }));
+        for (const char* kind : {"services", "parts"}) {
+            add("GET", std::string("/api/catalog-categories/") + kind,
+                signedIn([this, kind](const Json&, const ServerRequest&) {
+                    return ServerResponse::json(200, serving::categoryNamesAnswer(names("catalog_categories", kind)));
+                }));
+        }
+        add("GET", "/api/inventory-categories", signedIn([this](const Json&, const ServerRequest&) {
+                return ServerResponse::json(200, state_.document().value("inventory_categories", Json::object()));
+            }));
+        add("POST", "/api/catalog-search-learning/sync", signedIn([](const Json&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::searchLearningAnswer());
+            }));
+        add("GET", "/api/sync/pull", device([this](const std::string& id, const ServerRequest& r) { return pull(id, r); }));
+        add("POST", "/api/sync/ack", device([this](const std::string& id, const ServerRequest& r) {
+                const Json body = requestBody(r);
+                const Json* cursor = findMember(body, "cursor");
+                if (cursor == nullptr || !cursor->is_number_integer()) {
+                    return problem(400, "Bad Request", "В подтверждении нет курсора.");
+                }
+                state_.acknowledge(id, cursor->get<std::int64_t>());
+                state_.save();
+                return ServerResponse::json(200, serving::acknowledgementAnswer());
+            }));
+        add("GET", "/api/sync/snapshot", device([this](const std::string&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::snapshotAnswer(state_.cursor(), state_.liveTables()));
+            }));
+        add("POST", "/api/sync/push", device([this](const std::string&, const ServerRequest& r) {
+                const Json answer = applyPushedEvents(state_, requestBody(r), clock_.now());
+                state_.save();
+                return ServerResponse::json(200, answer);
+            }));
+        add("POST", "/api/operations/v1/commands/submit", device([this](const std::string&, const ServerRequest& r) {
+                const Json answer = applySubmittedCommands(state_, requestBody(r), clock_.now());
+                state_.save();
+                return ServerResponse::json(200, answer);
+            }));
+        add("GET", "/api/sync/business-features", device([](const std::string&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::businessFeaturesAnswer());
+            }));
+        add("GET", "/api/operations/v1/capabilities", device([](const std::string&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::capabilitiesAnswer("operations_v1"));
+            }));
+    }
+
+    ServerResponse answer(const ServerRequest& request) {
+        logRequest(request);
+        if (request.method == "POST" && (request.path == kStandinOfflinePath || request.path == kStandinOnlinePath)) {
+            offline_ = request.path == kStandinOfflinePath;
+            return ServerResponse::json(200, Json{{"offline", offline_}});
+        }
+        // Offline the server is as good as unplugged: the connection drops.
+        if (offline_) return ServerResponse::reset();
+        ServerResponse response = dispatch(request);
+        response.headers.emplace_back(kDemoEpochHeader, state_.demoEpoch());
+        return response;
+    }
+
+private:
+    using Handler = std::function<ServerResponse(const ServerRequest&)>;
+
+    void add(const std::string& method, const std::string& path, Handler handler) {
+        routes_[method + " " + path] = std::move(handler);
+    }
+
+    ServerResponse dispatch(const ServerRequest& request) {
+        const auto route = routes_.find(request.method + " " + request.path);
+        if (route == routes_.end()) {
+            return problem(404, "Not Found", "Стенд сервера не знает пути " + request.method + " " + request.path + ".");
+        }
+        try {
+            return route->second(request);
+        } catch (const std::invalid_argument& refused) {
+            return problem(400, "Bad Request", refused.what());
+        }
+    }
+
+    // A handler for signed-in accounts: a valid bearer token, else 401.
+    Handler signedIn(std::function<ServerResponse(const Json&, const ServerRequest&)> handler) {
+        return [this, handler = std::move(handler)](const ServerRequest& request) {
+            const std::string header = request.header("authorization");
+            const std::string token = header.starts_with("Bearer ") ? trimText(header.substr(7)) : std::string();
+            const std::optional<std::string> userId = state_.userOfAccessToken(token);
+            const std::optional<Json> account = userId ? state_.accountByUserId(*userId) : std::nullopt;
+            if (!account) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+            return handler(*account, request);
+        };
+    }
+
+    // A handler for registered devices: the device id and its key, and the
+    // same id in the query when the query names one; else 401 naming the
+    // device, which the application answers by registering again.
+    Handler device(std::function<ServerResponse(const std::string&, const ServerRequest&)> handler) {
+        return [this, handler = std::move(handler)](const ServerRequest& request) {
+            const std::string id = request.header("x-device-id");
+            const std::string named = queryValue(request, "device_id");
+            if (!state_.deviceKeyMatches(id, request.header("x-device-key")) || (!named.empty() && named != id)) {
+                return problem(401, "Unauthorized", "Unknown device or device key.");
+            }
+            return handler(id, request);
+        };
+    }
+
+    ServerResponse login(const ServerRequest& request) {
+        const Json body = requestBody(request);
+        const std::optional<Json> account = state_.accountByLogin(bodyText(body, "login"));
+        if (!account || !StandinState::passwordMatches(*account, bodyText(body, "password"))) {
+            return problem(401, "Unauthorized", "Неверный логин или пароль.");
+        }
+        const auto [access, refresh] = state_.openSession(serverUserOf(*account).id);
+        state_.save();
+        return ServerResponse::json(200, serving::tokenAnswer(access, refresh));
+    }
+
+    ServerResponse refresh(const ServerRequest& request) {
+        const auto tokens = state_.refreshSession(bodyText(requestBody(request), "refresh_token"));
+        if (!tokens) return problem(401, "Unauthorized", "Сессия недействительна: войдите снова.");
+        state_.save();
+        return ServerResponse::json(200, serving::tokenAnswer(tokens->first, tokens->second));
+    }
+
+    ServerResponse registerDevice(const Json& account, const ServerRequest& request) {
+        const Json body = requestBody(request);
+        const serving::ServerUser user = serverUserOf(account);
+        const std::vector<std::string> points = pointIdsOf(account);
+        std::string point = bodyText(body, "point_id");
+        if (std::find(points.begin(), points.end(), point) == points.end()) {
+            point = points.empty() ? state_.document().value("primary_point_id", std::string()) : points.front();
+        }
+        const auto [id, key] = state_.registerDevice(user.id, bodyText(body, "installation_id"),
+                                                     bodyText(body, "device_id"), bodyText(body, "api_key"));
+        state_.save();
+        return ServerResponse::json(200, serving::deviceRegistrationAnswer(id, key, point, false));
+    }
+
+    ServerResponse users() {
+        Json items = Json::array();
+        for (const Json& account : state_.document().at("accounts")) {
+            items.push_back(serving::userListItem(serverUserOf(account), pointIdsOf(account)));
+        }
+        return ServerResponse::json(200, serving::userListAnswer(std::move(items)));
+    }
+
+    ServerResponse pull(const std::string&, const ServerRequest& request) {
+        const std::string text = queryValue(request, "cursor");
+        const std::optional<std::int64_t> cursor = text.empty() ? std::optional<std::int64_t>(0) : parseInteger(text);
+        if (!cursor || *cursor < 0) return problem(400, "Bad Request", "Курсор ленты изменений не число.");
+        // A cursor the feed never reached belongs to other data: the device
+        // starts over from a snapshot.
+        if (*cursor > state_.cursor()) return ServerResponse::json(200, serving::snapshotRequiredAnswer());
+        std::vector<serving::FeedChange> changes;
+        std::int64_t next = *cursor;
+        for (const StoredEntity& entity : state_.changesAfter(*cursor, kStandinPageSize)) {
+            changes.push_back({entity.type, entity.id, entity.revision, entity.payload, entity.operation,
+                               entity.changedAt});
+            next = entity.sequence;
+        }
+        return ServerResponse::json(200, serving::feedPageAnswer(next, changes));
+    }
+
+    static std::optional<std::int64_t> parseInteger(const std::string& text) {
+        try {
+            std::size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? std::optional<std::int64_t>(value) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::string> names(const char* key, const char* kind) const {
+        Json list = state_.document().value(key, Json::array());
+        if (*kind != '\0') list = list.is_object() ? list.value(kind, Json::array()) : Json::array();
+        std::vector<std::string> read;
+        for (const Json& name : list) {
+            if (name.is_string()) read.push_back(name.get<std::string>());
+        }
+        return read;
+    }
+
+    void logRequest(const ServerRequest& request) {
+        std::ofstream log(requestLog_, std::ios::app);
+        log << request.method << ' ' << request.path << '\n';
+    }
+
+    StandinState& state_;
+    std::filesystem::path requestLog_;
+    const Clock& clock_;
+    std::map<std::string, Handler> routes_;
+    bool offline_ = false;
+};
+
+}  // namespace
+
+void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
+                          const std::filesystem::path& requestLog, const Clock& clock) {
+    auto routes = std::make_shared<StandinRoutes>(state, requestLog, clock);
+    // The stand-in runs for hours: it keeps no requests beyond its log.
+    server.setFallback([routes, &server](const ServerRequest& request) {
+        ServerResponse response = routes->answer(request);
+        server.clearRequests();
+        return response;
+    });
+}
+
+}  // namespace nurv::standin

@@ -1,0 +1,26 @@
+#pragma once
+// The paths the stand-in server answers, over the organisation's state: the
+// server's health, sign-in and sessions, device registration, the reference
+// bootstrap, the change feed with its acknowledgement and snapshot, the push
+// and the command submit, features, users and categories; its own control
+// path that takes it offline and back; a JSON problem for any other path.
+// Every request goes to the request log (method and path, one a line) and
+// every answer carries the demo epoch header.
+
+#include "server_answers/loopback_http_server.h"
+
+#include <filesystem>
+#include <string>
+
+namespace nurv::standin {
+
+class StandinState;
+
+inline constexpr const char* kStandinOfflinePath = "/standin/control/offline";
+inline constexpr const char* kStandinOnlinePath = "/standin/control/online";
+
+// Routes every path of `server` to `state`; `requestLog` is appended to.
+void installStandinRoutes(serving::LoopbackHttpServer& server, StandinState& state,
+                          const std::filesystem::path& requestLog, const Clock& clock);
+
+}  // namespace nurv::standin

@@ -1,0 +1,294 @@
+#include "standin_state.h"
+
+#include "core/base/text.h"
+#include "core/crypto/digests.h"
+#include "core/crypto/identifiers.h"
+#include "core/crypto/secure_random.h"
+#include "core/files/atomic_file.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+
+namespace nurv::standin {
+
+namespace {
+
+constexpr int kStandinStateFormat = 1;
+constexpr std::size_t kStandinTokenHexDigits = 64;
+
+// "YYYY-MM-DDTHH:MM:SS[.fraction]Z": the only texts a seed's time shift moves.
+bool isSeedUtcTime(const std::string& text) {
+    static const std::regex pattern(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?Z$)");
+    return std::regex_match(text, pattern);
+}
+
+Json shiftSeedTimes(const Json& value, Duration shift) {
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        if (!isSeedUtcTime(text)) return value;
+        const std::optional<Instant> at = Instant::parseIso8601(text);
+        return at ? Json((*at + shift).toUtc().toIso8601()) : value;
+    }
+    if (value.is_array() || value.is_object()) {
+        Json copy = value;
+        for (auto& item : copy) item = shiftSeedTimes(item, shift);
+        return copy;
+    }
+    return value;
+}
+
+std::string textMember(const Json& object, const char* key) {
+    const Json* value = object.is_object() ? findMember(object, key) : nullptr;
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string digestOf(const std::string& secret) { return sha256HexOfText(secret); }
+
+StoredEntity storedEntityOf(const std::string& type, const std::string& id, const Json& row) {
+    StoredEntity entity;
+    entity.type = type;
+    entity.id = id;
+    entity.payload = row.at("payload");
+    entity.revision = row.at("revision").get<std::int64_t>();
+    entity.sequence = row.at("sequence").get<std::int64_t>();
+    entity.operation = row.at("operation").get<std::string>();
+    entity.changedAt = row.at("changed_at").get<std::string>();
+    return entity;
+}
+
+}  // namespace
+
+std::string newDemoEpoch(Instant day) {
+    const CalendarFields f = day.toUtc().fields();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", f.year, f.month, f.day);
+    return std::string(date) + "-" + randomHexString(8);
+}
+
+Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch) {
+    const Json* accounts = seed.is_object() ? findMember(seed, "accounts") : nullptr;
+    const Json* tables = seed.is_object() ? findMember(seed, "tables") : nullptr;
+    if (accounts == nullptr || !accounts->is_array() || tables == nullptr || !tables->is_object()) {
+        throw std::runtime_error("seed has no accounts or no tables");
+    }
+    const std::optional<Instant> anchor = Instant::parseIso8601(textMember(seed, "seed_anchor"));
+    if (!anchor) throw std::runtime_error("seed has no seed_anchor time");
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *anchor);
+    const Duration shift = std::chrono::duration_cast<Duration>(minutes);
+
+    Json state = Json::object();
+    state["format"] = kStandinStateFormat;
+    state["demo_epoch"] = epoch;
+    state["organisation"] = textMember(seed, "organisation");
+    state["primary_point_id"] = textMember(seed, "primary_point_id");
+    state["accounts"] = *accounts;
+    for (const char* key : {"expense_categories", "catalog_categories", "inventory_categories"}) {
+        const Json* value = findMember(seed, key);
+        state[key] = value != nullptr ? *value : Json(nullptr);
+    }
+    Json entities = Json::object();
+    std::int64_t sequence = 0;
+    const std::string changedAt = now.toUtc().toIso8601();
+    for (const auto& [type, rows] : tables->items()) {
+        if (!rows.is_array()) continue;
+        for (const Json& row : rows) {
+            const std::string id = textMember(row, "id");
+            if (id.empty()) throw std::runtime_error("seed row of " + type + " has no id");
+            Json payload = shiftSeedTimes(row, shift);
+            payload["revision"] = 1;
+            entities[type][id] = {{"payload", std::move(payload)},
+                                  {"revision", 1},
+                                  {"sequence", ++sequence},
+                                  {"operation", "upsert"},
+                                  {"changed_at", changedAt}};
+        }
+    }
+    state["entities"] = std::move(entities);
+    state["cursor"] = sequence;
+    state["sessions"] = Json::array();
+    state["devices"] = Json::object();
+    state["events"] = Json::object();
+    return state;
+}
+
+StandinState::StandinState(std::filesystem::path file, Json state) : file_(std::move(file)), state_(std::move(state)) {}
+
+StandinState::StandinState(std::filesystem::path file) : file_(std::move(file)) {
+    std::ifstream stream(file_, std::ios::binary);
+    if (!stream) throw std::runtime_error("no state file at " + file_.string());
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    const std::optional<Json> parsed = tryParseJson(text);
+    if (!parsed || !parsed->is_object() || parsed->value("format", 0) != kStandinStateFormat) {
+        throw std::runtime_error("state file " + file_.string() + " is not a stand-in state");
+    }
+    state_ = *parsed;
+}
+
+StandinState StandinState::create(std::filesystem::path file, Json state) {
+    StandinState created(std::move(file), std::move(state));
+    created.save();
+    return created;
+}
+
+void StandinState::save() const {
+    ensureFolder(file_.parent_path());
+    writeFileAtomically(file_, state_.dump(1), kOwnerOnlyFilePermissions);
+}
+
+std::string StandinState::demoEpoch() const { return textMember(state_, "demo_epoch"); }
+
+std::int64_t StandinState::cursor() const { return state_.value("cursor", std::int64_t{0}); }
+
+std::optional<Json> StandinState::accountByLogin(const std::string& login) const {
+    const std::string wanted = toLowerText(trimText(login));
+    for (const Json& account : state_.at("accounts")) {
+        if (toLowerText(textMember(account, "login")) == wanted && !wanted.empty()) return account;
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> StandinState::accountByUserId(const std::string& userId) const {
+    for (const Json& account : state_.at("accounts")) {
+        if (textMember(account.value("user", Json::object()), "id") == userId) return account;
+    }
+    return std::nullopt;
+}
+
+bool StandinState::passwordMatches(const Json& account, const std::string& password) {
+    ensureSodiumInitialized();
+    const std::string hash = textMember(account, "password_hash");
+    if (hash.empty()) return false;
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::pair<std::string, std::string> StandinState::openSession(const std::string& userId) {
+    std::string access = randomHexString(kStandinTokenHexDigits);
+    std::string refresh = randomHexString(kStandinTokenHexDigits);
+    state_["sessions"].push_back(
+        {{"user_id", userId}, {"access_sha256", digestOf(access)}, {"refresh_sha256", digestOf(refresh)}});
+    return {std::move(access), std::move(refresh)};
+}
+
+std::optional<std::string> StandinState::userOfAccessToken(const std::string& token) const {
+    if (token.empty()) return std::nullopt;
+    const std::string digest = digestOf(token);
+    for (const Json& session : state_.at("sessions")) {
+        if (textMember(session, "access_sha256") == digest) return textMember(session, "user_id");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> StandinState::refreshSession(const std::string& refreshToken) {
+    if (refreshToken.empty()) return std::nullopt;
+    const std::string digest = digestOf(refreshToken);
+    Json& sessions = state_["sessions"];
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        if (textMember(*it, "refresh_sha256") != digest) continue;
+        const std::string userId = textMember(*it, "user_id");
+        sessions.erase(it);
+        return openSession(userId);
+    }
+    return std::nullopt;
+}
+
+std::pair<std::string, std::string> StandinState::registerDevice(const std::string& userId,
+                                                                 const std::string& installationId,
+                                                                 const std::string& knownDeviceId,
+                                                                 const std::string& knownDeviceKey) {
+    Json& devices = state_["devices"];
+    std::string deviceId = knownDeviceId;
+    const bool reused = !deviceId.empty() && devices.contains(deviceId) &&
+                        textMember(devices[deviceId], "installation_id") == installationId &&
+                        deviceKeyMatches(deviceId, knownDeviceKey);
+    if (!reused) deviceId = "standin-device-" + randomHexString(12);
+    std::string key = randomHexString(kStandinTokenHexDigits);
+    const std::int64_t acknowledged = reused ? devices[deviceId].value("acknowledged_cursor", std::int64_t{0}) : 0;
+    devices[deviceId] = {{"user_id", userId},
+                         {"installation_id", installationId},
+                         {"key_sha256", digestOf(key)},
+                         {"acknowledged_cursor", acknowledged}};
+    return {deviceId, std::move(key)};
+}
+
+bool StandinState::deviceKeyMatches(const std::string& deviceId, const std::string& deviceKey) const {
+    const Json& devices = state_.at("devices");
+    if (deviceId.empty() || deviceKey.empty() || !devices.contains(deviceId)) return false;
+    return textMember(devices.at(deviceId), "key_sha256") == digestOf(deviceKey);
+}
+
+void StandinState::acknowledge(const std::string& deviceId, std::int64_t cursor) {
+    Json& devices = state_["devices"];
+    if (devices.contains(deviceId)) devices[deviceId]["acknowledged_cursor"] = cursor;
+}
+
+std::int64_t StandinState::acknowledgedCursor(const std::string& deviceId) const {
+    const Json& devices = state_.at("devices");
+    return devices.contains(deviceId) ? devices.at(deviceId).value("acknowledged_cursor", std::int64_t{0}) : 0;
+}
+
+std::vector<StoredEntity> StandinState::changesAfter(std::int64_t cursor, std::size_t limit) const {
+    std::vector<StoredEntity> changes;
+    for (const auto& [type, rows] : state_.at("entities").items()) {
+        for (const auto& [id, row] : rows.items()) {
+            if (row.at("sequence").get<std::int64_t>() > cursor) changes.push_back(storedEntityOf(type, id, row));
+        }
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const StoredEntity& a, const StoredEntity& b) { return a.sequence < b.sequence; });
+    if (changes.size() > limit) changes.resize(limit);
+    return changes;
+}
+
+std::optional<StoredEntity> StandinState::entity(const std::string& type, const std::string& id) const {
+    const Json& entities = state_.at("entities");
+    if (!entities.contains(type) || !entities.at(type).contains(id)) return std::nullopt;
+    return storedEntityOf(type, id, entities.at(type).at(id));
+}
+
+Json StandinState::liveTables(const std::vector<std::string>& types) const {
+    Json tables = Json::object();
+    for (const auto& [type, rows] : state_.at("entities").items()) {
+        if (!types.empty() && std::find(types.begin(), types.end(), type) == types.end()) continue;
+        Json list = Json::array();
+        for (const auto& [id, row] : rows.items()) {
+            if (row.at("operation") != "delete") list.push_back(row.at("payload"));
+        }
+        tables[type] = std::move(list);
+    }
+    return tables;
+}
+
+StoredEntity StandinState::writeEntity(const std::string& type, const std::string& id, Json payload,
+                                       const std::string& operation, Instant now) {
+    Json& row = state_["entities"][type][id];
+    const std::int64_t revision = row.is_object() ? row.value("revision", std::int64_t{0}) + 1 : 1;
+    const std::int64_t sequence = cursor() + 1;
+    if (!payload.is_object()) payload = Json::object();
+    payload["id"] = id;
+    payload["revision"] = revision;
+    row = {{"payload", std::move(payload)},
+           {"revision", revision},
+           {"sequence", sequence},
+           {"operation", operation},
+           {"changed_at", now.toUtc().toIso8601()}};
+    state_["cursor"] = sequence;
+    return storedEntityOf(type, id, row);
+}
+
+std::optional<Json> StandinState::seenEvent(const std::string& eventId) const {
+    const Json& events = state_.at("events");
+    if (!events.contains(eventId)) return std::nullopt;
+    return events.at(eventId);
+}
+
+void StandinState::rememberEvent(const std::string& eventId, Json outcome) {
+    state_["events"][eventId] = std::move(outcome);
+}
+
+}  // namespace nurv::standin

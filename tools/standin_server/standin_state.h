@@ -1,0 +1,95 @@
+#pragma once
+// The stand-in server's organisation: accounts, sessions, devices and every
+// entity with its revision and place in the change feed, kept as one JSON
+// document in one file. Secrets (passwords, tokens, device keys) are kept
+// only as digests; each change is saved before it is answered.
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv::standin {
+
+// A text of eight decimal digits of `day` (yyyymmdd), "-" and eight random
+// lower-case hexadecimal digits.
+std::string newDemoEpoch(Instant day);
+
+// A fresh state from the seed document: entities numbered in the feed in
+// seed order with revision 1, every ISO-8601 UTC time of their payloads moved
+// by `now` minus the seed's anchor (so the running rentals run now), under
+// the given demo epoch. A seed without accounts or tables is refused
+// (std::runtime_error).
+Json stateFromSeed(const Json& seed, Instant now, const std::string& epoch);
+
+// An entity as the feed serves it.
+struct StoredEntity {
+    std::string type;
+    std::string id;
+    Json payload;
+    std::int64_t revision = 0;
+    std::int64_t sequence = 0;
+    std::string operation;  // "upsert" or "delete"
+    std::string changedAt;
+};
+
+class StandinState {
+public:
+    // Reads the state file; std::runtime_error when it is missing or not a
+    // state document.
+    explicit StandinState(std::filesystem::path file);
+    // Starts the file over from `state` (a document of stateFromSeed).
+    static StandinState create(std::filesystem::path file, Json state);
+
+    void save() const;
+    const Json& document() const { return state_; }
+    std::string demoEpoch() const;
+    std::int64_t cursor() const;
+
+    // Accounts. The account object of a login (any letter case), or none.
+    std::optional<Json> accountByLogin(const std::string& login) const;
+    std::optional<Json> accountByUserId(const std::string& userId) const;
+    static bool passwordMatches(const Json& account, const std::string& password);
+
+    // Sessions: a fresh access and refresh token pair for the user; the user
+    // id of a valid access token; a refresh that retires the old pair.
+    std::pair<std::string, std::string> openSession(const std::string& userId);
+    std::optional<std::string> userOfAccessToken(const std::string& token) const;
+    std::optional<std::pair<std::string, std::string>> refreshSession(const std::string& refreshToken);
+
+    // Devices. Registration keeps the device id a known device of this
+    // installation sends with its key and gives it a new key; otherwise a new
+    // device. Gives the device id and key.
+    std::pair<std::string, std::string> registerDevice(const std::string& userId, const std::string& installationId,
+                                                       const std::string& knownDeviceId,
+                                                       const std::string& knownDeviceKey);
+    bool deviceKeyMatches(const std::string& deviceId, const std::string& deviceKey) const;
+    void acknowledge(const std::string& deviceId, std::int64_t cursor);
+    std::int64_t acknowledgedCursor(const std::string& deviceId) const;
+
+    // The feed: the changes after `cursor`, oldest first, at most `limit`.
+    std::vector<StoredEntity> changesAfter(std::int64_t cursor, std::size_t limit) const;
+    std::optional<StoredEntity> entity(const std::string& type, const std::string& id) const;
+    // Live rows by type, of every type or of the given ones.
+    Json liveTables(const std::vector<std::string>& types = {}) const;
+    // Writes a row as the next change of the feed: revision one above the
+    // stored one, the payload's "id" and "revision" set. Gives the change.
+    StoredEntity writeEntity(const std::string& type, const std::string& id, Json payload,
+                             const std::string& operation, Instant now);
+
+    // Push events and commands seen before, by id: what was answered.
+    std::optional<Json> seenEvent(const std::string& eventId) const;
+    void rememberEvent(const std::string& eventId, Json outcome);
+
+private:
+    StandinState(std::filesystem::path file, Json state);
+
+    std::filesystem::path file_;
+    Json state_;
+};
+
+}  // namespace nurv::standin
