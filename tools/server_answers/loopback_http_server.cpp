@@ -189,7 +189,7 @@ void LoopbackHttpServer::route(const std::string& method, const std::string& pat
 }
 
 void LoopbackHttpServer::routeFailingAtRandom(const std::string& method, const std::string& path, Handler handler,
-                                          RandomFailures failures) {
+                                              RandomFailures failures) {
     auto generator = std::make_shared<std::mt19937>(failures.seed);
     auto chance = [generator](int percent) { return std::uniform_int_distribution<int>(0, 99)(*generator) < percent; };
     route(method, path, [this, handler = std::move(handler), failures, chance](const ServerRequest& request) {

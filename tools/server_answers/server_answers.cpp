@@ -7,9 +7,8 @@ namespace {
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json commandHead(const CommandIdentity& command, const std::string& outcome) {
-    Json entry{{"event_id", command.eventId},   {"operation_id", command.operationId},
-               {"kind", command.kind},          {"payload_hash", command.payloadHash},
-               {"operation", command.operation}, {"outcome", outcome}};
+    Json entry{{"event_id", command.eventId},         {"operation_id", command.operationId}, {"kind", command.kind},
+               {"payload_hash", command.payloadHash}, {"operation", command.operation},      {"outcome", outcome}};
     if (command.revision) entry["revision"] = *command.revision;
     return entry;
 }
@@ -70,7 +69,9 @@ Json feedPageAnswer(std::int64_t cursor, const std::vector<FeedChange>& changes)
 
 Json snapshotRequiredAnswer() { return Json{{"snapshot_required", true}}; }
 
-Json snapshotAnswer(std::int64_t cursor, Json tables) { return Json{{"cursor", cursor}, {"tables", std::move(tables)}}; }
+Json snapshotAnswer(std::int64_t cursor, Json tables) {
+    return Json{{"cursor", cursor}, {"tables", std::move(tables)}};
+}
 
 Json acknowledgementAnswer() { return Json{{"ok", true}}; }
 

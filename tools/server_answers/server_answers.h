@@ -46,7 +46,7 @@ struct FeedChange {
     std::string entityId;
     std::int64_t revision = 1;
     Json payload = Json::object();
-    std::string operation = "upsert";       // or "delete"
+    std::string operation = "upsert";      // or "delete"
     std::optional<std::string> changedAt;  // ISO-8601 UTC
 };
 Json feedChangeJson(const FeedChange& change);

@@ -25,8 +25,8 @@ using serving::ServerResponse;
 
 constexpr const char* kStandinVersion = "standin-1";
 constexpr std::size_t kStandinPageSize = 200;
-const std::vector<std::string> kStandinReferenceTypes = {"rental_points", "users",    "employees",
-                                                         "services",      "parts",    "bikes"};
+const std::vector<std::string> kStandinReferenceTypes = {"rental_points", "users", "employees",
+                                                         "services",      "parts", "bikes"};
 
 ServerResponse problem(int status, const std::string& title, const std::string& detail) {
     return ServerResponse::json(status, serving::problemAnswer(status, title, detail));
@@ -106,7 +106,8 @@ public:
         add("POST", "/api/catalog-search-learning/sync", signedIn([](const Json&, const ServerRequest&) {
                 return ServerResponse::json(200, serving::searchLearningAnswer());
             }));
-        add("GET", "/api/sync/pull", device([this](const std::string& id, const ServerRequest& r) { return pull(id, r); }));
+        add("GET", "/api/sync/pull",
+            device([this](const std::string& id, const ServerRequest& r) { return pull(id, r); }));
         add("POST", "/api/sync/ack", device([this](const std::string& id, const ServerRequest& r) {
                 const Json body = requestBody(r);
                 const Json* cursor = findMember(body, "cursor");
@@ -161,7 +162,8 @@ private:
     ServerResponse dispatch(const ServerRequest& request) {
         const auto route = routes_.find(request.method + " " + request.path);
         if (route == routes_.end()) {
-            return problem(404, "Not Found", "Стенд сервера не знает пути " + request.method + " " + request.path + ".");
+            return problem(404, "Not Found",
+                           "Стенд сервера не знает пути " + request.method + " " + request.path + ".");
         }
         try {
             return route->second(request);
@@ -246,8 +248,8 @@ private:
         std::vector<serving::FeedChange> changes;
         std::int64_t next = *cursor;
         for (const StoredEntity& entity : state_.changesAfter(*cursor, kStandinPageSize)) {
-            changes.push_back({entity.type, entity.id, entity.revision, entity.payload, entity.operation,
-                               entity.changedAt});
+            changes.push_back(
+                {entity.type, entity.id, entity.revision, entity.payload, entity.operation, entity.changedAt});
             next = entity.sequence;
         }
         return ServerResponse::json(200, serving::feedPageAnswer(next, changes));

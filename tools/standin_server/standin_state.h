@@ -78,8 +78,8 @@ public:
     Json liveTables(const std::vector<std::string>& types = {}) const;
     // Writes a row as the next change of the feed: revision one above the
     // stored one, the payload's "id" and "revision" set. Gives the change.
-    StoredEntity writeEntity(const std::string& type, const std::string& id, Json payload,
-                             const std::string& operation, Instant now);
+    StoredEntity writeEntity(const std::string& type, const std::string& id, Json payload, const std::string& operation,
+                             Instant now);
 
     // Push events and commands seen before, by id: what was answered.
     std::optional<Json> seenEvent(const std::string& eventId) const;

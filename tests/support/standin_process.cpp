@@ -1,0 +1,89 @@
+#include "support/standin_process.h"
+
+#include "support/async_test.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <fstream>
+
+namespace nurv::testing {
+
+StandinProcess::StandinProcess(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The child is no gtest shard.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    process_.setProcessEnvironment(environment);
+}
+
+StandinProcess::~StandinProcess() { stop(); }
+
+std::filesystem::path StandinProcess::executable() {
+    std::filesystem::path folder(QCoreApplication::applicationDirPath().toStdString());
+    for (int up = 0; up < 6 && !folder.empty(); ++up, folder = folder.parent_path()) {
+        const std::filesystem::path candidate = folder / "nurv_standin_server";
+        if (std::filesystem::exists(candidate)) return candidate;
+        if (folder == folder.parent_path()) break;
+    }
+    return {};
+}
+
+bool StandinProcess::start(const std::vector<std::string>& extraArguments) {
+    failure_.clear();
+    const std::filesystem::path program = executable();
+    if (program.empty()) {
+        failure_ = "nurv_standin_server is not built";
+        return false;
+    }
+    QStringList arguments{QStringLiteral("--data"), QString::fromStdString(dataFolder_.string()),
+                          QStringLiteral("--port"), QString::number(port_)};
+    for (const std::string& argument : extraArguments) arguments << QString::fromStdString(argument);
+    process_.start(QString::fromStdString(program.string()), arguments);
+    if (!process_.waitForStarted(10000)) {
+        failure_ = process_.errorString().toStdString();
+        return false;
+    }
+    // Waits on the child's output, not on time: the limit only ends a
+    // broken start.
+    QByteArray output;
+    static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    const bool listens = spinUntil(
+        [&] {
+            output += process_.readAll();
+            match = listening.match(QString::fromUtf8(output));
+            return match.hasMatch() || process_.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(60));
+    if (!listens || !match.hasMatch()) {
+        failure_ = "the stand-in did not listen: " + output.toStdString();
+        stop();
+        return false;
+    }
+    port_ = match.captured(1).toInt();
+    return true;
+}
+
+void StandinProcess::stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+}
+
+std::string StandinProcess::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> StandinProcess::requestLog() const {
+    std::vector<std::string> lines;
+    std::ifstream log(dataFolder_ / "requests.log");
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace nurv::testing

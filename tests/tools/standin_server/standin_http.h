@@ -1,0 +1,50 @@
+#pragma once
+// Plain HTTP calls to a stand-in server process: the answer's status, body,
+// headers and whether the connection failed. The calls wait on the network
+// reply only; the real-time bound ends a broken test.
+
+#include "core/base/json.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include "support/async_test.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace nurv::testing {
+
+struct StandinAnswer {
+    int status = 0;  // 0 when the connection failed
+    Json body;
+    std::map<std::string, std::string> headers;  // lower-case names
+    bool failed = false;
+};
+
+inline StandinAnswer callStandin(const std::string& baseUrl, const std::string& method, const std::string& path,
+                                 const std::optional<Json>& body = std::nullopt,
+                                 const std::map<std::string, std::string>& headers = {}) {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QString::fromStdString(baseUrl + path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    QNetworkReply* reply = network.sendCustomRequest(request, QByteArray::fromStdString(method), bytes);
+    spinUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(30));
+    StandinAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.failed = answer.status == 0;
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        answer.headers[name.toLower().toStdString()] = value.toStdString();
+    }
+    answer.body = tryParseJson(reply->readAll().toStdString()).value_or(Json());
+    reply->deleteLater();
+    return answer;
+}
+
+}  // namespace nurv::testing

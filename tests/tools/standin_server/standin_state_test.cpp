@@ -1,0 +1,256 @@
+// The stand-in's organisation as its seed makes it, and what the pushed
+// events and submitted commands do to it, read back with the application's
+// own readers of those answers.
+
+#include "standin_state.h"
+#include "standin_operations.h"
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "core/base/text.h"
+#include "core/json/canonical_json.h"
+#include "core/startup/demo_epoch.h"
+#include "sync/transport/operations_v1_submit.h"
+
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+
+#include "support/standin_process.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace nurv::testing {
+namespace {
+
+using standin::StandinState;
+using standin::StoredEntity;
+
+Json readStandinSeed() {
+    std::ifstream stream(StandinProcess::executable().parent_path() / "standin_seed.json");
+    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    return tryParseJson(text).value_or(Json());
+}
+
+Instant standinNow() { return *Instant::parseIso8601("2026-12-17T10:30:00Z"); }
+
+class StandinStateTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ASSERT_FALSE(StandinProcess::executable().empty());
+        seed = readStandinSeed();
+        ASSERT_TRUE(seed.is_object());
+        state.emplace(StandinState::create(tempPath("state.json"),
+                                           standin::stateFromSeed(seed, standinNow(), "20261217-0a1b2c3d")));
+    }
+    std::vector<StoredEntity> all(const std::string& type) const {
+        std::vector<StoredEntity> rows;
+        for (const StoredEntity& e : state->changesAfter(0, 100000))
+            if (e.type == type) rows.push_back(e);
+        return rows;
+    }
+    static Instant at(const Json& payload, const char* key) {
+        return Instant::parseIso8601(payload.at(key).get<std::string>()).value();
+    }
+    static Json command(const std::string& eventId, const std::string& kind, Json payload) {
+        payload["kind"] = kind;
+        payload["id"] = "op-" + eventId;
+        return {{"event_id", eventId}, {"operation_id", "op-" + eventId},
+                {"kind", kind},        {"operation", "create"},
+                {"payload", payload},  {"payload_hash", canonicalJsonSha256(payload)},
+                {"revision", 1}};
+    }
+    static OutboxSubmission submissionOf(const Json& command) {
+        OutboxSubmission s;
+        s.id = command.at("event_id");
+        s.entity_type = "business_operations";
+        s.entity_id = command.at("operation_id");
+        s.operation = command.at("operation");
+        s.payload = command.at("payload");
+        s.payload_hash = command.at("payload_hash");
+        s.revision = 1;
+        return s;
+    }
+    static Json rentalCreate() {
+        return {{"rental_id", "rent-new"},
+                {"point_id", "pt-zarechye"},
+                {"client_id", "cl-10"},
+                {"employee_id", "emp-kuznetsov"},
+                {"start_time", "2026-12-17T10:30:00Z"},
+                {"planned_end_time", "2026-12-17T11:30:00Z"},
+                {"total_amount", 300},
+                {"occurred_at", "2026-12-17T10:30:00Z"},
+                {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", "bike-09"}, {"price", 300}}})},
+                {"cash_entries", Json::array({{{"id", "cash-new"}, {"amount", 300}, {"method", "cash"}}})}};
+    }
+
+    Json seed;
+    std::optional<StandinState> state;
+};
+
+TEST_F(StandinStateTest, TheSeedPlaysAnOrganisationWhoseRentalsRunNow) {
+    const Instant now = standinNow();
+    // Thirty clients with Cyrillic names and Russian mobile numbers.
+    const std::vector<StoredEntity> clients = all("clients");
+    ASSERT_EQ(clients.size(), 30u);
+    for (const StoredEntity& c : clients) {
+        const std::string name = c.payload.at("full_name");
+        EXPECT_TRUE(QString::fromStdString(name).contains(QRegularExpression(QStringLiteral("^[А-ЯЁ][а-яё]+ "))))
+            << name;
+        EXPECT_TRUE(c.payload.at("phone").get<std::string>().starts_with("+79")) << c.id;
+    }
+    // Twenty bikes, each in one of the three categories of the catalogue,
+    // which the application's own reader accepts.
+    const InventoryCategoryCatalog catalog = parseInventoryCategoryCatalog(seed.at("inventory_categories"));
+    std::set<std::string> categoryIds;
+    for (const InventoryCategory& category : catalog.categories) {
+        EXPECT_FALSE(category.tariffs.empty()) << category.id;
+        categoryIds.insert(category.id);
+    }
+    EXPECT_EQ(categoryIds.size(), 3u);
+    std::set<std::string> used;
+    const std::vector<StoredEntity> bikes = all("bikes");
+    ASSERT_EQ(bikes.size(), 20u);
+    for (const StoredEntity& b : bikes) used.insert(b.payload.at("category").get<std::string>());
+    EXPECT_EQ(used, categoryIds);
+    // Rentals: running, overdue and closed as of now, the times moved from
+    // the seed's anchor.
+    int running = 0, overdue = 0, closed = 0;
+    for (const StoredEntity& r : all("rentals")) {
+        const bool open = r.payload.at("actual_end_time").is_null();
+        EXPECT_LT(at(r.payload, "start_time"), now) << r.id;
+        if (!open) {
+            ++closed;
+            EXPECT_LT(at(r.payload, "actual_end_time"), now) << r.id;
+        } else {
+            ++(at(r.payload, "planned_end_time") < now ? overdue : running);
+        }
+    }
+    EXPECT_EQ(running, 3);
+    EXPECT_EQ(overdue, 2);
+    EXPECT_EQ(closed, 3);
+    const std::vector<StoredEntity> bookings = all("bookings");
+    ASSERT_EQ(bookings.size(), 1u);
+    EXPECT_GT(at(bookings[0].payload, "start_time"), now);
+    const std::vector<StoredEntity> shifts = all("cash_shifts");
+    ASSERT_EQ(shifts.size(), 1u);
+    EXPECT_EQ(shifts[0].payload.at("status"), "open");
+    EXPECT_EQ(shifts[0].payload.at("point_id"), seed.at("primary_point_id"));
+    EXPECT_FALSE(seed.at("expense_categories").empty());
+    // The feed numbers every seeded row once, revision 1.
+    const std::vector<StoredEntity> feed = state->changesAfter(0, 100000);
+    ASSERT_EQ(static_cast<std::int64_t>(feed.size()), state->cursor());
+    for (std::size_t i = 0; i < feed.size(); ++i) {
+        EXPECT_EQ(feed[i].sequence, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(feed[i].revision, 1);
+    }
+}
+
+TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKeptAsDigests) {
+    const std::optional<Json> admin = state->accountByLogin(" Admin ");
+    const std::optional<Json> cashier = state->accountByLogin("kassir");
+    ASSERT_TRUE(admin && cashier);
+    EXPECT_EQ(admin->at("user").at("role"), "admin");
+    EXPECT_EQ(cashier->at("user").at("role"), "user");
+    EXPECT_TRUE(StandinState::passwordMatches(*admin, "velo-admin"));
+    EXPECT_TRUE(StandinState::passwordMatches(*cashier, "velo-kassa"));
+    EXPECT_FALSE(StandinState::passwordMatches(*cashier, "velo-admin"));
+    EXPECT_FALSE(StandinState::passwordMatches(*cashier, ""));
+    EXPECT_FALSE(state->accountByLogin("nobody"));
+
+    const auto [access, refresh] = state->openSession("u-kassir");
+    EXPECT_EQ(state->userOfAccessToken(access), "u-kassir");
+    const auto [deviceId, deviceKey] = state->registerDevice("u-kassir", "install-1", "", "");
+    state->save();
+    std::ifstream stream(tempPath("state.json"));
+    const std::string saved((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    for (const std::string& secret : {access, refresh, deviceKey, std::string("velo-kassa")}) {
+        EXPECT_EQ(saved.find(secret), std::string::npos) << "a secret in the state file";
+    }
+    // A refresh retires the old pair.
+    const auto renewed = state->refreshSession(refresh);
+    ASSERT_TRUE(renewed);
+    EXPECT_FALSE(state->userOfAccessToken(access));
+    EXPECT_EQ(state->userOfAccessToken(renewed->first), "u-kassir");
+    EXPECT_FALSE(state->refreshSession(refresh));
+    // A device of this installation that shows its key keeps its id.
+    EXPECT_EQ(state->registerDevice("u-kassir", "install-1", deviceId, deviceKey).first, deviceId);
+    EXPECT_NE(state->registerDevice("u-kassir", "install-2", deviceId, "wrong").first, deviceId);
+    EXPECT_TRUE(isDemoEpoch(standin::newDemoEpoch(standinNow())));
+}
+
+TEST_F(StandinStateTest, PushedEventsBecomeTheNextChangesOnceAndBadOnesChangeNothing) {
+    const std::int64_t before = state->cursor();
+    const Json payload{{"id", "cl-01"}, {"full_name", "Иванов Пётр Сергеевич"}, {"phone", "+79160000001"}};
+    const Json event{{"id", "ev-1"},         {"entity_type", "clients"},
+                     {"entity_id", "cl-01"}, {"operation", "upsert"},
+                     {"payload", payload},   {"payload_hash", canonicalJsonSha256(payload)}};
+    Json badHash = event;
+    badHash["id"] = "ev-2";
+    badHash["payload_hash"] = std::string(64, '0');
+    const Json answer = standin::applyPushedEvents(*state, {{"events", {event, badHash}}}, standinNow());
+    EXPECT_EQ(answer.at("applied"), Json::array({"ev-1"}));
+    ASSERT_EQ(answer.at("errors").size(), 1u);
+    EXPECT_EQ(answer.at("errors")[0].at("event_id"), "ev-2");
+    EXPECT_EQ(answer.at("errors")[0].at("reason"), "payload_hash_mismatch");
+
+    const std::vector<StoredEntity> next = state->changesAfter(before, 10);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].id, "cl-01");
+    EXPECT_EQ(next[0].revision, 2);
+    EXPECT_EQ(next[0].sequence, before + 1);
+    EXPECT_EQ(next[0].payload.at("phone"), "+79160000001");
+
+    const Json again = standin::applyPushedEvents(*state, {{"events", {event}}}, standinNow());
+    EXPECT_EQ(again.at("duplicates"), Json::array({"ev-1"}));
+    EXPECT_EQ(state->cursor(), before + 1);
+}
+
+TEST_F(StandinStateTest, ARentalCreateIsCarriedOutAndOtherKindsAreRefusedByName) {
+    const std::int64_t before = state->cursor();
+    const Json create = command("e-1", "rental_create", rentalCreate());
+    const Json unknown = command("e-2", "repair_create", Json::object());
+    Json tampered = command("e-3", "rental_create", rentalCreate());
+    tampered["payload"]["total_amount"] = 1;
+    const Json answer =
+        standin::applySubmittedCommands(*state, {{"commands", {create, unknown, tampered}}}, standinNow());
+    // The application's reader takes every result as the answer to its own
+    // command.
+    const std::vector<OperationCommandResult> results =
+        readOperationCommandResults(answer, {submissionOf(create), submissionOf(unknown), submissionOf(tampered)});
+    EXPECT_EQ(results[0].outcome, "applied");
+    EXPECT_EQ(results[0].result->at("rental_id"), "rent-new");
+    EXPECT_EQ(results[1].outcome, "rejected");
+    EXPECT_NE(describeOperationResultError(results[1]).find("repair_create"), std::string::npos);
+    EXPECT_EQ(results[2].outcome, "rejected");
+
+    const std::optional<StoredEntity> rental = state->entity("rentals", "rent-new");
+    ASSERT_TRUE(rental);
+    EXPECT_EQ(rental->revision, 1);
+    EXPECT_EQ(rental->payload.at("status"), "active");
+    EXPECT_EQ(rental->payload.at("client_id"), "cl-10");
+    EXPECT_EQ(state->entity("rental_items", "ri-new")->payload.at("rental_id"), "rent-new");
+    EXPECT_EQ(state->entity("bikes", "bike-09")->payload.at("status"), "rented");
+    EXPECT_EQ(state->entity("bikes", "bike-09")->revision, 2);
+    EXPECT_TRUE(state->entity("cash_operations", "cash-new"));
+    EXPECT_EQ(state->cursor(), before + 4);
+
+    // Sent again (its answer was lost): the same result, nothing applied twice.
+    const Json again = standin::applySubmittedCommands(*state, {{"commands", {create}}}, standinNow());
+    EXPECT_EQ(readOperationCommandResults(again, {submissionOf(create)})[0].outcome, "duplicate_applied");
+    EXPECT_EQ(again.at("results")[0].at("result"), answer.at("results")[0].at("result"));
+    EXPECT_EQ(state->cursor(), before + 4);
+}
+
+TEST_F(StandinStateTest, ASeedWithoutAccountsOrTablesIsRefused) {
+    for (const char* missing : {"accounts", "tables", "seed_anchor"}) {
+        Json broken = seed;
+        broken.erase(missing);
+        EXPECT_THROW(standin::stateFromSeed(broken, standinNow(), "20261217-0a1b2c3d"), std::runtime_error) << missing;
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing
