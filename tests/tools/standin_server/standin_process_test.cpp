@@ -1,0 +1,170 @@
+// The stand-in server as a process on a free port: the paths the application
+// calls answer in the server's shapes, secrets are checked, the feed serves
+// what was pushed, the control path takes it offline and back, the state
+// outlives a restart and --reset starts it over under a new demo epoch.
+
+#include "core/json/canonical_json.h"
+#include "core/startup/demo_epoch.h"
+
+#include <gtest/gtest.h>
+
+#include "standin_http.h"
+#include "support/standin_process.h"
+#include "support/temp_dir.h"
+
+namespace nurv::testing {
+namespace {
+
+class StandinProcessTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        standin = std::make_unique<StandinProcess>(tempPath("standin"));
+        ASSERT_TRUE(standin->start()) << standin->failureText();
+    }
+    void TearDown() override {
+        standin.reset();
+        TempDirTest::TearDown();
+    }
+    StandinAnswer call(const std::string& method, const std::string& path, const std::optional<Json>& body = {},
+                       const std::map<std::string, std::string>& headers = {}) {
+        return callStandin(standin->baseUrl(), method, path, body, headers);
+    }
+    std::string signIn(const std::string& login, const std::string& password) {
+        const StandinAnswer answer = call("POST", "/api/auth/login", Json{{"login", login}, {"password", password}});
+        return answer.status == 200 ? answer.body.value("access_token", "") : std::string();
+    }
+    std::map<std::string, std::string> bearer(const std::string& token) {
+        return {{"Authorization", "Bearer " + token}};
+    }
+    // Registers a device for the cashier; its id and key headers.
+    std::map<std::string, std::string> device() {
+        const StandinAnswer answer =
+            call("POST", "/api/sync/register-device", Json{{"installation_id", "install-1"}, {"device_name", "desk"}},
+                 bearer(signIn("kassir", "velo-kassa")));
+        EXPECT_EQ(answer.status, 200);
+        return {{"X-Device-Id", answer.body.value("device_id", "")},
+                {"X-Device-Key", answer.body.value("api_key", "")}};
+    }
+
+    std::unique_ptr<StandinProcess> standin;
+};
+
+TEST_F(StandinProcessTest, HealthNamesTheDemoEpochThatEveryAnswerCarries) {
+    const StandinAnswer health = call("GET", "/health");
+    ASSERT_EQ(health.status, 200);
+    EXPECT_EQ(health.body.at("status"), "ok");
+    const std::string epoch = health.body.at("demo_epoch");
+    EXPECT_TRUE(isDemoEpoch(epoch)) << epoch;
+    EXPECT_EQ(health.headers.at(kDemoEpochHeader), epoch);
+    EXPECT_EQ(call("GET", "/api/auth/me").headers.at(kDemoEpochHeader), epoch);
+}
+
+TEST_F(StandinProcessTest, UnknownPathsAnswerAJsonProblemAndBadBodiesA400) {
+    const StandinAnswer unknown = call("GET", "/api/nothing-here?x=1");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.body.at("status"), 404);
+    EXPECT_NE(unknown.body.at("detail").get<std::string>().find("GET /api/nothing-here"), std::string::npos);
+    const StandinAnswer broken = call("POST", "/api/auth/login", Json("not an object"));
+    EXPECT_EQ(broken.status, 400);
+    EXPECT_EQ(broken.body.at("status"), 400);
+}
+
+TEST_F(StandinProcessTest, SignInChecksThePasswordAndTheTokenGuardsTheAccount) {
+    const struct {
+        const char* login;
+        const char* password;
+        int status;
+    } cases[] = {{"kassir", "velo-kassa", 200},
+                 {"admin", "velo-admin", 200},
+                 {"kassir", "velo-admin", 401},
+                 {"nobody", "velo-kassa", 401},
+                 {"kassir", "", 401}};
+    for (const auto& c : cases) {
+        const StandinAnswer answer =
+            call("POST", "/api/auth/login", Json{{"login", c.login}, {"password", c.password}});
+        EXPECT_EQ(answer.status, c.status) << c.login << " / " << c.password;
+        if (*c.password != '\0') {
+            EXPECT_EQ(answer.body.dump().find(c.password), std::string::npos);
+        }
+    }
+    const std::string token = signIn("kassir", "velo-kassa");
+    const StandinAnswer me = call("GET", "/api/auth/me", std::nullopt, bearer(token));
+    ASSERT_EQ(me.status, 200);
+    EXPECT_EQ(me.body.at("login"), "kassir");
+    EXPECT_EQ(me.body.at("full_name"), "Кузнецов Дмитрий Андреевич");
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer("forged")).status, 401);
+    EXPECT_EQ(call("GET", "/api/users").status, 401);
+    const StandinAnswer users = call("GET", "/api/users", std::nullopt, bearer(token));
+    EXPECT_EQ(users.body.at("items").size(), 2u);
+    const StandinAnswer expenses = call("GET", "/api/cash/expense-categories", std::nullopt, bearer(token));
+    EXPECT_FALSE(expenses.body.at("categories").empty());
+}
+
+TEST_F(StandinProcessTest, TheFeedServesEverythingOnceThenWhatWasPushedUnderTheNextCursor) {
+    const std::map<std::string, std::string> headers = device();
+    const std::string id = headers.at("X-Device-Id");
+    EXPECT_EQ(call("GET", "/api/sync/pull?device_id=" + id + "&cursor=0").status, 401);
+    const StandinAnswer rejected = call("GET", "/api/sync/pull?device_id=" + id + "&cursor=0", std::nullopt,
+                                        {{"X-Device-Id", id}, {"X-Device-Key", "wrong"}});
+    EXPECT_NE(rejected.body.dump().find("device"), std::string::npos) << "the application re-registers on this";
+
+    const StandinAnswer first = call("GET", "/api/sync/pull?device_id=" + id + "&cursor=0", std::nullopt, headers);
+    ASSERT_EQ(first.status, 200);
+    const std::int64_t cursor = first.body.at("cursor");
+    EXPECT_EQ(static_cast<std::int64_t>(first.body.at("changes").size()), cursor);
+    EXPECT_EQ(
+        call("POST", "/api/sync/ack", Json{{"device_id", id}, {"cursor", cursor}, {"applied_count", cursor}}, headers)
+            .status,
+        200);
+    const std::string page = "/api/sync/pull?device_id=" + id + "&cursor=" + std::to_string(cursor);
+    EXPECT_TRUE(call("GET", page, std::nullopt, headers).body.at("changes").empty());
+
+    const Json payload{{"id", "cl-new"}, {"full_name", "Новый Клиент"}, {"phone", "+79990000000"}};
+    const Json event{{"id", "ev-1"},          {"entity_type", "clients"},
+                     {"entity_id", "cl-new"}, {"operation", "upsert"},
+                     {"payload", payload},    {"payload_hash", canonicalJsonSha256(payload)},
+                     {"revision", 1}};
+    const StandinAnswer pushed = call("POST", "/api/sync/push", Json{{"device_id", id}, {"events", {event}}}, headers);
+    EXPECT_EQ(pushed.body.at("applied"), Json::array({"ev-1"}));
+    const StandinAnswer next = call("GET", page, std::nullopt, headers);
+    ASSERT_EQ(next.body.at("changes").size(), 1u);
+    EXPECT_EQ(next.body.at("cursor"), cursor + 1);
+    EXPECT_EQ(next.body.at("changes")[0].at("entity_id"), "cl-new");
+    EXPECT_EQ(next.body.at("changes")[0].at("revision"), 1);
+    // A cursor the feed never reached asks for a snapshot.
+    EXPECT_EQ(call("GET", "/api/sync/pull?device_id=" + id + "&cursor=99999", std::nullopt, headers)
+                  .body.at("snapshot_required"),
+              true);
+    const StandinAnswer snapshot = call("GET", "/api/sync/snapshot?device_id=" + id, std::nullopt, headers);
+    EXPECT_EQ(snapshot.body.at("cursor"), cursor + 1);
+    EXPECT_EQ(snapshot.body.at("tables").at("clients").size(), 31u);
+}
+
+TEST_F(StandinProcessTest, OfflineDropsEveryRequestUntilOnlineAndTheStateOutlivesARestart) {
+    const std::string token = signIn("kassir", "velo-kassa");
+    const std::string epoch = call("GET", "/health").body.at("demo_epoch");
+    EXPECT_EQ(call("POST", "/standin/control/offline").status, 200);
+    EXPECT_TRUE(call("GET", "/health").failed);
+    EXPECT_TRUE(call("POST", "/api/auth/login", Json{{"login", "kassir"}, {"password", "velo-kassa"}}).failed);
+    EXPECT_EQ(call("POST", "/standin/control/online").status, 200);
+    EXPECT_EQ(call("GET", "/health").status, 200);
+
+    const int port = standin->port();
+    standin->stop();
+    EXPECT_TRUE(call("GET", "/health").failed);
+    ASSERT_TRUE(standin->start()) << standin->failureText();
+    EXPECT_EQ(standin->port(), port);
+    EXPECT_EQ(call("GET", "/health").body.at("demo_epoch"), epoch);
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(token)).status, 200);
+
+    standin->stop();
+    ASSERT_TRUE(standin->start({"--reset"})) << standin->failureText();
+    EXPECT_NE(call("GET", "/health").body.at("demo_epoch"), epoch);
+    EXPECT_EQ(call("GET", "/api/auth/me", std::nullopt, bearer(token)).status, 401);
+    // The reset started the request log over.
+    EXPECT_EQ(standin->requestLog(), (std::vector<std::string>{"GET /health", "GET /api/auth/me"}));
+}
+
+}  // namespace
+}  // namespace nurv::testing
