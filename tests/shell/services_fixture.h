@@ -48,7 +48,7 @@ protected:
     AppShellServiceInputs inputs() {
         AppShellServiceInputs in;
         BackendConfigSources sources;
-        sources.build.baseUrl = server.baseUrl();
+        sources.build.baseUrl = serverBaseUrl.empty() ? server.baseUrl() : serverBaseUrl;
         sources.build.updateChannel = "stable";
         sources.workingFolder = "/nonexistent-nurv-config";
         in.config = BackendConfig(sources);
@@ -75,6 +75,8 @@ protected:
 
     FakeClock clock;
     FakeHttpServer server{&clock};
+    // Another server the services talk to instead of the fake one.
+    std::string serverBaseUrl;
     DemoEpochState epoch;
     UnusedRunServices runServices{clock};
     std::unique_ptr<MainDatabase> database;

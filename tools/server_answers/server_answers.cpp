@@ -7,8 +7,12 @@ namespace {
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json commandHead(const CommandIdentity& command, const std::string& outcome) {
-    Json entry{{"event_id", command.eventId},         {"operation_id", command.operationId}, {"kind", command.kind},
-               {"payload_hash", command.payloadHash}, {"operation", command.operation},      {"outcome", outcome}};
+    Json entry{{"event_id", command.eventId},
+               {"operation_id", command.operationId},
+               {"kind", command.kind},
+               {"payload_hash", command.payloadHash},
+               {"outcome", outcome}};
+    if (!command.operation.empty()) entry["operation"] = command.operation;
     if (command.revision) entry["revision"] = *command.revision;
     return entry;
 }

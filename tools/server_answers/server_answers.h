@@ -83,7 +83,7 @@ struct CommandIdentity {
     std::string operationId;
     std::string kind;
     std::string payloadHash;
-    std::string operation;
+    std::string operation;  // left out when empty
     std::optional<std::int64_t> revision;
 };
 // "applied" (or "duplicate_applied") with its committed result object.

@@ -31,10 +31,9 @@ protected:
         server.route("POST", "/api/sync/register-device", [delay](const RecordedRequest& request) {
             const Json body = request.json();
             const std::string point = body.value("point_id", std::string("1"));
-            return FakeResponse::json(200, {{"device_id", body.value("device_id", std::string("windows-new"))},
-                                            {"api_key", "key-" + point},
-                                            {"point_id", point},
-                                            {"scope_all", false}})
+            return FakeResponse::json(
+                       200, serving::deviceRegistrationAnswer(body.value("device_id", std::string("windows-new")),
+                                                              "key-" + point, point, false))
                 .withDelay(delay);
         });
     }

@@ -77,24 +77,21 @@ protected:
         preferences = std::make_unique<UiPreferenceStore>(*database);
         view->runtime().session.preferences = preferences.get();
         view->runtime().session.themeChoice = &themeChoice;
-        SessionUser anna;
+        serving::ServerUser anna;
         anna.id = "17";
         anna.login = "anna";
         anna.role = "admin";
         anna.fullName = "Анна";
         anna.active = true;
-        server.route("POST", "/api/auth/login",
-                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
-        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(anna)));
+        server.route("POST", "/api/auth/login", FakeResponse::json(200, serving::tokenAnswer("access-1", "refresh-1")));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, serving::currentUserAnswer(anna)));
         server.route("POST", "/api/sync/register-device",
-                     FakeResponse::json(200, Json{{"device_id", "windows-desk-1"},
-                                                  {"api_key", "device-key-1"},
-                                                  {"point_id", "pt-center"},
-                                                  {"scope_all", false}}));
+                     FakeResponse::json(
+                         200, serving::deviceRegistrationAnswer("windows-desk-1", "device-key-1", "pt-center", false)));
         server.route("GET", "/api/cash/expense-categories",
-                     FakeResponse::json(200, Json{{"categories", Json::array({"Хоз", "Канцелярия"})}}));
+                     FakeResponse::json(200, serving::categoryNamesAnswer({"Хоз", "Канцелярия"})));
         server.route("POST", "/api/auth/refresh",
-                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+                     FakeResponse::json(200, serving::tokenAnswer("access-2", "refresh-2")));
     }
 
     LoginWindow* login() const { return view->loginWindow(); }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         SyncServiceTest::SetUp();
         server.route("GET", "/api/sync/pull", [this](const RecordedRequest&) {
-            if (pages.empty()) return FakeResponse::json(200, {{"cursor", lastCursor}, {"changes", Json::array()}});
+            if (pages.empty()) return FakeResponse::json(200, serving::feedPageAnswer(lastCursor, {}));
             Json page = pages.front();
             pages.pop_front();
             if (const Json* cursor = findMember(page, "cursor"); cursor != nullptr && cursor->is_number_integer()) {
@@ -29,10 +29,10 @@ protected:
             }
             return FakeResponse::json(200, page);
         });
-        server.route("POST", "/api/sync/ack", FakeResponse::json(200, Json::object()));
+        server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
     }
     static Json change(const std::string& type, const std::string& id, std::int64_t revision, const Json& payload) {
-        return {{"entity_type", type}, {"entity_id", id}, {"revision", revision}, {"payload", payload}};
+        return serving::feedChangeJson({type, id, revision, payload});
     }
     PullResult pull(int pageLimit = 200, NetworkBudget budget = NetworkBudget::withoutDeadline()) {
         return settle(pullChangePages(service.get(), pageLimit, budget));
@@ -118,9 +118,9 @@ TEST_F(ChangePullTest, APageWithoutChangesStoresItsCursorOnly) {
 }
 
 TEST_F(ChangePullTest, APullDownloadsAtMostOneSnapshot) {
-    server.route("GET", "/api/sync/pull", FakeResponse::json(200, {{"snapshot_required", true}}));
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::snapshotRequiredAnswer()));
     server.route("GET", "/api/sync/snapshot",
-                 FakeResponse::json(200, {{"cursor", 40}, {"tables", {{"clients", {{{"id", "c1"}}}}}}}));
+                 FakeResponse::json(200, serving::snapshotAnswer(40, {{"clients", {{{"id", "c1"}}}}})));
     const PullResult result = pull();
     EXPECT_EQ(server.requestCount("/api/sync/snapshot"), 1u);
     EXPECT_EQ(server.requestCount("/api/sync/pull"), 2u);

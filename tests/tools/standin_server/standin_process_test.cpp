@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standin_http.h"
+#include "support/standin_http.h"
 #include "support/standin_process.h"
 #include "support/temp_dir.h"
 
