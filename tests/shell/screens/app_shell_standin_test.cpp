@@ -5,6 +5,7 @@
 // log and state show the login, the registration, the pull and the
 // acknowledgement in that order.
 
+#include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "session/screens/login_window.h"
@@ -33,8 +34,12 @@ protected:
         ASSERT_TRUE(standin.start()) << standin.failureText();
         serverBaseUrl = standin.baseUrl();
         AppShellViewTest::SetUp();
+        // The rentals screen keeps its view state there, as in the application.
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
     }
     void TearDown() override {
+        view->runtime().session.preferences = nullptr;
         AppShellViewTest::TearDown();
         standin.stop();
     }
@@ -118,6 +123,7 @@ protected:
         ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 2u) << pushed.body.dump();
     }
 
+    std::unique_ptr<UiPreferenceStore> preferences;
     QTemporaryDir standinFolder;
     StandinProcess standin{standinFolder.path().toStdString()};
 };
@@ -135,8 +141,13 @@ TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSync
     // The five open rentals of the point (three running, two overdue); the
     // closed ones stay in the history.
     const std::set<std::string> open = {"rent-101", "rent-102", "rent-103", "rent-104", "rent-105"};
-    ASSERT_TRUE(runWhileServed([&] { return shownRentals() == open && !view->state().busy; }))
-        << view->state().statusMessage();
+    const bool shown = runWhileServed([&] { return shownRentals() == open && !view->state().busy; });
+    if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
+    ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)
+                       << " section: " << static_cast<int>(view->state().selectedSection)
+                       << "\nshown: " << ::testing::PrintToString(shownRentals())
+                       << "\nscreen: " << (rentalsScreen() != nullptr)
+                       << "\nrequests: " << ::testing::PrintToString(standin.requestLog());
     ASSERT_TRUE(view->state().loginRecord().has_value());
     // The tour list greets a new learner; it is closed before the pictures.
     QWidget* later = nullptr;
