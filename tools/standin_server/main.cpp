@@ -3,11 +3,14 @@
 // application end to end.
 //
 //   nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE]
+//                       [--seed-time ISO-8601]
 //
 // The state lives in DIR/standin_state.json and every request is logged to
 // DIR/requests.log. Without a state file, or with --reset, the state starts
 // over from the seed under a new demo epoch. Port 0 (the default) takes a
 // free port; the port is printed as "listening on http://127.0.0.1:PORT".
+// The seed's times move so that its anchor falls on the moment of the start
+// from the seed, or on --seed-time (tests that run on a clock of their own).
 
 #include "core/base/clock.h"
 #include "server_answers/loopback_http_server.h"
@@ -36,9 +39,11 @@ struct StandinArguments {
     fs::path seed;
     int port = 0;
     bool reset = false;
+    std::optional<nurv::Instant> seedTime;
 };
 
-constexpr const char* kStandinUsage = "usage: nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE]\n";
+constexpr const char* kStandinUsage =
+    "usage: nurv_standin_server --data DIR [--port N] [--reset] [--seed FILE] [--seed-time ISO-8601]\n";
 
 std::optional<StandinArguments> readStandinArguments(const QStringList& arguments) {
     StandinArguments read;
@@ -52,6 +57,9 @@ std::optional<StandinArguments> readStandinArguments(const QStringList& argument
             read.data = fs::path(arguments[++i].toStdString());
         } else if (name == QStringLiteral("--seed") && hasValue) {
             read.seed = fs::path(arguments[++i].toStdString());
+        } else if (name == QStringLiteral("--seed-time") && hasValue) {
+            read.seedTime = nurv::Instant::parseIso8601(arguments[++i].toStdString());
+            if (!read.seedTime) return std::nullopt;
         } else if (name == QStringLiteral("--port") && hasValue) {
             bool ok = false;
             read.port = arguments[++i].toInt(&ok);
@@ -88,7 +96,7 @@ int main(int argc, char** argv) {
     std::optional<nurv::standin::StandinState> state;
     try {
         if (arguments->reset || !fs::exists(stateFile)) {
-            const nurv::Instant now = clock.now();
+            const nurv::Instant now = arguments->seedTime.value_or(clock.now());
             nurv::Json fresh =
                 nurv::standin::stateFromSeed(readSeedFile(arguments->seed), now, nurv::standin::newDemoEpoch(now));
             state.emplace(nurv::standin::StandinState::create(stateFile, std::move(fresh)));

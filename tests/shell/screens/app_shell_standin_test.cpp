@@ -27,11 +27,16 @@
 namespace nurv::testing {
 namespace {
 
+const Instant kStandinTestNow = Instant::fromMillisSinceEpoch(1781613000000);  // 2026-06-16T12:30Z
+
 class AppShellStandinTest : public AppShellViewTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(standinFolder.isValid());
-        ASSERT_TRUE(standin.start()) << standin.failureText();
+        // The shell runs on the test's clock: the seed's rentals run at its
+        // time, a weekday afternoon in Moscow.
+        clock.setNow(kStandinTestNow);
+        ASSERT_TRUE(standin.start({"--seed-time", kStandinTestNow.toIso8601()})) << standin.failureText();
         serverBaseUrl = standin.baseUrl();
         AppShellViewTest::SetUp();
         // The rentals screen keeps its view state there, as in the application.
