@@ -39,14 +39,12 @@ struct OpenShiftRequirementContext {
 // An active shift whose point name equals the point's (trimmed,
 // lower-cased, neither empty).
 bool isOpenShiftOfPoint(const EmployeeShiftRecord& shift, const RentalPoint& point);
-// The first open shift of the point among the shifts, or none.
-std::optional<EmployeeShiftRecord> openShiftOfPoint(const std::vector<EmployeeShiftRecord>& shifts,
-                                                    const RentalPoint& point);
 // Usable until 23:59:00 local time of the shift's day; a shift without a
 // readable day has no limit.
 bool openShiftStillUsable(const EmployeeShiftRecord& shift, const Clock& clock);
 
-// True when the action may go on; on false the refusal has been shown.
+// True when the action may go on: an open shift of the point that is still
+// usable among the workspace's shifts. On false the refusal has been shown.
 // `actionWords` completes "… без смены нельзя " and "Выберите точку, чтобы ".
 QCoro::Task<bool> requireOpenShiftForAction(const OpenShiftRequirementContext* context,
                                             std::optional<RentalPoint> point, std::string actionWords);

@@ -18,7 +18,8 @@ namespace nurv {
 inline constexpr const char* kClubCardProfileCheckErrorPrefix = "Не удалось проверить профиль карты: ";
 inline constexpr auto kClubCardProfileToastDuration = std::chrono::seconds(4);
 
-// The form's side of the check.
+// The form's side of the check; it outlives the call (formOpen tells
+// whether the form is still shown).
 class ClubCardProfileCheckForm {
 public:
     virtual ~ClubCardProfileCheckForm() = default;
