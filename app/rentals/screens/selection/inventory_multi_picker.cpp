@@ -138,6 +138,11 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     search->setAccessibleName(QStringLiteral("Поиск инвентаря"));
     search->setClearButtonEnabled(true);
     search->setEnabled(!input_.busy);
+    search->setMinimumHeight(40);
+    search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 0 12px; } QLineEdit:focus { border-color: %4; }")
+            .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name(), colors.primary.name()));
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
         state_.searchText = toStdString(text);
         rebuildList();
@@ -175,8 +180,11 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     scroll->setObjectName(QStringLiteral("inventoryPickerList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    body->setObjectName(QStringLiteral("inventoryPickerListBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#inventoryPickerListBody { background: transparent; }"));
     list_ = new QVBoxLayout(body);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(8);

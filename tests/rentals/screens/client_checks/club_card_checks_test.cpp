@@ -105,7 +105,9 @@ TEST(CheckClubCardAccessForRental, StatusTable) {
         shell.activated = updated;
         const ClientRecord answer = testing::runTask(checkClubCardAccessForRental(&shell, cardClient(5)));
         EXPECT_EQ(shell.activations.size(), row.activates ? 1u : 0u) << row.what;
-        if (row.activates) EXPECT_FALSE(shell.activations.front()) << row.what;
+        if (row.activates) {
+            EXPECT_FALSE(shell.activations.front()) << row.what;
+        }
         EXPECT_EQ(shell.log, row.log) << row.what;
         EXPECT_EQ(answer.bonus_balance, row.bonus) << row.what;
     }

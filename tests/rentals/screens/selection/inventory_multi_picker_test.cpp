@@ -192,13 +192,14 @@ TEST(InventoryMultiPickerRules, NumberRanksAndSearchOrder) {
 TEST(InventoryMultiPickerRules, CategoryOptionsAndFilter) {
     InventoryMultiPickerInput input = pickerInput();
     input.units[1].category_name = " городские ";
-    input.units[0].category_name = "Горные";
-    EXPECT_EQ(pickerCategoryOptions(input.units), (std::vector<std::string>{"городские", "Горные"}));
+    input.units[0].category_name = "Шоссейные";
+    // Sorted by the lower-cased names, not by code units (where "Ш" comes first).
+    EXPECT_EQ(pickerCategoryOptions(input.units), (std::vector<std::string>{"Горные", "городские", "Шоссейные"}));
     InventoryMultiPickerState state;
     state.categoryFilter = "городские";
     EXPECT_EQ(idsOf(shownPickerUnits(input, state)), (std::vector<std::int64_t>{2}));
     // A filter that is not among the options counts as empty.
-    state.categoryFilter = "Шоссейные";
+    state.categoryFilter = "Детские";
     EXPECT_EQ(idsOf(shownPickerUnits(input, state)), (std::vector<std::int64_t>{1, 2}));
 }
 

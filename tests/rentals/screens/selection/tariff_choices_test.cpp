@@ -86,7 +86,9 @@ TEST(TariffChoices, CategoryTariffChoices) {
     for (const Row& row : rows) {
         const std::optional<std::vector<ChoiceOption>> options = categoryTariffChoices(row.items);
         EXPECT_EQ(options.has_value(), row.expected.has_value()) << row.what;
-        if (row.expected) EXPECT_EQ(choicePairs(options), *row.expected) << row.what;
+        if (row.expected) {
+            EXPECT_EQ(choicePairs(options), *row.expected) << row.what;
+        }
     }
 }
 
