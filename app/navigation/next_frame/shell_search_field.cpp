@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -63,16 +64,14 @@ QString shellSearchKindGlyph(Nurv3SearchKind kind) {
     return QStringLiteral("⊘");
 }
 
-ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highlighted,
+ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highlighted, const AppPalette& palette,
                                            std::function<void(const ShellSearchResult&)> open, QWidget* parent)
     : QWidget(parent), result_(std::move(result)), open_(std::move(open)) {
     setObjectName(shellSearchResultKey(result_));
-    setAttribute(Qt::WA_StyledBackground);
-    const AppPalette& palette = appPaletteOf(parent);
     const bool none = result_.kind == Nurv3SearchKind::none;
-    if (highlighted)
-        setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                          .arg(objectName(), palette.primaryTint.name()));
+    // Painted, not a style sheet on the object name: a result id such as
+    // "client:next:5" would read as pseudo-states in a selector.
+    if (highlighted) highlight_ = palette.primaryTint;
     if (!none) setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -86,6 +85,15 @@ ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highli
     texts->addWidget(title);
     if (!result_.subtitle.empty()) texts->addWidget(frameLabel(toQString(result_.subtitle), palette.textMuted, this));
     row->addLayout(texts, 1);
+}
+
+void ShellSearchResultRow::paintEvent(QPaintEvent*) {
+    if (!highlight_.isValid()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(highlight_);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 void ShellSearchResultRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -201,7 +209,7 @@ void ShellSearchField::showResults() {
     auto open = [this](const ShellSearchResult& r) { choose(r); };
     QWidget* highlightedRow = nullptr;
     for (std::size_t i = 0; i < results_.size(); ++i) {
-        auto* row = new ShellSearchResultRow(results_[i], static_cast<int>(i) == highlighted_, open, body);
+        auto* row = new ShellSearchResultRow(results_[i], static_cast<int>(i) == highlighted_, palette, open, body);
         if (static_cast<int>(i) == highlighted_) highlightedRow = row;
         rows_->addWidget(row);
     }
