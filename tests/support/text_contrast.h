@@ -60,8 +60,8 @@ inline double measuredTextContrast(const QImage& image, QRect area) {
 // under `minimum`; `image` holds `root` rendered with its top-left corner at
 // `origin`. Hidden and disabled widgets are left out (an inactive control
 // need not reach the text contrast).
-inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, const QImage& image,
-                                                         QPoint origin = {}, double minimum = 4.5) {
+inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, const QImage& image, QPoint origin = {},
+                                                         double minimum = 4.5) {
     std::vector<TextContrastFinding> found;
     QList<const QWidget*> widgets{&root};
     for (const QWidget* child : root.findChildren<QWidget*>()) widgets.push_back(child);
@@ -82,7 +82,14 @@ inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, co
             text = button->text();
         }
         if (text.trimmed().isEmpty()) continue;
-        const QRect area(widget->mapTo(&root, local.topLeft()) + origin, local.size());
+        // Only the part that its parents let show is drawn (a scroll area's
+        // viewport cuts off rows scrolled away); a text not drawn at all is
+        // not in the image to be measured.
+        QRect area(widget->mapTo(&root, local.topLeft()), local.size());
+        for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &root; up = up->parentWidget())
+            area = area.intersected(QRect(up->mapTo(&root, QPoint(0, 0)), up->size()));
+        area = area.translated(origin).intersected(image.rect());
+        if (area.isEmpty()) continue;
         const double ratio = measuredTextContrast(image, area);
         if (ratio < minimum) {
             const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())

@@ -100,7 +100,11 @@ void TaskNavigationMenu::followPointerAfterScroll() {
         if (!key.isValid()) continue;
         const bool hovered = row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer));
         if (hovered) under = key.toString().toStdString();
-        if (auto* title = row->findChild<SlidingTitle*>()) title->slideTo(hovered);
+        // A scroll can come while the old rows are torn down: their titles
+        // are plain labels by then, which the checked cast leaves out.
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (auto* title = dynamic_cast<SlidingTitle*>(label)) title->slideTo(hovered);
+        }
     }
     if (under) setHovered(*under);
 }

@@ -58,8 +58,8 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
     saveButton_ = makeAppButton(QString(), QStringLiteral("catalog-category-save"), AppButtonLook::filled, this);
     connect(saveButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::save);
     row->addWidget(saveButton_);
-    cancelButton_ =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"), AppButtonLook::outlined, this);
+    cancelButton_ = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"),
+                                  AppButtonLook::outlined, this);
     connect(cancelButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::cancelRenaming);
     row->addWidget(cancelButton_);
     column->addLayout(row);
@@ -198,6 +198,7 @@ void CatalogCategoryEditor::rebuild() {
         mark->setObjectName(QStringLiteral("catalog-category-delete-%1").arg(i));
         mark->setText(QStringLiteral("✕"));
         mark->setAutoRaise(true);
+        mark->setStyleSheet(QStringLiteral("QToolButton { color:%1; border:none; }").arg(colors.text.name()));
         mark->setToolTip(QStringLiteral("Удалить"));
         mark->setEnabled(!busy_);
         connect(mark, &QToolButton::clicked, this, [this, category] { remove(category); });
