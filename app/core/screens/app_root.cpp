@@ -112,15 +112,6 @@ void applyApplicationFont(double scale) {
     font.setFamilies(AppRoot::fontFamilies());
     font.setPointSizeF(basePointSize * (scale > 0 ? scale : 1.0));
     QApplication::setFont(font);
-    // Qt tells the widgets only while its event loop runs; the root is built
-    // before that, and its views are measured in this font at once. Told as
-    // Qt tells them: every window and every widget outside a style sheet
-    // (a styled one takes the font from its parent when that one changes).
-    QEvent change(QEvent::ApplicationFontChange);
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (!widget->isWindow() && widget->testAttribute(Qt::WA_StyleSheet)) continue;
-        QCoreApplication::sendEvent(widget, &change);
-    }
 }
 
 }  // namespace nurv

@@ -76,8 +76,9 @@ ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highli
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
-    row->addWidget(
-        frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong, this));
+    // The glyph a size up and bold: its thin strokes keep the text contrast.
+    row->addWidget(frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong,
+                              this, 16, 700));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = frameLabel(toQString(result_.title), none ? palette.textMuted : palette.text, this);
@@ -215,6 +216,10 @@ void ShellSearchField::showResults() {
     }
     rows_->addStretch(1);
     scroll_->setWidget(body);
+    // The rows lie on the panel's surface: neither the viewport nor the body
+    // (setWidget turns its fill on) paints the platform's colours over it.
+    scroll_->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     const QPoint at = mapTo(host, QPoint(0, height() + 6));
     const int wanted = body->sizeHint().height() + 14;
     panel_->setGeometry(at.x(), at.y(), std::max(width(), 360), std::min(wanted, kShellSearchResultsMaxHeight));

@@ -11,8 +11,8 @@ class QVariantAnimation;
 namespace nurv {
 
 class SlidingTitle : public QLabel {
-    Q_OBJECT  // findChild<SlidingTitle*> tells it from the row's other labels
-        public : explicit SlidingTitle(const QString& text, QWidget* parent = nullptr);
+public:
+    explicit SlidingTitle(const QString& text, QWidget* parent = nullptr);
 
     // Slides while the widget (the entry's row) is hovered.
     void followHoverOf(QWidget* widget);

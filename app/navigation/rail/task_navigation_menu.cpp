@@ -154,7 +154,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
                                 .arg(fill.name(QColor::HexArgb)));
     });
     auto* inner = new QHBoxLayout(face);
-    inner->setContentsMargins(0, 0, 8, 0);
+    // The 8 px gap follows the title; the collapsed row holds the icon cell alone.
+    inner->setContentsMargins(0, 0, expanded_ ? 8 : 0, 0);
     inner->setSpacing(0);
     const std::string glyph = navigationRailIcon(entry.key);
     auto* icon = new QLabel(QString::fromStdString(glyph.empty() ? entry.icon : glyph));

@@ -86,9 +86,6 @@ LoginWindow::LoginWindow(AppWindowChannel* channel, WindowManager& windowManager
 
     status_ = new QLabel(form);
     status_->setObjectName(QStringLiteral("login-window-status"));
-    // Muted through the theme's style sheet too, which otherwise gives every
-    // label the text colour when a theme switch polishes it again.
-    status_->setProperty("muted", true);
     status_->setWordWrap(true);
     column->addWidget(status_);
 

@@ -135,6 +135,13 @@ TEST_F(TaskNavigationMenuTest, CollapseStoresThePreferenceAndNarrowsTo56) {
     EXPECT_EQ(menu->findChild<QToolButton*>("navigation_toggle")->toolTip(), "Закрепить меню с названиями");
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(navigationRailWidth().value(), 56);
+    // The selected fill is the 48 px icon cell inside the row's margins, its
+    // rounded right edge inside the rail.
+    QWidget* home = menu->findChild<QWidget*>("navigation_icon_home");
+    QWidget* face = home->findChild<QWidget*>("navigation_face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->width(), 48);
+    EXPECT_EQ(face->mapTo(menu.get(), QPoint(face->width(), 0)).x(), 52);
     // A new rail of the same user starts collapsed.
     auto again = makeMenu();
     EXPECT_FALSE(again->expanded());
