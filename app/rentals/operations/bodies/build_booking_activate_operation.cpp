@@ -80,11 +80,12 @@ struct ActivationOutcome {
 // refuses another selection while the first is on its way.
 std::optional<std::string> findPendingActivation(SqliteDatabase& tx, const std::string& bookingId,
                                                  const std::set<std::string>& selected) {
-    // On the index of the operations' booking ids: reading the kind of every
-    // business operation of the file cost most of an activation.
+    // On the index of the operations' booking ids (named: for the order the
+    // planner takes the changed_at index and reads every business operation
+    // of the file, most of an activation's time).
     const std::vector<Json> rows = tx.query(
-        std::string("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' "
-                    "AND operation <> 'delete' AND ") +
+        std::string("SELECT entity_id, payload_json FROM next_entity_cache INDEXED BY idx_next_operation_booking_id "
+                    "WHERE entity_type = 'business_operations' AND operation <> 'delete' AND ") +
             kOperationBookingIdExpression +
             " = ? AND json_extract(payload_json, '$.kind') = 'booking_activate' ORDER BY changed_at DESC, cached_at "
             "DESC",

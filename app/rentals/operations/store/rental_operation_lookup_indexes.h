@@ -20,8 +20,10 @@ inline constexpr const char* kCashRowRentalIdExpression =
 inline constexpr const char* kOperationBookingIdExpression =
     "(CASE WHEN json_valid(payload_json) THEN lower(trim(json_extract(payload_json, '$.booking_id'))) END)";
 
-// CREATE INDEX IF NOT EXISTS for each; idempotent. A query reaches an index
-// only when it repeats its expression and its WHERE terms exactly.
+// CREATE INDEX IF NOT EXISTS for each (idx_next_cash_rental_parent,
+// idx_next_cash_rental_id, idx_next_operation_booking_id); idempotent. A
+// query reaches an index only when it repeats its expression and its WHERE
+// terms exactly.
 void ensureRentalOperationLookupIndexes(SqliteDatabase& db);
 
 }  // namespace nurv
