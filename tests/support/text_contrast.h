@@ -82,7 +82,14 @@ inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, co
             text = button->text();
         }
         if (text.trimmed().isEmpty()) continue;
-        const QRect area(widget->mapTo(&root, local.topLeft()) + origin, local.size());
+        // Only the part that its parents let show is drawn (a scroll area's
+        // viewport cuts off rows scrolled away); a text not drawn at all is
+        // not in the image to be measured.
+        QRect area(widget->mapTo(&root, local.topLeft()), local.size());
+        for (const QWidget* up = widget->parentWidget(); up != nullptr && up != &root; up = up->parentWidget())
+            area = area.intersected(QRect(up->mapTo(&root, QPoint(0, 0)), up->size()));
+        area = area.translated(origin).intersected(image.rect());
+        if (area.isEmpty()) continue;
         const double ratio = measuredTextContrast(image, area);
         if (ratio < minimum) {
             const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())

@@ -95,7 +95,12 @@ void AppRoot::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ThemeChange && isVisible()) applyTheme();
 }
 
-void AppRoot::applyScale(double factor) { applyApplicationFont(factor); }
+void AppRoot::applyScale(double factor) {
+    applyApplicationFont(factor);
+    // The root takes the new font at once: the views under its style sheets
+    // resolve their fonts from it, not from the application's.
+    setFont(QApplication::font());
+}
 
 void applyApplicationFont(double scale) {
     // The platform's size, taken before the first change.

@@ -114,10 +114,12 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     listSlot_ = new QVBoxLayout(holder);
     listSlot_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(holder);
+    // After setWidget, which turns the fill on: the list lies on the
+    // dialog's own background (a fill would take the platform's grey).
+    holder->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

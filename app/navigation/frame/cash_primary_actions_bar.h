@@ -23,8 +23,8 @@ struct CashMenuEntry {
 std::vector<CashMenuEntry> cashMenuEntries(const CashPrimaryActions& actions);
 
 class CashPrimaryActionsBar : public QWidget {
-public:
-    CashPrimaryActionsBar(CashPrimaryActions actions, bool busy, QWidget* parent = nullptr);
+    Q_OBJECT  // found by its type (findChild)
+        public : CashPrimaryActionsBar(CashPrimaryActions actions, bool busy, QWidget* parent = nullptr);
     // "Ещё": the kit's menu button (120 px, three dots) over the select menu.
     MoreMenuButton* moreButton() const { return more_; }
     // Runs the entry of "Ещё" with the key.

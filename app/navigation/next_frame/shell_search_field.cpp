@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -63,22 +64,21 @@ QString shellSearchKindGlyph(Nurv3SearchKind kind) {
     return QStringLiteral("⊘");
 }
 
-ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highlighted,
+ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highlighted, const AppPalette& palette,
                                            std::function<void(const ShellSearchResult&)> open, QWidget* parent)
     : QWidget(parent), result_(std::move(result)), open_(std::move(open)) {
     setObjectName(shellSearchResultKey(result_));
-    setAttribute(Qt::WA_StyledBackground);
-    const AppPalette& palette = appPaletteOf(parent);
     const bool none = result_.kind == Nurv3SearchKind::none;
-    if (highlighted)
-        setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                          .arg(objectName(), palette.primaryTint.name()));
+    // Painted, not a style sheet on the object name: a result id such as
+    // "client:next:5" would read as pseudo-states in a selector.
+    if (highlighted) highlight_ = palette.primaryTint;
     if (!none) setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(10);
-    row->addWidget(
-        frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong, this));
+    // The glyph a size up and bold: its thin strokes keep the text contrast.
+    row->addWidget(frameLabel(shellSearchKindGlyph(result_.kind), none ? palette.textMuted : palette.primaryStrong,
+                              this, 16, 700));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = frameLabel(toQString(result_.title), none ? palette.textMuted : palette.text, this);
@@ -86,6 +86,15 @@ ShellSearchResultRow::ShellSearchResultRow(ShellSearchResult result, bool highli
     texts->addWidget(title);
     if (!result_.subtitle.empty()) texts->addWidget(frameLabel(toQString(result_.subtitle), palette.textMuted, this));
     row->addLayout(texts, 1);
+}
+
+void ShellSearchResultRow::paintEvent(QPaintEvent*) {
+    if (!highlight_.isValid()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(highlight_);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 void ShellSearchResultRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -201,12 +210,16 @@ void ShellSearchField::showResults() {
     auto open = [this](const ShellSearchResult& r) { choose(r); };
     QWidget* highlightedRow = nullptr;
     for (std::size_t i = 0; i < results_.size(); ++i) {
-        auto* row = new ShellSearchResultRow(results_[i], static_cast<int>(i) == highlighted_, open, body);
+        auto* row = new ShellSearchResultRow(results_[i], static_cast<int>(i) == highlighted_, palette, open, body);
         if (static_cast<int>(i) == highlighted_) highlightedRow = row;
         rows_->addWidget(row);
     }
     rows_->addStretch(1);
     scroll_->setWidget(body);
+    // The rows lie on the panel's surface: neither the viewport nor the body
+    // (setWidget turns its fill on) paints the platform's colours over it.
+    scroll_->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     const QPoint at = mapTo(host, QPoint(0, height() + 6));
     const int wanted = body->sizeHint().height() + 14;
     panel_->setGeometry(at.x(), at.y(), std::max(width(), 360), std::min(wanted, kShellSearchResultsMaxHeight));

@@ -6,7 +6,9 @@
 
 #include "core/base/clock.h"
 #include "navigation/next_frame/main_window_top_bar.h"
+#include "ui/theme/app_palette.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,16 +35,22 @@ QString shellSearchKindGlyph(Nurv3SearchKind kind);
 class ShellSearchResultRow : public QWidget {
     Q_OBJECT
 public:
-    ShellSearchResultRow(ShellSearchResult result, bool highlighted, std::function<void(const ShellSearchResult&)> open,
-                         QWidget* parent = nullptr);
+    // Drawn in the palette of the field that lists it (the row is built
+    // before it sits under the field's window).
+    ShellSearchResultRow(ShellSearchResult result, bool highlighted, const AppPalette& palette,
+                         std::function<void(const ShellSearchResult&)> open, QWidget* parent = nullptr);
     const ShellSearchResult& result() const { return result_; }
+    bool highlighted() const { return highlight_.isValid(); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The highlighted row's rounded primaryTint fill.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     ShellSearchResult result_;
     std::function<void(const ShellSearchResult&)> open_;
+    QColor highlight_;  // invalid when not highlighted
 };
 
 class ShellSearchField : public QWidget {

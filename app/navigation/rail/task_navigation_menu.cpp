@@ -22,6 +22,9 @@ namespace {
 
 const QColor kRailBackground(0x10, 0x2E, 0x4A);
 const QColor kSelectedFill(0x08, 0xA6, 0xD1);
+// The text on the selected fill and on the badge: white on that cyan reads
+// at 2.9:1, the rail's navy at 4.9:1.
+const QColor kNavigationMenuOnSelectedFill(0x10, 0x2E, 0x4A);
 const QColor kEntryText(0xDC, 0xE8, 0xF1);
 const QColor kLabelPlate(0x34, 0x3A, 0x40);
 
@@ -97,7 +100,11 @@ void TaskNavigationMenu::followPointerAfterScroll() {
         if (!key.isValid()) continue;
         const bool hovered = row->isVisible() && row->rect().contains(row->mapFromGlobal(pointer));
         if (hovered) under = key.toString().toStdString();
-        if (auto* title = row->findChild<SlidingTitle*>()) title->slideTo(hovered);
+        // A scroll can come while the old rows are torn down: their titles
+        // are plain labels by then, which the checked cast leaves out.
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (auto* title = dynamic_cast<SlidingTitle*>(label)) title->slideTo(hovered);
+        }
     }
     if (under) setHovered(*under);
 }
@@ -147,7 +154,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
                                 .arg(fill.name(QColor::HexArgb)));
     });
     auto* inner = new QHBoxLayout(face);
-    inner->setContentsMargins(0, 0, 8, 0);
+    // The 8 px gap follows the title; the collapsed row holds the icon cell alone.
+    inner->setContentsMargins(0, 0, expanded_ ? 8 : 0, 0);
     inner->setSpacing(0);
     const std::string glyph = navigationRailIcon(entry.key);
     auto* icon = new QLabel(QString::fromStdString(glyph.empty() ? entry.icon : glyph));
@@ -156,7 +164,8 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
     QFont iconFont = icon->font();
     iconFont.setPixelSize(18);
     icon->setFont(iconFont);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(entry.selected ? QStringLiteral("white") : kEntryText.name()));
+    icon->setStyleSheet(
+        QStringLiteral("color: %1;").arg((entry.selected ? kNavigationMenuOnSelectedFill : kEntryText).name()));
     inner->addWidget(icon, 0);
     if (entry.badge >= 1) {
         auto* badge = new QLabel(QString::number(entry.badge), icon);
@@ -164,9 +173,9 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
                              QString::fromStdString(entry.key));
         badge->setFixedSize(18, 18);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 10px;"
+        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; font-size: 10px;"
                                             " font-weight: 700;")
-                                 .arg(kSelectedFill.name()));
+                                 .arg(kSelectedFill.name(), kNavigationMenuOnSelectedFill.name()));
         badge->move(28, 2);
     }
     if (expanded_) {
@@ -178,7 +187,7 @@ QWidget* TaskNavigationMenu::entryRow(const NavigationGroup& entry) {
         font.setWeight(entry.selected ? QFont::Bold : QFont::Medium);
         title->setFont(font);
         title->setStyleSheet(
-            QStringLiteral("color: %1;").arg(entry.selected ? QStringLiteral("white") : kEntryText.name()));
+            QStringLiteral("color: %1;").arg((entry.selected ? kNavigationMenuOnSelectedFill : kEntryText).name()));
         inner->addWidget(title, 1);
     } else {
         inner->addStretch(1);
@@ -213,10 +222,22 @@ void TaskNavigationMenu::rebuild() {
 }
 
 void TaskNavigationMenu::rebuildPanel() {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(0);
+    // The panel keeps its content widget: a new one would put the panel's
+    // scroll position back to the top, and the rail's, which follows it,
+    // with it.
+    QWidget* content = panelList_->widget();
+    QVBoxLayout* column = content != nullptr ? qobject_cast<QVBoxLayout*>(content->layout()) : nullptr;
+    if (column == nullptr) {
+        content = new QWidget;
+        column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 8, 0, 8);
+        column->setSpacing(0);
+        panelList_->setWidget(content);
+    }
+    while (QLayoutItem* item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     for (const NavigationRailRow& row : navigationEntriesWithGaps(options_.entries)) {
         auto* slot = new QWidget;
         slot->setFixedHeight(row.gap ? kNavigationGap : kNavigationRowPitch);
@@ -236,9 +257,11 @@ void TaskNavigationMenu::rebuildPanel() {
             line->addStretch(1);
         }
         column->addWidget(slot);
+        // Shown now, not at the next event: the layout counts shown rows only,
+        // and the panel's scroll range must be the rail's at once.
+        slot->show();
     }
     column->addStretch(1);
-    panelList_->setWidget(content);
 }
 
 void TaskNavigationMenu::placePanel() {
@@ -259,6 +282,7 @@ void TaskNavigationMenu::showNavigationLabels() {
         panel_->show();
         panelFade_->start();
     }
+    // The floating titles stand beside the rail's rows.
     panelList_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value());
 }
 

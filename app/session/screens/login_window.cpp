@@ -152,9 +152,13 @@ void LoginWindow::setStatusMessage(const QString& message) { status_->setText(me
 void LoginWindow::applyTextColors() {
     // "Запомнить логин" takes the theme's check box colours; the status is
     // muted in the palette of the theme the window sits in.
-    QPalette muted = status_->palette();
-    muted.setColor(QPalette::WindowText, appPaletteOf(this).textMuted);
-    status_->setPalette(muted);
+    // The label's own sheet wins over the host's, which would otherwise paint
+    // it in the plain text colour when the theme is applied again.
+    const QColor muted = appPaletteOf(this).textMuted;
+    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(muted.name()));
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, muted);
+    status_->setPalette(palette);
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {
@@ -165,7 +169,8 @@ void LoginWindow::showEvent(QShowEvent* event) {
 
 void LoginWindow::changeEvent(QEvent* event) {
     // A theme switch while the window is shown recolours its texts.
-    if (event->type() == QEvent::PaletteChange && isVisible()) applyTextColors();
+    const bool themed = event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+    if (themed && isVisible()) applyTextColors();
     QWidget::changeEvent(event);
 }
 

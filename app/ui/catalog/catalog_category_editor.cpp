@@ -198,6 +198,7 @@ void CatalogCategoryEditor::rebuild() {
         mark->setObjectName(QStringLiteral("catalog-category-delete-%1").arg(i));
         mark->setText(QStringLiteral("✕"));
         mark->setAutoRaise(true);
+        mark->setStyleSheet(QStringLiteral("QToolButton { color:%1; border:none; }").arg(colors.text.name()));
         mark->setToolTip(QStringLiteral("Удалить"));
         mark->setEnabled(!busy_);
         connect(mark, &QToolButton::clicked, this, [this, category] { remove(category); });

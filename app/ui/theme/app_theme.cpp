@@ -64,6 +64,21 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  "QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
                  "{ color: %2; }")
                  .arg(hex(c.text), hex(c.disabledText));
+    // Check boxes: a rounded box outlined in the muted text colour (it reads
+    // on the page and on cards of both themes), filled in primary with the
+    // on-primary tick when checked.
+    sheet += QStringLiteral(
+                 "QCheckBox { spacing: 8px; }"
+                 "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 5px; "
+                 "background: %2; }"
+                 "QCheckBox::indicator:hover { border-color: %3; }"
+                 "QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(%4); }"
+                 "QCheckBox::indicator:disabled { background: %5; border-color: %5; }"
+                 "QCheckBox::indicator:checked:disabled { background: %6; border-color: %6; }")
+                 .arg(hex(c.hint), hex(c.inputFill), hex(c.primary),
+                      theme.dark ? QStringLiteral(":/nurv/assets/check_on_dark.svg")
+                                 : QStringLiteral(":/nurv/assets/check_on_light.svg"),
+                      hex(c.disabledFill), hex(c.disabledText));
     // Scroll bars: a thin rounded handle on a clear track, no arrow buttons.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }"

@@ -12,6 +12,9 @@ ToolbarCaption::ToolbarCaption(const QString& text, QWidget* parent) : QLabel(te
     setToolbarItemKind(this, ToolbarItemKind::label, text);
     QFont f = font();
     f.setPixelSize(12);
+    // Medium-weight strokes reach the full colour at this small size, so the
+    // caption keeps the text contrast.
+    f.setWeight(QFont::DemiBold);
     setFont(f);
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().textSecondary.name()));
 }

@@ -8,16 +8,37 @@ namespace {
 TEST(RejectionPayloadTest, DecodeErrorJsonKeepsStructuresAndReadsJsonTextOnly) {
     const Json object = {{"a", 1}};
     const Json list = Json::array({1, 2});
-    EXPECT_EQ(decodeErrorJson(object), object);
-    EXPECT_EQ(decodeErrorJson(list), list);
-    EXPECT_EQ(decodeErrorJson(Json(R"( {"a":1} )")), object);
-    EXPECT_EQ(decodeErrorJson(Json("Exception: [1,2]")), list);
-    EXPECT_EQ(decodeErrorJson(Json("Bad state: {broken")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json("plain words")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json("  ")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json()), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json(42)), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json(std::string("{\"a\":\"\xff\"}"))), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(object), object);
+    EXPECT_EQ(decodeErrorDetailJson(list), list);
+    EXPECT_EQ(decodeErrorDetailJson(Json(R"( {"a":1} )")), object);
+    EXPECT_EQ(decodeErrorDetailJson(Json("Exception: [1,2]")), list);
+    EXPECT_EQ(decodeErrorDetailJson(Json("Bad state: {broken")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json("plain words")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json("  ")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json()), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json(42)), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json(std::string("{\"a\":\"\xff\"}"))), std::nullopt);
+}
+
+TEST(RejectionPayloadTest, DecodeErrorDetailJsonEdges) {
+    const Json object = Json::parse(R"({"code":"bike_busy","detail":{"n":[1,2]}})");
+    const Json list = Json::parse(R"([{"code":"x"},2])");
+    const std::pair<Json, std::optional<Json>> rows[] = {
+        {object, object},
+        {list, list},
+        {Json("Exception: " + object.dump()), object},
+        {Json("Bad state: Exception: " + list.dump()), list},
+        {Json("Exception: Bad state:  Exception: " + object.dump() + "  "), object},
+        {Json("   []   "), Json::array()},
+        {Json("{not json"), std::nullopt},
+        {Json("[1,"), std::nullopt},
+        {Json("bike is busy {\"a\":1}"), std::nullopt},
+        {Json(12.5), std::nullopt},
+        {Json(true), std::nullopt},
+        {Json(""), std::nullopt},
+        {Json(), std::nullopt},
+    };
+    for (const auto& [value, expected] : rows) EXPECT_EQ(decodeErrorDetailJson(value), expected) << value.dump();
 }
 
 TEST(RejectionPayloadTest, ServerAndBikePayloadsAreFoundInTheirOrder) {

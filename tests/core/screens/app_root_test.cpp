@@ -96,6 +96,43 @@ TEST(AppRootTest, TheApplicationFontReachesAWidgetStyledBeforeItsParent) {
     QApplication::setFont(platform);
 }
 
+// A view made and styled before the root exists (a start-up view, a
+// widget of the host), then put under it: drawn in Manrope once the root has
+// set the application font, as are the root and a window of its own.
+TEST(AppRootTest, AWidgetStyledBeforeTheRootTakesTheApplicationFont) {
+    const QFont platform = QApplication::font();
+    {
+        auto* early = new QLabel(QStringLiteral("Прокат"));
+        early->setStyleSheet(QStringLiteral("color: #102A43;"));
+        early->ensurePolished();
+        auto* plain = new QLabel(QStringLiteral("Касса"));
+        plain->ensurePolished();
+        ValueNotifier<AppThemeChoice> theme(AppThemeChoice::light);
+        ValueNotifier<double> scale(1.2);
+        RecordingWindowManager window;
+        AppRoot root(AppSection::home, theme, scale, window, [] { return false; });
+        auto* styled = new QWidget(&root);
+        styled->setStyleSheet(QStringLiteral("QLabel { font-weight: 600; }"));
+        auto* column = new QVBoxLayout(styled);
+        column->addWidget(early);
+        column->addWidget(plain);
+        QWidget popup;
+        // At once: nothing shown, no event loop.
+        EXPECT_DOUBLE_EQ(root.font().pointSizeF(), QApplication::font().pointSizeF());
+        EXPECT_DOUBLE_EQ(early->font().pointSizeF(), QApplication::font().pointSizeF());
+        if (QFontDatabase::hasFamily(QStringLiteral("Manrope"))) {
+            EXPECT_EQ(QFontInfo(root.font()).family(), QStringLiteral("Manrope"));
+            EXPECT_EQ(QFontInfo(early->font()).family(), QStringLiteral("Manrope"));
+            EXPECT_EQ(QFontInfo(plain->font()).family(), QStringLiteral("Manrope"));
+            EXPECT_EQ(QFontInfo(popup.font()).family(), QStringLiteral("Manrope"));
+        }
+        EXPECT_EQ(early->font().families(), AppRoot::fontFamilies());
+        EXPECT_EQ(plain->font().families(), AppRoot::fontFamilies());
+        scale.set(1.0);
+    }
+    QApplication::setFont(platform);
+}
+
 TEST(AppRootTest, ScreenshotsOfLightAndDarkRoots) {
     ValueNotifier<AppThemeChoice> theme(AppThemeChoice::light);
     ValueNotifier<double> scale(1.0);

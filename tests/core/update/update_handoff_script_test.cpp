@@ -68,6 +68,36 @@ TEST(PowerShellHandoffScriptTest, IsAsciiAndCarriesTheStepsTexts) {
     for (const char* text : expected) EXPECT_NE(script.find(text), std::string::npos) << text;
 }
 
+// The digest is read and checked for form before readiness is reported,
+// and the installer's own digest is taken after the waits, immediately
+// before the installer starts.
+TEST(PowerShellHandoffScriptTest, ChecksTheInstallersDigestRightBeforeRunningIt) {
+    const std::string& script = powerShellHandoffScript();
+    const auto at = [&](const std::string& text) {
+        const std::size_t found = script.find(text);
+        EXPECT_NE(found, std::string::npos) << text;
+        return found;
+    };
+    const std::size_t read = at("$setupSha256 = ($env:KR_SETUP_SHA256 + '').Trim().ToLowerInvariant()");
+    const std::size_t form = at("if ($setupSha256 -notmatch '^[0-9a-f]{64}$') { throw 'setup checksum is missing' }");
+    const std::size_t ready = at("Set-State 'ready for parent exit' $true");
+    const std::size_t marker = at("$markerCopy = Prepare-MarkerCheck");
+    const std::size_t hash = at("$actualSha256 = Get-Sha256 $setupPath");
+    const std::size_t compare = at(
+        "if ($actualSha256 -ne $setupSha256) { throw ('setup checksum mismatch expected=' + $setupSha256 + ' actual=' "
+        "+ $actualSha256) }");
+    const std::size_t start = at("Start-Process -FilePath $setupPath");
+    EXPECT_LT(read, form);
+    EXPECT_LT(form, ready);
+    EXPECT_LT(ready, marker);
+    EXPECT_LT(marker, hash);
+    EXPECT_LT(hash, compare);
+    EXPECT_LT(compare, start);
+    EXPECT_EQ(script.find("Start-Process -FilePath $setupPath", start + 1), std::string::npos)
+        << "the installer starts in one place only";
+    EXPECT_NE(at("Get-FileHash -LiteralPath $path -Algorithm SHA256"), std::string::npos);
+}
+
 TEST(PosixHandoffScriptTest, IsAsciiWithTheSameStateTexts) {
     const std::string& script = posixHandoffScript();
     for (const char c : script) ASSERT_TRUE(static_cast<unsigned char>(c) < 128);

@@ -264,6 +264,12 @@ TEST(MenuLayoutEditor, Screenshots) {
         const AppColors& c = currentAppColors();
         EXPECT_EQ(at("apply_windows_layout_sections", QPoint(4, 12)), c.primary) << dark;
         EXPECT_EQ(at("cancel_windows_layout_sections", QPoint(4, 12)), c.pageBackground) << dark;
+        // The reorder handles beside the cards lie on the same background.
+        EXPECT_EQ(at("layout_root_home", QPoint(2, 50)), c.pageBackground) << dark;
+        // Measured on the layout the shot was taken of.
+        if (dark) {
+            for (const auto& finding : testing::lowContrastTexts(*f.editor, shot)) ADD_FAILURE() << finding;
+        }
         // The list's scroll bar is the theme's: no light track in the dark set.
         f.editor->resize(900, 420);
         QApplication::processEvents();
@@ -278,9 +284,6 @@ TEST(MenuLayoutEditor, Screenshots) {
                     ASSERT_LT(drawn.pixelColor(x, y).lightness(), 128) << x << "," << y;
         }
         EXPECT_GE(bars, 1);
-        if (dark) {
-            for (const auto& finding : testing::lowContrastTexts(*f.editor, shot)) ADD_FAILURE() << finding;
-        }
     }
     setAppDarkMode(false);
 }

@@ -360,7 +360,9 @@ TEST_F(WindowsSectionFrameScreens, Screenshots) {
         EXPECT_TRUE(testing::saveScreenshot(*cash, QStringLiteral("section_frame_cash_actions") + suffix));
         auto* bar = cash->findChild<CashPrimaryActionsBar*>();
         ASSERT_NE(bar, nullptr);
-        const QImage actions = bar->grab().toImage();
+        // The bar on the page it lies on (a grab of the bar alone has no
+        // background of its own).
+        const QImage actions = cash->grab(QRect(bar->mapTo(cash.get(), QPoint(0, 0)), bar->size())).toImage();
         EXPECT_TRUE(actions.save(testing::screenshotPath(QStringLiteral("cash_actions_bar") + suffix)));
         for (const auto& finding : testing::lowContrastTexts(*bar, actions)) ADD_FAILURE() << finding;
         f.frame.selectedSection = AppSection::payroll;

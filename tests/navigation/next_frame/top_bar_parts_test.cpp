@@ -3,6 +3,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/next_frame/sync_buttons.h"
 #include "support/fake_clock.h"
+#include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -215,6 +216,41 @@ TEST(ShellSearchField, DebounceAndChoice) {
     EXPECT_EQ(f.opened[0].id, "client:next:5");
     EXPECT_TRUE(f.field->lineEdit()->text().isEmpty());
     EXPECT_FALSE(f.field->resultsPanel()->isVisible());
+}
+
+// The results under a field of either theme: the rows take the field's
+// palette, the highlighted one (its id holds colons) is filled in
+// primaryTint, the others lie on the surface, and every text reads.
+TEST(ShellSearchField, TheHighlightedRowReadsInBothThemes) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const AppPalette& palette = dark ? darkAppPalette() : lightAppPalette();
+        SearchFixture f;
+        registerAppPalette(&f.host, dark);
+        testing::fillWithPageBackground(f.host);
+        f.answer = {{Nurv3SearchKind::client, "client:next:5", "Иван Петров", "+7 900 000-00-05", FoundSearchHit{}},
+                    {Nurv3SearchKind::rental, "r-1", "Иван", "Катается · Stels", std::nullopt}};
+        f.type(QStringLiteral("ив"));
+        f.clock.advance(std::chrono::milliseconds(200));
+        QApplication::processEvents();
+        QWidget* panel = f.field->resultsPanel();
+        ASSERT_TRUE(panel && panel->isVisible());
+        auto* first = panel->findChild<ShellSearchResultRow*>("nurv3-search-client-client:next:5");
+        auto* second = panel->findChild<ShellSearchResultRow*>("nurv3-search-rental-r-1");
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->highlighted());
+        EXPECT_FALSE(second->highlighted());
+        const QImage image = panel->grab().toImage();
+        EXPECT_TRUE(image.save(testing::screenshotPath(dark ? QStringLiteral("search_results_highlight_dark")
+                                                            : QStringLiteral("search_results_highlight_light"))));
+        const auto fillOf = [&](QWidget* row) {
+            return image.pixelColor(row->mapTo(panel, QPoint(3, row->height() / 2)));
+        };
+        EXPECT_EQ(fillOf(first), palette.primaryTint) << dark;
+        EXPECT_EQ(fillOf(second), palette.surface) << dark;
+        for (const auto& finding : testing::lowContrastTexts(*panel, image)) ADD_FAILURE() << dark << " " << finding;
+    }
+    setAppDarkMode(false);
 }
 
 TEST(ShellSearchField, StaleAnswersAndThePlaceholder) {

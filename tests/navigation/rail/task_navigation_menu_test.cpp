@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace nurv {
 namespace {
 
@@ -133,6 +135,13 @@ TEST_F(TaskNavigationMenuTest, CollapseStoresThePreferenceAndNarrowsTo56) {
     EXPECT_EQ(menu->findChild<QToolButton*>("navigation_toggle")->toolTip(), "Закрепить меню с названиями");
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(navigationRailWidth().value(), 56);
+    // The selected fill is the 48 px icon cell inside the row's margins, its
+    // rounded right edge inside the rail.
+    QWidget* home = menu->findChild<QWidget*>("navigation_icon_home");
+    QWidget* face = home->findChild<QWidget*>("navigation_face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->width(), 48);
+    EXPECT_EQ(face->mapTo(menu.get(), QPoint(face->width(), 0)).x(), 52);
     // A new rail of the same user starts collapsed.
     auto again = makeMenu();
     EXPECT_FALSE(again->expanded());
@@ -280,6 +289,44 @@ TEST_F(TaskNavigationMenuTest, ScrollingUnderAStillPointerMovesTheSlide) {
     EXPECT_FALSE(titleOf(rental)->slidOut());
     driver.advanceMs(112);
     EXPECT_DOUBLE_EQ(titleOf(rental)->offset(), 0.0);
+}
+
+// The collapsed rail scrolled down: the floating title of the hovered icon
+// stands beside that icon, when it first shows, when the pointer moves on to
+// another icon (the panel is rebuilt) and when the rail scrolls under it.
+TEST_F(TaskNavigationMenuTest, TheFloatingTitleFollowsTheScrolledRail) {
+    std::vector<NavigationGroup> entries;
+    for (int i = 0; i < 16; ++i) entries.push_back(entry("custom_" + std::to_string(i), "Раздел " + std::to_string(i)));
+    auto menu = makeMenu(entries);
+    menu->toggleNavigationExpanded();
+    menu->resize(menu->width(), 300);
+    QApplication::processEvents();
+    QCursor::setPos(window.mapToGlobal(QPoint(700, 500)));
+    auto* list = menu->findChild<QScrollArea*>("navigation_main_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->verticalScrollBar()->maximum(), 4 * kNavigationRowPitch);
+    list->verticalScrollBar()->setValue(3 * kNavigationRowPitch);
+    const auto besideItsIcon = [&](const std::string& key) {
+        auto* icon = menu->findChild<QWidget*>(QString::fromStdString("navigation_icon_" + key));
+        auto* label = menu->labelsPanel()->findChild<QLabel*>(QString::fromStdString("navigation_label_" + key));
+        if (icon == nullptr || label == nullptr || !label->isVisible()) return false;
+        const int iconY = icon->mapToGlobal(icon->rect().center()).y();
+        const int labelY = label->mapToGlobal(label->rect().center()).y();
+        EXPECT_NEAR(labelY, iconY, 2) << key;
+        return std::abs(labelY - iconY) <= 2;
+    };
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_custom_4"), &enter);
+    ASSERT_TRUE(menu->labelsShown());
+    QApplication::processEvents();
+    EXPECT_TRUE(besideItsIcon("custom_4"));
+    QApplication::sendEvent(menu->findChild<QWidget*>("navigation_icon_custom_5"), &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 3 * kNavigationRowPitch) << "the rail jumped";
+    EXPECT_TRUE(besideItsIcon("custom_5"));
+    list->verticalScrollBar()->setValue(4 * kNavigationRowPitch);
+    QApplication::processEvents();
+    EXPECT_TRUE(besideItsIcon("custom_5"));
 }
 
 TEST_F(TaskNavigationMenuTest, ExpandedRailNeverShowsTheLabels) {

@@ -75,6 +75,9 @@ constexpr int kRowsPerPage = 3;
 constexpr int kKills = 50;
 constexpr int kMostStarts = 150;
 constexpr int kMostWorkerSteps = 600;
+// How long a worker process may take to die or end: sanitized workers on a
+// loaded machine start slowly, and the bound only ends a hung run.
+constexpr auto kWorkerBound = std::chrono::seconds(120);
 constexpr unsigned kDefaultSeed = 20260301;
 
 // The real clock moved forward, so that a worker runs after the leases of
@@ -568,7 +571,7 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
                 }
                 return killed || (!lines.empty() && lines.back() == "bounded");
             },
-            20s);
+            kWorkerBound);
         server.beforeHandling = nullptr;
         server.afterHandling = nullptr;
         ASSERT_TRUE(ended) << "worker " << order.tag << " neither died nor ended";
@@ -590,7 +593,7 @@ TEST_F(SyncCrashTest, NoCommittedEditIsLostOrAppliedTwiceWhereverTheProcessDies)
             const std::vector<std::string>& lines = helper.workerLines(last.tag);
             return !lines.empty() && (lines.back() == "done" || lines.back() == "bounded");
         },
-        30s);
+        kWorkerBound);
     ASSERT_TRUE(done);
     EXPECT_EQ(helper.workerLines(last.tag).back(), "done");
     ASSERT_TRUE(helper.reapWorker(*pid));

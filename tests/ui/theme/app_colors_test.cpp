@@ -4,8 +4,13 @@
 #include "ui/theme/text_theme.h"
 #include "ui_screenshots.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +152,43 @@ TEST_F(AppColorsTest, PaletteOfAContextAndModeRefinements) {
     EXPECT_EQ(&appPaletteOf(child), &lightAppPalette());
     EXPECT_EQ(host.property("visualDensity").toInt(), 0);
     EXPECT_EQ(light.components.primary, lightAppColors().primary);
+}
+
+// The theme draws its own check box: an outline in the hint colour on the
+// field fill, and when checked the primary fill with the on-primary tick.
+// Counted in the indicator of a box rendered under each theme's host.
+TEST_F(AppColorsTest, TheThemesCheckBoxInBothThemes) {
+    for (const bool dark : {false, true}) {
+        const AppThemeData theme =
+            applyThemeModeRefinements(buildAppTheme(dark ? darkAppColors() : lightAppColors()), dark, false);
+        const ThemeComponents& c = theme.components;
+        QWidget host;
+        applyAppTheme(&host, theme);
+        host.setAutoFillBackground(true);
+        auto* box = new QCheckBox(QStringLiteral("Запомнить логин"), &host);
+        box->move(10, 10);
+        host.resize(240, 60);
+        host.show();
+        QApplication::processEvents();
+        const auto countIn = [&](const QColor& color) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QImage image = box->grab().toImage();
+            int count = 0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+                for (int x = indicator.left(); x <= indicator.right(); ++x)
+                    if (image.pixelColor(x, y).rgb() == color.rgb()) ++count;
+            return count;
+        };
+        EXPECT_GE(countIn(c.hint), 20) << dark;
+        EXPECT_EQ(countIn(c.primary), 0) << dark;
+        box->setChecked(true);
+        QApplication::processEvents();
+        EXPECT_GE(countIn(c.primary), 100) << dark;
+        EXPECT_GE(countIn(c.onPrimary), 4) << dark << " the tick";
+        EXPECT_EQ(countIn(c.hint), 0) << dark;
+    }
 }
 
 TEST_F(AppColorsTest, TextStyleOverrides) {

@@ -6,6 +6,7 @@
 #include "ui_screenshots.h"
 
 #include "support/recording_window_manager.h"
+#include "support/stepped_animation_driver.h"
 #include "support/text_contrast.h"
 
 #include <QApplication>
@@ -229,6 +230,7 @@ TEST_F(WindowTitleBarTest, RailWidthAndDemoSubtitle) {
 }
 
 TEST_F(WindowTitleBarTest, Screenshots) {
+    testing::SteppedAnimationDriver driver;
     for (bool dark : {false, true}) {
         setAppDarkMode(dark);
         auto in = inputs();
@@ -237,14 +239,17 @@ TEST_F(WindowTitleBarTest, Screenshots) {
         show(std::move(in), 1600);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         EXPECT_TRUE(testing::saveScreenshot(*bar, QStringLiteral("window_title_bar") + suffix));
-        // Under the collapsed rail: the logo's mark alone.
+        // Under the collapsed rail: the logo's mark alone, the status row's
+        // left block narrowed with it (its 120 ms run to the end).
         rail.set(56);
+        driver.advanceMs(160);
         QApplication::processEvents();
         const QImage collapsed = bar->grab().toImage();
         EXPECT_TRUE(
             collapsed.save(testing::screenshotPath(QStringLiteral("window_title_bar_collapsed_rail") + suffix)));
         for (const auto& finding : testing::lowContrastTexts(*bar, collapsed)) ADD_FAILURE() << finding;
         rail.set(240);
+        driver.advanceMs(160);
     }
 }
 

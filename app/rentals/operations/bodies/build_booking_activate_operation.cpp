@@ -18,6 +18,7 @@
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/record_cash_entries.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/require_positive_expected_revision.h"
@@ -79,10 +80,15 @@ struct ActivationOutcome {
 // refuses another selection while the first is on its way.
 std::optional<std::string> findPendingActivation(SqliteDatabase& tx, const std::string& bookingId,
                                                  const std::set<std::string>& selected) {
+    // On the index of the operations' booking ids (named: for the order the
+    // planner takes the changed_at index and reads every business operation
+    // of the file, most of an activation's time).
     const std::vector<Json> rows = tx.query(
-        "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
-        "operation <> 'delete' AND json_extract(payload_json, '$.kind') = 'booking_activate' AND "
-        "lower(trim(json_extract(payload_json, '$.booking_id'))) = ? ORDER BY changed_at DESC, cached_at DESC",
+        std::string("SELECT entity_id, payload_json FROM next_entity_cache INDEXED BY idx_next_operation_booking_id "
+                    "WHERE entity_type = 'business_operations' AND operation <> 'delete' AND ") +
+            kOperationBookingIdExpression +
+            " = ? AND json_extract(payload_json, '$.kind') = 'booking_activate' ORDER BY changed_at DESC, cached_at "
+            "DESC",
         {bookingId});
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);

@@ -10,6 +10,7 @@
 #include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
@@ -239,16 +240,18 @@ void moveClientBalance(EntityCacheStore& cache, SqliteDatabase& tx, const Rental
 }  // namespace
 
 std::vector<Json> loadRentalCashRows(SqliteDatabase& tx, const std::string& rentalId) {
-    // A row of the rental names its id somewhere in its payload; that plain
-    // text test spares the JSON parse of every other cash row. A row whose
-    // derived columns predate the current projection may lack its parent
-    // column, so it stays a candidate; the callers read every payload.
-    return tx.query(
+    // A row of the rental names its id somewhere in its payload, by its
+    // parent column or its rental_id; a row whose derived columns predate
+    // the current projection may lack its parent column, so it stays a
+    // candidate; the callers read every payload. Three selects, each on its
+    // own index (one OR over them read every cash row of the file); UNION
+    // drops a row found twice.
+    const std::string head =
         "SELECT entity_type, entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = "
-        "'cash_operations' AND operation <> 'delete' AND instr(lower(payload_json), ?) > 0 AND (lower(parent_id) = ? "
-        "OR timeline_projection_version < ? OR lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, "
-        "10, 13))) = ?)",
-        {rentalId, rentalId, kTimelineProjectionVersion, rentalId});
+        "'cash_operations' AND operation <> 'delete' AND instr(lower(payload_json), ?1) > 0 AND ";
+    return tx.query(head + "lower(parent_id) = ?1 UNION " + head + kCashRowRentalIdExpression + " = ?1 UNION " + head +
+                        "timeline_projection_version < ?2",
+                    {rentalId, kTimelineProjectionVersion});
 }
 
 void projectRentalAdminCorrectionMoney(EntityCacheStore& cache, SqliteDatabase& tx,

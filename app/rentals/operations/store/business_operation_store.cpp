@@ -9,6 +9,7 @@
 #include "rentals/operations/store/odometer_readings.h"
 #include "rentals/operations/store/promotion_lineage.h"
 #include "rentals/operations/store/rental_contract_intent_table.h"
+#include "rentals/operations/store/rental_operation_lookup_indexes.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
 
 #include <utility>
@@ -51,6 +52,7 @@ std::shared_ptr<SqliteDatabase> BusinessOperationStore::openPreparedDatabase() {
     std::shared_ptr<SqliteDatabase> db = database_.open();
     ensureEntityCacheAndOutboxTables(*db);
     ensureRentalContractIntentTable(*db);
+    ensureRentalOperationLookupIndexes(*db);
     loadStoredCategoryContractRules(*db);
     return db;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "comma_locale.h"
 #include "rental_seed_fixture.h"
 
 namespace nurv {
@@ -117,6 +118,13 @@ TEST_F(ApplyCategoryPricingTest, PricesAreCheckedToTheKopeck) {
     Json promoted = operation(Json::array({item(kItem1, kSeedBikeA, 450)}));
     promoted["promo_reservation_id"] = "promo-1";
     EXPECT_EQ(refusal(promoted), "none") << "a promotion prices on its own";
+}
+
+// Under a decimal-comma locale the refusal writes both amounts with a point.
+TEST_F(ApplyCategoryPricingTest, ThePriceRefusalWritesItsAmountsWithAPointUnderAnyLocale) {
+    testing::ScopedCommaLocale comma(tempDir());
+    ASSERT_TRUE(comma.active());
+    EXPECT_EQ(refusal(operation(Json::array({item(kItem1, kSeedBikeA, 600.5)}))), priceRefusal("600.50", "600.00"));
 }
 
 TEST_F(ApplyCategoryPricingTest, ARetryReusesTheFirstSnapshotsAfterTheRegistryChanged) {

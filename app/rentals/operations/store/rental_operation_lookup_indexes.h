@@ -1,0 +1,29 @@
+#pragma once
+// Indexes of the entity cache that the rental operations look their rows up
+// on, where no derived column serves: a rental's cash rows by the parent
+// column in any case and by the payload's rental_id, and a booking's
+// activations by the payload's booking_id. Without them each lookup reads
+// every cash row or business operation of the file.
+
+#include "core/sqlite/sqlite_database.h"
+
+namespace nurv {
+
+// The expression a cash row's rental is indexed on: its payload's rental_id,
+// trimmed and lower-cased; NULL for a payload that is not JSON.
+inline constexpr const char* kCashRowRentalIdExpression =
+    "(CASE WHEN json_valid(payload_json) THEN lower(trim(json_extract(payload_json, '$.rental_id'), ' ' || char(9, "
+    "10, 13))) END)";
+// The expression a business operation's booking is indexed on: its
+// payload's booking_id, trimmed and lower-cased; NULL for a payload that is
+// not JSON.
+inline constexpr const char* kOperationBookingIdExpression =
+    "(CASE WHEN json_valid(payload_json) THEN lower(trim(json_extract(payload_json, '$.booking_id'))) END)";
+
+// CREATE INDEX IF NOT EXISTS for each (idx_next_cash_rental_parent,
+// idx_next_cash_rental_id, idx_next_operation_booking_id); idempotent. A
+// query reaches an index only when it repeats its expression and its WHERE
+// terms exactly.
+void ensureRentalOperationLookupIndexes(SqliteDatabase& db);
+
+}  // namespace nurv
