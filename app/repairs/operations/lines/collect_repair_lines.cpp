@@ -49,7 +49,8 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
     }
     std::map<std::string, const ServiceRecord*> byName;
     for (const ServiceRecord& record : selection.catalog) {
-        if (!trimText(record.local_ref.value_or(std::string())).empty()) byName[normaliseWordKey(record.name)] = &record;
+        if (!trimText(record.local_ref.value_or(std::string())).empty())
+            byName[normaliseWordKey(record.name)] = &record;
     }
 
     RepairLineSet lines;
@@ -81,9 +82,9 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
             }
             const std::string lineId = requireServerUuid(row.at("entity_id"), "repair service line");
             const std::string serviceId = requireServerUuid(std::optional<std::string>(service), "repair service");
-            lines.services.push_back(
-                RepairServiceLine{lineId, serviceId, name, requirePositiveQuantity(payload.value("qty", Json()), "service quantity"),
-                                  requireNonNegativeMoney(payload.value("price", Json()), "service price")});
+            lines.services.push_back(RepairServiceLine{
+                lineId, serviceId, name, requirePositiveQuantity(payload.value("qty", Json()), "service quantity"),
+                requireNonNegativeMoney(payload.value("price", Json()), "service price")});
         }
     }
     if (selection.partsFromSelection) {
@@ -99,10 +100,11 @@ RepairLineSet collectRepairLinesForSave(SqliteDatabase& db, const RepairLineSele
     } else {
         for (const Json& row : partRows) {
             const Json payload = decodeEntityPayload(row);
-            lines.parts.push_back(RepairPartLine{requireServerUuid(row.at("entity_id"), "repair part line"),
-                                                 requireServerUuid(payload.value("part_id", Json()), "repair part"),
-                                                 requirePositiveQuantity(payload.value("qty", Json()), "part quantity"),
-                                                 requireNonNegativeMoney(payload.value("price", Json()), "part price")});
+            lines.parts.push_back(
+                RepairPartLine{requireServerUuid(row.at("entity_id"), "repair part line"),
+                               requireServerUuid(payload.value("part_id", Json()), "repair part"),
+                               requirePositiveQuantity(payload.value("qty", Json()), "part quantity"),
+                               requireNonNegativeMoney(payload.value("price", Json()), "part price")});
         }
     }
     return lines;

@@ -44,8 +44,7 @@ std::string writeRepairSplitMarker(const std::string& storedWorkText, const std:
                                    double parts) {
     std::string description = trimText(summary);
     if (description.empty()) description = parseRepairSplitNote(storedWorkText).note;
-    std::string text =
-        "KR_REPAIR_SPLIT labor=" + formatSplitAmount(labour) + " parts=" + formatSplitAmount(parts);
+    std::string text = "KR_REPAIR_SPLIT labor=" + formatSplitAmount(labour) + " parts=" + formatSplitAmount(parts);
     if (!description.empty()) text += "\n" + description;
     return text;
 }

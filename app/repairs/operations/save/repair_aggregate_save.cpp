@@ -49,7 +49,8 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
     const std::string clientId = requireUuidText(inputs.clientId, "client");
     const std::string pointId = requireServerUuid(inputs.point.external_id, "point");
     const std::string masterId = requireServerUuid(inputs.master.local_ref, "repair master");
-    const std::string actorId = inputs.actor ? trimText(inputs.actor->local_ref.value_or(std::string())) : std::string();
+    const std::string actorId =
+        inputs.actor ? trimText(inputs.actor->local_ref.value_or(std::string())) : std::string();
     const std::optional<EmployeeShiftRecord> shift =
         resolveShiftForActorCommand(inputs.login, inputs.occurredAt, inputs.point, inputs.shift, clock);
     std::optional<std::string> shiftId;

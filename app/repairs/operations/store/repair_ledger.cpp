@@ -34,8 +34,7 @@ std::optional<std::string> postingMethod(const std::string& account) {
 }
 
 std::optional<std::vector<PaymentMethodAmount>> confirmedCorrectionSplits(SqliteDatabase& db, std::int64_t revision,
-                                                                          const std::string& repairId,
-                                                                          double paid) {
+                                                                          const std::string& repairId, double paid) {
     const std::vector<Json> rows = db.query(
         "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
         "'delete' AND instr(lower(payload_json), ?) > 0 ORDER BY changed_at DESC, cached_at DESC",
@@ -75,8 +74,9 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
         const std::string source = ledgerText(payload, "source_type");
         if (ledgerText(payload, "source_id") != repairId) continue;
         const bool payment = kind == "repair_payment" && source == "repair";
-        const bool replacement = kind == "financial_correction_replacement" &&
-                                 (source == "repair_financial_correction" || source == "repair_payment_method_correction");
+        const bool replacement =
+            kind == "financial_correction_replacement" &&
+            (source == "repair_financial_correction" || source == "repair_payment_method_correction");
         if (!payment && !replacement) continue;
         std::string key = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
         if (key.empty()) key = ledgerText(payload, "id");
@@ -99,7 +99,8 @@ std::optional<std::vector<PaymentMethodAmount>> ledgerSplits(SqliteDatabase& db,
     std::set<std::string> seen;
     std::map<std::string, double> totals;
     const std::vector<Json> postings = db.query(
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> 'delete'");
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
+        "'delete'");
     for (const Json& row : postings) {
         const Json posting = decodeEntityPayload(row);
         const std::string transaction = ledgerText(posting, "transaction_id");
@@ -158,8 +159,7 @@ double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string
     return sumHeldRepairPrepayment(*db, toLowerText(trimText(repairId)));
 }
 
-std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db,
-                                                                           std::int64_t revision,
+std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
                                                                            double paidAmount) {

@@ -30,8 +30,7 @@ double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string
 // payment transactions, else their postings, else the stored method as one
 // line; none when it cannot be told. Empty for a paid amount of at most
 // 0.004.
-std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db,
-                                                                           std::int64_t revision,
+std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
                                                                            const std::string& paymentMethod,
                                                                            const std::string& repairId,
                                                                            double paidAmount);

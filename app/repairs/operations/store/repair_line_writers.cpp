@@ -87,11 +87,11 @@ void diffRepairLines(SqliteDatabase& tx, const RepairLineWrite& write, const std
 void checkOwnedLines(SqliteDatabase& tx, const std::string& repairId, const Json& lines, const std::string& ownType) {
     for (const Json& line : lines) {
         const std::vector<Json> rows = tx.query(
-            "SELECT * FROM next_entity_cache WHERE entity_type IN ('repair_services', 'repair_parts') AND entity_id = ?",
+            "SELECT * FROM next_entity_cache WHERE entity_type IN ('repair_services', 'repair_parts') AND entity_id = "
+            "?",
             {line.at("line_id")});
         for (const Json& row : rows) {
-            const std::string owner =
-                toLowerText(trimText(payloadMemberText(decodeEntityPayload(row), "repair_id")));
+            const std::string owner = toLowerText(trimText(payloadMemberText(decodeEntityPayload(row), "repair_id")));
             if (jsonTextForm(row.value("entity_type", Json())) != ownType || owner != repairId ||
                 isDeletedEntityRow(row)) {
                 throw StateError("Repair line id is already owned by another line.");

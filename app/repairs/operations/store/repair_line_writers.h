@@ -17,8 +17,7 @@ namespace nurv {
 // line_id): rows with the line id of either line type must be of the line's
 // own type, belong to this repair and be live; else StateError "Repair line
 // id is already owned by another line.".
-void checkRepairLineOwnership(SqliteDatabase& tx, const std::string& repairId, const Json& services,
-                              const Json& parts);
+void checkRepairLineOwnership(SqliteDatabase& tx, const std::string& repairId, const Json& services, const Json& parts);
 
 struct RepairLineWrite {
     EntityCacheStore* cache = nullptr;

@@ -44,8 +44,7 @@ std::optional<double> repairInputNumber(const Json& value) {
 
 }  // namespace
 
-std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& entityType,
-                                       const std::string& entityId) {
+std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& entityType, const std::string& entityId) {
     return tx.queryOne("SELECT * FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
                        {entityType, entityId});
 }

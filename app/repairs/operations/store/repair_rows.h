@@ -16,8 +16,7 @@ namespace nurv {
 
 // The next_entity_cache row of that type and id as a column map, whatever
 // its operation (a deleted row is returned; callers treat it as missing).
-std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& entityType,
-                                       const std::string& entityId);
+std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& entityType, const std::string& entityId);
 bool isDeletedEntityRow(const Json& row);
 
 // The operation families whose reuse errors differ.

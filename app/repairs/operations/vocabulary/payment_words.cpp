@@ -60,7 +60,8 @@ std::string normalizeCodeText(std::string_view text) {
     while (pos < lowered.size()) {
         const Utf8CodePoint point = decodeUtf8At(lowered, pos);
         const std::size_t length = point.length == 0 ? 1 : point.length;
-        const bool separator = point.codePoint == U'-' || point.codePoint == U'_' || isUnicodeWhiteSpace(point.codePoint);
+        const bool separator =
+            point.codePoint == U'-' || point.codePoint == U'_' || isUnicodeWhiteSpace(point.codePoint);
         if (separator) {
             if (!inRun) out.push_back('_');
             inRun = true;
