@@ -80,7 +80,8 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
     checkRepairLineOwnership(tx, c.repairId, c.services, c.parts);
     requireSameLineItems(serviceRows, c.services, "service_id",
                          "Существующую строку услуги нельзя подменить другой услугой.");
-    requireSameLineItems(partRows, c.parts, "part_id", "Существующую строку запчасти нельзя подменить другой запчастью.");
+    requireSameLineItems(partRows, c.parts, "part_id",
+                         "Существующую строку запчасти нельзя подменить другой запчастью.");
 
     const double storedTotal = requireNonNegativeMoney(stored.value("total_amount", Json()), "stored repair total");
     const double storedPaid = requireNonNegativeMoney(stored.value("paid_amount", Json()), "stored repair paid amount");
@@ -91,7 +92,8 @@ void applyRepairFinancialCorrection(BusinessOperationStore& store, SqliteDatabas
         }
         if (std::fabs(current - storedPaid) > 0.004) {
             throw StateError(
-                "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте ремонт и повторите сохранение.");
+                "Текущий состав оплаты не совпадает с полем «Оплачено». Синхронизируйте ремонт и повторите "
+                "сохранение.");
         }
     }
     const CorrectionMoney money =

@@ -128,8 +128,8 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
         std::fabs(m.paidChange) > kCashRowTolerance) {
         const bool afterRefund = m.refund > kCashRowTolerance;
         writeCashRow(cache, tx, c, clientId,
-                     {deriveNameBasedUuid(c.operationId, "repair-financial-adjustment-compensation-cash"),
-                      !afterRefund, "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification",
+                     {deriveNameBasedUuid(c.operationId, "repair-financial-adjustment-compensation-cash"), !afterRefund,
+                      "Перенос при корректировке оплаты ремонта", "repair_financial_reclassification",
                       std::fabs(m.paidChange), *m.compensationMethod, m.storedPaid, m.newPaid});
     }
     return balanceChange;

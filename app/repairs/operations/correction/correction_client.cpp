@@ -65,11 +65,12 @@ std::optional<double> ledgerCashback(SqliteDatabase& tx, const std::string& repa
             if (!of.empty()) reversed.insert(of);
             continue;
         }
-        Json snapshot = decodeJsonObjectLoose(decodeJsonObjectLoose(payload.value("metadata_json", Json()))
-                                                  .value("source_snapshot", Json()));
+        Json snapshot = decodeJsonObjectLoose(
+            decodeJsonObjectLoose(payload.value("metadata_json", Json())).value("source_snapshot", Json()));
         if (snapshot.empty()) snapshot = decodeJsonObjectLoose(payload.value("source_snapshot", Json()));
         const std::string source = cashbackText(payload, "source_type");
-        const bool correction = source == "repair_cashback_correction" && cashbackText(payload, "source_id") == repairId;
+        const bool correction =
+            source == "repair_cashback_correction" && cashbackText(payload, "source_id") == repairId;
         const bool cashback = source == "repair_cashback" && cashbackText(snapshot, "repair_id") == repairId;
         if (!correction && !cashback) continue;
         std::string key = trimText(jsonTextForm(row.value("entity_id", Json())));
@@ -119,8 +120,8 @@ std::optional<double> resolveRepairCashback(SqliteDatabase& tx, const std::strin
     return ledgerCashback(tx, id);
 }
 
-void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c, const std::string& clientId,
-                             double balanceChange, const std::string& paymentStatus) {
+void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
+                             const std::string& clientId, double balanceChange, const std::string& paymentStatus) {
     const bool balanceMoves = std::fabs(balanceChange) > kClientTolerance;
     if (clientId.empty()) {
         if (balanceMoves) throw StateError("Для оплаты с баланса у ремонта должен быть выбран клиент.");

@@ -98,8 +98,8 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
     } else if (!adjusted) {
         if (!stored.empty()) m.paymentMethod = stored;
     } else {
-        const bool known = stored == "cash" || stored == "card" || stored == "transfer" ||
-                           stored == "client_balance" || stored == "mixed";
+        const bool known = stored == "cash" || stored == "card" || stored == "transfer" || stored == "client_balance" ||
+                           stored == "mixed";
         if (storedPaid > kMoneyMoveTolerance && !known) {
             m.paymentMethod = "mixed";
         } else if (stored.empty() || stored == *c.adjustmentMethod) {

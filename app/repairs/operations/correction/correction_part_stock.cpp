@@ -44,9 +44,8 @@ Json stockValue(double value) {
 
 }  // namespace
 
-PartLineTargets moveCorrectionPartStock(EntityCacheStore& cache, SqliteDatabase& tx,
-                                        const RepairFinancialCorrection& c, bool finished,
-                                        const std::vector<Json>& livePartRows) {
+PartLineTargets moveCorrectionPartStock(EntityCacheStore& cache, SqliteDatabase& tx, const RepairFinancialCorrection& c,
+                                        bool finished, const std::vector<Json>& livePartRows) {
     std::map<std::string, bool> rowWrittenOff;
     std::map<std::string, double> oldQty;
     std::vector<std::string> order;
@@ -56,7 +55,8 @@ PartLineTargets moveCorrectionPartStock(EntityCacheStore& cache, SqliteDatabase&
         rowWrittenOff[jsonTextForm(row.at("entity_id"))] = writtenOff;
         if (finished && !writtenOff) {
             throw StateError(
-                "Статус списания запчастей закрытого ремонта неоднозначен. Синхронизируйте данные перед корректировкой.");
+                "Статус списания запчастей закрытого ремонта неоднозначен. Синхронизируйте данные перед "
+                "корректировкой.");
         }
         if (!writtenOff) continue;
         const std::string partId = requireServerUuid(payload.value("part_id", Json()), "written-off repair part");
@@ -81,7 +81,8 @@ PartLineTargets moveCorrectionPartStock(EntityCacheStore& cache, SqliteDatabase&
         const Json row = requireLiveEntityCacheRow(tx, "parts", partId);
         Json payload = decodeEntityPayload(row);
         const std::string partPoint = toLowerText(trimText(payloadMemberText(payload, "point_id")));
-        if (!partPoint.empty() && partPoint != c.pointId) throw StateError("Запчасть ремонта относится к другой точке.");
+        if (!partPoint.empty() && partPoint != c.pointId)
+            throw StateError("Запчасть ремонта относится к другой точке.");
         std::string name = trimText(payloadMemberText(payload, "name"));
         if (name.empty()) name = partId;
         const double stock = requireNonNegativeRepairInput(payload.value("qty", Json()), "Остаток запчасти " + name);

@@ -31,8 +31,9 @@ std::string correctionUuid(const std::string& value, const std::string& label) {
 std::string collapseWhiteSpace(const std::string& text) { return joinTexts(splitAtWhiteSpace(text), " "); }
 
 Json sortedByKey(Json list, const char* key) {
-    std::sort(list.begin(), list.end(),
-              [key](const Json& a, const Json& b) { return a.at(key).get<std::string>() < b.at(key).get<std::string>(); });
+    std::sort(list.begin(), list.end(), [key](const Json& a, const Json& b) {
+        return a.at(key).get<std::string>() < b.at(key).get<std::string>();
+    });
     return list;
 }
 
@@ -144,7 +145,8 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
                 throw StateError("repair financial correction payment split must be finite and non-negative.");
             }
             const double amount = roundMoney2(entry.amount);
-            if (amount <= kCorrectionTolerance) throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
+            if (amount <= kCorrectionTolerance)
+                throw StateError("Каждая указанная часть оплаты должна быть больше нуля.");
             sum += amount;
             Json object = Json::object({{"payment_method", method}, {"amount", amount}});
             if (method != "client_balance") {
