@@ -41,13 +41,15 @@ protected:
         return record;
     }
     void seedPart(std::int64_t id, const char* name, std::int64_t quantity) {
-        db().execute("INSERT INTO parts_cache (id, name, quantity, cached_at) VALUES (?, ?, ?, '')", {id, name, quantity});
+        db().execute("INSERT INTO parts_cache (id, name, quantity, cached_at) VALUES (?, ?, ?, '')",
+                     {id, name, quantity});
     }
     RepairRecord cachedRepair(std::int64_t id) {
         return repairRecordFromRow(*db().queryOne("SELECT * FROM repair_cache WHERE id = ?", {id}));
     }
     std::string legacyDump() {
-        return sqlite3Output(file(), "SELECT * FROM outbox_operations; SELECT * FROM repair_cache; SELECT * FROM parts_cache");
+        return sqlite3Output(file(),
+                             "SELECT * FROM outbox_operations; SELECT * FROM repair_cache; SELECT * FROM parts_cache");
     }
 };
 
@@ -69,8 +71,9 @@ TEST_F(LegacyRepairRowsTest, TwoEditsOfAnUnsentRepairLeaveOneCreate) {
         clock.advance(std::chrono::minutes(1));
         saveLegacyRepair(*database, clock, edit);
     }
-    EXPECT_EQ(sqlite3Output(file(), "SELECT count(*), operation_type, json_extract(payload_json, '$.bike_name'), "
-                                    "json_extract(payload_json, '$.price') FROM outbox_operations"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), operation_type, json_extract(payload_json, '$.bike_name'), "
+                            "json_extract(payload_json, '$.price') FROM outbox_operations"),
               "1|repair.create|Вторая правка|450.0");
     repair = cachedRepair(id);
     EXPECT_EQ(repair.local_state, "pending_create");
@@ -89,9 +92,10 @@ TEST_F(LegacyRepairRowsTest, EditsOfASyncedRepairFoldIntoOnePatch) {
     second.bikeText = "Два";
     second.paymentMethod = "Карта";
     saveLegacyRepair(*database, clock, second);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT count(*), operation_type, row_id, json_extract(payload_json, '$.repair_id'), "
-                                    "json_extract(payload_json, '$.bike_name'), json_extract(payload_json, "
-                                    "'$.payment_type') FROM outbox_operations"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), operation_type, row_id, json_extract(payload_json, '$.repair_id'), "
+                            "json_extract(payload_json, '$.bike_name'), json_extract(payload_json, "
+                            "'$.payment_type') FROM outbox_operations"),
               "1|repair.patch|17|17|Два|Карта");
     EXPECT_EQ(cachedRepair(17).local_state, "pending_patch");
     EXPECT_EQ(cachedRepair(17).admin_name, "Анна");
@@ -121,8 +125,9 @@ TEST_F(LegacyRepairRowsTest, IssuedRepairPartsMoveStockAndAShortPartQueuesNothin
     saveLegacyRepair(*database, clock, swap);
     EXPECT_EQ(sqlite3Output(file(), "SELECT id, quantity, local_state FROM parts_cache ORDER BY id"),
               "3|1|pending_patch\n4|1|pending_patch");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT operation_type, row_id, json_extract(payload_json, '$.quantity') FROM "
-                                    "outbox_operations WHERE operation_type = 'table.patch' ORDER BY row_id"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT operation_type, row_id, json_extract(payload_json, '$.quantity') FROM "
+                            "outbox_operations WHERE operation_type = 'table.patch' ORDER BY row_id"),
               "table.patch|3|1\ntable.patch|4|1");
 }
 
@@ -136,7 +141,8 @@ TEST_F(LegacyRepairRowsTest, StockMoveRefusedInsideTheTransactionRollsEverything
     edit.parts = {part(6, "Спица")};
     edit.partQuantities = {{6, 1}};
     db().execute(
-        "CREATE TRIGGER parts_drain AFTER UPDATE OF cached_at ON repair_cache BEGIN UPDATE parts_cache SET quantity = 0 "
+        "CREATE TRIGGER parts_drain AFTER UPDATE OF cached_at ON repair_cache BEGIN UPDATE parts_cache SET quantity = "
+        "0 "
         "WHERE id = 6; END");
     const std::string before = legacyDump();
     try {
@@ -177,8 +183,9 @@ TEST_F(LegacyRepairRowsTest, TablePatchMergesIntoTheWaitingOne) {
 TEST_F(LegacyRepairRowsTest, PaymentPatchOfAnIssuedRepair) {
     db().execute("INSERT INTO repair_cache (id, status, cached_at) VALUES (30, 'issued', '')");
     patchLegacyRepairPayment(*database, clock, "device-1", " ", "Карта", cachedRepair(30));
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.payment_type'), json_extract(payload_json, "
-                                    "'$.payment_status'), json_extract(payload_json, '$.status') FROM outbox_operations"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.payment_type'), json_extract(payload_json, "
+                            "'$.payment_status'), json_extract(payload_json, '$.status') FROM outbox_operations"),
               "Карта|paid|issued");
     EXPECT_EQ(cachedRepair(30).local_state, "pending_patch");
 }
@@ -188,8 +195,9 @@ TEST_F(LegacyRepairRowsTest, CacheRowAndIdLists) {
     repair.amount_split_explicit = true;
     EXPECT_EQ(repairCacheRowFromRecord(repair, "t").at("amount_split_explicit"), 1);
     EXPECT_EQ(repairCacheRowFromRecord(repair, "t").size(), 27U);
-    EXPECT_EQ(expandIdsByQuantity({part(3, "a"), part(0, "b"), part(5, "c"), part(7, "d")}, {{3, 2}, {0, 4}, {5, 1}, {7, 0}}),
-              "3,3,5");
+    EXPECT_EQ(
+        expandIdsByQuantity({part(3, "a"), part(0, "b"), part(5, "c"), part(7, "d")}, {{3, 2}, {0, 4}, {5, 1}, {7, 0}}),
+        "3,3,5");
     EXPECT_EQ(expandIdsByQuantity({}, {}), "");
     EXPECT_EQ(employeeNameOrEmpty(std::nullopt), "");
 }
