@@ -89,31 +89,14 @@ double writeCorrectionCashRows(EntityCacheStore& cache, SqliteDatabase& tx, cons
                 if (isReplacedPaymentRow(decodeEntityPayload(row))) markEntityCacheRowDeleted(tx, c.at, c.pointId, row);
             }
         }
-        double newBalance = 0;
-        bool splitHasBalance = false;
         for (const Json& entry : *c.split) {
             const std::string method = entry.at("payment_method").get<std::string>();
-            const double amount = entry.at("amount").get<double>();
-            if (method == "client_balance") {
-                newBalance += amount;
-                splitHasBalance = true;
-                continue;
-            }
+            if (method == "client_balance") continue;
             writeCashRow(cache, tx, c, clientId,
                          {entry.at("cash_operation_id").get<std::string>(), false, "Распределение оплаты ремонта",
-                          "repair_financial_split", amount, method, m.storedPaid, m.newPaid});
+                          "repair_financial_split", entry.at("amount").get<double>(), method, m.storedPaid, m.newPaid});
         }
-        double oldBalance = 0;
-        if (c.current) {
-            const auto found = c.current->find("client_balance");
-            if (found != c.current->end()) oldBalance = found->second;
-        }
-        if (c.split->empty() && !splitHasBalance) newBalance = oldBalance;
-        if (std::fabs(m.paidChange) > kCashRowTolerance) {
-            if (c.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += m.paidChange;
-            if (m.compensationMethod == std::optional<std::string>("client_balance")) newBalance -= m.paidChange;
-        }
-        balanceChange = roundMoney2(oldBalance - newBalance);
+        balanceChange = correctionBalanceChange(c, m);
     }
     const double adjustment = m.refund > kCashRowTolerance ? m.refund : m.surcharge;
     if (adjustment > kCashRowTolerance && c.adjustmentMethod && *c.adjustmentMethod != "client_balance") {

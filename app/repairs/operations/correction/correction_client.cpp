@@ -10,6 +10,7 @@
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
+#include "repairs/operations/correction/correction_money.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "repairs/operations/store/repair_rows.h"
 
@@ -143,10 +144,8 @@ void applyCorrectionToClient(EntityCacheStore& cache, SqliteDatabase& tx, const 
                          balanceNumberText(balance) + ", требуется " + balanceNumberText(-balanceChange) + ".");
     }
     const std::optional<double> current = resolveRepairCashback(tx, c.repairId);
-    double services = 0;
-    for (const Json& line : c.services) services += line.at("qty").get<double>() * line.at("unit_price").get<double>();
     const double target =
-        hasClubCard(payload.value("club_card", Json())) && paymentStatus == "paid" ? roundMoney2(0.1 * services) : 0;
+        correctionTargetCashback(c.services, hasClubCard(payload.value("club_card", Json())), paymentStatus);
     const double bonusChange = current ? roundMoney2(target - *current) : 0;
     const double bonus = toDoubleLenient(payload.value("bonus_balance", Json()));
     if (!std::isfinite(bonus)) {

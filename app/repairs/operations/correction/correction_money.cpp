@@ -3,6 +3,8 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "repairs/operations/vocabulary/repair_amounts.h"
 
 #include <cmath>
 
@@ -116,6 +118,32 @@ CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& c, double
         m.paymentStatus = "paid";
     }
     return m;
+}
+
+double correctionBalanceChange(const RepairFinancialCorrection& c, const CorrectionMoney& m) {
+    if (!c.split) return 0;
+    double oldBalance = 0;
+    if (c.current) {
+        const auto found = c.current->find("client_balance");
+        if (found != c.current->end()) oldBalance = found->second;
+    }
+    double newBalance = oldBalance;
+    if (!c.split->empty()) newBalance = splitAmountOf(*c.split, "client_balance");
+    if (std::fabs(m.paidChange) > kMoneyMoveTolerance) {
+        if (c.adjustmentMethod == std::optional<std::string>("client_balance")) newBalance += m.paidChange;
+        if (m.compensationMethod == std::optional<std::string>("client_balance")) newBalance -= m.paidChange;
+    }
+    return roundMoney2(oldBalance - newBalance);
+}
+
+double correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus) {
+    if (!clubCard || paymentStatus != "paid") return 0;
+    std::int64_t product = 0;  // thousandths of a kopeck
+    for (const Json& line : services) {
+        product += lineAmountMillikopecks(line.at("qty").get<double>(), line.at("unit_price").get<double>());
+    }
+    // A tenth of the exact sum, rounded half away from zero to kopecks.
+    return kopecksToRoubles(product >= 0 ? (product + 5000) / 10000 : -((-product + 5000) / 10000));
 }
 
 }  // namespace nurv

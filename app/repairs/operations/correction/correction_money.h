@@ -26,4 +26,11 @@ struct CorrectionMoney {
 CorrectionMoney decideCorrectionMoney(const RepairFinancialCorrection& correction, double storedTotal,
                                       double storedPaid, const std::string& storedMethod);
 
+// The client balance change of a new split (positive: credited to the
+// client); 0 without a new split.
+double correctionBalanceChange(const RepairFinancialCorrection& correction, const CorrectionMoney& money);
+// 10 % of qty × unit_price over the service lines, rounded, for a club-card
+// holder whose repair ends paid; else 0.
+double correctionTargetCashback(const Json& services, bool clubCard, const std::string& paymentStatus);
+
 }  // namespace nurv

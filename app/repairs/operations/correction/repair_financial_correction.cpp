@@ -102,13 +102,7 @@ RepairFinancialCorrection checkRepairFinancialCorrection(const RepairFinancialCo
     }
     c.services = sortedByKey(services, "line_id");
     c.parts = sortedByKey(parts, "line_id");
-    double total = 0;
-    for (const Json* list : {&c.services, &c.parts}) {
-        for (const Json& line : *list) {
-            total += roundMoney2(line.at("qty").get<double>() * line.at("unit_price").get<double>());
-        }
-    }
-    c.total = roundMoney2(total);
+    c.total = repairLinesTotal(c.services, c.parts);
     const double passedTotal = requireNonNegativeMoney(Json(inputs.totalAmount), "repair financial correction total");
     if (std::fabs(passedTotal - c.total) > kCorrectionTolerance) {
         throw StateError("Итоговая сумма не совпадает с суммой услуг и запчастей.");

@@ -121,13 +121,7 @@ void applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx,
     const std::int64_t expected = command.at("expected_revision").get<std::int64_t>();
     const std::string at = command.at("occurred_at").get<std::string>();
     const std::string pointId = command.at("point_id").get<std::string>();
-    double total = 0;
-    for (const char* key : {"services", "parts"}) {
-        for (const Json& line : command.at(key)) {
-            total += roundMoney2(toDoubleLenient(line.at("qty")) * toDoubleLenient(line.at("unit_price")));
-        }
-    }
-    total = roundMoney2(total);
+    const double total = repairLinesTotal(command.at("services"), command.at("parts"));
 
     Json stored = Json::object();
     std::optional<double> prepayment;
