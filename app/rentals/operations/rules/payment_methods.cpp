@@ -46,24 +46,29 @@ bool isUnpaidPaymentStatus(std::string_view status) {
 
 std::string normalizePaymentMethodCode(std::string_view word) {
     const std::string l = lowerTrim(word);
-    if (l.empty()) return {};
-    if (l == "online" || l == "онлайн") return "online";
-    const std::string label = paymentMethodLabel(std::string(word));
-    if (label == "Наличные") return "cash";
-    if (label == "Карта") return "card";
-    if (label == "Перевод") return "transfer";
-    if (label == "Баланс") return "balance";
-    return {};
+    if (l == "наличные" || l == "cash") return "cash";
+    if (l == "карта" || l == "card") return "card";
+    if (l == "перевод" || l == "transfer") return "transfer";
+    if (l == "баланс" || l == "balance" || l == "client_balance") return "balance";
+    if (l == "онлайн" || l == "online") return "online";
+    return l;
 }
 
 std::string paymentMethodRussianLabel(std::string_view word) {
-    const std::string code = normalizePaymentMethodCode(word);
-    if (code == "cash") return "Наличные";
-    if (code == "card") return "Карта";
-    if (code == "transfer") return "Перевод";
-    if (code == "balance") return "Баланс";
-    if (code == "online") return "Онлайн";
-    return trimText(word);
+    const std::string l = lowerTrim(word);
+    if (l == "cash" || l == "наличные") return "Наличные";
+    if (l == "card" || l == "карта") return "Карта";
+    if (l == "transfer" || l == "перевод") return "Перевод";
+    if (l == "balance" || l == "баланс") return "Баланс";
+    if (l == "online" || l == "онлайн") return "Онлайн";
+    return l.empty() ? std::string("Не указано") : trimText(word);
+}
+
+bool isPaidPaymentStatus(std::string_view status) {
+    const std::string s = trimText(status);
+    const std::string l = toLowerText(s);
+    return isWordOf(l, {"paid", "closed", "completed", "оплачен", "оплачено"}) || s == "РѕРїР»Р°С‡РµРЅ" ||
+           s == "РѕРїР»Р°С‡РµРЅРѕ";
 }
 
 std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback) {

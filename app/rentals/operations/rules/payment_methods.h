@@ -20,12 +20,16 @@ std::string paymentMethodLabel(const std::optional<std::string>& text);
 std::string paymentMethodCode(const std::optional<std::string>& value, const std::string& fallback);
 bool isUnpaidPaymentStatus(std::string_view status);
 
-// The method code of a word or label: "cash", "card", "transfer",
-// "balance", "online"; empty for blank and unknown words.
+// The method code of an exact word: "cash", "card", "transfer", "balance"
+// (also for "client_balance"), "online"; any other word comes back trimmed
+// and lower-cased (blank as empty), so "безнал" is not read as cash.
 std::string normalizePaymentMethodCode(std::string_view word);
-// The Russian label of a known method ("Наличные", "Карта", "Перевод",
-// "Баланс", "Онлайн"), else the word trimmed.
+// The Russian label of an exact method word ("Наличные", "Карта", "Перевод",
+// "Баланс", "Онлайн"), else the word trimmed; "Не указано" for a blank word.
 std::string paymentMethodRussianLabel(std::string_view word);
+// "paid", "closed", "completed", "оплачен", "оплачено" (trimmed, any case),
+// and the two Russian words as once misread from cp1251 (case kept).
+bool isPaidPaymentStatus(std::string_view status);
 // No payment method label settings exist in this build: the fallback, or
 // the word trimmed when the fallback is empty.
 std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback);

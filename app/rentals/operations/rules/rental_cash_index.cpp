@@ -74,7 +74,8 @@ std::string rentalPaymentMethodsText(const RentalCashIndex& index, const RentalG
     const auto addMethod = [&](const std::string& word) {
         std::string label = rentalPaymentMethodText(word);
         const std::string code = normalizePaymentMethodCode(label);
-        if (!code.empty() && codes.insert(code).second) labels.push_back(std::move(label));
+        const bool known = isWordOf(code, {"cash", "card", "transfer", "balance", "online"});
+        if (known && codes.insert(code).second) labels.push_back(std::move(label));
     };
     for (const CashOperationRecord& entry : entries) {
         if (!isSurchargeCashEntry(entry)) addMethod(entry.payment_type);

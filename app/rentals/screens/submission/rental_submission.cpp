@@ -48,11 +48,6 @@ std::string deriveRentalItemId(const std::string& rentalId, const std::string& b
            hex.substr(20, 12);
 }
 
-bool isPaidPaymentStatus(const std::string& status) {
-    const std::string s = lowerTrimmed(status);
-    return s == "paid" || s == "closed" || s == "completed" || s == "оплачен" || s == "оплачено";
-}
-
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method) {
     if (!isPaidPaymentStatus(status)) return true;
     const std::string m = lowerTrimmed(method);

@@ -10,6 +10,7 @@
 #include "core/base/instant.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_payment_plan.h"
 
 #include <cstdint>
@@ -49,9 +50,6 @@ std::optional<std::string> equipmentParentOf(const RentalSubmission& submission,
 // rental id + ":" + bike id, shaped as a version-5 UUID.
 std::string deriveRentalItemId(const std::string& rentalId, const std::string& bikeServerId);
 
-// "paid", "closed", "completed", "оплачен" or "оплачено" (trimmed,
-// lower-cased): a payment already taken in full.
-bool isPaidPaymentStatus(const std::string& status);
 // The status counts as unpaid, or the method is cash, card or transfer.
 bool isRentalPaymentChoiceValid(const std::string& status, const std::string& method);
 

@@ -49,7 +49,7 @@ TEST(PaymentMethods, Codes) {
     EXPECT_EQ(paymentMethodCode(std::string("QR"), "cash"), "cash");
     EXPECT_EQ(normalizePaymentMethodCode("наличные"), "cash");
     EXPECT_EQ(normalizePaymentMethodCode("Онлайн"), "online");
-    EXPECT_EQ(normalizePaymentMethodCode("бонусы"), "");
+    EXPECT_EQ(normalizePaymentMethodCode("бонусы"), "бонусы");
     EXPECT_EQ(normalizePaymentMethodCode(" "), "");
     EXPECT_EQ(paymentMethodRussianLabel("card"), "Карта");
     EXPECT_EQ(paymentMethodRussianLabel(" бонусы "), "бонусы");

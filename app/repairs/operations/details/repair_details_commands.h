@@ -1,0 +1,50 @@
+#pragma once
+// The two small repair operations that change no money and no lines: the
+// details update (bike name and problem text, repair_details_update.v1) and
+// the administrative correction (master, times, bike, problem;
+// repair_admin_correction.v1).
+
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
+#include "core/base/instant.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+struct RepairDetailsInputs {
+    std::optional<std::string> auditReason;
+    std::string bikeName;
+    std::int64_t expectedRevision = 0;
+    std::string operationId;  // kept by the editor, so a retry reuses it
+    EmployeeRecord employee;
+    RentalPoint point;
+    std::string problemDescription;
+    std::string repairId;
+};
+
+struct RepairDetailsUpdateResult {
+    std::string operationId;
+};
+
+struct RepairAdminCorrectionInputs {
+    std::optional<Instant> acceptedAt;
+    std::optional<std::string> auditReason;
+    std::optional<std::string> bikeName;
+    std::int64_t expectedRevision = 0;
+    std::optional<Instant> issuedAt;
+    std::optional<std::string> masterId;
+    EmployeeRecord employee;
+    std::optional<std::string> problemDescription;
+    std::string repairId;
+};
+
+RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& store, const RepairDetailsInputs& inputs);
+// Each call is a new operation (no replay is recognised).
+BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
+                                                          const RepairAdminCorrectionInputs& inputs);
+
+}  // namespace nurv

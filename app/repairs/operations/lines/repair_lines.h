@@ -1,0 +1,30 @@
+#pragma once
+// The service and part lines of a repair command, each with the stable
+// line id of its row in the entity cache.
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct RepairServiceLine {
+    std::string line_id;
+    std::string service_id;
+    std::string name;
+    double qty = 0;
+    double price = 0;
+};
+
+struct RepairPartLine {
+    std::string line_id;
+    std::string part_id;
+    double qty = 0;
+    double price = 0;
+};
+
+struct RepairLineSet {
+    std::vector<RepairServiceLine> services;
+    std::vector<RepairPartLine> parts;
+};
+
+}  // namespace nurv

@@ -1,0 +1,139 @@
+#include "repairs/operations/payment/repair_payment_method_correction.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/load_live_child_rows.h"
+#include "rentals/operations/store/payload_member.h"
+#include "rentals/operations/store/require_server_uuid.h"
+#include "rentals/operations/store/upsert_projected_entity_row.h"
+#include "rentals/operations/update/append_comment_line.h"
+#include "repairs/operations/store/repair_rows.h"
+#include "repairs/operations/vocabulary/payment_words.h"
+#include "session/records/role_words.h"
+
+namespace nurv {
+
+namespace {
+
+bool isUntouchedStatus(const std::string& status) {
+    for (const char* open : {"active", "accepted", "created", "in_progress", "in_work", "new", "open", "pending",
+                             "ready", "received", "repair", "repair_ready", "work", "готов", "готово"}) {
+        if (status == open) return true;
+    }
+    return false;
+}
+
+bool isUntouchedRepair(const Json& repair) {
+    if (!isUntouchedStatus(normalizeCodeTextOf(repair.value("status", Json())))) return false;
+    if (normalizePaymentStatus(jsonTextForm(repair.value("payment_status", Json()))) !=
+        std::optional<std::string>("unpaid")) {
+        return false;
+    }
+    if (toIntLenient(repair.value("reopen_count", Json()), 0) != 0) return false;
+    for (const char* key : {"reopened_at", "closed_at", "issued_at", "completed_at"}) {
+        if (!trimText(payloadMemberText(repair, key)).empty()) return false;
+    }
+    return toDoubleLenient(repair.value("paid_amount", Json())) <= 0.004;
+}
+
+std::string correctionMethodLabel(const std::string& method) {
+    if (method == "cash") return "Наличные";
+    if (method == "card") return "Карта";
+    if (method == "transfer") return "Перевод";
+    return "Баланс";
+}
+
+}  // namespace
+
+std::optional<std::string> repairCorrectionMethodOf(const std::string& text) {
+    const std::string t = toLowerText(trimText(text));
+    if (t == "cash" || t.find("нал") != std::string::npos) return "cash";
+    if (t == "card" || t.find("карт") != std::string::npos) return "card";
+    if (t == "transfer" || t.find("перев") != std::string::npos) return "transfer";
+    if (t == "balance") return "client_balance";
+    if (t == "client_balance" || t.find("баланс") != std::string::npos) return "client_balance";
+    return std::nullopt;
+}
+
+RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
+    BusinessOperationStore& store, const RepairPaymentMethodCorrectionInputs& inputs) {
+    if (inputs.login == nullptr) throw StateError("Для изменения способа оплаты войдите в учётную запись.");
+    const std::string operationId =
+        requireServerUuid(std::optional<std::string>(inputs.operationId), "repair payment correction operation");
+    const std::string repairId = requireServerUuid(inputs.repair.local_repair_id, "repair");
+    const std::string pointId = requireServerUuid(inputs.point.external_id, "point");
+    const std::string employeeId =
+        inputs.employee ? trimText(inputs.employee->local_ref.value_or(std::string())) : std::string();
+    const std::int64_t expected = inputs.expectedRevision.value_or(inputs.repair.revision);
+    if (expected < 1) throw StateError("Expected repair revision must be positive.");
+    const std::optional<std::string> method = repairCorrectionMethodOf(inputs.method);
+    if (!method) throw StateError("Для корректировки доступны наличные, карта или перевод.");
+    const std::optional<std::string> reason = trimmedOrNull(inputs.reason);
+    if (reason && utf16Length(*reason) > 500) {
+        throw StateError("Причина корректировки не должна превышать 500 символов.");
+    }
+    const std::string at = store.clock().now().toUtc().toIso8601();
+    Json command = Json::object();
+    command["id"] = operationId;
+    command["kind"] = "repair_payment_method_correction";
+    command["contract_version"] = "repair_payment_method_correction.v1";
+    command["repair_id"] = repairId;
+    command["expected_revision"] = expected;
+    command["point_id"] = pointId;
+    command["employee_id"] = employeeId.empty() ? Json() : Json(employeeId);
+    command["payment_method"] = *method;
+    if (reason) command["reason"] = *reason;
+    command["occurred_at"] = at;
+
+    const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
+    db->transaction([&] {
+        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::paymentCorrection)) return;
+        const CachedRepair repair = requireRepairAtRevision(*db, repairId, expected);
+        const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
+        if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
+        const bool untouched = isUntouchedRepair(repair.payload);
+        if (!untouched) {
+            if (!isAdministratorLogin(inputs.login)) {
+                throw StateError("Изменять способ уже принятой оплаты ремонта может только администратор.");
+            }
+            if (*method == "client_balance") {
+                throw StateError("Для финансовой корректировки доступны наличные, карта или перевод.");
+            }
+        }
+        if (repairCorrectionMethodOf(payloadMemberText(repair.payload, "payment_method")) == method) {
+            throw StateError("У ремонта уже выбран этот способ оплаты.");
+        }
+        Json payload = repair.payload;
+        payload["payment_method"] = *method;
+        payload["updated_at"] = at;
+        payload["revision"] = expected + 1;
+        upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, payload, pointId, expected + 1);
+        bool linked = false;
+        for (const Json& row : loadLiveChildRows(*db, "cash_operations", "entity_id", repairId)) {
+            Json cash = decodeEntityPayload(row);
+            const std::string type = toLowerText(trimText(payloadMemberText(cash, "entity_type")));
+            if (type != "repair_issue_payment" && type != "repair_aggregate_payment") continue;
+            linked = true;
+            if (untouched) continue;
+            std::string id = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
+            if (id.empty()) id = toLowerText(trimText(payloadMemberText(cash, "id")));
+            if (id.empty()) continue;
+            const std::int64_t revision = maxRevision(row, cash) + 1;
+            cash["payment_method"] = *method;
+            cash["payment_type_display"] = correctionMethodLabel(*method);
+            cash["updated_at"] = at;
+            cash["revision"] = revision;
+            upsertProjectedEntityRow(store.entityCache(), *db, id, "cash_operations", at, cash, pointId, revision);
+        }
+        if (untouched && linked) {
+            throw StateError("У незакрытого ремонта найдена финансовая проекция. Синхронизируйте данные и повторите.");
+        }
+        store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);
+    });
+    return RepairPaymentMethodCorrectionResult{operationId};
+}
+
+}  // namespace nurv

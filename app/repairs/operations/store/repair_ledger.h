@@ -1,0 +1,43 @@
+#pragma once
+// The two money facts of a repair read from the local ledger: the
+// prepayment it holds and how its paid amount splits over methods.
+
+#include "core/base/json.h"
+#include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/bodies/validate_rental_admin_correction.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// The result_json member of an operation payload, else result: a map as
+// it is, a non-empty text decoded as a JSON object; else an empty map.
+Json decodeOperationResultPayload(const Json& payload);
+// A map as it is, a text holding a JSON object decoded; else an empty map.
+Json decodeJsonObjectLoose(const Json& value);
+
+// The live repair_prepayment cash rows of the repair (found on the parent
+// index) without deleted_at: incomes added, expenses subtracted, rounded.
+double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId);
+double loadHeldRepairPrepayment(BusinessOperationStore& store, const std::string& repairId);
+
+// The confirmed composition of the repair's paid amount: the newest
+// confirmed financial correction at the revision, else the ledger's
+// payment transactions, else their postings, else the stored method as one
+// line; none when it cannot be told. Empty for a paid amount of at most
+// 0.004.
+std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(SqliteDatabase& db, std::int64_t revision,
+                                                                           const std::string& paymentMethod,
+                                                                           const std::string& repairId,
+                                                                           double paidAmount);
+std::optional<std::vector<PaymentMethodAmount>> resolveRepairPaymentSplits(BusinessOperationStore& store,
+                                                                           std::int64_t revision,
+                                                                           const std::string& paymentMethod,
+                                                                           const std::string& repairId,
+                                                                           double paidAmount);
+
+}  // namespace nurv

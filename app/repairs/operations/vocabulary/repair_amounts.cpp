@@ -1,0 +1,54 @@
+#include "repairs/operations/vocabulary/repair_amounts.h"
+
+#include "core/crypto/digests.h"
+#include "core/crypto/identifiers.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/store/encode_json_text_canonical.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace nurv {
+
+double roundQuantity(double x) { return std::round(x * 1000.0) / 1000.0; }
+
+Json quantityJsonValue(double x) {
+    const double rounded = roundQuantity(x);
+    if (std::isfinite(rounded) && rounded == std::floor(rounded) && std::fabs(rounded) < 9.0e15) {
+        return static_cast<std::int64_t>(rounded);
+    }
+    return rounded;
+}
+
+std::int64_t lineAmountMillikopecks(double qty, double unitPrice) {
+    return std::llround(qty * 1000.0) * moneyKopecks(unitPrice);
+}
+
+std::int64_t lineAmountKopecks(double qty, double unitPrice) {
+    const std::int64_t product = lineAmountMillikopecks(qty, unitPrice);
+    return product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000);
+}
+
+double sumRoundedLineAmounts(double sum, const Json& line) {
+    return roundMoney2(sum + kopecksToRoubles(lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
+                                                                toDoubleLenient(line.value("unit_price", Json())))));
+}
+
+double repairLinesTotal(const Json& services, const Json& parts) {
+    std::int64_t kopecks = 0;
+    for (const Json* list : {&services, &parts}) {
+        for (const Json& line : *list) {
+            kopecks += lineAmountKopecks(toDoubleLenient(line.value("qty", Json())),
+                                         toDoubleLenient(line.value("unit_price", Json())));
+        }
+    }
+    return kopecksToRoubles(kopecks);
+}
+
+std::string randomShortHexSuffix() { return randomHexString(6); }
+
+std::string computeCommandFingerprint(const Json& payload) { return sha256HexOfText(encodeJsonTextCanonical(payload)); }
+
+}  // namespace nurv

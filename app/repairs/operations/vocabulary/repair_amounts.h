@@ -1,0 +1,34 @@
+#pragma once
+// Quantities of repair lines, the random suffix of local legacy ids and the
+// fingerprint of a repair command.
+
+#include "core/base/json.h"
+
+#include <cstdint>
+#include <string>
+
+namespace nurv {
+
+// x × 1000 rounded half away from zero, divided by 1000.
+double roundQuantity(double x);
+// roundQuantity of x: an integer when whole (2.0 as 2), else the real.
+Json quantityJsonValue(double x);
+// qty × unit_price in whole kopecks, rounded half away from zero on the
+// exact product of the quantity's thousandths and the price's kopecks (so
+// 1.5 × 10.01 is 15.02, where the product of the doubles reads 15.0149…).
+std::int64_t lineAmountKopecks(double qty, double unitPrice);
+// The exact qty × unit_price in thousandths of a kopeck.
+std::int64_t lineAmountMillikopecks(double qty, double unitPrice);
+// The running sum plus the rounded amount of a line map (qty and
+// unit_price read loosely); a repair's total is the fold over its lines.
+double sumRoundedLineAmounts(double sum, const Json& line);
+// roundMoney2 of that fold over the service and part line maps.
+double repairLinesTotal(const Json& services, const Json& parts);
+// Six lower-case hex digits from the shared random source.
+std::string randomShortHexSuffix();
+// SHA-256 (64 lower-case hex digits) of the payload's canonical text with
+// every number written as a real, so key order and 1 against 1.0 do not
+// matter.
+std::string computeCommandFingerprint(const Json& payload);
+
+}  // namespace nurv

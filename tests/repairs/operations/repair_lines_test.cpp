@@ -1,0 +1,116 @@
+#include "core/base/errors.h"
+#include "repair_fixture.h"
+#include "repairs/operations/lines/collect_repair_lines.h"
+#include "repairs/operations/lines/repair_line_amounts.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv::testing {
+namespace {
+
+std::string errorText(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+TEST(RepairLineAmounts, DistributeOntoTheLastLine) {
+    const std::vector<RepairServiceLine> services = {{"a", "s1", "A", 1, 300}, {"b", "s2", "B", 1, 500}};
+    const std::vector<RepairServiceLine> spread = distributeAmountOntoLines(services, 1000);
+    EXPECT_EQ(spread[0].price, 300);
+    EXPECT_EQ(spread[1].price, 700);
+    EXPECT_EQ(errorText([&] { distributeAmountOntoLines(services, 100); }),
+              "Labor amount cannot make a service price negative.");
+    EXPECT_TRUE(distributeAmountOntoLines(std::vector<RepairPartLine>{}, 0).empty());
+    EXPECT_EQ(errorText([&] { distributeAmountOntoLines(std::vector<RepairPartLine>{}, 10); }),
+              "A parts amount requires at least one repair part.");
+    const std::vector<RepairPartLine> parts = {{"p", "x", 1, 100}, {"q", "y", 2, 50}};
+    EXPECT_EQ(distributeAmountOntoLines(parts, 400)[1].price, 150);
+}
+
+TEST(RepairLineAmounts, SplitMarkerAndSignature) {
+    EXPECT_EQ(writeRepairSplitMarker("", "", 1500, 0), "KR_REPAIR_SPLIT labor=1500 parts=0");
+    EXPECT_EQ(writeRepairSplitMarker("", " Настройка ", 99.5, -3), "KR_REPAIR_SPLIT labor=99.50 parts=0\nНастройка");
+    EXPECT_EQ(writeRepairSplitMarker("KR_REPAIR_SPLIT labor=1 parts=2\nСтарое описание", "", 10, 20),
+              "KR_REPAIR_SPLIT labor=10 parts=20\nСтарое описание");
+    EXPECT_EQ(paymentCompositionSignature({{"cash", 500}, {"card", 300}}),
+              paymentCompositionSignature({{" CARD ", 300.001}, {"cash", 500}}));
+    EXPECT_NE(paymentCompositionSignature({{"cash", 500}}), paymentCompositionSignature({{"cash", 500}, {"card", 0}}));
+    EXPECT_EQ(paymentCompositionSignature({{"cash", std::nan("")}}), "cash:NaN");
+}
+
+class CollectRepairLinesTest : public RepairDatabaseTest {
+protected:
+    ServiceRecord service(const char* id, const char* name, double price) const {
+        ServiceRecord record;
+        record.name = name;
+        record.price = price;
+        record.local_ref = id;
+        return record;
+    }
+};
+
+TEST_F(CollectRepairLinesTest, SelectionGivesOneLinePerServiceAndChosenParts) {
+    RepairLineSelection selection;
+    selection.repairId = kRepairId;
+    selection.servicesFromSelection = true;
+    selection.partsFromSelection = true;
+    selection.selectedServices = {service(kServiceA, "Настройка", 300), service(kServiceA, "Настройка", 300)};
+    PartStockRecord part;
+    part.id = 3;
+    part.local_ref = kPartA;
+    part.selling_price = 120;
+    PartStockRecord unchosen = part;
+    unchosen.id = 4;
+    selection.offeredParts = {part, unchosen};
+    selection.partQuantities = {{3, 3}, {4, 0}};
+    const RepairLineSet lines = collectRepairLinesForSave(*store, selection);
+    ASSERT_EQ(lines.services.size(), 1U);
+    EXPECT_EQ(lines.services[0].qty, 2);
+    EXPECT_EQ(lines.services[0].line_id.size(), 36U);
+    ASSERT_EQ(lines.parts.size(), 1U);
+    EXPECT_EQ(lines.parts[0].qty, 3);
+}
+
+TEST_F(CollectRepairLinesTest, CachedLinesKeepTheirIdsAndFindServicesByName) {
+    seedRow(
+        "repair_services", kLineA,
+        Json::object(
+            {{"repair_id", kRepairId}, {"service_id", kServiceA}, {"service_name", "A"}, {"qty", 1}, {"price", 300}}));
+    seedRow("repair_services", kLineB,
+            Json::object({{"repair_id", kRepairId}, {"name", "Смазка  цепи"}, {"qty", "2,0"}, {"price", "150,5"}}));
+    forgetDerivedColumns({"repair_services"});
+    RepairLineSelection selection;
+    selection.repairId = kRepairId;
+    selection.catalog = {service(kServiceB, "смазка цепи", 1)};
+    const RepairLineSet lines = collectRepairLinesForSave(*store, selection);
+    ASSERT_EQ(lines.services.size(), 2U);
+    EXPECT_EQ(lines.services[0].line_id, kLineA);
+    EXPECT_EQ(lines.services[1].service_id, kServiceB);
+    EXPECT_EQ(lines.services[1].price, 150.5);
+    selection.servicesFromSelection = true;
+    selection.selectedServices = {service(kServiceA, "A", 300)};
+    EXPECT_EQ(collectRepairLinesForSave(*store, selection).services.at(0).line_id, kLineA);
+    selection.servicesFromSelection = false;
+    selection.catalog.clear();
+    EXPECT_EQ(errorText([&] { collectRepairLinesForSave(*store, selection); }),
+              "repair service must have a valid server UUID.");
+}
+
+TEST_F(CollectRepairLinesTest, LocalClientFoundByPhone) {
+    seedRow("clients", kRepairClient, Json::object({{"phone_normalized", "+79001234567"}}));
+    ClientRecord client;
+    client.phone = "8 (900) 123-45-67";
+    EXPECT_EQ(resolveRepairClientServerId(store->entityCache(), client), kRepairClient);
+    client.phone = "8 (900) 000-00-00";
+    EXPECT_EQ(resolveRepairClientServerId(store->entityCache(), client), "");
+    client.local_client_id = " own ";
+    EXPECT_EQ(resolveRepairClientServerId(store->entityCache(), client), "own");
+    EXPECT_EQ(resolveRepairClientServerId(store->entityCache(), std::nullopt), "");
+}
+
+}  // namespace
+}  // namespace nurv::testing

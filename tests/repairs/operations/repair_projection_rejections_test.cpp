@@ -1,0 +1,113 @@
+#include "core/errors/errors_revision.h"
+#include "repair_fixture.h"
+#include "repairs/operations/correction/repair_financial_correction.h"
+#include "repairs/operations/details/repair_details_commands.h"
+#include "repairs/operations/payment/repair_payment_method_correction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nurv::testing {
+namespace {
+
+// Which refusal each repair operation raises for a missing, deleted or
+// moved-on cached repair, and that none of them writes anything.
+class RepairProjectionRejectionsTest : public RepairDatabaseTest {
+protected:
+    using Operation = std::function<void(std::int64_t expected)>;
+    Operation details() {
+        return [this](std::int64_t expected) {
+            RepairDetailsInputs inputs;
+            inputs.expectedRevision = expected;
+            inputs.operationId = "8e000000-0000-4000-8000-000000000001";
+            inputs.employee = master;
+            inputs.point = point;
+            inputs.repairId = kRepairId;
+            buildRepairDetailsCommand(*store, inputs);
+        };
+    }
+    Operation admin() {
+        return [this](std::int64_t expected) {
+            RepairAdminCorrectionInputs inputs;
+            inputs.expectedRevision = expected;
+            inputs.employee = master;
+            inputs.bikeName = "x";
+            inputs.repairId = kRepairId;
+            buildRepairAdminCorrectionCommand(*store, inputs);
+        };
+    }
+    Operation paymentMethod() {
+        return [this](std::int64_t expected) {
+            RepairPaymentMethodCorrectionInputs inputs;
+            inputs.login = &login;
+            inputs.operationId = "8e000000-0000-4000-8000-000000000002";
+            inputs.method = "card";
+            inputs.point = point;
+            inputs.expectedRevision = expected;
+            inputs.repair.local_repair_id = kRepairId;
+            buildRepairPaymentMethodCorrection(*store, inputs);
+        };
+    }
+    Operation aggregate() {
+        return [this](std::int64_t expected) {
+            RepairAggregateSaveInputs inputs = newRepairInputs();
+            inputs.expectedRevision = expected;
+            buildRepairAggregateSaveCommand(*store, inputs);
+        };
+    }
+    Operation financial() {
+        return [this](std::int64_t expected) {
+            RepairFinancialCorrectionInputs inputs;
+            inputs.login = &login;
+            inputs.operationId = "8e000000-0000-4000-8000-000000000003";
+            inputs.repairId = kRepairId;
+            inputs.expectedRevision = expected;
+            inputs.point = point;
+            inputs.employee = master;
+            inputs.occurredAt = clock.now();
+            inputs.reason = "Причина";
+            buildRepairFinancialCorrection(*store, inputs);
+        };
+    }
+    std::string errorOf(const Operation& operation, std::int64_t expected) {
+        try {
+            operation(expected);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "<no error>";
+    }
+};
+
+TEST_F(RepairProjectionRejectionsTest, MissingDeletedAndMovedOnRepairs) {
+    const std::string missing = std::string("Запись repairs/") + kRepairId + " не найдена в локальной базе.";
+    const std::tuple<const char*, Operation, std::string, std::string> rows[] = {
+        {"aggregate save", aggregate(), "Repair changed locally: expected revision 2, actual revision 0.",
+         "Repair changed locally: expected revision 2, actual revision 5."},
+        {"details update", details(), "Repair changed locally: expected revision 2, actual revision 0.",
+         "Repair changed locally: expected revision 2, actual revision 5."},
+        {"administrative correction", admin(), "Repair changed locally: expected revision 2, actual revision 0.",
+         "Repair changed locally: expected revision 2, actual revision 5."},
+        {"payment method correction", paymentMethod(),
+         "Repair changed locally: expected revision 2, actual revision 0.",
+         "Repair changed locally: expected revision 2, actual revision 5."},
+        {"financial correction", financial(), missing,
+         "Repair changed locally: expected revision 2, actual revision 5."},
+    };
+    for (const auto& [name, operation, absent, moved] : rows) {
+        db().execute("DELETE FROM next_entity_cache");
+        EXPECT_EQ(errorOf(operation, 2), absent) << name;
+        seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}}), 2, "delete");
+        EXPECT_EQ(errorOf(operation, 2), absent) << name;
+        // The payload's revision counts when it is above the column's.
+        seedRow("repairs", kRepairId, Json::object({{"id", kRepairId}, {"point_id", kRepairPoint}, {"revision", 5}}),
+                2);
+        const std::string before = dump();
+        EXPECT_EQ(errorOf(operation, 2), moved) << name;
+        EXPECT_EQ(dump(), before) << name;
+    }
+}
+
+}  // namespace
+}  // namespace nurv::testing

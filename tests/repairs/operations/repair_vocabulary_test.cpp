@@ -1,0 +1,151 @@
+#include "core/base/errors.h"
+#include "rentals/operations/inputs/normalise_sale_payment_method.h"
+#include "rentals/operations/inputs/normalize_settlement_payment_method.h"
+#include "rentals/operations/rules/payment_composition.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+#include "repairs/operations/vocabulary/payment_words.h"
+#include "repairs/operations/vocabulary/repair_amounts.h"
+#include "repairs/operations/vocabulary/repair_states.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+namespace {
+
+TEST(RepairVocabulary, RepairStatuses) {
+    const std::tuple<const char*, bool, bool> rows[] = {
+        // status, open, finished
+        {"", true, false},         {"paid", false, false},     {"in_progress", true, false},
+        {" Issued ", false, true}, {"выдан", false, true},     {"CANCELED ", false, false},
+        {"отменён", true, false},  {"завершена", false, true}, {"done", false, true},
+    };
+    for (const auto& [status, open, finished] : rows) {
+        EXPECT_EQ(isOpenRepairStatus(status), open) << status;
+        EXPECT_EQ(isFinishedRepairStatus(status), finished) << status;
+    }
+    RepairRecord repair;
+    repair.status = "CANCELED ";
+    EXPECT_TRUE(isCancelledRepair(repair));
+    repair.status = "отменён";
+    EXPECT_FALSE(isCancelledRepair(repair));
+    repair.status = "";
+    EXPECT_FALSE(isCancelledRepair(repair));
+    EXPECT_FALSE(isReopenedRepair(repair));
+    repair.reopened_at = " 2026-01-02 ";
+    EXPECT_TRUE(isReopenedRepair(repair));
+    repair.reopened_at.reset();
+    repair.reopen_count = 1;
+    EXPECT_TRUE(isReopenedRepair(repair));
+    EXPECT_FALSE(isWarrantyRepair(repair));
+    repair.warranty_source_repair_id = " x ";
+    EXPECT_TRUE(isWarrantyRepair(repair));
+}
+
+TEST(RepairVocabulary, MethodCodesAndLabels) {
+    const std::pair<const char*, const char*> codes[] = {
+        {"Client_Balance", "balance"}, {" Card ", "card"}, {"безнал", "безнал"}, {"Наличные", "cash"},
+        {"Онлайн", "online"},          {"Чек", "чек"},     {"   ", ""},          {"перевод", "transfer"},
+    };
+    for (const auto& [word, code] : codes) EXPECT_EQ(normalizePaymentMethodCode(word), code) << word;
+    const std::pair<const char*, const char*> russian[] = {
+        {"   ", "Не указано"},  {"client_balance", "client_balance"},
+        {"cash", "Наличные"},   {"баланс", "Баланс"},
+        {" Безнал ", "Безнал"}, {"ONLINE", "Онлайн"},
+    };
+    for (const auto& [word, label] : russian) EXPECT_EQ(paymentMethodRussianLabel(word), label) << word;
+    const std::pair<const char*, const char*> labels[] = {
+        {"", "Наличные"},
+        {"безналичный расчёт", "Наличные"},
+        {"РќР°Р»РёС‡РЅС‹Рµ", "Наличные"},
+        {"Р\u00A0Сњ", "Наличные"},
+        {"Р\u00A0С™", "Карта"},
+        {"Р\u00A0Сџ", "Перевод"},
+        {"client_balance", "client_balance"},
+        {"Баланс клиента", "Баланс"},
+        {"online", "online"},
+    };
+    for (const auto& [text, label] : labels) EXPECT_EQ(paymentMethodLabelFromText(text), label) << text;
+    EXPECT_EQ(normalizePaymentMethodLabel("client_balance"), "Баланс");
+    EXPECT_EQ(normalizePaymentMethodLabel("online"), "Наличные");
+    EXPECT_EQ(normalizePaymentMethodLabel("Перевод"), "Перевод");
+}
+
+TEST(RepairVocabulary, StrictMethods) {
+    EXPECT_EQ(requireRentalPaymentMethod(" Карта "), "card");
+    EXPECT_THROW(requireRentalPaymentMethod("безнал"), StateError);
+    EXPECT_EQ(requireRentalPaymentMethodCode(""), "card");
+    EXPECT_EQ(requireRentalPaymentMethodCode("Наличные"), "cash");
+    EXPECT_EQ(requireRentalPaymentMethodCode("безналичный"), "cash");
+    for (const char* refused : {"Баланс", "бонусы"}) {
+        EXPECT_THROW(requireRentalPaymentMethodCode(refused), StateError) << refused;
+    }
+    EXPECT_EQ(normalizeSettlementPaymentMethod("Баланс клиента"), "client_balance");
+    EXPECT_EQ(normalizeSettlementPaymentMethod("Перевод"), "transfer");
+}
+
+TEST(RepairVocabulary, PaymentStatuses) {
+    const std::pair<const char*, bool> paid[] = {
+        {" PAID ", true},   {"РѕРїР»Р°С‡РµРЅРѕ", true}, {"РѕРїР»Р°С‡РµРЅ", true},
+        {"partial", false}, {"Оплачено", true},         {"completed", true},
+        {"", false},
+    };
+    for (const auto& [status, expected] : paid) EXPECT_EQ(isPaidPaymentStatus(status), expected) << status;
+    EXPECT_EQ(normalizeCodeText("  Partially   paid "), "partially_paid");
+    EXPECT_EQ(normalizeCodeText("Ёлка-_ Палка"), "елка_палка");
+    EXPECT_EQ(normalizePaymentStatus("Not paid"), std::optional<std::string>("unpaid"));
+    EXPECT_EQ(normalizePaymentStatus("part-paid"), std::optional<std::string>("partial"));
+    EXPECT_EQ(normalizePaymentStatus("оплачено"), std::nullopt);
+    EXPECT_EQ(normalizePaymentStatus("PAID"), std::optional<std::string>("paid"));
+}
+
+TEST(RepairVocabulary, PaymentSplits) {
+    EXPECT_EQ(parsePaymentComposition(Json::array(), 0)->size(), 0U);
+    EXPECT_FALSE(parsePaymentComposition(Json::array(), 100));
+    const Json twice = Json::parse(R"([{"payment_method":"cash","amount":50},{"payment_method":"cash","amount":50}])");
+    const Json tiny = Json::parse(R"([{"payment_method":"cash","amount":0.004}])");
+    const Json online = Json::parse(R"([{"payment_method":"online","amount":100}])");
+    const Json off = Json::parse(R"([{"payment_method":"cash","amount":"99,99"}])");
+    EXPECT_FALSE(parsePaymentComposition(twice, 100));
+    EXPECT_FALSE(parsePaymentComposition(tiny, 0.004));
+    EXPECT_FALSE(parsePaymentComposition(online, 100));
+    EXPECT_FALSE(parsePaymentComposition(off, 100));
+    const Json sorted =
+        Json::parse(R"([{"payment_method":"transfer","amount":"10,5"},{"payment_method":" CARD ","amount":89.5}])");
+    const auto lines = parsePaymentComposition(sorted, 100);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2U);
+    EXPECT_EQ((*lines)[0].payment_method, "card");
+    EXPECT_EQ((*lines)[1].amount, 10.5);
+}
+
+TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {
+    EXPECT_EQ(requireNonNegativeMoney(Json("12,5"), "repair paid amount"), 12.5);
+    EXPECT_EQ(requireNonNegativeMoney(Json(0), "repair paid amount"), 0);
+    for (const Json& refused : {Json("1 2"), Json(-0.01), Json("abc")}) {
+        try {
+            requireNonNegativeMoney(refused, "repair paid amount");
+            ADD_FAILURE() << refused.dump();
+        } catch (const StateError& error) {
+            EXPECT_STREQ(error.what(), "repair paid amount must be finite and non-negative.");
+        }
+    }
+    EXPECT_EQ(quantityJsonValue(2.0), Json(2));
+    EXPECT_TRUE(quantityJsonValue(2.0).is_number_integer());
+    EXPECT_EQ(quantityJsonValue(1.25), Json(1.25));
+    EXPECT_EQ(roundQuantity(0.0005), 0.001);
+    EXPECT_EQ(computeCommandFingerprint(Json::parse(R"({"b":1,"a":{"y":2,"x":[1,2.5]}})")),
+              computeCommandFingerprint(Json::parse(R"({"a":{"x":[1.0,2.5],"y":2.0},"b":1.0})")));
+    EXPECT_NE(computeCommandFingerprint(Json::parse(R"({"a":1})")),
+              computeCommandFingerprint(Json::parse(R"({"a":2})")));
+    EXPECT_EQ(computeCommandFingerprint(Json::object()).size(), 64U);
+    const std::string suffix = randomShortHexSuffix();
+    EXPECT_EQ(suffix.size(), 6U);
+    EXPECT_EQ(suffix.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nurv
