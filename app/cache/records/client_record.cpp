@@ -14,4 +14,11 @@ std::string clientDisplayName(const ClientRecord& client) {
     return name;
 }
 
+std::string clientDisplayLabel(const ClientRecord& client) {
+    std::string phone = trimText(client.phone);
+    if (phone.empty()) phone = trimText(client.phone_normalized);
+    const std::string name = clientDisplayName(client);
+    return phone.empty() ? name : name + " · " + phone;
+}
+
 }  // namespace nurv

@@ -40,5 +40,9 @@ struct ClientRecord {
 // empty after trimming left out, the others joined as they are with one
 // blank.
 std::string clientDisplayName(const ClientRecord& client);
+// The display name, then " · " and the stored phone (else the normalised
+// one) when there is a phone: the text a client picker shows for a chosen
+// client.
+std::string clientDisplayLabel(const ClientRecord& client);
 
 }  // namespace nurv

@@ -26,13 +26,6 @@
 
 namespace nurv {
 
-std::string clientDisplayLabel(const ClientRecord& client) {
-    std::string phone = trimText(client.phone);
-    if (phone.empty()) phone = trimText(client.phone_normalized);
-    const std::string name = clientDisplayName(client);
-    return phone.empty() ? name : name + " · " + phone;
-}
-
 namespace {
 
 QString comparableText(std::string_view text) {

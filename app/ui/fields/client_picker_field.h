@@ -37,9 +37,6 @@ inline constexpr std::size_t kClientPickerResultLimit = 12;
 inline constexpr int kClientPickerPanelMaxHeight = 320;
 inline constexpr int kClientPickerUnboundedWidth = 420;
 
-// The display name, then " · " and the stored phone (else the normalised
-// one) when there is a phone.
-std::string clientDisplayLabel(const ClientRecord& client);
 // The trimmed, lower-cased texts compared by their UTF-16 code units.
 int compareTextIgnoringCase(std::string_view a, std::string_view b);
 // The clients' comparable display names, in list order: made once per list

@@ -1,0 +1,29 @@
+#include "clients/photos/client_photo_queue_reads.h"
+
+#include "cache/records/table_rows/client_photo_queue_row.h"
+#include "core/json/lenient_values.h"
+#include "core/sqlite/sqlite_database.h"
+#include "sync/outbox/client_photo_outbox_table.h"
+
+namespace nurv {
+
+std::vector<ClientPhotoOutboxRow> listClientPhotoOutboxOf(SqliteDatabase& db, std::int64_t clientId) {
+    ensureClientPhotoOutboxTable(db);
+    std::vector<ClientPhotoOutboxRow> rows;
+    for (const Json& row : db.query("SELECT local_id, client_id, filename, mime_type, photo_kind, status, created_at, "
+                                    "attempt_count, last_error, server_photo_id, server_document_id, "
+                                    "server_owner_client_id FROM client_photo_outbox WHERE client_id = ? ORDER BY "
+                                    "created_at DESC, local_id",
+                                    {clientId})) {
+        rows.push_back(clientPhotoOutboxRowFromRow(row));
+    }
+    return rows;
+}
+
+std::int64_t countPendingClientPhotosOf(SqliteDatabase& db, std::int64_t clientId) {
+    ensureClientPhotoOutboxTable(db);
+    return toIntLenient(db.queryValue(
+        "SELECT COUNT(*) FROM client_photo_outbox WHERE client_id = ? AND status = 'Pending'", {clientId}));
+}
+
+}  // namespace nurv

@@ -1,0 +1,157 @@
+#include "clients/identity/client_identity_service.h"
+
+#include "cache/records/client_record.h"
+#include "cache/records/projections/client_projection.h"
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clients_fixture.h"
+#include "support/failure_text.h"
+
+namespace nurv::testing {
+namespace {
+
+class ClientIdentityServiceTest : public ClientsDatabaseTest {
+protected:
+    ClientRecord savedClient(const std::string& id) {
+        return projectClientRecord(*store->entityCache().findCachedEntityById("clients", id));
+    }
+};
+
+TEST_F(ClientIdentityServiceTest, NewClientIsOneRowOneOperationAndOneEventWithTheIdentityPhone) {
+    const ClientIdentityResult result =
+        identity->resolveOrCreateClientIdentity("emp-1", newClient("8 (916) 123-45-67"), " point-1 ", " Центр ");
+    EXPECT_TRUE(result.created);
+    EXPECT_EQ(sql("SELECT entity_id || '|' || json_extract(payload_json, '$.local_state') || '|' || "
+                  "json_extract(payload_json, '$.phone') || '|' || json_extract(payload_json, '$.full_name') || '|' || "
+                  "json_extract(payload_json, '$.registration_point_id') || '|' || revision FROM next_entity_cache "
+                  "WHERE entity_type = 'clients'"),
+              result.clientId + "|pending_create|+79161234567|Иванов Иван|point-1|1");
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations'"), "1");
+    EXPECT_EQ(sql("SELECT entity_type || '|' || status || '|' || json_extract(payload_json, '$.kind') || '|' || "
+                  "json_extract(payload_json, '$.phone_input') || '|' || json_extract(payload_json, "
+                  "'$.normalized_phone') || '|' || json_extract(payload_json, '$.requested_client_id') || '|' || "
+                  "json_extract(payload_json, '$.actor_employee_id') || '|' || (entity_id = event_id) FROM "
+                  "next_outbox_events"),
+              "business_operations|Pending|client_resolve_or_create|+79161234567|+79161234567|" + result.clientId +
+                  "|emp-1|1");
+
+    // The same phone in another notation finds the client and writes nothing.
+    const std::string before = rowCounts();
+    const ClientIdentityResult again =
+        identity->resolveOrCreateClientIdentity("emp-1", newClient("+7 916 123 45 67", "Другой"), "point-1", "");
+    EXPECT_EQ(again.clientId, result.clientId);
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(ClientIdentityServiceTest, FoundClientAskedForACardGetsItThroughACommand) {
+    seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров"}, {"phone", "8 916 123 45 67"}}, 3);
+    ClientIdentityInput input = newClient("9161234567");
+    input.clubCard = true;
+    const ClientIdentityResult result = identity->resolveOrCreateClientIdentity("", input, "point-1", "");
+    EXPECT_EQ(result.clientId, "c-1");
+    EXPECT_FALSE(result.created);
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.club_card') || '|' || json_extract(payload_json, "
+                  "'$.local_state') || '|' || revision || '|' || json_extract(payload_json, '$.full_name') FROM "
+                  "next_entity_cache WHERE entity_type = 'clients'"),
+              "1|pending_club_card_sync|4|Петров");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.requested_client_id') || '|' || json_extract(payload_json, "
+                  "'$.club_card') || '|' || (json_type(payload_json, '$.actor_employee_id') IS NULL) FROM "
+                  "next_outbox_events"),
+              "c-1|1|1");
+    // A client that has a card already is simply found.
+    const std::string before = rowCounts();
+    EXPECT_FALSE(identity->resolveOrCreateClientIdentity("", input, "point-1", "").created);
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(ClientIdentityServiceTest, RefusalsWriteNothing) {
+    const struct {
+        const char* phone;
+        const char* point;
+        const char* error;
+    } cases[] = {
+        {"8123456789", "point-1", "Client phone is invalid or ambiguous for identity creation"},
+        {"8.916.123.45.67", "point-1", "Client phone is invalid or ambiguous for identity creation"},
+        {"89161234567", "  ", "Client creation point is required"},
+    };
+    const std::string before = rowCounts();
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureText([&] { identity->resolveOrCreateClientIdentity("", newClient(c.phone), c.point, ""); }),
+                  c.error)
+            << c.phone;
+    }
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(ClientIdentityServiceTest, DeletedClientIsNotFoundByPhoneAndPromoCodeIsUpperCased) {
+    seedRow("clients", "gone", {{"id", "gone"}, {"phone", "+79161234567"}}, 2, "delete");
+    ClientIdentityInput input = newClient("89161234567");
+    input.registrationPromoCode = " ab12 ";
+    const ClientIdentityResult result = identity->resolveOrCreateClientIdentity("", input, "point-1", "");
+    EXPECT_TRUE(result.created);
+    EXPECT_NE(result.clientId, "gone");
+    EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.registration_promo_code') FROM next_outbox_events"), "AB12");
+}
+
+TEST_F(ClientIdentityServiceTest, ChangesOfASavedClientCoalesceIntoOneEvent) {
+    seedRow("clients", "c-1",
+            {{"id", "c-1"},
+             {"full_name", "Петров Пётр"},
+             {"phone", "+79161234567"},
+             {"document_number", "4510 123456"},
+             {"created_at", "2025-05-01T00:00:00.000Z"},
+             {"local_state", "synced"}},
+            5);
+    const ClientRecord saved = savedClient("c-1");
+    ClientIdentityInput change = newClient("+79161234567", "Сидоров");
+    change.firstName = "Пётр";
+    EXPECT_FALSE(identity->resolveOrCreateClientIdentity("", change, "point-1", "", &saved).created);
+    change.lastName = "Смирнов";
+    identity->resolveOrCreateClientIdentity("", change, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT entity_type || '|' || operation || '|' || json_extract(payload_json, '$.full_name') || '|' "
+                  "|| json_extract(payload_json, '$.document_number_base') || '|' || (json_type(payload_json, "
+                  "'$.passport_cleared') IS NULL) FROM next_outbox_events"),
+              "clients|upsert|Смирнов Пётр|4510 123456|1");
+    // The emptied number stays without the erase flag; the change keeps the
+    // stored state, creation time and revision order.
+    EXPECT_EQ(sql("SELECT revision || '|' || json_extract(payload_json, '$.document_number') || '|' || "
+                  "json_extract(payload_json, '$.local_state') || '|' || json_extract(payload_json, '$.created_at') "
+                  "FROM next_entity_cache WHERE entity_type = 'clients'"),
+              "7|4510 123456|synced|2025-05-01T00:00:00.000Z");
+
+    change.passportCleared = true;
+    identity->resolveOrCreateClientIdentity("", change, "point-1", "", &saved);
+    EXPECT_EQ(sql("SELECT json_type(payload_json, '$.document_number') FROM next_entity_cache WHERE entity_type = "
+                  "'clients'"),
+              "null");
+    EXPECT_EQ(sql("SELECT COUNT(*) || '|' || json_extract(payload_json, '$.passport_cleared') FROM "
+                  "next_outbox_events"),
+              "1|1");
+
+    const std::string before = rowCounts();
+    EXPECT_EQ(failureText([&] {
+                  identity->resolveOrCreateClientIdentity("", newClient("+79990001122"), "point-1", "", &saved);
+              }),
+              "client_phone_identity_change_requires_command");
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(ClientIdentityServiceTest, ASavedClientWithoutPhoneCannotTakeAnotherClientsPhone) {
+    seedRow("clients", "c-1", {{"id", "c-1"}, {"full_name", "Петров"}, {"phone", "+79161234567"}});
+    seedRow("clients", "c-2", {{"id", "c-2"}, {"full_name", "Сидоров"}});
+    const ClientRecord second = savedClient("c-2");
+    const std::string before = rowCounts();
+    EXPECT_EQ(failureText([&] {
+                  identity->resolveOrCreateClientIdentity("", newClient("89161234567"), "point-1", "", &second);
+              }),
+              "A different client already uses phone +79161234567");
+    EXPECT_EQ(rowCounts(), before);
+}
+
+}  // namespace
+}  // namespace nurv::testing
