@@ -16,6 +16,9 @@ inline constexpr const char* kNoServerDrawerBasisMessage =
 // hyphenated UUID; else the state error label + " должен быть серверным UUID.".
 std::string requireServerUuidRu(const Json& value, const std::string& label);
 std::string requireServerUuidRu(const std::string& value, const std::string& label);
+inline std::string requireServerUuidRu(const char* value, const std::string& label) {
+    return requireServerUuidRu(std::string(value), label);
+}
 
 // Point id, a version of at least 0, a 64-digit hexadecimal hash and an
 // observation time; an optimistic operation id is allowed.

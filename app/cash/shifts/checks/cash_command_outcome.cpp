@@ -18,8 +18,7 @@ CashOperationOutcome classifyCashOperationOutcome(const std::string& status, con
     return CashOperationOutcome::waiting;
 }
 
-std::string pendingOperationNotice(const std::string& text, const std::optional<std::string>& sendError,
-                                   bool offline) {
+std::string pendingOperationNotice(const std::string& text, const std::optional<std::string>& sendError, bool offline) {
     if (!sendError && !offline) return text;
     return "Операция сохранена на этом компьютере и будет повторена с тем же номером. Сервер пока не подтвердил её: " +
            (sendError ? *sendError : std::string("нет связи"));

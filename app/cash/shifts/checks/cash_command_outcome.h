@@ -16,8 +16,7 @@ CashOperationOutcome classifyCashOperationOutcome(const std::string& status, con
 // The text itself while online without a send error; else the notice that
 // the operation is kept and will be repeated, with the error's text or
 // "нет связи".
-std::string pendingOperationNotice(const std::string& text, const std::optional<std::string>& sendError,
-                                   bool offline);
+std::string pendingOperationNotice(const std::string& text, const std::optional<std::string>& sendError, bool offline);
 
 // "Иванов Пётр Сергеевич" -> "Иванов П. С."; names of one word, of four or
 // more, and names whose later words already end with "." stay as they are.

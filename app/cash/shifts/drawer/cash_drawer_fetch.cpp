@@ -98,7 +98,7 @@ QCoro::Task<CashDrawerSnapshot> CashDrawerFetcher::fetchCashDrawerSnapshot(Renta
         return requestCashDrawerSnapshot(pointId, options.attempts, options.timeout);
     };
     if (options.force && join.inFlight()) {
-        const auto joinOnly = [] () -> QCoro::Task<CashDrawerSnapshot> {
+        const auto joinOnly = []() -> QCoro::Task<CashDrawerSnapshot> {
             throw StateError("Cash drawer request ended meanwhile");
         };
         try {

@@ -57,8 +57,7 @@ public:
     // share one request.
     QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, CashDrawerFetchOptions options);
     // Unforced.
-    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, int attempts,
-                                                            Duration timeout) override;
+    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, int attempts, Duration timeout) override;
 
     // One GET "/api/cash/drawer/{point}" with the device's credentials and
     // its storage. The point id enters the path only as a canonical UUID,

@@ -17,8 +17,7 @@ std::string drawerWord(const Json& object, const char* key) {
 }
 
 bool tableExists(SqliteDatabase& db, const char* name) {
-    return !db.queryValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1", {name})
-                .is_null();
+    return !db.queryValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1", {name}).is_null();
 }
 
 bool optimisticKindCounts(const Json& payload) {

@@ -115,9 +115,11 @@ TEST(CashCommandChecks, DrawerBasisAllowsAnOptimisticSnapshot) {
 
 TEST(CashCommandChecks, DecisionsAndCounts) {
     EXPECT_EQ(requireExplicitDecision(" Matches "), "matches");
-    EXPECT_EQ(checksFailure([] { requireExplicitDecision("yes"); }), "Решение по сверке должно быть подтверждено явно.");
+    EXPECT_EQ(checksFailure([] { requireExplicitDecision("yes"); }),
+              "Решение по сверке должно быть подтверждено явно.");
     EXPECT_DOUBLE_EQ(requireNonNegativeCount(10.004), 10);
-    EXPECT_EQ(checksFailure([] { requireNonNegativeCount(-0.01); }), "остаток кассы должен быть неотрицательной суммой.");
+    EXPECT_EQ(checksFailure([] { requireNonNegativeCount(-0.01); }),
+              "остаток кассы должен быть неотрицательной суммой.");
     EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.996, 1000); }), "none");
     EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.99, 1000); }),
               "Решение по сверке не совпадает с фактическим остатком.");
@@ -152,11 +154,10 @@ TEST(CashDrawerEffect, Table) {
     const Json cardIncome = {{"type", "income"}, {"amount", 500}, {"payment_method", "card"}};
     const Json cashIncomeRevised = {{"type", "income"}, {"amount", "500"}, {"payment_method", "cash"}, {"revision", 2}};
     const Json displayCash = {{"type", "out"}, {"amount", "120,5"}, {"payment_type_display", "Наличные"}};
-    const Json tinyEntries = {
-        {"kind", "rental_create"},
-        {"cash_entries",
-         {{{"type", "income"}, {"amount", 0.004}, {"payment_method", "cash"}},
-          {{"type", "expense"}, {"amount", 0.001}, {"payment_method", "cash"}}}}};
+    const Json tinyEntries = {{"kind", "rental_create"},
+                              {"cash_entries",
+                               {{{"type", "income"}, {"amount", 0.004}, {"payment_method", "cash"}},
+                                {{"type", "expense"}, {"amount", 0.001}, {"payment_method", "cash"}}}}};
     const Json entries = {{"kind", "rental_close"},
                           {"cash_entries",
                            {{{"type", "income"}, {"amount", 700}, {"payment_method", "cash"}},
@@ -171,10 +172,16 @@ TEST(CashDrawerEffect, Table) {
              {"business_operations", {{"kind", " Cash_Drawer_Adjustment "}}, true, 0, true},
              {"business_operations", {{"kind", "cash_shift_reconciliation"}}, true, 0, true},
              {"business_operations", {{"kind", "cash_shift_open"}}, true, 0, false},
-             {"business_operations", {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "cash"}},
-              true, -300, false},
-             {"business_operations", {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "card"}},
-              false, 0, false},
+             {"business_operations",
+              {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "cash"}},
+              true,
+              -300,
+              false},
+             {"business_operations",
+              {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "card"}},
+              false,
+              0,
+              false},
              {"business_operations", {{"kind", "client_resolve_or_create"}}, false, 0, false},
              {"rentals", cashIncomeRevised, false, 0, false},
          }) {
@@ -219,8 +226,8 @@ TEST(CashCommandOutcome, ShortEmployeeNames) {
 
 TEST(CashCommandPayload, ComparableAndCanonicalForms) {
     CachedEntityRecord row;
-    row.payload = {{"z", 1}, {"a", {{"y", 2}, {"b", 3}}}, {"status", "applied"}, {"revision", 3},
-                   {"command_fingerprint", "x"}, {"command_status", "y"}};
+    row.payload = {{"z", 1},        {"a", {{"y", 2}, {"b", 3}}},  {"status", "applied"},
+                   {"revision", 3}, {"command_fingerprint", "x"}, {"command_status", "y"}};
     const Json comparable = comparablePayloadOfRow(row);
     EXPECT_EQ(canonicalPayloadJson(comparable), R"({"a":{"b":3,"y":2},"z":1})");
     EXPECT_EQ(canonicalPayloadFingerprint(comparable).size(), 64U);
