@@ -117,7 +117,8 @@ TEST_F(CashCommandSettlementTest, ConfirmedThenRefusedGivesBothLinesAndFalse) {
     EXPECT_EQ(shell.statuses,
               (std::vector<std::string>{
                   "Подтверждена: Корректировка кассы · Центр · 50 ₽",
-                  "Отказ сервера обработан: Корректировка кассы · Центр · 20 ₽. "
+                  "Отказ сервера обработан: Корректировка кассы · Центр · 20 "
+                  "₽. "
                   "Касса "
                   "восстановлена."}));
     ASSERT_EQ(shell.errors.size(), 1U);
