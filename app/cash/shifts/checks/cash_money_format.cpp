@@ -48,6 +48,4 @@ Json moneyJsonNumber(double x) {
     return Json(rounded);
 }
 
-bool sameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
-
 }  // namespace nurv

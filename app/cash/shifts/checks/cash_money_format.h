@@ -23,7 +23,4 @@ std::string moneyNumberText(double x);
 // roundToKopecks of x: a JSON integer when whole, else a decimal.
 Json moneyJsonNumber(double x);
 
-// Two amounts are the same money when they differ by less than 0.005.
-bool sameMoney(double a, double b);
-
 }  // namespace nurv
