@@ -20,7 +20,8 @@ SnackBarMessage registerMessage() {
     SnackBarMessage message;
     message.key = "kassa-shift-message";
     message.text =
-        "Смена на кассе открыта (№12).\nНа терминале 1500 ₽, в кассе NURV 1200 ₽. Изымите на терминале "
+        "Смена на кассе открыта (№12).\nНа терминале 1500 ₽, в кассе NURV 1200 ₽. Изымите на "
+        "терминале "
         "300 "
         "₽: "
         "«Кассовые операции» → «Изъять».";

@@ -107,7 +107,8 @@ TEST_F(KassaShiftSyncTest, AnOpenedShiftWithNumber12AndTheCashHint) {
     EXPECT_EQ(notice.key, "kassa-shift-message");
     EXPECT_EQ(notice.duration, std::chrono::seconds(5));
     EXPECT_EQ(notice.text,
-              "Смена на кассе открыта (№12).\nНа терминале 1500 ₽, в кассе NURV 1200 ₽. Изымите "
+              "Смена на кассе открыта (№12).\nНа терминале 1500 ₽, в кассе NURV 1200 ₽. "
+              "Изымите "
               "на "
               "терминале "
               "300 "
@@ -189,7 +190,8 @@ TEST(KassaShiftMessages, Table) {
               "оплату.");
     EXPECT_EQ(*terminalCashDifferenceMessage(
                   true, answer({{"state", "open"}, {"changed", true}, {"cash_in_box_kopecks", 120000}}), 1500),
-              "На терминале 1200 ₽, в кассе NURV 1500 ₽. Внесите на терминале 300 ₽: "
+              "На терминале 1200 ₽, в кассе NURV 1500 ₽. Внесите на терминале 300 "
+              "₽: "
               "«Кассовые "
               "операции» "
               "→ "
