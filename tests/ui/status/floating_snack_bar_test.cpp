@@ -19,12 +19,9 @@ namespace {
 SnackBarMessage registerMessage() {
     SnackBarMessage message;
     message.key = "kassa-shift-message";
-    message.text =
-        "Смена на кассе открыта (№12).\nНа терминале 1500 ₽, в кассе NURV 1200 ₽. Изымите на "
-        "терминале "
-        "300 "
-        "₽: "
-        "«Кассовые операции» → «Изъять».";
+    message.text = std::string("Смена на кассе открыта (№12).\n") + "На терминале 1500 ₽, " +
+                   "в кассе NURV 1200 ₽. " +
+                   "Изымите на терминале 300 ₽: " + "«Кассовые операции» " + "→ «Изъять».";
     message.duration = std::chrono::seconds(5);
     message.actionLabel = "Понятно";
     message.closeIcon = true;
