@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
 #include "core/base/text.h"
@@ -141,6 +142,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.sectionScreens = rentalSectionScreens;
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
+    installCashShiftServices(shell->runtime());
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

@@ -129,7 +129,7 @@ void requireSnapshotOpenShiftCached(SqliteDatabase& db, const CashDrawerSnapshot
                                    point.is_null() ? std::string(shift.point_id.value_or("")) : jsonTextForm(point);
                                const Json& source = member(shift.payload, "schedule_source");
                                const bool scheduled =
-                                   !source.is_null() && trimText(jsonTextForm(source)) == "work_schedule";
+                                   !source.is_null() && toLowerText(trimText(jsonTextForm(source))) == "work_schedule";
                                cached = trimText(shiftPoint) == snapshot.point_id && !scheduled;
                            });
     if (!cached) throw StateError(kOpenShiftNotCachedMessage);

@@ -1,0 +1,90 @@
+#include "cash/shifts/checks/cash_drawer_effect.h"
+
+#include "cash/shifts/checks/cash_money_format.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/payment_type.h"
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+const Json& cashEffectMember(const Json& object, const char* key) {
+    static const Json kNull;
+    if (!object.is_object()) return kNull;
+    const auto found = object.find(key);
+    return found == object.end() ? kNull : *found;
+}
+
+std::string cashEffectWord(const Json& object, const char* key) {
+    const Json& value = cashEffectMember(object, key);
+    return value.is_null() ? std::string() : toLowerText(trimText(jsonTextForm(value)));
+}
+
+// payment_method, else payment_type_display.
+bool paidInCash(const Json& object) {
+    Json method = cashEffectMember(object, "payment_method");
+    if (method.is_null() || trimText(jsonTextForm(method)).empty()) {
+        method = cashEffectMember(object, "payment_type_display");
+    }
+    return normalizeSalePaymentMethod(method) == "cash";
+}
+
+double signedAmount(const Json& object) {
+    const double amount = parseLenientDecimal(cashEffectMember(object, "amount")).value_or(0);
+    const std::string type = cashEffectWord(object, "type");
+    if (type == "income" || type == "in") return amount;
+    if (type == "expense" || type == "out") return -amount;
+    return 0;
+}
+
+}  // namespace
+
+std::string normalizeSalePaymentMethod(const Json& value) {
+    const std::string text = value.is_null() ? std::string() : trimText(jsonTextForm(value));
+    const std::string word = classifyPaymentType(text);
+    if (word == "cash" || word == "card" || word == "transfer" || word == "online" || word == "bonus") return word;
+    return text;
+}
+
+CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& payload) {
+    CashDrawerEffect effect;
+    if (entityType == "cash_operations" || entityType == "cash/operations") {
+        if (!paidInCash(payload)) return effect;
+        effect.cashDelta = signedAmount(payload);
+        effect.affectsDrawer = effect.cashDelta != 0;
+        effect.needsServerReread = toIntLenient(cashEffectMember(payload, "revision"), 0) > 1;
+        return effect;
+    }
+    if (entityType != "business_operations") return effect;
+    const std::string kind = cashEffectWord(payload, "kind");
+    if (kind == "cash_drawer_adjustment" || kind == "cash_shift_reconciliation") {
+        effect.affectsDrawer = true;
+        effect.needsServerReread = true;
+        return effect;
+    }
+    if (kind == "cash_shift_open" || kind == "cash_shift_close") {
+        effect.affectsDrawer = true;
+        return effect;
+    }
+    if (kind == "payroll_advance") {
+        if (normalizeSalePaymentMethod(cashEffectMember(payload, "payment_method")) != "cash") return effect;
+        effect.affectsDrawer = true;
+        effect.cashDelta = -parseLenientDecimal(cashEffectMember(payload, "amount")).value_or(0);
+        return effect;
+    }
+    const Json& entries = cashEffectMember(payload, "cash_entries");
+    if (!entries.is_array()) return effect;
+    double sum = 0;
+    for (const Json& entry : entries) {
+        if (!entry.is_object() || !paidInCash(entry)) continue;
+        sum += signedAmount(entry);
+    }
+    effect.affectsDrawer = std::fabs(sum) >= 0.005;
+    effect.cashDelta = effect.affectsDrawer ? roundToKopecks(sum) : 0;
+    return effect;
+}
+
+}  // namespace nurv

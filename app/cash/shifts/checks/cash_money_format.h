@@ -1,0 +1,26 @@
+#pragma once
+// The money forms of cash commands: kopeck rounding, the lenient decimal
+// reader of money fields and the texts and JSON numbers amounts are written
+// as.
+
+#include "core/base/json.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// x × 100 rounded to the nearest whole number (halves away from zero), / 100.
+double roundToKopecks(double x);
+
+// None for an absent, null or blank value; else its text with "," read as
+// "." as a decimal; none when unreadable, infinite or not a number.
+std::optional<double> parseLenientDecimal(const Json& value);
+
+// "1500" for a whole amount, else two decimals ("1500.50").
+std::string moneyNumberText(double x);
+
+// roundToKopecks of x: a JSON integer when whole, else a decimal.
+Json moneyJsonNumber(double x);
+
+}  // namespace nurv

@@ -1,0 +1,103 @@
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+
+#include "cache/lists/cash_drawer_snapshot_store.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+namespace nurv {
+
+namespace {
+
+Json drawerInstantOrNull(const std::optional<Instant>& at) { return at ? Json(at->toUtc().toIso8601()) : Json(); }
+
+std::string drawerWord(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || object.at(key).is_null()) return {};
+    return toLowerText(trimText(jsonTextForm(object.at(key))));
+}
+
+bool tableExists(SqliteDatabase& db, const char* name) {
+    return !db.queryValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1", {name}).is_null();
+}
+
+bool optimisticKindCounts(const Json& payload) {
+    const std::string kind = drawerWord(payload, "kind");
+    if (kind == "cash_shift_open" || kind == "cash_shift_close" || kind == "cash_drawer_adjustment") return true;
+    return kind == "payroll_advance" && drawerWord(payload, "payment_method") == "cash";
+}
+
+}  // namespace
+
+Json decodeJsonObjectOrEmpty(const std::optional<std::string>& text) {
+    if (!text) return Json::object();
+    const std::optional<Json> parsed = tryParseJson(*text);
+    return parsed && parsed->is_object() ? *parsed : Json::object();
+}
+
+std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
+                                                                 const std::string& pointId) {
+    return parseStoredCashDrawerSnapshot(decodeJsonObjectOrEmpty(text), pointId);
+}
+
+std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
+                                           const std::optional<std::string>& optimisticOperationId) {
+    Json value = Json::object();
+    value["point_id"] = snapshot.point_id;
+    value["initialized"] = snapshot.initialized;
+    value["opening_amount"] = snapshot.opening_amount;
+    value["current_amount"] = snapshot.current_amount;
+    value["drawer_version"] = snapshot.drawer_version ? Json(*snapshot.drawer_version) : Json();
+    value["drawer_hash"] = snapshot.drawer_hash ? Json(*snapshot.drawer_hash) : Json();
+    value["observed_at"] = drawerInstantOrNull(snapshot.observed_at);
+    value["open_shift_id"] = snapshot.open_shift_id ? Json(*snapshot.open_shift_id) : Json();
+    value["open_shift_revision"] = snapshot.open_shift_revision ? Json(*snapshot.open_shift_revision) : Json();
+    value["reset_at"] = drawerInstantOrNull(snapshot.reset_at);
+    value["initialized_at"] = drawerInstantOrNull(snapshot.initialized_at);
+    if (optimisticOperationId) value["optimistic_operation_id"] = *optimisticOperationId;
+    return value.dump();
+}
+
+bool hasCompleteAuthoritativeSnapshot(SqliteDatabase& db, const std::string& pointId) {
+    const std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db, pointId);
+    return stored && isCashDrawerSnapshotComplete(*stored);
+}
+
+void saveAuthoritativeDrawerSnapshot(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
+                                     const std::optional<std::string>& optimisticOperationId) {
+    if (!isCashDrawerSnapshotComplete(snapshot)) throw StateError(kIncompleteDrawerSnapshotMessage);
+    db.execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+               {std::string(kCashDrawerSnapshotKeyPrefix) + snapshot.point_id,
+                encodeStoredCashDrawerSnapshot(snapshot, optimisticOperationId)});
+}
+
+std::optional<CashDrawerSnapshot> readPendingOptimisticDrawerSnapshot(SqliteDatabase& db, const std::string& pointId) {
+    std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db, pointId);
+    if (!stored || !stored->optimistic_operation_id) return std::nullopt;
+    const std::string operationId = trimText(*stored->optimistic_operation_id);
+    if (operationId.empty() || !tableExists(db, "next_outbox_events")) return std::nullopt;
+    std::optional<Json> event;
+    db.forEachRow(
+        "SELECT event_id, status, payload_json FROM next_outbox_events WHERE entity_type = 'business_operations' "
+        "AND entity_id = ? ORDER BY local_sequence DESC LIMIT 1",
+        {operationId}, [&](const Json& row) { event = row; });
+    if (!event) return std::nullopt;
+    const Json payload = decodeJsonObjectOrEmpty(jsonTextForm((*event)["payload_json"]));
+    if (!optimisticKindCounts(payload)) return std::nullopt;
+    if (drawerWord(payload, "point_id") != toLowerText(trimText(pointId))) return std::nullopt;
+    const std::string status = jsonTextForm((*event)["status"]);
+    if (status == "Pending" || status == "Sending" || status == "DeadLetter" || status == "ReceiptProbeInFlight" ||
+        status == "ReceiptVerifiedAbsent") {
+        return stored;
+    }
+    if (status == "ReceiptIdentityMismatch" || status == "RejectedPendingReconcile" || status == "Rejected") {
+        if (!tableExists(db, "next_reconciliation_tasks")) return std::nullopt;
+        const Json open = db.queryValue(
+            "SELECT 1 FROM next_reconciliation_tasks WHERE event_id = ? AND state IN ('PendingSnapshot', "
+            "'SnapshotInFlight', 'Blocked') AND authoritative_state_restored = 0 LIMIT 1",
+            {jsonTextForm((*event)["event_id"])});
+        if (!open.is_null()) return stored;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nurv

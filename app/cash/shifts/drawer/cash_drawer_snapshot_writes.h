@@ -1,0 +1,38 @@
+#pragma once
+// The stored form of a point's drawer snapshot as the cash commands write
+// it, and the reads a command needs inside its transaction: whether the
+// stored snapshot is authoritative, and the optimistic one a still
+// unsettled command projected.
+
+#include "cache/lists/cash_drawer_snapshot.h"
+#include "core/base/json.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+inline constexpr const char* kIncompleteDrawerSnapshotMessage = "Нельзя сохранить неполный авторитетный снимок кассы.";
+
+// The text as a JSON object; an empty object for no text, a decoding error
+// or a value that is no object.
+Json decodeJsonObjectOrEmpty(const std::optional<std::string>& text);
+// None for a foreign or unreadable text (lenient values, as stored).
+std::optional<CashDrawerSnapshot> decodeStoredCashDrawerSnapshot(const std::optional<std::string>& text,
+                                                                 const std::string& pointId);
+// The twelve keys in their order; optimistic_operation_id only when given.
+std::string encodeStoredCashDrawerSnapshot(const CashDrawerSnapshot& snapshot,
+                                           const std::optional<std::string>& optimisticOperationId);
+
+bool hasCompleteAuthoritativeSnapshot(SqliteDatabase& db, const std::string& pointId);
+// Refuses an incomplete snapshot; else insert-or-replace under the point's
+// key, with the optimistic id (never the snapshot's own) when given.
+void saveAuthoritativeDrawerSnapshot(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
+                                     const std::optional<std::string>& optimisticOperationId = std::nullopt);
+// The stored snapshot while the cash command that projected it is still
+// unsettled: its newest outbox event is undelivered, or refused with its
+// reconciliation still open and the server's state not restored.
+std::optional<CashDrawerSnapshot> readPendingOptimisticDrawerSnapshot(SqliteDatabase& db, const std::string& pointId);
+
+}  // namespace nurv

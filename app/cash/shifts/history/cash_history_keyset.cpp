@@ -1,0 +1,127 @@
+#include "cash/shifts/history/cash_history_keyset.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+namespace nurv {
+
+namespace {
+
+std::string keysetColumnText(const Json& value) { return value.is_null() ? std::string() : jsonTextForm(value); }
+
+CashHistoryCursor cursorOfRawRow(const Json& row) {
+    CashHistoryCursor cursor;
+    cursor.business_date = keysetColumnText(row["business_date"]);
+    cursor.timeline_at = keysetColumnText(row["timeline_at"]);
+    cursor.revision = toIntLenient(row["revision"], 1);
+    cursor.cached_at = keysetColumnText(row["cached_at"]);
+    cursor.entity_type = keysetColumnText(row["entity_type"]);
+    cursor.entity_id = keysetColumnText(row["entity_id"]);
+    return cursor;
+}
+
+auto keysetTuple(const CashHistoryCursor& c) {
+    return std::tie(c.business_date, c.timeline_at, c.revision, c.cached_at, c.entity_type, c.entity_id);
+}
+
+}  // namespace
+
+std::string CashHistoryCursor::key() const {
+    const std::string nul(1, '\0');
+    return business_date + nul + timeline_at + nul + std::to_string(revision) + nul + cached_at + nul + entity_type +
+           nul + entity_id;
+}
+
+CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::string& entityType,
+                                          const std::optional<CashHistoryCursor>& cursor, const std::string& fromDate,
+                                          const std::string& toDate, int limit,
+                                          const std::set<std::string>& pointKeys) {
+    std::string type = trimText(entityType);
+    if (type == "cash/operations") type = "cash_operations";
+    if (type == "cash/shifts") type = "cash_shifts";
+    if (type != "cash_operations" && type != "cash_shifts") {
+        throw ArgumentError("entityType: Cash paging supports only cash operations and cash shifts.");
+    }
+    const int pageSize = std::clamp(limit, 1, 500);
+    std::set<std::string> keys;
+    for (const std::string& key : pointKeys) {
+        const std::string trimmed = trimText(key);
+        if (!trimmed.empty()) keys.insert(trimmed);
+    }
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    std::vector<std::optional<std::string>> queries;
+    if (keys.empty()) queries.push_back(std::nullopt);
+    for (const std::string& key : keys) queries.push_back(key);
+
+    std::vector<std::pair<CashHistoryCursor, Json>> merged;
+    for (const std::optional<std::string>& key : queries) {
+        std::string sql = std::string("SELECT business_date, ") + kCachedEntityColumns +
+                          " FROM next_entity_cache INDEXED BY " +
+                          (key ? "idx_next_cash_family_point_date" : "idx_next_cash_family_date") +
+                          " WHERE operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', "
+                          "'cash_shifts', 'cash/shifts') AND CASE entity_type WHEN 'cash/operations' THEN "
+                          "'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE entity_type END = ?";
+        SqlParams params{type};
+        if (key) {
+            sql += " AND point_id = ?";
+            params.push_back(*key);
+        }
+        if (!trimText(fromDate).empty()) {
+            sql += " AND business_date >= ?";
+            params.push_back(trimText(fromDate));
+        }
+        if (!trimText(toDate).empty()) {
+            sql += " AND business_date <= ?";
+            params.push_back(trimText(toDate));
+        }
+        if (cursor) {
+            sql +=
+                " AND (business_date, timeline_at, revision, cached_at, entity_type, entity_id) < (?, ?, ?, ?, ?, ?)";
+            for (const Json& value : {Json(cursor->business_date), Json(cursor->timeline_at), Json(cursor->revision),
+                                      Json(cursor->cached_at), Json(cursor->entity_type), Json(cursor->entity_id)}) {
+                params.push_back(value);
+            }
+        }
+        sql +=
+            " ORDER BY business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, "
+            "entity_id DESC LIMIT ?";
+        params.push_back(pageSize + 1);
+        db->forEachRow(sql, params, [&](const Json& row) { merged.emplace_back(cursorOfRawRow(row), row); });
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return keysetTuple(a.first) > keysetTuple(b.first); });
+    CashHistoryKeysetPage page;
+    page.hasMore = merged.size() > static_cast<std::size_t>(pageSize);
+    const std::size_t kept = std::min(merged.size(), static_cast<std::size_t>(pageSize));
+    for (std::size_t i = 0; i < kept; ++i) page.rows.push_back(decodeEntityCacheRow(merged[i].second));
+    if (page.hasMore && kept > 0) page.nextCursor = merged[kept - 1].first;
+    return page;
+}
+
+std::set<std::string> pointIdentifiersForCashFilter(const std::optional<RentalPoint>& point,
+                                                    const std::map<std::string, RentalPoint>& pointMap) {
+    std::set<std::string> keys;
+    if (!point) return keys;
+    const std::string external = trimText(point->external_id.value_or(""));
+    if (external.empty()) return keys;
+    keys.insert(external);
+    for (const auto& [key, candidate] : pointMap) {
+        if (trimText(candidate.external_id.value_or("")) != external) continue;
+        const std::string trimmed = trimText(key);
+        if (!trimmed.empty()) keys.insert(trimmed);
+    }
+    return keys;
+}
+
+std::string formatIsoDatePadded(const QDate& date) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return buffer;
+}
+
+}  // namespace nurv

@@ -1,0 +1,144 @@
+#include "cash/shifts/history/cash_history_pages.h"
+
+#include "cache/lists/cached_cash_operation_words.h"
+#include "cache/lists/cached_cash_reads.h"
+#include "cash/shifts/history/cash_row_records.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+struct CashPagePeriod {
+    std::string from;
+    std::string to;
+};
+
+CashPagePeriod pagePeriod(const std::optional<Instant>& from, const std::optional<Instant>& to) {
+    const auto dateText = [](const std::optional<Instant>& at) {
+        if (!at) return std::string();
+        const CalendarFields fields = at->toLocal().fields();
+        return formatIsoDatePadded(QDate(fields.year, fields.month, fields.day));
+    };
+    CashPagePeriod period{dateText(from), dateText(to)};
+    if (!period.from.empty() && !period.to.empty() && period.from > period.to) std::swap(period.from, period.to);
+    return period;
+}
+
+// The cursor of a page that says more rows exist: present and moved on.
+void requireAdvancedCursor(const CashHistoryKeysetPage& page, std::optional<CashHistoryCursor>& cursor) {
+    if (!page.hasMore) return;
+    if (!page.nextCursor) throw StateError("Cash operation history returned an incomplete cursor");
+    if (cursor && cursor->key() == page.nextCursor->key()) {
+        throw StateError("Cash operation history cursor did not advance");
+    }
+    cursor = page.nextCursor;
+}
+
+}  // namespace
+
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                            const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation) {
+    const CashHistoryPageReader reader = [&store](const std::optional<CashHistoryCursor>& cursor,
+                                                  const std::string& fromDate, const std::string& toDate, int limit,
+                                                  const std::set<std::string>& keys) {
+        return loadCashHistoryPage(store, "cash_operations", cursor, fromDate, toDate, limit, keys);
+    };
+    return loadCashOperationPage(store, reader, from, to, point, pointMap, continuation);
+}
+
+CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashHistoryPageReader& reader,
+                                            const std::optional<Instant>& from, const std::optional<Instant>& to,
+                                            const std::optional<RentalPoint>& point,
+                                            const std::map<std::string, RentalPoint>& pointMap,
+                                            const CashPageCursor& continuation) {
+    CashOperationPageRows result;
+    const std::set<std::string> keys = pointIdentifiersForCashFilter(point, pointMap);
+    if (point && keys.empty()) return result;
+    const CashPagePeriod period = pagePeriod(from, to);
+    const std::size_t pageSize = kCashOperationPageSize;
+
+    auto next = std::make_shared<CashOperationPageContinuation>();
+    std::vector<CachedEntityRecord> carried;
+    if (const auto* previous = dynamic_cast<const CashOperationPageContinuation*>(continuation.get())) {
+        next->seen = previous->seen;
+        carried = previous->carry;
+        next->cursor = previous->cursor;
+        next->exhausted = previous->exhausted;
+    }
+    std::vector<CachedEntityRecord>& page = result.rows;
+    const auto accept = [&](const CachedEntityRecord& row) {
+        if (!cashOperationDirection(row)) return;
+        if (next->seen.count(row.entity_id) > 0) return;
+        if (page.size() < pageSize) {
+            page.push_back(row);
+            next->seen.insert(row.entity_id);
+        } else {
+            next->carry.push_back(row);
+        }
+    };
+    for (const CachedEntityRecord& row : carried) accept(row);
+    const auto readMore = [&](int limit) {
+        const CashHistoryKeysetPage keyset = reader(next->cursor, period.from, period.to, limit, keys);
+        for (const CachedEntityRecord& row : keyset.rows) accept(row);
+        next->exhausted = !keyset.hasMore;
+        requireAdvancedCursor(keyset, next->cursor);
+    };
+    while (page.size() < pageSize && !next->exhausted) {
+        readMore(static_cast<int>(std::min<std::size_t>(500, pageSize - page.size() + 1)));
+    }
+    while (page.size() == pageSize && next->carry.empty() && !next->exhausted) readMore(1);
+
+    std::vector<std::string> shiftIds;
+    for (const CachedEntityRecord& row : page) {
+        const Json& value =
+            row.payload.is_object() && row.payload.contains("shift_id") ? row.payload.at("shift_id") : Json();
+        const std::string id = value.is_null() ? std::string() : trimText(jsonTextForm(value));
+        if (!id.empty()) shiftIds.push_back(id);
+    }
+    std::map<std::string, EmployeeShiftRecord> shifts;
+    for (const CachedEntityRecord& shiftRow : loadCachedEntitiesByIds(store, "cash_shifts", shiftIds)) {
+        shifts[shiftRow.entity_id] = parseCashShiftRecord(shiftRow, pointMap);
+    }
+    for (const CachedEntityRecord& row : page) {
+        const std::optional<std::string> direction = cashOperationDirection(row);
+        CashHistoryItem item;
+        if (direction == "income") item.income = parseCashIncomeRecord(row, pointMap);
+        if (direction == "expense") item.expense = parseCashExpenseRecord(row, pointMap, shifts);
+        result.page.items.push_back(std::move(item));
+    }
+    result.page.hasMore = !next->carry.empty();
+    if (result.page.hasMore) result.page.nextCursor = next;
+    return result;
+}
+
+CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor) {
+    CashShiftPage result;
+    const std::set<std::string> keys = pointIdentifiersForCashFilter(point, pointMap);
+    if (point && keys.empty()) return result;
+    const CashPagePeriod period = pagePeriod(from, to);
+    std::optional<CashHistoryCursor> after;
+    if (const auto* previous = dynamic_cast<const CashShiftPageCursor*>(cursor.get())) after = previous->cursor;
+    const CashHistoryKeysetPage keyset =
+        loadCashHistoryPage(store, "cash_shifts", after, period.from, period.to, kCashOperationPageSize, keys);
+    for (const CachedEntityRecord& row : keyset.rows) result.items.push_back(parseCashShiftRecord(row, pointMap));
+    result.hasMore = keyset.hasMore;
+    if (keyset.nextCursor) {
+        auto next = std::make_shared<CashShiftPageCursor>();
+        next->cursor = *keyset.nextCursor;
+        result.nextCursor = next;
+    }
+    return result;
+}
+
+}  // namespace nurv

@@ -1,0 +1,175 @@
+#include "cash/shifts/intents/offline_cash_chain.h"
+
+#include "cache/lists/cash_drawer_snapshot_store.h"
+#include "cache/lists/cash_drawer_state_reader.h"
+#include "cash/shifts/checks/cash_command_checks.h"
+#include "cash/shifts/checks/cash_command_payload.h"
+#include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/checks/cash_money_format.h"
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+namespace nurv {
+
+namespace {
+
+const Json& chainMember(const Json& object, const char* key) {
+    static const Json kNull;
+    if (!object.is_object()) return kNull;
+    const auto found = object.find(key);
+    return found == object.end() ? kNull : *found;
+}
+
+std::string chainWord(const Json& object, const char* key) {
+    const Json& value = chainMember(object, key);
+    return value.is_null() ? std::string() : toLowerText(trimText(jsonTextForm(value)));
+}
+
+std::optional<std::int64_t> chainVersion(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    const std::string text = trimText(jsonTextForm(value));
+    if (text.empty()) return std::nullopt;
+    std::int64_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return parsed;
+}
+
+bool isCanonicalUuid(const std::string& text) {
+    static const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+    return std::regex_match(text, pattern);
+}
+
+}  // namespace
+
+double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
+    if (!isCanonicalUuid(operationId)) return 0;
+    double sum = 0;
+    for (const char* name : {"receive", "return"}) {
+        const std::string rowId = nameBasedCashUuid(operationId, std::string("rental-deposit-cash:") + name);
+        const Json stored = db.queryValue(
+            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'cash_operations' AND entity_id = ? AND "
+            "operation <> 'delete' LIMIT 1",
+            {rowId});
+        if (stored.is_null()) continue;
+        const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(stored));
+        Json method = chainMember(payload, "payment_method");
+        if (method.is_null() || trimText(jsonTextForm(method)).empty())
+            method = chainMember(payload, "payment_type_display");
+        if (normalizeSalePaymentMethod(method) != "cash") continue;
+        const double amount = parseLenientDecimal(chainMember(payload, "amount")).value_or(0);
+        sum += std::string(name) == "receive" ? amount : -amount;
+    }
+    return roundToKopecks(sum);
+}
+
+std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
+                               const Json& payload) {
+    const std::string own = chainWord(payload, "point_id");
+    if (!own.empty()) return own;
+    if (entityId.empty()) return {};
+    const Json stored =
+        db.queryValue("SELECT payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
+                      {entityType, entityId});
+    if (stored.is_null()) return {};
+    return chainWord(decodeJsonObjectOrEmpty(jsonTextForm(stored)), "point_id");
+}
+
+OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
+                                         const std::string& pointId) {
+    OfflineCashChain chain;
+    chain.projected = snapshot;
+    chain.baseVersion = snapshot.drawer_version;
+    chain.baseHash = toLowerText(trimText(snapshot.drawer_hash.value_or("")));
+    double running = snapshot.current_amount;
+    double pending = 0;
+    chain.baseExpectedAmount = snapshot.current_amount;
+    bool anchored = false;
+    const bool outboxExists = !db.queryValue(
+                                     "SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
+                                     "'next_outbox_events' LIMIT 1")
+                                   .is_null();
+    if (!outboxExists) return chain;
+    const std::string point = toLowerText(trimText(pointId));
+    db.forEachRow(
+        "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
+        "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') ORDER BY local_sequence ASC",
+        {}, [&](const Json& row) {
+            const Json payload = decodeJsonObjectOrEmpty(
+                row["payload_json"].is_null() ? std::nullopt : std::optional(jsonTextForm(row["payload_json"])));
+            const std::string type = toLowerText(trimText(jsonTextForm(row["entity_type"])));
+            const std::string id = toLowerText(trimText(jsonTextForm(row["entity_id"])));
+            if (outboxEventPointId(db, id, type, payload) != point) return;
+            CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
+            if (type == "business_operations") {
+                const double deposit = rentalDepositCashDelta(db, id);
+                if (std::fabs(deposit) >= 0.005) {
+                    effect.affectsDrawer = true;
+                    effect.cashDelta = roundToKopecks(effect.cashDelta + deposit);
+                }
+            }
+            if (!effect.affectsDrawer) return;
+            if (effect.needsServerReread) {
+                throw StateError(
+                    "Изменение или удаление старой кассовой записи не включается в офлайн-цепочку. Сначала "
+                    "синхронизируйте кассу.");
+            }
+            const std::optional<std::int64_t> observedVersion =
+                chainVersion(chainMember(payload, "observed_drawer_version"));
+            const std::string observedHash = chainWord(payload, "observed_drawer_hash");
+            const std::optional<double> observedExpected =
+                parseLenientDecimal(chainMember(payload, "observed_expected_amount"));
+            if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
+                chain.baseVersion = observedVersion;
+                chain.baseHash = observedHash;
+                running = *observedExpected;
+                chain.baseExpectedAmount = *observedExpected;
+                anchored = true;
+            } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
+                throw StateError(
+                    "Офлайн-цепочка кассы содержит два разных серверных основания. Нужна синхронизация перед новой "
+                    "сменой.");
+            }
+            const std::string kind = chainWord(payload, "kind");
+            if (!chain.predecessorEventIds.empty() && type == "business_operations" &&
+                (kind == "cash_shift_open" || kind == "cash_shift_close") && observedExpected) {
+                if (!anchored) {
+                    if (const std::optional<double> base =
+                            parseLenientDecimal(chainMember(payload, "offline_base_expected_amount"))) {
+                        chain.baseExpectedAmount = *base;
+                        anchored = true;
+                    }
+                }
+                running = *observedExpected;
+                pending = 0;
+            }
+            pending = roundToKopecks(pending + effect.cashDelta);
+            chain.predecessorEventIds.push_back(toLowerText(trimText(jsonTextForm(row["event_id"]))));
+        });
+    chain.projected.current_amount = roundToKopecks(running + pending);
+    chain.projected.drawer_version = chain.baseVersion;
+    chain.projected.drawer_hash = chain.baseHash;
+    if (!chain.predecessorEventIds.empty()) chain.projected.optimistic_operation_id = chain.predecessorEventIds.back();
+    return chain;
+}
+
+CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const RentalPoint& point) {
+    const std::string pointId = requireServerUuidRu(drawerPointServerId(point), "point id");
+    return store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const std::optional<CashDrawerSnapshot> stored = readCashDrawerSnapshotCache(db, pointId);
+        if (!stored || !hasServerDrawerBasis(*stored)) {
+            throw StateError("Нет сохранённого серверного снимка кассы точки «" + point.name +
+                             "». Подключитесь к интернету и один раз обновите кассу.");
+        }
+        return projectOfflineCashChain(db, *stored, pointId).projected;
+    });
+}
+
+}  // namespace nurv

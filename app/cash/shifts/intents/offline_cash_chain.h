@@ -1,0 +1,40 @@
+#pragma once
+// A point's drawer as its still-undelivered cash events will leave it: the
+// stored server drawer with the drawer effects of those events applied in
+// local order (the offline chain), refused when an event needs the server
+// to re-read the drawer or when two events rest on different server bases.
+
+#include "cache/lists/cash_drawer_snapshot.h"
+#include "cache/store/entity_cache_store.h"
+#include "cache/store/rental_point.h"
+#include "core/sqlite/sqlite_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct OfflineCashChain {
+    CashDrawerSnapshot projected;
+    std::vector<std::string> predecessorEventIds;
+    std::optional<std::int64_t> baseVersion;
+    std::string baseHash;
+    double baseExpectedAmount = 0;
+};
+
+OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSnapshot& snapshot,
+                                         const std::string& pointId);
+// The cash a business operation took (+) or gave back (−) as a rental
+// deposit, from its two name-based cash rows.
+double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId);
+// The payload's point, else the point of the cached row of the entity.
+std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
+                               const Json& payload);
+
+// The point's stored server drawer projected over its offline chain, in one
+// transaction; refused without a usable stored snapshot.
+CashDrawerSnapshot readServerDrawerForCommand(EntityCacheStore& store, const RentalPoint& point);
+
+}  // namespace nurv

@@ -1,0 +1,89 @@
+#include "cash/shifts/screens/cash_shift_wiring.h"
+
+#include "cache/store/pulled_changes.h"
+#include "cash/shifts/drawer/cash_drawer_fetch.h"
+#include "cash/shifts/drawer/cash_drawer_refresh.h"
+#include "cash/shifts/history/cash_history_pages.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+// What the cash shifts keep for the runtime's life, made on first use.
+struct CashShiftServices {
+    explicit CashShiftServices(AppShellRuntime& runtime) : runtime(runtime) {}
+
+    CashDrawerFetcher& fetcher() {
+        if (!fetcher_) {
+            AuthSessionStore* sessions = &runtime.services.authSessions.get();
+            fetcher_ =
+                std::make_unique<CashDrawerFetcher>(runtime.services.entityCache.get(), runtime.services.mainApi.get(),
+                                                    [sessions] { return sessions->loadDeviceSession(); });
+        }
+        return *fetcher_;
+    }
+    CashDrawerRefresh& refresh();
+
+    AppShellRuntime& runtime;
+
+private:
+    std::unique_ptr<CashDrawerFetcher> fetcher_;
+    std::unique_ptr<CashDrawerRefresh> refresh_;
+};
+
+CashDrawerRefresh& CashShiftServices::refresh() {
+    if (refresh_) return *refresh_;
+    AppShellRuntime* owner = &runtime;
+    CashShiftServices* self = this;
+    CashDrawerRefreshInputs inputs;
+    inputs.usesNextBackend = [owner] { return owner->lists.usesNextBackend(); };
+    inputs.refreshNeeded = &owner->state.refreshState.cashDrawerRefreshNeeded;
+    inputs.readMarkers = [owner] { return readCashDrawerRefreshMarkers(owner->services.entityCache.get()); };
+    inputs.clearMarker = [owner](const std::string& value, const std::string& point) {
+        return clearCashDrawerRefreshMarker(owner->services.entityCache.get(), value, point);
+    };
+    inputs.deviceScope = [owner]() -> std::optional<DrawerDeviceScope> {
+        const std::optional<DeviceSession> session = owner->services.authSessions.get().loadDeviceSession();
+        if (!session) return std::nullopt;
+        return DrawerDeviceScope{session->pointId, session->scopeAll};
+    };
+    inputs.cachedPoints = [owner] { return owner->services.listReader.get().listCachedRentalPoints(); };
+    inputs.loadedPoints = [owner] { return owner->state.pointScope().points; };
+    inputs.currentPoint = [owner] { return owner->lists.scopedPointOfWorkspace(); };
+    inputs.fetchDrawer = [self](RentalPoint point) {
+        CashDrawerFetchOptions options;
+        options.force = true;
+        return self->fetcher().fetchCashDrawerSnapshot(std::move(point), options);
+    };
+    inputs.log = [owner](const std::string& line) { owner->state.appendDebugLog(line); };
+    refresh_ = std::make_unique<CashDrawerRefresh>(std::move(inputs));
+    return *refresh_;
+}
+
+}  // namespace
+
+void installCashShiftServices(AppShellRuntime& runtime) {
+    auto services = std::make_shared<CashShiftServices>(runtime);
+    runtime.sync.cashDrawerRefresh = [services](int maxPoints) {
+        return services->refresh().refreshCashDrawerState(maxPoints);
+    };
+    runtime.lists.hooks.loadCashShiftPage =
+        [services](const std::optional<Instant>& from, const std::optional<Instant>& to,
+                   const std::optional<RentalPoint>& point, const std::map<std::string, RentalPoint>& pointMap,
+                   const CashPageCursor& cursor) {
+            return loadCashShiftPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor);
+        };
+    runtime.lists.hooks.loadCashOperationPage = [services](const std::optional<Instant>& from,
+                                                           const std::optional<Instant>& to,
+                                                           const std::optional<RentalPoint>& point,
+                                                           const std::map<std::string, RentalPoint>& pointMap,
+                                                           const CashPageCursor& cursor) {
+        return loadCashOperationPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor)
+            .page;
+    };
+}
+
+}  // namespace nurv

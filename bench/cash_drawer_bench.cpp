@@ -1,0 +1,179 @@
+// The drawer read of a cash command over a long offline chain (500
+// undelivered cash events) and the first history page of a season's cash
+// operations (10000 rows), on a season-sized cache, beside plain sqlite3
+// calls reading the same rows.
+
+#include "cache/store/entity_cache_store.h"
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/history/cash_history_pages.h"
+#include "cash/shifts/intents/offline_cash_chain.h"
+#include "core/database/main_database.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kCashRows = 10000;
+constexpr int kUndelivered = 500;
+const char* const kCashBenchPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const nurv::RentalPoint kCashBenchRentalPoint{1, "Центр", std::string(kCashBenchPoint)};
+
+std::string cashBenchId(const char* head, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
+    return text;
+}
+
+struct CashFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+    std::string path;
+
+    CashFixture() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.path().toStdString() + "/platform";
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        auto db = store->openPrepared();
+        db->transaction([&] {
+            for (int i = 0; i < kCashRows; ++i) {
+                char date[16];
+                std::snprintf(date, sizeof date, "2026-%02d-%02d", 5 + (i / 2500), 1 + (i % 28));
+                nurv::EntityCacheWriteOptions options;
+                options.revision = 1;
+                store->writeEntityCacheRecord(*db, "2026-06-01T10:00:00.000Z", cashBenchId("cacacaca", i),
+                                              "cash_operations", "upsert",
+                                              {{"type", i % 3 == 0 ? "expense" : "income"},
+                                               {"amount", 100 + i % 700},
+                                               {"payment_method", i % 2 == 0 ? "cash" : "card"},
+                                               {"point_id", kCashBenchPoint},
+                                               {"date", date},
+                                               {"shift_id", cashBenchId("5a5a5a5a", i / 40)}},
+                                              options);
+            }
+            for (int i = 0; i < kUndelivered; ++i) {
+                db->execute(
+                    "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
+                    "status, created_at, updated_at, local_sequence) VALUES (?, 'cash_operations', ?, ?, 'h', "
+                    "'Pending', 't', 't', ?)",
+                    {cashBenchId("e0e0e0e0", i), cashBenchId("c1c1c1c1", i),
+                     nurv::Json({{"type", "income"},
+                                 {"amount", 50},
+                                 {"payment_method", "cash"},
+                                 {"point_id", kCashBenchPoint}})
+                         .dump(),
+                     i + 1});
+            }
+            nurv::CashDrawerSnapshot snapshot;
+            snapshot.point_id = kCashBenchPoint;
+            snapshot.initialized = true;
+            snapshot.current_amount = 1000;
+            snapshot.drawer_version = 12;
+            snapshot.drawer_hash = std::string(64, 'c');
+            snapshot.observed_at = nurv::Instant::fromMillisSinceEpoch(1767225600000);
+            nurv::saveAuthoritativeDrawerSnapshot(*db, snapshot);
+        });
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
+    }
+};
+
+CashFixture& cashFixture() {
+    static CashFixture* fixture = new CashFixture();
+    return *fixture;
+}
+
+// The plain reading of the same rows: the stored snapshot and the
+// undelivered events in local order, each payload handed over as text.
+void drawerForCommandRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        sqlite3_stmt* snapshot = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM app_meta WHERE key = ?", -1, &snapshot, nullptr);
+        const std::string key = std::string("cash_drawer_authoritative_snapshot:") + kCashBenchPoint;
+        sqlite3_bind_text(snapshot, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(snapshot) == SQLITE_ROW)
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(snapshot, 0));
+        sqlite3_finalize(snapshot);
+        sqlite3_stmt* events = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status "
+                           "IN ('Pending', 'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') "
+                           "ORDER BY local_sequence ASC",
+                           -1, &events, nullptr);
+        while (sqlite3_step(events) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(events, 3));
+        sqlite3_finalize(events);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+
+void drawerForCommandOurs(benchmark::State& state) {
+    CashFixture& fixture = cashFixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nurv::readServerDrawerForCommand(*fixture.store, kCashBenchRentalPoint));
+    }
+}
+
+// The plain reading of a first page: the point's 51 newest rows of the
+// period by the same keyset order and index.
+void operationPageRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(cashFixture().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        sqlite3_stmt* page = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT business_date, entity_type, entity_id, payload_json, operation, revision, point_id, "
+                           "changed_at, timeline_at, cached_at FROM next_entity_cache INDEXED BY "
+                           "idx_next_cash_family_point_date WHERE operation <> 'delete' AND entity_type IN "
+                           "('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts') AND CASE entity_type "
+                           "WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE "
+                           "entity_type END = 'cash_operations' AND point_id = ? AND business_date >= '2026-05-01' AND "
+                           "business_date <= '2026-09-30' ORDER BY business_date DESC, timeline_at DESC, revision "
+                           "DESC, cached_at DESC, entity_type DESC, entity_id DESC LIMIT 51",
+                           -1, &page, nullptr);
+        sqlite3_bind_text(page, 1, kCashBenchPoint, -1, SQLITE_STATIC);
+        while (sqlite3_step(page) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(page, 3));
+        sqlite3_finalize(page);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+
+void operationPageOurs(benchmark::State& state) {
+    CashFixture& fixture = cashFixture();
+    const std::map<std::string, nurv::RentalPoint> points{{kCashBenchPoint, kCashBenchRentalPoint}};
+    const auto from = nurv::Instant::parseIso8601("2026-05-01T12:00:00");
+    const auto to = nurv::Instant::parseIso8601("2026-09-30T12:00:00");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            nurv::loadCashOperationPage(*fixture.store, from, to, kCashBenchRentalPoint, points, nullptr));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(drawerForCommandRaw)->Name("DrawerForCommand/raw")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(drawerForCommandOurs)->Name("DrawerForCommand/ours")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(operationPageRaw)->Name("CashOperationPage/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(operationPageOurs)->Name("CashOperationPage/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}

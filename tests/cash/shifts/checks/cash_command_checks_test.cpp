@@ -1,0 +1,274 @@
+#include "cash/shifts/checks/cash_command_checks.h"
+#include "cash/shifts/checks/cash_command_outcome.h"
+#include "cash/shifts/checks/cash_command_payload.h"
+#include "cash/shifts/checks/cash_command_request.h"
+#include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/checks/cash_money_format.h"
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+const char* const kChecksPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const char* const kChecksShift = "b0b0b0b0-0000-4000-8000-000000000002";
+
+template <typename Run>
+std::string checksFailure(Run run) {
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "none";
+}
+
+CashDrawerSnapshot basisSnapshot() {
+    CashDrawerSnapshot snapshot;
+    snapshot.point_id = kChecksPoint;
+    snapshot.initialized = true;
+    snapshot.drawer_version = 0;
+    snapshot.drawer_hash = std::string(64, 'A');
+    snapshot.observed_at = Instant::fromMillisSinceEpoch(1767225600000);
+    snapshot.open_shift_id = kChecksShift;
+    snapshot.open_shift_revision = 1;
+    snapshot.optimistic_operation_id = "c0c0c0c0-0000-4000-8000-000000000003";
+    return snapshot;
+}
+
+TEST(CashCommandChecks, ServerUuidsAreTrimmedAndLowerCased) {
+    EXPECT_EQ(requireServerUuidRu("  A0A0A0A0-0000-4000-8000-00000000000F ", "point id"),
+              "a0a0a0a0-0000-4000-8000-00000000000f");
+    struct Case {
+        Json value;
+        const char* label;
+    };
+    for (const Case& bad : std::vector<Case>{{Json(), "point id"},
+                                             {Json("a0a0a0a0000040008000000000000001"), "operation id"},
+                                             {Json("g0a0a0a0-0000-4000-8000-000000000001"), "shift id"},
+                                             {Json(12), "employee id"}}) {
+        EXPECT_EQ(checksFailure([&] { requireServerUuidRu(bad.value, bad.label); }),
+                  std::string(bad.label) + " должен быть серверным UUID.")
+            << bad.value.dump();
+    }
+}
+
+TEST(CashCommandChecks, CommandRequestsCheckVersionAndVariant) {
+    const Instant at = Instant::fromMillisSinceEpoch(1767225600000, false);
+    const CashCommandRequest request =
+        newCashCommandRequest(" C0C0C0C0-0000-4000-8000-000000000003 ", " Cash_Shift_Close ", at, kChecksShift);
+    EXPECT_EQ(request.operationId, "c0c0c0c0-0000-4000-8000-000000000003");
+    EXPECT_EQ(request.kind, "cash_shift_close");
+    EXPECT_TRUE(request.occurredAt.isUtc());
+    struct Case {
+        const char* operation;
+        const char* kind;
+        const char* shift;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"c0c0c0c0-0000-6000-8000-000000000003", "cash_shift_open", kChecksShift, "operationId: Expected UUID"},
+             {"c0c0c0c0-0000-4000-c000-000000000003", "cash_shift_open", kChecksShift, "operationId: Expected UUID"},
+             {"c0c0c0c0-0000-1000-9000-000000000003", "cash_income", kChecksShift, "kind: Unsupported cash command"},
+             {"c0c0c0c0-0000-5000-a000-000000000003", "cash_shift_open", "", "shiftId: Expected shift UUID"},
+             {"c0c0c0c0-0000-5000-b000-000000000003", "cash_drawer_adjustment", "x", "shiftId: Expected shift UUID"},
+             {"c0c0c0c0-0000-5000-b000-000000000003", "cash_drawer_adjustment", "", "none"},
+         }) {
+        EXPECT_EQ(checksFailure([&] { newCashCommandRequest(c.operation, c.kind, at, c.shift); }), c.error)
+            << c.operation << " " << c.kind;
+    }
+    const CashCommandRequest open = newShiftOpenRequest(at);
+    EXPECT_NE(open.operationId, open.shiftId);
+    EXPECT_EQ(checksFailure([&] { newCashCommandRequest(open.operationId, open.kind, at, open.shiftId); }), "none");
+}
+
+TEST(CashCommandChecks, DrawerBasisAllowsAnOptimisticSnapshot) {
+    const CashDrawerSnapshot snapshot = basisSnapshot();
+    EXPECT_TRUE(hasServerDrawerBasis(snapshot));
+    EXPECT_EQ(checksFailure([&] { requireOpenShiftInDrawerChain(snapshot, kChecksPoint, kChecksShift); }), "none");
+    const std::string noBasis = kNoServerDrawerBasisMessage;
+    const std::string chain = "Локальная открытая смена не совпадает с кассовой цепочкой.";
+    struct Case {
+        void (*change)(CashDrawerSnapshot&);
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {[](CashDrawerSnapshot& s) { s.drawer_version = -1; }, noBasis},
+             {[](CashDrawerSnapshot& s) { s.drawer_hash = std::string(63, 'a'); }, noBasis},
+             {[](CashDrawerSnapshot& s) { s.drawer_hash = std::string(64, 'g'); }, noBasis},
+             {[](CashDrawerSnapshot& s) { s.observed_at.reset(); }, noBasis},
+             {[](CashDrawerSnapshot& s) { s.point_id = "other"; }, noBasis},
+             {[](CashDrawerSnapshot& s) { s.initialized = false; }, chain},
+             {[](CashDrawerSnapshot& s) { s.open_shift_revision = 0; }, chain},
+             {[](CashDrawerSnapshot& s) { s.open_shift_id.reset(); }, chain},
+         }) {
+        CashDrawerSnapshot changed = basisSnapshot();
+        c.change(changed);
+        EXPECT_EQ(checksFailure([&] { requireOpenShiftInDrawerChain(changed, kChecksPoint, kChecksShift); }), c.error);
+    }
+}
+
+TEST(CashCommandChecks, DecisionsAndCounts) {
+    EXPECT_EQ(requireExplicitDecision(" Matches "), "matches");
+    EXPECT_EQ(checksFailure([] { requireExplicitDecision("yes"); }),
+              "Решение по сверке должно быть подтверждено явно.");
+    EXPECT_DOUBLE_EQ(requireNonNegativeCount(10.004), 10);
+    EXPECT_EQ(checksFailure([] { requireNonNegativeCount(-0.01); }),
+              "остаток кассы должен быть неотрицательной суммой.");
+    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.996, 1000); }), "none");
+    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("matches", 999.99, 1000); }),
+              "Решение по сверке не совпадает с фактическим остатком.");
+    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("discrepancy", 1000, 1000); }),
+              "Решение по сверке не совпадает с фактическим остатком.");
+    EXPECT_EQ(checksFailure([] { requireDecisionMatchesCount("discrepancy", 999.99, 1000); }), "none");
+}
+
+TEST(CashMoneyFormat, Table) {
+    EXPECT_EQ(moneyNumberText(1500.0), "1500");
+    EXPECT_EQ(moneyNumberText(1500.5), "1500.50");
+    EXPECT_EQ(moneyJsonNumber(10.004).dump(), "10");
+    EXPECT_EQ(moneyJsonNumber(10.5).dump(), "10.5");
+    EXPECT_EQ(moneyJsonNumber(-2.345).dump(), "-2.35");
+    EXPECT_DOUBLE_EQ(roundToKopecks(0.125), 0.13);
+    EXPECT_EQ(parseLenientDecimal(Json("12,5")), 12.5);
+    EXPECT_EQ(parseLenientDecimal(Json(" 7 ")), 7);
+    EXPECT_EQ(parseLenientDecimal(Json("")), std::nullopt);
+    EXPECT_EQ(parseLenientDecimal(Json("abc")), std::nullopt);
+    EXPECT_EQ(parseLenientDecimal(Json("inf")), std::nullopt);
+    EXPECT_EQ(parseLenientDecimal(Json()), std::nullopt);
+}
+
+TEST(CashDrawerEffect, Table) {
+    struct Case {
+        const char* type;
+        Json payload;
+        bool affects;
+        double delta;
+        bool reread;
+    };
+    const Json cardIncome = {{"type", "income"}, {"amount", 500}, {"payment_method", "card"}};
+    const Json cashIncomeRevised = {{"type", "income"}, {"amount", "500"}, {"payment_method", "cash"}, {"revision", 2}};
+    const Json displayCash = {{"type", "out"}, {"amount", "120,5"}, {"payment_type_display", "Наличные"}};
+    const Json tinyEntries = {{"kind", "rental_create"},
+                              {"cash_entries",
+                               {{{"type", "income"}, {"amount", 0.004}, {"payment_method", "cash"}},
+                                {{"type", "expense"}, {"amount", 0.001}, {"payment_method", "cash"}}}}};
+    const Json entries = {{"kind", "rental_close"},
+                          {"cash_entries",
+                           {{{"type", "income"}, {"amount", 700}, {"payment_method", "cash"}},
+                            {{"type", "expense"}, {"amount", 200}, {"payment_method", "cash"}},
+                            {{"type", "income"}, {"amount", 900}, {"payment_method", "card"}}}}};
+    for (const Case& c : std::vector<Case>{
+             {"cash_operations", cardIncome, false, 0, false},
+             {"cash_operations", cashIncomeRevised, true, 500, true},
+             {"cash/operations", displayCash, true, -120.5, false},
+             {"business_operations", tinyEntries, false, 0, false},
+             {"business_operations", entries, true, 500, false},
+             {"business_operations", {{"kind", " Cash_Drawer_Adjustment "}}, true, 0, true},
+             {"business_operations", {{"kind", "cash_shift_reconciliation"}}, true, 0, true},
+             {"business_operations", {{"kind", "cash_shift_open"}}, true, 0, false},
+             {"business_operations",
+              {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "cash"}},
+              true,
+              -300,
+              false},
+             {"business_operations",
+              {{"kind", "payroll_advance"}, {"amount", 300}, {"payment_method", "card"}},
+              false,
+              0,
+              false},
+             {"business_operations", {{"kind", "client_resolve_or_create"}}, false, 0, false},
+             {"rentals", cashIncomeRevised, false, 0, false},
+         }) {
+        const CashDrawerEffect effect = cashDrawerEffectOfRow(c.type, c.payload);
+        EXPECT_EQ(effect.affectsDrawer, c.affects) << c.payload.dump();
+        EXPECT_DOUBLE_EQ(effect.cashDelta, c.delta) << c.payload.dump();
+        EXPECT_EQ(effect.needsServerReread, c.reread) << c.payload.dump();
+    }
+}
+
+TEST(CashCommandOutcome, Table) {
+    struct Case {
+        const char* status;
+        const char* outbox;
+        CashOperationOutcome outcome;
+    };
+    for (const Case& c : std::vector<Case>{{" Applied ", "Pending", CashOperationOutcome::applied},
+                                           {"rejected", "Applied", CashOperationOutcome::refused},
+                                           {"pending", "Applied", CashOperationOutcome::applied},
+                                           {"pending", "DeadLetter", CashOperationOutcome::refused},
+                                           {"pending", "Superseded", CashOperationOutcome::refused},
+                                           {"pending", "ReceiptIdentityMismatch", CashOperationOutcome::refused},
+                                           {"pending", "RejectedPendingReconcile", CashOperationOutcome::refused},
+                                           {"pending", "ReceiptProbeInFlight", CashOperationOutcome::waiting},
+                                           {"", "applied", CashOperationOutcome::waiting}}) {
+        EXPECT_EQ(classifyCashOperationOutcome(c.status, c.outbox), c.outcome) << c.status << " " << c.outbox;
+    }
+    EXPECT_EQ(pendingOperationNotice("Смена открыта", std::nullopt, false), "Смена открыта");
+    const std::string kept =
+        "Операция сохранена на этом компьютере и будет повторена с тем же номером. Сервер пока не подтвердил её: ";
+    EXPECT_EQ(pendingOperationNotice("Смена открыта", std::nullopt, true), kept + "нет связи");
+    EXPECT_EQ(pendingOperationNotice("Смена открыта", std::string("таймаут"), false), kept + "таймаут");
+}
+
+TEST(CashCommandOutcome, ShortEmployeeNames) {
+    EXPECT_EQ(shortEmployeeName(" Иванов  Пётр Сергеевич "), "Иванов П. С.");
+    EXPECT_EQ(shortEmployeeName("Иванов Пётр"), "Иванов П.");
+    EXPECT_EQ(shortEmployeeName("Иванов П. С."), "Иванов П. С.");
+    EXPECT_EQ(shortEmployeeName("Иванов Пётр Сергеевич Младший"), "Иванов Пётр Сергеевич Младший");
+    EXPECT_EQ(shortEmployeeName("Иванов"), "Иванов");
+}
+
+TEST(CashCommandPayload, ComparableAndCanonicalForms) {
+    CachedEntityRecord row;
+    row.payload = {{"z", 1},        {"a", {{"y", 2}, {"b", 3}}},  {"status", "applied"},
+                   {"revision", 3}, {"command_fingerprint", "x"}, {"command_status", "y"}};
+    const Json comparable = comparablePayloadOfRow(row);
+    EXPECT_EQ(canonicalPayloadJson(comparable), R"({"a":{"b":3,"y":2},"z":1})");
+    EXPECT_EQ(canonicalPayloadFingerprint(comparable).size(), 64U);
+    row.payload = Json::array();
+    EXPECT_EQ(payloadOfEntityRow(row), Json::object());
+}
+
+// The RFC 4122 version-5 ids checked against Python's uuid.uuid5.
+std::string pythonUuid5(const std::string& ns, const std::string& name) {
+    std::string hex;
+    for (unsigned char c : name) {
+        char buffer[3];
+        std::snprintf(buffer, sizeof buffer, "%02x", c);
+        hex += buffer;
+    }
+    const std::string command = "python3 -c \"import uuid,sys; print(uuid.uuid5(uuid.UUID('" + ns +
+                                "'), bytes.fromhex('" + hex + "').decode('utf-8')))\"";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "<python3 failed>";
+    std::string out;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST(CashCommandPayload, NameBasedIdsEqualPythonsUuid5) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org"},
+        {"6ba7b811-9dad-11d1-80b4-00c04fd430c8", "https://example.org/"},
+        {kChecksPoint, ""},
+        {kChecksPoint, "cash_shift_open:b0b0b0b0-0000-4000-8000-000000000002"},
+        {"C0C0C0C0-0000-4000-8000-000000000003", "Касса · смена №12"},
+        {kChecksShift, std::string(300, 'x')},
+    };
+    for (const auto& [ns, name] : table) {
+        EXPECT_EQ(nameBasedCashUuid(ns, name), pythonUuid5(ns, name)) << ns << " " << name;
+    }
+    EXPECT_THROW(nameBasedCashUuid("not-a-uuid", "x"), StateError);
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,183 @@
+#include "cash/shifts/history/cash_history_pages.h"
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cash_shifts_fixture.h"
+
+namespace nurv {
+namespace {
+
+const char* const kPagesPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const RentalPoint kPagesRentalPoint{1, "Центр", kPagesPoint};
+
+std::string pagesRowId(int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "f0f0f0f0-0000-4000-8000-%012d", n);
+    return buffer;
+}
+
+Instant pagesDay(const char* date) { return *Instant::parseIso8601(std::string(date) + "T12:00:00"); }
+
+class CashHistoryPagesTest : public testing::CashShiftsDatabaseTest {
+protected:
+    // `count` incomes and expenses of the point, one a minute on 2026-05-01,
+    // the first newest.
+    void seedOperations(int count, const std::string& point = kPagesPoint, int first = 0) {
+        for (int n = first; n < first + count; ++n) {
+            char at[32];
+            std::snprintf(at, sizeof at, "2026-05-01T%02d:%02d:00Z", 23 - n / 60, 59 - n % 60);
+            putRow("cash_operations", pagesRowId(n),
+                   {{"type", n % 2 == 0 ? "income" : "expense"},
+                    {"amount", 100 + n},
+                    {"payment_method", "cash"},
+                    {"point_id", point},
+                    {"date", "2026-05-01"},
+                    {"created_at", at}});
+        }
+    }
+    CashOperationPageRows page(const CashPageCursor& continuation = nullptr) {
+        return loadCashOperationPage(*store, pagesDay("2026-05-01"), pagesDay("2026-05-01"), kPagesRentalPoint, points,
+                                     continuation);
+    }
+    std::map<std::string, RentalPoint> points{{kPagesPoint, kPagesRentalPoint}};
+};
+
+TEST_F(CashHistoryPagesTest, FiftyOperationsMakeOneFullPage) {
+    seedOperations(50);
+    const CashOperationPageRows first = page();
+    EXPECT_EQ(first.page.items.size(), 50U);
+    EXPECT_FALSE(first.page.hasMore);
+    EXPECT_EQ(first.page.nextCursor, nullptr);
+    EXPECT_TRUE(first.page.items[0].income.has_value());
+    EXPECT_TRUE(first.page.items[1].expense.has_value());
+    EXPECT_EQ(first.rows.front().entity_id, pagesRowId(0));
+}
+
+TEST_F(CashHistoryPagesTest, TheFiftyFirstIsCarriedToTheNextPage) {
+    seedOperations(51);
+    putRow("cash_operations", "deposit-hold", {{"type", "deposit"}, {"point_id", kPagesPoint}, {"date", "2026-05-01"}});
+    const CashOperationPageRows first = page();
+    ASSERT_EQ(first.page.items.size(), 50U);
+    ASSERT_TRUE(first.page.hasMore);
+    const auto* continuation = dynamic_cast<const CashOperationPageContinuation*>(first.page.nextCursor.get());
+    ASSERT_NE(continuation, nullptr);
+    ASSERT_EQ(continuation->carry.size(), 1U);
+    EXPECT_EQ(continuation->carry[0].entity_id, pagesRowId(50));
+    // The next page starts with the carried row; the cache is read past it only.
+    std::vector<std::string> read;
+    const CashHistoryPageReader counting = [&](const std::optional<CashHistoryCursor>& cursor, const std::string& from,
+                                               const std::string& to, int limit, const std::set<std::string>& keys) {
+        CashHistoryKeysetPage keyset = loadCashHistoryPage(*store, "cash_operations", cursor, from, to, limit, keys);
+        for (const CachedEntityRecord& row : keyset.rows) read.push_back(row.entity_id);
+        return keyset;
+    };
+    const CashOperationPageRows second =
+        loadCashOperationPage(*store, counting, pagesDay("2026-05-01"), pagesDay("2026-05-01"), kPagesRentalPoint,
+                              points, first.page.nextCursor);
+    ASSERT_EQ(second.rows.size(), 1U);
+    EXPECT_EQ(second.rows[0].entity_id, pagesRowId(50));
+    EXPECT_FALSE(second.page.hasMore);
+    EXPECT_EQ(read, std::vector<std::string>{"deposit-hold"});
+}
+
+TEST_F(CashHistoryPagesTest, ARowUnderBothNamesIsShownOnce) {
+    seedOperations(3);
+    putRow("cash/operations", pagesRowId(1),
+           {{"type", "expense"}, {"amount", 1}, {"point_id", kPagesPoint}, {"date", "2026-05-01"}});
+    const CashOperationPageRows first = page();
+    EXPECT_EQ(first.rows.size(), 3U);
+}
+
+TEST_F(CashHistoryPagesTest, PeriodAndPointFilters) {
+    seedOperations(2);
+    seedOperations(2, "b0b0b0b0-0000-4000-8000-000000000002", 10);
+    // From later than to: swapped, not empty.
+    EXPECT_EQ(loadCashOperationPage(*store, pagesDay("2026-05-02"), pagesDay("2026-04-30"), kPagesRentalPoint, points,
+                                    nullptr)
+                  .rows.size(),
+              2U);
+    EXPECT_EQ(loadCashOperationPage(*store, pagesDay("2026-05-02"), pagesDay("2026-05-03"), kPagesRentalPoint, points,
+                                    nullptr)
+                  .rows.size(),
+              0U);
+    // The point switch: another point's rows.
+    const RentalPoint other{2, "Склад", std::string("b0b0b0b0-0000-4000-8000-000000000002")};
+    EXPECT_EQ(loadCashOperationPage(*store, std::nullopt, std::nullopt, other, points, nullptr).rows.size(), 2U);
+    EXPECT_EQ(loadCashOperationPage(*store, std::nullopt, std::nullopt, std::nullopt, points, nullptr).rows.size(), 4U);
+    // A point without an id: an empty page without any read.
+    int reads = 0;
+    const CashHistoryPageReader counting = [&](const std::optional<CashHistoryCursor>&, const std::string&,
+                                               const std::string&, int, const std::set<std::string>&) {
+        ++reads;
+        return CashHistoryKeysetPage{};
+    };
+    const CashOperationPageRows none = loadCashOperationPage(*store, counting, std::nullopt, std::nullopt,
+                                                             RentalPoint{3, "Без id", std::nullopt}, points, nullptr);
+    EXPECT_TRUE(none.rows.empty());
+    EXPECT_FALSE(none.page.hasMore);
+    EXPECT_EQ(reads, 0);
+}
+
+TEST_F(CashHistoryPagesTest, AStuckOrMissingCursorEndsTheRead) {
+    CachedEntityRecord card;
+    card.entity_id = "card";
+    card.payload = {{"type", "income"}, {"payment_method", "card"}};
+    card.entity_type = "cash_operations";
+    CashHistoryCursor same;
+    same.entity_id = "x";
+    int reads = 0;
+    const CashHistoryPageReader stuck = [&](const std::optional<CashHistoryCursor>&, const std::string&,
+                                            const std::string&, int, const std::set<std::string>&) {
+        ++reads;
+        CashHistoryKeysetPage keyset;
+        keyset.rows = {card};
+        card.entity_id += "+";
+        keyset.hasMore = true;
+        keyset.nextCursor = same;
+        return keyset;
+    };
+    EXPECT_EQ(failureOf([&] {
+                  loadCashOperationPage(*store, stuck, std::nullopt, std::nullopt, kPagesRentalPoint, points, nullptr);
+              }),
+              "Cash operation history cursor did not advance");
+    EXPECT_EQ(reads, 2);
+    const CashHistoryPageReader incomplete = [&](const std::optional<CashHistoryCursor>&, const std::string&,
+                                                 const std::string&, int, const std::set<std::string>&) {
+        CashHistoryKeysetPage keyset;
+        keyset.hasMore = true;
+        return keyset;
+    };
+    EXPECT_EQ(failureOf([&] {
+                  loadCashOperationPage(*store, incomplete, std::nullopt, std::nullopt, kPagesRentalPoint, points,
+                                        nullptr);
+              }),
+              "Cash operation history returned an incomplete cursor");
+    EXPECT_THROW(loadCashHistoryPage(*store, "rentals", std::nullopt, "", "", 50, {}), ArgumentError);
+}
+
+TEST_F(CashHistoryPagesTest, ShiftPagesOfFifty) {
+    for (int n = 0; n < 51; ++n) {
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-05-01T10:%02d:00Z", n);
+        putRow("cash_shifts", pagesRowId(n),
+               {{"status", "closed"}, {"point_id", kPagesPoint}, {"opened_at", at}, {"employee_name", "Анна"}});
+    }
+    const CashShiftPage first =
+        loadCashShiftPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, nullptr);
+    EXPECT_EQ(first.items.size(), 50U);
+    ASSERT_TRUE(first.hasMore);
+    const CashShiftPage second =
+        loadCashShiftPage(*store, std::nullopt, std::nullopt, kPagesRentalPoint, points, first.nextCursor);
+    EXPECT_EQ(second.items.size(), 1U);
+    EXPECT_FALSE(second.hasMore);
+    EXPECT_EQ(first.items[0].point_name, "Центр");
+    EXPECT_EQ(first.items[0].status, "completed");
+}
+
+}  // namespace
+}  // namespace nurv
