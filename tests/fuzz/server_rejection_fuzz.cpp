@@ -24,7 +24,7 @@ void checkMessage(const Json& error, const std::optional<std::string>& detail, b
 
 void checkPayloadSearch(const Json& value) {
     try {
-        (void)decodeErrorJson(value);
+        (void)decodeErrorDetailJson(value);
         (void)findServerPayload(value);
         (void)findBikePayload(value);
     } catch (...) {

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 5> kNestedKeys = {"result", "error", "det
 
 }  // namespace
 
-std::optional<Json> decodeErrorJson(const Json& value) {
+std::optional<Json> decodeErrorDetailJson(const Json& value) {
     if (value.is_object() || value.is_array()) return value;
     const std::string text = trimText(plainErrorText(jsonTextForm(value)));
     if (text.empty() || (text.front() != '{' && text.front() != '[')) return std::nullopt;
@@ -72,7 +72,7 @@ const Json* RejectionPayloadSearch::findInDetailThenError(const Json& error, con
 // The value itself when it is a list or an object, else its decoding.
 const Json* RejectionPayloadSearch::decode(const Json& value) {
     if (value.is_object() || value.is_array()) return &value;
-    std::optional<Json> decoded = decodeErrorJson(value);
+    std::optional<Json> decoded = decodeErrorDetailJson(value);
     if (!decoded) return nullptr;
     decoded_.push_back(std::move(*decoded));
     return &decoded_.back();

@@ -15,7 +15,7 @@ namespace nurv {
 // its plain error text (text form, plainErrorText, trimmed): empty text
 // gives nothing, text that begins with "{" or "[" is decoded as JSON (a
 // decoding failure gives nothing), other text gives nothing. Never raises.
-std::optional<Json> decodeErrorJson(const Json& value);
+std::optional<Json> decodeErrorDetailJson(const Json& value);
 
 // The object under "server_payload" of the value (decoded), else searched
 // in the members "result", "error", "detail", "conflict" and

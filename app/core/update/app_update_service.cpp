@@ -124,7 +124,7 @@ void AppUpdateService::scheduleTimerTick() {
     });
 }
 
-void AppUpdateService::acquireProtectedEditor() { tracker_.acquire(); }
+void AppUpdateService::acquireProtectedEditor() { registerProtectedEditor(tracker_); }
 
 void AppUpdateService::releaseProtectedEditor() {
     const DeferredUpdateCheck deferred = tracker_.releaseSlot();

@@ -16,6 +16,8 @@ bool ProtectedEditorTracker::deferMandatoryCheck() {
     return true;
 }
 
+void registerProtectedEditor(ProtectedEditorTracker& tracker) { tracker.acquire(); }
+
 DeferredUpdateCheck ProtectedEditorTracker::releaseSlot() {
     if (activeEditors_ <= 0) throw StateError("No protected editor is active");
     --activeEditors_;

@@ -27,4 +27,9 @@ private:
     bool mandatoryCheckDeferred_ = false;
 };
 
+// An editor with unsaved work opens: one more protected editor, no check and
+// no upper bound. Each call is matched by one release on every way out of the
+// editor's flow.
+void registerProtectedEditor(ProtectedEditorTracker& tracker);
+
 }  // namespace nurv

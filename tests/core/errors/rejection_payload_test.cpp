@@ -8,16 +8,16 @@ namespace {
 TEST(RejectionPayloadTest, DecodeErrorJsonKeepsStructuresAndReadsJsonTextOnly) {
     const Json object = {{"a", 1}};
     const Json list = Json::array({1, 2});
-    EXPECT_EQ(decodeErrorJson(object), object);
-    EXPECT_EQ(decodeErrorJson(list), list);
-    EXPECT_EQ(decodeErrorJson(Json(R"( {"a":1} )")), object);
-    EXPECT_EQ(decodeErrorJson(Json("Exception: [1,2]")), list);
-    EXPECT_EQ(decodeErrorJson(Json("Bad state: {broken")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json("plain words")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json("  ")), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json()), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json(42)), std::nullopt);
-    EXPECT_EQ(decodeErrorJson(Json(std::string("{\"a\":\"\xff\"}"))), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(object), object);
+    EXPECT_EQ(decodeErrorDetailJson(list), list);
+    EXPECT_EQ(decodeErrorDetailJson(Json(R"( {"a":1} )")), object);
+    EXPECT_EQ(decodeErrorDetailJson(Json("Exception: [1,2]")), list);
+    EXPECT_EQ(decodeErrorDetailJson(Json("Bad state: {broken")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json("plain words")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json("  ")), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json()), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json(42)), std::nullopt);
+    EXPECT_EQ(decodeErrorDetailJson(Json(std::string("{\"a\":\"\xff\"}"))), std::nullopt);
 }
 
 TEST(RejectionPayloadTest, ServerAndBikePayloadsAreFoundInTheirOrder) {

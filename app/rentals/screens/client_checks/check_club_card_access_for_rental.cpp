@@ -1,0 +1,45 @@
+#include "rentals/screens/client_checks/check_club_card_access_for_rental.h"
+
+#include "core/base/exception_text.h"
+#include "core/net/api_error_mapping.h"
+#include "shell/clubcard/club_card_access_poll.h"
+
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+bool clubCardRentalCheckOffline(const std::exception_ptr& error) {
+    return isOfflineClassError(error) || isTransientNetworkError(error);
+}
+
+}  // namespace
+
+QCoro::Task<ClientRecord> checkClubCardAccessForRental(ClubCardRentalAccessShell* shell, ClientRecord client) {
+    if (!shell->isNextBackend() || !client.has_card) co_return client;
+    Json state;
+    std::exception_ptr failure;
+    try {
+        state = co_await shell->readClubCardAccessState(client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!clubCardRentalCheckOffline(failure)) std::rethrow_exception(failure);
+        shell->appendDebugLog("club_card:rental_offline_continue client_id=" + std::to_string(client.id) +
+                              " error=" + exceptionText(failure));
+        co_return client;
+    }
+    const std::string status = normalizedClubCardStatus(state);
+    if (status == "active") co_return client;
+    if (!clubCardAccessNeedsAction(state)) {
+        shell->appendDebugLog("club_card:rental_activation_skipped client_id=" + std::to_string(client.id) +
+                              " status=" + status);
+        co_return client;
+    }
+    const std::optional<ClientRecord> updated = co_await shell->activateClubCardWithConfirmation(client, false);
+    co_return updated ? *updated : client;
+}
+
+}  // namespace nurv

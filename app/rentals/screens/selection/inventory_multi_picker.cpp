@@ -1,0 +1,258 @@
+#include "rentals/screens/selection/inventory_multi_picker.h"
+
+#include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/row_value_chip.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_dropdown.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+QLabel* pickerLabel(const QString& text, const QColor& color, int px, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QString pickerUnitTitle(const InventoryItemRecord& unit) {
+    const std::string name = trimText(unit.name);
+    return toQString(name.empty() ? "Велосипед #" + std::to_string(unit.id) : name);
+}
+
+// "№ 007 · Category · M · Point · детское кресло", the empty parts left out.
+QString pickerUnitDetails(const InventoryItemRecord& unit) {
+    QStringList parts;
+    if (unit.inventory_number) {
+        parts << QStringLiteral("№ ") + QStringLiteral("%1").arg(*unit.inventory_number, 3, 10, QLatin1Char('0'));
+    }
+    const std::string category = trimText(unit.category_name);
+    if (!category.empty()) parts << toQString(category);
+    if (!trimText(unit.size).empty()) parts << toQString(trimText(unit.size));
+    if (!trimText(unit.point_name).empty()) parts << toQString(trimText(unit.point_name));
+    if (unit.has_child_seat) parts << QStringLiteral("детское кресло");
+    return parts.join(QStringLiteral(" · "));
+}
+
+QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("inventoryPickerTile_%1").arg(tile.unit.id));
+    button->setCheckable(true);
+    button->setChecked(tile.chosen);
+    button->setEnabled(tile.enabled);
+    button->setCursor(Qt::PointingHandCursor);
+    const QColor border = tile.chosen ? colors.primary : colors.border;
+    const QColor fill = tile.chosen ? colors.primaryTint : colors.surface;
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
+                                         "text-align: left; } QPushButton:disabled { background: %3; }")
+                              .arg(fill.name(), border.name(), colors.surfaceMuted.name()));
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(pickerLabel(pickerUnitTitle(tile.unit), colors.text, 14, true, button));
+    const QString details = pickerUnitDetails(tile.unit);
+    if (!details.isEmpty()) texts->addWidget(pickerLabel(details, colors.textMuted, 12, false, button));
+    row->addLayout(texts, 1);
+    const RowValueChip chip{toQString(tile.availabilityText), tile.available, tile.repair || !tile.available};
+    const ChipColors chipColors = rowValueChipColors(chip);
+    QLabel* status = pickerLabel(rowValueChipText(chip), chipColors.text, 12, true, button);
+    status->setObjectName(QStringLiteral("inventoryPickerTileStatus_%1").arg(tile.unit.id));
+    status->setFixedHeight(kRowValueChipHeight);
+    status->setMaximumWidth(kRowValueChipMaxWidth + 40);
+    status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 0 10px;")
+                              .arg(chipColors.text.name(), chipColors.background.name()));
+    row->addWidget(status, 0, Qt::AlignVCenter);
+    QLabel* mark = pickerLabel(tile.chosen ? QStringLiteral("✓") : QString(), colors.primary, 18, true, button);
+    mark->setFixedWidth(20);
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    button->setMinimumHeight(std::max(58, row->sizeHint().height()));
+    return button;
+}
+
+int pickerFitHeight(const QWidget* context, int requested, int inset) {
+    const QScreen* screen = context ? context->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return requested;
+    const int available = screen->availableGeometry().height() - inset;
+    return available > 0 ? std::min(available, requested) : requested;
+}
+
+}  // namespace
+
+InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent)
+    : QDialog(parent), input_(std::move(input)), state_(initInventoryMultiPickerState(input_)) {
+    const AppColors& colors = currentAppColors();
+    setObjectName(QStringLiteral("inventoryPicker"));
+    setWindowTitle(QStringLiteral("Выбор инвентаря"));
+    setModal(true);
+    resize(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPickerWidth, kInventoryPickerInset))),
+           pickerFitHeight(parent, kInventoryPickerHeight, kInventoryPickerInset));
+    setStyleSheet(QStringLiteral("QDialog#inventoryPicker { background: %1; }").arg(colors.surface.name()));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 18, 22, 18);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(pickerLabel(QStringLiteral("Выбор инвентаря"), colors.text, 20, true, this));
+    QLabel* subtitle =
+        pickerLabel(QStringLiteral("Выбери свободные предметы. Каждая единица имеет собственную стоимость и возврат."),
+                    colors.textMuted, 13, false, this);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("inventoryPickerClose"), AppButtonLook::text, this);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* search = new QLineEdit(this);
+    search->setObjectName(QStringLiteral("inventoryPickerSearch"));
+    search->setPlaceholderText(QStringLiteral("Инвентарный номер или название"));
+    search->setAccessibleName(QStringLiteral("Поиск инвентаря"));
+    search->setClearButtonEnabled(true);
+    search->setEnabled(!input_.busy);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.searchText = toStdString(text);
+        rebuildList();
+    });
+    column->addWidget(search);
+
+    auto* filters = new QHBoxLayout();
+    filters->setSpacing(8);
+    std::vector<ChoiceOption> categories{{QString(), QStringLiteral("Все категории")}};
+    for (const std::string& name : pickerCategoryOptions(input_.units))
+        categories.push_back({toQString(name), toQString(name)});
+    auto* category = new ListFilterDropdown(
+        QString(), categories,
+        [this](const QString& value) {
+            state_.categoryFilter = toStdString(value);
+            rebuildList();
+        },
+        !input_.busy, 220, this);
+    category->setObjectName(QStringLiteral("inventoryPickerCategory"));
+    filters->addWidget(category);
+    QPushButton* onlyChosen = makeAppButton(QStringLiteral("Только выбранные"),
+                                            QStringLiteral("inventoryPickerOnlyChosen"), AppButtonLook::outlined, this);
+    onlyChosen->setCheckable(true);
+    onlyChosen->setEnabled(!input_.busy);
+    connect(onlyChosen, &QPushButton::toggled, this, [this, onlyChosen](bool on) {
+        state_.onlyChosen = on;
+        setAppButtonLook(onlyChosen, on ? AppButtonLook::tonal : AppButtonLook::outlined);
+        rebuildList();
+    });
+    filters->addWidget(onlyChosen);
+    filters->addStretch(1);
+    column->addLayout(filters);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("inventoryPickerList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    list_ = new QVBoxLayout(body);
+    list_->setContentsMargins(0, 0, 0, 0);
+    list_->setSpacing(8);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(8);
+    selection_ = pickerLabel(QString(), colors.text, 14, true, this);
+    selection_->setObjectName(QStringLiteral("inventoryPickerSelection"));
+    footer->addWidget(selection_, 1);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("inventoryPickerCancel"), AppButtonLook::outlined, this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(cancel);
+    choose_ =
+        makeAppButton(QStringLiteral("Выбрать"), QStringLiteral("inventoryPickerChoose"), AppButtonLook::filled, this);
+    connect(choose_, &QPushButton::clicked, this, [this] {
+        if (!pickerCanChoose(input_, state_)) return;
+        answer_ = state_.chosen;
+        accept();
+    });
+    footer->addWidget(choose_);
+    column->addLayout(footer);
+
+    rebuildList();
+}
+
+void InventoryMultiPicker::rebuildList() {
+    while (QLayoutItem* item = list_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // A tile may be the sender of the click that rebuilds the list.
+            widget->hide();
+            widget->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QWidget* body = list_->parentWidget();
+    const std::vector<InventoryItemRecord> shown = shownPickerUnits(input_, state_);
+    if (shown.empty()) {
+        auto* empty = new EmptyStatePlaceholder(QApplication::style()->standardIcon(QStyle::SP_FileDialogListView),
+                                                QStringLiteral("Велосипеды не найдены"),
+                                                QStringLiteral("Измените поиск, категорию, статус или выбор."), body);
+        empty->setObjectName(QStringLiteral("inventoryPickerEmpty"));
+        list_->addWidget(empty);
+    }
+    for (const InventoryItemRecord& unit : shown) {
+        const PickerUnitTileState tile = pickerUnitTileState(input_, state_, unit);
+        QPushButton* button = pickerTileButton(tile, body);
+        connect(button, &QPushButton::clicked, this, [this, unit] {
+            togglePickerUnit(input_, state_, unit);
+            rebuildList();
+        });
+        list_->addWidget(button);
+    }
+    list_->addStretch(1);
+    refreshFooter();
+}
+
+void InventoryMultiPicker::refreshFooter() {
+    selection_->setText(toQString(pickerSelectionLine(input_, state_)));
+    choose_->setEnabled(pickerCanChoose(input_, state_));
+}
+
+QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> showFreeInventoryPicker(QPointer<QWidget> parent,
+                                                                                     InventoryMultiPickerInput input) {
+    if (parent.isNull()) co_return std::nullopt;
+    QPointer<InventoryMultiPicker> picker = new InventoryMultiPicker(std::move(input), parent->window());
+    picker->setAttribute(Qt::WA_DeleteOnClose, false);
+    picker->open();
+    co_await qCoro(picker.data(), &QDialog::finished);
+    if (picker.isNull()) co_return std::nullopt;
+    std::optional<std::vector<InventoryItemRecord>> answer = picker->answer();
+    picker->deleteLater();
+    co_return answer;
+}
+
+}  // namespace nurv
