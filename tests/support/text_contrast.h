@@ -60,8 +60,8 @@ inline double measuredTextContrast(const QImage& image, QRect area) {
 // under `minimum`; `image` holds `root` rendered with its top-left corner at
 // `origin`. Hidden and disabled widgets are left out (an inactive control
 // need not reach the text contrast).
-inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, const QImage& image,
-                                                         QPoint origin = {}, double minimum = 4.5) {
+inline std::vector<TextContrastFinding> lowContrastTexts(const QWidget& root, const QImage& image, QPoint origin = {},
+                                                         double minimum = 4.5) {
     std::vector<TextContrastFinding> found;
     QList<const QWidget*> widgets{&root};
     for (const QWidget* child : root.findChildren<QWidget*>()) widgets.push_back(child);

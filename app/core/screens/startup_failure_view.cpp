@@ -22,8 +22,9 @@ StartupFailureView::StartupFailureView(const std::string& text, QWidget* parent)
     close_->setFlat(true);
     close_->setCursor(Qt::PointingHandCursor);
     // The red of the window buttons' close, on hover only.
-    close_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; font-size: 16px; }"
-                                         "QPushButton:hover { background: #E5484D; color: white; }"));
+    close_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; font-size: 16px; }"
+                       "QPushButton:hover { background: #E5484D; color: white; }"));
     connect(close_, &QPushButton::clicked, this, [this] { window()->close(); });
     top->addWidget(close_);
     layout->addLayout(top);

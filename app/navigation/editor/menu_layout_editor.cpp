@@ -130,8 +130,8 @@ MenuLayoutEditor::MenuLayoutEditor(UiLayoutProfile profile, std::set<std::string
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cancel_windows_layout_sections"), AppButtonLook::text);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    QPushButton* apply =
-        makeAppButton(QStringLiteral("Применить"), QStringLiteral("apply_windows_layout_sections"), AppButtonLook::filled);
+    QPushButton* apply = makeAppButton(QStringLiteral("Применить"), QStringLiteral("apply_windows_layout_sections"),
+                                       AppButtonLook::filled);
     connect(apply, &QPushButton::clicked, this, [this] {
         result_ = changed_ ? working_ : input_;
         accept();
@@ -311,8 +311,9 @@ QWidget* MenuLayoutEditor::childCard(const SectionFolder& folder, int position, 
     texts->addWidget(mutedLabel(QString::number(position) + QStringLiteral(" · ") + q(layoutGroupLabel(working_, id))));
     row->addLayout(texts, 1);
     row->addWidget(entryActions(id));
-    auto* promote = static_cast<QToolButton*>(iconButton(QStringLiteral("promote_layout_section_") + q(id),
-                                                         QStringLiteral("⇪"), QStringLiteral("Вынести из папки в разделы")));
+    auto* promote =
+        static_cast<QToolButton*>(iconButton(QStringLiteral("promote_layout_section_") + q(id), QStringLiteral("⇪"),
+                                             QStringLiteral("Вынести из папки в разделы")));
     connect(promote, &QToolButton::clicked, this, [this, id] {
         try {
             replaceWorking(promoteSectionFromFolder(working_, id));
@@ -337,9 +338,9 @@ QWidget* MenuLayoutEditor::folderCard(const SectionFolder& folder) {
                                              QStringLiteral("✎"), QStringLiteral("Переименовать папку")));
     connect(renameFolder, &QToolButton::clicked, this, [this, renameId] { rename(renameId); });
     header->addWidget(renameFolder);
-    auto* dissolve =
-        static_cast<QToolButton*>(iconButton(QStringLiteral("dissolve_layout_folder_") + q(folder.id),
-                                             QStringLiteral("⊟"), QStringLiteral("Вынести все разделы и убрать папку")));
+    auto* dissolve = static_cast<QToolButton*>(iconButton(QStringLiteral("dissolve_layout_folder_") + q(folder.id),
+                                                          QStringLiteral("⊟"),
+                                                          QStringLiteral("Вынести все разделы и убрать папку")));
     const std::string folderId = folder.id;
     connect(dissolve, &QToolButton::clicked, this,
             [this, folderId] { replaceWorking(dissolveSectionFolder(working_, folderId)); });

@@ -54,10 +54,12 @@ WorkspaceLayoutEditorPanel::WorkspaceLayoutEditorPanel(bool busy, WorkspaceLayou
                                     busy, actions.manageSections));
     buttons->addWidget(
         editorButton("open_windows_layout_help", "Как пользоваться", AppButtonLook::outlined, busy, actions.help));
-    buttons->addWidget(editorButton("cancel_windows_layout_edit", "Отменить", AppButtonLook::text, busy, actions.cancel));
-    buttons->addWidget(editorButton("reset_windows_layout", "По умолчанию", AppButtonLook::outlined, busy, actions.reset));
     buttons->addWidget(
-        editorButton("save_windows_layout_personal", "Сохранить для себя", AppButtonLook::tonal, busy, actions.saveForMe));
+        editorButton("cancel_windows_layout_edit", "Отменить", AppButtonLook::text, busy, actions.cancel));
+    buttons->addWidget(
+        editorButton("reset_windows_layout", "По умолчанию", AppButtonLook::outlined, busy, actions.reset));
+    buttons->addWidget(editorButton("save_windows_layout_personal", "Сохранить для себя", AppButtonLook::tonal, busy,
+                                    actions.saveForMe));
     buttons->addWidget(editorButton("save_windows_layout_global", "Сохранить для всех", AppButtonLook::filled, busy,
                                     actions.saveForEveryone));
     column->addLayout(buttons);

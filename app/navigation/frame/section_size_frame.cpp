@@ -31,9 +31,9 @@ SectionSizeFrame::SectionSizeFrame(bool editing, PanelSize size, std::function<v
                                             " padding: 3px 8px; border-radius: 6px;")
                                  .arg(c.primary.name(), c.onPrimary.name()));
         badge_ = badge;
-        QToolButton* reset = makeAppIconButton(QStringLiteral("⟲"), QStringLiteral("Вернуть размер этого раздела"),
-                                               QStringLiteral("reset_windows_section_size"), AppButtonLook::tonal,
-                                               this);
+        QToolButton* reset =
+            makeAppIconButton(QStringLiteral("⟲"), QStringLiteral("Вернуть размер этого раздела"),
+                              QStringLiteral("reset_windows_section_size"), AppButtonLook::tonal, this);
         connect(reset, &QToolButton::clicked, this, [this] {
             if (onResize_) onResize_({10000, 10000});
         });

@@ -27,8 +27,8 @@ BrandedDialogParts reconnectParts(QPushButton* cancel) {
 
 HistoryReconnectDialog::HistoryReconnectDialog(std::shared_ptr<HistoryRestoreToken> token,
                                                std::function<bool()> restoreFinished, QWidget* parent)
-    : BrandedDialog(reconnectParts(makeAppButton(QStringLiteral("Отмена"), QString::fromLatin1(kHistoryReconnectCancelKey),
-                                                 AppButtonLook::text)),
+    : BrandedDialog(reconnectParts(makeAppButton(QStringLiteral("Отмена"),
+                                                 QString::fromLatin1(kHistoryReconnectCancelKey), AppButtonLook::text)),
                     parent),
       token_(std::move(token)),
       restoreFinished_(std::move(restoreFinished)) {

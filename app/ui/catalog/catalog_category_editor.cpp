@@ -58,8 +58,8 @@ CatalogCategoryEditor::CatalogCategoryEditor(CatalogCategoryEditorInputs inputs,
     saveButton_ = makeAppButton(QString(), QStringLiteral("catalog-category-save"), AppButtonLook::filled, this);
     connect(saveButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::save);
     row->addWidget(saveButton_);
-    cancelButton_ =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"), AppButtonLook::outlined, this);
+    cancelButton_ = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("catalog-category-cancel"),
+                                  AppButtonLook::outlined, this);
     connect(cancelButton_, &QPushButton::clicked, this, &CatalogCategoryEditor::cancelRenaming);
     row->addWidget(cancelButton_);
     column->addLayout(row);

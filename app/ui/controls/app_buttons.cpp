@@ -28,8 +28,13 @@ ButtonColours coloursOf(AppButtonLook look) {
         case AppButtonLook::danger:
             return {c.danger, c.onPrimary, c.danger, withAlpha(c.danger, 0.85), c.border, c.textMuted, c.border};
         case AppButtonLook::tonal:
-            return {withAlpha(c.primary, 0.16), c.primaryStrong, clear, withAlpha(c.primary, 0.26), c.surfaceMuted,
-                    c.textMuted, clear};
+            return {withAlpha(c.primary, 0.16),
+                    c.primaryStrong,
+                    clear,
+                    withAlpha(c.primary, 0.26),
+                    c.surfaceMuted,
+                    c.textMuted,
+                    clear};
         case AppButtonLook::outlined:
             return {clear, c.primaryStrong, c.borderStrong, c.primaryTint, clear, c.textMuted, c.border};
         case AppButtonLook::text:
@@ -47,10 +52,11 @@ QString appButtonStyleSheet(AppButtonLook look, const QString& widgetClass, bool
     const bool filled = look == AppButtonLook::filled || look == AppButtonLook::danger;
     const QString shape = iconOnly ? QStringLiteral("border-radius: 8px; padding: 0; min-width: 0; min-height: 0;")
                                    : QStringLiteral("border-radius: 10px; padding: 7px 16px;");
-    return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; %5 font-weight: %6; }"
-                          " %1:hover { background: %7; }"
-                          " %1:focus { border-color: %8; }"
-                          " %1:disabled { background: %9; color: %10; border-color: %11; }")
+    return QStringLiteral(
+               "%1 { background: %2; color: %3; border: 1px solid %4; %5 font-weight: %6; }"
+               " %1:hover { background: %7; }"
+               " %1:focus { border-color: %8; }"
+               " %1:disabled { background: %9; color: %10; border-color: %11; }")
         .arg(widgetClass, css(b.fill), css(b.ink), css(b.border), shape,
              filled ? QStringLiteral("700") : QStringLiteral("600"), css(b.hoverFill),
              css(filled ? b.border : currentAppColors().primary), css(b.disabledFill))

@@ -84,11 +84,11 @@ QPushButton* installButton() {
 }  // namespace
 
 UpdateOfferDialog::UpdateOfferDialog(const UpdateManifest& manifest, QWidget* parent)
-    : BrandedDialog(offerParts(manifest,
-                               makeAppButton(QStringLiteral("Позже"), QStringLiteral("update-offer-later"),
-                                             AppButtonLook::text),
-                               installButton()),
-                    parent) {
+    : BrandedDialog(
+          offerParts(manifest,
+                     makeAppButton(QStringLiteral("Позже"), QStringLiteral("update-offer-later"), AppButtonLook::text),
+                     installButton()),
+          parent) {
     setObjectName(QStringLiteral("update-offer-dialog"));
     if (auto* later = findChild<QPushButton*>(QStringLiteral("update-offer-later")))
         connect(later, &QPushButton::clicked, this, [this] { done(kLater); });

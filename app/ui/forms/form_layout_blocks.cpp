@@ -66,8 +66,8 @@ QWidget* makeLabeledBlock(const std::string& caption, QWidget* child, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* label = new QLabel(toQString(caption), block);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
-                             .arg(currentAppColors().textSecondary.name()));
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(currentAppColors().textSecondary.name()));
     layout->addWidget(label, 0, Qt::AlignLeft);
     layout->addWidget(child);
     return block;
@@ -82,8 +82,8 @@ QWidget* makeLabeledValueRow(const std::string& label, const std::string& value,
     layout->setSpacing(0);
     auto* name = new QLabel(toQString(label), row);
     name->setFixedWidth(78);
-    name->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
-                            .arg(currentAppColors().textMuted.name()));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(currentAppColors().textMuted.name()));
     auto* shown = new QLabel(toQString(labeledValueText(value)), row);
     shown->setObjectName(QStringLiteral("labeledValue"));
     shown->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().text.name()));

@@ -30,8 +30,8 @@ LabeledChoiceField::LabeledChoiceField(std::string label, std::string selected, 
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(4);
     auto* caption = new QLabel(toQString(label_), this);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
-                               .arg(currentAppColors().textSecondary.name()));
+    caption->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(currentAppColors().textSecondary.name()));
     layout_->addWidget(caption);
     setValues(std::move(selected), std::move(options), enabled);
 }

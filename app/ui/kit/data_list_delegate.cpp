@@ -58,8 +58,8 @@ int drawLines(QPainter* p, const QStringList& lines, const QFontMetrics& fm, int
     return top;
 }
 
-void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment,
-                  const QFont& base, int maxLines) {
+void paintContent(QPainter* p, const CellContent& content, const QRect& box, Qt::Alignment alignment, const QFont& base,
+                  int maxLines) {
     const AppColors& c = currentAppColors();
     if (content.chip) {
         paintChip(p, *content.chip, box, alignment, base);

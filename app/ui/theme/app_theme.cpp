@@ -60,8 +60,9 @@ QString themeStyleSheet(const AppThemeData& theme) {
                  "QPushButton[flat=\"true\"], QToolButton { background: transparent; color: %1; }"
                  "QPushButton[flat=\"true\"]:disabled, QToolButton:disabled { color: %2; }")
                  .arg(hex(c.textButton), hex(c.disabledText));
-    sheet += QStringLiteral("QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
-                            "{ color: %2; }")
+    sheet += QStringLiteral(
+                 "QCheckBox, QRadioButton { color: %1; } QCheckBox:disabled, QRadioButton:disabled "
+                 "{ color: %2; }")
                  .arg(hex(c.text), hex(c.disabledText));
     // Scroll bars: a thin rounded handle on a clear track, no arrow buttons.
     sheet += QStringLiteral(

@@ -1,9 +1,9 @@
 #include "navigation/editor/menu_layout_editor.h"
 
 #include "../../ui/ui_screenshots.h"
-#include "support/text_contrast.h"
 #include "layout_profile_fixture.h"
 #include "navigation/layout/layout_navigation.h"
+#include "support/text_contrast.h"
 #include "ui/theme/app_colors.h"
 
 #include <QAbstractButton>

@@ -213,9 +213,8 @@ TEST(GlobalSearchPalette, Screenshots) {
         f.type(QStringLiteral("анна"));
         f.clock.advance(std::chrono::milliseconds(180));
         QApplication::processEvents();
-        EXPECT_TRUE(testing::saveScreenshot(
-            *f.palette,
-            dark ? QStringLiteral("search_palette_results_dark") : QStringLiteral("search_palette_results_light")));
+        EXPECT_TRUE(testing::saveScreenshot(*f.palette, dark ? QStringLiteral("search_palette_results_dark")
+                                                             : QStringLiteral("search_palette_results_light")));
     }
     setAppDarkMode(false);
 }

@@ -109,7 +109,8 @@ TEST_F(GlobalSearchPaletteRouteTest, ScreenshotsLightAndDark) {
         testing::fillWithPageBackground(*window);
         ASSERT_TRUE(openGlobalSearchPaletteIfAllowed(host));
         route()->findChild<QVariantAnimation*>()->setCurrentTime(120);
-        EXPECT_TRUE(testing::saveScreenshot(*window, dark ? "search_palette_route_dark" : "search_palette_route_light"));
+        EXPECT_TRUE(
+            testing::saveScreenshot(*window, dark ? "search_palette_route_dark" : "search_palette_route_light"));
         route()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

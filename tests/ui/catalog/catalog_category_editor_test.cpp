@@ -225,7 +225,8 @@ TEST_F(CatalogCategoryEditorTest, Screenshots) {
         ASSERT_TRUE(cancel && save);
         EXPECT_EQ(shot.pixelColor(cancel->mapTo(window.get(), QPoint(6, cancel->height() / 2))),
                   currentAppColors().pageBackground);
-        EXPECT_EQ(shot.pixelColor(save->mapTo(window.get(), QPoint(6, save->height() / 2))), currentAppColors().primary);
+        EXPECT_EQ(shot.pixelColor(save->mapTo(window.get(), QPoint(6, save->height() / 2))),
+                  currentAppColors().primary);
         if (dark) {
             for (const auto& finding : testing::lowContrastTexts(*window, shot)) ADD_FAILURE() << finding;
         }

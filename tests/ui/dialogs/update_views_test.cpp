@@ -268,8 +268,8 @@ TEST(GuideStepCardTest, CardLimitsItsWidthAndPadsItsContent) {
         const QImage shot = window.grab().toImage();
         // The card is drawn: its outline and its text stand out of the page.
         EXPECT_NE(shot.pixelColor(20 + 180, 21), currentAppColors().pageBackground);
-        EXPECT_TRUE(shot.save(
-            testing::screenshotPath(dark ? QStringLiteral("guide_step_card_dark") : QStringLiteral("guide_step_card_light"))));
+        EXPECT_TRUE(shot.save(testing::screenshotPath(dark ? QStringLiteral("guide_step_card_dark")
+                                                           : QStringLiteral("guide_step_card_light"))));
         for (const auto& finding : testing::lowContrastTexts(window, shot)) ADD_FAILURE() << finding;
     }
     setAppDarkMode(false);

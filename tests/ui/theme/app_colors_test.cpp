@@ -104,8 +104,8 @@ TEST_F(AppColorsTest, EveryRoleOfBothSetsHoldsTheTableValue) {
         for (std::size_t i = 0; i < roles.size(); ++i) {
             EXPECT_EQ(roles[i].first, std::string_view(table[i].name)) << i;
             const QColor expected = QColor::fromRgba(dark ? table[i].dark : table[i].light);
-            EXPECT_EQ(roles[i].second.rgba(), expected.rgba())
-                << table[i].name << (dark ? " dark " : " light ") << roles[i].second.name(QColor::HexArgb).toStdString();
+            EXPECT_EQ(roles[i].second.rgba(), expected.rgba()) << table[i].name << (dark ? " dark " : " light ")
+                                                               << roles[i].second.name(QColor::HexArgb).toStdString();
         }
     };
     check(lightAppColors().roles(), colours, false);

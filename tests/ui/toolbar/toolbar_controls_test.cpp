@@ -196,8 +196,8 @@ TEST_F(ToolbarControlsTest, APrimaryItemDrawsItsIconInOnPrimary) {
                     }
             return ink;
         };
-        auto* busy = place(new ToolbarActionItem({QStringLiteral("Сохранить"), [] {}, dotIcon(), true, false, true}),
-                           {10, 10});
+        auto* busy =
+            place(new ToolbarActionItem({QStringLiteral("Сохранить"), [] {}, dotIcon(), true, false, true}), {10, 10});
         ASSERT_NE(busy->spinner(), nullptr);
         EXPECT_EQ(inkOf(busy->spinner()).rgb(), onPrimary.rgb()) << dark;
         auto* still =
@@ -286,8 +286,8 @@ TEST_F(ToolbarControlsTest, ScreenshotsOfAToolbar) {
         // The busy items' spinners a quarter turn on.
         driver.advanceMs(kSpinningIconPeriodMs / 4);
         const QImage shot = page->grab().toImage();
-        EXPECT_TRUE(shot.save(
-            testing::screenshotPath(dark ? QStringLiteral("toolbar_controls_dark") : QStringLiteral("toolbar_controls_light"))));
+        EXPECT_TRUE(shot.save(testing::screenshotPath(dark ? QStringLiteral("toolbar_controls_dark")
+                                                           : QStringLiteral("toolbar_controls_light"))));
         for (const auto& finding : testing::lowContrastTexts(*page, shot)) ADD_FAILURE() << finding;
         delete page;
     }

@@ -241,7 +241,8 @@ TEST_F(WindowTitleBarTest, Screenshots) {
         rail.set(56);
         QApplication::processEvents();
         const QImage collapsed = bar->grab().toImage();
-        EXPECT_TRUE(collapsed.save(testing::screenshotPath(QStringLiteral("window_title_bar_collapsed_rail") + suffix)));
+        EXPECT_TRUE(
+            collapsed.save(testing::screenshotPath(QStringLiteral("window_title_bar_collapsed_rail") + suffix)));
         for (const auto& finding : testing::lowContrastTexts(*bar, collapsed)) ADD_FAILURE() << finding;
         rail.set(240);
     }

@@ -5,10 +5,10 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/bike_availability.h"
+#include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/form/new_rental_form_selection.h"
-#include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
@@ -47,8 +47,7 @@ QLabel* newRentalFormText(const QString& text, int size, int weight, const QColo
     return label;
 }
 
-QWidget* newRentalFormSection(const QString& title, const QString& objectName, QVBoxLayout*& layout,
-                              QWidget* parent) {
+QWidget* newRentalFormSection(const QString& title, const QString& objectName, QVBoxLayout*& layout, QWidget* parent) {
     auto* section = new QWidget(parent);
     section->setObjectName(objectName);
     section->setAttribute(Qt::WA_StyledBackground, true);
@@ -95,8 +94,7 @@ QString newRentalClientRowText(const ClientRecord& client) {
 }  // namespace
 
 NewRentalForm::NewRentalForm(NewRentalFormInitialState initial, NewRentalFormContext context,
-                             NewRentalFormCallbacks callbacks, Clock& clock, WheelStepping::Tick tick,
-                             QWidget* parent)
+                             NewRentalFormCallbacks callbacks, Clock& clock, WheelStepping::Tick tick, QWidget* parent)
     : QDialog(parent),
       state_(newRentalFormState(initial)),
       context_(std::move(context)),
@@ -175,9 +173,9 @@ void NewRentalForm::buildFrame() {
         if (index < state_.clients.size()) selectRentalClient(state_.clients[index]);
     });
     clientLayout->addWidget(clientList_, 1);
-    clientsEmpty_ = newRentalFormText(
-        QStringLiteral("Клиенты не найдены\nИзмените поиск или добавьте клиента прямо здесь."), 13, 500, c.textMuted,
-        clients);
+    clientsEmpty_ =
+        newRentalFormText(QStringLiteral("Клиенты не найдены\nИзмените поиск или добавьте клиента прямо здесь."), 13,
+                          500, c.textMuted, clients);
     clientsEmpty_->setObjectName(QStringLiteral("new-rental-clients-empty"));
     clientLayout->addWidget(clientsEmpty_);
     columns_->addWidget(clients, 5);
@@ -215,15 +213,15 @@ void NewRentalForm::buildFrame() {
     });
     depositLayout->addWidget(amount);
     const std::vector<ChoiceOption> methods = newRentalDepositMethods();
-    auto* method = new LabeledChoiceField("Получен", state_.depositMethod, methods, true,
-                                          [this](const std::string& value) {
-                                              applyChange([&value](NewRentalFormState& s) { s.depositMethod = value; });
-                                          },
-                                          deposit_);
+    auto* method = new LabeledChoiceField(
+        "Получен", state_.depositMethod, methods, true,
+        [this](const std::string& value) { applyChange([&value](NewRentalFormState& s) { s.depositMethod = value; }); },
+        deposit_);
     method->setObjectName(QStringLiteral("new-rental-deposit-method"));
     depositLayout->addWidget(method);
-    auto* note = newRentalFormText(QStringLiteral("Залог учитывается отдельно от выручки и требует решения при закрытии."),
-                                   12, 500, c.textMuted, deposit_);
+    auto* note =
+        newRentalFormText(QStringLiteral("Залог учитывается отдельно от выручки и требует решения при закрытии."), 12,
+                          500, c.textMuted, deposit_);
     note->setObjectName(QStringLiteral("new-rental-deposit-note"));
     note->setWordWrap(true);
     depositLayout->addWidget(note);
@@ -311,8 +309,8 @@ void NewRentalForm::drawTariffProblem(const std::string& message) {
     std::function<void()> choose;
     if (callbacks_.pickItems) choose = [this] { static_cast<void>(openRentalItemPicker()); };
     // "Закрыть" closes the form itself, without the close question.
-    layout->addWidget(buildTariffCheckDialog(toQString(message), std::move(choose),
-                                             [this] { done(QDialog::Rejected); }, problem_));
+    layout->addWidget(buildTariffCheckDialog(
+        toQString(message), std::move(choose), [this] { done(QDialog::Rejected); }, problem_));
     layout->addStretch(1);
     problem_->show();
     footerStatus_->parentWidget()->parentWidget()->hide();
@@ -321,7 +319,8 @@ void NewRentalForm::drawTariffProblem(const std::string& message) {
 void NewRentalForm::drawClients() {
     const AppColors& c = currentAppColors();
     clientChip_->setVisible(state_.client.has_value());
-    if (state_.client) clientChip_->setText(state_.client->has_card ? QStringLiteral("Карта") : QStringLiteral("Клиент"));
+    if (state_.client)
+        clientChip_->setText(state_.client->has_card ? QStringLiteral("Карта") : QStringLiteral("Клиент"));
     search_->setEnabled(!context_.busy);
     if (toStdString(search_->text()) != state_.clientSearchText) search_->setText(toQString(state_.clientSearchText));
     // The list is filled again only when what it shows changed.
@@ -375,12 +374,10 @@ void NewRentalForm::drawParameters() {
     };
     if (!state_.form.points.empty()) {
         const std::string value = state_.form.point ? std::to_string(state_.form.point->id) : std::string();
-        layout->addWidget(choice("new-rental-point", "Точка", value, rentalPointOptions(state_), true,
-                                 [this](const std::string& key) {
-                                     applyChange([&](NewRentalFormState& s) {
-                                         chooseRentalPoint(s, key, context_.employees);
-                                     });
-                                 }));
+        layout->addWidget(choice(
+            "new-rental-point", "Точка", value, rentalPointOptions(state_), true, [this](const std::string& key) {
+                applyChange([&](NewRentalFormState& s) { chooseRentalPoint(s, key, context_.employees); });
+            }));
     }
     if (callbacks_.issueClubCard || callbacks_.openClubCard) {
         auto* chip = makeAppButton(state_.clientHasClubCard ? QStringLiteral("Клубная карта активна")
@@ -486,12 +483,14 @@ void NewRentalForm::drawItems() {
     auto* reset = makeAppButton(QStringLiteral("Сброс выбора"), QStringLiteral("new-rental-items-clear"),
                                 AppButtonLook::text, itemsContent_);
     reset->setEnabled(enabled && !items.empty());
-    connect(reset, &QPushButton::clicked, this, [this] { applyChange([](NewRentalFormState& s) { clearRentalItems(s); }); });
+    connect(reset, &QPushButton::clicked, this,
+            [this] { applyChange([](NewRentalFormState& s) { clearRentalItems(s); }); });
     controls->addWidget(reset);
     controls->addStretch(1);
-    const QString summary = items.empty() ? QStringLiteral("Не выбрано")
-                                          : QStringLiteral("%1 шт. · %2").arg(items.size()).arg(toQString(
-                                                formatRublesWhole(newRentalTotal(state_))));
+    const QString summary =
+        items.empty()
+            ? QStringLiteral("Не выбрано")
+            : QStringLiteral("%1 шт. · %2").arg(items.size()).arg(toQString(formatRublesWhole(newRentalTotal(state_))));
     controls->addWidget(newRentalFormText(summary, 13, 700, c.text, itemsContent_));
     layout->addLayout(controls);
 
@@ -525,9 +524,8 @@ void NewRentalForm::drawItems() {
                                          c.primary, tile));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        texts->addWidget(newRentalFormText(toQString(trimText(item.name).empty() ? std::string("Без названия")
-                                                                                 : item.name),
-                                           14, 700, c.text, tile));
+        texts->addWidget(newRentalFormText(
+            toQString(trimText(item.name).empty() ? std::string("Без названия") : item.name), 14, 700, c.text, tile));
         auto* details = newRentalFormText(toQString(issuedItemDetails(item)), 12, 500, c.textMuted, tile);
         details->setWordWrap(true);
         texts->addWidget(details);
@@ -560,10 +558,9 @@ void NewRentalForm::drawFooter() {
     const AppColors& c = currentAppColors();
     const bool chosen = state_.client && !state_.form.selectedItems.empty();
     footerStatus_->setText(toQString(newRentalFooterStatus(state_)));
-    footerStatus_->setStyleSheet(chosen ? QStringLiteral("font-size: 22px; font-weight: 800; color: %1;")
-                                              .arg(c.primary.name())
-                                        : QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
-                                              .arg(c.textMuted.name()));
+    footerStatus_->setStyleSheet(
+        chosen ? QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(c.primary.name())
+               : QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(c.textMuted.name()));
     const bool pointSettled = state_.form.points.empty() || state_.form.point.has_value();
     chooseItems_->setText(state_.form.selectedItems.empty() ? QStringLiteral("Выбрать велосипеды")
                                                             : QStringLiteral("Сменить велосипеды"));
@@ -575,8 +572,7 @@ void NewRentalForm::drawFooter() {
 }
 
 void NewRentalForm::arrangeBody(int width) {
-    columns_->setDirection(width >= kNewRentalFormTwoColumnWidth ? QBoxLayout::LeftToRight
-                                                                 : QBoxLayout::TopToBottom);
+    columns_->setDirection(width >= kNewRentalFormTwoColumnWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void NewRentalForm::resizeEvent(QResizeEvent* event) {

@@ -3,11 +3,11 @@
 #include "core/base/text.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
+#include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/operations/rules/tariff_kinds.h"
-#include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/screens/selection/tariff_choices.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ void applyRentalDuration(NewRentalFormState& state, std::int64_t minutes, const 
         form.tariffKind = chooseSupPreset(code, minutes, fallback);
         form.end = rentalEndForTariff(form.start, form.tariffKind);
     } else {
-        std::string kind = tariff ? tariff->code : (selectionHasPartnerItem(state) ? std::string("daily") : code);
+        std::string kind = tariff ? tariff->id : (selectionHasPartnerItem(state) ? std::string("daily") : code);
         const std::int64_t length =
             isWholeDayTariff(form.selectedItems, kind) ? tariffDaysToMinutes(minutes) : halfHourSnap(minutes);
         form.tariffKind = std::move(kind);
@@ -107,7 +107,7 @@ void switchToNightTariff(NewRentalFormState& state, const Instant& now) {
 void changeRentalEnd(NewRentalFormState& state, const Instant& time) {
     NewRentalFormValues& form = state.form;
     if (const std::optional<TariffDefinition> tariff = tariffFor(state, form.tariffKind)) {
-        applyRentalDuration(state, std::max<std::int64_t>(minutesBetween(form.start, time), 30), tariff->code);
+        applyRentalDuration(state, std::max<std::int64_t>(minutesBetween(form.start, time), 30), tariff->id);
         return;
     }
     const bool sup = anySupItem(form.selectedItems);
@@ -140,7 +140,7 @@ void stepRentalDuration(NewRentalFormState& state, std::int64_t delta) {
     NewRentalFormValues& form = state.form;
     const std::int64_t length = newRentalDurationMinutes(state);
     if (const std::optional<TariffDefinition> tariff = tariffFor(state, form.tariffKind)) {
-        applyRentalDuration(state, length + delta, tariff->code);
+        applyRentalDuration(state, length + delta, tariff->id);
     } else if (!anySupItem(form.selectedItems)) {
         applyRentalDuration(state, length + delta, form.tariffKind == "daily" ? "daily" : "hourly");
     } else if (form.tariffKind == "sup_daily") {
@@ -164,7 +164,8 @@ void chooseRentalPoint(NewRentalFormState& state, const std::string& key,
             if (employeeWorksAtPoint(&employee, at)) working.push_back(employee.id);
         state.employeeId = working.size() == 1 ? std::optional(working.front()) : std::nullopt;
     }
-    std::erase_if(form.selectedItems, [&form](const InventoryItemRecord& item) { return !bikeAtFormPoint(form, item); });
+    std::erase_if(form.selectedItems,
+                  [&form](const InventoryItemRecord& item) { return !bikeAtFormPoint(form, item); });
     if (pickAgain && state.client) {
         form.selectedItems.clear();
         applyAutoBikeFromLastRental(form, *state.client);

@@ -16,9 +16,7 @@ namespace nurv {
 
 namespace {
 
-bool isDepositMethod(const std::string& method) {
-    return method == "cash" || method == "card" || method == "transfer";
-}
+bool isDepositMethod(const std::string& method) { return method == "cash" || method == "card" || method == "transfer"; }
 
 bool depositAmountMissing(const NewRentalFormState& state) {
     return state.depositTaken && !(parseDepositAmount(state.depositAmountText) > 0);
@@ -32,11 +30,12 @@ bool allItemsFree(const NewRentalFormState& state) {
 }  // namespace
 
 const std::vector<ChoiceOption>& rentalPaymentChoiceOptions() {
-    static const std::vector<ChoiceOption> options{{QString(), QStringLiteral("Не выбрано")},
-                                                   {QString::fromLatin1(kUnpaidPaymentKey), QStringLiteral("Не оплачено")},
-                                                   {QStringLiteral("Карта"), QStringLiteral("Карта")},
-                                                   {QStringLiteral("Наличные"), QStringLiteral("Наличные")},
-                                                   {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
+    static const std::vector<ChoiceOption> options{
+        {QString(), QStringLiteral("Не выбрано")},
+        {QString::fromLatin1(kUnpaidPaymentKey), QStringLiteral("Не оплачено")},
+        {QStringLiteral("Карта"), QStringLiteral("Карта")},
+        {QStringLiteral("Наличные"), QStringLiteral("Наличные")},
+        {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
     return options;
 }
 

@@ -32,8 +32,8 @@ QStringList cyclicValues(int current, int cycle) {
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
-                             .arg(currentAppColors().textSecondary.name()));
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(currentAppColors().textSecondary.name()));
     return label;
 }
 
@@ -199,10 +199,10 @@ void TimeAndCostSection::setValues(const TimeAndCostValues& values, TimeAndCostC
     wheel_->setOptions(std::move(options));
     const AppColors& c = currentAppColors();
     costHeading_->setText(toQString(costSummaryHeading(values.count, values.durationLabel)));
-    costHeading_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.textMuted.name()));
+    costHeading_->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.textMuted.name()));
     costTotal_->setText(toQString(formatRublesWhole(values.total)));
-    costTotal_->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(c.primary.name()));
+    costTotal_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(c.primary.name()));
     costHint_->setVisible(values.count == 0);
     cost_->setMinimumHeight(values.tall ? 132 : 76);
 }

@@ -71,9 +71,7 @@ std::string itemTariffSummary(const InventoryItemRecord& item) {
                " · Сутки: " + formatRublesWhole(builtInSupPrice("sup_daily", 1440)) +
                " · Неделя: " + formatRublesWhole(builtInSupPrice("sup_week", 1440 * 7));
     }
-    return "Тариф: " + formatRublesWhole(builtInRentalItemPrice(nullptr, false, "hourly", [&item] {
-               return builtInFirstHourPrice(item, false);
-           }));
+    return "Тариф: " + formatRublesWhole(builtInFirstHourPrice(item, false));
 }
 
 std::string bikeOwnershipText(const InventoryItemRecord& item) {
@@ -104,7 +102,7 @@ AvailabilityChip issuedItemAvailability(const InventoryItemRecord& item) {
         chip.text = statusLabel("inventory", "free", "Доступен");
     } else {
         static const std::vector<std::pair<std::string, std::string>> defaults{
-            {"rented", "В прокате"}, {"repair", "В ремонте"}, {"reserved", "Бронь"},
+            {"rented", "В прокате"}, {"repair", "В ремонте"},   {"reserved", "Бронь"},
             {"sold", "Продан"},      {"written_off", "Списан"}, {"pending", "Очередь"}};
         std::string text = trimText(item.status);
         for (const auto& [key, label] : defaults)
