@@ -70,10 +70,8 @@ std::vector<ChoiceOption> newRentalDepositMethods() {
 void clearNewRentalFormLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) {
-            clearNewRentalFormLayout(inner);
-            delete inner;
-        }
+        // A nested layout is its own item: cleared, then deleted once.
+        if (QLayout* inner = item->layout()) clearNewRentalFormLayout(inner);
         delete item;
     }
 }

@@ -77,8 +77,14 @@ std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state) {
     const std::string query = trimText(state.clientSearchText);
     std::vector<std::size_t> shown;
     shown.reserve(state.clients.size());
+    if (query.empty()) {
+        for (std::size_t i = 0; i < state.clients.size(); ++i) shown.push_back(i);
+        return shown;
+    }
+    // The matcher of matchesSearchQuery, built once for the whole list.
+    const SearchQueryMatcher matcher = buildSearchQueryMatcher(query);
     for (std::size_t i = 0; i < state.clients.size(); ++i) {
-        if (query.empty() || matchesSearchQuery(query, clientSearchFields(state.clients[i]))) shown.push_back(i);
+        if (scoreSearchMatch(matcher, prepareSearchText(clientSearchFields(state.clients[i])))) shown.push_back(i);
     }
     return shown;
 }

@@ -4,9 +4,11 @@
 // handlers.
 
 #include "local_time.h"
+#include "rentals/operations/rules/bike_availability.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/form/new_rental_form_selection.h"
 #include "rentals/screens/form/new_rental_form_state.h"
+#include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +65,7 @@ struct StateCase {
 
 TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
     const std::vector<StateCase> cases{
-        {"filled", [](NewRentalFormState&) {}, "600 ₽", true, {}},
+        {"filled", [](NewRentalFormState&) {}, "600\u00a0₽", true, {}},
         {"no client", [](NewRentalFormState& s) { s.client.reset(); }, "Выберите клиента", false, {"клиент"}},
         {"no items",
          [](NewRentalFormState& s) { s.form.selectedItems.clear(); },
@@ -77,7 +79,7 @@ TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
          {"оплату"}},
         {"unpaid is a choice",
          [](NewRentalFormState& s) { applyRentalPaymentChoice(s, kUnpaidPaymentKey); },
-         "600 ₽",
+         "600\u00a0₽",
          true,
          {}},
         {"deposit without amount",
@@ -98,33 +100,37 @@ TEST(NewRentalFormRules, FooterStatusEnablingAndMissingInputs) {
              s.depositTaken = true;
              s.depositAmountText = "1500,50";
          },
-         "600 ₽",
+         "600\u00a0₽",
          true,
          {}},
         {"no responsible: enabled, but reported",
          [](NewRentalFormState& s) { s.employeeId.reset(); },
-         "600 ₽",
+         "600\u00a0₽",
          true,
          {"ответственный сотрудник"}},
-        {"blacklisted client", [](NewRentalFormState& s) { s.client->is_blacklisted = true; }, "600 ₽", false, {}},
+        {"blacklisted client",
+         [](NewRentalFormState& s) { s.client->is_blacklisted = true; },
+         "600\u00a0₽",
+         false,
+         {}},
         {"point list without a point",
          [](NewRentalFormState& s) {
              s.form.points = {RentalPoint{3, "Центр"}};
          },
-         "600 ₽",
+         "600\u00a0₽",
          false,
          {"точка"}},
         {"a bike taken in the period",
          [](NewRentalFormState& s) {
              RentalRecord running;
-             running.bike_id = 1;
-             running.bike_name = "Stels Navigator";
+             running.inventory_id = 1;
+             running.inventory_name = "Stels Navigator";
              running.status = "active";
              running.start_time = "2026-06-01 09:00";
              running.end_time = "2026-06-01 12:00";
              s.form.rentals = {running};
          },
-         "600 ₽",
+         "600\u00a0₽",
          false,
          {"только доступные велосипеды"}},
     };
@@ -418,8 +424,8 @@ TEST(NewRentalFormSelection, PickedRemovedAndClearedItems) {
     EXPECT_EQ(s.promptedItemKeys.size(), 1u) << "clearing keeps the offered keys";
     // A bike busy in the period is left out of a picked list.
     RentalRecord running;
-    running.bike_id = 2;
-    running.bike_name = "Forward";
+    running.inventory_id = 2;
+    running.inventory_name = "Forward";
     running.status = "active";
     running.start_time = "2026-06-01 09:00";
     running.end_time = "2026-06-01 12:00";
