@@ -112,14 +112,19 @@ QString NewRentalForm::toastText() const { return toast_->isVisible() ? toast_->
 
 void NewRentalForm::buildFrame() {
     const AppColors& c = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#new-rental-form { background: %1; }").arg(c.pageBackground.name()));
+    setStyleSheet(
+        QStringLiteral("QDialog#new-rental-form { background: %1; }"
+                       "QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
+                       " padding: 8px; }"
+                       "QListWidget { background: %5; color: %3; border: 1px solid %4; border-radius: 8px; }"
+                       "QCheckBox { color: %3; }")
+            .arg(c.pageBackground.name(), c.fieldFill.name(), c.text.name(), c.borderStrong.name(), c.surface.name()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 14, 16, 14);
     outer->setSpacing(10);
 
     // Header: icon, title, subtitle and the close button.
     auto* header = new QHBoxLayout();
-    header->addWidget(newRentalFormText(QStringLiteral("🚲"), 22, 400, c.primary, this));
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     titles->addWidget(newRentalFormText(QStringLiteral("Новый прокат"), 20, 800, c.text, this));
@@ -342,10 +347,16 @@ void NewRentalForm::drawClients() {
         }
     }
     clientList_->setEnabled(!context_.busy);
-    clientList_->setVisible(!shown.empty());
     clientsEmpty_->setVisible(shown.empty());
+    shownClients_ = shown.size();
+    sizeClientList();
+}
+
+void NewRentalForm::sizeClientList() {
+    // Beside the other sections the list fills its column; stacked it takes
+    // the height of its rows.
     if (width() < kNewRentalFormTwoColumnWidth) {
-        clientList_->setFixedHeight(rentalClientListHeight(shown.size(), state_.client.has_value()));
+        clientList_->setFixedHeight(rentalClientListHeight(shownClients_, state_.client.has_value()));
     } else {
         clientList_->setMinimumHeight(0);
         clientList_->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -518,8 +529,6 @@ void NewRentalForm::drawItems() {
                                 .arg(i)
                                 .arg(c.border.name()));
         auto* row = new QHBoxLayout(tile);
-        row->addWidget(newRentalFormText(isEquipmentItem(item) ? QStringLiteral("🧩") : QStringLiteral("🚲"), 18, 400,
-                                         c.primary, tile));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         texts->addWidget(newRentalFormText(
@@ -576,6 +585,7 @@ void NewRentalForm::arrangeBody(int width) {
 void NewRentalForm::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     arrangeBody(event->size().width());
+    sizeClientList();
 }
 
 void NewRentalForm::keyPressEvent(QKeyEvent* event) {

@@ -91,6 +91,7 @@ private:
     void drawFooter();
     void drawTariffProblem(const std::string& message);
     void arrangeBody(int width);
+    void sizeClientList();
     QPointer<NewRentalForm> self() { return QPointer<NewRentalForm>(this); }
 
     NewRentalFormState state_;
@@ -99,6 +100,7 @@ private:
     Clock& clock_;
     std::shared_ptr<bool> redrawPending_ = std::make_shared<bool>(false);
     std::string clientListKey_;
+    std::size_t shownClients_ = 0;
 
     QWidget* body_ = nullptr;
     QBoxLayout* columns_ = nullptr;

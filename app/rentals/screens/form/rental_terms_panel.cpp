@@ -82,7 +82,7 @@ void DateTimeField::setValue(const Instant& value, bool enabled, std::function<v
     value_ = value;
     enabled_ = enabled;
     onChange_ = std::move(onChange);
-    chip_->setText(toQString(dateChipText(value)) + QStringLiteral("  📅"));
+    chip_->setText(toQString(dateChipText(value)));
     chip_->setEnabled(enabled);
     const QDateTime local = value.toQDateTime().toLocalTime();
     const auto wheelOptions = [this, enabled](QStringList values, std::int64_t unit) {
@@ -203,6 +203,7 @@ void TimeAndCostSection::setValues(const TimeAndCostValues& values, TimeAndCostC
         QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(c.textMuted.name()));
     costTotal_->setText(toQString(formatRublesWhole(values.total)));
     costTotal_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(c.primary.name()));
+    costHint_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.textMuted.name()));
     costHint_->setVisible(values.count == 0);
     cost_->setMinimumHeight(values.tall ? 132 : 76);
 }

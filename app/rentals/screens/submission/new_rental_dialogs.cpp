@@ -55,11 +55,10 @@ std::unique_ptr<QDialog> buildResponsibleEmployeePicker(const std::string& title
     }
     for (const EmployeeRecord& employee : candidates) {
         const std::string name = trimText(employee.name);
-        auto* row =
-            makeAppButton(QStringLiteral("👤 %1\n%2")
-                              .arg(toQString(name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name),
-                                   toQString(point.name)),
-                          QStringLiteral("responsible-employee-%1").arg(employee.id), AppButtonLook::outlined, content);
+        auto* row = makeAppButton(
+            QStringLiteral("%1\n%2").arg(toQString(name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name),
+                                         toQString(point.name)),
+            QStringLiteral("responsible-employee-%1").arg(employee.id), AppButtonLook::outlined, content);
         row->setMinimumHeight(52);
         QObject::connect(row, &QPushButton::clicked, shown, [shown, answer, employee] {
             *answer = employee;

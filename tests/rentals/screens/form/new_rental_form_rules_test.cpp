@@ -399,6 +399,10 @@ TEST(NewRentalFormSelection, SearchLetsTheClientGoAndFilters) {
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{1}));
     s.clientSearchText = " ";
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{0, 1}));
+    s.clientSearchText = "+79990000001";
+    EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{0}));
+    s.clientSearchText = "79990000002";
+    EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{1}));
     EXPECT_EQ(rentalClientListHeight(0, false), 150);
     EXPECT_EQ(rentalClientListHeight(1, false), 84);
     EXPECT_EQ(rentalClientListHeight(3, false), 232);

@@ -237,7 +237,8 @@ TEST_F(NewRentalFormViewTest, ScreenshotsOfTheFormAndItsDialogs) {
         shoot(*confirmation, QStringLiteral("promo_confirmation") + mode);
         std::unique_ptr<QDialog> offer = buildTwoChoiceDialog(
             "Клиент уже подписал договор",
-            "Договор подписан (01.06 10:05 · 1 200 ₽), а прокат по нему ещё не оформлен.\n\nОформить прокат "
+            "Договор подписан (01.06 10:05 · 1 200 ₽), а прокат по нему ещё не оформлен.\n\nОформить "
+            "прокат "
             "по "
             "подписанному договору? Его условия клиент уже принял, повторно подписывать не нужно.\n\nЕсли выбрать "
             "новый договор, подписанный будет отменён, и клиенту придётся подписать новый.",
@@ -256,7 +257,7 @@ TEST_F(NewRentalFormViewTest, TheResponsiblePickerAnswersTheTappedEmployee) {
     picker->show();
     auto* row = picker->findChild<QAbstractButton*>(QStringLiteral("responsible-employee-5"));
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->text().startsWith(QStringLiteral("👤 Сотрудник #5"))) << row->text().toStdString();
+    EXPECT_TRUE(row->text().startsWith(QStringLiteral("Сотрудник #5"))) << row->text().toStdString();
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(picked->id, 5);
