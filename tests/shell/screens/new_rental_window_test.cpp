@@ -228,13 +228,15 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     // A manual sync delivers the event.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
-        for (const Json& event : request.json()["events"]) applied.push_back(event["id"]);
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
         return FakeResponse::json(200, Json{{"applied", applied}});
     });
-    view->runtime().startManualSync();
-    ASSERT_TRUE(
-        runUntil([&] { return rows("SELECT status FROM next_outbox_events") != std::vector<std::string>{"Pending"}; }));
-    EXPECT_GE(server.requestCount("/api/sync/push"), 1u);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::string requests;
+    for (const RecordedRequest& request : server.requests()) requests += request.method + " " + request.path + "\n";
+    EXPECT_GE(server.requestCount("/api/sync/push"), 1u) << requests;
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }
 

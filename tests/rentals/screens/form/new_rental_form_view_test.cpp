@@ -237,7 +237,8 @@ TEST_F(NewRentalFormViewTest, ScreenshotsOfTheFormAndItsDialogs) {
         shoot(*confirmation, QStringLiteral("promo_confirmation") + mode);
         std::unique_ptr<QDialog> offer = buildTwoChoiceDialog(
             "Клиент уже подписал договор",
-            "Договор подписан (01.06 10:05 · 1 200 ₽), а прокат по нему ещё не оформлен.\n\nОформить "
+            "Договор подписан (01.06 10:05 · 1 200 ₽), а прокат по нему ещё не "
+            "оформлен.\n\nОформить "
             "прокат "
             "по "
             "подписанному договору? Его условия клиент уже принял, повторно подписывать не нужно.\n\nЕсли выбрать "
