@@ -3,6 +3,7 @@
 // wheel's texts, the parameter handlers' edges and the client and item
 // handlers.
 
+#include "comma_locale.h"
 #include "local_time.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace nurv {
@@ -388,6 +390,7 @@ TEST(NewRentalFormSelection, SearchLetsTheClientGoAndFilters) {
     s.clients = {formClient(1), formClient(2)};
     s.clients[1].last_name = "Сидорова";
     s.clients[1].phone_normalized = "+79990000002";
+    s.clients[1].phone = "+7 999 000-00-02";
     chooseRentalClient(s, s.clients[0]);
     EXPECT_EQ(s.clientSearchText, "+79990000001");
     onClientSearchChanged(s, "  +79990000001 ");
@@ -401,7 +404,7 @@ TEST(NewRentalFormSelection, SearchLetsTheClientGoAndFilters) {
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{0, 1}));
     s.clientSearchText = "+79990000001";
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{0}));
-    s.clientSearchText = "79990000002";
+    s.clientSearchText = "+79990000002";
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{1}));
     EXPECT_EQ(rentalClientListHeight(0, false), 150);
     EXPECT_EQ(rentalClientListHeight(1, false), 84);
@@ -437,6 +440,23 @@ TEST(NewRentalFormSelection, PickedRemovedAndClearedItems) {
     applyPickedRentalItems(s, {formBike(1), formBike(2, "Forward")});
     ASSERT_EQ(s.form.selectedItems.size(), 1u);
     EXPECT_EQ(s.form.selectedItems.front().id, 1);
+}
+
+// Under a Russian desktop's locale (printf writes "1,50") the form still
+// reads both decimal signs and writes its money texts without the locale.
+TEST(NewRentalFormRules, MoneyTextsDoNotFollowACommaLocale) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "nurv-form-comma-locale";
+    testing::ScopedCommaLocale locale(folder);
+    if (!locale.active()) GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
+    EXPECT_DOUBLE_EQ(parseDepositAmount("1500.50"), 1500.5);
+    EXPECT_DOUBLE_EQ(parseDepositAmount("1500,50"), 1500.5);
+    NewRentalFormState s = filledState();
+    s.form.selectedItems.push_back(formBike(2, "Forward"));
+    EXPECT_EQ(newRentalFooterStatus(s), "1\u00a0200\u00a0₽");
+    s.depositTaken = true;
+    s.depositAmountText = "1500,50";
+    EXPECT_DOUBLE_EQ(newRentalSubmission(s).deposit_amount, 1500.5);
+    EXPECT_EQ(formatDurationWheelValue(90, "hourly"), "1.5");
 }
 
 }  // namespace
