@@ -10,6 +10,7 @@
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
+#include "shell/home/work_desk_panel.h"
 #include "ui/fields/select_field.h"
 
 #include "app_shell_view_fixture.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 namespace nurv::testing {
@@ -238,6 +240,41 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     for (const RecordedRequest& request : server.requests()) requests += request.method + " " + request.path + "\n";
     EXPECT_GE(server.requestCount("/api/sync/push"), 1u) << requests;
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
+// The work desk's "Новый прокат" opens the rentals section and the form;
+// Escape asks "Закрыть оформление проката?" and "Закрыть без сохранения"
+// closes it with nothing written.
+TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesNothing) {
+    signIn();
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    QPushButton* start = nullptr;
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый прокат")) start = button;
+    ASSERT_NE(start, nullptr);
+    click(start);
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().selectedSection, AppSection::rental);
+    EXPECT_EQ(view->state().statusMessage(), "Новый прокат: выберите клиента и свободный велосипед");
+
+    QTest::keyClick(form(), Qt::Key_Escape);
+    QWidget* discard = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        discard = shown<QWidget>(QStringLiteral("confirmDiscardClose"));
+        return discard != nullptr;
+    }));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        EXPECT_TRUE(saveScreenshot(*discard->window(), dark ? QStringLiteral("new_rental_window_close_dark")
+                                                            : QStringLiteral("new_rental_window_close_light")));
+    }
+    setAppDarkMode(false);
+    click(discard);
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; }));
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
+              std::vector<std::string>{"0"});
+    EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
 }
 
 }  // namespace

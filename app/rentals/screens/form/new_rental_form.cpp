@@ -332,7 +332,8 @@ void NewRentalForm::drawClients() {
                             std::to_string(state_.clients.size()) + (context_.busy ? "b" : "");
     if (key == clientListKey_) return;
     clientListKey_ = key;
-    const std::vector<std::size_t> shown = filterRentalClients(state_);
+    if (preparedClients_.size() != state_.clients.size()) preparedClients_ = prepareRentalClientSearch(state_.clients);
+    const std::vector<std::size_t> shown = filterRentalClients(state_, &preparedClients_);
     clientList_->clear();
     for (const std::size_t index : shown) {
         const ClientRecord& client = state_.clients[index];

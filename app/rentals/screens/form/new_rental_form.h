@@ -10,6 +10,7 @@
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
+#include "shell/search/search_query_matcher.h"
 #include "ui/controls/wheel_stepping.h"
 
 #include <QCoroTask>
@@ -101,6 +102,9 @@ private:
     std::shared_ptr<bool> redrawPending_ = std::make_shared<bool>(false);
     std::string clientListKey_;
     std::size_t shownClients_ = 0;
+    // The clients' search texts; made again when the list changes size (a
+    // club card change replaces an entry in place, keeping its texts).
+    std::vector<PreparedSearchText> preparedClients_;
 
     QWidget* body_ = nullptr;
     QBoxLayout* columns_ = nullptr;

@@ -73,7 +73,15 @@ NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial) 
     return state;
 }
 
-std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state) {
+std::vector<PreparedSearchText> prepareRentalClientSearch(const std::vector<ClientRecord>& clients) {
+    std::vector<PreparedSearchText> prepared;
+    prepared.reserve(clients.size());
+    for (const ClientRecord& client : clients) prepared.push_back(prepareSearchText(clientSearchFields(client)));
+    return prepared;
+}
+
+std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state,
+                                             const std::vector<PreparedSearchText>* prepared) {
     const std::string query = trimText(state.clientSearchText);
     std::vector<std::size_t> shown;
     shown.reserve(state.clients.size());
@@ -83,8 +91,12 @@ std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state) {
     }
     // The matcher of matchesSearchQuery, built once for the whole list.
     const SearchQueryMatcher matcher = buildSearchQueryMatcher(query);
+    const bool ready = prepared != nullptr && prepared->size() == state.clients.size();
     for (std::size_t i = 0; i < state.clients.size(); ++i) {
-        if (scoreSearchMatch(matcher, prepareSearchText(clientSearchFields(state.clients[i])))) shown.push_back(i);
+        const bool match =
+            ready ? scoreSearchMatch(matcher, (*prepared)[i]).has_value()
+                  : scoreSearchMatch(matcher, prepareSearchText(clientSearchFields(state.clients[i]))).has_value();
+        if (match) shown.push_back(i);
     }
     return shown;
 }

@@ -5,6 +5,7 @@
 
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
+#include "shell/search/search_query_matcher.h"
 
 #include <cstddef>
 #include <string>
@@ -16,9 +17,13 @@ namespace nurv {
 // the item keys already offered extras.
 NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial);
 
+// The search texts of the clients, in list order, prepared once per list.
+std::vector<PreparedSearchText> prepareRentalClientSearch(const std::vector<ClientRecord>& clients);
 // The clients the search matches, in list order, as positions in the list;
-// every client for a blank search.
-std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state);
+// every client for a blank search. With `prepared` (of the same list) the
+// clients' texts are not prepared again.
+std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state,
+                                             const std::vector<PreparedSearchText>* prepared = nullptr);
 // Lets the chosen client go once the trimmed text differs from its label.
 void onClientSearchChanged(NewRentalFormState& state, const std::string& text);
 // The synchronous part of choosing a client: the promo code emptied, the
