@@ -165,7 +165,8 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     click(rentals->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
     ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
     NewRentalForm* rental = form();
-    saveScreenshot(*rental, QStringLiteral("new_rental_form_empty_light"));
+    spinPending();
+    saveScreenshot(*rental, QStringLiteral("new_rental_window_empty_light"));
 
     // The client by phone.
     auto* search = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search"));
@@ -186,7 +187,14 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
         if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) tile = button;
     ASSERT_NE(tile, nullptr);
     click(tile);
-    saveScreenshot(*inventory, QStringLiteral("inventory_picker_light"));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        inventory->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *inventory, dark ? QStringLiteral("inventory_picker_dark") : QStringLiteral("inventory_picker_light")));
+    }
+    setAppDarkMode(false);
     click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
     ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 1; }));
 
@@ -209,7 +217,8 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }));
     EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
               QStringLiteral("600\u00a0₽"));
-    saveScreenshot(*rental, QStringLiteral("new_rental_form_filled_light"));
+    spinPending();
+    saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
 
     // "Выдать": the form closes, the list shows the rental.
     click(issue);

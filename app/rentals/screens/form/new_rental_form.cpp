@@ -69,7 +69,12 @@ std::vector<ChoiceOption> newRentalDepositMethods() {
 
 void clearNewRentalFormLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        // Hidden at once: the deletion waits for the event loop, and the
+        // replaced controls must not show under the new ones meanwhile.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         // A nested layout is its own item: cleared, then deleted once.
         if (QLayout* inner = item->layout()) clearNewRentalFormLayout(inner);
         delete item;
