@@ -20,6 +20,27 @@ TEST(RejectionPayloadTest, DecodeErrorJsonKeepsStructuresAndReadsJsonTextOnly) {
     EXPECT_EQ(decodeErrorDetailJson(Json(std::string("{\"a\":\"\xff\"}"))), std::nullopt);
 }
 
+TEST(RejectionPayloadTest, DecodeErrorDetailJsonEdges) {
+    const Json object = Json::parse(R"({"code":"bike_busy","detail":{"n":[1,2]}})");
+    const Json list = Json::parse(R"([{"code":"x"},2])");
+    const std::pair<Json, std::optional<Json>> rows[] = {
+        {object, object},
+        {list, list},
+        {Json("Exception: " + object.dump()), object},
+        {Json("Bad state: Exception: " + list.dump()), list},
+        {Json("Exception: Bad state:  Exception: " + object.dump() + "  "), object},
+        {Json("   []   "), Json::array()},
+        {Json("{not json"), std::nullopt},
+        {Json("[1,"), std::nullopt},
+        {Json("bike is busy {\"a\":1}"), std::nullopt},
+        {Json(12.5), std::nullopt},
+        {Json(true), std::nullopt},
+        {Json(""), std::nullopt},
+        {Json(), std::nullopt},
+    };
+    for (const auto& [value, expected] : rows) EXPECT_EQ(decodeErrorDetailJson(value), expected) << value.dump();
+}
+
 TEST(RejectionPayloadTest, ServerAndBikePayloadsAreFoundInTheirOrder) {
     const Json answer = Json::parse(R"({
         "result": {"note": 1},

@@ -2,14 +2,13 @@
 
 #include "core/base/text.h"
 #include "session/records/role_words.h"
+#include "session/scope/point_scope.h"
 
 #include <exception>
 
 namespace nurv {
 
 namespace {
-
-std::string openShiftWordKey(const std::string& text) { return toLowerText(trimText(text)); }
 
 void refuseMoneyAction(const OpenShiftRequirementContext& context, const std::string& text) {
     if (context.showOperationError) context.showOperationError(kOpenShiftRefusalTitle, text);
@@ -26,9 +25,7 @@ std::optional<Instant> openShiftCutOff(const EmployeeShiftRecord& shift, const C
 }  // namespace
 
 bool isOpenShiftOfPoint(const EmployeeShiftRecord& shift, const RentalPoint& point) {
-    if (openShiftWordKey(shift.status) != "active") return false;
-    const std::string shiftPoint = openShiftWordKey(shift.point_name);
-    return !shiftPoint.empty() && shiftPoint == openShiftWordKey(point.name);
+    return normalizedKey(shift.status) == "active" && sameNormalisedName(shift.point_name, point.name);
 }
 
 bool openShiftStillUsable(const EmployeeShiftRecord& shift, const Clock& clock) {

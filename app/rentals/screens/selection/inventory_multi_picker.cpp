@@ -1,6 +1,7 @@
 #include "rentals/screens/selection/inventory_multi_picker.h"
 
 #include "core/base/text.h"
+#include "core/text/inventory_number.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/empty_state_placeholder.h"
@@ -25,6 +26,8 @@ namespace nurv {
 
 namespace {
 
+constexpr int kInventoryPickerTileMinHeight = 78;
+
 QLabel* pickerLabel(const QString& text, const QColor& color, int px, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -41,18 +44,19 @@ QString pickerUnitTitle(const InventoryItemRecord& unit) {
     return toQString(name.empty() ? "Велосипед #" + std::to_string(unit.id) : name);
 }
 
-// "№ 007 · Category · M · Point · детское кресло", the empty parts left out.
+// "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
+// "-" when nothing is left.
 QString pickerUnitDetails(const InventoryItemRecord& unit) {
     QStringList parts;
-    if (unit.inventory_number) {
-        parts << QStringLiteral("№ ") + QStringLiteral("%1").arg(*unit.inventory_number, 3, 10, QLatin1Char('0'));
+    if (unit.inventory_number && *unit.inventory_number > 0) {
+        parts << toQString("№ " + formatInventoryNumber(unit.inventory_number));
     }
     const std::string category = trimText(unit.category_name);
     if (!category.empty()) parts << toQString(category);
     if (!trimText(unit.size).empty()) parts << toQString(trimText(unit.size));
     if (!trimText(unit.point_name).empty()) parts << toQString(trimText(unit.point_name));
     if (unit.has_child_seat) parts << QStringLiteral("детское кресло");
-    return parts.join(QStringLiteral(" · "));
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
 QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) {
@@ -65,19 +69,22 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     button->setCursor(Qt::PointingHandCursor);
     const QColor border = tile.chosen ? colors.primary : colors.border;
     const QColor fill = tile.chosen ? colors.primaryTint : colors.surface;
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
-                                         "text-align: left; } QPushButton:disabled { background: %3; }")
-                              .arg(fill.name(), border.name(), colors.surfaceMuted.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 12px; "
+                                         "text-align: left; } QPushButton:disabled { background: %4; }")
+                              .arg(fill.name(), tile.chosen ? QStringLiteral("2") : QStringLiteral("1"), border.name(),
+                                   colors.surfaceMuted.name()));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(pickerLabel(pickerUnitTitle(tile.unit), colors.text, 14, true, button));
-    const QString details = pickerUnitDetails(tile.unit);
-    if (!details.isEmpty()) texts->addWidget(pickerLabel(details, colors.textMuted, 12, false, button));
+    texts->addWidget(
+        pickerLabel(pickerUnitTitle(tile.unit), tile.enabled ? colors.text : colors.textMuted, 14, true, button));
+    texts->addWidget(pickerLabel(pickerUnitDetails(tile.unit), colors.textMuted, 12, false, button));
     row->addLayout(texts, 1);
-    const RowValueChip chip{toQString(tile.availabilityText), tile.available, tile.repair || !tile.available};
+    // Danger for a unit in repair, neutral for one free in the period, a
+    // warning otherwise.
+    const RowValueChip chip{toQString(tile.availabilityText), tile.available && !tile.repair, tile.repair};
     const ChipColors chipColors = rowValueChipColors(chip);
     QLabel* status = pickerLabel(rowValueChipText(chip), chipColors.text, 12, true, button);
     status->setObjectName(QStringLiteral("inventoryPickerTileStatus_%1").arg(tile.unit.id));
@@ -89,7 +96,7 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     QLabel* mark = pickerLabel(tile.chosen ? QStringLiteral("✓") : QString(), colors.primary, 18, true, button);
     mark->setFixedWidth(20);
     row->addWidget(mark, 0, Qt::AlignVCenter);
-    button->setMinimumHeight(std::max(58, row->sizeHint().height()));
+    button->setMinimumHeight(std::max(kInventoryPickerTileMinHeight, row->sizeHint().height()));
     return button;
 }
 
@@ -138,6 +145,11 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     search->setAccessibleName(QStringLiteral("Поиск инвентаря"));
     search->setClearButtonEnabled(true);
     search->setEnabled(!input_.busy);
+    search->setMinimumHeight(40);
+    search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 0 12px; } QLineEdit:focus { border-color: %4; }")
+            .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name(), colors.primary.name()));
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
         state_.searchText = toStdString(text);
         rebuildList();
@@ -175,8 +187,11 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     scroll->setObjectName(QStringLiteral("inventoryPickerList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setStyleSheet(QStringLiteral("background: transparent;"));
+    body->setObjectName(QStringLiteral("inventoryPickerListBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#inventoryPickerListBody { background: transparent; }"));
     list_ = new QVBoxLayout(body);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(8);
