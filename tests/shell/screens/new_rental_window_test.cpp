@@ -265,6 +265,11 @@ TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesN
     ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
     EXPECT_EQ(view->state().selectedSection, AppSection::rental);
     EXPECT_EQ(view->state().statusMessage(), "Новый прокат: выберите клиента и свободный велосипед");
+    spinPending();
+    int forms = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (qobject_cast<NewRentalForm*>(widget) != nullptr) ++forms;
+    EXPECT_EQ(forms, 1) << "one form per tap";
 
     QTest::keyClick(form(), Qt::Key_Escape);
     QWidget* discard = nullptr;
@@ -281,6 +286,13 @@ TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesN
     setAppDarkMode(false);
     click(discard);
     ASSERT_TRUE(runUntil([this] { return form() == nullptr; }));
+    spinPending();
+    // The closed form is gone, and with it the road that waited for it.
+    EXPECT_TRUE(runUntil([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<NewRentalForm*>(widget) != nullptr) return false;
+        return true;
+    }));
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
               std::vector<std::string>{"0"});
     EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());

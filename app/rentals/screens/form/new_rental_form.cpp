@@ -725,11 +725,14 @@ QCoro::Task<void> NewRentalForm::confirmCloseNewRentalForm() {
     QPointer<NewRentalForm> guard(this);
     bool close = true;
     if (callbacks_.confirmDiscard) close = co_await callbacks_.confirmDiscard(this);
-    if (close && !guard.isNull()) done(QDialog::Rejected);
+    // Closed on the loop's next turn: not from inside the question's own
+    // signal, whose waiters are still being resumed.
+    if (close && !guard.isNull()) QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
 }
 
 QCoro::Task<void> showNewRentalForm(QPointer<QWidget> context, NewRentalFormInitialState initial,
-                                    NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock) {
+                                    NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock,
+                                    QPointer<NewRentalForm>* shown) {
     if (context.isNull()) co_return;
     QWidget* window = context->window();
     QPointer<NewRentalForm> form =
@@ -737,6 +740,7 @@ QCoro::Task<void> showNewRentalForm(QPointer<QWidget> context, NewRentalFormInit
     const QSize space = window->size();
     form->resize(std::min(kNewRentalFormMaxWidth, std::max(640, space.width() - 48)),
                  std::min(kNewRentalFormMaxHeight, std::max(560, space.height() - 48)));
+    if (shown != nullptr) *shown = form;
     form->open();
     co_await qCoro(form.data(), &QDialog::finished);
     if (form) form->deleteLater();

@@ -132,7 +132,10 @@ private:
 
 // Opens the form over the window of `context` as a dialog a tap outside
 // does not close; completes once it has closed.
+// `shown` (may be null) points at the form while it is open, so that its
+// owner can close it before going away.
 QCoro::Task<void> showNewRentalForm(QPointer<QWidget> context, NewRentalFormInitialState initial,
-                                    NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock);
+                                    NewRentalFormContext formContext, NewRentalFormCallbacks callbacks, Clock* clock,
+                                    QPointer<NewRentalForm>* shown = nullptr);
 
 }  // namespace nurv

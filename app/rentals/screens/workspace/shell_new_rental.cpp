@@ -33,6 +33,7 @@
 #include "ui/dialogs/confirm_discard_dialog.h"
 
 #include <QApplication>
+#include <QDialog>
 
 #include <utility>
 
@@ -150,7 +151,11 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime) {
     shiftRequirement_.clock = &clock;
 }
 
-ShellNewRental::~ShellNewRental() = default;
+ShellNewRental::~ShellNewRental() {
+    // A form still open closes first, so that the road waiting for it ends
+    // while the runtime it reads is still there.
+    if (!openForm_.isNull()) openForm_->done(QDialog::Rejected);
+}
 
 QWidget* ShellNewRental::dialogContext() {
     if (!context_.isNull()) return context_->window();
@@ -392,7 +397,7 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     // The form counts as a protected editor of its own while it is open.
     openProtectedEditor();
     co_await showNewRentalForm(QPointer<QWidget>(dialogContext()), std::move(initial), std::move(context),
-                               std::move(callbacks), &clock());
+                               std::move(callbacks), &clock(), &openForm_);
     releaseProtectedEditor();
     co_return std::nullopt;
 }

@@ -23,6 +23,7 @@
 namespace nurv {
 
 class AppShellRuntime;
+class NewRentalForm;
 class RentalPromotionsClient;
 
 class ShellNewRental final : public NewRentalShell {
@@ -108,6 +109,7 @@ private:
 
     AppShellRuntime& runtime_;
     QPointer<QWidget> context_;
+    QPointer<NewRentalForm> openForm_;
     int openEditors_ = 0;
     std::string durationField_ = "1";
     std::unique_ptr<BusinessOperationStore> store_;
