@@ -433,8 +433,14 @@ WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
     };
     handlers.openSchedule = opener(AppSection::schedule);
     handlers.openParts = opener(AppSection::parts);
-    if (isQuickActionAllowed(login, QuickActionId::newRental, shell.backend))
+    if (isQuickActionAllowed(login, QuickActionId::newRental, shell.backend)) {
         handlers.newRental = opener(AppSection::rental);
+        if (runtime->quickActionRoad && handlers.newRental) {
+            handlers.newRental = [runtime, open = handlers.newRental] {
+                if (!runtime->quickActionRoad(QuickActionId::newRental)) open();
+            };
+        }
+    }
     if (isQuickActionAllowed(login, QuickActionId::newRepair, shell.backend))
         handlers.newRepair = opener(AppSection::repair);
     handlers.openRentalGroup = [state](const std::vector<RentalRecord>&) {

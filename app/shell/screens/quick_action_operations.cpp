@@ -73,7 +73,10 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
     for (const QuickActionId id :
          {QuickActionId::eveningReport, QuickActionId::sellPart, QuickActionId::takeAdvance, QuickActionId::encashment})
         actions[id] = later(std::string(quickActionRow(id).label));
-    actions[QuickActionId::newRental] = [state] { static_cast<void>(openSection(state, AppSection::rental)); };
+    actions[QuickActionId::newRental] = [runtime, state] {
+        if (runtime->quickActionRoad && runtime->quickActionRoad(QuickActionId::newRental)) return;
+        static_cast<void>(openSection(state, AppSection::rental));
+    };
     actions[QuickActionId::newRepair] = [state] { static_cast<void>(openSection(state, AppSection::repair)); };
     actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadWorkspaceData(state)); };
     // Both run under the busy guard: nothing while another guarded action runs.

@@ -4,6 +4,7 @@
 // self-update to that state, the sync triggers and the update service, with
 // the initialisation that creates and starts them and their disposal.
 
+#include "core/enums/enums_navigation.h"
 #include "core/update/app_update_service.h"
 #include "shell/home/dashboard_tasks.h"
 #include "shell/search/local_search_service.h"
@@ -23,6 +24,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +68,10 @@ public:
     ShellWorkspaceLayout layout{state};
     // The client photo file and sale register handlers of the workspace view.
     ShellWorkspaceHandlers handlers{state};
+
+    // Starts a quick action whose road lives outside the shell (the new
+    // rental); false lets the shell run its own.
+    std::function<bool(QuickActionId)> quickActionRoad;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

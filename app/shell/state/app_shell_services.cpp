@@ -23,6 +23,7 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
     Clock& clock = *inputs.clock;
     const ResponseHeadWatch watch = demoEpochHeadWatch(*inputs.demoEpoch);
     std::shared_ptr<DataProtector> protector = inputs.protector ? inputs.protector : systemDataProtector();
+    dataProtector = protector;
 
     LegacyApiClient& legacyClient = legacyApi.set(std::make_unique<LegacyApiClient>(inputs.config, clock, watch));
     rememberedLogins.set(std::make_unique<RememberedLoginStore>(database, legacyClient, clock, protector));

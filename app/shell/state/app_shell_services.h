@@ -72,6 +72,8 @@ public:
     // field with LateInitializationError.
     void initialize(AppShellServiceInputs inputs);
 
+    // The data protector of the secrets the services keep.
+    std::shared_ptr<DataProtector> dataProtector;
     ServiceSlot<LegacyApiClient> legacyApi{"legacyApi"};
     ServiceSlot<RememberedLoginStore> rememberedLogins{"rememberedLogins"};
     ServiceSlot<AuthSessionStore> authSessions{"authSessions"};

@@ -4,6 +4,7 @@
 #include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/screens/list/rentals_list_view.h"
+#include "rentals/screens/workspace/shell_new_rental.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QPointer>
@@ -11,6 +12,25 @@
 #include <memory>
 
 namespace nurv {
+
+namespace {
+
+// The new-rental road of one runtime, made at its first use (the services
+// exist only once the runtime has been initialised).
+class RentalRoadHolder {
+public:
+    explicit RentalRoadHolder(AppShellRuntime& runtime) : runtime_(runtime) {}
+    ShellNewRental& road() {
+        if (!road_) road_ = std::make_unique<ShellNewRental>(runtime_);
+        return *road_;
+    }
+
+private:
+    AppShellRuntime& runtime_;
+    std::unique_ptr<ShellNewRental> road_;
+};
+
+}  // namespace
 
 RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals) {
     AppShellState* shell = &runtime.state;
@@ -49,17 +69,33 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
 std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime& runtime) {
     std::map<AppSection, SectionScreenBuilder> screens;
     AppShellRuntime* owner = &runtime;
-    screens[AppSection::rental] = [owner](const WindowsSectionFrame&) -> QWidget* {
+    auto holder = std::make_shared<RentalRoadHolder>(runtime);
+    runtime.quickActionRoad = [holder, owner](QuickActionId action) {
+        if (action != QuickActionId::newRental || !owner->services.listReader.isSet()) return false;
+        holder->road().startFromQuickAction(action);
+        return true;
+    };
+    screens[AppSection::rental] = [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock());
         view->setObjectName(QStringLiteral("rentals_list_screen"));
-        view->setConfig(rentalsScreenConfigOf(*owner));
+        QPointer<RentalsListView> context(view);
+        const auto configOf = [owner, holder, context] {
+            RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
+            config.newRental = [holder, context](const std::optional<InventoryItemRecord>& bike) {
+                ShellNewRental& road = holder->road();
+                road.setDialogContext(context.data());
+                road.startFromRentalsList(bike);
+            };
+            return config;
+        };
+        view->setConfig(configOf());
         // After a refresh of the workspace lists the same view takes the
         // fresh rentals, keeping its filters, search and scroll.
         QPointer<RentalsListView> shown(view);
-        setSectionScreenRefresh(view, [owner, shown] {
-            if (!shown.isNull()) shown->setConfig(rentalsScreenConfigOf(*owner));
+        setSectionScreenRefresh(view, [shown, configOf] {
+            if (!shown.isNull()) shown->setConfig(configOf());
         });
         return view;
     };

@@ -1,0 +1,179 @@
+#include "rentals/screens/form/new_rental_form_state.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_durations.h"
+#include "rentals/operations/rules/tariff_kinds.h"
+#include "rentals/operations/store/real_from_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+bool isDepositMethod(const std::string& method) { return method == "cash" || method == "card" || method == "transfer"; }
+
+bool depositAmountMissing(const NewRentalFormState& state) {
+    return state.depositTaken && !(parseDepositAmount(state.depositAmountText) > 0);
+}
+
+bool allItemsFree(const NewRentalFormState& state) {
+    return std::all_of(state.form.selectedItems.begin(), state.form.selectedItems.end(),
+                       [&state](const InventoryItemRecord& item) { return bikeAvailableInForm(state.form, item); });
+}
+
+}  // namespace
+
+const std::vector<ChoiceOption>& rentalPaymentChoiceOptions() {
+    static const std::vector<ChoiceOption> options{
+        {QString(), QStringLiteral("Не выбрано")},
+        {QString::fromLatin1(kUnpaidPaymentKey), QStringLiteral("Не оплачено")},
+        {QStringLiteral("Карта"), QStringLiteral("Карта")},
+        {QStringLiteral("Наличные"), QStringLiteral("Наличные")},
+        {QStringLiteral("Перевод"), QStringLiteral("Перевод")}};
+    return options;
+}
+
+std::string rentalPaymentChoiceKey(const std::string& status, const std::string& method) {
+    const std::string s = toLowerText(trimText(status));
+    const std::string m = trimText(method);
+    if (s == "unpaid" && m.empty()) return kUnpaidPaymentKey;
+    if (s == "paid" && (m == "Карта" || m == "Наличные" || m == "Перевод")) return m;
+    return {};
+}
+
+void applyRentalPaymentChoice(NewRentalFormState& state, const std::string& key) {
+    if (key == kUnpaidPaymentKey) {
+        state.paymentMethod.clear();
+        state.paymentStatus = "unpaid";
+    } else if (key == "Карта" || key == "Наличные" || key == "Перевод") {
+        state.paymentMethod = key;
+        state.paymentStatus = "paid";
+    } else {
+        state.paymentMethod.clear();
+        state.paymentStatus.clear();
+    }
+}
+
+bool isRentalFormPaymentChoiceValid(const NewRentalFormState& state) {
+    return !rentalPaymentChoiceKey(state.paymentStatus, state.paymentMethod).empty();
+}
+
+std::int64_t newRentalDurationMinutes(const NewRentalFormState& state) {
+    return formDurationMinutes(state.form.start, state.form.end, state.form.tariffKind);
+}
+
+double newRentalTotal(const NewRentalFormState& state) {
+    if (state.form.selectedItems.empty()) return 0;
+    try {
+        return rentalItemsTotal(state.client ? &*state.client : nullptr, newRentalDurationMinutes(state),
+                                state.form.selectedItems, state.form.tariffKind, state.clubCardDiscount);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+double parseDepositAmount(const std::string& text) {
+    std::string value = trimText(text);
+    std::replace(value.begin(), value.end(), ',', '.');
+    const std::optional<double> parsed = realFromText(value);
+    if (!parsed || !std::isfinite(*parsed) || *parsed < 0) return 0;
+    return *parsed;
+}
+
+std::string newRentalFooterStatus(const NewRentalFormState& state) {
+    if (!state.client) return "Выберите клиента";
+    if (state.form.selectedItems.empty()) return "Выберите велосипеды";
+    if (!isRentalFormPaymentChoiceValid(state)) return "Выберите оплату";
+    if (depositAmountMissing(state)) return "Укажите сумму денежного залога";
+    return formatRublesWhole(newRentalTotal(state));
+}
+
+bool canSubmitNewRental(const NewRentalFormState& state, const NewRentalFormContext& context) {
+    if (context.busy || state.saving) return false;
+    if (!state.form.points.empty() && !state.form.point) return false;
+    if (!state.client || state.client->is_blacklisted) return false;
+    if (state.form.selectedItems.empty() || !allItemsFree(state)) return false;
+    if (!isRentalFormPaymentChoiceValid(state)) return false;
+    if (state.depositTaken && (depositAmountMissing(state) || !isDepositMethod(state.depositMethod))) return false;
+    return true;
+}
+
+std::vector<std::string> missingRentalFields(const NewRentalFormState& state) {
+    std::vector<std::string> words;
+    if (!state.client) words.emplace_back("клиент");
+    if (!state.form.points.empty() && !state.form.point) words.emplace_back("точка");
+    if (!state.employeeId) words.emplace_back("ответственный сотрудник");
+    if (state.form.selectedItems.empty()) {
+        words.emplace_back("велосипеды");
+    } else if (!allItemsFree(state)) {
+        words.emplace_back("только доступные велосипеды");
+    }
+    if (!isRentalFormPaymentChoiceValid(state)) words.emplace_back("оплату");
+    if (depositAmountMissing(state)) words.emplace_back("сумму денежного залога");
+    return words;
+}
+
+std::string missingRentalFieldsText(const std::vector<std::string>& words) {
+    return "Для оформления проката заполните: " + joinTexts(words, ", ") + ".";
+}
+
+std::string blacklistRefusalText(const ClientRecord& client) {
+    const std::string reason = trimText(client.blacklist_reason.value_or(std::string()));
+    return "Клиент находится в чёрном списке.\n\nПричина: " + (reason.empty() ? std::string("не указана") : reason);
+}
+
+std::int64_t rentalDayCount(const NewRentalFormState& state) {
+    const std::string kind = toLowerText(trimText(state.form.tariffKind));
+    if (kind == "sup_daily" || kind == "daily") {
+        const std::int64_t minutes = newRentalDurationMinutes(state);
+        return std::clamp<std::int64_t>((minutes + 1439) / 1440, 1, 365);
+    }
+    if (isKnownTariffKind(kind)) return supPresetDays(kind);
+    return 1;
+}
+
+std::string rentalDurationLabel(const NewRentalFormState& state) {
+    const std::string kind = toLowerText(trimText(state.form.tariffKind));
+    const std::int64_t days = rentalDayCount(state);
+    if (kind == "sup_daily") return days == 1 ? std::string("24 часа") : std::to_string(days) + " начатых суток";
+    if (kind == "sup_day") return "до 22:00";
+    if (kind == "sup_week") return "7 суток";
+    if (kind == "sup_month") return "30 суток";
+    if (kind == "daily") return days == 1 ? std::string("сутки") : std::to_string(days) + " сут.";
+    if (kind == "night") return "ночь до 10:30";
+    const std::int64_t minutes = newRentalDurationMinutes(state);
+    if (minutes < 60) return std::to_string(minutes) + " мин";
+    if (minutes % 60 == 0) return std::to_string(minutes / 60) + " ч";
+    return std::to_string(minutes / 60) + " ч " + std::to_string(minutes % 60) + " мин";
+}
+
+RentalSubmission newRentalSubmission(const NewRentalFormState& state) {
+    RentalSubmission s;
+    if (state.client) s.client = *state.client;
+    s.items = state.form.selectedItems;
+    const std::int64_t minutes = newRentalDurationMinutes(state);
+    s.hours = minutes / 60;
+    s.half_hours = minutes % 60 >= 30 ? 1 : 0;
+    s.tariff_kind = state.form.tariffKind;
+    s.days = rentalDayCount(state);
+    s.start = state.form.start;
+    s.payment_method = normalizePaymentMethodCode(state.paymentMethod);
+    s.payment_status = state.paymentStatus;
+    s.responsible_employee_id = state.employeeId;
+    s.point = state.form.point;
+    s.club_card = state.clubCardDiscount;
+    s.deposit_amount = state.depositTaken ? parseDepositAmount(state.depositAmountText) : 0;
+    s.deposit_method = state.depositTaken ? state.depositMethod : std::string();
+    s.promo_code = toUpperText(trimText(state.promoCodeText));
+    s.rental_id = state.attemptId;
+    s.reservation_id = state.secondAttemptId;
+    return s;
+}
+
+}  // namespace nurv

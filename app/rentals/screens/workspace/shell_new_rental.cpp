@@ -1,0 +1,425 @@
+#include "rentals/screens/workspace/shell_new_rental.h"
+
+#include "cache/lists/cached_client_lists.h"
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/workspace_lists_shell.h"
+#include "cache/store/open_cash_shifts.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
+#include "core/platform/data_protector.h"
+#include "core/secrets/dpapi_protector.h"
+#include "core/update/protected_editor_tracker.h"
+#include "rentals/operations/contracts/rental_contract_client.h"
+#include "rentals/operations/contracts/rental_contract_intent_store.h"
+#include "rentals/operations/promotions/rental_promotion_service.h"
+#include "rentals/operations/promotions/rental_promotions_client.h"
+#include "rentals/operations/store/business_operation_store.h"
+#include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/initial/new_rental_form_initial_state.h"
+#include "rentals/screens/selection/inventory_multi_picker.h"
+#include "rentals/screens/signing/no_register_rental_port.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
+#include "rentals/screens/submission/new_rental_entry.h"
+#include "rentals/screens/submission/submit_new_rental.h"
+#include "session/records/role_words.h"
+#include "session/signin/session_calls.h"
+#include "session/workspace/selected_point_store.h"
+#include "shell/state/accessible_point_lookup.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/dialogs/confirm_discard_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+QCoro::Task<Json> shellNewRentalSessionCall(SyncDeviceRegistrar* registrar,
+                                            std::function<QCoro::Task<Json>(std::string)> call) {
+    co_return co_await callWithSessionToken<Json>(registrar, std::move(call));
+}
+
+QCoro::Task<RuleCentreDeviceCredentials> shellNewRentalDevice(AuthSessionStore* sessions) {
+    const std::optional<DeviceSession> device = sessions->loadDeviceSession();
+    if (!device) co_return RuleCentreDeviceCredentials{};
+    co_return RuleCentreDeviceCredentials{device->deviceId, device->deviceKey};
+}
+
+QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> shellNewRentalPickItems(QWidget* form,
+                                                                                     InventoryMultiPickerInput input) {
+    co_return co_await showFreeInventoryPicker(QPointer<QWidget>(form), std::move(input));
+}
+
+QCoro::Task<bool> shellNewRentalConfirmDiscard(QWidget* form) {
+    co_return co_await confirmDiscardDialog(
+        QPointer<QWidget>(form),
+        QStringLiteral("Прокат не будет создан, введённые данные и выбор велосипедов не сохранятся."),
+        QStringLiteral("Закрыть оформление проката?"));
+}
+
+QCoro::Task<void> shellNewRentalNotice(QWidget* form, std::string title, std::string text, std::string button) {
+    co_await showFormNoticeDialog(QPointer<QWidget>(form), std::move(title), std::move(text), std::move(button));
+}
+
+QCoro::Task<std::optional<EmployeeShiftRecord>> shellNewRentalOpenShift(std::vector<EmployeeShiftRecord> shifts) {
+    if (shifts.empty()) co_return std::nullopt;
+    co_return std::optional<EmployeeShiftRecord>(shifts.front());
+}
+
+// An open cash shift of the entity cache as the shift rules read it.
+EmployeeShiftRecord shellNewRentalShift(const CachedEntityRecord& record, const std::vector<RentalPoint>& points) {
+    EmployeeShiftRecord shift;
+    const Json& payload = record.payload;
+    shift.local_shift_id = record.entity_id;
+    shift.status = "active";
+    const std::string pointId = trimText(jsonTextForm(payload.value("point_id", Json())));
+    if (!pointId.empty()) shift.point_id = pointId;
+    for (const RentalPoint& point : points)
+        if (trimText(point.external_id.value_or(std::string())) == pointId) shift.point_name = point.name;
+    const Json opened = payload.value("opened_at", Json());
+    if (opened.is_string()) shift.started_at = opened.get<std::string>();
+    const Json date = payload.value("date", payload.value("business_date", Json()));
+    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
+    return shift;
+}
+
+}  // namespace
+
+ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime) {
+    AppShellServices& services = runtime_.services;
+    AppShellState* state = &runtime_.state;
+    MainDatabase& database = services.syncTransport.get().database();
+    Clock& clock = state->clock();
+    const auto actor = [state] { return state->actorUserId; };
+    store_ = std::make_unique<BusinessOperationStore>(
+        database, actor, []() -> QCoro::Task<void> { co_return; }, clock);
+    const std::shared_ptr<DataProtector> protector =
+        services.dataProtector ? services.dataProtector : systemDataProtector();
+    intents_ = std::make_unique<RentalContractIntentStore>(
+        database, DpapiProtector(protector), clock, [state](const std::string& line) { state->appendDebugLog(line); });
+    route_.api = &services.mainApi.get();
+    route_.currentActorId = [state] { return state->actorUserId.value_or(std::string()); };
+    route_.loginRecord = [state] { return state->loginRecord(); };
+    SyncDeviceRegistrar* registrar = &services.deviceRegistrar.get();
+    route_.withSessionToken = [registrar](std::function<QCoro::Task<Json>(std::string)> call) {
+        return shellNewRentalSessionCall(registrar, std::move(call));
+    };
+    AuthSessionStore* sessions = &services.authSessions.get();
+    route_.deviceSession = [sessions]() -> std::optional<PartnerRouteDevice> {
+        const std::optional<DeviceSession> device = sessions->loadDeviceSession();
+        if (!device) return std::nullopt;
+        return PartnerRouteDevice{device->deviceId, device->deviceKey};
+    };
+    contracts_ = std::make_unique<RentalContractClient>(
+        database, *intents_,
+        [this](std::string method, std::string path, std::optional<Json> body) {
+            return partnerRoute(std::move(method), std::move(path), std::move(body));
+        },
+        [state] { return state->actorUserId.value_or(std::string()); });
+    promotionsClient_ = std::make_unique<RentalPromotionsClient>(
+        services.mainApi.get(), [sessions] { return shellNewRentalDevice(sessions); }, [] { return std::string(); });
+    promotions_ = std::make_unique<RentalPromotionService>(database, *promotionsClient_);
+    register_ = std::make_unique<NoRegisterRentalPort>();
+
+    responsible_.findEmployeeForCurrentUser = [this] { return findEmployeeForCurrentUser(); };
+    responsible_.isPointInUserScope = [this](const RentalPoint& point) { return isPointInUserScope(point); };
+    responsible_.resolveActingEmployee = [this] { return actingEmployee(); };
+    responsible_.employeeBindingMissingMessage = [] {
+        return std::string("Аккаунт не привязан к сотруднику. Обратитесь к администратору.");
+    };
+    responsible_.loadCashRegisterState = [this](RentalPoint point, std::optional<std::int64_t>) {
+        return shellNewRentalOpenShift(openShiftsAt(point));
+    };
+    responsible_.clock = &clock;
+    odometer_.readAppMetaValue = [&database](const std::string& key) { return readAppMetaValue(database, key); };
+    odometer_.serverBaseAddress = services.mainApi.get().config().baseUrl();
+    odometer_.hasWindowContext = [] { return false; };
+    odometer_.loginGeneration = [state] { return state->loginGeneration(); };
+    shiftRequirement_.resolveActingEmployee = [this] { return actingEmployee(); };
+    shiftRequirement_.employeeBindingMissingMessage = responsible_.employeeBindingMissingMessage;
+    shiftRequirement_.workspaceShifts = [this] { return openShiftsAt(std::nullopt); };
+    shiftRequirement_.showOperationError = [state](std::string title, std::string text) {
+        static_cast<void>(state->showOperationError(std::move(title), std::make_exception_ptr(StateError(text))));
+    };
+    shiftRequirement_.clock = &clock;
+}
+
+ShellNewRental::~ShellNewRental() {
+    // A form still open closes first, so that the road waiting for it ends
+    // while the runtime it reads is still there.
+    if (!openForm_.isNull()) openForm_->done(QDialog::Rejected);
+}
+
+QWidget* ShellNewRental::dialogContext() {
+    if (!context_.isNull()) return context_->window();
+    return QApplication::activeWindow();
+}
+
+QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string path, std::optional<Json> body) {
+    co_return co_await requestPartnerRouteJson(&route_, std::move(method), std::move(path), std::move(body));
+}
+
+QCoro::Task<std::optional<EmployeeRecord>> ShellNewRental::actingEmployee() { co_return findEmployeeForCurrentUser(); }
+
+std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optional<RentalPoint>& point) {
+    std::map<std::string, RentalPoint> cached;
+    for (const RentalPoint& p : runtime_.state.points)
+        if (p.external_id) cached[trimText(*p.external_id)] = p;
+    const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
+        const std::string id = trimText(p.external_id.value_or(std::string()));
+        return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
+    };
+    std::vector<EmployeeShiftRecord> shifts;
+    for (const CachedEntityRecord& record :
+         listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
+        shifts.push_back(shellNewRentalShift(record, runtime_.state.points));
+    return shifts;
+}
+
+void ShellNewRental::startFromQuickAction(QuickActionId action) { static_cast<void>(runHomeQuickAction(this, action)); }
+
+void ShellNewRental::startFromRentalsList(const std::optional<InventoryItemRecord>& bike) {
+    std::optional<RentalScheduleSlot> slot;
+    if (bike) slot = RentalScheduleSlot{*bike, runtime_.state.clock().now().toLocal(), 60};
+    static_cast<void>(prefillRentalFormWithBike(this, std::move(slot)));
+}
+
+// --- RentalSigningShell ---
+
+std::string ShellNewRental::currentActorId() { return runtime_.state.actorUserId.value_or(std::string()); }
+
+const LoginRecord* ShellNewRental::loginRecord() {
+    login_ = runtime_.state.loginRecord();
+    return login_ ? &*login_ : nullptr;
+}
+
+bool ShellNewRental::viewShown() { return runtime_.state.mounted(); }
+
+Clock& ShellNewRental::clock() { return runtime_.state.clock(); }
+
+BusinessOperationStore& ShellNewRental::operationStore() { return *store_; }
+
+RentalContractIntentStore& ShellNewRental::contractIntents() { return *intents_; }
+
+RentalContractClient& ShellNewRental::contractClient() { return *contracts_; }
+
+RentalPromotionService& ShellNewRental::promotionService() { return *promotions_; }
+
+RentalRegisterPort& ShellNewRental::registerPort() { return *register_; }
+
+// None: the operations read the current category contract rules themselves.
+const ContractRuleLookup* ShellNewRental::contractRules() { return nullptr; }
+
+std::vector<ClientRecord> ShellNewRental::loadedClients() {
+    if (!runtime_.state.lists.clients.empty()) return runtime_.state.lists.clients;
+    return listCachedClients(runtime_.services.entityCache.get(), runtime_.state.clock());
+}
+
+std::vector<RentalPoint> ShellNewRental::loadedPoints() { return runtime_.state.points; }
+
+std::vector<EmployeeRecord> ShellNewRental::loadedEmployees() { return runtime_.state.employees; }
+
+std::vector<EmployeeShiftRecord> ShellNewRental::loadedCashShifts() { return openShiftsAt(std::nullopt); }
+
+std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.state.bookings; }
+
+// The signing dialog is not part of this program yet: the step ends as if
+// it was closed, so nothing is handed out unsigned.
+QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
+    RentalContractSigningDialog) {
+    co_return std::nullopt;
+}
+
+// --- NewRentalShell ---
+
+BackendKind ShellNewRental::backendKind() { return runtime_.state.backend; }
+
+void ShellNewRental::postStatus(std::string text) {
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state, &text] { state->postStatus(text); });
+}
+
+void ShellNewRental::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
+QCoro::Task<void> ShellNewRental::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) {
+    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(title));
+}
+
+QCoro::Task<void> ShellNewRental::showOperationError(std::string title, std::exception_ptr error) {
+    co_await runtime_.state.showOperationError(std::move(title), std::move(error));
+}
+
+QCoro::Task<void> ShellNewRental::reloadWorkspaceData() { co_await nurv::reloadWorkspaceData(&runtime_.state); }
+
+void ShellNewRental::runOnNextBackend(const std::string&) {
+    // The queued operation goes out with the next flush; not awaited.
+    static_cast<void>(runtime_.triggers.autoSyncFlush());
+}
+
+void ShellNewRental::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
+
+QCoro::Task<void> ShellNewRental::pushBusinessOutbox(BusinessOutboxPushLimits limits) {
+    OutboxPushParameters parameters;
+    parameters.eventsPerClaim = limits.eventsPerRound;
+    parameters.cycles = limits.rounds;
+    parameters.refreshDrawer = false;
+    co_await runtime_.sync.pushOutboxEvents(parameters);
+}
+
+std::optional<EmployeeRecord> ShellNewRental::findEmployeeForCurrentUser() {
+    const ShellPointScope scope = runtime_.state.pointScope();
+    if (const EmployeeRecord* employee = nurv::findEmployeeForCurrentUser(scope)) return *employee;
+    return std::nullopt;
+}
+
+std::optional<EmployeeRecord> ShellNewRental::findEmployeeById(std::int64_t id) {
+    for (const EmployeeRecord& employee : runtime_.state.employees)
+        if (employee.id == id) return employee;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> ShellNewRental::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {
+    shiftRequirement_.login = loginRecord();
+    co_return co_await nurv::requireOpenShiftForAction(&shiftRequirement_, std::move(point), std::move(action));
+}
+
+std::vector<RentalRecord> ShellNewRental::rentalsOfSelectedPoint() {
+    const WorkspaceLists& lists = runtime_.state.lists.workspace;
+    if (lists.rentalListPoint == pointIdentityText(runtime_.state.selectedPoint)) return lists.rentalList;
+    return listCachedRentalsWithItems(runtime_.services.listReader.get(), runtime_.state.selectedPoint);
+}
+
+const RentalResponsibleContext* ShellNewRental::responsibleContext() {
+    responsible_.login = loginRecord();
+    return &responsible_;
+}
+
+const OdometerReadingsContext* ShellNewRental::odometerContext() { return &odometer_; }
+
+QCoro::Task<std::optional<EmployeeRecord>> ShellNewRental::showResponsibleEmployeePicker(
+    std::string title, RentalPoint point, std::vector<EmployeeRecord> candidates) {
+    co_return co_await showResponsibleEmployeePickerDialog(QPointer<QWidget>(dialogContext()), std::move(title),
+                                                           std::move(point), std::move(candidates));
+}
+
+QCoro::Task<std::optional<bool>> ShellNewRental::showSignedContractOffer(SignedContractOfferContent content) {
+    co_return co_await showSignedContractOfferDialog(QPointer<QWidget>(dialogContext()), std::move(content));
+}
+
+QCoro::Task<std::optional<bool>> ShellNewRental::showPromoConfirmation(PromoConfirmationContent content) {
+    co_return co_await showPromoConfirmationDialog(QPointer<QWidget>(dialogContext()), std::move(content));
+}
+
+void ShellNewRental::applyNewRentalFormTail(NewRentalFormTail tail) {
+    if (tail.durationText) durationField_ = *tail.durationText;
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state] {
+        state->selectedRental.reset();
+        state->selectedInventoryItem.reset();
+        state->selectedSection = AppSection::rental;
+    });
+}
+
+bool ShellNewRental::isPointInUserScope(const RentalPoint& point) {
+    return nurv::isPointInUserScope(runtime_.state.pointScope(), std::optional<RentalPoint>(point));
+}
+
+void ShellNewRental::rememberSelectedPoint(const RentalPoint& point, const std::string& externalId) {
+    saveSelectedPoint(mainDatabase(), point);
+    runtime_.state.selectedPoint = point;
+    runtime_.state.setSelectedPointKey(externalId);
+}
+
+void ShellNewRental::raisePointChangeCounter() { ++runtime_.state.pointGeneration; }
+
+bool ShellNewRental::isSectionTemporarilyUnavailable(const std::string&) { return false; }
+
+void ShellNewRental::openProtectedEditor() {
+    ++openEditors_;
+    if (AppUpdateService* updates = runtime_.updates()) registerProtectedEditor(updates->tracker());
+}
+
+void ShellNewRental::releaseProtectedEditor() {
+    --openEditors_;
+    if (AppUpdateService* updates = runtime_.updates()) static_cast<void>(updates->tracker().releaseSlot());
+}
+
+std::optional<RentalPoint> ShellNewRental::selectedWorkspacePoint() { return runtime_.state.selectedPoint; }
+
+std::vector<RentalPoint> ShellNewRental::pointsInUserScope() {
+    return nurv::pointsInUserScope(runtime_.state.pointScope());
+}
+
+std::optional<RentalPoint> ShellNewRental::findAccessiblePointMatching(const RentalPoint& point) {
+    return nurv::findAccessiblePointMatching(runtime_.state.pointScope(), point);
+}
+
+std::string ShellNewRental::durationFieldText() { return durationField_; }
+
+bool ShellNewRental::isBusy() { return runtime_.state.busy; }
+
+QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(NewRentalFormOpening opening) {
+    NewRentalFormInputs inputs;
+    inputs.clients = loadedClients();
+    inputs.clientPhotos = runtime_.state.lists.workspace.clientPhotoQueue;
+    inputs.bikes = runtime_.services.listReader.get().listCachedBikes(opening.point);
+    inputs.rentals = rentalsOfSelectedPoint();
+    if (!opening.point) inputs.points = pointsInUserScope();
+    inputs.employee = opening.preselectedResponsible;
+    inputs.point = opening.point;
+    if (opening.preselectedItem) inputs.preselectedBikes = {*opening.preselectedItem};
+    inputs.hours = opening.hours;
+    inputs.start = opening.slotStart;
+    inputs.minutes = opening.slotMinutes;
+    NewRentalFormInitialState initial = newRentalFormInitialState(inputs, clock());
+
+    NewRentalFormContext context;
+    context.employees = opening.responsibleChoices;
+    context.mayChooseEmployee = opening.administrator;
+    context.mayManageClubCards = isSuperAdminLogin(loginRecord());
+    context.busy = opening.busy;
+    NewRentalFormCallbacks callbacks;
+    callbacks.submit = opening.submit;
+    callbacks.pickItems = shellNewRentalPickItems;
+    callbacks.confirmDiscard = shellNewRentalConfirmDiscard;
+    callbacks.showNotice = shellNewRentalNotice;
+    MainDatabase* database = &mainDatabase();
+    callbacks.promoReservationReleased = [database](const std::string& attemptId) {
+        return readAppMetaValue(*database, "rental_promotions.cancel." + attemptId) == std::string("confirmed");
+    };
+    // The form counts as a protected editor of its own while it is open.
+    openProtectedEditor();
+    co_await showNewRentalForm(QPointer<QWidget>(dialogContext()), std::move(initial), std::move(context),
+                               std::move(callbacks), &clock(), &openForm_);
+    releaseProtectedEditor();
+    co_return std::nullopt;
+}
+
+void ShellNewRental::applyNewRentalFormPrefill(NewRentalFormPrefill prefill) {
+    durationField_ = prefill.durationText;
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state] { state->selectedRental.reset(); });
+}
+
+void ShellNewRental::switchSection(AppSection section) { static_cast<void>(openSection(&runtime_.state, section)); }
+
+QCoro::Task<void> ShellNewRental::openRepairEditor() { co_return; }
+
+QCoro::Task<void> ShellNewRental::openQuickActionScreen(QuickActionId) { co_return; }
+
+LegacyRentalInventoryCache& ShellNewRental::legacyRentalCache() {
+    return runtime_.services.legacyRentalInventory.get();
+}
+
+MainDatabase& ShellNewRental::mainDatabase() { return runtime_.services.syncTransport.get().database(); }
+
+std::string ShellNewRental::legacyDeviceId() { return runtime_.state.legacyDeviceId; }
+
+}  // namespace nurv

@@ -1,0 +1,275 @@
+// The new-rental form as a window: "Выдать" with the missing responsible
+// employee, the close question on Escape, the attempt ids after a failed
+// submit, the tariff notice in place of the form, and screenshots of the
+// form and the dialogs of the road in both colour sets.
+
+#include "local_time.h"
+#include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
+#include "ui/dialogs/confirm_discard_dialog.h"
+#include "ui/theme/app_colors.h"
+#include "ui_screenshots.h"
+
+#include "support/fake_clock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+using testing::localAt;
+
+QCoro::Task<bool> formViewSubmit(std::vector<RentalSubmission>* seen, bool answer, RentalSubmission submission) {
+    seen->push_back(std::move(submission));
+    co_return answer;
+}
+
+QCoro::Task<void> formViewNotice(std::vector<std::string>* seen, std::string title, std::string text) {
+    seen->push_back(title + "|" + text);
+    co_return;
+}
+
+QCoro::Task<bool> formViewDiscard(int* asked, bool answer) {
+    ++*asked;
+    co_return answer;
+}
+
+class NewRentalFormViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { setAppDarkMode(false); }
+
+    NewRentalFormInitialState initial(bool filled) {
+        NewRentalFormInputs in;
+        ClientRecord client;
+        client.id = 1;
+        client.last_name = "Кузнецов";
+        client.first_name = "Алексей";
+        client.phone_normalized = "+79991234567";
+        ClientRecord blocked;
+        blocked.id = 2;
+        blocked.last_name = "Орлов";
+        blocked.first_name = "Денис";
+        blocked.phone_normalized = "+79990000002";
+        blocked.is_blacklisted = true;
+        in.clients = {client, blocked};
+        InventoryItemRecord bike;
+        bike.id = 12;
+        bike.name = "Stels Navigator 500";
+        bike.category = "Городской";
+        bike.status = "free";
+        bike.point_name = "Центр";
+        bike.inventory_number = 12;
+        in.bikes = {bike};
+        in.point = RentalPoint{3, "Центр"};
+        in.start = localAt(2026, 6, 1, 10, 0);
+        in.hours = 2;
+        if (filled) {
+            in.client = client;
+            in.preselectedBikes = {bike};
+        }
+        return newRentalFormInitialState(in, clock);
+    }
+    std::unique_ptr<NewRentalForm> makeForm(bool filled, NewRentalFormCallbacks callbacks = {}) {
+        if (!callbacks.submit)
+            callbacks.submit = [this](RentalSubmission s) { return formViewSubmit(&submitted, submitAnswer, s); };
+        if (!callbacks.showNotice)
+            callbacks.showNotice = [this](QWidget*, std::string title, std::string text, std::string) {
+                return formViewNotice(&notices, title, text);
+            };
+        if (!callbacks.confirmDiscard)
+            callbacks.confirmDiscard = [this](QWidget*) { return formViewDiscard(&discardAsked, discardAnswer); };
+        NewRentalFormContext context;
+        EmployeeRecord anna;
+        anna.id = 5;
+        anna.name = "Анна Смирнова";
+        anna.point_id = 3;
+        context.employees = {anna};
+        auto form = std::make_unique<NewRentalForm>(initial(filled), context, std::move(callbacks), clock,
+                                                    WheelStepping::Tick{});
+        form->resize(1100, 860);
+        return form;
+    }
+    static void spin() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    static void shoot(QWidget& widget, const QString& name) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        spin();
+        widget.repaint();
+        EXPECT_TRUE(testing::saveScreenshot(widget, name));
+        widget.hide();
+    }
+
+    testing::FakeClock clock{*Instant::parseIso8601("2026-06-01T07:00:00Z")};
+    std::vector<RentalSubmission> submitted;
+    std::vector<std::string> notices;
+    bool submitAnswer = true;
+    int discardAsked = 0;
+    bool discardAnswer = false;
+};
+
+TEST_F(NewRentalFormViewTest, IssuingWithoutAResponsibleAsksForIt) {
+    auto form = makeForm(true);
+    form->show();
+    form->applyChange([](NewRentalFormState& s) { applyRentalPaymentChoice(s, "Наличные"); });
+    spin();
+    auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+    ASSERT_TRUE(issue->isEnabled()) << "the responsible is not part of the enabling";
+    QTest::mouseClick(issue, Qt::LeftButton);
+    spin();
+    EXPECT_TRUE(submitted.empty());
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "Не все данные заполнены|Для оформления проката заполните: ответственный сотрудник."});
+    EXPECT_TRUE(form->isVisible());
+
+    form->applyChange([](NewRentalFormState& s) { s.employeeId = 5; });
+    spin();
+    QTest::mouseClick(issue, Qt::LeftButton);
+    spin();
+    ASSERT_EQ(submitted.size(), 1u);
+    EXPECT_EQ(submitted.front().payment_method, "cash");
+    EXPECT_EQ(submitted.front().hours, 2);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(NewRentalFormViewTest, EscapeAsksBeforeClosingAndFailedSubmitsKeepTheAttempt) {
+    bool released = false;
+    NewRentalFormCallbacks callbacks;
+    callbacks.promoReservationReleased = [&released](const std::string&) { return released; };
+    submitAnswer = false;
+    auto form = makeForm(true, std::move(callbacks));
+    form->show();
+    form->applyChange([](NewRentalFormState& s) {
+        applyRentalPaymentChoice(s, kUnpaidPaymentKey);
+        s.employeeId = 5;
+    });
+    spin();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    spin();
+    EXPECT_EQ(discardAsked, 1);
+    EXPECT_TRUE(form->isVisible()) << "\"Вернуться\" keeps the form";
+    EXPECT_EQ(form->state().paymentStatus, "unpaid");
+
+    const std::string attempt = form->state().attemptId;
+    auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+    QTest::mouseClick(issue, Qt::LeftButton);
+    spin();
+    EXPECT_EQ(form->state().attemptId, attempt) << "no release mark: the ids stay";
+    EXPECT_FALSE(form->state().saving);
+    released = true;
+    QTest::mouseClick(issue, Qt::LeftButton);
+    spin();
+    EXPECT_NE(form->state().attemptId, attempt);
+    EXPECT_EQ(submitted.size(), 2u);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(NewRentalFormViewTest, TheClubCardChipWithoutAClientShowsItsToast) {
+    NewRentalFormCallbacks callbacks;
+    callbacks.issueClubCard = [](ClientRecord) -> QCoro::Task<std::optional<ClientRecord>> { co_return std::nullopt; };
+    auto form = makeForm(false, std::move(callbacks));
+    form->show();
+    static_cast<void>(form->runClubCardChipAction());
+    EXPECT_EQ(form->toastText(), QStringLiteral("Сначала выберите или добавьте клиента"));
+    clock.advance(std::chrono::seconds(5));
+    spin();
+    EXPECT_EQ(form->toastText(), QString());
+}
+
+TEST_F(NewRentalFormViewTest, ScreenshotsOfTheFormAndItsDialogs) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString mode = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        auto empty = makeForm(false);
+        shoot(*empty, QStringLiteral("new_rental_form_empty") + mode);
+        auto filled = makeForm(true);
+        filled->applyChange([](NewRentalFormState& s) {
+            applyRentalPaymentChoice(s, "Наличные");
+            s.depositTaken = true;
+            s.depositAmountText = "3000";
+        });
+        spin();
+        EXPECT_EQ(filled->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
+                  QStringLiteral("800\u00a0₽"));
+        shoot(*filled, QStringLiteral("new_rental_form_filled") + mode);
+
+        // A category item without a loaded tariff: the notice stands in
+        // place of the form.
+        auto problem = makeForm(true);
+        problem->applyChange([](NewRentalFormState& s) { s.form.selectedItems.front().category = "adult"; });
+        spin();
+        EXPECT_TRUE(
+            problem->findChild<QWidget*>(QStringLiteral("new-rental-tariff-problem"))->isVisibleTo(problem.get()));
+        shoot(*problem, QStringLiteral("new_rental_form_tariff_dialog") + mode);
+
+        std::unique_ptr<QDialog> missing =
+            buildFormNoticeDialog("Не все данные заполнены",
+                                  "Для оформления проката заполните: ответственный сотрудник, оплату.", "ОК", nullptr);
+        shoot(*missing, QStringLiteral("new_rental_form_missing_fields") + mode);
+        std::unique_ptr<QDialog> close = buildConfirmDiscardDialog(
+            QStringLiteral("Прокат не будет создан, введённые данные и выбор велосипедов не сохранятся."),
+            QStringLiteral("Закрыть оформление проката?"));
+        shoot(*close, QStringLiteral("new_rental_form_close_dialog") + mode);
+
+        EmployeeRecord anna;
+        anna.id = 5;
+        anna.name = "Анна Смирнова";
+        EmployeeRecord boris;
+        boris.id = 6;
+        boris.name = "Борис Волков";
+        std::optional<EmployeeRecord> picked;
+        std::unique_ptr<QDialog> picker = buildResponsibleEmployeePicker(
+            "Ответственный за прокат", RentalPoint{3, "Центр"}, {anna, boris}, &picked, nullptr);
+        shoot(*picker, QStringLiteral("responsible_picker") + mode);
+        std::optional<bool> answer;
+        PromoConfirmationContent promo = promoConfirmationDialog(Json{{"code", "SUMMER25"},
+                                                                      {"gross_amount", "1200.00"},
+                                                                      {"discount_amount", "240.00"},
+                                                                      {"net_amount", "960.00"}});
+        std::unique_ptr<QDialog> confirmation =
+            buildTwoChoiceDialog(promo.title, promo.text, promo.cancelLabel, promo.confirmLabel, &answer, nullptr);
+        shoot(*confirmation, QStringLiteral("promo_confirmation") + mode);
+        std::unique_ptr<QDialog> offer = buildTwoChoiceDialog(
+            "Клиент уже подписал договор",
+            "Договор подписан (01.06 10:05 · 1 200 ₽), а прокат по нему ещё не "
+            "оформлен.\n\nОформить "
+            "прокат "
+            "по "
+            "подписанному договору? Его условия клиент уже принял, повторно подписывать не нужно.\n\nЕсли выбрать "
+            "новый договор, подписанный будет отменён, и клиенту придётся подписать новый.",
+            "Новый договор", "Оформить по подписанному", &answer, nullptr);
+        shoot(*offer, QStringLiteral("signed_contract_offer") + mode);
+    }
+}
+
+TEST_F(NewRentalFormViewTest, TheResponsiblePickerAnswersTheTappedEmployee) {
+    EmployeeRecord anna;
+    anna.id = 5;
+    anna.name = " ";
+    std::optional<EmployeeRecord> picked;
+    std::unique_ptr<QDialog> picker =
+        buildResponsibleEmployeePicker("Ответственный за прокат", RentalPoint{3, "Центр"}, {anna}, &picked, nullptr);
+    picker->show();
+    auto* row = picker->findChild<QAbstractButton*>(QStringLiteral("responsible-employee-5"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text().startsWith(QStringLiteral("Сотрудник #5"))) << row->text().toStdString();
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->id, 5);
+    std::optional<EmployeeRecord> none;
+    std::unique_ptr<QDialog> empty =
+        buildResponsibleEmployeePicker("Ответственный за прокат", RentalPoint{3, "Центр"}, {}, &none, nullptr);
+    bool saysNone = false;
+    for (QLabel* label : empty->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("На этой точке нет синхронизированных сотрудников.")) saysNone = true;
+    EXPECT_TRUE(saysNone);
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,302 @@
+// A new rental issued from the window on the shell screen against the fake
+// server: the point's cashier with an open shift opens "Новый прокат",
+// finds the client by phone, picks a bike in "Выбор инвентаря", pays cash
+// and presses "Выдать"; the rental is stored with its business operation and
+// outbox event, the list shows it, and a manual sync delivers the event.
+
+#include "core/database/ui_preference_store.h"
+#include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/list/rentals_list_view.h"
+#include "rentals/screens/selection/inventory_multi_picker.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "shell/home/work_desk_panel.h"
+#include "ui/fields/select_field.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kWindowPoint = "5a1d0000-0000-4000-8000-000000000001";
+constexpr const char* kWindowEmployee = "5a1d0000-0000-4000-8000-000000000002";
+constexpr const char* kWindowShift = "5a1d0000-0000-4000-8000-000000000003";
+constexpr const char* kWindowClient = "5a1d0000-0000-4000-8000-000000000004";
+constexpr const char* kWindowBike = "5a1d0000-0000-4000-8000-000000000005";
+
+// The sync engine's steps after a login: none of them talks to the server.
+class NewRentalWindowSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+class NewRentalWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        view->runtime().session.syncOverride = &sync;
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
+        SessionUser olga;
+        olga.id = "21";
+        olga.login = "olga";
+        olga.role = "cashier";
+        olga.fullName = "Ольга Смирнова";
+        olga.employeeText = kWindowEmployee;
+        olga.employeeNumber = employeeNumberOfText(kWindowEmployee);
+        olga.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(olga)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-1"},
+                                                  {"api_key", "device-key-1"},
+                                                  {"point_id", kWindowPoint},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+    }
+    void TearDown() override {
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+    }
+
+    // The point, its cashier with her account and open shift, a client and
+    // a free bike, all under server ids.
+    void seedPoint() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kWindowPoint, {{"name", "Центр"}});
+            put("employees", kWindowEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kWindowPoint}});
+            put("users", "21", {{"username", "olga"}, {"employee_id", kWindowEmployee}});
+            put("cash_shifts", kWindowShift,
+                {{"point_id", kWindowPoint},
+                 {"employee_id", kWindowEmployee},
+                 {"status", "open"},
+                 {"date", "2026-01-01"},
+                 {"opened_at", "2025-12-31T21:05:00Z"}});
+            put("clients", kWindowClient,
+                {{"last_name", "Кузнецов"}, {"first_name", "Алексей"}, {"phone", "+79991234567"}});
+            put("bikes", kWindowBike,
+                {{"name", "Stels Navigator 500"},
+                 {"category", "Городской"},
+                 {"status", "Available"},
+                 {"point_id", kWindowPoint},
+                 {"inventory_number", 12}});
+        });
+    }
+    void signIn() {
+        host->resize(1400, 940);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seedPoint();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("olga"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && rentalsScreen() != nullptr; }))
+            << view->state().statusMessage();
+    }
+    RentalsListView* rentalsScreen() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr || !frame->isVisible()) return nullptr;
+        return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+    }
+    template <typename T>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    NewRentalForm* form() const { return shown<NewRentalForm>(QStringLiteral("new-rental-form")); }
+    InventoryMultiPicker* picker() const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<InventoryMultiPicker*>(top); p != nullptr && p->isVisible()) return p;
+        return nullptr;
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+
+    NewRentalWindowSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+};
+
+TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) {
+    signIn();
+    RentalsListView* rentals = rentalsScreen();
+    const std::size_t before = rentals->shownGroups().size();
+    click(rentals->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    spinPending();
+    saveScreenshot(*rental, QStringLiteral("new_rental_window_empty_light"));
+
+    // The client by phone.
+    auto* search = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search"));
+    QTest::keyClicks(search, QStringLiteral("79991234"));
+    auto* clients = rental->findChild<QListWidget*>(QStringLiteral("new-rental-client-list"));
+    ASSERT_TRUE(runUntil([&] { return clients->count() == 1; }));
+    const QRect first = clients->visualItemRect(clients->item(0));
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    ASSERT_TRUE(runUntil([&] { return rental->state().client.has_value(); }));
+    EXPECT_EQ(rental->state().client->last_name, "Кузнецов");
+
+    // "Выбрать велосипеды", the bike's tile, "Выбрать".
+    click(rental->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
+    ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
+    InventoryMultiPicker* inventory = picker();
+    QAbstractButton* tile = nullptr;
+    for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) tile = button;
+    ASSERT_NE(tile, nullptr);
+    click(tile);
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        inventory->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *inventory, dark ? QStringLiteral("inventory_picker_dark") : QStringLiteral("inventory_picker_light")));
+    }
+    setAppDarkMode(false);
+    click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+    ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 1; }));
+
+    // "Наличные".
+    auto* payment = rental->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
+    ASSERT_NE(payment, nullptr);
+    payment->openMenu();
+    QAbstractButton* cash = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QAbstractButton* item : rental->findChildren<QAbstractButton*>())
+            if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
+                if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
+        return cash != nullptr;
+    }));
+    click(cash);
+    ASSERT_TRUE(runUntil([&] { return rental->state().paymentMethod == "Наличные"; }));
+    auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+    ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }));
+    EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
+              QStringLiteral("600\u00a0₽"));
+    spinPending();
+    saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
+
+    // "Выдать": the form closes, the list shows the rental.
+    click(issue);
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] {
+        RentalsListView* list = rentalsScreen();
+        return list != nullptr && list->shownGroups().size() == before + 1;
+    })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Прокат создан в очереди нового API");
+
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"rental_create"});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+
+    // A manual sync delivers the event.
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::string requests;
+    for (const RecordedRequest& request : server.requests()) requests += request.method + " " + request.path + "\n";
+    EXPECT_GE(server.requestCount("/api/sync/push"), 1u) << requests;
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
+// The work desk's "Новый прокат" opens the rentals section and the form;
+// Escape asks "Закрыть оформление проката?" and "Закрыть без сохранения"
+// closes it with nothing written.
+TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesNothing) {
+    signIn();
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    QPushButton* start = nullptr;
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый прокат")) start = button;
+    ASSERT_NE(start, nullptr);
+    click(start);
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().selectedSection, AppSection::rental);
+    EXPECT_EQ(view->state().statusMessage(), "Новый прокат: выберите клиента и свободный велосипед");
+    spinPending();
+    int forms = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (qobject_cast<NewRentalForm*>(widget) != nullptr) ++forms;
+    EXPECT_EQ(forms, 1) << "one form per tap";
+
+    QTest::keyClick(form(), Qt::Key_Escape);
+    QWidget* discard = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        discard = shown<QWidget>(QStringLiteral("confirmDiscardClose"));
+        return discard != nullptr;
+    }));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        EXPECT_TRUE(saveScreenshot(*discard->window(), dark ? QStringLiteral("new_rental_window_close_dark")
+                                                            : QStringLiteral("new_rental_window_close_light")));
+    }
+    setAppDarkMode(false);
+    click(discard);
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; }));
+    spinPending();
+    // The closed form is gone, and with it the road that waited for it.
+    EXPECT_TRUE(runUntil([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<NewRentalForm*>(widget) != nullptr) return false;
+        return true;
+    }));
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
+              std::vector<std::string>{"0"});
+    EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
+}
+
+}  // namespace
+}  // namespace nurv::testing
