@@ -6,6 +6,7 @@
 
 #include "core/base/errors.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,10 +45,18 @@ public:
         : NurvV3CodedException("NurvV3PilotDatabaseException", std::move(code), std::move(message), true) {}
 };
 
+// The coded failure of the pipeline's client runtime; it may wrap the error
+// it came from, which takes no part in the text form.
 class NurvV3ClientPilotMutationException : public NurvV3CodedException {
 public:
-    NurvV3ClientPilotMutationException(std::string code, std::string message)
-        : NurvV3CodedException("NurvV3ClientPilotMutationException", std::move(code), std::move(message), true) {}
+    NurvV3ClientPilotMutationException(std::string code, std::string message, std::exception_ptr cause = nullptr)
+        : NurvV3CodedException("NurvV3ClientPilotMutationException", std::move(code), std::move(message), true),
+          cause_(std::move(cause)) {}
+    const std::exception_ptr& cause() const { return cause_; }
+    std::string text() const { return what(); }
+
+private:
+    std::exception_ptr cause_;
 };
 
 class NurvV3PilotSyncException : public NurvV3CodedException {
