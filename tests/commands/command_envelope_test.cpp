@@ -1,6 +1,6 @@
 #include "commands/envelope/command_envelope.h"
 #include "commands/envelope/command_payload.h"
-#include "commands/envelope/command_syntax.h"
+#include "commands/fields/command_syntax.h"
 
 #include "command_fixtures.h"
 #include "core/base/errors.h"

@@ -1,5 +1,5 @@
-#include "commands/contracts/contract_field_rules.h"
 #include "commands/contracts/rental_contracts.h"
+#include "commands/fields/contract_field_rules.h"
 #include "core/json/canonical_json.h"
 
 #include <set>

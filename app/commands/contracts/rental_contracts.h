@@ -4,7 +4,7 @@
 // every key and value of a normalised payload and raises ContractFormatError
 // with its contract's one fixed message.
 
-#include "commands/contracts/contract_field_rules.h"
+#include "commands/fields/contract_field_rules.h"
 #include "core/base/json.h"
 
 #include <cstdint>

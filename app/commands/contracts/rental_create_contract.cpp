@@ -1,5 +1,5 @@
-#include "commands/contracts/contract_field_rules.h"
 #include "commands/contracts/rental_contracts.h"
+#include "commands/fields/contract_field_rules.h"
 #include "core/base/text.h"
 #include "core/json/canonical_json.h"
 

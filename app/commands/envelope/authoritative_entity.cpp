@@ -1,8 +1,8 @@
 #include "commands/envelope/authoritative_entity.h"
 
-#include "commands/contracts/contract_field_rules.h"
 #include "commands/envelope/command_payload.h"
-#include "commands/envelope/command_syntax.h"
+#include "commands/fields/command_syntax.h"
+#include "commands/fields/contract_field_rules.h"
 #include "core/json/contract_readers.h"
 
 namespace nurv {

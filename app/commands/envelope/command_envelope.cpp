@@ -2,7 +2,8 @@
 
 #include "commands/envelope/command_payload.h"
 #include "commands/envelope/command_payload_contracts.h"
-#include "commands/envelope/command_syntax.h"
+#include "commands/fields/command_syntax.h"
+#include "commands/fields/payload_field_checks.h"
 #include "core/base/text.h"
 #include "core/crypto/digests.h"
 #include "core/json/canonical_json.h"

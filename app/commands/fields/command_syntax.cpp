@@ -1,6 +1,6 @@
-#include "commands/envelope/command_syntax.h"
+#include "commands/fields/command_syntax.h"
 
-#include "commands/envelope/pilot_problem.h"
+#include "commands/fields/pilot_problem.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/contract_readers.h"

@@ -1,4 +1,4 @@
-#include "commands/envelope/pilot_problem.h"
+#include "commands/fields/pilot_problem.h"
 
 #include "core/errors/errors_pilot.h"
 

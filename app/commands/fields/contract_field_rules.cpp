@@ -1,4 +1,4 @@
-#include "commands/contracts/contract_field_rules.h"
+#include "commands/fields/contract_field_rules.h"
 
 #include "core/base/text.h"
 #include "core/json/contract_readers.h"
