@@ -110,7 +110,7 @@ TEST(CommandEnvelopeTest, RevisionZeroSatisfiesTheEnvelopeButNotTheCloseRule) {
     command["contract"] = "repair.update.v3";
     command["expected_revision"] = 0;
     // The envelope-level rule passes; the refusal comes from the payload step.
-    EXPECT_EQ(envelopeTestRefusal(command), "repair.update.v3 payload contract is not checked by this build");
+    EXPECT_EQ(envelopeTestRefusal(command), "repair_payload_keys_invalid");
     command["contract"] = "rental.close.v3";
     EXPECT_EQ(envelopeTestRefusal(command), "Invalid rental.close.v3 payload");
     command["expected_revision"] = 2147483647;

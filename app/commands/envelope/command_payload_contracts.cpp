@@ -1,26 +1,11 @@
 #include "commands/envelope/command_payload_contracts.h"
 
 #include "commands/contracts/client_contracts.h"
+#include "commands/contracts/family_contracts.h"
 #include "commands/contracts/rental_contracts.h"
 #include "commands/envelope/command_envelope.h"
-#include "core/json/contract_readers.h"
 
 namespace nurv {
-
-namespace {
-
-// The cash, payroll, shop sale, repair and stock contracts, whose payload
-// validators this build does not have yet: refused rather than passed
-// unchecked.
-bool commandPayloadContractIsUnchecked(std::string_view contract) {
-    for (const char* prefix :
-         {"cash_shift.", "cash_operation.", "payroll_advance.", "salary_payout.", "shop_sale.", "repair.", "stock."}) {
-        if (contract.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void checkCommandPayloadContract(const CommandEnvelope& envelope) {
     const std::string& contract = envelope.contract();
@@ -33,8 +18,8 @@ void checkCommandPayloadContract(const CommandEnvelope& envelope) {
         checkRentalCloseEnvelope(facts);
     } else if (contract == "rental.cash_payout_adjudicate.v3") {
         checkCashPayoutAdjudicationEnvelope(facts, parseCashPayoutAdjudicationPayload(envelope.payload()));
-    } else if (commandPayloadContractIsUnchecked(contract)) {
-        throwContractFormatError(contract + " payload contract is not checked by this build");
+    } else if (isFamilyContract(contract)) {
+        checkFamilyContract(contract, envelope.payload(), facts);
     } else {
         validateClientFamilyPayload(contract, envelope.payload(), envelope.dependencies());
     }

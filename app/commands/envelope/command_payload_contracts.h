@@ -7,8 +7,7 @@ namespace nurv {
 class CommandEnvelope;
 
 // Raises ContractFormatError when the payload or the contract's own envelope
-// rule fails. Contract groups whose payload contracts this build does not
-// check yet are refused rather than passed unchecked.
+// rule fails.
 void checkCommandPayloadContract(const CommandEnvelope& envelope);
 
 }  // namespace nurv
