@@ -10,6 +10,7 @@
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
 #include "ui/fields/select_field.h"
 
@@ -126,6 +127,14 @@ protected:
         QTest::keyClick(password, Qt::Key_Return);
         ASSERT_TRUE(runUntil([this] { return sync.learned && rentalsScreen() != nullptr; }))
             << view->state().statusMessage();
+        // The sign-in's background refresh (expense categories among it) ends
+        // before the test goes on: a request still in flight when the shell
+        // goes would leave its coroutine behind.
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status.find("устройство готово к синхронизации") != std::string::npos ||
+                   status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
     }
     RentalsListView* rentalsScreen() const {
         MainWindowFrame* frame = view->workspaceFrame();
