@@ -131,4 +131,43 @@ Json problemAnswer(int status, const std::string& title, const std::string& deta
     return Json{{"type", "about:blank"}, {"title", title}, {"status", status}, {"detail", detail}};
 }
 
+Json v3ProblemAnswer(const std::string& code, const std::string& messageKey) {
+    return Json{{"detail", {{"code", code}, {"message_key", messageKey}}}};
+}
+
+Json v3SubmitAnswer(Json receipts, int schemaVersion) {
+    return Json{
+        {"schema_version", schemaVersion}, {"receipts", std::move(receipts)}, {"server_time", "2025-03-01T10:00:02Z"}};
+}
+
+Json v3ProbeAnswer(bool found, Json identityMatch, bool retryAllowed, Json receipt, int schemaVersion) {
+    Json answer{{"found", found},
+                {"identity_match", std::move(identityMatch)},
+                {"retry_allowed", retryAllowed},
+                {"receipt", std::move(receipt)}};
+    if (schemaVersion != 1) answer["schema_version"] = schemaVersion;
+    return answer;
+}
+
+Json v3ChangePullAnswer(std::int64_t cursor, std::int64_t headCursor, Json changes, int schemaVersion) {
+    return Json{{"schema_version", schemaVersion},
+                {"cursor", cursor},
+                {"head_cursor", headCursor},
+                {"min_cursor", 0},
+                {"has_more", cursor < headCursor},
+                {"changes", std::move(changes)},
+                {"server_time", "2025-03-01T10:00:02Z"}};
+}
+
+Json v3ChangeAckAnswer(const std::string& organizationId, const std::string& deviceId, std::int64_t cursor,
+                       std::int64_t headCursor) {
+    return Json{{"schema_version", 1},
+                {"organization_id", organizationId},
+                {"device_id", deviceId},
+                {"cursor", cursor},
+                {"head_cursor", headCursor},
+                {"acknowledged_at", "2025-03-01T10:00:02Z"},
+                {"server_time", "2025-03-01T10:00:02Z"}};
+}
+
 }  // namespace nurv::serving

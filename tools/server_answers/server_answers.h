@@ -110,4 +110,17 @@ Json searchLearningAnswer(Json associations = Json::array());
 // The JSON problem body of a refused request (status, title and detail).
 Json problemAnswer(int status, const std::string& title, const std::string& detail);
 
+// The v3 command pipeline's answers; times are fixed UTC texts.
+// A refused v3 request: {"detail": {"code", "message_key"}}.
+Json v3ProblemAnswer(const std::string& code, const std::string& messageKey);
+// POST /api/v3/commands/submit: the receipts in the given order.
+Json v3SubmitAnswer(Json receipts, int schemaVersion = 1);
+// POST /api/v3/receipts/probe; schema 1 answers carry no schema_version.
+Json v3ProbeAnswer(bool found, Json identityMatch, bool retryAllowed, Json receipt, int schemaVersion = 1);
+// GET /api/v3/changes/pull: more to come while cursor is below headCursor.
+Json v3ChangePullAnswer(std::int64_t cursor, std::int64_t headCursor, Json changes, int schemaVersion = 1);
+// POST /api/v3/changes/ack.
+Json v3ChangeAckAnswer(const std::string& organizationId, const std::string& deviceId, std::int64_t cursor,
+                       std::int64_t headCursor);
+
 }  // namespace nurv::serving
