@@ -1,6 +1,6 @@
 #include "commands/staging/change_cursor_state.h"
-#include "commands/staging/pilot_change_staging.h"
 #include "commands/staging/staged_change.h"
+#include "commands/store/pilot_change_staging.h"
 
 #include "command_fixtures.h"
 #include "commands/fields/pilot_canonical_json.h"

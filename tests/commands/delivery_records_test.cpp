@@ -1,6 +1,6 @@
 #include "commands/delivery/command_delivery_records.h"
 #include "commands/delivery/delivery_decisions.h"
-#include "commands/delivery/pilot_delivery_outcomes.h"
+#include "commands/store/pilot_delivery_outcomes.h"
 
 #include "command_fixtures.h"
 #include "core/base/errors.h"

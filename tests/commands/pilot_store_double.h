@@ -2,7 +2,7 @@
 // A pipeline store double for the command tests: it records every call with
 // its arguments and answers with fixed values.
 
-#include "commands/delivery/pilot_command_store.h"
+#include "commands/store/pilot_command_store.h"
 
 #include <string>
 #include <vector>

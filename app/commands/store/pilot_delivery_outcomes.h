@@ -3,7 +3,7 @@
 // their times taken from one clock: a journaled receipt, a later receipt
 // probe, local attention; and the drain and grant-secret operations.
 
-#include "commands/delivery/pilot_command_store.h"
+#include "commands/store/pilot_command_store.h"
 #include "commands/wire/command_receipt.h"
 #include "core/base/clock.h"
 

@@ -1,4 +1,4 @@
-#include "commands/delivery/pilot_delivery_outcomes.h"
+#include "commands/store/pilot_delivery_outcomes.h"
 
 #include "commands/delivery/delivery_decisions.h"
 #include "core/base/errors.h"

@@ -3,7 +3,7 @@
 // cursor state, staging a decoded page with the group limit of its wire
 // version, and applying complete staged groups (at most 64 at a time).
 
-#include "commands/delivery/pilot_command_store.h"
+#include "commands/store/pilot_command_store.h"
 #include "commands/wire/change_pull.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "commands/staging/pilot_change_staging.h"
+#include "commands/store/pilot_change_staging.h"
 
 #include "commands/fields/pilot_problem.h"
 #include "commands/staging/staged_change.h"
