@@ -438,5 +438,19 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
     }
 }
 
+TEST_F(V3TransportTest, ASubmitIsOneAttemptWithinTwentyFiveSeconds) {
+    server.route("POST", "/api/v3/commands/submit", FakeResponse::hang());
+    testing::StartedTask<CommandSubmitResponse> task(transport->submitCommands({}, credentials(), batch()));
+    ASSERT_TRUE(
+        testing::spinUntil([&] { return server.requestCount() == 1 && api->transport().connectingRequests() == 0; }));
+    clock.advance(std::chrono::milliseconds(24999));
+    testing::spinPending();
+    EXPECT_FALSE(task.done());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::spinUntil([&] { return task.done(); }));
+    EXPECT_THROW(task.result(), DeadlineExceededError);
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
 }  // namespace
 }  // namespace nurv
