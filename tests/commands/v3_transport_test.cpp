@@ -421,6 +421,7 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
     try {
         testing::runTask(
             transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey, transportTestOperation(), hash()));
+        ADD_FAILURE();
     } catch (const V3ServerProblem& problem) {
         EXPECT_EQ(problem.code(), "a");
         EXPECT_EQ(problem.messageKey(), "b");
