@@ -39,12 +39,8 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     if (utf16Length(problem) > 20000) throw StateError("Repair description is too long.");
     const std::optional<std::string> reason = checkedAuditReason(inputs.auditReason);
 
-    Json command = Json::object();
-    command["id"] = operationId;
-    command["kind"] = "repair_details_update";
-    command["contract_version"] = "repair_details_update.v1";
-    command["repair_id"] = repairId;
-    command["expected_revision"] = inputs.expectedRevision;
+    Json command = repairCommandHead(operationId, "repair_details_update", "repair_details_update.v1", repairId,
+                                     inputs.expectedRevision);
     command["point_id"] = pointId;
     command["employee_id"] = employeeId;
     command["bike_name"] = bikeName;
@@ -53,9 +49,14 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     command["occurred_at"] = store.clock().now().toUtc().toIso8601();
     const std::string at = command["occurred_at"].get<std::string>();
 
+    RepairDetailsUpdateResult result{operationId, false, inputs.expectedRevision + 1};
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
-        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) return;
+        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) {
+            result.replayed = true;
+            result.revision = currentRepairRevision(*db, repairId, inputs.expectedRevision + 1);
+            return;
+        }
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, inputs.expectedRevision);
         const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
         if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
@@ -68,7 +69,7 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
                                  inputs.expectedRevision + 1);
         store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);
     });
-    return RepairDetailsUpdateResult{operationId};
+    return result;
 }
 
 BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
@@ -109,12 +110,8 @@ BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore
         upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, payload, pointId,
                                  repair.revision + 1);
 
-        Json command = Json::object();
-        command["id"] = operationId;
-        command["kind"] = "repair_admin_correction";
-        command["contract_version"] = "repair_admin_correction.v1";
-        command["repair_id"] = repairId;
-        command["expected_revision"] = inputs.expectedRevision;
+        Json command = repairCommandHead(operationId, "repair_admin_correction", "repair_admin_correction.v1", repairId,
+                                         inputs.expectedRevision);
         command["point_id"] = pointId;
         command["employee_id"] = employeeId;
         if (masterId) command["master_id"] = *masterId;

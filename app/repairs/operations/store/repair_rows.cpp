@@ -66,6 +66,24 @@ bool isRepairCommandReplay(SqliteDatabase& tx, const std::string& operationId, c
     throwRepairReuse(family);
 }
 
+std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std::string& repairId,
+                                                  std::optional<std::int64_t> otherwise) {
+    const std::optional<Json> row = findEntityCacheRow(tx, "repairs", repairId);
+    if (!row) return otherwise;
+    return maxRevision(*row, decodeEntityPayload(*row));
+}
+
+Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
+                       const std::string& repairId, std::int64_t expectedRevision) {
+    Json command = Json::object();
+    command["id"] = operationId;
+    command["kind"] = kind;
+    command["contract_version"] = contractVersion;
+    command["repair_id"] = repairId;
+    command["expected_revision"] = expectedRevision;
+    return command;
+}
+
 CachedRepair requireRepairAtRevision(SqliteDatabase& tx, const std::string& repairId, std::int64_t expected) {
     const std::optional<Json> row = findEntityCacheRow(tx, "repairs", repairId);
     if (!row || isDeletedEntityRow(*row)) throw RepairRevisionConflict(expected, 0);

@@ -29,6 +29,24 @@ enum class RepairOperationFamily { aggregate, details, paymentCorrection };
 bool isRepairCommandReplay(SqliteDatabase& tx, const std::string& operationId, const Json& command,
                            RepairOperationFamily family);
 
+// What a repair store operation answers: its id, whether it was a replay
+// that wrote nothing, and the repair's revision after it (a replay reports
+// the cached repair's current one).
+struct RepairOperationResult {
+    std::string operationId;
+    bool replayed = false;
+    std::optional<std::int64_t> revision;
+};
+
+// The revision of the cached repair (a deleted row included) as a replay
+// reports it; `otherwise` when there is no row.
+std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std::string& repairId,
+                                                  std::optional<std::int64_t> otherwise);
+// The keys every repair command starts with: id, kind, contract_version,
+// repair_id, expected_revision.
+Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
+                       const std::string& repairId, std::int64_t expectedRevision);
+
 struct CachedRepair {
     Json row;
     Json payload;
