@@ -2,29 +2,11 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
-#include "rentals/operations/update/append_comment_line.h"
 #include "repairs/operations/store/repair_rows.h"
 
 namespace nurv {
-
-namespace {
-
-std::optional<std::string> checkedAuditReason(const std::optional<std::string>& reason) {
-    const std::optional<std::string> trimmed = trimmedOrNull(reason);
-    if (trimmed && utf16Length(*trimmed) > 500) {
-        throw StateError("Repair audit reason must not exceed 500 characters.");
-    }
-    return trimmed;
-}
-
-void requirePositiveRepairRevision(std::int64_t revision) {
-    if (revision < 1) throw StateError("Expected repair revision must be positive.");
-}
-
-}  // namespace
 
 RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& store, const RepairDetailsInputs& inputs) {
     const std::string operationId =
@@ -37,7 +19,7 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     if (utf16Length(bikeName) > 255) throw StateError("Repair bike name is too long.");
     const std::string problem = trimText(inputs.problemDescription);
     if (utf16Length(problem) > 20000) throw StateError("Repair description is too long.");
-    const std::optional<std::string> reason = checkedAuditReason(inputs.auditReason);
+    const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
 
     Json command = repairCommandHead(operationId, "repair_details_update", "repair_details_update.v1", repairId,
                                      inputs.expectedRevision);
@@ -58,8 +40,7 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
             return;
         }
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, inputs.expectedRevision);
-        const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
-        if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
+        requireRepairOfPoint(repair.payload, pointId);
         Json payload = repair.payload;
         payload["bike_description"] = bikeName;
         payload["problem_description"] = problem;
@@ -82,7 +63,7 @@ BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore
         throw StateError("The repair correction has no changed fields.");
     }
     requirePositiveRepairRevision(inputs.expectedRevision);
-    const std::optional<std::string> reason = checkedAuditReason(inputs.auditReason);
+    const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
     std::optional<std::string> acceptedAt;
     if (inputs.acceptedAt) acceptedAt = inputs.acceptedAt->toUtc().toIso8601();
     std::optional<std::string> issuedAt;

@@ -68,7 +68,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
     const std::string employeeId =
         inputs.employee ? trimText(inputs.employee->local_ref.value_or(std::string())) : std::string();
     const std::int64_t expected = inputs.expectedRevision.value_or(inputs.repair.revision);
-    if (expected < 1) throw StateError("Expected repair revision must be positive.");
+    requirePositiveRepairRevision(expected);
     const std::optional<std::string> method = repairCorrectionMethodOf(inputs.method);
     if (!method) throw StateError("Для корректировки доступны наличные, карта или перевод.");
     const std::optional<std::string> reason = trimmedOrNull(inputs.reason);
@@ -93,8 +93,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
             return;
         }
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, expected);
-        const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
-        if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
+        requireRepairOfPoint(repair.payload, pointId);
         const bool untouched = isUntouchedRepair(repair.payload);
         if (!untouched) {
             if (!isAdministratorLogin(inputs.login)) {

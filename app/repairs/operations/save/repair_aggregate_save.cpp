@@ -58,8 +58,7 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
     if (inputs.expectedRevision < 0) throw StateError("Expected repair revision cannot be negative.");
     const std::string status = toLowerText(trimText(inputs.status));
     if (status.empty()) throw StateError("Repair status is required.");
-    const std::string auditReason = trimText(inputs.auditReason.value_or(std::string()));
-    if (utf16Length(auditReason) > 500) throw StateError("Repair audit reason must not exceed 500 characters.");
+    const std::optional<std::string> auditReason = requireRepairAuditReason(inputs.auditReason);
 
     std::set<std::string> lineIds;
     std::set<std::string> serviceIds;
@@ -105,7 +104,7 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
     command["parts"] = parts;
     command["payment_status"] = "unpaid";
     command["cash_entries"] = Json::array();
-    if (!auditReason.empty()) command["audit_reason"] = auditReason;
+    if (auditReason) command["audit_reason"] = *auditReason;
     command["occurred_at"] = inputs.occurredAt.toUtc().toIso8601();
     return command;
 }

@@ -11,6 +11,7 @@
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/update/append_comment_line.h"
 #include "repairs/operations/store/repair_errors.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
 
@@ -82,6 +83,23 @@ Json repairCommandHead(const std::string& operationId, const std::string& kind, 
     command["repair_id"] = repairId;
     command["expected_revision"] = expectedRevision;
     return command;
+}
+
+void requirePositiveRepairRevision(std::int64_t revision) {
+    if (revision < 1) throw StateError("Expected repair revision must be positive.");
+}
+
+std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason) {
+    const std::optional<std::string> trimmed = trimmedOrNull(reason);
+    if (trimmed && utf16Length(*trimmed) > 500) {
+        throw StateError("Repair audit reason must not exceed 500 characters.");
+    }
+    return trimmed;
+}
+
+void requireRepairOfPoint(const Json& payload, const std::string& pointId) {
+    const std::string stored = toLowerText(trimText(payloadMemberText(payload, "point_id")));
+    if (!stored.empty() && stored != pointId) throw StateError("Repair belongs to another point.");
 }
 
 CachedRepair requireRepairAtRevision(SqliteDatabase& tx, const std::string& repairId, std::int64_t expected) {

@@ -47,6 +47,15 @@ std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std:
 Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
                        const std::string& repairId, std::int64_t expectedRevision);
 
+// StateError "Expected repair revision must be positive." below 1.
+void requirePositiveRepairRevision(std::int64_t revision);
+// The reason trimmed, none when blank; StateError "Repair audit reason must
+// not exceed 500 characters." above 500 UTF-16 units.
+std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason);
+// StateError "Repair belongs to another point." when the cached repair names
+// another point (a repair without point_id passes).
+void requireRepairOfPoint(const Json& payload, const std::string& pointId);
+
 struct CachedRepair {
     Json row;
     Json payload;
