@@ -29,17 +29,6 @@ void recordAppliedCatalogRevision(AppliedCatalogRevisions& revisions, const Cata
     revisions[document.kind] = document.revision;
 }
 
-PaymentMethodCatalog defaultPaymentMethodCatalog() {
-    PaymentMethodCatalog catalog;
-    catalog.labels = {{"cash", "Наличные"},
-                      {"card", "Карта"},
-                      {"transfer", "Перевод"},
-                      {"online", "Онлайн"},
-                      {"client_balance", "Баланс клиента"},
-                      {"bonus", "Бонусы"}};
-    return catalog;
-}
-
 PaymentMethodCatalog buildPaymentMethodCatalog(const std::optional<CatalogDocument>& document) {
     PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
     if (!document || document->kind != "payment_method") return catalog;

@@ -4,6 +4,7 @@
 // centre pages, and the revisions already applied per kind.
 
 #include "core/enums/enums_core.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/catalog/catalog_document.h"
 #include "navigation/sections/workspace_sections.h"
 #include "ui/status_labels.h"
@@ -20,15 +21,8 @@ namespace nurv {
 using AppliedCatalogRevisions = std::map<std::string, std::int64_t>;
 void recordAppliedCatalogRevision(AppliedCatalogRevisions& revisions, const CatalogDocument& document);
 
-struct PaymentMethodCatalog {
-    std::map<std::string, std::string> labels;
-    std::vector<std::string> methodCodes;
-    std::set<std::string> disabledCodes;
-    bool active = false;
-};
-
-// Labels of cash, card, transfer, online, client_balance and bonus; inactive.
-PaymentMethodCatalog defaultPaymentMethodCatalog();
+// The defaults, made active with the document's labels, order and disabled
+// codes; the defaults alone without a payment_method document.
 PaymentMethodCatalog buildPaymentMethodCatalog(const std::optional<CatalogDocument>& document);
 
 // Entries with a text entity and a non-empty stage, enabled or not.

@@ -20,21 +20,6 @@ std::optional<SectionPermission> rawSectionPermission(const LoginRecord* login, 
     return parseSectionPermissions(login->permissions).find(key);
 }
 
-bool canCreateInSection(const LoginRecord* login, std::string_view key) {
-    const SectionPermission right = sectionPermissionFor(login, key);
-    return right.access && right.create;
-}
-
-bool canEditInSection(const LoginRecord* login, std::string_view key) {
-    const SectionPermission right = sectionPermissionFor(login, key);
-    return right.access && right.edit;
-}
-
-bool canDeleteInSection(const LoginRecord* login, std::string_view key) {
-    const SectionPermission right = sectionPermissionFor(login, key);
-    return right.access && right.delete_;
-}
-
 bool canEditParts(const LoginRecord* login) { return rawHas(login, "parts", &SectionPermission::edit); }
 bool canCreateParts(const LoginRecord* login) { return rawHas(login, "parts", &SectionPermission::create); }
 

@@ -17,10 +17,6 @@ namespace nurv {
 // rules; none without a user.
 std::optional<SectionPermission> rawSectionPermission(const LoginRecord* login, std::string_view key);
 
-bool canCreateInSection(const LoginRecord* login, std::string_view key);
-bool canEditInSection(const LoginRecord* login, std::string_view key);
-bool canDeleteInSection(const LoginRecord* login, std::string_view key);
-
 bool canEditParts(const LoginRecord* login);
 bool canCreateParts(const LoginRecord* login);
 bool canEditPartsSectionOnNext(const LoginRecord* login, BackendKind backend);

@@ -237,4 +237,19 @@ SectionPermission sectionPermissionFor(const LoginRecord* login, std::string_vie
 
 bool canViewSection(const LoginRecord* login, std::string_view key) { return sectionPermissionFor(login, key).access; }
 
+bool canCreateInSection(const LoginRecord* login, std::string_view key) {
+    const SectionPermission right = sectionPermissionFor(login, key);
+    return right.access && right.create;
+}
+
+bool canEditInSection(const LoginRecord* login, std::string_view key) {
+    const SectionPermission right = sectionPermissionFor(login, key);
+    return right.access && right.edit;
+}
+
+bool canDeleteInSection(const LoginRecord* login, std::string_view key) {
+    const SectionPermission right = sectionPermissionFor(login, key);
+    return right.access && right.delete_;
+}
+
 }  // namespace nurv

@@ -83,5 +83,9 @@ Json normalizePermissionMapForRole(const Json& sections, std::string_view role);
 // the entry of the parsed permissions text.
 SectionPermission sectionPermissionFor(const LoginRecord* login, std::string_view key);
 bool canViewSection(const LoginRecord* login, std::string_view key);
+// Access and the right itself.
+bool canCreateInSection(const LoginRecord* login, std::string_view key);
+bool canEditInSection(const LoginRecord* login, std::string_view key);
+bool canDeleteInSection(const LoginRecord* login, std::string_view key);
 
 }  // namespace nurv

@@ -1,6 +1,7 @@
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "core/base/errors.h"
 #include "repair_fixture.h"
-#include "repairs/operations/legacy/legacy_repair_cache_row.h"
+#include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
 #include "repairs/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
@@ -193,8 +194,9 @@ TEST_F(LegacyRepairRowsTest, PaymentPatchOfAnIssuedRepair) {
 TEST_F(LegacyRepairRowsTest, CacheRowAndIdLists) {
     RepairRecord repair;
     repair.amount_split_explicit = true;
-    EXPECT_EQ(repairCacheRowFromRecord(repair, "t").at("amount_split_explicit"), 1);
-    EXPECT_EQ(repairCacheRowFromRecord(repair, "t").size(), 27U);
+    // The legacy caches' own row: every column but cached_at.
+    EXPECT_EQ(legacyRepairCacheRow(repair).columns.at("amount_split_explicit"), 1);
+    EXPECT_EQ(legacyRepairCacheRow(repair).columns.size(), 26U);
     EXPECT_EQ(
         expandIdsByQuantity({part(3, "a"), part(0, "b"), part(5, "c"), part(7, "d")}, {{3, 2}, {0, 4}, {5, 1}, {7, 0}}),
         "3,3,5");

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(RepairAggregateSaveTest, NewRepairWritesTheRowsAndOneOperationThatTheToolsRead) {
-    const BusinessOperationResult result = buildRepairAggregateSaveCommand(*store, newRepairInputs());
+    const RepairOperationResult result = buildRepairAggregateSaveCommand(*store, newRepairInputs());
     EXPECT_EQ(result.operationId, kRepairOperation);
     const std::string repair = sqlite3Output(
         file(), std::string("SELECT revision, json_extract(payload_json, '$.status'), json_extract(payload_json, "

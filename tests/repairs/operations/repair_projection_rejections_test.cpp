@@ -16,7 +16,8 @@ namespace {
 class RepairProjectionRejectionsTest : public RepairDatabaseTest {
 protected:
     using Operation = std::function<void(std::int64_t expected)>;
-    Operation details() {
+    using Replayable = std::function<RepairOperationResult(std::int64_t expected)>;
+    Replayable details() {
         return [this](std::int64_t expected) {
             RepairDetailsInputs inputs;
             inputs.expectedRevision = expected;
@@ -24,7 +25,7 @@ protected:
             inputs.employee = master;
             inputs.point = point;
             inputs.repairId = kRepairId;
-            buildRepairDetailsCommand(*store, inputs);
+            return buildRepairDetailsCommand(*store, inputs);
         };
     }
     Operation admin() {
@@ -37,7 +38,7 @@ protected:
             buildRepairAdminCorrectionCommand(*store, inputs);
         };
     }
-    Operation paymentMethod() {
+    Replayable paymentMethod() {
         return [this](std::int64_t expected) {
             RepairPaymentMethodCorrectionInputs inputs;
             inputs.login = &login;
@@ -46,14 +47,14 @@ protected:
             inputs.point = point;
             inputs.expectedRevision = expected;
             inputs.repair.local_repair_id = kRepairId;
-            buildRepairPaymentMethodCorrection(*store, inputs);
+            return buildRepairPaymentMethodCorrection(*store, inputs);
         };
     }
-    Operation aggregate() {
+    Replayable aggregate() {
         return [this](std::int64_t expected) {
             RepairAggregateSaveInputs inputs = newRepairInputs();
             inputs.expectedRevision = expected;
-            buildRepairAggregateSaveCommand(*store, inputs);
+            return buildRepairAggregateSaveCommand(*store, inputs);
         };
     }
     Operation financial() {
@@ -83,13 +84,13 @@ protected:
 TEST_F(RepairProjectionRejectionsTest, MissingDeletedAndMovedOnRepairs) {
     const std::string missing = std::string("Запись repairs/") + kRepairId + " не найдена в локальной базе.";
     const std::tuple<const char*, Operation, std::string, std::string> rows[] = {
-        {"aggregate save", aggregate(), "Repair changed locally: expected revision 2, actual revision 0.",
+        {"aggregate save", Operation(aggregate()), "Repair changed locally: expected revision 2, actual revision 0.",
          "Repair changed locally: expected revision 2, actual revision 5."},
-        {"details update", details(), "Repair changed locally: expected revision 2, actual revision 0.",
+        {"details update", Operation(details()), "Repair changed locally: expected revision 2, actual revision 0.",
          "Repair changed locally: expected revision 2, actual revision 5."},
         {"administrative correction", admin(), "Repair changed locally: expected revision 2, actual revision 0.",
          "Repair changed locally: expected revision 2, actual revision 5."},
-        {"payment method correction", paymentMethod(),
+        {"payment method correction", Operation(paymentMethod()),
          "Repair changed locally: expected revision 2, actual revision 0.",
          "Repair changed locally: expected revision 2, actual revision 5."},
         {"financial correction", financial(), missing,
@@ -106,6 +107,46 @@ TEST_F(RepairProjectionRejectionsTest, MissingDeletedAndMovedOnRepairs) {
         const std::string before = dump();
         EXPECT_EQ(errorOf(operation, 2), moved) << name;
         EXPECT_EQ(dump(), before) << name;
+    }
+}
+
+// A replay writes nothing and reports the cached repair's revision as it is
+// now, or the revision it would have written when the repair is gone.
+TEST_F(RepairProjectionRejectionsTest, ReplayReportsTheCurrentRevision) {
+    const Json open = Json::object({{"id", kRepairId},
+                                    {"status", "in_progress"},
+                                    {"point_id", kRepairPoint},
+                                    {"payment_status", "unpaid"},
+                                    {"payment_method", "cash"},
+                                    {"paid_amount", 0}});
+    const std::pair<const char*, Replayable> rows[] = {
+        {"aggregate save", aggregate()},
+        {"details update", details()},
+        {"payment method correction", paymentMethod()},
+    };
+    for (const auto& [name, operation] : rows) {
+        SCOPED_TRACE(name);
+        db().execute("DELETE FROM next_entity_cache");
+        seedRow("repairs", kRepairId, open, 3);
+        const RepairOperationResult first = operation(3);
+        EXPECT_FALSE(first.replayed);
+        EXPECT_EQ(first.revision, 4);
+        // Another writer moved the repair on.
+        Json moved = payloadOf("repairs", kRepairId);
+        moved["revision"] = 7;
+        seedRow("repairs", kRepairId, moved, 4);
+        std::string before = dump();
+        const RepairOperationResult replay = operation(3);
+        EXPECT_EQ(replay.operationId, first.operationId);
+        EXPECT_TRUE(replay.replayed);
+        EXPECT_EQ(replay.revision, 7);
+        EXPECT_EQ(dump(), before);
+        db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'repairs'");
+        before = dump();
+        const RepairOperationResult gone = operation(3);
+        EXPECT_TRUE(gone.replayed);
+        EXPECT_EQ(gone.revision, 4);
+        EXPECT_EQ(dump(), before);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace nurv::testing {
 namespace {
 
@@ -86,6 +88,36 @@ TEST_F(RepairSmallOperationsTest, DetailsUpdateChecksThePoint) {
               "Repair belongs to another point.");
     seedRepair(Json::object({{"point_id", ""}}));
     EXPECT_NO_THROW(buildRepairDetailsCommand(*store, details("Stels")));
+}
+
+// The checks the details update and the payment method correction share.
+TEST_F(RepairSmallOperationsTest, SharedChecksOfTheSmallOperations) {
+    seedRepair(Json::object({{"point_id", "0a000000-0000-4000-8000-0000000000ff"}}));
+    const std::string before = dump();
+    RepairDetailsInputs unrevised = details("Stels");
+    unrevised.expectedRevision = 0;
+    RepairDetailsInputs longReason = details("Stels");
+    longReason.auditReason = "  " + std::string(501, 'r') + "  ";
+    RepairPaymentMethodCorrectionInputs unrevisedPayment = payment("card");
+    unrevisedPayment.expectedRevision = 0;
+    const std::pair<std::function<void()>, const char*> rows[] = {
+        {[&] { buildRepairDetailsCommand(*store, unrevised); }, "Expected repair revision must be positive."},
+        {[&] { buildRepairDetailsCommand(*store, longReason); }, "Repair audit reason must not exceed 500 characters."},
+        {[&] { buildRepairDetailsCommand(*store, details("Stels")); }, "Repair belongs to another point."},
+        {[&] { buildRepairPaymentMethodCorrection(*store, unrevisedPayment); },
+         "Expected repair revision must be positive."},
+        {[&] { buildRepairPaymentMethodCorrection(*store, payment("card")); }, "Repair belongs to another point."},
+    };
+    for (const auto& [run, message] : rows) EXPECT_EQ(errorOf(run), message);
+    EXPECT_EQ(dump(), before);
+    // 500 characters after trimming are accepted.
+    seedRepair(Json::object());
+    longReason.auditReason = "  " + std::string(500, 'r') + "  ";
+    buildRepairDetailsCommand(*store, longReason);
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT length(json_extract(payload_json, '$.audit_reason')) FROM "
+                            "next_outbox_events"),
+              "500");
 }
 
 TEST_F(RepairSmallOperationsTest, AdminCorrectionWithOnlyAnIssueTime) {

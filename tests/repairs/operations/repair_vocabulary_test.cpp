@@ -1,4 +1,5 @@
 #include "core/base/errors.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/inputs/normalise_sale_payment_method.h"
 #include "rentals/operations/inputs/normalize_settlement_payment_method.h"
 #include "rentals/operations/rules/payment_composition.h"
@@ -6,6 +7,7 @@
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
+#include "repairs/operations/vocabulary/repair_rights.h"
 #include "repairs/operations/vocabulary/repair_states.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,89 @@ TEST(RepairVocabulary, AmountsQuantitiesAndFingerprints) {
     const std::string suffix = randomShortHexSuffix();
     EXPECT_EQ(suffix.size(), 6U);
     EXPECT_EQ(suffix.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(RepairVocabulary, LabelsThroughTheCatalogue) {
+    PaymentMethodCatalog active = defaultPaymentMethodCatalog();
+    active.active = true;
+    active.labels["card"] = "Банковская карта";
+    active.labels.erase("online");
+    const PaymentMethodCatalog inactive = defaultPaymentMethodCatalog();
+    const std::optional<std::string> none;
+    const std::tuple<const PaymentMethodCatalog*, const char*, std::optional<std::string>, const char*> rows[] = {
+        {&active, "Карта", none, "Банковская карта"},
+        {&active, " CARD ", std::string("Карта"), "Банковская карта"},
+        // No label for the code: the code, not the fallback.
+        {&active, "online", std::string("Онлайн"), "online"},
+        {&active, "На баланс клиента", none, "Баланс клиента"},
+        {&active, "бонусы", none, "Бонусы"},
+        // A word that names no method: the fallback, else the word as it came.
+        {&active, "безнал", std::string("Безнал"), "Безнал"},
+        {&active, " безнал ", none, " безнал "},
+        {&inactive, "Карта", std::string("Карта клиента"), "Карта клиента"},
+        {&inactive, "card", none, "card"},
+    };
+    for (const auto& [catalog, text, fallback, label] : rows) {
+        EXPECT_EQ(paymentMethodDisplayName(*catalog, text, fallback), label) << text;
+    }
+    const std::pair<const char*, std::optional<std::string>> codes[] = {
+        {"Наличные", std::string("cash")},  {"balance", std::string("client_balance")},
+        {"bonuses", std::string("bonus")},  {"Онлайн", std::string("online")},
+        {"перевод на карту", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, code] : codes) EXPECT_EQ(paymentMethodCodeFromText(text), code) << text;
+    EXPECT_EQ(catalogLabelForCode(active, "mixed"), "mixed");
+}
+
+TEST(RepairVocabulary, PaymentChoiceKeys) {
+    const std::tuple<const char*, const char*, const char*, bool> rows[] = {
+        // payment status, method, key, has a key
+        {"unpaid", "cash", "__unpaid__", true},
+        {"Partially_Paid", "", "__unpaid__", true},
+        {"не оплачено", "Карта", "__unpaid__", true},
+        {"paid", " card ", "Карта", true},
+        {"paid", "перевод", "Перевод", true},
+        {"paid", "Наличные", "Наличные", true},
+        {"paid", "online", "", false},
+        {"paid", "client_balance", "", false},
+        {"paid", "", "", false},
+    };
+    for (const auto& [status, method, key, has] : rows) {
+        EXPECT_EQ(paymentMethodFilterKey(status, method), key) << status << " " << method;
+        EXPECT_EQ(hasPaymentFilterKey(status, method), has) << status << " " << method;
+    }
+    EXPECT_TRUE(isPaymentFilterKey(" __unpaid__ "));
+    EXPECT_TRUE(isPaymentFilterKey("Перевод"));
+    EXPECT_FALSE(isPaymentFilterKey("Онлайн"));
+    EXPECT_FALSE(isPaymentFilterKey(""));
+}
+
+TEST(RepairVocabulary, RightsOfTheSignedInUser) {
+    LoginRecord creator;
+    creator.role = "manager";
+    creator.permissions = R"({"__complete":true,"repair":{"access":true,"create":true}})";
+    LoginRecord viewer = creator;
+    viewer.permissions = R"({"__complete":true,"repair":{"access":true,"create":false}})";
+    LoginRecord hidden = creator;
+    hidden.permissions = R"({"__complete":true,"repair":{"access":false,"create":true}})";
+    LoginRecord super;
+    super.role = "super_admin";
+    super.permissions = R"({"__complete":true})";
+    LoginRecord admin;
+    admin.role = "admin";
+    LoginRecord superWord;
+    superWord.role = "Super Admin";
+    EXPECT_TRUE(canCreateRepairs(&creator));
+    EXPECT_FALSE(canCreateRepairs(&viewer));
+    EXPECT_FALSE(canCreateRepairs(&hidden));
+    EXPECT_TRUE(canCreateRepairs(&super));
+    EXPECT_FALSE(canCreateRepairs(nullptr));
+    EXPECT_TRUE(isSuperAdminOnNextBackend(&super, BackendKind::next));
+    EXPECT_FALSE(isSuperAdminOnNextBackend(&super, BackendKind::legacy));
+    EXPECT_FALSE(isSuperAdminOnNextBackend(&admin, BackendKind::next));
+    // Only the stored code counts, not a word that reads like it.
+    EXPECT_FALSE(isSuperAdminOnNextBackend(&superWord, BackendKind::next));
+    EXPECT_FALSE(isSuperAdminOnNextBackend(nullptr, BackendKind::next));
 }
 
 }  // namespace

@@ -71,8 +71,18 @@ bool isPaidPaymentStatus(std::string_view status) {
            s == "РѕРїР»Р°С‡РµРЅРѕ";
 }
 
-std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback) {
-    return fallback.empty() ? trimText(word) : fallback;
+std::string paymentMethodFilterKey(std::string_view paymentStatus, std::string_view method) {
+    if (isUnpaidPaymentStatus(paymentStatus)) return "__unpaid__";
+    std::string label = paymentMethodRussianLabel(method);
+    return isWordOf(label, {"Карта", "Наличные", "Перевод"}) ? label : std::string();
+}
+
+bool isPaymentFilterKey(std::string_view key) {
+    return isWordOf(trimText(key), {"__unpaid__", "Карта", "Наличные", "Перевод"});
+}
+
+bool hasPaymentFilterKey(std::string_view paymentStatus, std::string_view method) {
+    return isPaymentFilterKey(paymentMethodFilterKey(paymentStatus, method));
 }
 
 }  // namespace nurv

@@ -30,8 +30,14 @@ std::string paymentMethodRussianLabel(std::string_view word);
 // "paid", "closed", "completed", "оплачен", "оплачено" (trimmed, any case),
 // and the two Russian words as once misread from cp1251 (case kept).
 bool isPaidPaymentStatus(std::string_view status);
-// No payment method label settings exist in this build: the fallback, or
-// the word trimmed when the fallback is empty.
-std::string paymentMethodDisplayName(std::string_view word, const std::string& fallback);
+
+// The payment choice key of the new rental form and the rental edit
+// dialog: "__unpaid__" for an unpaid payment state, else the method's
+// Russian label when it is "Карта", "Наличные" or "Перевод", else empty.
+std::string paymentMethodFilterKey(std::string_view paymentStatus, std::string_view method);
+// "__unpaid__" or one of the three labels (trimmed).
+bool isPaymentFilterKey(std::string_view key);
+// The form can be submitted only while this holds.
+bool hasPaymentFilterKey(std::string_view paymentStatus, std::string_view method);
 
 }  // namespace nurv

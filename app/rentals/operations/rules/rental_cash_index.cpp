@@ -1,6 +1,7 @@
 #include "rentals/operations/rules/rental_cash_index.h"
 
 #include "core/base/text.h"
+#include "core/words/payment_method_catalog.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rule_words.h"
 
@@ -61,8 +62,9 @@ double rentalGroupSurchargeTotal(const RentalCashIndex& index, const RentalGroup
     return total;
 }
 
+// The rentals list has no catalogue of its own yet: the Russian label.
 std::string rentalPaymentMethodText(const std::string& method) {
-    return paymentMethodDisplayName(method, paymentMethodRussianLabel(method));
+    return paymentMethodDisplayName(defaultPaymentMethodCatalog(), method, paymentMethodRussianLabel(method));
 }
 
 std::string rentalPaymentMethodsText(const RentalCashIndex& index, const RentalGroup& group) {

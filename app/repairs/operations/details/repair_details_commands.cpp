@@ -2,29 +2,11 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
-#include "rentals/operations/update/append_comment_line.h"
 #include "repairs/operations/store/repair_rows.h"
 
 namespace nurv {
-
-namespace {
-
-std::optional<std::string> checkedAuditReason(const std::optional<std::string>& reason) {
-    const std::optional<std::string> trimmed = trimmedOrNull(reason);
-    if (trimmed && utf16Length(*trimmed) > 500) {
-        throw StateError("Repair audit reason must not exceed 500 characters.");
-    }
-    return trimmed;
-}
-
-void requirePositiveRepairRevision(std::int64_t revision) {
-    if (revision < 1) throw StateError("Expected repair revision must be positive.");
-}
-
-}  // namespace
 
 RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& store, const RepairDetailsInputs& inputs) {
     const std::string operationId =
@@ -37,14 +19,10 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     if (utf16Length(bikeName) > 255) throw StateError("Repair bike name is too long.");
     const std::string problem = trimText(inputs.problemDescription);
     if (utf16Length(problem) > 20000) throw StateError("Repair description is too long.");
-    const std::optional<std::string> reason = checkedAuditReason(inputs.auditReason);
+    const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
 
-    Json command = Json::object();
-    command["id"] = operationId;
-    command["kind"] = "repair_details_update";
-    command["contract_version"] = "repair_details_update.v1";
-    command["repair_id"] = repairId;
-    command["expected_revision"] = inputs.expectedRevision;
+    Json command = repairCommandHead(operationId, "repair_details_update", "repair_details_update.v1", repairId,
+                                     inputs.expectedRevision);
     command["point_id"] = pointId;
     command["employee_id"] = employeeId;
     command["bike_name"] = bikeName;
@@ -53,12 +31,16 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     command["occurred_at"] = store.clock().now().toUtc().toIso8601();
     const std::string at = command["occurred_at"].get<std::string>();
 
+    RepairDetailsUpdateResult result{operationId, false, inputs.expectedRevision + 1};
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
-        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) return;
+        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) {
+            result.replayed = true;
+            result.revision = currentRepairRevision(*db, repairId, inputs.expectedRevision + 1);
+            return;
+        }
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, inputs.expectedRevision);
-        const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
-        if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
+        requireRepairOfPoint(repair.payload, pointId);
         Json payload = repair.payload;
         payload["bike_description"] = bikeName;
         payload["problem_description"] = problem;
@@ -68,7 +50,7 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
                                  inputs.expectedRevision + 1);
         store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);
     });
-    return RepairDetailsUpdateResult{operationId};
+    return result;
 }
 
 BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
@@ -81,7 +63,7 @@ BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore
         throw StateError("The repair correction has no changed fields.");
     }
     requirePositiveRepairRevision(inputs.expectedRevision);
-    const std::optional<std::string> reason = checkedAuditReason(inputs.auditReason);
+    const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
     std::optional<std::string> acceptedAt;
     if (inputs.acceptedAt) acceptedAt = inputs.acceptedAt->toUtc().toIso8601();
     std::optional<std::string> issuedAt;
@@ -109,12 +91,8 @@ BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore
         upsertProjectedEntityRow(store.entityCache(), *db, repairId, "repairs", at, payload, pointId,
                                  repair.revision + 1);
 
-        Json command = Json::object();
-        command["id"] = operationId;
-        command["kind"] = "repair_admin_correction";
-        command["contract_version"] = "repair_admin_correction.v1";
-        command["repair_id"] = repairId;
-        command["expected_revision"] = inputs.expectedRevision;
+        Json command = repairCommandHead(operationId, "repair_admin_correction", "repair_admin_correction.v1", repairId,
+                                         inputs.expectedRevision);
         command["point_id"] = pointId;
         command["employee_id"] = employeeId;
         if (masterId) command["master_id"] = *masterId;

@@ -8,6 +8,7 @@
 #include "cache/store/rental_point.h"
 #include "core/base/instant.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "repairs/operations/store/repair_rows.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,9 +27,7 @@ struct RepairDetailsInputs {
     std::string repairId;
 };
 
-struct RepairDetailsUpdateResult {
-    std::string operationId;
-};
+using RepairDetailsUpdateResult = RepairOperationResult;
 
 struct RepairAdminCorrectionInputs {
     std::optional<Instant> acceptedAt;
@@ -42,6 +41,8 @@ struct RepairAdminCorrectionInputs {
     std::string repairId;
 };
 
+// A replay reports the cached repair's current revision (expected + 1 when
+// there is none).
 RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& store, const RepairDetailsInputs& inputs);
 // Each call is a new operation (no replay is recognised).
 BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,

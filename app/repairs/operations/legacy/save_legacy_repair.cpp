@@ -1,11 +1,12 @@
 #include "repairs/operations/legacy/save_legacy_repair.h"
 
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/text/russian_phone.h"
-#include "repairs/operations/legacy/legacy_repair_cache_row.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
+#include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
@@ -70,22 +71,6 @@ void updateRepairCacheRow(SqliteDatabase& tx, std::int64_t id, const Json& patch
     tx.execute(sql, values);
 }
 
-void insertRepairCacheRow(SqliteDatabase& tx, const Json& row) {
-    std::string columns;
-    std::string marks;
-    std::vector<Json> values;
-    for (const auto& [column, value] : row.items()) {
-        if (!columns.empty()) {
-            columns += ", ";
-            marks += ", ";
-        }
-        columns += column;
-        marks += "?";
-        values.push_back(value);
-    }
-    tx.execute("INSERT OR REPLACE INTO repair_cache (" + columns + ") VALUES (" + marks + ")", values);
-}
-
 std::string newLegacyRepair(MainDatabase& database, const Clock& clock, const LegacyRepairInputs& in) {
     if (!in.client) throw StateError("Сначала выберите клиента");
     const LegacyRepairTexts texts = legacyRepairTexts(in);
@@ -126,7 +111,7 @@ std::string newLegacyRepair(MainDatabase& database, const Clock& clock, const Le
     const std::shared_ptr<SqliteDatabase> db = database.open();
     db->transaction([&] {
         queueLegacyRepairCreate(*db, clock, in.deviceId, payload);
-        insertRepairCacheRow(*db, repairCacheRowFromRecord(repair, now));
+        insertLegacyCacheRow(*db, LegacyCacheTable::repairs, legacyRepairCacheRow(repair), now);
     });
     return localId;
 }

@@ -68,7 +68,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
     const std::string employeeId =
         inputs.employee ? trimText(inputs.employee->local_ref.value_or(std::string())) : std::string();
     const std::int64_t expected = inputs.expectedRevision.value_or(inputs.repair.revision);
-    if (expected < 1) throw StateError("Expected repair revision must be positive.");
+    requirePositiveRepairRevision(expected);
     const std::optional<std::string> method = repairCorrectionMethodOf(inputs.method);
     if (!method) throw StateError("Для корректировки доступны наличные, карта или перевод.");
     const std::optional<std::string> reason = trimmedOrNull(inputs.reason);
@@ -76,24 +76,24 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
         throw StateError("Причина корректировки не должна превышать 500 символов.");
     }
     const std::string at = store.clock().now().toUtc().toIso8601();
-    Json command = Json::object();
-    command["id"] = operationId;
-    command["kind"] = "repair_payment_method_correction";
-    command["contract_version"] = "repair_payment_method_correction.v1";
-    command["repair_id"] = repairId;
-    command["expected_revision"] = expected;
+    Json command = repairCommandHead(operationId, "repair_payment_method_correction",
+                                     "repair_payment_method_correction.v1", repairId, expected);
     command["point_id"] = pointId;
     command["employee_id"] = employeeId.empty() ? Json() : Json(employeeId);
     command["payment_method"] = *method;
     if (reason) command["reason"] = *reason;
     command["occurred_at"] = at;
 
+    RepairPaymentMethodCorrectionResult result{operationId, false, expected + 1};
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     db->transaction([&] {
-        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::paymentCorrection)) return;
+        if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::paymentCorrection)) {
+            result.replayed = true;
+            result.revision = currentRepairRevision(*db, repairId, expected + 1);
+            return;
+        }
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, expected);
-        const std::string storedPoint = toLowerText(trimText(payloadMemberText(repair.payload, "point_id")));
-        if (!storedPoint.empty() && storedPoint != pointId) throw StateError("Repair belongs to another point.");
+        requireRepairOfPoint(repair.payload, pointId);
         const bool untouched = isUntouchedRepair(repair.payload);
         if (!untouched) {
             if (!isAdministratorLogin(inputs.login)) {
@@ -133,7 +133,7 @@ RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
         }
         store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);
     });
-    return RepairPaymentMethodCorrectionResult{operationId};
+    return result;
 }
 
 }  // namespace nurv

@@ -7,6 +7,7 @@
 #include "cache/records/repair_record.h"
 #include "cache/store/rental_point.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "repairs/operations/store/repair_rows.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -26,15 +27,14 @@ struct RepairPaymentMethodCorrectionInputs {
     std::optional<std::string> reason;
 };
 
-struct RepairPaymentMethodCorrectionResult {
-    std::string operationId;
-};
+using RepairPaymentMethodCorrectionResult = RepairOperationResult;
 
 // "cash", "card", "transfer" or "client_balance" by the method words; none
 // for other words.
 std::optional<std::string> repairCorrectionMethodOf(const std::string& text);
 
-// Answers the operation id, also for a replay.
+// Answers the operation id, also for a replay, which reports the cached
+// repair's current revision (expected + 1 when there is none).
 RepairPaymentMethodCorrectionResult buildRepairPaymentMethodCorrection(
     BusinessOperationStore& store, const RepairPaymentMethodCorrectionInputs& inputs);
 

@@ -58,8 +58,7 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
     if (inputs.expectedRevision < 0) throw StateError("Expected repair revision cannot be negative.");
     const std::string status = toLowerText(trimText(inputs.status));
     if (status.empty()) throw StateError("Repair status is required.");
-    const std::string auditReason = trimText(inputs.auditReason.value_or(std::string()));
-    if (utf16Length(auditReason) > 500) throw StateError("Repair audit reason must not exceed 500 characters.");
+    const std::optional<std::string> auditReason = requireRepairAuditReason(inputs.auditReason);
 
     std::set<std::string> lineIds;
     std::set<std::string> serviceIds;
@@ -90,12 +89,8 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
             {{"line_id", lineId}, {"part_id", partId}, {"qty", quantityJsonValue(qty)}, {"unit_price", price}}));
     }
 
-    Json command = Json::object();
-    command["id"] = operationId;
-    command["kind"] = "repair_aggregate_save";
-    command["contract_version"] = "repair_aggregate_save.v2";
-    command["repair_id"] = repairId;
-    command["expected_revision"] = inputs.expectedRevision;
+    Json command = repairCommandHead(operationId, "repair_aggregate_save", "repair_aggregate_save.v2", repairId,
+                                     inputs.expectedRevision);
     command["client_id"] = clientId;
     command["point_id"] = pointId;
     command["master_id"] = masterId;
@@ -109,16 +104,18 @@ Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const C
     command["parts"] = parts;
     command["payment_status"] = "unpaid";
     command["cash_entries"] = Json::array();
-    if (!auditReason.empty()) command["audit_reason"] = auditReason;
+    if (auditReason) command["audit_reason"] = *auditReason;
     command["occurred_at"] = inputs.occurredAt.toUtc().toIso8601();
     return command;
 }
 
-void applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx, const Json& command) {
+RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx, const Json& command) {
     const std::string operationId = command.at("id").get<std::string>();
-    if (isRepairCommandReplay(tx, operationId, command, RepairOperationFamily::aggregate)) return;
     const std::string repairId = command.at("repair_id").get<std::string>();
     const std::int64_t expected = command.at("expected_revision").get<std::int64_t>();
+    if (isRepairCommandReplay(tx, operationId, command, RepairOperationFamily::aggregate)) {
+        return RepairOperationResult{operationId, true, currentRepairRevision(tx, repairId, expected + 1)};
+    }
     const std::string at = command.at("occurred_at").get<std::string>();
     const std::string pointId = command.at("point_id").get<std::string>();
     const double total = repairLinesTotal(command.at("services"), command.at("parts"));
@@ -201,14 +198,16 @@ void applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx,
     diffRepairServiceLines(tx, write, serviceRows, command.at("services"));
     diffRepairPartLines(tx, write, partRows, command.at("parts"));
     store.stageBusinessOperation(tx, newBusinessOperationUuid(), at, operationId, command, pointId);
+    return RepairOperationResult{operationId, false, revision};
 }
 
-BusinessOperationResult buildRepairAggregateSaveCommand(BusinessOperationStore& store,
-                                                        const RepairAggregateSaveInputs& inputs) {
+RepairOperationResult buildRepairAggregateSaveCommand(BusinessOperationStore& store,
+                                                      const RepairAggregateSaveInputs& inputs) {
     const Json command = repairAggregateSaveCommand(inputs, store.clock());
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
-    db->transaction([&] { applyRepairAggregateSave(store, *db, command); });
-    return BusinessOperationResult{command.at("id").get<std::string>()};
+    RepairOperationResult result;
+    db->transaction([&] { result = applyRepairAggregateSave(store, *db, command); });
+    return result;
 }
 
 }  // namespace nurv

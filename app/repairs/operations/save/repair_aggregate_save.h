@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "repairs/operations/lines/repair_lines.h"
+#include "repairs/operations/store/repair_rows.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -44,9 +45,11 @@ struct RepairAggregateSaveInputs {
 Json repairAggregateSaveCommand(const RepairAggregateSaveInputs& inputs, const Clock& clock);
 // The transaction body: replay, revision, state and line checks, then the
 // rows and the staged operation; writes nothing when it throws.
-void applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx, const Json& command);
+// A replay reports the cached repair's current revision (expected + 1 when
+// there is none).
+RepairOperationResult applyRepairAggregateSave(BusinessOperationStore& store, SqliteDatabase& tx, const Json& command);
 // Builds the command and runs the transaction; a replay answers the same id.
-BusinessOperationResult buildRepairAggregateSaveCommand(BusinessOperationStore& store,
-                                                        const RepairAggregateSaveInputs& inputs);
+RepairOperationResult buildRepairAggregateSaveCommand(BusinessOperationStore& store,
+                                                      const RepairAggregateSaveInputs& inputs);
 
 }  // namespace nurv

@@ -11,6 +11,7 @@
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/update/append_comment_line.h"
 #include "repairs/operations/store/repair_errors.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
 
@@ -64,6 +65,41 @@ bool isRepairCommandReplay(SqliteDatabase& tx, const std::string& operationId, c
         return true;
     }
     throwRepairReuse(family);
+}
+
+std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std::string& repairId,
+                                                  std::optional<std::int64_t> otherwise) {
+    const std::optional<Json> row = findEntityCacheRow(tx, "repairs", repairId);
+    if (!row) return otherwise;
+    return maxRevision(*row, decodeEntityPayload(*row));
+}
+
+Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
+                       const std::string& repairId, std::int64_t expectedRevision) {
+    Json command = Json::object();
+    command["id"] = operationId;
+    command["kind"] = kind;
+    command["contract_version"] = contractVersion;
+    command["repair_id"] = repairId;
+    command["expected_revision"] = expectedRevision;
+    return command;
+}
+
+void requirePositiveRepairRevision(std::int64_t revision) {
+    if (revision < 1) throw StateError("Expected repair revision must be positive.");
+}
+
+std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason) {
+    const std::optional<std::string> trimmed = trimmedOrNull(reason);
+    if (trimmed && utf16Length(*trimmed) > 500) {
+        throw StateError("Repair audit reason must not exceed 500 characters.");
+    }
+    return trimmed;
+}
+
+void requireRepairOfPoint(const Json& payload, const std::string& pointId) {
+    const std::string stored = toLowerText(trimText(payloadMemberText(payload, "point_id")));
+    if (!stored.empty() && stored != pointId) throw StateError("Repair belongs to another point.");
 }
 
 CachedRepair requireRepairAtRevision(SqliteDatabase& tx, const std::string& repairId, std::int64_t expected) {

@@ -29,6 +29,33 @@ enum class RepairOperationFamily { aggregate, details, paymentCorrection };
 bool isRepairCommandReplay(SqliteDatabase& tx, const std::string& operationId, const Json& command,
                            RepairOperationFamily family);
 
+// What a repair store operation answers: its id, whether it was a replay
+// that wrote nothing, and the repair's revision after it (a replay reports
+// the cached repair's current one).
+struct RepairOperationResult {
+    std::string operationId;
+    bool replayed = false;
+    std::optional<std::int64_t> revision;
+};
+
+// The revision of the cached repair (a deleted row included) as a replay
+// reports it; `otherwise` when there is no row.
+std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std::string& repairId,
+                                                  std::optional<std::int64_t> otherwise);
+// The keys every repair command starts with: id, kind, contract_version,
+// repair_id, expected_revision.
+Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
+                       const std::string& repairId, std::int64_t expectedRevision);
+
+// StateError "Expected repair revision must be positive." below 1.
+void requirePositiveRepairRevision(std::int64_t revision);
+// The reason trimmed, none when blank; StateError "Repair audit reason must
+// not exceed 500 characters." above 500 UTF-16 units.
+std::optional<std::string> requireRepairAuditReason(const std::optional<std::string>& reason);
+// StateError "Repair belongs to another point." when the cached repair names
+// another point (a repair without point_id passes).
+void requireRepairOfPoint(const Json& payload, const std::string& pointId);
+
 struct CachedRepair {
     Json row;
     Json payload;

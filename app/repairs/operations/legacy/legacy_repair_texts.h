@@ -1,11 +1,9 @@
 #pragma once
-// The repair_cache row of a repair record and the small texts the legacy
-// repair writer makes of the editor's choices.
+// The small texts the legacy repair writer makes of the editor's choices
+// (the repair_cache row itself is the legacy caches' own).
 
 #include "cache/records/employee_record.h"
 #include "cache/records/part_stock_record.h"
-#include "cache/records/repair_record.h"
-#include "core/base/json.h"
 
 #include <cstdint>
 #include <map>
@@ -15,8 +13,6 @@
 
 namespace nurv {
 
-// Every column of the row, in the table's order; cached_at as given.
-Json repairCacheRowFromRecord(const RepairRecord& repair, const std::string& cachedAt);
 // Each record with an id above 0, its id written as many times as its count
 // in the map, joined with ",": parts 3 (count 2) and 5 give "3,3,5".
 std::string expandIdsByQuantity(const std::vector<PartStockRecord>& records,

@@ -1,0 +1,38 @@
+#pragma once
+// The organisation's payment method catalogue (labels by code, the order of
+// codes, the disabled codes, whether a catalogue document was delivered) and
+// the labels read through it.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+struct PaymentMethodCatalog {
+    std::map<std::string, std::string> labels;
+    std::vector<std::string> methodCodes;
+    std::set<std::string> disabledCodes;
+    bool active = false;
+};
+
+// Labels of cash, card, transfer, online, client_balance and bonus; inactive.
+PaymentMethodCatalog defaultPaymentMethodCatalog();
+
+// The method code of an exact word: "cash", "card", "transfer", "online",
+// "client_balance" (also "balance", "баланс", "баланс клиента", "на баланс
+// клиента"), "bonus" (also "bonuses", "бонусы"); none for any other word.
+std::optional<std::string> paymentMethodCodeFromText(std::string_view text);
+// The catalogue's label of the code, else the code itself.
+std::string catalogLabelForCode(const PaymentMethodCatalog& catalog, const std::string& code);
+// The catalogue's label of the method word. An inactive catalogue or a word
+// that names no method gives the fallback when one is given, else the word
+// as it came; an active catalogue without a label for the code gives the
+// code (the fallback is not used then).
+std::string paymentMethodDisplayName(const PaymentMethodCatalog& catalog, std::string_view text,
+                                     const std::optional<std::string>& fallback = std::nullopt);
+
+}  // namespace nurv
