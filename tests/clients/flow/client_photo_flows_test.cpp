@@ -7,84 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "clients_fixture.h"
+#include "fake_client_shell.h"
 #include "support/async_test.h"
 
 namespace nurv::testing {
 namespace {
-
-class PendingScanner final : public PassportScanner {
-public:
-    QCoro::Task<std::optional<std::string>> scanDocument() override {
-        ++started;
-        co_return co_await result.wait();
-    }
-    Completion<std::optional<std::string>> result;
-    int started = 0;
-};
-
-class FakeClientPhotoShell final : public ClientPhotoShell {
-public:
-    FakeClientPhotoShell(MainDatabase& database, const Clock& clock) : database_(database), clock_(clock) {}
-
-    BackendKind backendKind() const override { return backend; }
-    MainDatabase& mainDatabase() override { return database_; }
-    const Clock& clock() const override { return clock_; }
-    BackgroundWorkerPool* workerPool() override { return &pool; }
-    bool isShellMounted() const override { return mounted; }
-    void showStatusNotice(const std::string& text) override { notices.push_back(text); }
-    void appendDebugLog(const std::string& line) override { log.push_back(line); }
-    void setPassportScanRunning(std::int64_t clientId, bool running) override {
-        if (running) {
-            scanning.insert(clientId);
-        } else {
-            scanning.erase(clientId);
-        }
-    }
-    void refreshOpenClientDialog() override { ++dialogRebuilds; }
-    void reloadClientPhotoQueue() override { ++queueReloads; }
-    std::optional<ClientRecord> selectedClient() const override { return selected; }
-    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override {
-        if (busy) co_return;
-        busy = true;
-        try {
-            co_await action();
-        } catch (const std::exception& error) {
-            busyErrors.push_back(title + ": " + error.what());
-        }
-        busy = false;
-    }
-    QCoro::Task<std::optional<std::string>> pickClientImageFile() override {
-        ++picks;
-        co_return picked;
-    }
-    PassportScanner& passportScanner() override { return scanner; }
-    void keepInBackground(QCoro::Task<void> task) override { background.push_back(std::move(task)); }
-
-    BackendKind backend = BackendKind::next;
-    bool mounted = true;
-    bool busy = false;
-    std::vector<std::string> notices;
-    std::vector<std::string> log;
-    std::vector<std::string> busyErrors;
-    std::set<std::int64_t> scanning;
-    int dialogRebuilds = 0;
-    int queueReloads = 0;
-    int picks = 0;
-    std::optional<ClientRecord> selected;
-    std::optional<std::string> picked;
-    PendingScanner scanner;
-    std::vector<QCoro::Task<void>> background;
-    BackgroundWorkerPool pool;
-
-private:
-    MainDatabase& database_;
-    const Clock& clock_;
-};
 
 // A small JPEG-looking file: its first bytes and a tail.
 const std::string kFlowScanBytes = std::string("\xFF\xD8\xFF\xE0", 4) + "scan-of-a-passport-page";
@@ -94,7 +27,7 @@ class ClientPhotoFlowsTest : public ClientsDatabaseTest {
 protected:
     void SetUp() override {
         ClientsDatabaseTest::SetUp();
-        shell = std::make_unique<FakeClientPhotoShell>(*database, clock);
+        shell = newShell();
     }
     void TearDown() override {
         shell.reset();
@@ -119,7 +52,10 @@ protected:
             "SELECT COUNT(*) || ' ' || IFNULL(group_concat(photo_kind || '/' || status), '') FROM "
             "client_photo_outbox");
     }
-    std::unique_ptr<FakeClientPhotoShell> shell;
+    std::unique_ptr<FakeClientShell> newShell() {
+        return std::make_unique<FakeClientShell>(*database, clock, *identity, store->entityCache());
+    }
+    std::unique_ptr<FakeClientShell> shell;
 };
 
 TEST_F(ClientPhotoFlowsTest, AScanFinishedAfterTheSaveIsAPendingPassportRowOnEitherBackend) {
@@ -128,7 +64,7 @@ TEST_F(ClientPhotoFlowsTest, AScanFinishedAfterTheSaveIsAPendingPassportRowOnEit
     for (const BackendKind backend : {BackendKind::next, BackendKind::legacy}) {
         SCOPED_TRACE(enumText(backend));
         db().execute("DELETE FROM client_photo_outbox");
-        shell = std::make_unique<FakeClientPhotoShell>(*database, clock);
+        shell = newShell();
         shell->backend = backend;
         Completion<std::optional<std::string>> scan;
         QCoro::Task<void> attaching = attachNewClientPhotoOrScan(*shell, client(), scan.wait(), std::nullopt);
@@ -173,7 +109,7 @@ TEST_F(ClientPhotoFlowsTest, ScanOutcomesThatQueueNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shell = std::make_unique<FakeClientPhotoShell>(*database, clock);
+        shell = newShell();
         Completion<std::optional<std::string>> scan;
         if (c.fails) {
             scan.setError(std::make_exception_ptr(ScanFailure("Сканер вернул ошибку")));
@@ -241,7 +177,7 @@ TEST_F(ClientPhotoFlowsTest, TheCardsAddPhotoAction) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shell = std::make_unique<FakeClientPhotoShell>(*database, clock);
+        shell = newShell();
         shell->selected = c.selected;
         shell->picked = c.picked;
         runTask(addClientPhotoFromFile(*shell));

@@ -1,0 +1,147 @@
+#pragma once
+// A shell for the client flows over a real main database: it records the
+// notices, log lines, selections, reloads and busy actions, answers the
+// pickers and dialogs with what the test set, and keeps background tasks
+// so that the test can await them.
+
+#include "cache/store/entity_cache_store.h"
+#include "clients/flow/client_creation_shell.h"
+#include "clients/identity/client_identity_service.h"
+#include "clients/legacy/legacy_client_writer.h"
+#include "core/async/async_completion.h"
+#include "core/async/background_worker_pool.h"
+#include "core/database/main_database.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+
+class PendingScanner final : public PassportScanner {
+public:
+    QCoro::Task<std::optional<std::string>> scanDocument() override {
+        ++started;
+        co_return co_await result.wait();
+    }
+    Completion<std::optional<std::string>> result;
+    int started = 0;
+};
+
+class FakeClientShell final : public ClientCreationShell {
+public:
+    FakeClientShell(MainDatabase& database, const Clock& clock, ClientIdentityService& identity,
+                    EntityCacheStore& cache)
+        : database_(database), clock_(clock), identity_(identity), cache_(cache), writer_(database, clock) {}
+
+    BackendKind backendKind() const override { return backend; }
+    MainDatabase& mainDatabase() override { return database_; }
+    const Clock& clock() const override { return clock_; }
+    BackgroundWorkerPool* workerPool() override { return &pool; }
+    bool isShellMounted() const override { return mounted; }
+    void showStatusNotice(const std::string& text) override { notices.push_back(text); }
+    void appendDebugLog(const std::string& line) override { log.push_back(line); }
+    void setPassportScanRunning(std::int64_t clientId, bool running) override {
+        if (running) {
+            scanning.insert(clientId);
+        } else {
+            scanning.erase(clientId);
+        }
+    }
+    void refreshOpenClientDialog() override { ++dialogRebuilds; }
+    void reloadClientPhotoQueue() override { ++queueReloads; }
+    std::optional<ClientRecord> selectedClient() const override { return selected; }
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override {
+        if (busy) co_return;
+        busy = true;
+        try {
+            co_await action();
+        } catch (const std::exception& error) {
+            busyErrors.push_back(title + ": " + error.what());
+        }
+        busy = false;
+    }
+    QCoro::Task<std::optional<std::string>> pickClientImageFile() override {
+        ++picks;
+        co_return picked;
+    }
+    PassportScanner& passportScanner() override { return scanner; }
+    void keepInBackground(QCoro::Task<void> task) override { background.push_back(std::move(task)); }
+
+    const std::vector<ClientRecord>& loadedClients() const override { return loaded; }
+    const std::vector<ClientRecord>& visibleClients() const override { return visible; }
+    void storeLoadedClients(std::vector<ClientRecord> clients) override {
+        loaded = std::move(clients);
+        visible = loaded;
+        ++listStores;
+    }
+    void selectClient(const ClientRecord& client) override { selected = client; }
+    QCoro::Task<void> reloadClientLists() override {
+        ++listReloads;
+        co_return;
+    }
+    void refreshPendingClientCount() override { ++pendingCountRefreshes; }
+    ClientIdentityService& clientIdentityService() override { return identity_; }
+    EntityCacheStore& entityCache() override { return cache_; }
+    LegacyClientWriter& legacyClientWriter() override { return writer_; }
+    std::string legacyDeviceId() override { return "device-1"; }
+    ClientCreationScope clientCreationScope(const std::string& formPointId) override {
+        scopeAskedFor.push_back(formPointId);
+        return scope;
+    }
+    QCoro::Task<std::optional<std::string>> pickReferralSource() override {
+        ++sourcePicks;
+        co_return referralSource;
+    }
+    QCoro::Task<std::optional<NewClientDialogResult>> openNewClientDialog(std::string source) override {
+        dialogSources.push_back(source);
+        std::optional<NewClientDialogResult> result = std::move(dialogResult);
+        dialogResult.reset();
+        co_return result;
+    }
+    QCoro::Task<void> showClientCreationFailed(std::string message) override {
+        failureDialogs.push_back(message);
+        co_return;
+    }
+
+    BackendKind backend = BackendKind::next;
+    bool mounted = true;
+    bool busy = false;
+    std::vector<std::string> notices;
+    std::vector<std::string> log;
+    std::vector<std::string> busyErrors;
+    std::set<std::int64_t> scanning;
+    int dialogRebuilds = 0;
+    int queueReloads = 0;
+    int picks = 0;
+    std::optional<ClientRecord> selected;
+    std::optional<std::string> picked;
+    PendingScanner scanner;
+    std::deque<QCoro::Task<void>> background;
+    BackgroundWorkerPool pool;
+
+    std::vector<ClientRecord> loaded;
+    std::vector<ClientRecord> visible;
+    int listStores = 0;
+    int listReloads = 0;
+    int pendingCountRefreshes = 0;
+    ClientCreationScope scope{"point-1", "Центр", "emp-1", false};
+    std::vector<std::string> scopeAskedFor;
+    int sourcePicks = 0;
+    std::optional<std::string> referralSource;
+    std::vector<std::string> dialogSources;
+    std::optional<NewClientDialogResult> dialogResult;
+    std::vector<std::string> failureDialogs;
+
+private:
+    MainDatabase& database_;
+    const Clock& clock_;
+    ClientIdentityService& identity_;
+    EntityCacheStore& cache_;
+    LegacyClientWriter writer_;
+};
+
+}  // namespace nurv::testing
