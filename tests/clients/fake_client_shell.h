@@ -5,12 +5,13 @@
 // so that the test can await them.
 
 #include "cache/store/entity_cache_store.h"
-#include "clients/flow/client_creation_shell.h"
+#include "clients/flow/client_card_shell.h"
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
 #include "core/async/async_completion.h"
 #include "core/async/background_worker_pool.h"
 #include "core/database/main_database.h"
+#include "rentals/operations/store/business_operation_store.h"
 
 #include <deque>
 #include <functional>
@@ -31,11 +32,16 @@ public:
     int started = 0;
 };
 
-class FakeClientShell final : public ClientCreationShell {
+class FakeClientShell final : public ClientCardShell {
 public:
     FakeClientShell(MainDatabase& database, const Clock& clock, ClientIdentityService& identity,
-                    EntityCacheStore& cache)
-        : database_(database), clock_(clock), identity_(identity), cache_(cache), writer_(database, clock) {}
+                    BusinessOperationStore& store)
+        : database_(database),
+          clock_(clock),
+          identity_(identity),
+          store_(store),
+          cache_(store.entityCache()),
+          writer_(database, clock) {}
 
     BackendKind backendKind() const override { return backend; }
     MainDatabase& mainDatabase() override { return database_; }
@@ -107,6 +113,54 @@ public:
         co_return;
     }
 
+    bool isAdministrator() const override { return administrator; }
+    bool canDeleteClients() const override { return deleteRight; }
+    std::string workingPointId() override { return pointId; }
+    BusinessOperationStore& businessOperationStore() override { return store_; }
+    QCoro::Task<std::optional<std::string>> askBlacklistReason(ClientRecord client, bool putOn) override {
+        reasonAsked.push_back(client.id);
+        reasonAskedToPutOn.push_back(putOn);
+        co_return blacklistReason;
+    }
+    QCoro::Task<bool> confirmDeletion(std::string title, std::string name) override {
+        confirmations.push_back(title + " " + name);
+        co_return confirmAnswer;
+    }
+    QCoro::Task<void> showOperationError(std::string title, std::string message) override {
+        operationErrors.push_back(title + ": " + message);
+        co_return;
+    }
+    void showToast(const std::string& text, Duration shownFor) override {
+        toasts.push_back(text + " (" + std::to_string(shownFor.count() / 1000000) + " s)");
+    }
+    ClientCardTraces clientCardTraces(const ClientRecord&) override { return traces; }
+    void clearClientEditorIfShowing(const ClientRecord& client) override { editorCleared.push_back(client.id); }
+    void prepareNewClientEditor(const std::string& source) override { editorSource = source; }
+    QCoro::Task<void> openClientDialog(std::string title) override {
+        openedDialogs.push_back(title);
+        co_return;
+    }
+    QCoro::Task<void> reloadWorkspaceData() override {
+        ++workspaceReloads;
+        co_return;
+    }
+
+    bool administrator = true;
+    bool deleteRight = true;
+    std::string pointId = "point-1";
+    std::optional<std::string> blacklistReason;
+    std::vector<std::int64_t> reasonAsked;
+    std::vector<bool> reasonAskedToPutOn;
+    bool confirmAnswer = true;
+    std::vector<std::string> confirmations;
+    std::vector<std::string> operationErrors;
+    std::vector<std::string> toasts;
+    ClientCardTraces traces;
+    std::vector<std::int64_t> editorCleared;
+    std::optional<std::string> editorSource;
+    std::vector<std::string> openedDialogs;
+    int workspaceReloads = 0;
+
     BackendKind backend = BackendKind::next;
     bool mounted = true;
     bool busy = false;
@@ -140,6 +194,7 @@ private:
     MainDatabase& database_;
     const Clock& clock_;
     ClientIdentityService& identity_;
+    BusinessOperationStore& store_;
     EntityCacheStore& cache_;
     LegacyClientWriter writer_;
 };

@@ -21,7 +21,7 @@ class ClientCreationFlowTest : public ClientsDatabaseTest {
 protected:
     void SetUp() override {
         ClientsDatabaseTest::SetUp();
-        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, store->entityCache());
+        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, *store);
     }
     void TearDown() override {
         shell.reset();
@@ -75,7 +75,7 @@ TEST_F(ClientCreationFlowTest, ANewClientOnTheCurrentBackendIsMergedSelectedAndC
 TEST_F(ClientCreationFlowTest, AClientOfTheListWithThePhoneIsTakenOnEitherBackend) {
     for (const BackendKind backend : {BackendKind::next, BackendKind::legacy}) {
         SCOPED_TRACE(enumText(backend));
-        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, store->entityCache());
+        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, *store);
         shell->backend = backend;
         shell->loaded = {listed(7, "Петров", "8 (916) 123-45-67")};
         const std::string before = rowCounts() + " " + legacyRows();
@@ -148,7 +148,7 @@ TEST_F(ClientCreationFlowTest, RefusalsWriteNothingAndSelectNobody) {
     };
     const std::string before = rowCounts() + " " + legacyRows();
     for (const auto& c : cases) {
-        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, store->entityCache());
+        shell = std::make_unique<FakeClientShell>(*database, clock, *identity, *store);
         shell->backend = c.backend;
         shell->scope = c.scope;
         try {

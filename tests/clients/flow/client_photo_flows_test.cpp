@@ -53,7 +53,7 @@ protected:
             "client_photo_outbox");
     }
     std::unique_ptr<FakeClientShell> newShell() {
-        return std::make_unique<FakeClientShell>(*database, clock, *identity, store->entityCache());
+        return std::make_unique<FakeClientShell>(*database, clock, *identity, *store);
     }
     std::unique_ptr<FakeClientShell> shell;
 };
