@@ -1,6 +1,7 @@
 #include "cache/records/outbox_journal_entry.h"
 
 #include "cache/records/values/strict_row_values.h"
+#include "core/base/text.h"
 
 namespace nurv {
 
@@ -11,6 +12,12 @@ std::string requiredText(const Json& row, std::string_view column) {
         throw RowValueTypeError("Column " + std::string(column) + " is missing, expected text.");
     }
     return strictRowText(row, column);
+}
+
+Instant requiredTime(const Json& row, std::string_view column) {
+    const std::optional<Instant> time = Instant::parseIso8601(trimText(requiredText(row, column)));
+    if (!time) throw RowValueTypeError("Column " + std::string(column) + " holds no readable time.");
+    return *time;
 }
 
 }  // namespace
@@ -24,8 +31,9 @@ OutboxJournalEntry outboxJournalEntryFromRow(const Json& row) {
     entry.row_id = strictRowTextOrNull(row, "row_id");
     entry.payload_json = requiredText(row, "payload_json");
     entry.status = requiredText(row, "status");
-    requiredText(row, "created_at");
+    requiredTime(row, "created_at");
     entry.updated_at = requiredText(row, "updated_at");
+    entry.time = requiredTime(row, "updated_at");
     strictRowInteger(row, "attempt_count");
     entry.last_error = strictRowTextOrNull(row, "last_error");
     entry.server_response_json = strictRowTextOrNull(row, "server_response_json");

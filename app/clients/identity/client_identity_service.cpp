@@ -9,7 +9,11 @@
 #include "rentals/operations/store/business_operation_store.h"
 #include "sync/outbox/outbox_repository.h"
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -34,6 +38,30 @@ std::string clientIdentityStoredPhone(const Json& payload) {
     if (phone.empty()) phone = trimText(clientIdentityMemberText(payload, "phone_normalized"));
     if (phone.empty()) phone = trimText(clientIdentityMemberText(payload, "phone"));
     return phone;
+}
+
+// nurv_client_identity_phone(normalized_phone, phone_normalized, phone):
+// the first member that is not blank once trimmed, in canonical form; the
+// same rule as clientIdentityStoredPhone over the values SQLite extracted.
+void clientIdentityPhoneSql(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        const int size = sqlite3_value_bytes(argv[i]);
+        const std::string trimmed = trimText(std::string_view(text, static_cast<std::size_t>(size)));
+        if (trimmed.empty()) continue;
+        const std::string canonical = normalizeRussianPhone(trimmed);
+        sqlite3_result_text64(context, canonical.data(), canonical.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+}
+
+void registerClientIdentityPhoneFunction(SqliteDatabase& db) {
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "nurv_client_identity_phone", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, clientIdentityPhoneSql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw StateError("Client phone lookup is not available");
 }
 
 std::string clientIdentityNow(BusinessOperationStore& store) { return store.clock().now().toUtc().toIso8601(); }
@@ -223,17 +251,20 @@ ClientIdentityResult ClientIdentityService::buildClientResolveOrCreateCommand(
 std::optional<CachedEntityRecord> ClientIdentityService::findLiveClientByPhone(
     const std::string& phone, const std::optional<std::string>& excludedEntityId) {
     if (phone.empty()) return std::nullopt;
-    std::optional<CachedEntityRecord> match;
-    EntityCacheQuery query;
-    query.payloadColumnsOnly = true;
-    // Rows come newest first; the first match wins, later rows are only
-    // skipped.
-    store_.entityCache().forEachEntityCacheRow("clients", query, [&](CachedEntityRecord&& row) {
-        if (match || row.operation == "delete") return;
-        if (excludedEntityId && row.entity_id == *excludedEntityId) return;
-        if (normalizeRussianPhone(clientIdentityStoredPhone(row.payload)) == phone) match = std::move(row);
-    });
-    return match;
+    // SQLite walks the clients and reads the three phone members itself:
+    // a creation looks through every cached client, and parsing each
+    // payload here would cost far more than the write. Newest first, as the
+    // cache orders its rows; the first match wins.
+    const std::shared_ptr<SqliteDatabase> db = store_.openPreparedDatabase();
+    registerClientIdentityPhoneFunction(*db);
+    const std::vector<Json> rows = db->query(
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'clients' AND operation <> 'delete' AND "
+        "entity_id <> ? AND json_valid(payload_json) AND nurv_client_identity_phone(json_extract(payload_json, "
+        "'$.normalized_phone'), json_extract(payload_json, '$.phone_normalized'), json_extract(payload_json, "
+        "'$.phone')) = ? ORDER BY changed_at DESC, revision DESC, cached_at DESC LIMIT 1",
+        {excludedEntityId.value_or(std::string()), phone});
+    if (rows.empty()) return std::nullopt;
+    return store_.entityCache().findCachedEntityById("clients", clientIdentityMemberText(rows.front(), "entity_id"));
 }
 
 std::optional<Json> ClientIdentityService::readPendingClientEventPayload(SqliteDatabase& tx,

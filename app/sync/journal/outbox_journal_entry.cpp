@@ -16,9 +16,16 @@ std::string outboxOperationLabel(const OutboxEventRecord& event) {
 }
 
 OutboxJournalEntry journalEntryFromEvent(const OutboxEventRecord& event) {
-    return OutboxJournalEntry{
-        event.event_id, outboxOperationLabel(event),      event.entity_type, event.entity_id,      event.payload.dump(),
-        event.status,   outboxTimeText(event.updated_at), event.last_error,  event.server_response};
+    return OutboxJournalEntry{event.event_id,
+                              outboxOperationLabel(event),
+                              event.entity_type,
+                              event.entity_id,
+                              event.payload.dump(),
+                              event.status,
+                              outboxTimeText(event.updated_at),
+                              event.last_error,
+                              event.server_response,
+                              event.updated_at};
 }
 
 }  // namespace nurv

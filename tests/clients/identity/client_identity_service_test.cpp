@@ -155,3 +155,39 @@ TEST_F(ClientIdentityServiceTest, ASavedClientWithoutPhoneCannotTakeAnotherClien
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+TEST_F(ClientIdentityServiceTest, FindingByPhoneReadsTheStoredPhoneMembersInOrder) {
+    const struct {
+        const char* name;
+        Json payload;
+        bool found;
+    } cases[] = {
+        {"blank normalised members, the typed phone",
+         {{"normalized_phone", " "}, {"phone_normalized", ""}, {"phone", "8 (916) 123-45-67"}},
+         true},
+        {"normalized_phone wins over phone", {{"normalized_phone", "+79990000000"}, {"phone", "+79161234567"}}, false},
+        {"phone_normalized of ten digits", {{"phone_normalized", " 9161234567 "}}, true},
+        {"a phone stored as a number", {{"phone", 79161234567LL}}, true},
+        {"no phone at all", {{"full_name", "Иванов"}}, false},
+    };
+    for (const auto& c : cases) {
+        db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'clients'");
+        seedRow("clients", "c-1", c.payload);
+        const std::optional<CachedEntityRecord> found = identity->findLiveClientByPhone("+79161234567");
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (found) {
+            EXPECT_EQ(found->entity_id, "c-1") << c.name;
+        }
+        EXPECT_FALSE(identity->findLiveClientByPhone("+79161234567", std::string("c-1"))) << c.name;
+    }
+    // A payload that is not JSON is passed over, not a failure.
+    seedRow("clients", "c-2", {{"phone", "+79161234567"}});
+    db().execute("UPDATE next_entity_cache SET payload_json = 'not json' WHERE entity_id = 'c-2'");
+    EXPECT_FALSE(identity->findLiveClientByPhone("+79161234567"));
+}
+
+}  // namespace
+}  // namespace nurv::testing

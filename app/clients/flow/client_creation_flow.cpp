@@ -1,0 +1,74 @@
+#include "clients/flow/client_creation_flow.h"
+
+#include "clients/creation/client_creation_rules.h"
+#include "clients/flow/client_photo_flows.h"
+#include "clients/legacy/create_client_on_legacy_backend.h"
+
+#include <exception>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string clientCreationErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ClientRecord>> createClientFromForm(
+    ClientCreationShell& shell, NewClientFormData form,
+    std::optional<QCoro::Task<std::optional<std::string>>> pendingScan, std::string formPointId) {
+    const std::string phone = requireValidClientPhone(form);
+    const bool current = shell.backendKind() == BackendKind::next;
+    const ClientCreationOutcome outcome =
+        current ? createClientOnCurrentBackend(shell.clientIdentityService(), shell.entityCache(), shell.clock(), form,
+                                               phone, shell.loadedClients(), shell.visibleClients(),
+                                               shell.clientCreationScope(formPointId))
+                : createClientOnLegacyBackend(shell.legacyClientWriter(), shell.clock(), shell.legacyDeviceId(), form,
+                                              phone, shell.loadedClients(), shell.visibleClients());
+
+    bool listsReloaded = false;
+    if (outcome.client && current && !outcome.foundInList) {
+        shell.storeLoadedClients(mergeSavedClientIntoList(shell.loadedClients(), *outcome.client));
+        shell.refreshPendingClientCount();
+    } else if (current || outcome.foundInList) {
+        // A found client, or a new one the cache could not give back: the
+        // lists are read again so that they show it.
+        co_await shell.reloadClientLists();
+        listsReloaded = true;
+    }
+    if (outcome.client) {
+        shell.selectClient(*outcome.client);
+        if (shell.isShellMounted()) shell.showStatusNotice(outcome.notice);
+        shell.keepInBackground(
+            attachNewClientPhotoOrScan(shell, *outcome.client, std::move(pendingScan), form.passportScanFile));
+    }
+    if (!current && !listsReloaded) co_await shell.reloadClientLists();
+    co_return outcome.client;
+}
+
+QCoro::Task<std::optional<ClientRecord>> createClientFromSearch(ClientCreationShell& shell, std::string formPointId) {
+    const std::optional<std::string> source = co_await shell.pickReferralSource();
+    if (!source) co_return std::nullopt;
+    std::optional<NewClientDialogResult> dialog = co_await shell.openNewClientDialog(*source);
+    if (!dialog) co_return std::nullopt;
+    std::exception_ptr failure;
+    try {
+        co_return co_await createClientFromForm(shell, std::move(dialog->form), std::move(dialog->pendingScan),
+                                                std::move(formPointId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await shell.showClientCreationFailed(describeClientCreationFailure(clientCreationErrorText(failure)));
+    co_return std::nullopt;
+}
+
+}  // namespace nurv
