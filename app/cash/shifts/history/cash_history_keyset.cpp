@@ -124,4 +124,10 @@ std::string formatIsoDatePadded(const QDate& date) {
     return buffer;
 }
 
+std::string cashFilterDateText(const std::optional<Instant>& at) {
+    if (!at) return std::string();
+    const CalendarFields fields = at->toLocal().fields();
+    return formatIsoDatePadded(QDate(fields.year, fields.month, fields.day));
+}
+
 }  // namespace nurv

@@ -1,12 +1,16 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 
+#include "cache/lists/cached_rental_lists.h"
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/drawer/cash_drawer_refresh.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "cash/shifts/history/cash_period_bundle.h"
+#include "cash/shifts/screens/scoped_cash_shell.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <memory>
+#include <utility>
 
 namespace nurv {
 
@@ -26,12 +30,31 @@ struct CashShiftServices {
         return *fetcher_;
     }
     CashDrawerRefresh& refresh();
+    CashDrawerStateReader& drawers() {
+        if (!drawers_) {
+            AuthSessionStore* sessions = &runtime.services.authSessions.get();
+            drawers_ = std::make_unique<CashDrawerStateReader>(
+                runtime.services.entityCache.get(), runtime.state.clock(), fetcher(),
+                [sessions]() -> std::optional<DrawerDeviceScope> {
+                    const std::optional<DeviceSession> session = sessions->loadDeviceSession();
+                    if (!session) return std::nullopt;
+                    return DrawerDeviceScope{session->pointId, session->scopeAll};
+                });
+        }
+        return *drawers_;
+    }
+    ScopedCashSources sources() {
+        AppShellRuntime* owner = &runtime;
+        return ScopedCashSources{runtime.services.entityCache.get(), drawers(),
+                                 [owner] { owner->lists.applyRejectedServerStateForScope(); }};
+    }
 
     AppShellRuntime& runtime;
 
 private:
     std::unique_ptr<CashDrawerFetcher> fetcher_;
     std::unique_ptr<CashDrawerRefresh> refresh_;
+    std::unique_ptr<CashDrawerStateReader> drawers_;
 };
 
 CashDrawerRefresh& CashShiftServices::refresh() {
@@ -63,6 +86,31 @@ CashDrawerRefresh& CashShiftServices::refresh() {
     return *refresh_;
 }
 
+// The scoped background refresh of the cash screens.
+QCoro::Task<void> refreshScopedCashOf(std::shared_ptr<CashShiftServices> services, EntityQueryMemo* memo) {
+    ShellScopedCash shell(services->runtime, memo);
+    co_await scopedCashRefresh(shell, services->sources(), services->runtime.state.clock());
+}
+
+// The full refresh's cash data; applied by the refresh only while its pass
+// and cash generation are still current.
+QCoro::Task<std::function<void()>> loadFullRefreshCashOf(std::shared_ptr<CashShiftServices> services,
+                                                         std::optional<RentalPoint> point, bool allPointsToo,
+                                                         std::optional<std::int64_t> employeeId) {
+    AppShellRuntime& runtime = services->runtime;
+    if (!runtime.lists.usesNextBackend()) co_return std::function<void()>();
+    WorkspaceCashQuery query;
+    query.point = std::move(point);
+    query.allPointsToo = allPointsToo;
+    query.employeeId = employeeId;
+    query.period = ScopedCashPeriod{runtime.state.lists.cash.periodStart, runtime.state.lists.cash.periodEnd};
+    query.pointMap = mapRentalsToPoints(runtime.services.listReader.get());
+    auto result = std::make_shared<ScopedCashResult>(
+        co_await loadWorkspaceCash(services->sources(), runtime.state.clock(), std::move(query)));
+    ShellListState* lists = &runtime.state.lists;
+    co_return [lists, result] { publishWorkspaceCash(*lists, std::move(*result), false); };
+}
+
 }  // namespace
 
 void installCashShiftServices(AppShellRuntime& runtime) {
@@ -83,6 +131,17 @@ void installCashShiftServices(AppShellRuntime& runtime) {
                                                            const CashPageCursor& cursor) {
         return loadCashOperationPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor)
             .page;
+    };
+    runtime.lists.hooks.listRentalIncomeOperations = [services](const std::set<std::string>& rentalIds,
+                                                                const std::map<std::string, RentalPoint>& pointMap) {
+        return listRentalIncomeOperations(services->runtime.services.entityCache.get(), rentalIds, pointMap);
+    };
+    runtime.lists.hooks.refreshCashAndReportsScope = [services](EntityQueryMemo& memo) {
+        return refreshScopedCashOf(services, &memo);
+    };
+    runtime.lists.hooks.loadCashData = [services](std::optional<RentalPoint> point, bool allPointsToo,
+                                                  std::optional<std::int64_t> employeeId) {
+        return loadFullRefreshCashOf(services, std::move(point), allPointsToo, employeeId);
     };
 }
 

@@ -6,11 +6,13 @@
 
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,66 @@ TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     cash.shiftCursor = std::make_shared<CashShiftPageCursor>();
     runtime->lists.loadMoreCashShifts();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых смен загружена полностью");
+}
+
+TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
+    clock.setNow(*Instant::parseIso8601("2026-05-01T12:00:00Z"));
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, "2026-05-01T09:00:00Z", kWiringPoint, "rental_points", {{"name", "Центр"}}, 1);
+    });
+    for (int n = 0; n < 3; ++n) putOperation(n);
+    DeviceSession device;
+    device.deviceId = "device-1";
+    device.deviceKey = "device-key";
+    device.pointId = kWiringPoint;
+    device.savedAt = clock.now();
+    runtime->services.authSessions.get().writeDeviceSession(device);
+    const Json drawer = {
+        {"state", {{"point_id", kWiringPoint}, {"initialized", true}, {"opening_amount", 100}, {"reset_at", nullptr}}},
+        {"current_amount", 133},
+        {"drawer_version", 2},
+        {"drawer_hash", std::string(64, 'c')},
+        {"observed_at", "2026-05-01T11:00:00.000Z"},
+        {"open_shift_id", nullptr},
+        {"open_shift_revision", nullptr},
+        {"optimistic_operation_id", nullptr}};
+    server.route("GET", std::string("/api/cash/drawer/") + kWiringPoint, FakeResponse::json(200, drawer));
+    CashHistoryState& cash = runtime->state.lists.cash;
+    cash.periodStart = Instant::parseIso8601("2026-05-01T00:00:00Z");
+    cash.periodEnd = cash.periodStart;
+
+    // The full refresh reads first and applies when it says so.
+    const RentalPoint point{1, "Центр", kWiringPoint};
+    const std::function<void()> apply = runTask(runtime->lists.loadCashData(point, false, std::nullopt));
+    EXPECT_FALSE(cash.today.has_value());
+    ASSERT_TRUE(apply);
+    apply();
+    ASSERT_TRUE(cash.today.has_value());
+    EXPECT_EQ(cash.today->incomes.size(), 3U);
+    EXPECT_DOUBLE_EQ(cash.today->drawer.current_amount, 133);
+    ASSERT_TRUE(cash.bundle.has_value());
+    EXPECT_DOUBLE_EQ(cash.bundle->income_total, 10 + 11 + 12);
+    EXPECT_EQ(cash.cashDataVersion, 1);
+
+    // The scoped refresh of the cash scope publishes at once.
+    EntityQueryMemo memo = runtime->services.listReader.get().newMemo();
+    runTask(runtime->lists.refreshCashAndReportsScope(memo));
+    EXPECT_EQ(cash.cashDataVersion, 2);
+    EXPECT_EQ(cash.todayAllPoints->incomes.size(), 3U);
+
+    // The rental incomes come from the cache, not an empty hook.
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, "2026-05-01T09:30:00Z", "rental-income", "cash_operations",
+                                   {{"type", "income"},
+                                    {"amount", 40},
+                                    {"payment_method", "cash"},
+                                    {"point_id", kWiringPoint},
+                                    {"entity_type", "rental"},
+                                    {"entity_id", "group-1"}},
+                                   1);
+    });
+    EXPECT_EQ(runtime->lists.listRentalIncomeOperations({"group-1"}, {}).size(), 1U);
 }
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {
