@@ -6,8 +6,16 @@
 
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "navigation/catalog/catalog_document.h"
 #include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services_fixture.h"
 #include "support/async_test.h"
@@ -138,6 +147,74 @@ TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
                                    1);
     });
     EXPECT_EQ(runtime->lists.listRentalIncomeOperations({"group-1"}, {}).size(), 1U);
+}
+
+TEST_F(CashShiftWiringTest, TheRegisterBindingComesFromTheEnabledCatalogueEntry) {
+    CashShiftShellServices services(*runtime, nullptr);
+    const RentalPoint point{1, "Центр", kWiringPoint};
+    const auto entry = [](bool enabled, const Json& properties) {
+        CatalogEntry row;
+        row.id = "pt_a0a0a0a0000040008000000000000001";
+        row.enabled = enabled;
+        row.properties = properties;
+        CatalogDocument document;
+        document.entries.push_back(row);
+        return document;
+    };
+    const Json usable = {{"device", {{"serial", " SN-7 "}}}, {"tax_system", 1}};
+    struct Case {
+        const char* name;
+        std::optional<CatalogDocument> catalog;
+        RentalPoint point;
+        std::string key;  // empty: no binding
+    };
+    const std::vector<Case> cases = {
+        {"usable", entry(true, usable), point, "pt_a0a0a0a0000040008000000000000001|SN-7"},
+        {"no catalogue", std::nullopt, point, ""},
+        {"disabled", entry(false, usable), point, ""},
+        {"no tax system", entry(true, {{"device", {{"serial", "SN-7"}}}}), point, ""},
+        {"no serial", entry(true, {{"device", Json::object()}, {"tax_system", 1}}), point, ""},
+        {"no server id", entry(true, usable), RentalPoint{2, "Склад", std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        runtime->state.workspace.registerCatalog = c.catalog;
+        const std::optional<KassaRegisterBinding> binding = services.kassaBindings().findKassaBindingForPoint(c.point);
+        EXPECT_EQ(binding ? binding->connectionKey + "|" + binding->serial : "", c.key) << c.name;
+    }
+}
+
+TEST_F(CashShiftWiringTest, RegisterNoticesFloatOverTheShellView) {
+    QWidget view;
+    view.resize(800, 600);
+    const std::shared_ptr<CashShiftShellServices> services = installCashShiftServices(*runtime, &view);
+    ASSERT_NE(services->snackBar(), nullptr);
+    RegisterShiftNotice notice;
+    notice.text = "Смена на кассе открыта (№12).";
+    notice.duration = std::chrono::seconds(5);
+    notice.withHint = true;
+    services->registerShiftSync().shell->showSnackBar(notice);
+    auto* bar = view.findChild<FloatingSnackBar*>(QStringLiteral("kassa-shift-message"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QString::fromStdString(notice.text));
+    EXPECT_FALSE(bar->isHidden());
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(CashShiftWiringTest, TheRestoreProgressStaysUntilTheSettlementClosesIt) {
+    QWidget window;
+    window.show();
+    const std::shared_ptr<CashShiftShellServices> services = installCashShiftServices(*runtime, &window);
+    ShellCashSettlementView& view = services->settlementView();
+    view.showRestoreProgress();
+    QPointer<QDialog> dialog = window.findChild<QDialog*>(QStringLiteral("cashRestoreProgressDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    view.closeRestoreProgress();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
 }
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {
