@@ -103,6 +103,7 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     for (const CachedEntityRecord& shiftRow : loadCachedEntitiesByIds(store, "cash_shifts", shiftIds)) {
         shifts[shiftRow.entity_id] = parseCashShiftRecord(shiftRow, pointMap);
     }
+    result.page.items.reserve(page.size());
     for (const CachedEntityRecord& row : page) {
         const std::optional<std::string> direction = cashOperationDirection(row);
         CashHistoryItem item;
