@@ -142,7 +142,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.sectionScreens = rentalSectionScreens;
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
-    installCashShiftServices(shell->runtime());
+    installCashShiftServices(shell->runtime(), shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

@@ -58,6 +58,14 @@ struct CashHistoryState {
     std::optional<Instant> periodStart;
     std::optional<Instant> periodEnd;
     std::map<std::string, RentalPoint> cashPointMap;
+    // Today's data of the scoped point and of all points (the point's when
+    // the user sees one point only), published by the cash refreshes with
+    // the version raised by one each time.
+    std::int64_t cashDataVersion = 0;
+    std::optional<CashListBundle> today;
+    std::optional<CashListBundle> todayAllPoints;
+    std::vector<EmployeeShiftRecord> todayShifts;
+    bool loadingPeriod = false;
 };
 
 class CashHistoryShell : public virtual WorkspaceListsShell {

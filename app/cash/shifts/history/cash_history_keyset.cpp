@@ -12,18 +12,13 @@ namespace nurv {
 
 namespace {
 
-std::string keysetColumnText(const Json& value) { return value.is_null() ? std::string() : jsonTextForm(value); }
-
-CashHistoryCursor cursorOfRawRow(const Json& row) {
-    CashHistoryCursor cursor;
-    cursor.business_date = keysetColumnText(row["business_date"]);
-    cursor.timeline_at = keysetColumnText(row["timeline_at"]);
-    cursor.revision = toIntLenient(row["revision"], 1);
-    cursor.cached_at = keysetColumnText(row["cached_at"]);
-    cursor.entity_type = keysetColumnText(row["entity_type"]);
-    cursor.entity_id = keysetColumnText(row["entity_id"]);
-    return cursor;
-}
+// Positions in kCachedEntityColumns, and the business date after them.
+constexpr int kKeysetTypeColumn = 0;
+constexpr int kKeysetIdColumn = 1;
+constexpr int kKeysetRevisionColumn = 4;
+constexpr int kKeysetTimelineColumn = 7;
+constexpr int kKeysetCachedAtColumn = 8;
+constexpr int kKeysetDateColumn = 9;
 
 auto keysetTuple(const CashHistoryCursor& c) {
     return std::tie(c.business_date, c.timeline_at, c.revision, c.cached_at, c.entity_type, c.entity_id);
@@ -58,10 +53,11 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
     if (keys.empty()) queries.push_back(std::nullopt);
     for (const std::string& key : keys) queries.push_back(key);
 
-    std::vector<std::pair<CashHistoryCursor, Json>> merged;
+    std::vector<std::pair<CashHistoryCursor, CachedEntityRecord>> merged;
     for (const std::optional<std::string>& key : queries) {
-        std::string sql = std::string("SELECT business_date, ") + kCachedEntityColumns +
-                          " FROM next_entity_cache INDEXED BY " +
+        // The record's columns first (read by index), the business date last.
+        std::string sql = std::string("SELECT ") + kCachedEntityColumns +
+                          ", business_date FROM next_entity_cache INDEXED BY " +
                           (key ? "idx_next_cash_family_point_date" : "idx_next_cash_family_date") +
                           " WHERE operation <> 'delete' AND entity_type IN ('cash_operations', 'cash/operations', "
                           "'cash_shifts', 'cash/shifts') AND CASE entity_type WHEN 'cash/operations' THEN "
@@ -91,14 +87,35 @@ CashHistoryKeysetPage loadCashHistoryPage(EntityCacheStore& store, const std::st
             " ORDER BY business_date DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, "
             "entity_id DESC LIMIT ?";
         params.push_back(pageSize + 1);
-        db->forEachRow(sql, params, [&](const Json& row) { merged.emplace_back(cursorOfRawRow(row), row); });
+        db->forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+            CachedEntityRecord record = readEntityCacheColumns(row);
+            // The cursor holds the columns' own texts (null as empty), as the
+            // keyset condition compares them.
+            const auto textAt = [&row](int index) {
+                if (row.columnIsNull(index)) return std::string();
+                if (row.columnIsText(index)) return std::string(row.columnText(index));
+                return jsonTextForm(row.columnValue(index));
+            };
+            CashHistoryCursor position;
+            position.business_date = textAt(kKeysetDateColumn);
+            position.timeline_at = textAt(kKeysetTimelineColumn);
+            position.revision = toIntLenient(row.columnValue(kKeysetRevisionColumn), 1);
+            position.cached_at = textAt(kKeysetCachedAtColumn);
+            position.entity_type = textAt(kKeysetTypeColumn);
+            position.entity_id = textAt(kKeysetIdColumn);
+            merged.emplace_back(std::move(position), std::move(record));
+        });
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const auto& a, const auto& b) { return keysetTuple(a.first) > keysetTuple(b.first); });
+    // One query's rows already come in keyset order; several are merged.
+    if (queries.size() > 1) {
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const auto& a, const auto& b) { return keysetTuple(a.first) > keysetTuple(b.first); });
+    }
     CashHistoryKeysetPage page;
     page.hasMore = merged.size() > static_cast<std::size_t>(pageSize);
     const std::size_t kept = std::min(merged.size(), static_cast<std::size_t>(pageSize));
-    for (std::size_t i = 0; i < kept; ++i) page.rows.push_back(decodeEntityCacheRow(merged[i].second));
+    page.rows.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) page.rows.push_back(std::move(merged[i].second));
     if (page.hasMore && kept > 0) page.nextCursor = merged[kept - 1].first;
     return page;
 }
@@ -122,6 +139,12 @@ std::string formatIsoDatePadded(const QDate& date) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
     return buffer;
+}
+
+std::string cashFilterDateText(const std::optional<Instant>& at) {
+    if (!at) return std::string();
+    const CalendarFields fields = at->toLocal().fields();
+    return formatIsoDatePadded(QDate(fields.year, fields.month, fields.day));
 }
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/rental_point.h"
+#include "core/base/instant.h"
 
 #include <QDate>
 
@@ -51,5 +52,7 @@ std::set<std::string> pointIdentifiersForCashFilter(const std::optional<RentalPo
 
 // Year (four digits), month and day with two digits.
 std::string formatIsoDatePadded(const QDate& date);
+// The local date of the moment in that form; empty for none.
+std::string cashFilterDateText(const std::optional<Instant>& at);
 
 }  // namespace nurv

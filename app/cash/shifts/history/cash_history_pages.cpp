@@ -21,12 +21,7 @@ struct CashPagePeriod {
 };
 
 CashPagePeriod pagePeriod(const std::optional<Instant>& from, const std::optional<Instant>& to) {
-    const auto dateText = [](const std::optional<Instant>& at) {
-        if (!at) return std::string();
-        const CalendarFields fields = at->toLocal().fields();
-        return formatIsoDatePadded(QDate(fields.year, fields.month, fields.day));
-    };
-    CashPagePeriod period{dateText(from), dateText(to)};
+    CashPagePeriod period{cashFilterDateText(from), cashFilterDateText(to)};
     if (!period.from.empty() && !period.to.empty() && period.from > period.to) std::swap(period.from, period.to);
     return period;
 }
@@ -108,6 +103,7 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     for (const CachedEntityRecord& shiftRow : loadCachedEntitiesByIds(store, "cash_shifts", shiftIds)) {
         shifts[shiftRow.entity_id] = parseCashShiftRecord(shiftRow, pointMap);
     }
+    result.page.items.reserve(page.size());
     for (const CachedEntityRecord& row : page) {
         const std::optional<std::string> direction = cashOperationDirection(row);
         CashHistoryItem item;
@@ -120,25 +116,33 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     return result;
 }
 
-CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
-                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
-                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor) {
-    CashShiftPage result;
+CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::optional<Instant>& from,
+                                        const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                        const std::map<std::string, RentalPoint>& pointMap,
+                                        const CashPageCursor& cursor) {
+    CashShiftPageRows result;
     const std::set<std::string> keys = pointIdentifiersForCashFilter(point, pointMap);
     if (point && keys.empty()) return result;
     const CashPagePeriod period = pagePeriod(from, to);
     std::optional<CashHistoryCursor> after;
     if (const auto* previous = dynamic_cast<const CashShiftPageCursor*>(cursor.get())) after = previous->cursor;
-    const CashHistoryKeysetPage keyset =
+    CashHistoryKeysetPage keyset =
         loadCashHistoryPage(store, "cash_shifts", after, period.from, period.to, kCashOperationPageSize, keys);
-    for (const CachedEntityRecord& row : keyset.rows) result.items.push_back(parseCashShiftRecord(row, pointMap));
-    result.hasMore = keyset.hasMore;
+    for (const CachedEntityRecord& row : keyset.rows) result.page.items.push_back(parseCashShiftRecord(row, pointMap));
+    result.rows = std::move(keyset.rows);
+    result.page.hasMore = keyset.hasMore;
     if (keyset.nextCursor) {
         auto next = std::make_shared<CashShiftPageCursor>();
         next->cursor = *keyset.nextCursor;
-        result.nextCursor = next;
+        result.page.nextCursor = next;
     }
     return result;
+}
+
+CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
+                                const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor) {
+    return loadCashShiftPageRows(store, from, to, point, pointMap, cursor).page;
 }
 
 }  // namespace nurv

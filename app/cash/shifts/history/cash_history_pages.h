@@ -40,6 +40,11 @@ struct CashOperationPageRows {
     std::vector<CachedEntityRecord> rows;
 };
 
+struct CashShiftPageRows {
+    CashShiftPage page;
+    std::vector<CachedEntityRecord> rows;
+};
+
 // One keyset page of cash operations (entity type, cursor, dates, limit,
 // point keys); loadCashHistoryPage over the store unless a test reads
 // otherwise.
@@ -58,6 +63,10 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
                                             const std::optional<RentalPoint>& point,
                                             const std::map<std::string, RentalPoint>& pointMap,
                                             const CashPageCursor& continuation);
+CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::optional<Instant>& from,
+                                        const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
+                                        const std::map<std::string, RentalPoint>& pointMap,
+                                        const CashPageCursor& cursor);
 CashShiftPage loadCashShiftPage(EntityCacheStore& store, const std::optional<Instant>& from,
                                 const std::optional<Instant>& to, const std::optional<RentalPoint>& point,
                                 const std::map<std::string, RentalPoint>& pointMap, const CashPageCursor& cursor);

@@ -1,43 +1,69 @@
 #include "cash/shifts/screens/cash_shift_wiring.h"
 
+#include "cache/lists/cached_rental_lists.h"
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/drawer/cash_drawer_fetch.h"
 #include "cash/shifts/drawer/cash_drawer_refresh.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "cash/shifts/history/cash_period_bundle.h"
+#include "cash/shifts/screens/scoped_cash_shell.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
 
 #include <memory>
+#include <utility>
 
 namespace nurv {
 
 namespace {
 
-// What the cash shifts keep for the runtime's life, made on first use.
-struct CashShiftServices {
-    explicit CashShiftServices(AppShellRuntime& runtime) : runtime(runtime) {}
+// The scoped background refresh of the cash screens.
+QCoro::Task<void> refreshScopedCashOf(std::shared_ptr<CashShiftShellServices> services, EntityQueryMemo* memo) {
+    ShellScopedCash shell(services->runtime, memo);
+    co_await scopedCashRefresh(shell, services->sources(), services->runtime.state.clock());
+}
 
-    CashDrawerFetcher& fetcher() {
-        if (!fetcher_) {
-            AuthSessionStore* sessions = &runtime.services.authSessions.get();
-            fetcher_ =
-                std::make_unique<CashDrawerFetcher>(runtime.services.entityCache.get(), runtime.services.mainApi.get(),
-                                                    [sessions] { return sessions->loadDeviceSession(); });
-        }
-        return *fetcher_;
+// The full refresh's cash data; applied by the refresh only while its pass
+// and cash generation are still current.
+QCoro::Task<std::function<void()>> loadFullRefreshCashOf(std::shared_ptr<CashShiftShellServices> services,
+                                                         std::optional<RentalPoint> point, bool allPointsToo,
+                                                         std::optional<std::int64_t> employeeId) {
+    AppShellRuntime& runtime = services->runtime;
+    if (!runtime.lists.usesNextBackend()) co_return std::function<void()>();
+    WorkspaceCashQuery query;
+    query.point = std::move(point);
+    query.allPointsToo = allPointsToo;
+    query.employeeId = employeeId;
+    query.period = ScopedCashPeriod{runtime.state.lists.cash.periodStart, runtime.state.lists.cash.periodEnd};
+    query.pointMap = mapRentalsToPoints(runtime.services.listReader.get());
+    auto result = std::make_shared<ScopedCashResult>(
+        co_await loadWorkspaceCash(services->sources(), runtime.state.clock(), std::move(query)));
+    ShellListState* lists = &runtime.state.lists;
+    co_return [lists, result] { publishWorkspaceCash(*lists, std::move(*result), false); };
+}
+
+}  // namespace
+
+CashShiftShellServices::CashShiftShellServices(AppShellRuntime& runtime, QWidget* view)
+    : runtime(runtime), view_(view) {}
+
+// The snack bar is the view's child and goes with it.
+CashShiftShellServices::~CashShiftShellServices() = default;
+
+CashDrawerFetcher& CashShiftShellServices::fetcher() {
+    if (!fetcher_) {
+        AuthSessionStore* sessions = &runtime.services.authSessions.get();
+        fetcher_ =
+            std::make_unique<CashDrawerFetcher>(runtime.services.entityCache.get(), runtime.services.mainApi.get(),
+                                                [sessions] { return sessions->loadDeviceSession(); });
     }
-    CashDrawerRefresh& refresh();
+    return *fetcher_;
+}
 
-    AppShellRuntime& runtime;
-
-private:
-    std::unique_ptr<CashDrawerFetcher> fetcher_;
-    std::unique_ptr<CashDrawerRefresh> refresh_;
-};
-
-CashDrawerRefresh& CashShiftServices::refresh() {
+CashDrawerRefresh& CashShiftShellServices::refresh() {
     if (refresh_) return *refresh_;
     AppShellRuntime* owner = &runtime;
-    CashShiftServices* self = this;
+    CashShiftShellServices* self = this;
     CashDrawerRefreshInputs inputs;
     inputs.usesNextBackend = [owner] { return owner->lists.usesNextBackend(); };
     inputs.refreshNeeded = &owner->state.refreshState.cashDrawerRefreshNeeded;
@@ -63,10 +89,87 @@ CashDrawerRefresh& CashShiftServices::refresh() {
     return *refresh_;
 }
 
-}  // namespace
+CashDrawerStateReader& CashShiftShellServices::drawers() {
+    if (!drawers_) {
+        AuthSessionStore* sessions = &runtime.services.authSessions.get();
+        drawers_ = std::make_unique<CashDrawerStateReader>(
+            runtime.services.entityCache.get(), runtime.state.clock(), fetcher(),
+            [sessions]() -> std::optional<DrawerDeviceScope> {
+                const std::optional<DeviceSession> session = sessions->loadDeviceSession();
+                if (!session) return std::nullopt;
+                return DrawerDeviceScope{session->pointId, session->scopeAll};
+            });
+    }
+    return *drawers_;
+}
 
-void installCashShiftServices(AppShellRuntime& runtime) {
-    auto services = std::make_shared<CashShiftServices>(runtime);
+ScopedCashSources CashShiftShellServices::sources() {
+    AppShellRuntime* owner = &runtime;
+    return ScopedCashSources{runtime.services.entityCache.get(), drawers(),
+                             [owner] { owner->lists.applyRejectedServerStateForScope(); }};
+}
+
+ShellCashSettlementView& CashShiftShellServices::settlementView() {
+    if (!settlementView_) {
+        QPointer<QWidget> view = view_;
+        settlementView_ = std::make_unique<ShellCashSettlementView>(
+            runtime, [view]() -> QWidget* { return view ? view->window() : nullptr; });
+    }
+    return *settlementView_;
+}
+
+CashCommandSettlement& CashShiftShellServices::settlement() {
+    if (!settlement_) {
+        CashShiftShellServices* self = this;
+        steps_ = std::make_unique<ShellCashCommandSteps>(runtime,
+                                                         [self]() -> CashDrawerFetcher& { return self->fetcher(); });
+        settlement_ = std::make_unique<CashCommandSettlement>(runtime.services.entityCache.get(), settlementView(),
+                                                              *steps_, runtime.state.clock());
+    }
+    return *settlement_;
+}
+
+CashCommandShell& CashShiftShellServices::commandView() {
+    if (!commandView_) {
+        CashShiftShellServices* self = this;
+        commandView_ =
+            std::make_unique<ShellCashCommandView>(runtime, [self]() -> CashDrawerFetcher& { return self->fetcher(); });
+    }
+    return *commandView_;
+}
+
+KassaBindingLookup& CashShiftShellServices::kassaBindings() {
+    if (!kassaBindings_) kassaBindings_ = std::make_unique<ShellKassaBindingLookup>(runtime);
+    return *kassaBindings_;
+}
+
+FloatingSnackBar* CashShiftShellServices::snackBar() {
+    if (!snackBar_ && view_) snackBar_ = new FloatingSnackBar(runtime.state.clock(), view_);
+    return snackBar_;
+}
+
+RegisterShiftSync CashShiftShellServices::registerShiftSync() {
+    if (!registerView_) {
+        CashShiftShellServices* self = this;
+        registerView_ = std::make_unique<ShellRegisterShiftView>(runtime, [self] { return self->snackBar(); });
+        ShellSignIn* session = &runtime.session;
+        kassaClient_ = std::make_unique<KassaShiftClient>(runtime.services.mainApi.get(),
+                                                          [session] { return session->sharedAccessToken(); });
+    }
+    RegisterShiftSync sync;
+    sync.lookup = &kassaBindings();
+    sync.shell = registerView_.get();
+    sync.clock = &runtime.state.clock();
+    KassaShiftClient* client = kassaClient_.get();
+    sync.request = [client](std::string key, std::string action) {
+        return client->requestKassaShift(std::move(key), std::move(action));
+    };
+    return sync;
+}
+
+std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view) {
+    auto services = std::make_shared<CashShiftShellServices>(runtime, view);
+    if (view != nullptr) services->snackBar();
     runtime.sync.cashDrawerRefresh = [services](int maxPoints) {
         return services->refresh().refreshCashDrawerState(maxPoints);
     };
@@ -84,6 +187,18 @@ void installCashShiftServices(AppShellRuntime& runtime) {
         return loadCashOperationPage(services->runtime.services.entityCache.get(), from, to, point, pointMap, cursor)
             .page;
     };
+    runtime.lists.hooks.listRentalIncomeOperations = [services](const std::set<std::string>& rentalIds,
+                                                                const std::map<std::string, RentalPoint>& pointMap) {
+        return listRentalIncomeOperations(services->runtime.services.entityCache.get(), rentalIds, pointMap);
+    };
+    runtime.lists.hooks.refreshCashAndReportsScope = [services](EntityQueryMemo& memo) {
+        return refreshScopedCashOf(services, &memo);
+    };
+    runtime.lists.hooks.loadCashData = [services](std::optional<RentalPoint> point, bool allPointsToo,
+                                                  std::optional<std::int64_t> employeeId) {
+        return loadFullRefreshCashOf(services, std::move(point), allPointsToo, employeeId);
+    };
+    return services;
 }
 
 }  // namespace nurv

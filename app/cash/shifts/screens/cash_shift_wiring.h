@@ -1,14 +1,72 @@
 #pragma once
 // Plugs the cash shifts into the shell's runtime: the refresh of the
 // drawers after sync runs (its drawer fetch keeps one request per point in
-// flight) and the loaders of the cash screen's further history pages. The
-// services are taken from the runtime on first use, so this may run before
-// the runtime is initialised.
+// flight), the cash data of the scoped and the full refresh, the rental
+// incomes and the loaders of the cash screen's further history pages; and
+// keeps the shell's side of the cash commands (settlement, confirmation,
+// register shift with its snack bar over the shell's view). The services
+// are taken from the runtime on first use, so this may run before the
+// runtime is initialised.
+
+#include "cash/shifts/drawer/cash_drawer_fetch.h"
+#include "cash/shifts/drawer/cash_drawer_refresh.h"
+#include "cash/shifts/history/scoped_cash_data.h"
+#include "cash/shifts/screens/shell_cash_commands.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
 
 namespace nurv {
 
 class AppShellRuntime;
+class FloatingSnackBar;
 
-void installCashShiftServices(AppShellRuntime& runtime);
+// What the cash shifts keep for the runtime's life, each part made on first
+// use.
+class CashShiftShellServices {
+public:
+    CashShiftShellServices(AppShellRuntime& runtime, QWidget* view);
+    ~CashShiftShellServices();
+    CashShiftShellServices(const CashShiftShellServices&) = delete;
+    CashShiftShellServices& operator=(const CashShiftShellServices&) = delete;
+
+    AppShellRuntime& runtime;
+
+    CashDrawerFetcher& fetcher();
+    CashDrawerRefresh& refresh();
+    CashDrawerStateReader& drawers();
+    ScopedCashSources sources();
+    // The settlement before a money action, over the shell's dialogs.
+    CashCommandSettlement& settlement();
+    ShellCashSettlementView& settlementView();
+    // The confirmation of a staged command.
+    CashCommandShell& commandView();
+    KassaBindingLookup& kassaBindings();
+    // The register shift after a confirmed shift command.
+    RegisterShiftSync registerShiftSync();
+    // None without a view.
+    FloatingSnackBar* snackBar();
+
+private:
+    QPointer<QWidget> view_;
+    QPointer<FloatingSnackBar> snackBar_;
+    std::unique_ptr<CashDrawerFetcher> fetcher_;
+    std::unique_ptr<CashDrawerRefresh> refresh_;
+    std::unique_ptr<CashDrawerStateReader> drawers_;
+    std::unique_ptr<ShellCashSettlementView> settlementView_;
+    std::unique_ptr<ShellCashCommandSteps> steps_;
+    std::unique_ptr<CashCommandSettlement> settlement_;
+    std::unique_ptr<ShellCashCommandView> commandView_;
+    std::unique_ptr<ShellKassaBindingLookup> kassaBindings_;
+    std::unique_ptr<ShellRegisterShiftView> registerView_;
+    std::unique_ptr<KassaShiftClient> kassaClient_;
+};
+
+// `view` (may be null) is the shell's widget: the snack bar floats over it
+// and the dialogs open over its window.
+std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime& runtime, QWidget* view = nullptr);
 
 }  // namespace nurv

@@ -6,13 +6,24 @@
 
 #include "cache/store/pulled_changes.h"
 #include "cash/shifts/history/cash_history_pages.h"
+#include "navigation/catalog/catalog_document.h"
+#include "session/records/device_session.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services_fixture.h"
 #include "support/async_test.h"
@@ -76,6 +87,134 @@ TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     cash.shiftCursor = std::make_shared<CashShiftPageCursor>();
     runtime->lists.loadMoreCashShifts();
     EXPECT_EQ(runtime->state.statusMessage(), "История кассовых смен загружена полностью");
+}
+
+TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
+    clock.setNow(*Instant::parseIso8601("2026-05-01T12:00:00Z"));
+    EntityCacheStore& store = runtime->services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, "2026-05-01T09:00:00Z", kWiringPoint, "rental_points", {{"name", "Центр"}}, 1);
+    });
+    for (int n = 0; n < 3; ++n) putOperation(n);
+    DeviceSession device;
+    device.deviceId = "device-1";
+    device.deviceKey = "device-key";
+    device.pointId = kWiringPoint;
+    device.savedAt = clock.now();
+    runtime->services.authSessions.get().writeDeviceSession(device);
+    const Json drawer = {
+        {"state", {{"point_id", kWiringPoint}, {"initialized", true}, {"opening_amount", 100}, {"reset_at", nullptr}}},
+        {"current_amount", 133},
+        {"drawer_version", 2},
+        {"drawer_hash", std::string(64, 'c')},
+        {"observed_at", "2026-05-01T11:00:00.000Z"},
+        {"open_shift_id", nullptr},
+        {"open_shift_revision", nullptr},
+        {"optimistic_operation_id", nullptr}};
+    server.route("GET", std::string("/api/cash/drawer/") + kWiringPoint, FakeResponse::json(200, drawer));
+    CashHistoryState& cash = runtime->state.lists.cash;
+    cash.periodStart = Instant::parseIso8601("2026-05-01T00:00:00Z");
+    cash.periodEnd = cash.periodStart;
+
+    // The full refresh reads first and applies when it says so.
+    const RentalPoint point{1, "Центр", kWiringPoint};
+    const std::function<void()> apply = runTask(runtime->lists.loadCashData(point, false, std::nullopt));
+    EXPECT_FALSE(cash.today.has_value());
+    ASSERT_TRUE(apply);
+    apply();
+    ASSERT_TRUE(cash.today.has_value());
+    EXPECT_EQ(cash.today->incomes.size(), 3U);
+    EXPECT_DOUBLE_EQ(cash.today->drawer.current_amount, 133);
+    ASSERT_TRUE(cash.bundle.has_value());
+    EXPECT_DOUBLE_EQ(cash.bundle->income_total, 10 + 11 + 12);
+    EXPECT_EQ(cash.cashDataVersion, 1);
+
+    // The scoped refresh of the cash scope publishes at once.
+    EntityQueryMemo memo = runtime->services.listReader.get().newMemo();
+    runTask(runtime->lists.refreshCashAndReportsScope(memo));
+    EXPECT_EQ(cash.cashDataVersion, 2);
+    EXPECT_EQ(cash.todayAllPoints->incomes.size(), 3U);
+
+    // The rental incomes come from the cache, not an empty hook.
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, "2026-05-01T09:30:00Z", "rental-income", "cash_operations",
+                                   {{"type", "income"},
+                                    {"amount", 40},
+                                    {"payment_method", "cash"},
+                                    {"point_id", kWiringPoint},
+                                    {"entity_type", "rental"},
+                                    {"entity_id", "group-1"}},
+                                   1);
+    });
+    EXPECT_EQ(runtime->lists.listRentalIncomeOperations({"group-1"}, {}).size(), 1U);
+}
+
+TEST_F(CashShiftWiringTest, TheRegisterBindingComesFromTheEnabledCatalogueEntry) {
+    CashShiftShellServices services(*runtime, nullptr);
+    const RentalPoint point{1, "Центр", kWiringPoint};
+    const auto entry = [](bool enabled, const Json& properties) {
+        CatalogEntry row;
+        row.id = "pt_a0a0a0a0000040008000000000000001";
+        row.enabled = enabled;
+        row.properties = properties;
+        CatalogDocument document;
+        document.entries.push_back(row);
+        return document;
+    };
+    const Json usable = {{"device", {{"serial", " SN-7 "}}}, {"tax_system", 1}};
+    struct Case {
+        const char* name;
+        std::optional<CatalogDocument> catalog;
+        RentalPoint point;
+        std::string key;  // empty: no binding
+    };
+    const std::vector<Case> cases = {
+        {"usable", entry(true, usable), point, "pt_a0a0a0a0000040008000000000000001|SN-7"},
+        {"no catalogue", std::nullopt, point, ""},
+        {"disabled", entry(false, usable), point, ""},
+        {"no tax system", entry(true, {{"device", {{"serial", "SN-7"}}}}), point, ""},
+        {"no serial", entry(true, {{"device", Json::object()}, {"tax_system", 1}}), point, ""},
+        {"no server id", entry(true, usable), RentalPoint{2, "Склад", std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        runtime->state.workspace.registerCatalog = c.catalog;
+        const std::optional<KassaRegisterBinding> binding = services.kassaBindings().findKassaBindingForPoint(c.point);
+        EXPECT_EQ(binding ? binding->connectionKey + "|" + binding->serial : "", c.key) << c.name;
+    }
+}
+
+TEST_F(CashShiftWiringTest, RegisterNoticesFloatOverTheShellView) {
+    QWidget view;
+    view.resize(800, 600);
+    const std::shared_ptr<CashShiftShellServices> services = installCashShiftServices(*runtime, &view);
+    ASSERT_NE(services->snackBar(), nullptr);
+    RegisterShiftNotice notice;
+    notice.text = "Смена на кассе открыта (№12).";
+    notice.duration = std::chrono::seconds(5);
+    notice.withHint = true;
+    services->registerShiftSync().shell->showSnackBar(notice);
+    auto* bar = view.findChild<FloatingSnackBar*>(QStringLiteral("kassa-shift-message"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QString::fromStdString(notice.text));
+    EXPECT_FALSE(bar->isHidden());
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(CashShiftWiringTest, TheRestoreProgressStaysUntilTheSettlementClosesIt) {
+    QWidget window;
+    window.show();
+    const std::shared_ptr<CashShiftShellServices> services = installCashShiftServices(*runtime, &window);
+    ShellCashSettlementView& view = services->settlementView();
+    view.showRestoreProgress();
+    QPointer<QDialog> dialog = window.findChild<QDialog*>(QStringLiteral("cashRestoreProgressDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    view.closeRestoreProgress();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
 }
 
 TEST_F(CashShiftWiringTest, TheDrawerRefreshIsPluggedIntoTheSyncBindings) {

@@ -1,0 +1,373 @@
+#include "cash/shifts/history/scoped_cash_data.h"
+
+#include "cache/lists/cached_cash_operation_words.h"
+#include "cache/lists/cached_cash_reads.h"
+#include "cache/lists/cash_totals.h"
+#include "cache/store/cached_record_tests.h"
+#include "cache/store/open_cash_shifts.h"
+#include "cash/shifts/history/cash_history_keyset.h"
+#include "cash/shifts/history/cash_row_records.h"
+#include "cash/shifts/history/point_cash_shifts.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/cash_category_words.h"
+#include "core/words/payment_type.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string scopedCashPayloadText(const CachedEntityRecord& row, const char* key) {
+    if (!row.payload.is_object()) return std::string();
+    const auto found = row.payload.find(key);
+    if (found == row.payload.end() || found->is_null()) return std::string();
+    return trimText(jsonTextForm(*found));
+}
+
+std::string scopedCashLower(const std::string& text) { return toLowerText(trimText(text)); }
+
+bool scopedCashIsActive(const EmployeeShiftRecord& shift) { return scopedCashLower(shift.status) == "active"; }
+
+std::string scopedCashLocalId(const EmployeeShiftRecord& shift) { return trimText(shift.local_shift_id.value_or("")); }
+
+// The drawers of the load and whether they are the server's (or the stored
+// complete ones), with the rows a computed drawer and the shift sums read.
+struct ScopedCashDrawers {
+    std::map<std::string, CashDrawerSnapshot> byPoint;
+    bool authoritative = false;
+    std::vector<CachedEntityRecord> rows;
+};
+
+std::vector<RentalPoint> scopedCashPointsOf(const std::map<std::string, RentalPoint>& map) {
+    std::vector<RentalPoint> points;
+    for (const auto& entry : map) points.push_back(entry.second);
+    return points;
+}
+
+std::vector<CachedEntityRecord> scopedCashAllOperationRows(EntityCacheStore& store,
+                                                           const std::optional<std::map<std::string, RentalPoint>>& map,
+                                                           const std::optional<RentalPoint>& point) {
+    CashOperationFilter filter;
+    filter.point = point;
+    return queryCachedCashOperations(store, map, filter);
+}
+
+QCoro::Task<ScopedCashDrawers> scopedCashLoadDrawers(ScopedCashSources& sources, const ScopedCashDataOptions& options,
+                                                     const std::map<std::string, RentalPoint>& pointMap,
+                                                     const std::vector<CachedEntityRecord>& operationRows,
+                                                     bool limited) {
+    ScopedCashDrawers drawers;
+    if (options.serverDrawer) {
+        drawers.byPoint =
+            co_await sources.drawers.fetchCashDrawerStatesForScope(options.point, scopedCashPointsOf(pointMap));
+        drawers.authoritative = true;
+        drawers.rows = operationRows;
+        co_return drawers;
+    }
+    if (options.point) {
+        const std::optional<CashDrawerSnapshot> cached =
+            sources.drawers.loadCompleteCachedDrawerSnapshot(*options.point);
+        drawers.rows = !cached && limited ? scopedCashAllOperationRows(sources.store, options.pointMap, options.point)
+                                          : operationRows;
+        const CashDrawerSnapshot drawer =
+            cached ? *cached : sources.drawers.computeLocalCashDrawerState(*options.point, drawers.rows);
+        drawers.authoritative = cached.has_value();
+        if (!trimText(drawer.point_id).empty()) drawers.byPoint[drawer.point_id] = drawer;
+        co_return drawers;
+    }
+    // All points: one drawer per server id, the last point of a group
+    // standing for it.
+    std::map<std::string, RentalPoint> groups;
+    for (const auto& entry : pointMap) {
+        const std::string id = trimText(entry.second.external_id.value_or(""));
+        if (!id.empty()) groups[id] = entry.second;
+    }
+    std::vector<std::string> missing;
+    for (const auto& [id, point] : groups) {
+        if (const std::optional<CashDrawerSnapshot> cached = sources.drawers.loadCompleteCachedDrawerSnapshot(point)) {
+            drawers.byPoint[cached->point_id] = *cached;
+        } else {
+            missing.push_back(id);
+        }
+    }
+    drawers.authoritative = !groups.empty() && missing.empty();
+    drawers.rows = !missing.empty() && limited
+                       ? scopedCashAllOperationRows(sources.store, options.pointMap, std::nullopt)
+                       : operationRows;
+    for (const std::string& id : missing) {
+        std::set<std::string> keys;
+        for (const auto& [key, point] : pointMap) {
+            if (!trimText(key).empty() && trimText(point.external_id.value_or("")) == id) keys.insert(trimText(key));
+        }
+        std::vector<CachedEntityRecord> rows;
+        for (const CachedEntityRecord& row : drawers.rows) {
+            if (keys.count(trimText(row.point_id.value_or(""))) > 0) rows.push_back(row);
+        }
+        const CashDrawerSnapshot drawer = sources.drawers.computeLocalCashDrawerState(groups.at(id), rows);
+        if (!trimText(drawer.point_id).empty()) drawers.byPoint[drawer.point_id] = drawer;
+    }
+    co_return drawers;
+}
+
+}  // namespace
+
+std::map<std::string, RentalPoint> loadRentalPointMap(EntityCacheStore& store) {
+    std::map<std::string, RentalPoint> map;
+    for (const CachedEntityRecord& row : store.queryEntityCacheRows("rental_points")) {
+        if (row.operation == "delete") continue;
+        map[row.entity_id] = rentalPointFromCachedEntity(row);
+    }
+    return map;
+}
+
+std::optional<EmployeeShiftRecord> findActiveShiftOfEmployee(const std::vector<EmployeeShiftRecord>& shifts,
+                                                             std::optional<std::int64_t> employeeId) {
+    for (const EmployeeShiftRecord& shift : shifts) {
+        if (!scopedCashIsActive(shift)) continue;
+        if (employeeId && shift.employee_id != employeeId) continue;
+        return shift;
+    }
+    return std::nullopt;
+}
+
+std::optional<EmployeeShiftRecord> activeShiftFromDrawer(const std::vector<EmployeeShiftRecord>& shifts,
+                                                         std::optional<std::int64_t> employeeId,
+                                                         const CashDrawerSnapshot& drawer) {
+    const std::string open = trimText(drawer.open_shift_id.value_or(""));
+    if (open.empty()) return std::nullopt;
+    for (const EmployeeShiftRecord& shift : shifts) {
+        if (scopedCashLocalId(shift) != open) continue;
+        if (employeeId && shift.employee_id != employeeId) return std::nullopt;
+        EmployeeShiftRecord active = shift;
+        active.status = "active";
+        active.is_cash_closed = false;
+        active.cash_expected = drawer.current_amount;
+        active.completed_at.reset();
+        return active;
+    }
+    return std::nullopt;
+}
+
+double sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const std::vector<CachedEntityRecord>& rows,
+                        const std::string& direction, bool encashmentsOnly) {
+    if (!shift) return 0;
+    const std::string id = scopedCashLocalId(*shift);
+    if (id.empty()) return 0;
+    double sum = 0.0;
+    for (const CachedEntityRecord& row : rows) {
+        if (cashOperationDirection(row) != direction) continue;
+        if (scopedCashPayloadText(row, "shift_id") != id) continue;
+        if (!isCashPaymentMethod(cashOperationPaymentText(row))) continue;
+        if (encashmentsOnly && !isEncashmentText(scopedCashPayloadText(row, "category"))) continue;
+        sum += toDoubleLenient(row.payload.is_object() && row.payload.contains("amount") ? row.payload.at("amount")
+                                                                                         : Json());
+    }
+    return sum;
+}
+
+std::optional<CashDrawerSnapshot> drawerForShiftPoint(const std::map<std::string, CashDrawerSnapshot>& drawers,
+                                                      const std::vector<RentalPoint>& points,
+                                                      const std::optional<RentalPoint>& point,
+                                                      const EmployeeShiftRecord& shift) {
+    const auto drawerOf = [&drawers](const std::string& id) -> std::optional<CashDrawerSnapshot> {
+        const auto found = drawers.find(id);
+        if (found == drawers.end()) return std::nullopt;
+        return found->second;
+    };
+    if (point) {
+        const std::string id = trimText(point->external_id.value_or(""));
+        if (!id.empty()) return drawerOf(id);
+    }
+    const std::string name = scopedCashLower(shift.point_name);
+    for (const RentalPoint& candidate : points) {
+        const std::string id = trimText(candidate.external_id.value_or(""));
+        if (scopedCashLower(candidate.name) == name && !id.empty()) return drawerOf(id);
+    }
+    return std::nullopt;
+}
+
+CashDrawerSnapshot resolveScopeDrawer(const std::optional<RentalPoint>& point,
+                                      const std::map<std::string, CashDrawerSnapshot>& drawers) {
+    if (point) {
+        const std::string id = trimText(point->external_id.value_or(""));
+        const auto found = drawers.find(id);
+        if (found == drawers.end()) throw StateError("Server cash drawer state is missing for point " + id);
+        return found->second;
+    }
+    CashDrawerSnapshot summary;
+    for (const auto& entry : drawers) {
+        summary.initialized = summary.initialized || entry.second.initialized;
+        summary.opening_amount += entry.second.opening_amount;
+        summary.current_amount += entry.second.current_amount;
+    }
+    return summary;
+}
+
+bool isShiftOpenedByUser(const CachedEntityRecord& shiftRow, const std::string& userId) {
+    if (userId.empty()) return true;
+    const std::string opener = scopedCashLower(scopedCashPayloadText(shiftRow, "opened_by_user_id"));
+    if (!opener.empty() && opener != "current_user") return opener == userId;
+    return false;
+}
+
+bool rowMatchesPointIds(const CachedEntityRecord& row, const std::optional<RentalPoint>& point,
+                        const std::set<std::string>& pointIds) {
+    if (!point) return true;
+    std::string id = trimText(row.point_id.value_or(""));
+    if (id.empty()) id = scopedCashPayloadText(row, "point_id");
+    return !id.empty() && pointIds.count(id) > 0;
+}
+
+std::vector<CachedEntityRecord> indexEntitiesById(const std::vector<const std::vector<CachedEntityRecord>*>& lists) {
+    std::vector<CachedEntityRecord> rows;
+    std::set<std::string> seen;
+    for (const std::vector<CachedEntityRecord>* list : lists) {
+        if (!list) continue;
+        for (const CachedEntityRecord& row : *list) {
+            if (row.operation == "delete") continue;
+            if (seen.insert(row.entity_id).second) rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+bool isShiftMoreRecent(const EmployeeShiftRecord& a, const EmployeeShiftRecord& b) {
+    const auto key = [](const EmployeeShiftRecord& shift) {
+        if (shift.completed_at) return *shift.completed_at;
+        if (shift.started_at) return *shift.started_at;
+        return shift.date;
+    };
+    const std::string left = key(a);
+    const std::string right = key(b);
+    if (left != right) return left > right;
+    return a.local_shift_id.value_or("") > b.local_shift_id.value_or("");
+}
+
+QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, ScopedCashDataOptions options) {
+    if (options.applyRejectedState && sources.applyRejectedState) sources.applyRejectedState();
+    const std::map<std::string, RentalPoint> pointMap =
+        options.pointMap ? *options.pointMap : loadRentalPointMap(sources.store);
+    const std::string fromDate = cashFilterDateText(options.from);
+    const std::string toDate = cashFilterDateText(options.to);
+    const bool dated = !fromDate.empty() || !toDate.empty();
+    const bool limited = dated || options.operationRows.has_value();
+
+    std::vector<CachedEntityRecord> operationRows;
+    if (options.operationRows) {
+        operationRows = *options.operationRows;
+    } else {
+        CashOperationFilter filter;
+        filter.dateFrom = fromDate;
+        filter.dateTo = toDate;
+        filter.point = options.point;
+        operationRows = queryCachedCashOperations(sources.store, options.pointMap, filter);
+    }
+    std::vector<CachedEntityRecord> periodShiftRows;
+    if (options.shiftRows) {
+        periodShiftRows = *options.shiftRows;
+    } else if (dated) {
+        periodShiftRows = queryPointCashShifts(sources.store, fromDate, toDate, options.point, pointMap);
+    }
+    const CashPointIdentifiers identifiers = [](const RentalPoint& point,
+                                                const std::map<std::string, RentalPoint>& map) {
+        const std::set<std::string> keys = pointIdentifiersForCashFilter(point, map);
+        return std::vector<std::string>(keys.begin(), keys.end());
+    };
+    const std::vector<CachedEntityRecord> openShiftRows =
+        listOpenCashShifts(sources.store, options.point, pointMap, identifiers);
+
+    ScopedCashDrawers drawers;
+    drawers.rows = operationRows;
+    if (options.withDrawer) {
+        drawers = co_await scopedCashLoadDrawers(sources, options, pointMap, operationRows, limited);
+    }
+    CashListBundle bundle;
+    bundle.drawer = options.withDrawer ? resolveScopeDrawer(options.point, drawers.byPoint) : CashDrawerSnapshot();
+
+    std::vector<std::string> referenced;
+    for (const CachedEntityRecord& row : operationRows) {
+        const std::string id = scopedCashPayloadText(row, "shift_id");
+        if (!id.empty()) referenced.push_back(id);
+    }
+    for (const auto& entry : drawers.byPoint) {
+        const std::string id = trimText(entry.second.open_shift_id.value_or(""));
+        if (!id.empty()) referenced.push_back(id);
+    }
+    const std::vector<CachedEntityRecord> referencedRows =
+        loadCachedEntitiesByIds(sources.store, "cash_shifts", referenced);
+
+    const std::set<std::string> pointIds = pointIdentifiersForCashFilter(options.point, pointMap);
+    std::map<std::string, CachedEntityRecord> shiftRowsById;
+    std::vector<EmployeeShiftRecord> shifts;
+    for (CachedEntityRecord& row : indexEntitiesById({&periodShiftRows, &openShiftRows, &referencedRows})) {
+        if (!rowMatchesPointIds(row, options.point, pointIds)) continue;
+        shifts.push_back(parseCashShiftRecord(row, pointMap));
+        shiftRowsById[row.entity_id] = std::move(row);
+    }
+    std::stable_sort(shifts.begin(), shifts.end(), isShiftMoreRecent);
+    std::map<std::string, EmployeeShiftRecord> shiftsByLocalId;
+    for (const EmployeeShiftRecord& shift : shifts) {
+        const std::string id = scopedCashLocalId(shift);
+        if (!id.empty()) shiftsByLocalId.emplace(id, shift);
+    }
+
+    for (const CachedEntityRecord& row : operationRows) {
+        const std::optional<std::string> direction = cashOperationDirection(row);
+        if (direction == "income") bundle.incomes.push_back(parseCashIncomeRecord(row, pointMap));
+        if (direction == "expense") bundle.expenses.push_back(parseCashExpenseRecord(row, pointMap, shiftsByLocalId));
+    }
+    const CashTotals totals = computeCashTotals(bundle.expenses, bundle.incomes);
+    setCashBundleTotals(bundle, totals);
+    bundle.expense_categories = numberedExpenseCategories(totals.business_expenses);
+
+    if (options.withDrawer) {
+        const std::vector<RentalPoint> points = scopedCashPointsOf(pointMap);
+        for (EmployeeShiftRecord& shift : shifts) {
+            if (!scopedCashIsActive(shift)) continue;
+            if (drawers.authoritative) {
+                const std::optional<CashDrawerSnapshot> drawer =
+                    drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
+                if (drawer) shift.cash_expected = drawer->current_amount;
+            } else {
+                shift.cash_expected = shift.cash_start + sumShiftCashRows(shift, drawers.rows, "income") -
+                                      sumShiftCashRows(shift, drawers.rows, "expense");
+            }
+        }
+    }
+    bundle.shifts = shifts;
+
+    const std::string openedBy = scopedCashLower(options.openedByUser);
+    std::vector<EmployeeShiftRecord> candidates;
+    for (const EmployeeShiftRecord& shift : shifts) {
+        if (!openedBy.empty()) {
+            const std::string id = scopedCashLocalId(shift);
+            const auto row = shiftRowsById.find(id);
+            if (id.empty() || row == shiftRowsById.end() || !isShiftOpenedByUser(row->second, openedBy)) continue;
+        }
+        candidates.push_back(shift);
+    }
+    const bool fromDrawer = options.withDrawer && drawers.authoritative && options.point.has_value();
+    bundle.current_shift = fromDrawer ? activeShiftFromDrawer(candidates, options.employeeId, bundle.drawer)
+                                      : findActiveShiftOfEmployee(candidates, options.employeeId);
+
+    if (options.withDrawer) {
+        std::vector<CachedEntityRecord> sumRows = drawers.rows;
+        const std::string activeId = bundle.current_shift ? scopedCashLocalId(*bundle.current_shift) : std::string();
+        if (limited && drawers.authoritative && !activeId.empty()) {
+            CashOperationFilter filter;
+            filter.point = options.point;
+            filter.cashShiftId = activeId;
+            sumRows = queryCachedCashOperations(sources.store, options.pointMap, filter);
+        }
+        bundle.current_shift_cash_income = sumShiftCashRows(bundle.current_shift, sumRows, "income");
+        bundle.current_shift_cash_expense = sumShiftCashRows(bundle.current_shift, sumRows, "expense");
+        bundle.current_shift_encashment = sumShiftCashRows(bundle.current_shift, sumRows, "expense", true);
+    }
+    co_return bundle;
+}
+
+}  // namespace nurv

@@ -1,0 +1,210 @@
+#include "cash/shifts/screens/shell_cash_commands.h"
+
+#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "cash/shifts/intents/deliver_one_operation.h"
+#include "cash/shifts/screens/pending_cash_operations_dialog.h"
+#include "core/async/async_completion.h"
+#include "core/base/text.h"
+#include "navigation/catalog/register_binding.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/status/floating_snack_bar.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+// The progress dialog cannot be closed by the user: Esc and the window's
+// close button are ignored; the settlement closes it.
+class CashRestoreProgressDialog final : public QDialog {
+public:
+    explicit CashRestoreProgressDialog(QWidget* parent) : QDialog(parent) {
+        setObjectName("cashRestoreProgressDialog");
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(buildCashRestoreProgressContent(this));
+    }
+    void reject() override {}
+    void finish() { QDialog::done(QDialog::Accepted); }
+};
+
+constexpr std::chrono::seconds kShellCashRequestTimeout{25};
+
+}  // namespace
+
+QCoro::Task<void> waitForNextFrame() {
+    Completion<void> turned;
+    QTimer::singleShot(0, [turned]() mutable { turned.setValue(); });
+    co_await turned;
+}
+
+// --- register binding ---
+
+ShellKassaBindingLookup::ShellKassaBindingLookup(AppShellRuntime& runtime) : runtime_(runtime) {}
+
+std::optional<KassaRegisterBinding> ShellKassaBindingLookup::findKassaBindingForPoint(const RentalPoint& point) {
+    try {
+        const std::string id = trimText(point.external_id.value_or(""));
+        const std::optional<CatalogDocument>& catalog = runtime_.state.workspace.registerCatalog;
+        // Without the catalogue no connection is known to be usable: the
+        // register is left alone rather than commanded blindly.
+        if (id.empty() || !catalog) return std::nullopt;
+        const RegisterBinding binding = registerBindingForPoint(catalog, id);
+        if (!binding.hasRegister || !binding.deviceSerial || trimText(*binding.deviceSerial).empty()) {
+            return std::nullopt;
+        }
+        return KassaRegisterBinding{kassaConnectionKey(id), trimText(*binding.deviceSerial)};
+    } catch (const std::exception& error) {
+        runtime_.state.appendDebugLog(std::string("kassa binding unavailable: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+// --- settlement view ---
+
+ShellCashSettlementView::ShellCashSettlementView(AppShellRuntime& runtime, std::function<QWidget*()> window)
+    : runtime_(runtime), window_(std::move(window)) {}
+
+ShellCashSettlementView::~ShellCashSettlementView() { closeRestoreProgress(); }
+
+bool ShellCashSettlementView::isMounted() { return runtime_.state.mounted(); }
+
+void ShellCashSettlementView::postStatus(const std::string& text) {
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([shell, text] { shell->postStatus(text); });
+}
+
+QCoro::Task<bool> ShellCashSettlementView::askToSettle(std::vector<CashCommandIntent> intents) {
+    QPointer<QWidget> window = window_ ? window_() : nullptr;
+    co_return co_await askToSettlePendingCashOperations(window, std::move(intents));
+}
+
+void ShellCashSettlementView::showRestoreProgress() {
+    QWidget* window = window_ ? window_() : nullptr;
+    if (window == nullptr || progress_) return;
+    auto* dialog = new CashRestoreProgressDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    progress_ = dialog;
+    dialog->show();
+}
+
+void ShellCashSettlementView::closeRestoreProgress() {
+    if (auto* dialog = static_cast<CashRestoreProgressDialog*>(progress_.data())) dialog->finish();
+    progress_.clear();
+}
+
+void ShellCashSettlementView::showErrorDialog(const std::string& title, const std::string& message) {
+    if (!runtime_.state.showErrorDialog) {
+        postStatus(title + ": " + message);
+        return;
+    }
+    static_cast<void>(runtime_.state.showErrorDialog(message, title));
+}
+
+void ShellCashSettlementView::rebuild() {
+    ++runtime_.state.workspaceListsGeneration;
+    runtime_.state.applyChange([] {});
+}
+
+QCoro::Task<void> ShellCashSettlementView::nextFrame() { co_await waitForNextFrame(); }
+
+QCoro::Task<void> ShellCashSettlementView::reloadWorkspaceData() {
+    co_await nurv::reloadWorkspaceData(&runtime_.state);
+}
+
+void ShellCashSettlementView::setCashCommandInFlight(bool value) { inFlight_ = value; }
+
+// --- sync steps of one command ---
+
+ShellCashCommandSteps::ShellCashCommandSteps(AppShellRuntime& runtime, std::function<CashDrawerFetcher&()> fetcher)
+    : runtime_(runtime), fetcher_(std::move(fetcher)) {}
+
+QCoro::Task<void> ShellCashCommandSteps::ensureSyncDeviceRegistration() {
+    co_await runtime_.sync.ensureSyncDeviceRegistration(NetworkBudget::withoutDeadline(kShellCashRequestTimeout, 1),
+                                                        false);
+}
+
+QCoro::Task<void> ShellCashCommandSteps::deliverOneOperation(std::string operationId) {
+    co_await nurv::deliverOneOperation(runtime_.services.syncTransport.get(), std::move(operationId));
+}
+
+QCoro::Task<void> ShellCashCommandSteps::fetchCashDrawer(RentalPoint point, Duration timeout) {
+    static_cast<void>(co_await fetcher_().fetchCashDrawerSnapshot(std::move(point), 1, timeout));
+}
+
+QCoro::Task<void> ShellCashCommandSteps::pushOutboxEvents() {
+    OutboxPushParameters parameters;
+    parameters.force = true;
+    parameters.cycles = 2;
+    parameters.probesPerCycle = 0;
+    parameters.refreshDrawer = false;
+    parameters.budget = NetworkBudget::withoutDeadline(kShellCashRequestTimeout, 1);
+    static_cast<void>(co_await runtime_.sync.pushOutboxEvents(parameters));
+}
+
+QCoro::Task<void> ShellCashCommandSteps::pullChanges(Duration timeout) {
+    const NetworkBudget budget{runtime_.state.clock().now() + timeout, kShellCashRequestTimeout, 1};
+    static_cast<void>(co_await runtime_.sync.pullChanges(budget, 8));
+}
+
+// --- command confirmation view ---
+
+ShellCashCommandView::ShellCashCommandView(AppShellRuntime& runtime, std::function<CashDrawerFetcher&()> fetcher)
+    : runtime_(runtime), fetcher_(std::move(fetcher)) {}
+
+bool ShellCashCommandView::isMounted() { return runtime_.state.mounted(); }
+
+void ShellCashCommandView::postStatus(const std::string& text) {
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([shell, text] { shell->postStatus(text); });
+}
+
+QCoro::Task<void> ShellCashCommandView::nextFrame() { co_await waitForNextFrame(); }
+
+bool ShellCashCommandView::isOffline() { return runtime_.state.apiStatus == ApiConnectionStatus::offline; }
+
+bool ShellCashCommandView::usesNextBackend() { return runtime_.lists.usesNextBackend(); }
+
+void ShellCashCommandView::startBusinessAutoConfirmation(const std::string& operationId) {
+    static_cast<void>(runBusinessAutoConfirmation(runtime_.sync, operationId));
+}
+
+QCoro::Task<void> ShellCashCommandView::ensureSyncDeviceRegistration() {
+    const NetworkBudget budget{runtime_.state.clock().now() + std::chrono::seconds(5), std::chrono::seconds(5), 1};
+    co_await runtime_.sync.ensureSyncDeviceRegistration(budget, false);
+}
+
+QCoro::Task<void> ShellCashCommandView::fetchCashDrawer(RentalPoint point, Duration timeout) {
+    static_cast<void>(co_await fetcher_().fetchCashDrawerSnapshot(std::move(point), 1, timeout));
+}
+
+// --- register shift view ---
+
+ShellRegisterShiftView::ShellRegisterShiftView(AppShellRuntime& runtime, std::function<FloatingSnackBar*()> snackBar)
+    : runtime_(runtime), snackBar_(std::move(snackBar)) {}
+
+bool ShellRegisterShiftView::isMounted() { return runtime_.state.mounted(); }
+
+void ShellRegisterShiftView::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
+void ShellRegisterShiftView::showSnackBar(const RegisterShiftNotice& notice) {
+    FloatingSnackBar* bar = snackBar_ ? snackBar_() : nullptr;
+    if (bar == nullptr) return;
+    SnackBarMessage message;
+    message.key = notice.key;
+    message.text = notice.text;
+    message.duration = notice.duration;
+    if (notice.withHint) message.actionLabel = "Понятно";
+    message.closeIcon = notice.withHint;
+    bar->showMessage(message);
+}
+
+}  // namespace nurv

@@ -1,0 +1,350 @@
+#include "cash/shifts/history/scoped_cash_data.h"
+#include "cash/shifts/history/cash_period_bundle.h"
+#include "cash/shifts/history/scoped_cash_refresh.h"
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cash_shifts_fixture.h"
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+const char* const kScopedPointA = "b1b1b1b1-0000-4000-8000-00000000000a";
+const char* const kScopedPointB = "b1b1b1b1-0000-4000-8000-00000000000b";
+const RentalPoint kScopedRentalA{1, "Центр", kScopedPointA};
+const RentalPoint kScopedRentalB{2, "Набережная", kScopedPointB};
+
+class ScopedDrawerFetcher final : public CashDrawerSnapshotFetcher {
+public:
+    QCoro::Task<CashDrawerSnapshot> fetchCashDrawerSnapshot(RentalPoint point, int, Duration) override {
+        fetched.push_back(point.external_id.value_or(""));
+        CashDrawerSnapshot drawer = drawers.at(point.external_id.value_or(""));
+        co_return drawer;
+    }
+    std::map<std::string, CashDrawerSnapshot> drawers;
+    std::vector<std::string> fetched;
+};
+
+CashDrawerSnapshot scopedDrawer(const std::string& point, double opening, double current,
+                                const std::string& openShift = "") {
+    CashDrawerSnapshot drawer;
+    drawer.point_id = point;
+    drawer.initialized = true;
+    drawer.opening_amount = opening;
+    drawer.current_amount = current;
+    if (!openShift.empty()) drawer.open_shift_id = openShift;
+    return drawer;
+}
+
+class ScopedCashDataTest : public testing::CashShiftsDatabaseTest {
+protected:
+    void SetUp() override {
+        CashShiftsDatabaseTest::SetUp();
+        reader = std::make_unique<CashDrawerStateReader>(*store, clock, fetcher, [] {
+            return DrawerDeviceScope{"", true};
+        });
+        putRow("rental_points", kScopedPointA, {{"name", "Центр"}});
+        putRow("rental_points", kScopedPointB, {{"name", "Набережная"}});
+    }
+    void TearDown() override {
+        reader.reset();
+        CashShiftsDatabaseTest::TearDown();
+    }
+    void shift(const std::string& id, const std::string& point, const std::string& status, const std::string& date,
+               double opening, int employee, const std::string& openedBy = "") {
+        Json payload = {{"status", status},
+                        {"point_id", point},
+                        {"date", date},
+                        {"opened_at", date + "T08:00:00Z"},
+                        {"opening_cash_amount", opening},
+                        {"employee_id", std::to_string(employee)}};
+        if (!openedBy.empty()) payload["opened_by_user_id"] = openedBy;
+        putRow("cash_shifts", id, payload);
+    }
+    void operation(const std::string& id, const std::string& type, double amount, const std::string& method,
+                   const std::string& shiftId, const std::string& date = "2026-05-01", const std::string& category = "",
+                   const std::string& point = kScopedPointA) {
+        Json payload = {{"type", type},      {"amount", amount}, {"payment_method", method},
+                        {"point_id", point}, {"date", date},     {"created_at", date + "T10:00:00Z"}};
+        if (!shiftId.empty()) payload["shift_id"] = shiftId;
+        if (!category.empty()) payload["category"] = category;
+        putRow("cash_operations", id, payload);
+    }
+    ScopedCashSources sources() {
+        return ScopedCashSources{*store, *reader, [this] { ++rejectedApplied; }};
+    }
+    CashListBundle load(ScopedCashDataOptions options) {
+        return testing::runTask(loadScopedCashData(sources(), std::move(options)));
+    }
+    static std::optional<Instant> day(const char* date) {
+        return Instant::parseIso8601(std::string(date) + "T12:00:00");
+    }
+
+    ScopedDrawerFetcher fetcher;
+    std::unique_ptr<CashDrawerStateReader> reader;
+    int rejectedApplied = 0;
+};
+
+TEST_F(ScopedCashDataTest, LocalDrawerExpectsOpeningPlusCashInMinusCashOut) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 1000, 7);
+    operation("op-cash-in", "income", 500, "cash", "shift-a");
+    operation("op-card-in", "income", 300, "card", "shift-a");
+    operation("op-out", "expense", 120, "cash", "shift-a", "2026-05-01", "Хозтовары");
+    operation("op-encash", "expense", 200, "cash", "shift-a", "2026-05-01", "Инкассация");
+    operation("op-deposit", "deposit", 999, "cash", "shift-a");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+
+    EXPECT_EQ(rejectedApplied, 1);
+    EXPECT_EQ(bundle.incomes.size(), 2U);
+    EXPECT_EQ(bundle.expenses.size(), 2U);  // the deposit row is in neither list
+    ASSERT_TRUE(bundle.current_shift.has_value());
+    EXPECT_EQ(bundle.current_shift->local_shift_id, "shift-a");
+    // The card income leaves the drawer alone; the encashment lowers it.
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 1000 + 500 - 120 - 200);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 500);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_expense, 320);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_encashment, 200);
+    EXPECT_DOUBLE_EQ(bundle.income_total, 800);
+    EXPECT_DOUBLE_EQ(bundle.expense_total, 120);
+    EXPECT_EQ(bundle.drawer.point_id, kScopedPointA);
+}
+
+TEST_F(ScopedCashDataTest, WithoutDatesOnlyOpenAndReferencedShiftsAreListed) {
+    shift("shift-open", kScopedPointA, "open", "2026-05-03", 0, 7);
+    shift("shift-named", kScopedPointA, "closed", "2026-05-02", 0, 7);
+    shift("shift-idle", kScopedPointA, "closed", "2026-05-01", 0, 7);
+    shift("shift-other", kScopedPointB, "open", "2026-05-03", 0, 8);
+    operation("op-1", "income", 10, "cash", "shift-named");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    std::vector<std::string> ids;
+    for (const EmployeeShiftRecord& s : bundle.shifts) ids.push_back(s.local_shift_id.value_or(""));
+    EXPECT_EQ(ids, (std::vector<std::string>{"shift-open", "shift-named"}));
+}
+
+TEST_F(ScopedCashDataTest, ADatedLoadStillListsTheShiftOpenedBeforeIt) {
+    shift("shift-long", kScopedPointA, "open", "2026-04-20", 100, 7);
+    operation("op-early", "income", 50, "cash", "shift-long", "2026-04-21");
+    operation("op-today", "income", 30, "cash", "shift-long", "2026-05-01");
+    fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 100, 180, "shift-long");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.from = day("2026-05-01");
+    options.to = day("2026-05-01");
+    const CashListBundle bundle = load(options);
+    ASSERT_TRUE(bundle.current_shift.has_value());
+    EXPECT_EQ(bundle.current_shift->local_shift_id, "shift-long");
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 180);
+    EXPECT_EQ(bundle.incomes.size(), 1U);
+    // The sums cover every row of the shift, not only the period's.
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 80);
+    EXPECT_EQ(fetcher.fetched, (std::vector<std::string>{kScopedPointA}));
+}
+
+TEST_F(ScopedCashDataTest, AllPointsOnTheServerSumTheDrawers) {
+    fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 100, 250);
+    fetcher.drawers[kScopedPointB] = scopedDrawer(kScopedPointB, 50, 75);
+    const CashListBundle bundle = load(ScopedCashDataOptions{});
+    EXPECT_EQ(bundle.drawer.point_id, "");
+    EXPECT_TRUE(bundle.drawer.initialized);
+    EXPECT_DOUBLE_EQ(bundle.drawer.opening_amount, 150);
+    EXPECT_DOUBLE_EQ(bundle.drawer.current_amount, 325);
+}
+
+TEST_F(ScopedCashDataTest, TheActiveShiftFollowsTheDrawerEmployeeAndOpener) {
+    shift("shift-seven", kScopedPointA, "open", "2026-05-01", 0, 7, "current_user");
+    shift("shift-eight", kScopedPointA, "open", "2026-05-02", 0, 8, "user-8");
+    fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 0, 40, "shift-seven");
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> employee;
+        std::string openedBy;
+        std::string active;
+    };
+    const std::vector<Case> cases = {
+        {"the drawer's shift", std::nullopt, "", "shift-seven"},
+        {"the drawer's shift of its employee", 7, "", "shift-seven"},
+        // Another employee's shift is active, but the drawer names shift-seven.
+        {"another employee", 8, "", ""},
+        // Opened by current_user: listed, never the active shift.
+        {"an opener asked for", std::nullopt, "user-8", ""},
+    };
+    for (const Case& c : cases) {
+        ScopedCashDataOptions options;
+        options.point = kScopedRentalA;
+        options.employeeId = c.employee;
+        options.openedByUser = c.openedBy;
+        const CashListBundle bundle = load(options);
+        EXPECT_EQ(bundle.shifts.size(), 2U) << c.name;
+        EXPECT_EQ(bundle.current_shift ? bundle.current_shift->local_shift_id.value_or("") : "", c.active) << c.name;
+    }
+}
+
+TEST_F(ScopedCashDataTest, WithoutTheDrawerNothingIsReadOrRecomputed) {
+    putRow("cash_shifts", "shift-a",
+           {{"status", "open"}, {"point_id", kScopedPointA}, {"date", "2026-05-01"}, {"cash_expected", 77}});
+    operation("op-1", "income", 10, "cash", "shift-a");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.withDrawer = false;
+    options.applyRejectedState = false;
+    const CashListBundle bundle = load(options);
+    EXPECT_TRUE(fetcher.fetched.empty());
+    EXPECT_EQ(rejectedApplied, 0);
+    EXPECT_EQ(bundle.drawer.point_id, "");
+    EXPECT_FALSE(bundle.drawer.initialized);
+    ASSERT_TRUE(bundle.current_shift.has_value());
+    EXPECT_DOUBLE_EQ(bundle.current_shift->cash_expected, 77);
+    EXPECT_DOUBLE_EQ(bundle.current_shift_cash_income, 0);
+}
+
+TEST_F(ScopedCashDataTest, APointWithoutServerIdHasNoDrawer) {
+    ScopedCashDataOptions options;
+    options.point = RentalPoint{9, "Без сервера", std::nullopt};
+    options.serverDrawer = false;
+    EXPECT_EQ(failureOf([&] { load(options); }), "Server cash drawer state is missing for point ");
+}
+
+class CashPeriodBundleTest : public ScopedCashDataTest {};
+
+TEST_F(CashPeriodBundleTest, TheBundleIsBuiltFromTheFirstPagesRows) {
+    for (int n = 0; n < 51; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "op-%02d", n);
+        operation(id, "income", 1, "cash", "", "2026-05-01");
+    }
+    fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 0, 51);
+    const std::map<std::string, RentalPoint> points{{kScopedPointA, kScopedRentalA}};
+    const CashPeriodBundle bundle = testing::runTask(
+        loadCashPeriodBundle(sources(), std::nullopt, day("2026-05-01"), day("2026-05-01"), kScopedRentalA, points));
+    EXPECT_EQ(rejectedApplied, 0);
+    EXPECT_EQ(bundle.operations.items.size(), 50U);
+    EXPECT_TRUE(bundle.operations.hasMore);
+    EXPECT_EQ(bundle.data.incomes.size(), 50U);
+    EXPECT_DOUBLE_EQ(bundle.data.income_total, 50);
+    EXPECT_FALSE(bundle.shifts.hasMore);
+}
+
+TEST_F(CashPeriodBundleTest, RentalIncomesCountRentalsInAnyCaseOnly) {
+    const auto bound = [this](const std::string& id, const std::string& type, const std::string& entityType,
+                              const std::string& entityId) {
+        putRow("cash_operations", id,
+               {{"type", type},
+                {"amount", 10},
+                {"payment_method", "cash"},
+                {"point_id", kScopedPointA},
+                {"entity_type", entityType},
+                {"entity_id", entityId},
+                {"parent_id", entityId},
+                {"rental_id", entityId}});
+    };
+    bound("in-rentals", "income", "Rentals", "group-1");
+    bound("in-rental", "income", "rental", "group-2");
+    bound("in-booking", "income", "booking", "group-1");
+    bound("out-rental", "expense", "rental", "group-1");
+    bound("in-unshown", "income", "rental", "group-9");
+    std::vector<std::string> ids;
+    for (const CashIncomeRecord& income : listRentalIncomeOperations(*store, {" group-1 ", "group-2", ""})) {
+        ids.push_back(income.local_income_id.value_or(""));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"in-rental", "in-rentals"}));
+    EXPECT_TRUE(listRentalIncomeOperations(*store, {"", " "}).empty());
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class RecordingScopedCashShell final : public ScopedCashRefreshShell {
+public:
+    void bumpWorkspaceRefreshGeneration() override { steps.push_back("generation"); }
+    void applyRejectedServerStateForScope() override { steps.push_back("rejected"); }
+    void loadGlobalSettingsCategories() override { steps.push_back("settings"); }
+    std::optional<RentalPoint> scopedPointOfWorkspace() override {
+        ++pointReads;
+        if (switchPointOnSecondRead && pointReads > 1) return kScopedRentalB;
+        return point;
+    }
+    ScopedCashPeriod cashPeriodFilter() override { return period; }
+    std::map<std::string, RentalPoint> mapRentalsToPoints() override {
+        return {{kScopedPointA, kScopedRentalA}, {kScopedPointB, kScopedRentalB}};
+    }
+    std::optional<std::int64_t> employeeIdOfAdministrator() override { return std::nullopt; }
+    bool userHasAllPointsAccess() override { return allPoints; }
+    std::set<std::string> shownRentalIds() override { return {"group-1"}; }
+    void publishScopedCash(ScopedCashResult result) override { published.push_back(std::move(result)); }
+
+    std::optional<RentalPoint> point = kScopedRentalA;
+    ScopedCashPeriod period;
+    bool allPoints = true;
+    bool switchPointOnSecondRead = false;
+    int pointReads = 0;
+    std::vector<std::string> steps;
+    std::vector<ScopedCashResult> published;
+};
+
+class ScopedCashRefreshTest : public ScopedCashDataTest {
+protected:
+    void SetUp() override {
+        ScopedCashDataTest::SetUp();
+        clock.setNow(*Instant::parseIso8601("2026-05-01T09:00:00Z"));
+        fetcher.drawers[kScopedPointA] = scopedDrawer(kScopedPointA, 0, 100);
+        fetcher.drawers[kScopedPointB] = scopedDrawer(kScopedPointB, 0, 20);
+        shell.period = {day("2026-04-01"), day("2026-05-01")};
+    }
+    void refresh() { testing::runTask(scopedCashRefresh(shell, sources(), clock)); }
+    RecordingScopedCashShell shell;
+};
+
+TEST_F(ScopedCashRefreshTest, PublishesTodayAllPointsAndThePeriodTogether) {
+    operation("op-today", "income", 10, "cash", "", "2026-05-01");
+    operation("op-april", "income", 5, "cash", "", "2026-04-10");
+    operation("op-b", "income", 7, "cash", "", "2026-05-01", "", kScopedPointB);
+    refresh();
+    ASSERT_EQ(shell.published.size(), 1U);
+    const ScopedCashResult& result = shell.published[0];
+    EXPECT_EQ(shell.steps, (std::vector<std::string>{"generation", "rejected", "settings"}));
+    EXPECT_EQ(rejectedApplied, 0);  // the shell applied it once, the loads do not again
+    EXPECT_DOUBLE_EQ(result.today.income_total, 10);
+    EXPECT_DOUBLE_EQ(result.todayAllPoints.income_total, 17);
+    EXPECT_DOUBLE_EQ(result.todayAllPoints.drawer.current_amount, 120);
+    EXPECT_DOUBLE_EQ(result.period.data.income_total, 15);
+    EXPECT_EQ(result.period.operations.items.size(), 2U);
+    EXPECT_EQ(result.bounds.from, shell.period.from);
+}
+
+TEST_F(ScopedCashRefreshTest, WithoutAllPointsAccessTheDayIsReadOnce) {
+    operation("op-today", "income", 10, "cash", "", "2026-05-01");
+    shell.allPoints = false;
+    refresh();
+    ASSERT_EQ(shell.published.size(), 1U);
+    EXPECT_DOUBLE_EQ(shell.published[0].todayAllPoints.income_total, 10);
+    EXPECT_EQ(fetcher.fetched, (std::vector<std::string>{kScopedPointA, kScopedPointA}));
+}
+
+TEST_F(ScopedCashRefreshTest, APointSwitchDuringTheRefreshPublishesNothing) {
+    shell.switchPointOnSecondRead = true;
+    EXPECT_EQ(failureOf([&] { refresh(); }), kCashFiltersChangedMessage);
+    EXPECT_TRUE(shell.published.empty());
+}
+
+}  // namespace
+}  // namespace nurv
