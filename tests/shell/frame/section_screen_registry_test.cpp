@@ -16,7 +16,7 @@ namespace {
 
 // A section's entry as a screens library adds it: the builder makes a label
 // named after the section; the factory notes the runtime it was given.
-SectionScreenFactory labelledSection(const char* name, std::vector<AppShellRuntime*>* made) {
+SectionScreenFactory registryTestLabelledSection(const char* name, std::vector<AppShellRuntime*>* made) {
     return [name, made](AppShellRuntime& runtime) -> SectionScreenBuilder {
         made->push_back(&runtime);
         return [name](const WindowsSectionFrame&) -> QWidget* {
@@ -33,8 +33,8 @@ TEST(SectionScreenRegistryTest, SectionsAddedSideBySideEachGetTheirOwnBuilderOve
     std::vector<AppShellRuntime*> made;
     SectionScreenRegistry registry;
     EXPECT_TRUE(registry.empty());
-    registry.add(AppSection::rental, labelledSection("rentals", &made));
-    registry.add(AppSection::clients, labelledSection("clients", &made));
+    registry.add(AppSection::rental, registryTestLabelledSection("rentals", &made));
+    registry.add(AppSection::clients, registryTestLabelledSection("clients", &made));
     // An entry that makes no builder (its services are missing) leaves its
     // section to the placeholder.
     registry.add(AppSection::cash, [&made](AppShellRuntime& r) -> SectionScreenBuilder {
@@ -58,8 +58,8 @@ TEST(SectionScreenRegistryTest, SectionsAddedSideBySideEachGetTheirOwnBuilderOve
 TEST(SectionScreenRegistryTest, ASecondEntryForTheSameSectionIsRefused) {
     std::vector<AppShellRuntime*> made;
     SectionScreenRegistry registry;
-    registry.add(AppSection::rental, labelledSection("rentals", &made));
-    EXPECT_THROW(registry.add(AppSection::rental, labelledSection("other", &made)), StateError);
+    registry.add(AppSection::rental, registryTestLabelledSection("rentals", &made));
+    EXPECT_THROW(registry.add(AppSection::rental, registryTestLabelledSection("other", &made)), StateError);
     EXPECT_THROW(registry.add(AppSection::clients, SectionScreenFactory()), StateError);
     EXPECT_FALSE(registry.contains(AppSection::clients));
 
