@@ -464,7 +464,7 @@ QWidget* AppShell::buildSectionContent() {
     record.screens = screens_;
     AppShellState* state = &shell;
     record.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
-    record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     return buildSectionScreen(record);
 }
 
