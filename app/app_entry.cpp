@@ -139,7 +139,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
-    inputs.sectionScreens = rentalSectionScreens;
+    registerRentalSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);

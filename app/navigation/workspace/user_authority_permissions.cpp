@@ -2,7 +2,6 @@
 
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
-#include "navigation/workspace/windows_workflow_settings.h"
 
 namespace nurv {
 namespace {
@@ -51,15 +50,6 @@ Json rawPermissionsForRefresh(std::string_view storedPermissions, const std::vec
         raw[section] = std::move(rights);
     }
     return raw;
-}
-
-std::string refreshedUserPermissionsText(std::string_view storedPermissions, const UserAuthorityRows& rows,
-                                         std::string_view role) {
-    const Json raw =
-        rawPermissionsForRefresh(storedPermissions, permissionRowsNewerThan(rows.permissionRows, rows.snapshotAt));
-    Json effective = effectivePermissionMap(raw, role);
-    effective["__complete"] = true;
-    return effective.dump();
 }
 
 }  // namespace nurv

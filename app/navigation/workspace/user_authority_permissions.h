@@ -1,10 +1,9 @@
 #pragma once
-// The permission step of the signed-in user's authority refresh: the stored
-// permission text updated with the newer cached permission rows, turned into
-// the effective rights of the 29 sections and marked complete.
+// The permission rows of the signed-in user's authority refresh: the cached
+// rows newer than the snapshot, and the stored permission sections updated
+// with them.
 
 #include "core/base/json.h"
-#include "session/store/user_authority_rows.h"
 
 #include <optional>
 #include <string>
@@ -21,10 +20,5 @@ std::vector<Json> permissionRowsNewerThan(const std::vector<Json>& rows, const s
 // with each newer row's section replaced by its can_access, can_create,
 // can_edit and can_delete, or removed by a delete row.
 Json rawPermissionsForRefresh(std::string_view storedPermissions, const std::vector<Json>& newerRows);
-
-// The effective map of the raw permissions and the role with "__complete"
-// set to true: the text stored as the user's permissions.
-std::string refreshedUserPermissionsText(std::string_view storedPermissions, const UserAuthorityRows& rows,
-                                         std::string_view role);
 
 }  // namespace nurv

@@ -61,7 +61,12 @@ QCoro::Task<void> switchPointByValue(AppShellState* shell, std::string value) {
     std::optional<RentalPoint> chosen;
     for (const RentalPoint& point : pointsInUserScope(shell->pointScope()))
         if (std::to_string(point.id) == value) chosen = point;
-    co_await switchWorkspacePoint(shell, chosen);
+    if (!chosen) {
+        // An id outside the scope is a refusal, never the choice of all points.
+        shell->applyChange([shell] { shell->postStatus(kNoAccessToPointText); });
+        co_return;
+    }
+    co_await switchWorkspacePoint(shell, std::move(chosen));
 }
 
 }  // namespace

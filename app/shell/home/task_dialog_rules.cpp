@@ -81,6 +81,13 @@ void setCustomTaskDeadline(NewTaskDialogState& state, int year, int month, int d
     }
 }
 
+TaskDeadlineDays customTaskDeadlineDays(const NewTaskDialogState& state) {
+    const CalendarFields opened = state.openedAt.toLocal().fields();
+    CalendarFields first{opened.year, opened.month, opened.day, 0, 0, 0, 0};
+    CalendarFields last{opened.year + 2, 1, 1, 0, 0, 0, 0};
+    return {first, last};
+}
+
 std::optional<NewTaskRequest> submitNewTask(NewTaskDialogState& state) {
     const std::string title = trimText(state.title);
     if (title.empty())

@@ -38,6 +38,14 @@ void applyTaskDeadlineButton(NewTaskDialogState& state, TaskDeadlineButton butto
 // A custom day and time, local.
 void setCustomTaskDeadline(NewTaskDialogState& state, int year, int month, int day, int hour, int minute);
 
+// The days a custom deadline may take: from the day the dialog opened to the
+// 1st of January of the year after next, both local.
+struct TaskDeadlineDays {
+    CalendarFields first;
+    CalendarFields last;
+};
+TaskDeadlineDays customTaskDeadlineDays(const NewTaskDialogState& state);
+
 // The request once the title, the point and the assignee are there; else
 // the error "Опишите задачу", "Выберите точку" or "Выберите ответственного"
 // (in that order) is set and nothing comes back.

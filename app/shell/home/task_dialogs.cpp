@@ -3,15 +3,21 @@
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "shell/home/content_swap.h"
+#include "shell/home/task_dialog_icons.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,7 +47,72 @@ QWidget* captioned(const QString& caption, const QString& value, const QString& 
     return box;
 }
 
+// A detail chip of the task view: the label small and muted above the
+// value, bold and at most two lines, 198 wide.
+QWidget* taskDialogsDetailChip(const QString& label, const QString& value, const QColor& valueColour) {
+    auto* chip = new QWidget;
+    chip->setObjectName(QStringLiteral("task_view_chip"));
+    chip->setFixedWidth(198);
+    auto* v = new QVBoxLayout(chip);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    v->addWidget(text(label, muted()));
+    QLabel* shown = text(value, QStringLiteral("font-weight: 700; color: %1;").arg(valueColour.name()),
+                         QStringLiteral("task_view_chip_value"));
+    shown->setMaximumHeight(2 * shown->fontMetrics().lineSpacing() + 4);
+    v->addWidget(shown);
+    return chip;
+}
+
+QDate taskDialogsDateOf(const CalendarFields& f) { return QDate(f.year, f.month, f.day); }
+
+// An icon in a square tinted with its colour (the kind icon of a row or of
+// the task view).
+QLabel* taskDialogsIconSquare(TaskGlyph glyph, const QColor& colour, const QString& name) {
+    auto* square = new QLabel;
+    square->setObjectName(name);
+    square->setFixedSize(32, 32);
+    square->setAlignment(Qt::AlignCenter);
+    QColor tint = colour;
+    tint.setAlphaF(0.14);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
+    square->setPixmap(taskGlyphIcon(glyph, colour, 20).pixmap(20, 20));
+    return square;
+}
+
 }  // namespace
+
+std::optional<CalendarFields> pickTaskDeadlineInDialogs(QWidget* parent, const TaskDeadlineDays& days,
+                                                        const CalendarFields& current) {
+    QDialog dayDialog(parent);
+    dayDialog.setObjectName(QStringLiteral("task_deadline_day_dialog"));
+    dayDialog.setWindowTitle(QStringLiteral("Дата дедлайна"));
+    auto* dayColumn = new QVBoxLayout(&dayDialog);
+    auto* calendar = new QCalendarWidget(&dayDialog);
+    calendar->setDateRange(taskDialogsDateOf(days.first), taskDialogsDateOf(days.last));
+    calendar->setSelectedDate(taskDialogsDateOf(current));
+    dayColumn->addWidget(calendar);
+    auto* dayButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dayDialog);
+    QObject::connect(dayButtons, &QDialogButtonBox::accepted, &dayDialog, &QDialog::accept);
+    QObject::connect(dayButtons, &QDialogButtonBox::rejected, &dayDialog, &QDialog::reject);
+    dayColumn->addWidget(dayButtons);
+    if (dayDialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QDate day = calendar->selectedDate();
+
+    QDialog timeDialog(parent);
+    timeDialog.setObjectName(QStringLiteral("task_deadline_time_dialog"));
+    timeDialog.setWindowTitle(QStringLiteral("Время дедлайна"));
+    auto* timeColumn = new QVBoxLayout(&timeDialog);
+    auto* time = new QTimeEdit(QTime(current.hour, current.minute), &timeDialog);
+    time->setDisplayFormat(QStringLiteral("HH:mm"));
+    timeColumn->addWidget(time);
+    auto* timeButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &timeDialog);
+    QObject::connect(timeButtons, &QDialogButtonBox::accepted, &timeDialog, &QDialog::accept);
+    QObject::connect(timeButtons, &QDialogButtonBox::rejected, &timeDialog, &QDialog::reject);
+    timeColumn->addWidget(timeButtons);
+    if (timeDialog.exec() != QDialog::Accepted) return std::nullopt;
+    return CalendarFields{day.year(), day.month(), day.day(), time->time().hour(), time->time().minute(), 0, 0};
+}
 
 std::vector<std::pair<QString, QString>> taskRowMenuEntries(const DashboardTask& task, bool mayManage) {
     std::vector<std::pair<QString, QString>> entries = {{QStringLiteral("view"), QStringLiteral("Просмотреть")}};
@@ -71,6 +142,10 @@ void TasksDialogView::rebuild() {
     content_ = replaceHomeContent(layout_, content_);
     auto* v = new QVBoxLayout(content_);
     auto* header = new QHBoxLayout;
+    auto* headerIcon = new QLabel;
+    headerIcon->setObjectName(QStringLiteral("tasks_header_icon"));
+    headerIcon->setPixmap(taskGlyphIcon(TaskGlyph::task, c.primary, 22).pixmap(22, 22));
+    header->addWidget(headerIcon);
     header->addWidget(text(QStringLiteral("Задачи"),
                            QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(c.text.name())));
     const auto open =
@@ -79,14 +154,14 @@ void TasksDialogView::rebuild() {
         text(QStringLiteral("Открыто: ") + QString::number(open), muted(), QStringLiteral("tasks_open_count")));
     header->addStretch();
     if (mayManage_) {
-        auto* add = new QPushButton(QStringLiteral("Добавить"));
+        auto* add = new QPushButton(taskGlyphIcon(TaskGlyph::add, c.text), QStringLiteral("Добавить"));
         add->setObjectName(QStringLiteral("tasks_add"));
         connect(add, &QPushButton::clicked, this, [this] {
             if (handlers_.add) handlers_.add();
         });
         header->addWidget(add);
     }
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    auto* close = new QPushButton(taskGlyphIcon(TaskGlyph::close, c.text), QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("tasks_close"));
     connect(close, &QPushButton::clicked, this, [this] {
         if (handlers_.close) handlers_.close();
@@ -118,6 +193,9 @@ void TasksDialogView::rebuild() {
             if (handlers_.toggle) handlers_.toggle(task);
         });
         h->addWidget(box, 0, Qt::AlignTop);
+        h->addWidget(taskDialogsIconSquare(taskKindGlyph(task.task_type), taskKindColour(task.task_type),
+                                           QStringLiteral("task_kind_icon_") + toQString(task.id)),
+                     0, Qt::AlignTop);
         const TaskKindStyle kind = taskKindStyle(task.task_type);
         auto* titles = new QVBoxLayout;
         QString titleStyle =
@@ -184,10 +262,13 @@ TaskViewContent::TaskViewContent(const DashboardTask& task, const Instant& now, 
     setObjectName(QStringLiteral("task_view"));
     auto* v = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
+    header->addWidget(taskDialogsIconSquare(taskKindGlyph(task.task_type), taskKindColour(task.task_type),
+                                            QStringLiteral("task_view_kind_icon")));
     header->addWidget(text(QStringLiteral("Просмотр задачи"),
                            QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(c.text.name())));
     header->addStretch();
-    auto* closeButton = new QPushButton(QStringLiteral("Закрыть"));
+    auto* closeButton = new QPushButton(taskGlyphIcon(TaskGlyph::close, c.text), QStringLiteral("Закрыть"));
+    closeButton->setObjectName(QStringLiteral("task_view_close"));
     connect(closeButton, &QPushButton::clicked, this, [close = std::move(close)] {
         if (close) close();
     });
@@ -198,20 +279,29 @@ TaskViewContent::TaskViewContent(const DashboardTask& task, const Instant& now, 
              QStringLiteral("dashboard-task-full-title"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(title);
-    auto* chips = new QHBoxLayout;
+    auto* chipArea = new QWidget;
+    chipArea->setObjectName(QStringLiteral("task_view_chips"));
+    auto* chips = new WrapLayout(chipArea, 10);
+    const QColor statusColour = task.is_completed ? c.success : isTaskOverdue(task, now) ? c.danger : c.primary;
+    bool first = true;
     for (const auto& [label, value] : taskDetailChips(task, now)) {
-        QWidget* chip = captioned(toQString(label), toQString(value), muted());
-        chip->setFixedWidth(198);
+        // The status chip comes first; its value takes the status colour.
+        QWidget* chip = taskDialogsDetailChip(toQString(label), toQString(value), first ? statusColour : c.text);
+        first = false;
         chips->addWidget(chip);
     }
-    chips->addStretch();
-    v->addLayout(chips);
+    v->addWidget(chipArea);
     v->addStretch();
 }
 
 NewTaskForm::NewTaskForm(NewTaskDialogState state, std::vector<EmployeeRecord> employees,
-                         std::function<void(std::optional<NewTaskRequest>)> done, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)), employees_(std::move(employees)), done_(std::move(done)) {
+                         std::function<void(std::optional<NewTaskRequest>)> done, TaskDeadlinePicker pickDeadline,
+                         QWidget* parent)
+    : QWidget(parent),
+      state_(std::move(state)),
+      employees_(std::move(employees)),
+      done_(std::move(done)),
+      pickDeadline_(pickDeadline ? std::move(pickDeadline) : TaskDeadlinePicker(pickTaskDeadlineInDialogs)) {
     setObjectName(QStringLiteral("new_task_form"));
     layout_ = new QVBoxLayout(this);
     rebuild();
@@ -277,21 +367,46 @@ void NewTaskForm::rebuild() {
     v->addWidget(assignee);
 
     v->addWidget(text(QStringLiteral("Дедлайн"), muted()));
-    auto* buttons = new QHBoxLayout;
-    const std::pair<const char*, TaskDeadlineButton> deadlines[] = {{"Сегодня", TaskDeadlineButton::today},
-                                                                    {"Завтра", TaskDeadlineButton::tomorrow},
-                                                                    {"Через 3 дня", TaskDeadlineButton::inThreeDays},
-                                                                    {"Через неделю", TaskDeadlineButton::inAWeek}};
-    for (const auto& [label, button] : deadlines) {
-        auto* b = new QPushButton(QString::fromUtf8(label));
-        connect(b, &QPushButton::clicked, this, [this, button = button] {
+    auto* buttonArea = new QWidget;
+    auto* buttons = new WrapLayout(buttonArea, 8);
+    struct DeadlineChoice {
+        const char* name;
+        const char* label;
+        TaskDeadlineButton button;
+    };
+    const DeadlineChoice deadlines[] = {{"today", "Сегодня", TaskDeadlineButton::today},
+                                        {"tomorrow", "Завтра", TaskDeadlineButton::tomorrow},
+                                        {"three_days", "Через 3 дня", TaskDeadlineButton::inThreeDays},
+                                        {"week", "Через неделю", TaskDeadlineButton::inAWeek}};
+    for (const DeadlineChoice& choice : deadlines) {
+        auto* b = new QPushButton(QString::fromUtf8(choice.label));
+        b->setObjectName(QStringLiteral("new_task_deadline_") + QLatin1String(choice.name));
+        if (choice.button == TaskDeadlineButton::tomorrow) {
+            // The usual choice stands out.
+            b->setProperty("emphasised", true);
+            b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; "
+                                            "border: none; border-radius: 6px; padding: 6px 12px; }")
+                                 .arg(c.primary.name(), c.onPrimary.name()));
+        }
+        connect(b, &QPushButton::clicked, this, [this, button = choice.button] {
             applyTaskDeadlineButton(state_, button);
             QMetaObject::invokeMethod(
                 this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         buttons->addWidget(b);
     }
-    v->addLayout(buttons);
+    auto* custom = new QPushButton(QStringLiteral("Своя дата и время"));
+    custom->setObjectName(QStringLiteral("new_task_deadline_custom"));
+    connect(custom, &QPushButton::clicked, this, [this] {
+        const std::optional<CalendarFields> picked =
+            pickDeadline_(this, customTaskDeadlineDays(state_), state_.deadline.toLocal().fields());
+        if (!picked) return;
+        setCustomTaskDeadline(state_, picked->year, picked->month, picked->day, picked->hour, picked->minute);
+        QMetaObject::invokeMethod(
+            this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    buttons->addWidget(custom);
+    v->addWidget(buttonArea);
     v->addWidget(text(QStringLiteral("Выбрано: ") + toQString(formatShortLocalDateTime(state_.deadline)),
                       QStringLiteral("font-weight: 700; color: %1;").arg(c.text.name()),
                       QStringLiteral("new_task_deadline")));
@@ -305,7 +420,7 @@ void NewTaskForm::rebuild() {
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (done_) done_(std::nullopt);
     });
-    auto* submit = new QPushButton(QStringLiteral("Добавить задачу"));
+    auto* submit = new QPushButton(taskGlyphIcon(TaskGlyph::add, c.text), QStringLiteral("Добавить задачу"));
     submit->setObjectName(QStringLiteral("new_task_submit"));
     connect(submit, &QPushButton::clicked, this, [this] {
         std::optional<NewTaskRequest> request = submitNewTask(state_);

@@ -47,18 +47,29 @@ std::vector<std::pair<QString, QString>> taskRowMenuEntries(const DashboardTask&
 std::vector<std::pair<std::string, std::string>> taskDetailChips(const DashboardTask& task, const Instant& now);
 
 // The task view: the full title (selectable, "dashboard-task-full-title")
-// and the detail chips.
+// and the detail chips, which wrap onto further rows when the width runs out
+// (values bold, the status in its colour).
 class TaskViewContent : public QWidget {
 public:
     TaskViewContent(const DashboardTask& task, const Instant& now, std::function<void()> close,
                     QWidget* parent = nullptr);
 };
 
+// Asks for a custom deadline: a day of the range, then a time of that day;
+// none when either step is cancelled.
+using TaskDeadlinePicker = std::function<std::optional<CalendarFields>(QWidget* parent, const TaskDeadlineDays& days,
+                                                                       const CalendarFields& current)>;
+// The picker in two dialogs: a calendar limited to the days, then a time field.
+std::optional<CalendarFields> pickTaskDeadlineInDialogs(QWidget* parent, const TaskDeadlineDays& days,
+                                                        const CalendarFields& current);
+
 class NewTaskForm : public QWidget {
 public:
-    // `done` gets the request, or none for "Отмена".
+    // `done` gets the request, or none for "Отмена"; "Своя дата и время"
+    // asks `pickDeadline` (none: the dialogs' picker).
     NewTaskForm(NewTaskDialogState state, std::vector<EmployeeRecord> employees,
-                std::function<void(std::optional<NewTaskRequest>)> done, QWidget* parent = nullptr);
+                std::function<void(std::optional<NewTaskRequest>)> done, TaskDeadlinePicker pickDeadline = {},
+                QWidget* parent = nullptr);
     const NewTaskDialogState& state() const { return state_; }
 
 private:
@@ -66,6 +77,7 @@ private:
     NewTaskDialogState state_;
     std::vector<EmployeeRecord> employees_;
     std::function<void(std::optional<NewTaskRequest>)> done_;
+    TaskDeadlinePicker pickDeadline_;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
 };

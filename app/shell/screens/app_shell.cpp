@@ -189,8 +189,9 @@ AppShell::AppShell(AppShellViewInputs inputs, QWidget* parent)
     if (inputs.tours != nullptr) contentHost_ = new GuidedTourOverlay(*inputs.tours, content_, this, *inputs.clock);
     layout->addWidget(contentHost_, 1);
     new DemoEpochOverlay(epoch->demoEpochChanged(), std::move(inputs.restartApplication), content_);
-    if (inputs.sectionScreens) {
-        screens_ = std::make_shared<const std::map<AppSection, SectionScreenBuilder>>(inputs.sectionScreens(*runtime_));
+    if (!inputs.sectionScreens.empty()) {
+        screens_ = std::make_shared<const std::map<AppSection, SectionScreenBuilder>>(
+            inputs.sectionScreens.buildersOver(*runtime_));
     }
 
     AppShellState& shell = runtime_->state;
@@ -463,7 +464,7 @@ QWidget* AppShell::buildSectionContent() {
     record.screens = screens_;
     AppShellState* state = &shell;
     record.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
-    record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     return buildSectionScreen(record);
 }
 

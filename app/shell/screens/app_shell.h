@@ -14,6 +14,7 @@
 #include "core/screens/demo_banner.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "shell/frame/section_screen_registry.h"
 #include "shell/frame/workspace_frame_composition.h"
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
@@ -40,10 +41,6 @@ class ShellShortcutFilter;
 class WindowManager;
 class WorkDeskPanel;
 
-// The screens of sections that later subsystems own, made once over the
-// runtime the shell's view holds.
-using SectionScreenRegistry = std::function<std::map<AppSection, SectionScreenBuilder>(AppShellRuntime&)>;
-
 struct AppShellViewInputs {
     AppSection initialSection = AppSection::home;
     AppShellRuntimeInputs runtime;
@@ -62,6 +59,7 @@ struct AppShellViewInputs {
     ShiftAutoCloseAction shiftAutoClose;
     // The training tours shown over the content; none: no tour layer.
     GuidedTourController* tours = nullptr;
+    // The screens of sections that later subsystems own.
     SectionScreenRegistry sectionScreens;
 };
 

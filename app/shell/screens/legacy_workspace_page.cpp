@@ -328,7 +328,7 @@ WindowsSectionFrame LegacyWorkspacePage::frameRecord(AppSection section) {
     frame.applyVisibleSectionOrder = [editing](const std::vector<std::string>& order) {
         editing->applyVisibleSectionOrder(order);
     };
-    frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    frame.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     frame.payroll.busy = shell.busy;
     frame.forwarding = shellSectionForwardingCallbacks(forwarding_);
 

@@ -78,7 +78,7 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         static_cast<void>(openSection(state, AppSection::rental));
     };
     actions[QuickActionId::newRepair] = [state] { static_cast<void>(openSection(state, AppSection::repair)); };
-    actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadWorkspaceData(state)); };
+    actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     // Both run under the busy guard: nothing while another guarded action runs.
     actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };
     actions[QuickActionId::checkApi] = [runtime, state] {

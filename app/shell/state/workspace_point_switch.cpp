@@ -64,6 +64,12 @@ QCoro::Task<bool> rebindIfNeeded(AppShellState* shell, RentalPoint point) {
     const bool needed = shell->backend == BackendKind::next && !userHasAllPointsAccess(shell->pointScope()) &&
                         !externalId.empty() && externalId != shell->session.devicePointId;
     if (!needed) co_return true;
+    // The rebind sets and clears the busy flag: beside a running guarded
+    // action it would clear that action's flag and let a second one run.
+    if (shell->busy) {
+        notice(*shell, kSwitchWhileBusyText);
+        co_return false;
+    }
     if (shell->apiStatus != ApiConnectionStatus::online) {
         notice(*shell, kSwitchNeedsServerText);
         co_return false;

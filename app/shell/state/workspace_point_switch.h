@@ -2,7 +2,8 @@
 // Making another rental point, or all points, the workspace's point. On the
 // next backend a point-bound user's installation is first rebound to the
 // point on the server, as an exclusive job of the sync run coalescer; every
-// refusal is a notice and keeps the old point.
+// refusal is a notice and keeps the old point. The rebind holds the busy
+// guard itself, so it is refused while a guarded action holds it.
 
 #include "cache/store/rental_point.h"
 
@@ -22,6 +23,7 @@ inline constexpr const char* kAllPointsNotice = "Точка: все точки";
 inline constexpr const char* kPointNoticePrefix = "Точка: ";
 inline constexpr const char* kNoAccessToPointText = "Нет доступа к этой точке";
 inline constexpr const char* kSwitchNeedsServerText = "Переключить точку можно только при подключенном сервере";
+inline constexpr const char* kSwitchWhileBusyText = "Дождитесь окончания текущей операции, затем переключите точку";
 inline constexpr const char* kCloseShiftBeforeSwitchText =
     "Сначала закройте смену на текущей точке, затем переключите точку";
 inline constexpr const char* kPointSwitchFailedText =

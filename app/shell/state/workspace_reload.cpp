@@ -54,4 +54,13 @@ QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass)
     if (steps.reloadLegacyWorkspace) co_await steps.reloadLegacyWorkspace(staleShiftPass);
 }
 
+QCoro::Task<void> reloadLocalWorkspaceData(AppShellState* shell) {
+    const bool payrollOpen = shell->selectedSection == AppSection::payroll;
+    co_await shell->runExclusiveBusyAction([shell, payrollOpen]() -> QCoro::Task<void> {
+        co_await reloadWorkspaceData(shell);
+        if (payrollOpen && shell->reloadSteps.reloadPayrollSection) co_await shell->reloadSteps.reloadPayrollSection();
+        shell->postStatus(kLocalDataReloadedNotice);
+    });
+}
+
 }  // namespace nurv

@@ -22,7 +22,11 @@ struct WorkspaceReloadSteps {
     std::function<QCoro::Task<void>()> refreshUsersLazily;
     // The legacy backend's load from the local caches.
     std::function<QCoro::Task<void>(bool staleShiftPass)> reloadLegacyWorkspace;
+    // The payroll section's forced reload, after a local refresh while it is open.
+    std::function<QCoro::Task<void>()> reloadPayrollSection;
 };
+
+inline constexpr const char* kLocalDataReloadedNotice = "Локальные данные обновлены";
 
 // The single flight of the next backend's load.
 struct NextWorkspaceLoadState {
@@ -34,5 +38,12 @@ struct NextWorkspaceLoadState {
 // rebuild. Failures reach the caller and every caller that joined.
 QCoro::Task<void> reloadWorkspaceData(AppShellState* shell, bool staleShiftPass = true);
 QCoro::Task<void> runNextWorkspaceLoad(AppShellState* shell);
+
+// The user's refresh of the local data ("Обновить экран" and the frames'
+// retry): one guarded action that reloads the workspace, then the payroll
+// section when it was open, and posts kLocalDataReloadedNotice. A failure
+// goes to the status line and the log; nothing runs beside another guarded
+// action.
+QCoro::Task<void> reloadLocalWorkspaceData(AppShellState* shell);
 
 }  // namespace nurv

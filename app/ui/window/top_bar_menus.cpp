@@ -192,6 +192,8 @@ std::vector<SelectMenuItem> AccountMenuButton::menuItems() const {
                                        shiftOpen_ ? QStringLiteral("Закрыть смену") : QStringLiteral("Открыть смену"),
                                        !busy_}};
     if (actions_.changePassword) items.push_back({QStringLiteral("password"), QStringLiteral("Сменить пароль")});
+    if (actions_.openKnowledgeBase) items.push_back({QStringLiteral("help"), QStringLiteral("База знаний")});
+    if (actions_.openSettings) items.push_back({QStringLiteral("settings"), QStringLiteral("Настройки")});
     items.push_back({QStringLiteral("logout"), QStringLiteral("Выйти")});
     return items;
 }
@@ -202,6 +204,10 @@ void AccountMenuButton::chosen(const QVariant& value) {
         if (!busy_ && actions_.shiftToggle) actions_.shiftToggle();
     } else if (choice == QStringLiteral("password")) {
         if (actions_.changePassword) actions_.changePassword();
+    } else if (choice == QStringLiteral("help")) {
+        if (actions_.openKnowledgeBase) actions_.openKnowledgeBase();
+    } else if (choice == QStringLiteral("settings")) {
+        if (actions_.openSettings) actions_.openSettings();
     } else if (choice == QStringLiteral("logout")) {
         if (actions_.signOut) actions_.signOut(false);
     }

@@ -126,6 +126,10 @@ struct AccountMenuActions {
     std::function<void()> shiftToggle;
     std::function<void(bool)> signOut;     // the named flag: false from this menu
     std::function<void()> changePassword;  // none: no "Сменить пароль"
+    // Offered by the menu while the title bar has no room for their buttons;
+    // none: no entry.
+    std::function<void()> openKnowledgeBase;  // "База знаний"
+    std::function<void()> openSettings;       // "Настройки"
 };
 
 class AccountMenuButton : public TopBarMenuButton {

@@ -334,6 +334,13 @@ QWidget* WindowTitleBar::accountButton(bool compact) {
     AccountMenuActions account;
     account.shiftToggle = inputs_.handlers.closeShift;
     account.signOut = inputs_.handlers.signOut;
+    // A compact bar hides the knowledge base and settings buttons: the
+    // account menu offers them instead (withheld while busy, as the buttons).
+    if (compact && inputs_.handlers.openSection && !inputs_.busy) {
+        const auto open = inputs_.handlers.openSection;
+        account.openKnowledgeBase = [open] { open(AppSection::help); };
+        account.openSettings = [open] { open(AppSection::settings); };
+    }
     auto* button = new AccountMenuButton(accountInitials(name), name, compact, isShiftOpen(inputs_.shiftStatus),
                                          inputs_.shiftAction, account);
     button->setObjectName(QStringLiteral("header-profile"));

@@ -36,23 +36,5 @@ TEST(UserAuthorityPermissionsTest, RowsReplaceOrRemoveStoredSections) {
     EXPECT_EQ(rawPermissionsForRefresh("admin", {}), Json::object());
 }
 
-TEST(UserAuthorityPermissionsTest, RefreshedTextIsTheCompleteEffectiveMap) {
-    UserAuthorityRows rows;
-    rows.snapshotAt = "2026-12-02T00:00:00Z";
-    rows.permissionRows = {row("2026-12-03T00:00:00Z", "parts", {{"can_access", true}, {"can_create", "true"}}),
-                           row("2026-12-01T00:00:00Z", "users", {{"can_access", true}})};
-    const Json text = Json::parse(refreshedUserPermissionsText(R"({"clients":{"access":true}})", rows, "employee"));
-    EXPECT_EQ(text["__complete"], true);
-    EXPECT_EQ(text.size(), 30u);  // the 29 sections and the marker
-    EXPECT_EQ(text["parts"]["access"], true);
-    EXPECT_EQ(text["parts"]["create"], false);  // a text "true" is no right
-    EXPECT_EQ(text["users"]["access"], false);  // older than the snapshot
-    EXPECT_EQ(text["clients"]["edit"], true);
-    EXPECT_EQ(text["shop"]["create"], true);
-
-    const Json owner = Json::parse(refreshedUserPermissionsText("", rows, "Owner"));
-    EXPECT_EQ(owner["users"]["delete"], true);
-}
-
 }  // namespace
 }  // namespace nurv

@@ -5,6 +5,7 @@
 #include "navigation/next_frame/navigation_groups.h"
 #include "shell/frame/palette_search_service.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/workspace_point_switch.h"
 #include "support/fake_clock.h"
 
 #include <QApplication>
@@ -161,6 +162,32 @@ TEST(WorkspaceFrameComposition, CallbacksFollowTheShell) {
         {ApiConnectionStatus::offline, Nurv3ShellConnection::offline},
         {ApiConnectionStatus::checking, Nurv3ShellConnection::checking}};
     for (const auto& [api, shown] : states) EXPECT_EQ(frameConnectionState(api), shown);
+}
+
+// The point menu's value of a point outside the scope is a refusal, never
+// the choice of all points.
+TEST(WorkspaceFrameComposition, APointValueOutsideTheScopeIsRefused) {
+    CompositionFixture f;
+    f.shell.session.deviceScopeAllPoints = true;
+    f.shell.selectedPoint = f.north;
+    const MainWindowTopBar model = f.build();
+    ASSERT_TRUE(model.choosePoint);
+    for (const char* value : {"99", "", "north"}) {
+        model.choosePoint(value);
+        QApplication::processEvents();
+        EXPECT_EQ(f.shell.statusMessage(), kNoAccessToPointText) << value;
+        ASSERT_TRUE(f.shell.selectedPoint.has_value()) << value;
+        EXPECT_EQ(f.shell.selectedPoint->id, 1) << value;
+        EXPECT_NE(f.shell.selectedPointKey(), "*") << value;
+    }
+    model.choosePoint("2");
+    QApplication::processEvents();
+    ASSERT_TRUE(f.shell.selectedPoint.has_value());
+    EXPECT_EQ(f.shell.selectedPoint->id, 2);
+    model.choosePoint("all");
+    QApplication::processEvents();
+    EXPECT_FALSE(f.shell.selectedPoint.has_value());
+    EXPECT_EQ(f.shell.statusMessage(), kAllPointsNotice);
 }
 
 TEST(WorkspaceFrameComposition, NavigationEditsNeedTheSwitchAndASuperAdministrator) {

@@ -107,6 +107,87 @@ TEST(TaskView, ChipsOfATask) {
     EXPECT_EQ(title->text(), QStringLiteral("Внести остатки камер"));
 }
 
+// At the dialog's narrow width the five chips wrap onto further rows instead
+// of overlapping; the values are bold and the status takes its colour.
+TEST(TaskView, ChipsWrapWithoutOverlapAtANarrowWidth) {
+    const Instant now = taskDialogsLocalAt(2026, 5, 10, 12, 0);
+    const struct {
+        bool done;
+        Instant due;
+        QColor colour;
+    } cases[] = {{false, taskDialogsLocalAt(2026, 5, 9, 18, 0), currentAppColors().danger},
+                 {true, taskDialogsLocalAt(2026, 5, 9, 18, 0), currentAppColors().success},
+                 {false, taskDialogsLocalAt(2026, 5, 11, 18, 0), currentAppColors().primary}};
+    for (const auto& c : cases) {
+        TaskViewContent view(task("t", "Починить Stels", c.due, {"Анна", "Олег"}, c.done), now, {});
+        view.resize(660, 520);
+        view.show();
+        QCoreApplication::processEvents();
+        const QList<QWidget*> chips = view.findChildren<QWidget*>(QStringLiteral("task_view_chip"));
+        ASSERT_EQ(chips.size(), 5);
+        for (int i = 0; i < chips.size(); ++i) {
+            const QRect a(chips[i]->mapTo(&view, QPoint(0, 0)), chips[i]->size());
+            EXPECT_LE(a.right(), view.width()) << i;
+            for (int j = i + 1; j < chips.size(); ++j) {
+                const QRect b(chips[j]->mapTo(&view, QPoint(0, 0)), chips[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << i << " " << j;
+            }
+        }
+        const QList<QLabel*> values = view.findChildren<QLabel*>(QStringLiteral("task_view_chip_value"));
+        ASSERT_EQ(values.size(), 5);
+        for (const QLabel* value : values)
+            EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("font-weight: 700")));
+        EXPECT_TRUE(values.front()->styleSheet().contains(c.colour.name())) << values.front()->text().toStdString();
+        // The kind's icon stands in the header, the close button carries its icon.
+        auto* kind = view.findChild<QLabel*>(QStringLiteral("task_view_kind_icon"));
+        ASSERT_NE(kind, nullptr);
+        EXPECT_FALSE(kind->pixmap().isNull());
+        EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("task_view_close"))->icon().isNull());
+    }
+}
+
+// "Своя дата и время" asks for a day from the opening day to the 1st of
+// January of the year after next, then a time; "Завтра" is the emphasised
+// choice, and a later "Завтра" still counts from the opening day.
+TEST(NewTaskFormTest, ACustomDeadlineComesFromThePickerWithinItsDays) {
+    const RentalPoint center{1, "Центр", std::string("pt-center")};
+    std::vector<TaskDeadlineDays> asked;
+    std::optional<CalendarFields> answer = CalendarFields{2027, 6, 3, 9, 45, 0, 0};
+    NewTaskForm form(
+        openingNewTaskDialogState({center}, center, taskDialogsLocalAt(2026, 5, 10, 12, 0)), {},
+        [](std::optional<NewTaskRequest>) {},
+        [&](QWidget*, const TaskDeadlineDays& days, const CalendarFields&) {
+            asked.push_back(days);
+            return answer;
+        });
+    form.show();
+    const auto chosen = [&] {
+        QCoreApplication::processEvents();
+        return form.findChild<QLabel*>(QStringLiteral("new_task_deadline"))->text();
+    };
+    auto* tomorrow = form.findChild<QPushButton*>(QStringLiteral("new_task_deadline_tomorrow"));
+    ASSERT_NE(tomorrow, nullptr);
+    EXPECT_TRUE(tomorrow->property("emphasised").toBool());
+    EXPECT_FALSE(
+        form.findChild<QPushButton*>(QStringLiteral("new_task_deadline_today"))->property("emphasised").toBool());
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("new_task_deadline_custom")), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ((std::vector<int>{asked[0].first.year, asked[0].first.month, asked[0].first.day}),
+              (std::vector<int>{2026, 5, 10}));
+    EXPECT_EQ((std::vector<int>{asked[0].last.year, asked[0].last.month, asked[0].last.day}),
+              (std::vector<int>{2028, 1, 1}));
+    EXPECT_EQ(form.state().deadline, taskDialogsLocalAt(2027, 6, 3, 9, 45));
+    EXPECT_TRUE(chosen().contains(QStringLiteral("09:45")));
+    // A cancelled pick keeps the deadline.
+    answer.reset();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("new_task_deadline_custom")), Qt::LeftButton);
+    EXPECT_EQ(form.state().deadline, taskDialogsLocalAt(2027, 6, 3, 9, 45));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("new_task_deadline_tomorrow")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.state().deadline, taskDialogsLocalAt(2026, 5, 11, 18, 0));
+}
+
 TEST(NewTaskFormTest, ChecksInOrderAndAnotherPointForgetsTheAssignee) {
     const RentalPoint center{1, "Центр", std::string("pt-center")};
     const RentalPoint river{2, "Набережная", std::string("pt-river")};

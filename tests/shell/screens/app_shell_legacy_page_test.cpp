@@ -65,7 +65,7 @@ protected:
         in.runtime.services.runServices = nullptr;
         in.runtime.services.actorUserId = nullptr;
         in.clock = &clock;
-        in.sectionScreens = rentalSectionScreens;
+        registerRentalSectionScreens(in.sectionScreens);
         shell = new AppShell(std::move(in));
         preferences = std::make_unique<UiPreferenceStore>(*database);
         shell->runtime().session.preferences = preferences.get();

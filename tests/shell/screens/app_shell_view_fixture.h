@@ -39,7 +39,7 @@ protected:
         in.guideActions.openTourList = [this] { steps.push_back("tours"); };
         in.restartApplication = [this] { steps.push_back("restart"); };
         in.tours = &tours;
-        in.sectionScreens = rentalSectionScreens;
+        registerRentalSectionScreens(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         // The content takes the shell as its child; the shell goes first.

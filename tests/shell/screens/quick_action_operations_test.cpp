@@ -104,10 +104,12 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         {"take_advance", nullptr, "«Взять аванс» появится в следующих версиях программы."},
         {"encashment", nullptr, "«Инкассация» появится в следующих версиях программы."},
         {"withdrawals", nullptr, "«Заявки партнёров на выплату» появится в следующих версиях программы."},
+        {"refresh_local", nullptr, "Локальные данные обновлены"},
     };
     for (const Case& c : cases) {
         view->state().applyChange([&] { view->state().postStatus("—"); });
         choose(QString::fromLatin1(c.value));
+        ASSERT_TRUE(runUntil([&] { return !view->state().busy; })) << c.value;
         if (c.dialog != nullptr) {
             EXPECT_EQ(shownDialogs(), std::vector<std::string>{c.dialog}) << c.value;
         } else {

@@ -151,6 +151,30 @@ TEST_F(WorkspacePointSwitchTest, RefusalsKeepTheOldPoint) {
     EXPECT_EQ(log, (std::vector<std::string>{"next:point_rebind error=Сервер не подтвердил выбранную точку"}));
 }
 
+// A switch that needs a rebind while a guarded action runs is refused: the
+// busy flag it did not set stays, so a second guarded action is still kept
+// out until the first has ended.
+TEST_F(WorkspacePointSwitchTest, ARebindWhileAGuardedActionRunsIsRefused) {
+    shell->busy = true;
+    switchTo(south);
+    EXPECT_EQ(shell->statusMessage(), kSwitchWhileBusyText);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(shell->selectedPoint->name, "Север");
+    EXPECT_TRUE(shell->busy);
+    EXPECT_FALSE(shell->lastGuardedActionEndedAt.has_value());
+    bool secondRan = false;
+    settle(shell->runExclusiveBusyAction([&secondRan]() -> QCoro::Task<void> {
+        secondRan = true;
+        co_return;
+    }));
+    EXPECT_FALSE(secondRan);
+    // A switch that needs no rebind is not a guarded step of its own.
+    steps.clear();
+    switchTo(north);
+    EXPECT_EQ(shell->statusMessage(), "Точка: Север");
+    EXPECT_TRUE(shell->busy);
+}
+
 TEST_F(WorkspacePointSwitchTest, AdministratorMaySwitchWithAnOpenShift) {
     shell->session.loginRecord = loginOf("admin");
     shiftActive = true;

@@ -107,4 +107,68 @@ TEST_F(WorkspaceReloadTest, PartnerLoadsNothingAndLegacyUsesItsOwnLoad) {
     EXPECT_EQ(passes.started, 0);
 }
 
+// The user's refresh of the local data is one guarded action: the reload,
+// then the open payroll section's own reload, then the notice; a failure
+// reaches the status line and the log instead of the notice.
+TEST_F(WorkspaceReloadTest, LocalRefreshIsGuardedReloadsPayrollAndPostsItsNotice) {
+    std::vector<std::string> payroll;
+    shell.reloadSteps.reloadPayrollSection = [&payroll, this]() -> QCoro::Task<void> {
+        payroll.push_back(passes.started == 1 ? "after the reload" : "too early");
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    std::vector<std::string> log;
+    shell.session.appendDebugLog = [&log](const std::string& line) { log.push_back(line); };
+    struct Case {
+        const char* name;
+        AppSection section;
+        bool fails;
+        const char* status;
+        std::vector<std::string> payroll;
+    };
+    const Case cases[] = {
+        {"rentals open", AppSection::rental, false, kLocalDataReloadedNotice, {}},
+        {"payroll open", AppSection::payroll, false, kLocalDataReloadedNotice, {"after the reload"}},
+        {"failing reload", AppSection::payroll, true, "cache unreadable", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        passes = {};
+        passes.fail = c.fails;
+        payroll.clear();
+        log.clear();
+        shell.selectedSection = c.section;
+        const std::int64_t counter = shell.statusChangeCount();
+        StartedTask<void> refresh(reloadLocalWorkspaceData(&shell));
+        spinPending();
+        ASSERT_EQ(passes.started, 1);
+        EXPECT_TRUE(shell.busy);
+        // Another guarded action meanwhile is kept out.
+        bool otherRan = false;
+        settleOnClock(clock, shell.runExclusiveBusyAction([&otherRan]() -> QCoro::Task<void> {
+            otherRan = true;
+            co_return;
+        }));
+        EXPECT_FALSE(otherRan);
+        passes.gates[0].setValue();
+        spinUntil([&] { return refresh.done(); });
+        ASSERT_TRUE(refresh.done());
+        EXPECT_NO_THROW(refresh.result());
+        EXPECT_FALSE(shell.busy);
+        EXPECT_EQ(shell.statusMessage(), c.status);
+        EXPECT_GT(shell.statusChangeCount(), counter);
+        EXPECT_EQ(payroll, c.payroll);
+        EXPECT_EQ(log, c.fails ? std::vector<std::string>{"busy:error cache unreadable"} : std::vector<std::string>{});
+    }
+}
+
+// While another guarded action runs the refresh does nothing.
+TEST_F(WorkspaceReloadTest, LocalRefreshBesideAGuardedActionDoesNothing) {
+    shell.busy = true;
+    const std::int64_t counter = shell.statusChangeCount();
+    settleOnClock(clock, reloadLocalWorkspaceData(&shell));
+    EXPECT_EQ(passes.started, 0);
+    EXPECT_EQ(shell.statusChangeCount(), counter);
+    EXPECT_TRUE(shell.busy);
+}
+
 }  // namespace nurv::testing

@@ -2,13 +2,16 @@
 #include "support/contrast_ratio.h"
 
 #include "ui/controls/product_logo.h"
+#include "ui/fields/select_menu_panel.h"
 #include "ui/theme/app_colors.h"
+#include "ui/window/top_bar_menus.h"
 #include "ui_screenshots.h"
 
 #include "support/recording_window_manager.h"
 #include "support/stepped_animation_driver.h"
 #include "support/text_contrast.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -160,6 +163,61 @@ TEST_F(WindowTitleBarTest, CompactBelow1500HidesKnowledgeBaseAndSettings) {
     QApplication::processEvents();
     EXPECT_FALSE(find("title-bar-help")->isVisible());
     EXPECT_EQ(find("header-profile")->width(), 44);
+}
+
+// A compact bar keeps the knowledge base and settings reachable: the account
+// menu offers them (not while busy), and a wide bar leaves them to its
+// buttons.
+TEST_F(WindowTitleBarTest, ACompactBarOffersKnowledgeBaseAndSettingsInTheAccountMenu) {
+    testing::SteppedAnimationDriver driver;
+    const auto menuLabels = [this] {
+        QStringList labels;
+        for (auto* panel : bar->findChildren<SelectMenuPanel*>()) {
+            if (panel->closing()) continue;
+            for (int i = 0;; ++i) {
+                auto* item = panel->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-%1").arg(i));
+                if (item == nullptr) break;
+                labels << item->text();
+            }
+        }
+        return labels;
+    };
+    const auto choose = [&](const QString& label) {
+        auto* account = find<AccountMenuButton>("header-profile");
+        account->toggleMenu();
+        const int index = menuLabels().indexOf(label);
+        ASSERT_GE(index, 0) << label.toStdString();
+        for (auto* panel : bar->findChildren<SelectMenuPanel*>()) {
+            if (auto* item = panel->findChild<QAbstractButton*>(QStringLiteral("select-menu-item-%1").arg(index)))
+                QTest::mouseClick(item, Qt::LeftButton);
+        }
+        driver.advanceMs(300);
+    };
+    show(inputs(), 1280);
+    ASSERT_TRUE(bar->compact());
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Закрыть смену"), QStringLiteral("База знаний"),
+                                         QStringLiteral("Настройки"), QStringLiteral("Выйти")}));
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    driver.advanceMs(300);
+    choose(QStringLiteral("Настройки"));
+    choose(QStringLiteral("База знаний"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"settings", "help"}));
+
+    bar->resize(1600, bar->height());
+    QApplication::processEvents();
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Закрыть смену"), QStringLiteral("Выйти")}));
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    driver.advanceMs(300);
+
+    WindowTitleBarInputs busy = inputs();
+    busy.busy = true;
+    show(std::move(busy), 1280);
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    EXPECT_FALSE(menuLabels().contains(QStringLiteral("Настройки")));
+    find<AccountMenuButton>("header-profile")->toggleMenu();
+    driver.advanceMs(300);
 }
 
 TEST_F(WindowTitleBarTest, BadgesStatusAndNotificationsDialog) {

@@ -70,18 +70,26 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
     const bool idle = !config.busy;
     const bool hasRegister = config.pointHasRegister && config.pointHasRegister(primary);
 
+    // An operation the shell does not hand over takes its entries out: a
+    // control without a bound operation is not offered.
     std::vector<RowContextAction> actions;
-    actions.push_back(entry("close", QStringLiteral("Закрыть прокат"), RentalGlyph::stopCircle, open && idle));
-    if (countOpenRentalItems(group) > 1) {
+    if (config.closeRental) {
+        actions.push_back(entry("close", QStringLiteral("Закрыть прокат"), RentalGlyph::stopCircle, open && idle));
+    }
+    if (config.partialCloseRental && countOpenRentalItems(group) > 1) {
         actions.push_back(
             entry("partial_close", QStringLiteral("Частично закрыть прокат"), RentalGlyph::returnItem, idle));
     }
-    actions.push_back(
-        entry("open", QStringLiteral("Открыть прокат"), open ? RentalGlyph::openInNew : RentalGlyph::eye, idle));
+    if (config.openRental) {
+        actions.push_back(
+            entry("open", QStringLiteral("Открыть прокат"), open ? RentalGlyph::openInNew : RentalGlyph::eye, idle));
+    }
     if (config.openContract && rentalContractNeedsSignature(primary)) {
         actions.push_back(entry("contract", QStringLiteral("Посмотреть договор"), RentalGlyph::document, idle));
     }
-    actions.push_back(entry("edit", QStringLiteral("Редактировать прокат"), RentalGlyph::pencil, open && idle));
+    if (config.openRental) {
+        actions.push_back(entry("edit", QStringLiteral("Редактировать прокат"), RentalGlyph::pencil, open && idle));
+    }
     if (config.extendRental && open && !annulled) {
         actions.push_back(entry("extend", QStringLiteral("Продлить"), RentalGlyph::clockPlus, idle,
                                 QStringLiteral("Продлить на условиях договора: клиенту приезжать не нужно.")));
@@ -89,9 +97,11 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
     const bool reopenable =
         config.mayReopen && std::all_of(records.begin(), records.end(), allItemsClosedWithTime) &&
         std::any_of(records.begin(), records.end(), [](const RentalRecord& r) { return r.inventory_id.has_value(); });
-    actions.push_back(
-        entry("reopen", QStringLiteral("Вернуть в действующие"), RentalGlyph::restart, reopenable && idle));
-    if (config.isSuperAdmin && !annulled) {
+    if (config.reopenRental) {
+        actions.push_back(
+            entry("reopen", QStringLiteral("Вернуть в действующие"), RentalGlyph::restart, reopenable && idle));
+    }
+    if (config.toggleClubCard && config.isSuperAdmin && !annulled) {
         RowContextAction card = entry("club_card",
                                       records.front().has_card ? QStringLiteral("Выключить клубную карту")
                                                                : QStringLiteral("Включить клубную карту"),
@@ -99,13 +109,16 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
         card.dividerBefore = true;
         actions.push_back(std::move(card));
     }
-    const bool paymentEnabled = (open || config.mayChangeFinishedPayment) && !annulled && idle;
-    RowContextAction payment = entry("payment", QStringLiteral("Способ оплаты"), RentalGlyph::payments, paymentEnabled);
-    payment.dividerBefore = true;
-    for (const PaymentChoice& choice : kPaymentChoices) {
-        payment.nested.push_back(entry(choice.id, QString::fromUtf8(choice.label), choice.glyph, paymentEnabled));
+    if (config.setPaymentMethod) {
+        const bool paymentEnabled = (open || config.mayChangeFinishedPayment) && !annulled && idle;
+        RowContextAction payment =
+            entry("payment", QStringLiteral("Способ оплаты"), RentalGlyph::payments, paymentEnabled);
+        payment.dividerBefore = true;
+        for (const PaymentChoice& choice : kPaymentChoices) {
+            payment.nested.push_back(entry(choice.id, QString::fromUtf8(choice.label), choice.glyph, paymentEnabled));
+        }
+        actions.push_back(std::move(payment));
     }
-    actions.push_back(std::move(payment));
     if (config.annulRental && !annulled) {
         RowContextAction annul = entry("annul", QStringLiteral("Аннулировать прокат"), RentalGlyph::cancel, idle,
                                        QStringLiteral("Сохранить историю и исправить ошибочные начисления."));
@@ -121,15 +134,19 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
         actions.push_back(entry("kassa_receipt", QStringLiteral("Пробить чек ещё раз"), RentalGlyph::receipt, idle,
                                 QStringLiteral("Если чек по оплате или возврату через кассу не пробился.")));
     }
-    const AccessDecision decision = config.deletionAccess ? config.deletionAccess(records)
-                                                          : AccessDecision::refuse(AccessDenialReason::unauthenticated);
-    RowContextAction remove =
-        entry("delete", rentalDeleteActionLabel(decision, QStringLiteral("прокат")), RentalGlyph::deleteForever,
-              decision.allowed && idle && !annulled, rentalDeleteActionHint(decision));
-    remove.destructive = true;
-    remove.dividerBefore = true;
-    actions.push_back(std::move(remove));
-    actions.push_back(entry("refresh", QStringLiteral("Обновить"), RentalGlyph::refresh, true));
+    // Without the deletion rule there is no decision to show: no entry.
+    if (config.deleteRental && config.deletionAccess) {
+        const AccessDecision decision = config.deletionAccess(records);
+        RowContextAction remove =
+            entry("delete", rentalDeleteActionLabel(decision, QStringLiteral("прокат")), RentalGlyph::deleteForever,
+                  decision.allowed && idle && !annulled, rentalDeleteActionHint(decision));
+        remove.destructive = true;
+        remove.dividerBefore = true;
+        actions.push_back(std::move(remove));
+    }
+    if (config.refreshFromServer) {
+        actions.push_back(entry("refresh", QStringLiteral("Обновить"), RentalGlyph::refresh, true));
+    }
     return actions;
 }
 

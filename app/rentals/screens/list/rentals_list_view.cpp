@@ -42,21 +42,24 @@ const std::vector<ChoiceOption>& statusOptions() {
     return options;
 }
 
-const std::vector<ChoiceOption>& viewOptions() {
-    static const std::vector<ChoiceOption> options = {{QStringLiteral("list"), QStringLiteral("Список")},
-                                                      {QStringLiteral("board"), QStringLiteral("Шахматка")}};
-    return options;
+const std::vector<ChoiceOption>& viewOptions(bool offersBoard) {
+    static const std::vector<ChoiceOption> withBoard = {{QStringLiteral("list"), QStringLiteral("Список")},
+                                                        {QStringLiteral("board"), QStringLiteral("Шахматка")}};
+    static const std::vector<ChoiceOption> listOnly = {withBoard.front()};
+    return offersBoard ? withBoard : listOnly;
 }
 
 }  // namespace
 
 RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
-                                 QWidget* parent)
+                                 bool offersBoard, QWidget* parent)
     : QWidget(parent),
       store_(store),
       clock_(clock),
+      offersBoard_(offersBoard),
       state_(openingRentalsScreenState(clock, initialStatus, store)),
       paging_(clock) {
+    keepShowableView();
     setObjectName(QStringLiteral("rentals_list_screen"));
     const AppColors& colors = currentAppColors();
     auto* layout = new QVBoxLayout(this);
@@ -137,6 +140,7 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     restore_ = ScheduledCall(clock_, Duration::zero(), [this] {
         if (!shown_on_screen_) return;
         applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
+        keepShowableView();
         refresh();
     });
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
@@ -145,15 +149,16 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
 
 void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     const AppColors& colors = currentAppColors();
-    auto* add = new ToolbarActionItem({QStringLiteral("Новый прокат"),
-                                       [this] {
-                                           const auto config = listBody_.sharedConfig();
-                                           if (config->newRental) config->newRental(std::nullopt);
-                                       },
-                                       rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
+    auto* add = newRental_ =
+        new ToolbarActionItem({QStringLiteral("Новый прокат"),
+                               [this] {
+                                   const auto config = listBody_.sharedConfig();
+                                   if (config->newRental) config->newRental(std::nullopt);
+                               },
+                               rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
     add->setObjectName(QStringLiteral("rentals_new_rental"));
     viewPicker_ = new ListFilterDropdown(
-        toQString(state_.viewMode), viewOptions(),
+        toQString(state_.viewMode), viewOptions(offersBoard_),
         [this](const QString& value) {
             change([&](RentalsScreenState& s) {
                 s.viewMode = toStdString(value);
@@ -186,9 +191,13 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
                                                     });
                                                 }},
                                                clock_);
-    auto* first = new SectionToolbar({add, new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_), occupancy_,
-                                      new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField)},
-                                     QStringLiteral("active_rentals_actions_toolbar"));
+    auto* view = new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_);
+    view->setObjectName(QStringLiteral("rentals_view_item"));
+    // With the list alone there is nothing to switch to.
+    view->setVisible(offersBoard_);
+    auto* first = new SectionToolbar(
+        {add, view, occupancy_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField)},
+        QStringLiteral("active_rentals_actions_toolbar"));
     first->setObjectName(QStringLiteral("active_rentals_actions_toolbar"));
 
     statusPicker_ = new ListFilterDropdown(
@@ -251,6 +260,10 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
 }
 
+void RentalsListView::keepShowableView() {
+    if (!offersBoard_ && state_.viewMode == "board") state_.viewMode = "list";
+}
+
 void RentalsListView::setConfig(RentalsScreenConfig config) {
     listBody_.setConfig(std::move(config));
     refresh();
@@ -291,6 +304,8 @@ void RentalsListView::refresh() {
     viewPicker_->setValue(QVariant(toQString(state_.viewMode)));
     const bool listMode = state_.viewMode != "board";
     for (QWidget* control : controls_) control->setEnabled(!config().busy);
+    // Without the shell's new-rental road the button would do nothing.
+    newRental_->setVisible(static_cast<bool>(config().newRental));
     bool selectedShown = false;
     if (config().selectedRental) {
         for (const std::size_t i : shown)

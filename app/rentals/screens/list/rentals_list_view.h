@@ -37,8 +37,10 @@ inline constexpr Duration kRentalBoardTick = std::chrono::seconds(15);
 class RentalsListView : public QWidget {
     Q_OBJECT
 public:
+    // offersBoard: the schedule board is built. Until it is, "Шахматка" is
+    // not among the views and a stored board view opens the list.
     RentalsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus = {},
-                    QWidget* parent = nullptr);
+                    bool offersBoard = false, QWidget* parent = nullptr);
 
     // A new config from the shell's rebuild.
     void setConfig(RentalsScreenConfig config);
@@ -70,8 +72,12 @@ private:
     // The contract button's row under a viewport point; -1 when none.
     int contractButtonRowAt(QPoint point) const;
 
+    // A board view the view cannot show opens the list.
+    void keepShowableView();
+
     UiPreferenceStore& store_;
     Clock& clock_;
+    bool offersBoard_ = false;
     RentalsScreenState state_;
     const RentalsScreenConfig& config() const { return listBody_.config(); }
 
@@ -85,6 +91,7 @@ private:
     QLabel* summary_ = nullptr;
     QPushButton* contracts_ = nullptr;
     std::vector<QWidget*> controls_;
+    ToolbarActionItem* newRental_ = nullptr;
     ToolbarActionItem* occupancy_ = nullptr;
     ListFilterDropdown* viewPicker_ = nullptr;
     ListFilterDropdown* statusPicker_ = nullptr;

@@ -66,8 +66,9 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     return config;
 }
 
-std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime& runtime) {
-    std::map<AppSection, SectionScreenBuilder> screens;
+namespace {
+
+SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
     runtime.quickActionRoad = [holder, owner](QuickActionId action) {
@@ -75,7 +76,7 @@ std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime&
         holder->road().startFromQuickAction(action);
         return true;
     };
-    screens[AppSection::rental] = [owner, holder](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock());
@@ -99,7 +100,12 @@ std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime&
         });
         return view;
     };
-    return screens;
+}
+
+}  // namespace
+
+void registerRentalSectionScreens(SectionScreenRegistry& registry) {
+    registry.add(AppSection::rental, rentalSectionScreenOver);
 }
 
 }  // namespace nurv

@@ -7,9 +7,9 @@
 #include "cache/store/rental_point.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "rentals/screens/list/rentals_screen_config.h"
+#include "shell/frame/section_screen_registry.h"
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -26,8 +26,9 @@ using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::opt
 // readCachedRentals when given).
 RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {});
 
-// The rental section's builder; without the sign-in's preference store it
-// builds nothing, so the section keeps its placeholder.
-std::map<AppSection, SectionScreenBuilder> rentalSectionScreens(AppShellRuntime& runtime);
+// Adds the rental section's entry: its builder (without the sign-in's
+// preference store it builds nothing, so the section keeps its placeholder)
+// and the new-rental quick action of the runtime.
+void registerRentalSectionScreens(SectionScreenRegistry& registry);
 
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace nurv {
@@ -207,6 +208,55 @@ TEST(RentalRowMenu, DispatchHandsOverAllRecordsOfTheRental) {
             EXPECT_EQ(calls.records[0], (std::vector<std::int64_t>{1, 2})) << id;
         }
     }
+}
+
+// A control without a bound operation is not offered: each operation the
+// shell does not hand over takes its entries out of the menu, the others
+// stay.
+TEST(RentalRowMenu, AnOperationNotHandedOverTakesItsEntriesOut) {
+    struct Case {
+        const char* name;
+        std::function<void(RentalsScreenConfig&)> drop;
+        const char* menu;
+    };
+    const Case cases[] = {
+        {"all handed over", [](RentalsScreenConfig&) {},
+         "close+ partial_close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ delete+ "
+         "refresh+ "},
+        {"close", [](RentalsScreenConfig& c) { c.closeRental = nullptr; },
+         "partial_close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"partial close", [](RentalsScreenConfig& c) { c.partialCloseRental = nullptr; },
+         "close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"open and edit", [](RentalsScreenConfig& c) { c.openRental = nullptr; },
+         "close+ partial_close+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"reopen", [](RentalsScreenConfig& c) { c.reopenRental = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ club_card+ payment+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"club card", [](RentalsScreenConfig& c) { c.toggleClubCard = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ reopen- payment+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"payment", [](RentalsScreenConfig& c) { c.setPaymentMethod = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ reopen- club_card+ annul+ kassa_receipt+ delete+ refresh+ "},
+        {"delete", [](RentalsScreenConfig& c) { c.deleteRental = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ refresh+ "},
+        {"deletion access", [](RentalsScreenConfig& c) { c.deletionAccess = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ refresh+ "},
+        {"refresh", [](RentalsScreenConfig& c) { c.refreshFromServer = nullptr; },
+         "close+ partial_close+ open+ edit+ extend+ reopen- club_card+ payment+ annul+ kassa_receipt+ delete+ "},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        RentalsScreenConfig config = nextModeConfig(calls);
+        config.isSuperAdmin = true;
+        c.drop(config);
+        EXPECT_EQ(menuOf(buildRentalRowActions(config, {{item(1, 5), item(2, 6)}})), c.menu) << c.name;
+    }
+}
+
+// The menu of a shell that hands over nothing but the list holds no entry.
+TEST(RentalRowMenu, NoOperationsNoEntries) {
+    RentalsScreenConfig config;
+    config.isSuperAdmin = config.mayReopen = config.mayChangeFinishedPayment = true;
+    EXPECT_EQ(menuOf(buildRentalRowActions(config, {{item(1, 5), item(2, 6)}})), "");
+    EXPECT_EQ(menuOf(buildRentalRowActions(config, closedGroup())), "");
 }
 
 TEST(RentalRowMenu, ClubCardLabelFollowsTheFirstRecord) {

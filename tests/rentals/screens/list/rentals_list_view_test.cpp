@@ -14,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/fields/list_search_field.h"
+#include "ui/fields/select_field.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
@@ -109,8 +110,8 @@ protected:
         return c;
     }
 
-    void open(RentalsScreenConfig c, const std::string& initialStatus = {}) {
-        view = std::make_unique<RentalsListView>(*preferences, clock, initialStatus);
+    void open(RentalsScreenConfig c, const std::string& initialStatus = {}, bool offersBoard = false) {
+        view = std::make_unique<RentalsListView>(*preferences, clock, initialStatus, offersBoard);
         view->resize(1280, 640);
         view->setConfig(std::move(c));
         view->show();
@@ -360,10 +361,61 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
     EXPECT_EQ(view->groupingRuns(), runs + 1);
     EXPECT_FALSE(view->boardHandOver());
     preferences->saveUserViewPreferences({{"rental.view", "board"}});
-    open(c, "rental_late");
+    open(c, "rental_late", /*offersBoard=*/true);
     EXPECT_EQ(bodyPage(), QStringLiteral("rental_board_host"));
     ASSERT_TRUE(view->boardHandOver());
     EXPECT_EQ(view->boardHandOver()->records.size(), 1u);  // the overdue rental of the given filter
+}
+
+// Until the schedule board is built the view picker offers the list alone,
+// and a stored board view opens the list, on every opening.
+TEST_F(RentalsListViewTest, WithoutABoardAStoredBoardViewOpensTheList) {
+    seedRentals();
+    RentalsScreenConfig c = config();
+    c.rentals = cachedRentals();
+    preferences->saveUserViewPreferences({{"rental.view", "board"}});
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        open(c);
+        EXPECT_EQ(view->state().viewMode, "list");
+        EXPECT_EQ(bodyPage(), QStringLiteral("rentals_list_page"));
+        EXPECT_FALSE(view->boardHandOver());
+        EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("active_rentals_filters_toolbar"))->isVisible());
+        // With the list alone the view picker is not offered at all.
+        EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("rentals_view_item"))->isVisible());
+        auto* picker = view->findChild<SelectField*>(QStringLiteral("rentals_view_picker"));
+        ASSERT_NE(picker, nullptr);
+        ASSERT_NE(picker->selectedItem(), nullptr);
+        EXPECT_EQ(picker->selectedItem()->label, QStringLiteral("Список"));
+        picker->setValue(QVariant(QStringLiteral("board")));
+        EXPECT_EQ(picker->selectedItem(), nullptr);  // "Шахматка" is not among the views
+    }
+    // With the board the stored choice comes back.
+    open(c, {}, /*offersBoard=*/true);
+    EXPECT_EQ(view->state().viewMode, "board");
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("rentals_view_item"))->isHidden());
+}
+
+// "Новый прокат" stands in the toolbar only while the shell hands over the
+// new-rental road, and starts it with no bike.
+TEST_F(RentalsListViewTest, NewRentalIsOfferedOnlyWithItsRoad) {
+    RentalsScreenConfig c = config();
+    open(c);
+    auto* add = view->findChild<QPushButton*>(QStringLiteral("rentals_new_rental"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isVisible());
+    int started = 0;
+    c.newRental = [&started](const std::optional<InventoryItemRecord>& bike) {
+        EXPECT_FALSE(bike.has_value());
+        ++started;
+    };
+    view->setConfig(c);
+    EXPECT_TRUE(add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(started, 1);
+    c.newRental = nullptr;
+    view->setConfig(c);
+    EXPECT_FALSE(add->isVisible());
 }
 
 TEST_F(RentalsListViewTest, PagingWaitsForThePauseAndDropsAStaleLoad) {
