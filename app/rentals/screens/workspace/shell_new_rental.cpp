@@ -1,5 +1,6 @@
 #include "rentals/screens/workspace/shell_new_rental.h"
 
+#include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/workspace_lists_shell.h"
@@ -169,6 +170,13 @@ QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string p
 QCoro::Task<std::optional<EmployeeRecord>> ShellNewRental::actingEmployee() { co_return findEmployeeForCurrentUser(); }
 
 std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optional<RentalPoint>& point) {
+    // The legacy backend's shifts are the ones the workspace has loaded.
+    if (runtime_.state.backend == BackendKind::legacy) {
+        std::vector<EmployeeShiftRecord> shifts;
+        for (const EmployeeShiftRecord& shift : runtime_.state.legacyLists.shifts)
+            if (!point || isOpenShiftOfPoint(shift, *point)) shifts.push_back(shift);
+        return shifts;
+    }
     std::map<std::string, RentalPoint> cached;
     for (const RentalPoint& p : runtime_.state.points)
         if (p.external_id) cached[trimText(*p.external_id)] = p;
@@ -291,6 +299,10 @@ QCoro::Task<bool> ShellNewRental::requireOpenShiftForAction(std::optional<Rental
 }
 
 std::vector<RentalRecord> ShellNewRental::rentalsOfSelectedPoint() {
+    if (runtime_.state.backend == BackendKind::legacy) {
+        const std::optional<RentalPoint>& point = runtime_.state.selectedPoint;
+        return legacyRentalCache().listLegacyRentals(point ? point->name : std::string());
+    }
     const WorkspaceLists& lists = runtime_.state.lists.workspace;
     if (lists.rentalListPoint == pointIdentityText(runtime_.state.selectedPoint)) return lists.rentalList;
     return listCachedRentalsWithItems(runtime_.services.listReader.get(), runtime_.state.selectedPoint);
@@ -369,7 +381,9 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     NewRentalFormInputs inputs;
     inputs.clients = loadedClients();
     inputs.clientPhotos = runtime_.state.lists.workspace.clientPhotoQueue;
-    inputs.bikes = runtime_.services.listReader.get().listCachedBikes(opening.point);
+    inputs.bikes = runtime_.state.backend == BackendKind::legacy
+                       ? legacyRentalCache().listLegacyInventory(opening.point ? opening.point->name : std::string())
+                       : runtime_.services.listReader.get().listCachedBikes(opening.point);
     inputs.rentals = rentalsOfSelectedPoint();
     if (!opening.point) inputs.points = pointsInUserScope();
     inputs.employee = opening.preselectedResponsible;
