@@ -9,6 +9,8 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/photos/client_photo_selection.h"
+#include "core/photos/client_photo_sources.h"
 #include "core/platform/data_protector.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/update/protected_editor_tracker.h"
@@ -35,6 +37,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -93,7 +96,7 @@ EmployeeShiftRecord shellNewRentalShift(const CachedEntityRecord& record, const 
 
 }  // namespace
 
-ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime) {
+ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), clubCards_(runtime) {
     AppShellServices& services = runtime_.services;
     AppShellState* state = &runtime_.state;
     MainDatabase& database = services.syncTransport.get().database();
@@ -161,6 +164,31 @@ ShellNewRental::~ShellNewRental() {
 QWidget* ShellNewRental::dialogContext() {
     if (!context_.isNull()) return context_->window();
     return QApplication::activeWindow();
+}
+
+QCoro::Task<std::optional<QImage>> ShellNewRental::clientPhotoImage(ClientRecord client,
+                                                                    std::optional<std::string> photoFile) {
+    if (photoFile && QFileInfo::exists(toQString(*photoFile))) {
+        const QImage image(toQString(*photoFile));
+        if (!image.isNull()) co_return image;
+    }
+    ClientPhotoOwner owner;
+    owner.local_id = client.id;
+    owner.server_id = client.local_client_id;
+    owner.photo_url = client.photo_url;
+    const std::vector<ClientPhotoOutboxRow> photos =
+        listClientPhotos(owner, runtime_.state.lists.workspace.clientPhotoQueue);
+    std::optional<std::string> bytes;
+    if (!photos.empty()) {
+        bytes = co_await decodeClientPhotoOriginalFromDataUrl(photos.front());
+    } else if (client.photo_url && !trimText(*client.photo_url).empty()) {
+        ApiClient* api = &runtime_.services.mainApi.get();
+        bytes = co_await loadClientAvatarFallback(&api->transport(), api->config(), client.photo_url);
+    }
+    if (!bytes) co_return std::nullopt;
+    const QImage image = QImage::fromData(QByteArray::fromStdString(*bytes));
+    if (image.isNull()) co_return std::nullopt;
+    co_return image;
 }
 
 QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string path, std::optional<Json> body) {
@@ -399,11 +427,21 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     context.mayChooseEmployee = opening.administrator;
     context.mayManageClubCards = isSuperAdminLogin(loginRecord());
     context.busy = opening.busy;
+    const WindowsWorkflowSettings& workflows = runtime_.state.workspace.workflowSettings;
+    context.photoCheckOnChoice = workflows.clientPhotoVerificationAutomatic;
+    context.photoCheckBeforeIssue = workflows.clientPhotoVerificationRequired;
     NewRentalFormCallbacks callbacks;
     callbacks.submit = opening.submit;
     callbacks.pickItems = shellNewRentalPickItems;
     callbacks.confirmDiscard = shellNewRentalConfirmDiscard;
     callbacks.showNotice = shellNewRentalNotice;
+    callbacks.clientPhotoImage = [this](ClientRecord client, std::optional<std::string> file) {
+        return clientPhotoImage(std::move(client), std::move(file));
+    };
+    ShellClubCardAccess* cards = &clubCards_;
+    callbacks.checkClubCardAccess = [cards](ClientRecord client) {
+        return checkClubCardAccessForRental(cards, std::move(client));
+    };
     MainDatabase* database = &mainDatabase();
     callbacks.promoReservationReleased = [database](const std::string& attemptId) {
         return readAppMetaValue(*database, "rental_promotions.cancel." + attemptId) == std::string("confirmed");
