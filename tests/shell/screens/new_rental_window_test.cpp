@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace nurv::testing {
 namespace {
 
@@ -434,6 +436,66 @@ TEST_F(NewRentalLegacyWindowTest, TheCashierIssuesARentalThatWaitsAsAPendingRowA
     EXPECT_EQ(rows("SELECT status FROM inventory_cache WHERE id=17"), std::vector<std::string>{"rented"});
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
               std::vector<std::string>{"0"});
+}
+
+// The form counts as a protected editor of its own beside the entry flow:
+// two are open while it shows, an update check asked meanwhile waits, and
+// it runs once both have closed.
+class NewRentalEditorsWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        server.route("GET", "/desktop/update.json", FakeResponse::json(200, Json{{"version", "0.0.1"}}));
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        AppUpdateServiceParts parts;
+        parts.handoff.temporaryFolder = tempDir() / "tmp";
+        parts.backupsFolder = tempDir() / "backups";
+        in.runtime.updateParts = parts;
+        in.clock = &clock;
+        in.sectionScreens = rentalSectionScreens;
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        host.reset(wrapApplicationContent(view.get()));
+        attachSession();
+    }
+    bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+};
+
+TEST_F(NewRentalEditorsWindowTest, TwoEditorsAreOpenWhileTheFormShowsAndAnUpdateCheckWaitsForBoth) {
+    signIn();
+    AppUpdateService* updates = view->runtime().updates();
+    ASSERT_NE(updates, nullptr);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/desktop/update.json") >= 1 && !view->state().busy; }));
+    const std::size_t checks = server.requestCount("/desktop/update.json");
+    EXPECT_EQ(updates->tracker().activeEditors(), 0);
+
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(updates->tracker().activeEditors(), 2) << "the entry flow and the form";
+
+    static_cast<void>(updates->manualUpdateCheck());
+    spinPending();
+    EXPECT_TRUE(logged("app_update:manual_check_deferred active_editors=2"));
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), checks);
+
+    QTest::keyClick(form(), Qt::Key_Escape);
+    QWidget* discard = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (discard = shown<QWidget>(QStringLiteral("confirmDiscardClose"))) != nullptr; }));
+    click(discard);
+    // The clock stands still until both editors have closed, so that no
+    // timed check runs meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return form() == nullptr && updates->tracker().activeEditors() == 0; }));
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), checks);
+    // The waiting check runs a moment after the last editor closed.
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(spinUntil([&] { return server.requestCount("/desktop/update.json") == checks + 1; }));
+    EXPECT_FALSE(updates->tracker().manualCheckDeferred());
 }
 
 }  // namespace

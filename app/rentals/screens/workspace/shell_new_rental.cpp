@@ -13,7 +13,7 @@
 #include "core/photos/client_photo_sources.h"
 #include "core/platform/data_protector.h"
 #include "core/secrets/dpapi_protector.h"
-#include "core/update/protected_editor_tracker.h"
+#include "core/update/app_update_service.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
@@ -383,12 +383,14 @@ bool ShellNewRental::isSectionTemporarilyUnavailable(const std::string&) { retur
 
 void ShellNewRental::openProtectedEditor() {
     ++openEditors_;
-    if (AppUpdateService* updates = runtime_.updates()) registerProtectedEditor(updates->tracker());
+    if (AppUpdateService* updates = runtime_.updates()) updates->acquireProtectedEditor();
 }
 
 void ShellNewRental::releaseProtectedEditor() {
     --openEditors_;
-    if (AppUpdateService* updates = runtime_.updates()) static_cast<void>(updates->tracker().releaseSlot());
+    // The update service's release: after the last editor it runs the
+    // update check that waited meanwhile.
+    if (AppUpdateService* updates = runtime_.updates()) updates->releaseProtectedEditor();
 }
 
 std::optional<RentalPoint> ShellNewRental::selectedWorkspacePoint() { return runtime_.state.selectedPoint; }
