@@ -12,6 +12,8 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/screens/legacy_workspace_page.h"
+#include "shell/state/section_opening.h"
 #include "ui/fields/select_field.h"
 
 #include "app_shell_view_fixture.h"
@@ -23,6 +25,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
 
 namespace nurv::testing {
 namespace {
@@ -53,10 +57,8 @@ class NewRentalWindowTest : public AppShellViewTest {
 protected:
     void SetUp() override {
         AppShellViewTest::SetUp();
-        view->runtime().session.syncOverride = &sync;
         preferences = std::make_unique<UiPreferenceStore>(*database);
-        view->runtime().session.preferences = preferences.get();
-        view->runtime().session.themeChoice = &themeChoice;
+        attachSession();
         SessionUser olga;
         olga.id = "21";
         olga.login = "olga";
@@ -77,6 +79,11 @@ protected:
                      FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("POST", "/api/auth/refresh",
                      FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+    }
+    void attachSession() {
+        view->runtime().session.syncOverride = &sync;
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
     }
     void TearDown() override {
         view->runtime().session.preferences = nullptr;
@@ -160,6 +167,71 @@ protected:
         ASSERT_NE(widget, nullptr);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
+    // Finds the client by phone, ticks the bike in "Выбор инвентаря" and
+    // pays cash; "Выдать" is then enabled.
+    void chooseClientBikeAndCash(NewRentalForm* rental, bool screenshots) {
+        // The client by phone.
+        auto* search = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search"));
+        QTest::keyClicks(search, QStringLiteral("79991234"));
+        auto* clients = rental->findChild<QListWidget*>(QStringLiteral("new-rental-client-list"));
+        ASSERT_TRUE(runUntil([&] { return clients->count() == 1; }));
+        const QRect first = clients->visualItemRect(clients->item(0));
+        QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        ASSERT_TRUE(runUntil([&] { return rental->state().client.has_value(); }));
+        EXPECT_EQ(rental->state().client->last_name, "Кузнецов");
+
+        // "Выбрать велосипеды", the bike's tile, "Выбрать".
+        click(rental->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
+        ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
+        InventoryMultiPicker* inventory = picker();
+        QAbstractButton* tile = nullptr;
+        for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
+            if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) tile = button;
+        ASSERT_NE(tile, nullptr);
+        click(tile);
+        if (screenshots) {
+            for (const bool dark : {false, true}) {
+                setAppDarkMode(dark);
+                spinPending();
+                inventory->repaint();
+                EXPECT_TRUE(saveScreenshot(*inventory, dark ? QStringLiteral("inventory_picker_dark")
+                                                            : QStringLiteral("inventory_picker_light")));
+            }
+            setAppDarkMode(false);
+        }
+        click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+        ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 1; }));
+
+        // "Наличные".
+        auto* payment = rental->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
+        ASSERT_NE(payment, nullptr);
+        payment->openMenu();
+        QAbstractButton* cash = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            for (QAbstractButton* item : rental->findChildren<QAbstractButton*>())
+                if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
+                    if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
+            return cash != nullptr;
+        }));
+        click(cash);
+        ASSERT_TRUE(runUntil([&] { return rental->state().paymentMethod == "Наличные"; }));
+        auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+        ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }))
+            << rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text().toStdString() << " | "
+            << [&] {
+                   std::string words;
+                   for (const std::string& word : missingRentalFields(rental->state())) words += word + ", ";
+                   return words;
+               }();
+        EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
+                  QStringLiteral("600\u00a0₽"));
+        if (screenshots) {
+            spinPending();
+            saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
+        }
+    }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
     NewRentalWindowSyncSteps sync;
@@ -176,58 +248,8 @@ TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) 
     NewRentalForm* rental = form();
     spinPending();
     saveScreenshot(*rental, QStringLiteral("new_rental_window_empty_light"));
-
-    // The client by phone.
-    auto* search = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search"));
-    QTest::keyClicks(search, QStringLiteral("79991234"));
-    auto* clients = rental->findChild<QListWidget*>(QStringLiteral("new-rental-client-list"));
-    ASSERT_TRUE(runUntil([&] { return clients->count() == 1; }));
-    const QRect first = clients->visualItemRect(clients->item(0));
-    QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
-    ASSERT_TRUE(runUntil([&] { return rental->state().client.has_value(); }));
-    EXPECT_EQ(rental->state().client->last_name, "Кузнецов");
-
-    // "Выбрать велосипеды", the bike's tile, "Выбрать".
-    click(rental->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
-    ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
-    InventoryMultiPicker* inventory = picker();
-    QAbstractButton* tile = nullptr;
-    for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
-        if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) tile = button;
-    ASSERT_NE(tile, nullptr);
-    click(tile);
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        spinPending();
-        inventory->repaint();
-        EXPECT_TRUE(saveScreenshot(
-            *inventory, dark ? QStringLiteral("inventory_picker_dark") : QStringLiteral("inventory_picker_light")));
-    }
-    setAppDarkMode(false);
-    click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
-    ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 1; }));
-
-    // "Наличные".
-    auto* payment = rental->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
-    ASSERT_NE(payment, nullptr);
-    payment->openMenu();
-    QAbstractButton* cash = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (QAbstractButton* item : rental->findChildren<QAbstractButton*>())
-            if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
-                if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible()) cash = item;
-        return cash != nullptr;
-    }));
-    click(cash);
-    ASSERT_TRUE(runUntil([&] { return rental->state().paymentMethod == "Наличные"; }));
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, true));
     auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
-    ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }));
-    EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
-              QStringLiteral("600\u00a0₽"));
-    spinPending();
-    saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
 
     // "Выдать": the form closes, the list shows the rental.
     click(issue);
@@ -305,6 +327,175 @@ TEST_F(NewRentalWindowTest, TheWorkDesksQuickActionOpensTheFormAndClosingWritesN
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
               std::vector<std::string>{"0"});
     EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
+}
+
+// The same road on the legacy backend: the point, its cashier with her
+// open shift, the client and the bike live in the legacy caches; "Выдать"
+// leaves a pending local rental and a "rental.create" operation per bike.
+class NewRentalLegacyWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        BackendConfigSources sources;
+        sources.build.baseUrl = server.baseUrl();
+        sources.build.updateChannel = "stable";
+        sources.workingFolder = "/nonexistent-nurv-config";
+        sources.environment["KARISTO_BACKEND"] = "legacy";
+        in.runtime.services.config = BackendConfig(sources);
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.sectionScreens = rentalSectionScreens;
+        view = std::make_unique<AppShell>(std::move(in));
+        host.reset(wrapApplicationContent(view.get()));
+        attachSession();
+        server.route(
+            "POST", "/api/auth/login",
+            FakeResponse::json(200, Json{{"user",
+                                          {{"id", 21},
+                                           {"username", "olga"},
+                                           {"fullname", "Ольга Смирнова"},
+                                           {"role", "user"},
+                                           {"employee_id", 7},
+                                           {"permissions", R"({"__complete":true,"rental":{"access":true}})"}}}}));
+    }
+    void seedLegacyPoint() {
+        const std::shared_ptr<SqliteDatabase> db = database->open();
+        const char* cached = "2025-12-31T21:00:00Z";
+        db->execute("INSERT INTO points (id, name, cached_at) VALUES (1, 'Набережная', ?)", {cached});
+        db->execute(
+            "INSERT INTO employees_cache (id, name, point_id, point_name, cached_at) VALUES "
+            "(7, 'Смирнова Ольга', 1, 'Набережная', ?)",
+            {cached});
+        db->execute(
+            "INSERT INTO users_cache (id, username, fullname, role, employee_id, cached_at) VALUES "
+            "(21, 'olga', 'Ольга Смирнова', 'user', 7, ?)",
+            {cached});
+        db->execute(
+            "INSERT INTO shifts_cache (id, employee_id, employee_name, point_name, date, status, started_at, "
+            "cached_at) VALUES (31, 7, 'Смирнова Ольга', 'Набережная', '2026-01-01', 'active', "
+            "'2025-12-31T21:05:00Z', ?)",
+            {cached});
+        db->execute(
+            "INSERT INTO clients (id, last_name, first_name, phone, phone_normalized, cached_at) VALUES "
+            "(3, 'Кузнецов', 'Алексей', '+7 999 123-45-67', '+79991234567', ?)",
+            {cached});
+        db->execute(
+            "INSERT INTO inventory_cache (id, name, category, point_id, point_name, status, cached_at) VALUES "
+            "(17, 'Stels Navigator 500', 'Городской', 1, 'Набережная', 'free', ?)",
+            {cached});
+    }
+    void signInLegacy() {
+        host->resize(1400, 940);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        ASSERT_EQ(view->state().backend, BackendKind::legacy);
+        seedLegacyPoint();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("olga"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return view->legacyWorkspacePage() != nullptr && !view->state().busy; }))
+            << view->state().statusMessage();
+        static_cast<void>(openSection(&view->state(), AppSection::rental));
+        ASSERT_TRUE(runUntil([this] { return legacyRentals() != nullptr; })) << view->state().statusMessage();
+    }
+    RentalsListView* legacyRentals() const {
+        LegacyWorkspacePage* page = view->legacyWorkspacePage();
+        if (page == nullptr || page->page() == nullptr || !page->page()->isVisible()) return nullptr;
+        return page->page()->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
+    }
+};
+
+TEST_F(NewRentalLegacyWindowTest, TheCashierIssuesARentalThatWaitsAsAPendingRowAndAnOperation) {
+    signInLegacy();
+    click(legacyRentals()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false));
+    click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    EXPECT_EQ(view->state().statusMessage(), "Прокат создан локально и поставлен в очередь");
+
+    EXPECT_EQ(rows("SELECT client_id, inventory_id, point_name, employee_id, payment_type, local_state, id < 0 "
+                   "FROM rental_cache"),
+              std::vector<std::string>{"3|17|Набережная|7|cash|pending_create|1"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.inventory_id'), json_extract(payload_json,'$.client_id'), "
+                   "status FROM outbox_operations WHERE operation_type='rental.create'"),
+              std::vector<std::string>{"17|3|Pending"});
+    EXPECT_EQ(rows("SELECT status FROM inventory_cache WHERE id=17"), std::vector<std::string>{"rented"});
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('rentals','business_operations')"),
+              std::vector<std::string>{"0"});
+}
+
+// The form counts as a protected editor of its own beside the entry flow:
+// two are open while it shows, an update check asked meanwhile waits, and
+// it runs once both have closed.
+class NewRentalEditorsWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        server.route("GET", "/desktop/update.json", FakeResponse::json(200, Json{{"version", "0.0.1"}}));
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        AppUpdateServiceParts parts;
+        parts.handoff.temporaryFolder = tempDir() / "tmp";
+        parts.backupsFolder = tempDir() / "backups";
+        in.runtime.updateParts = parts;
+        in.clock = &clock;
+        in.sectionScreens = rentalSectionScreens;
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        host.reset(wrapApplicationContent(view.get()));
+        attachSession();
+    }
+    bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+};
+
+TEST_F(NewRentalEditorsWindowTest, TwoEditorsAreOpenWhileTheFormShowsAndAnUpdateCheckWaitsForBoth) {
+    signIn();
+    AppUpdateService* updates = view->runtime().updates();
+    ASSERT_NE(updates, nullptr);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/desktop/update.json") >= 1 && !view->state().busy; }));
+    const std::size_t checks = server.requestCount("/desktop/update.json");
+    EXPECT_EQ(updates->tracker().activeEditors(), 0);
+
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(updates->tracker().activeEditors(), 2) << "the entry flow and the form";
+
+    static_cast<void>(updates->manualUpdateCheck());
+    spinPending();
+    EXPECT_TRUE(logged("app_update:manual_check_deferred active_editors=2"));
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), checks);
+
+    QTest::keyClick(form(), Qt::Key_Escape);
+    QWidget* discard = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (discard = shown<QWidget>(QStringLiteral("confirmDiscardClose"))) != nullptr; }));
+    click(discard);
+    // The clock stands still until both editors have closed, so that no
+    // timed check runs meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return form() == nullptr && updates->tracker().activeEditors() == 0; }));
+    EXPECT_EQ(server.requestCount("/desktop/update.json"), checks);
+    // The waiting check runs a moment after the last editor closed.
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(spinUntil([&] { return server.requestCount("/desktop/update.json") == checks + 1; }));
+    EXPECT_FALSE(updates->tracker().manualCheckDeferred());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
+#include "rentals/screens/form/new_rental_client_checks.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/form/new_rental_form_selection.h"
 #include "rentals/screens/form/rental_terms_panel.h"
@@ -107,8 +108,16 @@ NewRentalForm::NewRentalForm(NewRentalFormInitialState initial, NewRentalFormCon
     setWindowTitle(QStringLiteral("Новый прокат"));
     setModal(true);
     terms_ = new TimeAndCostSection(clock_, std::move(tick));
+    checks_ = std::make_shared<NewRentalClientChecks>(this);
     buildFrame();
     redraw();
+    // A preselected client is checked once the first frame is drawn.
+    if (state_.client) {
+        QPointer<NewRentalForm> guard(this);
+        QTimer::singleShot(0, this, [guard] {
+            if (!guard.isNull() && guard->state_.client) guard->startClientChecks(*guard->state_.client);
+        });
+    }
 }
 
 NewRentalForm::~NewRentalForm() = default;
@@ -607,6 +616,11 @@ void NewRentalForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void NewRentalForm::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+}
+
 void NewRentalForm::reject() {
     // The window's back action asks first, like Escape.
     static_cast<void>(confirmCloseNewRentalForm());
@@ -623,6 +637,13 @@ void NewRentalForm::showToast(const QString& text) {
 
 void NewRentalForm::selectRentalClient(const ClientRecord& client) {
     applyChange([&client](NewRentalFormState& s) { chooseRentalClient(s, client); });
+    startClientChecks(client);
+}
+
+void NewRentalForm::startClientChecks(const ClientRecord& client) {
+    const bool photo = context_.photoCheckOnChoice && static_cast<bool>(callbacks_.clientPhotoImage);
+    const bool card = static_cast<bool>(callbacks_.checkClubCardAccess);
+    if (photo || card) static_cast<void>(runNewRentalClientChecks(checks_, client, photo, card));
 }
 
 QCoro::Task<void> NewRentalForm::openRentalItemPicker() {
@@ -692,6 +713,23 @@ QCoro::Task<void> NewRentalForm::submitNewRentalForm() {
         co_return;
     }
     if (!canSubmitNewRental(state_, context_) || !callbacks_.submit) co_return;
+    // "Сверка клиента" before issuing, unless this client's photo was
+    // confirmed already; a photo that cannot be loaded stops the issue.
+    if (context_.photoCheckBeforeIssue && callbacks_.clientPhotoImage &&
+        state_.photoConfirmedClientKey != std::optional<std::string>(clientPhotoKey(*state_.client))) {
+        const ClientRecord client = *state_.client;
+        const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+        bool confirmed = false;
+        std::string failure;
+        try {
+            confirmed = co_await confirmClientIdentityByPhoto(checks.get(), client);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (guard.isNull() || !isStillChosenRentalClient(*checks, client)) co_return;
+        if (!failure.empty()) showToast(QStringLiteral("Не удалось загрузить фото клиента: ") + toQString(failure));
+        if (!confirmed) co_return;
+    }
     const RentalSubmission submission = newRentalSubmission(state_);
     state_.saving = true;
     redraw();

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -33,6 +34,7 @@ class QScrollArea;
 
 namespace nurv {
 
+class NewRentalClientChecks;
 class TimeAndCostSection;
 
 struct NewRentalFormCallbacks {
@@ -51,6 +53,13 @@ struct NewRentalFormCallbacks {
     // updated client, none when nothing changed. Absent: chip locked.
     std::function<QCoro::Task<std::optional<ClientRecord>>(ClientRecord)> issueClubCard;
     std::function<QCoro::Task<std::optional<ClientRecord>>(ClientRecord)> openClubCard;
+    // The client's photo for "Сверка клиента" (the file when given, else a
+    // known photo record, else the photo address); none without a photo.
+    // Absent: the identity check is not offered.
+    std::function<QCoro::Task<std::optional<QImage>>(ClientRecord, std::optional<std::string>)> clientPhotoImage;
+    // The opener's club card check of a chosen client; the client or its
+    // update. Absent: no profile check.
+    std::function<QCoro::Task<ClientRecord>(ClientRecord)> checkClubCardAccess;
 };
 
 class NewRentalForm : public QDialog {
@@ -78,6 +87,7 @@ public:
     void showToast(const QString& text);
 
     void reject() override;
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,11 +104,16 @@ private:
     void arrangeBody(int width);
     void sizeClientList();
     QPointer<NewRentalForm> self() { return QPointer<NewRentalForm>(this); }
+    // The photo check and the club card profile check of a chosen client.
+    void startClientChecks(const ClientRecord& client);
+    friend class NewRentalClientChecks;
 
     NewRentalFormState state_;
     NewRentalFormContext context_;
     NewRentalFormCallbacks callbacks_;
     Clock& clock_;
+    bool closed_ = false;
+    std::shared_ptr<NewRentalClientChecks> checks_;
     std::shared_ptr<bool> redrawPending_ = std::make_shared<bool>(false);
     std::string clientListKey_;
     std::size_t shownClients_ = 0;

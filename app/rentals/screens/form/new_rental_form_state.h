@@ -26,6 +26,10 @@ struct NewRentalFormContext {
     bool mayManageClubCards = false;
     bool promotionsEnabled = false;
     bool busy = false;
+    // The workflow settings' photo identity checks: when a client is
+    // chosen, and before issuing.
+    bool photoCheckOnChoice = true;
+    bool photoCheckBeforeIssue = true;
 };
 
 struct NewRentalFormState {

@@ -1,5 +1,6 @@
 #include "rentals/screens/workspace/shell_new_rental.h"
 
+#include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/workspace_lists_shell.h"
@@ -8,9 +9,11 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
+#include "core/photos/client_photo_selection.h"
+#include "core/photos/client_photo_sources.h"
 #include "core/platform/data_protector.h"
 #include "core/secrets/dpapi_protector.h"
-#include "core/update/protected_editor_tracker.h"
+#include "core/update/app_update_service.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -92,7 +96,7 @@ EmployeeShiftRecord shellNewRentalShift(const CachedEntityRecord& record, const 
 
 }  // namespace
 
-ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime) {
+ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), clubCards_(runtime) {
     AppShellServices& services = runtime_.services;
     AppShellState* state = &runtime_.state;
     MainDatabase& database = services.syncTransport.get().database();
@@ -162,6 +166,31 @@ QWidget* ShellNewRental::dialogContext() {
     return QApplication::activeWindow();
 }
 
+QCoro::Task<std::optional<QImage>> ShellNewRental::clientPhotoImage(ClientRecord client,
+                                                                    std::optional<std::string> photoFile) {
+    if (photoFile && QFileInfo::exists(toQString(*photoFile))) {
+        const QImage image(toQString(*photoFile));
+        if (!image.isNull()) co_return image;
+    }
+    ClientPhotoOwner owner;
+    owner.local_id = client.id;
+    owner.server_id = client.local_client_id;
+    owner.photo_url = client.photo_url;
+    const std::vector<ClientPhotoOutboxRow> photos =
+        listClientPhotos(owner, runtime_.state.lists.workspace.clientPhotoQueue);
+    std::optional<std::string> bytes;
+    if (!photos.empty()) {
+        bytes = co_await decodeClientPhotoOriginalFromDataUrl(photos.front());
+    } else if (client.photo_url && !trimText(*client.photo_url).empty()) {
+        ApiClient* api = &runtime_.services.mainApi.get();
+        bytes = co_await loadClientAvatarFallback(&api->transport(), api->config(), client.photo_url);
+    }
+    if (!bytes) co_return std::nullopt;
+    const QImage image = QImage::fromData(QByteArray::fromStdString(*bytes));
+    if (image.isNull()) co_return std::nullopt;
+    co_return image;
+}
+
 QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string path, std::optional<Json> body) {
     co_return co_await requestPartnerRouteJson(&route_, std::move(method), std::move(path), std::move(body));
 }
@@ -169,6 +198,13 @@ QCoro::Task<Json> ShellNewRental::partnerRoute(std::string method, std::string p
 QCoro::Task<std::optional<EmployeeRecord>> ShellNewRental::actingEmployee() { co_return findEmployeeForCurrentUser(); }
 
 std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optional<RentalPoint>& point) {
+    // The legacy backend's shifts are the ones the workspace has loaded.
+    if (runtime_.state.backend == BackendKind::legacy) {
+        std::vector<EmployeeShiftRecord> shifts;
+        for (const EmployeeShiftRecord& shift : runtime_.state.legacyLists.shifts)
+            if (!point || isOpenShiftOfPoint(shift, *point)) shifts.push_back(shift);
+        return shifts;
+    }
     std::map<std::string, RentalPoint> cached;
     for (const RentalPoint& p : runtime_.state.points)
         if (p.external_id) cached[trimText(*p.external_id)] = p;
@@ -291,6 +327,10 @@ QCoro::Task<bool> ShellNewRental::requireOpenShiftForAction(std::optional<Rental
 }
 
 std::vector<RentalRecord> ShellNewRental::rentalsOfSelectedPoint() {
+    if (runtime_.state.backend == BackendKind::legacy) {
+        const std::optional<RentalPoint>& point = runtime_.state.selectedPoint;
+        return legacyRentalCache().listLegacyRentals(point ? point->name : std::string());
+    }
     const WorkspaceLists& lists = runtime_.state.lists.workspace;
     if (lists.rentalListPoint == pointIdentityText(runtime_.state.selectedPoint)) return lists.rentalList;
     return listCachedRentalsWithItems(runtime_.services.listReader.get(), runtime_.state.selectedPoint);
@@ -343,12 +383,14 @@ bool ShellNewRental::isSectionTemporarilyUnavailable(const std::string&) { retur
 
 void ShellNewRental::openProtectedEditor() {
     ++openEditors_;
-    if (AppUpdateService* updates = runtime_.updates()) registerProtectedEditor(updates->tracker());
+    if (AppUpdateService* updates = runtime_.updates()) updates->acquireProtectedEditor();
 }
 
 void ShellNewRental::releaseProtectedEditor() {
     --openEditors_;
-    if (AppUpdateService* updates = runtime_.updates()) static_cast<void>(updates->tracker().releaseSlot());
+    // The update service's release: after the last editor it runs the
+    // update check that waited meanwhile.
+    if (AppUpdateService* updates = runtime_.updates()) updates->releaseProtectedEditor();
 }
 
 std::optional<RentalPoint> ShellNewRental::selectedWorkspacePoint() { return runtime_.state.selectedPoint; }
@@ -369,7 +411,9 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     NewRentalFormInputs inputs;
     inputs.clients = loadedClients();
     inputs.clientPhotos = runtime_.state.lists.workspace.clientPhotoQueue;
-    inputs.bikes = runtime_.services.listReader.get().listCachedBikes(opening.point);
+    inputs.bikes = runtime_.state.backend == BackendKind::legacy
+                       ? legacyRentalCache().listLegacyInventory(opening.point ? opening.point->name : std::string())
+                       : runtime_.services.listReader.get().listCachedBikes(opening.point);
     inputs.rentals = rentalsOfSelectedPoint();
     if (!opening.point) inputs.points = pointsInUserScope();
     inputs.employee = opening.preselectedResponsible;
@@ -385,11 +429,21 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     context.mayChooseEmployee = opening.administrator;
     context.mayManageClubCards = isSuperAdminLogin(loginRecord());
     context.busy = opening.busy;
+    const WindowsWorkflowSettings& workflows = runtime_.state.workspace.workflowSettings;
+    context.photoCheckOnChoice = workflows.clientPhotoVerificationAutomatic;
+    context.photoCheckBeforeIssue = workflows.clientPhotoVerificationRequired;
     NewRentalFormCallbacks callbacks;
     callbacks.submit = opening.submit;
     callbacks.pickItems = shellNewRentalPickItems;
     callbacks.confirmDiscard = shellNewRentalConfirmDiscard;
     callbacks.showNotice = shellNewRentalNotice;
+    callbacks.clientPhotoImage = [this](ClientRecord client, std::optional<std::string> file) {
+        return clientPhotoImage(std::move(client), std::move(file));
+    };
+    ShellClubCardAccess* cards = &clubCards_;
+    callbacks.checkClubCardAccess = [cards](ClientRecord client) {
+        return checkClubCardAccessForRental(cards, std::move(client));
+    };
     MainDatabase* database = &mainDatabase();
     callbacks.promoReservationReleased = [database](const std::string& attemptId) {
         return readAppMetaValue(*database, "rental_promotions.cancel." + attemptId) == std::string("confirmed");

@@ -11,7 +11,9 @@
 #include "rentals/operations/contracts/partner_route_request.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "rentals/screens/submission/new_rental_shell.h"
+#include "rentals/screens/workspace/shell_club_card_access.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -106,6 +108,9 @@ private:
     // The open cash shifts of the cache at the point (every point for none).
     std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);
     QWidget* dialogContext();
+    // The client's photo for "Сверка клиента": the file when it exists, else
+    // the first known photo record of the client, else its photo address.
+    QCoro::Task<std::optional<QImage>> clientPhotoImage(ClientRecord client, std::optional<std::string> photoFile);
 
     AppShellRuntime& runtime_;
     QPointer<QWidget> context_;
@@ -118,6 +123,7 @@ private:
     std::unique_ptr<RentalPromotionsClient> promotionsClient_;
     std::unique_ptr<RentalPromotionService> promotions_;
     std::unique_ptr<RentalRegisterPort> register_;
+    ShellClubCardAccess clubCards_;
     PartnerRouteContext route_;
     RentalResponsibleContext responsible_;
     OdometerReadingsContext odometer_;
