@@ -85,6 +85,28 @@ Json applyRentalCreate(StandinState& state, const Json& payload, Instant now) {
     return Json{{"rental_id", rentalId}, {"rental_revision", rental.revision}};
 }
 
+// The operation as the feed serves it once carried out: its payload, applied,
+// with its result.
+void writeAppliedOperation(StandinState& state, const std::string& operationId, const Json& payload, const Json& result,
+                           Instant now) {
+    Json row = payload;
+    row["status"] = "applied";
+    row["result"] = result;
+    state.writeEntity("business_operations", operationId, std::move(row), "upsert", now);
+}
+
+// Carries out a business operation of `kind`; std::invalid_argument names
+// what the stand-in refuses (any kind but "rental_create" among it).
+Json applyBusinessOperation(StandinState& state, const std::string& kind, const std::string& operationId,
+                            const Json& payload, Instant now) {
+    if (kind != "rental_create") {
+        throw std::invalid_argument("Стенд сервера не выполняет операцию «" + kind + "».");
+    }
+    Json result = applyRentalCreate(state, payload, now);
+    writeAppliedOperation(state, operationId, payload, result, now);
+    return result;
+}
+
 serving::CommandIdentity identityOf(const Json& command) {
     serving::CommandIdentity identity;
     identity.eventId = standinTextOf(command, "event_id");
@@ -117,7 +139,7 @@ Json submittedCommandResult(StandinState& state, const Json& command, Instant no
                                              "Стенд сервера не выполняет операцию «" + identity.kind + "».");
     }
     try {
-        Json result = applyRentalCreate(state, payload, now);
+        Json result = applyBusinessOperation(state, identity.kind, identity.operationId, payload, now);
         state.rememberEvent(identity.eventId, {{"result", result}});
         return serving::appliedCommandResult(identity, std::move(result));
     } catch (const std::invalid_argument& refused) {
@@ -144,6 +166,16 @@ Json applyPushedEvents(StandinState& state, const Json& body, Instant now) {
         } else if (!payloadHashMatches(payload, standinTextOf(event, "payload_hash"))) {
             outcome.errors.push_back(serving::pushProblem(eventId, "payload_hash_mismatch",
                                                           "Хеш события не совпадает с его содержимым.", false));
+        } else if (type == "business_operations") {
+            // A business operation pushed as an event is carried out as its
+            // command would be; a refused one changes nothing.
+            try {
+                Json result = applyBusinessOperation(state, standinTextOf(payload, "kind"), id, payload, now);
+                state.rememberEvent(eventId, {{"applied", true}, {"result", std::move(result)}});
+                outcome.applied.push_back(eventId);
+            } catch (const std::invalid_argument& refused) {
+                outcome.errors.push_back(serving::pushProblem(eventId, "operation_refused", refused.what(), false));
+            }
         } else {
             state.writeEntity(type, id, payload, operation, now);
             state.rememberEvent(eventId, {{"applied", true}});

@@ -3,19 +3,33 @@
 // workspace shows the organisation's running rentals, a rental another desk
 // pushed reaches the list through a manual sync, and the stand-in's request
 // log and state show the login, the registration, the pull and the
-// acknowledgement in that order.
+// acknowledgement in that order. A rental issued from the window while the
+// server is down is delivered once it is back, and a second desk signing in
+// on a fresh data folder pulls it.
 
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/inventory_category_registry.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/list/rentals_list_view.h"
+#include "rentals/screens/selection/inventory_multi_picker.h"
 #include "session/screens/login_window.h"
+#include "ui/fields/select_field.h"
 
 #include "app_shell_view_fixture.h"
 #include "core/json/canonical_json.h"
+#include "support/sqlite3_cli.h"
 #include "support/standin_http.h"
 #include "support/standin_process.h"
+#include "support/standin_seed_ids.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,17 +115,19 @@ protected:
                         {{"Authorization", "Bearer " + login.body.value("access_token", "")}});
         ASSERT_EQ(device.status, 200);
         const Json rental{{"id", "rent-other-desk"},
-                          {"client_id", "cl-12"},
-                          {"point_id", "pt-zarechye"},
-                          {"employee_id", "emp-smirnova"},
+                          {"client_id", seedId(SeedKind::client, 12)},
+                          {"point_id", seedId(SeedKind::point, 1)},
+                          {"employee_id", seedId(SeedKind::employee, 1)},
                           {"tariff_type", "hourly"},
                           {"start_time", clock.now().toUtc().toIso8601()},
                           {"planned_end_time", (clock.now() + std::chrono::hours(2)).toUtc().toIso8601()},
                           {"actual_end_time", nullptr},
                           {"total_amount", 600},
                           {"status", "active"}};
-        const Json item{
-            {"id", "rent-other-desk-item"}, {"rental_id", "rent-other-desk"}, {"bike_id", "bike-06"}, {"price", 600}};
+        const Json item{{"id", "rent-other-desk-item"},
+                        {"rental_id", "rent-other-desk"},
+                        {"bike_id", seedId(SeedKind::bike, 6)},
+                        {"price", 600}};
         Json events = Json::array();
         for (const auto& [type, payload] : {std::pair{"rentals", rental}, std::pair{"rental_items", item}}) {
             events.push_back({{"id", std::string("ev-other-") + type},
@@ -128,38 +144,137 @@ protected:
         ASSERT_EQ(pushed.body.value("applied", Json::array()).size(), 2u) << pushed.body.dump();
     }
 
+    // The five open rentals of the seed's point (three running, two
+    // overdue); the closed ones stay in the history.
+    static std::set<std::string> openSeedRentals() {
+        std::set<std::string> open;
+        for (int number = 101; number <= 105; ++number) open.insert(seedId(SeedKind::rental, number));
+        return open;
+    }
+    // Shows the shell, signs the cashier in by keyboard and waits until the
+    // workspace lists `expected` and the sign-in's work has ended; the tour
+    // list that greets a new learner is closed.
+    void signInAsCashier(const std::set<std::string>& expected) {
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
+        type(QStringLiteral("kassir"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type(QStringLiteral("velo-kassa"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const bool shown = runWhileServed([&] { return shownRentals() == expected && !view->state().busy; });
+        if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
+        ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)
+                           << " section: " << static_cast<int>(view->state().selectedSection)
+                           << "\nshown: " << ::testing::PrintToString(shownRentals())
+                           << "\nscreen: " << (rentalsScreen() != nullptr)
+                           << "\nrequests: " << ::testing::PrintToString(standin.requestLog());
+        ASSERT_TRUE(view->state().loginRecord().has_value());
+        QWidget* later = nullptr;
+        if (runWhileServed([&] { return (later = view->findChild<QWidget*>(QStringLiteral("nurv-guide-list-later"))); },
+                           100)) {
+            QTest::mouseClick(later, Qt::LeftButton);
+        }
+    }
+    void manualSync() {
+        QWidget* sync = view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("nurv3-sync"));
+        ASSERT_NE(sync, nullptr);
+        QTest::mouseClick(sync, Qt::LeftButton);
+    }
+    template <typename T>
+    static T* shownWidget(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    static InventoryMultiPicker* shownPicker() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<InventoryMultiPicker*>(top); picker != nullptr && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    // "Новый прокат": the client found by `phoneDigits`, the first free bike
+    // of "Выбор инвентаря", cash, "Выдать"; waits until the form has closed.
+    void issueRentalFromTheWindow(const QString& phoneDigits) {
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        NewRentalForm* form = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] { return (form = shownWidget<NewRentalForm>(QStringLiteral("new-rental-form"))) != nullptr; }, 100))
+            << view->state().statusMessage();
+        QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search")), phoneDigits);
+        auto* clients = form->findChild<QListWidget*>(QStringLiteral("new-rental-client-list"));
+        ASSERT_TRUE(runWhileServed([&] { return clients->count() == 1; }, 100));
+        QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          clients->visualItemRect(clients->item(0)).center());
+        ASSERT_TRUE(runWhileServed([&] { return form->state().client.has_value(); }, 100));
+
+        click(form->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
+        ASSERT_TRUE(runWhileServed([] { return shownPicker() != nullptr; }, 100));
+        InventoryMultiPicker* inventory = shownPicker();
+        QAbstractButton* tile = nullptr;
+        for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
+            if (tile == nullptr && button->objectName().startsWith(QStringLiteral("inventoryPickerTile_")))
+                tile = button;
+        ASSERT_NE(tile, nullptr);
+        click(tile);
+        click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+        ASSERT_TRUE(runWhileServed([&] { return form->state().form.selectedItems.size() == 1; }, 100));
+
+        auto* payment = form->findChild<QWidget*>(QStringLiteral("new-rental-payment"))->findChild<SelectField*>();
+        ASSERT_NE(payment, nullptr);
+        payment->openMenu();
+        QAbstractButton* cash = nullptr;
+        ASSERT_TRUE(runWhileServed(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
+                        if (item->objectName() == QStringLiteral("select-menu-item-3") && item->isVisible())
+                            cash = item;
+                return cash != nullptr;
+            },
+            100));
+        click(cash);
+        ASSERT_TRUE(runWhileServed([&] { return form->state().paymentMethod == "Наличные"; }, 100));
+        auto* issue = form->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+        ASSERT_TRUE(runWhileServed([&] { return issue->isEnabled(); }, 100))
+            << missingRentalFieldsText(missingRentalFields(form->state()));
+        click(issue);
+        ASSERT_TRUE(runWhileServed(
+            [] { return shownWidget<NewRentalForm>(QStringLiteral("new-rental-form")) == nullptr; }, 200))
+            << view->state().statusMessage();
+    }
+    // Another desk: the shell goes and comes back over an empty data folder.
+    void restartOnFreshDataFolder() {
+        view->runtime().session.preferences = nullptr;
+        view.reset();
+        host.reset();
+        preferences.reset();
+        database->open()->close();
+        AppDataLocation location;
+        location.buildOverride = (tempDir() / "second-desk").string();
+        database = std::make_unique<MainDatabase>(location);
+        buildView();
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.preferences = preferences.get();
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+
     std::unique_ptr<UiPreferenceStore> preferences;
     QTemporaryDir standinFolder;
     StandinProcess standin{standinFolder.path().toStdString()};
 };
 
 TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSyncPullsAndAcknowledges) {
-    showAndStart();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy && view->loginWindow() != nullptr; }));
-    type(QStringLiteral("kassir"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    type(QStringLiteral("velo-kassa"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-
-    // The five open rentals of the point (three running, two overdue); the
-    // closed ones stay in the history.
-    const std::set<std::string> open = {"rent-101", "rent-102", "rent-103", "rent-104", "rent-105"};
-    const bool shown = runWhileServed([&] { return shownRentals() == open && !view->state().busy; });
-    if (!shown) saveShots(QStringLiteral("standin_workspace_failure"));
-    ASSERT_TRUE(shown) << view->state().statusMessage() << "\nframe: " << (view->workspaceFrame() != nullptr)
-                       << " section: " << static_cast<int>(view->state().selectedSection)
-                       << "\nshown: " << ::testing::PrintToString(shownRentals())
-                       << "\nscreen: " << (rentalsScreen() != nullptr)
-                       << "\nrequests: " << ::testing::PrintToString(standin.requestLog());
-    ASSERT_TRUE(view->state().loginRecord().has_value());
-    // The tour list greets a new learner; it is closed before the pictures.
-    QWidget* later = nullptr;
-    if (runWhileServed([&] { return (later = view->findChild<QWidget*>(QStringLiteral("nurv-guide-list-later"))); },
-                       100)) {
-        QTest::mouseClick(later, Qt::LeftButton);
-    }
+    const std::set<std::string> open = openSeedRentals();
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(open));
     saveShots(QStringLiteral("standin_workspace"));
 
     const std::vector<std::string> signIn = standin.requestLog();
@@ -170,9 +285,7 @@ TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSync
     // A rental another desk pushed arrives with the manual sync.
     pushRentalFromAnotherDesk();
     const std::size_t before = standin.requestLog().size();
-    QWidget* sync = view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("nurv3-sync"));
-    ASSERT_NE(sync, nullptr);
-    QTest::mouseClick(sync, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(manualSync());
     std::set<std::string> withOther = open;
     withOther.insert("rent-other-desk");
     ASSERT_TRUE(runWhileServed([&] {
@@ -187,9 +300,76 @@ TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSync
     for (const auto& [id, desk] : state.at("devices").items())
         if (desk.value("installation_id", "") != "admin-desk") acknowledged = desk.value("acknowledged_cursor", -1);
     EXPECT_EQ(acknowledged, state.at("cursor").get<std::int64_t>());
+}
 
-    // Issuing a rental with the stand-in stopped, starting it and syncing
-    // (the offline round trip) waits for the new-rental form in the window.
+// The category registry as the application's inventory features keep it
+// (held by the shell and stored in the main database), here the stand-in's
+// catalogue: the bikes of the seed are priced by their categories' tariffs.
+class StandinCategoryRegistry final : public InventoryCategoryRegistryStore {
+public:
+    StandinCategoryRegistry(MainDatabase& database, const Json& document)
+        : catalog_(parseInventoryCategoryCatalog(document)) {
+        database.open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                                 {kInventoryCategoryRegistryKeyV2, document.dump()});
+        registerCurrentInventoryCategoryStore(*this);
+    }
+    ~StandinCategoryRegistry() override { unregisterCurrentInventoryCategoryStore(*this); }
+    std::optional<InventoryCategoryCatalog> currentCatalog() const override { return catalog_; }
+
+private:
+    InventoryCategoryCatalog catalog_;
+};
+
+TEST_F(AppShellStandinTest, ARentalIssuedWhileTheServerIsDownIsDeliveredWhenItIsBackAndASecondDeskPullsIt) {
+    host->resize(1400, 940);
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
+    const StandinCategoryRegistry categories(*database, standinState().at("inventory_categories"));
+    ASSERT_TRUE(runWhileServed([this] { return !view->runtime().sync.syncFields().manualSyncInProgress; }));
+
+    // The server goes; the rental is issued to Морозова all the same.
+    standin.stop();
+    ASSERT_NO_FATAL_FAILURE(issueRentalFromTheWindow(QStringLiteral("2001644")));
+    const std::vector<std::string> created = rows(
+        "SELECT json_extract(payload_json,'$.rental_id') FROM next_entity_cache WHERE "
+        "entity_type='business_operations'");
+    ASSERT_EQ(created.size(), 1u);
+    const std::string rentalId = created.front();
+    std::set<std::string> withNew = openSeedRentals();
+    withNew.insert(rentalId);
+    ASSERT_TRUE(runWhileServed([&] { return shownRentals() == withNew; })) << ::testing::PrintToString(shownRentals());
+    EXPECT_NE(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+    EXPECT_FALSE(standinState().at("entities").at("rentals").contains(rentalId));
+
+    // The server is back on its port; a manual sync delivers the rental.
+    ASSERT_TRUE(standin.start()) << standin.failureText();
+    ASSERT_TRUE(runWhileServed([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(manualSync());
+    ASSERT_TRUE(runWhileServed([&] {
+        return rows("SELECT status FROM next_outbox_events") == std::vector<std::string>{"Applied"} &&
+               !view->runtime().sync.syncFields().manualSyncInProgress;
+    })) << view->state().statusMessage()
+        << "\n"
+        << ::testing::PrintToString(rows("SELECT status || ' ' || coalesce(last_error,'') FROM next_outbox_events"))
+        << "\n"
+        << ::testing::PrintToString(standin.requestLog());
+    const std::vector<std::string> delivered = standin.requestLog();
+    EXPECT_TRUE(inOrder(delivered, {"POST /api/operations/v1/commands/submit", "GET /api/sync/pull"}))
+        << ::testing::PrintToString(delivered);
+    const Json state = standinState();
+    ASSERT_TRUE(state.at("entities").at("rentals").contains(rentalId));
+    const Json& rental = state.at("entities").at("rentals").at(rentalId);
+    EXPECT_EQ(rental.at("revision"), 1);
+    EXPECT_EQ(rental.at("payload").at("client_id"), seedId(SeedKind::client, 12));
+    EXPECT_EQ(rental.at("payload").at("status"), "active");
+    EXPECT_EQ(rental.at("payload").at("point_id"), seedId(SeedKind::point, 1));
+
+    // A second desk signing in on an empty data folder pulls it.
+    ASSERT_NO_FATAL_FAILURE(restartOnFreshDataFolder());
+    ASSERT_NO_FATAL_FAILURE(signInAsCashier(withNew));
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.revision') FROM next_entity_cache WHERE "
+                   "entity_type='rentals' AND entity_id='" +
+                   rentalId + "'"),
+              std::vector<std::string>{"1"});
 }
 
 }  // namespace

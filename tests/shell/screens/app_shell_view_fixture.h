@@ -30,6 +30,17 @@ class AppShellViewTest : public AppShellServicesTest {
 protected:
     void SetUp() override {
         AppShellServicesTest::SetUp();
+        buildView();
+    }
+    void TearDown() override {
+        view.reset();
+        host.reset();
+        setAppDarkMode(false);
+        AppShellServicesTest::TearDown();
+    }
+
+    // The shell over the current service inputs, mounted and not yet shown.
+    void buildView() {
         AppShellViewInputs in;
         in.initialSection = AppSection::rental;
         in.runtime.services = inputs();
@@ -45,12 +56,6 @@ protected:
         // The content takes the shell as its child; the shell goes first.
         host.reset(wrapApplicationContent(view.get()));
         host->resize(900, 600);
-    }
-    void TearDown() override {
-        view.reset();
-        host.reset();
-        setAppDarkMode(false);
-        AppShellServicesTest::TearDown();
     }
 
     void showAndStart() {

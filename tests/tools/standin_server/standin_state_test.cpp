@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include "support/standin_process.h"
+#include "support/standin_seed_ids.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -74,16 +75,17 @@ protected:
         return s;
     }
     static Json rentalCreate() {
-        return {{"rental_id", "rent-new"},
-                {"point_id", "pt-zarechye"},
-                {"client_id", "cl-10"},
-                {"employee_id", "emp-kuznetsov"},
-                {"start_time", "2026-12-17T10:30:00Z"},
-                {"planned_end_time", "2026-12-17T11:30:00Z"},
-                {"total_amount", 300},
-                {"occurred_at", "2026-12-17T10:30:00Z"},
-                {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", "bike-09"}, {"price", 300}}})},
-                {"cash_entries", Json::array({{{"id", "cash-new"}, {"amount", 300}, {"method", "cash"}}})}};
+        return {
+            {"rental_id", "rent-new"},
+            {"point_id", seedId(SeedKind::point, 1)},
+            {"client_id", seedId(SeedKind::client, 10)},
+            {"employee_id", seedId(SeedKind::employee, 2)},
+            {"start_time", "2026-12-17T10:30:00Z"},
+            {"planned_end_time", "2026-12-17T11:30:00Z"},
+            {"total_amount", 300},
+            {"occurred_at", "2026-12-17T10:30:00Z"},
+            {"items", Json::array({{{"item_id", "ri-new"}, {"bike_id", seedId(SeedKind::bike, 9)}, {"price", 300}}})},
+            {"cash_entries", Json::array({{{"id", "cash-new"}, {"amount", 300}, {"method", "cash"}}})}};
     }
 
     Json seed;
@@ -183,10 +185,11 @@ TEST_F(StandinStateTest, AccountsSignInWithTheDemoPasswordsOnlyAndSecretsAreKept
 
 TEST_F(StandinStateTest, PushedEventsBecomeTheNextChangesOnceAndBadOnesChangeNothing) {
     const std::int64_t before = state->cursor();
-    const Json payload{{"id", "cl-01"}, {"full_name", "Иванов Пётр Сергеевич"}, {"phone", "+79160000001"}};
-    const Json event{{"id", "ev-1"},         {"entity_type", "clients"},
-                     {"entity_id", "cl-01"}, {"operation", "upsert"},
-                     {"payload", payload},   {"payload_hash", canonicalJsonSha256(payload)}};
+    const Json payload{
+        {"id", seedId(SeedKind::client, 1)}, {"full_name", "Иванов Пётр Сергеевич"}, {"phone", "+79160000001"}};
+    const Json event{
+        {"id", "ev-1"},          {"entity_type", "clients"}, {"entity_id", seedId(SeedKind::client, 1)},
+        {"operation", "upsert"}, {"payload", payload},       {"payload_hash", canonicalJsonSha256(payload)}};
     Json badHash = event;
     badHash["id"] = "ev-2";
     badHash["payload_hash"] = std::string(64, '0');
@@ -198,7 +201,7 @@ TEST_F(StandinStateTest, PushedEventsBecomeTheNextChangesOnceAndBadOnesChangeNot
 
     const std::vector<StoredEntity> next = state->changesAfter(before, 10);
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0].id, "cl-01");
+    EXPECT_EQ(next[0].id, seedId(SeedKind::client, 1));
     EXPECT_EQ(next[0].revision, 2);
     EXPECT_EQ(next[0].sequence, before + 1);
     EXPECT_EQ(next[0].payload.at("phone"), "+79160000001");
@@ -230,18 +233,57 @@ TEST_F(StandinStateTest, ARentalCreateIsCarriedOutAndOtherKindsAreRefusedByName)
     ASSERT_TRUE(rental);
     EXPECT_EQ(rental->revision, 1);
     EXPECT_EQ(rental->payload.at("status"), "active");
-    EXPECT_EQ(rental->payload.at("client_id"), "cl-10");
+    EXPECT_EQ(rental->payload.at("client_id"), seedId(SeedKind::client, 10));
     EXPECT_EQ(state->entity("rental_items", "ri-new")->payload.at("rental_id"), "rent-new");
-    EXPECT_EQ(state->entity("bikes", "bike-09")->payload.at("status"), "rented");
-    EXPECT_EQ(state->entity("bikes", "bike-09")->revision, 2);
+    EXPECT_EQ(state->entity("bikes", seedId(SeedKind::bike, 9))->payload.at("status"), "rented");
+    EXPECT_EQ(state->entity("bikes", seedId(SeedKind::bike, 9))->revision, 2);
     EXPECT_TRUE(state->entity("cash_operations", "cash-new"));
-    EXPECT_EQ(state->cursor(), before + 4);
+    // The operation itself is served as applied, with its result.
+    const std::optional<StoredEntity> operation = state->entity("business_operations", "op-e-1");
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(operation->payload.at("status"), "applied");
+    EXPECT_EQ(operation->payload.at("result").at("rental_id"), "rent-new");
+    EXPECT_FALSE(state->entity("business_operations", "op-e-2"));
+    EXPECT_EQ(state->cursor(), before + 5);
 
     // Sent again (its answer was lost): the same result, nothing applied twice.
     const Json again = standin::applySubmittedCommands(*state, {{"commands", {create}}}, standinNow());
     EXPECT_EQ(readOperationCommandResults(again, {submissionOf(create)})[0].outcome, "duplicate_applied");
     EXPECT_EQ(again.at("results")[0].at("result"), answer.at("results")[0].at("result"));
-    EXPECT_EQ(state->cursor(), before + 4);
+    EXPECT_EQ(state->cursor(), before + 5);
+}
+
+// The generic push carries business operations as events: a rental creation
+// is carried out as its command, another kind is refused by name and writes
+// nothing, a repeat is a duplicate.
+TEST_F(StandinStateTest, APushedRentalCreationIsCarriedOutAndOtherOperationsAreRefused) {
+    const std::int64_t before = state->cursor();
+    const auto event = [](const std::string& id, const Json& command) {
+        return Json{{"id", id},
+                    {"entity_type", "business_operations"},
+                    {"entity_id", command.at("operation_id")},
+                    {"operation", "upsert"},
+                    {"payload", command.at("payload")},
+                    {"payload_hash", command.at("payload_hash")},
+                    {"revision", 1}};
+    };
+    const Json create = event("ev-create", command("e-1", "rental_create", rentalCreate()));
+    const Json repair = event("ev-repair", command("e-2", "repair_create", Json::object()));
+    const Json answer = standin::applyPushedEvents(*state, {{"events", {create, repair}}}, standinNow());
+    EXPECT_EQ(answer.at("applied"), Json::array({"ev-create"}));
+    ASSERT_EQ(answer.at("errors").size(), 1u) << answer.dump();
+    EXPECT_NE(answer.at("errors")[0].dump().find("repair_create"), std::string::npos) << answer.dump();
+
+    ASSERT_TRUE(state->entity("rentals", "rent-new"));
+    EXPECT_EQ(state->entity("rentals", "rent-new")->revision, 1);
+    EXPECT_EQ(state->entity("bikes", seedId(SeedKind::bike, 9))->payload.at("status"), "rented");
+    EXPECT_EQ(state->entity("business_operations", "op-e-1")->payload.at("status"), "applied");
+    EXPECT_FALSE(state->entity("business_operations", "op-e-2"));
+    EXPECT_EQ(state->cursor(), before + 5);
+
+    const Json again = standin::applyPushedEvents(*state, {{"events", {create}}}, standinNow());
+    EXPECT_EQ(again.at("duplicates"), Json::array({"ev-create"}));
+    EXPECT_EQ(state->cursor(), before + 5);
 }
 
 TEST_F(StandinStateTest, ASeedWithoutAccountsOrTablesIsRefused) {
