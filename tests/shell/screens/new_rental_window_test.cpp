@@ -350,7 +350,7 @@ protected:
         in.runtime.services.runServices = nullptr;
         in.runtime.services.actorUserId = nullptr;
         in.clock = &clock;
-        in.sectionScreens = rentalSectionScreens;
+        registerRentalSectionScreens(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         host.reset(wrapApplicationContent(view.get()));
         attachSession();
@@ -458,7 +458,7 @@ protected:
         parts.backupsFolder = tempDir() / "backups";
         in.runtime.updateParts = parts;
         in.clock = &clock;
-        in.sectionScreens = rentalSectionScreens;
+        registerRentalSectionScreens(in.sectionScreens);
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         host.reset(wrapApplicationContent(view.get()));
