@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
 
 namespace nurv {
@@ -98,14 +99,20 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                                    .is_null();
     if (!outboxExists) return chain;
     const std::string point = toLowerText(trimText(pointId));
-    db.forEachRow(
+    // Read by column from the statement: a long chain is read without a
+    // JSON object per row.
+    db.forEachStatementRow(
         "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
         "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') ORDER BY local_sequence ASC",
-        {}, [&](const Json& row) {
-            const Json payload = decodeJsonObjectOrEmpty(
-                row["payload_json"].is_null() ? std::nullopt : std::optional(jsonTextForm(row["payload_json"])));
-            const std::string type = toLowerText(trimText(jsonTextForm(row["entity_type"])));
-            const std::string id = toLowerText(trimText(jsonTextForm(row["entity_id"])));
+        {}, [&](const SqliteStatement& row) {
+            const auto textAt = [&row](int index) -> std::optional<std::string> {
+                if (row.columnIsNull(index)) return std::nullopt;
+                if (row.columnIsText(index)) return std::string(row.columnText(index));
+                return jsonTextForm(row.columnValue(index));
+            };
+            const Json payload = decodeJsonObjectOrEmpty(textAt(3));
+            const std::string type = toLowerText(trimText(textAt(1).value_or("")));
+            const std::string id = toLowerText(trimText(textAt(2).value_or("")));
             if (outboxEventPointId(db, id, type, payload) != point) return;
             CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
             if (type == "business_operations") {
@@ -151,7 +158,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                 pending = 0;
             }
             pending = roundToKopecks(pending + effect.cashDelta);
-            chain.predecessorEventIds.push_back(toLowerText(trimText(jsonTextForm(row["event_id"]))));
+            chain.predecessorEventIds.push_back(toLowerText(trimText(textAt(0).value_or(""))));
         });
     chain.projected.current_amount = roundToKopecks(running + pending);
     chain.projected.drawer_version = chain.baseVersion;

@@ -7,15 +7,20 @@
 #include "cash/shifts/history/cash_history_pages.h"
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/screens/scoped_cash_shell.h"
+#include "core/text/redaction.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/status/floating_snack_bar.h"
 
+#include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace nurv {
 
 namespace {
+
+const std::string kFullRefreshCashSkipped = "full refresh cash data skipped: ";
 
 // The scoped background refresh of the cash screens.
 QCoro::Task<void> refreshScopedCashOf(std::shared_ptr<CashShiftShellServices> services, EntityQueryMemo* memo) {
@@ -36,8 +41,20 @@ QCoro::Task<std::function<void()>> loadFullRefreshCashOf(std::shared_ptr<CashShi
     query.employeeId = employeeId;
     query.period = ScopedCashPeriod{runtime.state.lists.cash.periodStart, runtime.state.lists.cash.periodEnd};
     query.pointMap = mapRentalsToPoints(runtime.services.listReader.get());
-    auto result = std::make_shared<ScopedCashResult>(
-        co_await loadWorkspaceCash(services->sources(), runtime.state.clock(), std::move(query)));
+    // The cash data cannot be read (no device yet, no drawer offline): the
+    // rest of the refresh goes on and the shell keeps its cash data.
+    std::shared_ptr<ScopedCashResult> result;
+    std::exception_ptr failure;
+    try {
+        result = std::make_shared<ScopedCashResult>(
+            co_await loadWorkspaceCash(services->sources(), runtime.state.clock(), std::move(query)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        runtime.state.appendDebugLog(redactSecretText(kFullRefreshCashSkipped + failureText(failure)));
+        co_return std::function<void()>();
+    }
     ShellListState* lists = &runtime.state.lists;
     co_return [lists, result] { publishWorkspaceCash(*lists, std::move(*result), false); };
 }

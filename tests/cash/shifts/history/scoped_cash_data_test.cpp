@@ -1,5 +1,6 @@
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "cash/shifts/history/cash_period_bundle.h"
+#include "cash/shifts/history/point_cash_shifts.h"
 #include "cash/shifts/history/scoped_cash_refresh.h"
 
 #include "core/base/errors.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,26 @@ TEST_F(ScopedCashDataTest, APointWithoutServerIdHasNoDrawer) {
     EXPECT_EQ(failureOf([&] { load(options); }), "Server cash drawer state is missing for point ");
 }
 
+TEST_F(ScopedCashDataTest, TheShiftHistoryKeepsTheNewestUpToItsLimit) {
+    for (int n = 0; n < 10; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "shift-%02d", n);
+        char date[16];
+        std::snprintf(date, sizeof date, "2026-05-%02d", n + 1);
+        shift(id, kScopedPointA, "closed", date, 0, 7);
+    }
+    const std::set<std::string> keys{kScopedPointA};
+    std::vector<std::string> ids;
+    for (const CachedEntityRecord& row : loadCashShiftHistoryRows(*store, keys, "", "", 3))
+        ids.push_back(row.entity_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"shift-09", "shift-08", "shift-07"}));
+    EXPECT_TRUE(loadCashShiftHistoryRows(*store, keys, "", "", 0).empty());
+    EXPECT_EQ(loadCashShiftHistoryRows(*store, keys, "", "").size(), 10U);
+    // Dates in the wrong order are swapped; a point without a server id has none.
+    EXPECT_EQ(queryPointCashShifts(*store, "2026-05-04", "2026-05-02", kScopedRentalA, {}).size(), 3U);
+    EXPECT_TRUE(queryPointCashShifts(*store, "", "", RentalPoint{9, "Без сервера", std::nullopt}, {}).empty());
+}
+
 class CashPeriodBundleTest : public ScopedCashDataTest {};
 
 TEST_F(CashPeriodBundleTest, TheBundleIsBuiltFromTheFirstPagesRows) {
@@ -283,7 +305,12 @@ public:
         if (switchPointOnSecondRead && pointReads > 1) return kScopedRentalB;
         return point;
     }
-    ScopedCashPeriod cashPeriodFilter() override { return period; }
+    ScopedCashPeriod cashPeriodFilter() override {
+        const ScopedCashPeriod current = period;
+        // The user picks another period while the refresh reads.
+        if (changePeriodOnRead) period = *changePeriodOnRead;
+        return current;
+    }
     std::map<std::string, RentalPoint> mapRentalsToPoints() override {
         return {{kScopedPointA, kScopedRentalA}, {kScopedPointB, kScopedRentalB}};
     }
@@ -296,6 +323,7 @@ public:
     ScopedCashPeriod period;
     bool allPoints = true;
     bool switchPointOnSecondRead = false;
+    std::optional<ScopedCashPeriod> changePeriodOnRead;
     int pointReads = 0;
     std::vector<std::string> steps;
     std::vector<ScopedCashResult> published;
@@ -342,6 +370,12 @@ TEST_F(ScopedCashRefreshTest, WithoutAllPointsAccessTheDayIsReadOnce) {
 
 TEST_F(ScopedCashRefreshTest, APointSwitchDuringTheRefreshPublishesNothing) {
     shell.switchPointOnSecondRead = true;
+    EXPECT_EQ(failureOf([&] { refresh(); }), kCashFiltersChangedMessage);
+    EXPECT_TRUE(shell.published.empty());
+}
+
+TEST_F(ScopedCashRefreshTest, APeriodChangeDuringTheRefreshPublishesNothing) {
+    shell.changePeriodOnRead = {day("2026-03-01"), day("2026-03-31")};
     EXPECT_EQ(failureOf([&] { refresh(); }), kCashFiltersChangedMessage);
     EXPECT_TRUE(shell.published.empty());
 }

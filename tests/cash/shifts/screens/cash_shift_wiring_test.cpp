@@ -149,6 +149,20 @@ TEST_F(CashShiftWiringTest, TheCashRefreshesPublishTheDayAndThePeriod) {
     EXPECT_EQ(runtime->lists.listRentalIncomeOperations({"group-1"}, {}).size(), 1U);
 }
 
+TEST_F(CashShiftWiringTest, AFullRefreshWithoutADeviceKeepsTheCashData) {
+    std::vector<std::string> log;
+    runtime->state.session.appendDebugLog = [&log](const std::string& line) { log.push_back(line); };
+    CashHistoryState& cash = runtime->state.lists.cash;
+    cash.cashDataVersion = 4;
+    const std::function<void()> apply =
+        runTask(runtime->lists.loadCashData(RentalPoint{1, "Центр", kWiringPoint}, false, std::nullopt));
+    EXPECT_FALSE(apply);
+    EXPECT_EQ(cash.cashDataVersion, 4);
+    ASSERT_EQ(log.size(), 1U);
+    EXPECT_EQ(log[0], "full refresh cash data skipped: Sync device is not registered");
+    EXPECT_EQ(server.requestCount(), 0U);
+}
+
 TEST_F(CashShiftWiringTest, TheRegisterBindingComesFromTheEnabledCatalogueEntry) {
     CashShiftShellServices services(*runtime, nullptr);
     const RentalPoint point{1, "Центр", kWiringPoint};
