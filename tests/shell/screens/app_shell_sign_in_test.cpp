@@ -10,6 +10,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/sections/workspace_sections.h"
 #include "rentals/screens/list/rentals_list_view.h"
+#include "session/access/quick_actions.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/signin/legacy_login.h"
@@ -262,8 +263,13 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 
         // Sign-out: the login window again, the session gone, the offline
         // cache and the remembered login kept.
+        const std::int64_t passes = view->state().fullRefresh.passCounter;
         settleOnClock(clock, view->runtime().session.signOut());
         EXPECT_FALSE(view->state().loginRecord().has_value());
+        // The quick actions are the six defaults again, and a full refresh
+        // pass of the old login applies nothing.
+        EXPECT_EQ(view->state().quickActions, defaultQuickActions());
+        EXPECT_GT(view->state().fullRefresh.passCounter, passes);
         EXPECT_TRUE(login()->isVisible());
         EXPECT_EQ(view->workspaceFrame(), nullptr);
         EXPECT_EQ(login()->password(), QString());
