@@ -335,12 +335,17 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
             .toStdString();
     };
     const QStringList startWindows = windows();
+    // The events an entry queued, without moving the clock: a timer of the
+    // shell must not pass for the entry's own doing.
+    const auto settleEvents = [] {
+        for (int turn = 0; turn < 5; ++turn) spinPending();
+    };
     // Closes what an entry opened and lets a started sync end.
     const auto settleAfter = [&] {
         ASSERT_TRUE(runUntil([&] { return !view->state().syncRunning && !view->state().busy; }));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !startWindows.contains(w->objectName())) w->close();
-        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        settleEvents();
     };
 
     // The row menus, every enabled entry at any depth.
@@ -364,7 +369,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
         ASSERT_TRUE(runUntil([&] { return shownRentals() != nullptr; }));
         const std::string before = footprint();
         shownRentals()->list()->listModel()->rowAt(row)->onContextAction(action.id);
-        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        settleEvents();
         EXPECT_NE(footprint(), before);
         settleAfter();
     }
@@ -398,7 +403,7 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
         }
         const std::string before = footprint();
         QTest::mouseClick(button, Qt::LeftButton);
-        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        settleEvents();
         EXPECT_NE(footprint(), before);
         settleAfter();
     }
