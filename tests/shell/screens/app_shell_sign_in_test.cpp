@@ -340,8 +340,26 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
     const auto settleEvents = [] {
         for (int turn = 0; turn < 5; ++turn) spinPending();
     };
-    // Closes what an entry opened and lets a started sync end.
+    // A widget of that name on screen, in any top-level window.
+    const auto shownNamed = [](const QString& name) -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (top->objectName() == name) return top;
+            if (QWidget* found = top->findChild<QWidget*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    };
+    // Closes what an entry opened, as a user does, and lets a started sync
+    // end. The new-rental form asks before it closes.
     const auto settleAfter = [&] {
+        if (QWidget* form = shownNamed(QStringLiteral("new-rental-form"))) {
+            QTest::keyClick(form, Qt::Key_Escape);
+            QWidget* discard = nullptr;
+            ASSERT_TRUE(
+                runUntil([&] { return (discard = shownNamed(QStringLiteral("confirmDiscardClose"))) != nullptr; }));
+            QTest::mouseClick(discard, Qt::LeftButton);
+            ASSERT_TRUE(runUntil([&] { return shownNamed(QStringLiteral("new-rental-form")) == nullptr; }));
+        }
         ASSERT_TRUE(runUntil([&] { return !view->state().syncRunning && !view->state().busy; }));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !startWindows.contains(w->objectName())) w->close();
