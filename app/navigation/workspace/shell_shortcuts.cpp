@@ -49,6 +49,9 @@ bool isTextFieldFocused() {
     const QWidget* start = QApplication::focusWidget();
     if (const QWidget* popup = QApplication::activePopupWidget())
         start = popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+    // A field that is no longer on screen (a closed palette's, whose window
+    // kept the focus) takes no typing: it does not hold the shortcut back.
+    if (start != nullptr && !start->isVisible()) return false;
     for (const QWidget* widget = start; widget; widget = widget->parentWidget()) {
         if (isEditableText(widget)) return true;
     }

@@ -30,6 +30,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/window/window_title_bar.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <QTimer>
@@ -241,6 +242,12 @@ void LegacyWorkspacePage::render() {
     if (page_ && pageKey == shownPageKey_) return;
     shownPageKey_ = pageKey;
 
+    // A keyboard inside the old page stays on its widget when that lives on
+    // in the new page (a kept section screen), else goes to the new page's
+    // key handler: never to whichever text field comes next in the window,
+    // which would swallow the search shortcut.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool focusInPage = page_ && focused && (focused == page_ || page_->isAncestorOf(focused));
     QWidget* next = buildPage(section);
     if (page_) {
         page_->hide();
@@ -249,6 +256,13 @@ void LegacyWorkspacePage::render() {
     page_ = next;
     if (sources_.mount) sources_.mount(next);
     next->show();
+    if (focusInPage) {
+        if (focused && next->isAncestorOf(focused) && focused->isVisible()) {
+            focused->setFocus(Qt::OtherFocusReason);
+        } else {
+            next->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QWidget* LegacyWorkspacePage::buildPage(AppSection section) {

@@ -87,6 +87,8 @@ SignOutShell ShellSignIn::signOutShell() {
         detachClientDirectoryRuntime(shell->session);
         stopClientShadowRefresh(shell->session, false);
         ++shell->fullRefresh.cashDataGeneration;
+        // A full refresh pass of this login finds its pass outdated.
+        ++shell->fullRefresh.passCounter;
         ++shell->reportCacheGeneration;
     };
     out.resetWorkspace = [self, shell] {
@@ -95,7 +97,7 @@ SignOutShell ShellSignIn::signOutShell() {
         shell->actorUserId.reset();
         shell->sessionEmployeeText.clear();
         shell->passwordInput.clear();
-        shell->quickActions.clear();
+        shell->quickActions = defaultQuickActions();
         shell->selectedPoint.reset();
         shell->points.clear();
         shell->employees.clear();

@@ -705,6 +705,50 @@ TEST_F(LegacyShellPageTest, CtrlKOpensThePaletteUnderTheTitleBarsSearchField) {
     }));
 }
 
+// Ctrl+K and the backquote key each open the palette on the mounted page:
+// right after the sign-in, with the keyboard where the sign-in left it, and
+// after the page has been rebuilt under a keyboard that was on the page.
+TEST_F(LegacyShellPageTest, CtrlKAndTheBackquoteOpenThePaletteOnTheMountedPage) {
+    // A closed palette may wait for its deletion: any one on screen.
+    const auto paletteShown = [this] {
+        for (QWidget* palette : themed->window()->findChildren<QWidget*>(QStringLiteral("global-search-palette")))
+            if (palette->isVisible()) return true;
+        return false;
+    };
+    const auto focusText = [] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused == nullptr
+                   ? std::string("none")
+                   : std::string(focused->metaObject()->className()) + " " + focused->objectName().toStdString();
+    };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_K, Qt::ControlModifier},
+                                                              {Qt::Key_QuoteLeft, Qt::NoModifier}};
+    start();
+    signIn("manager");
+    int rebuilds = 0;
+    for (const bool rebuilt : {false, true}) {
+        for (const auto& [key, modifiers] : keys) {
+            SCOPED_TRACE(std::string(key == Qt::Key_K ? "Ctrl+K" : "backquote") + (rebuilt ? ", rebuilt" : ""));
+            if (rebuilt) {
+                // The keyboard on the page, then a change that rebuilds it.
+                QWidget* before = shown();
+                ASSERT_NE(before, nullptr);
+                before->setFocus(Qt::MouseFocusReason);
+                AppShellState& state = shell->state();
+                state.applyChange([&] { state.apiStatusText = "Проверка " + std::to_string(++rebuilds); });
+                ASSERT_TRUE(runUntil([&] { return shown() != nullptr && shown() != before; }));
+            }
+            ASSERT_NE(find<SearchPaletteTrigger>(QStringLiteral("header-command-palette")), nullptr);
+            const std::string focus = focusText();
+            QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : themed->window();
+            QTest::keyClick(target, key, modifiers);
+            ASSERT_TRUE(runUntil(paletteShown)) << "focus: " << focus;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(runUntil([&] { return !paletteShown(); }));
+        }
+    }
+}
+
 // The title bar's tasks and journal buttons open the dialogs the quick actions
 // menu opens.
 TEST_F(LegacyShellPageTest, TheTitleBarOpensTheTasksAndTheJournalDialogs) {

@@ -10,6 +10,7 @@
 #include "navigation/next_frame/shell_search_field.h"
 #include "navigation/sections/workspace_sections.h"
 #include "rentals/screens/list/rentals_list_view.h"
+#include "session/access/quick_actions.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/signin/legacy_login.h"
@@ -20,12 +21,15 @@
 #include "shell/state/login_failure_text.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/refresh/scoped_refresh_plan.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 #include "ui/window/window_drag_area.h"
 
 #include "app_shell_view_fixture.h"
 #include "seeded_entity_cache.h"
 #include "support/sqlite3_cli.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -34,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace nurv::testing {
 namespace {
@@ -179,6 +184,15 @@ protected:
         if (frame == nullptr || !frame->isVisible()) return nullptr;
         return frame->findChild<RentalsListView*>(QStringLiteral("rentals_list_screen"));
     }
+    // The rentals screen on screen: one the frame has replaced may still wait
+    // for its deletion.
+    RentalsListView* shownRentals() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr || !frame->isVisible()) return nullptr;
+        for (RentalsListView* screen : frame->findChildren<RentalsListView*>(QStringLiteral("rentals_list_screen")))
+            if (screen->isVisible()) return screen;
+        return nullptr;
+    }
 
     void TearDown() override {
         view->runtime().session.preferences = nullptr;
@@ -262,8 +276,13 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 
         // Sign-out: the login window again, the session gone, the offline
         // cache and the remembered login kept.
+        const std::int64_t passes = view->state().fullRefresh.passCounter;
         settleOnClock(clock, view->runtime().session.signOut());
         EXPECT_FALSE(view->state().loginRecord().has_value());
+        // The quick actions are the six defaults again, and a full refresh
+        // pass of the old login applies nothing.
+        EXPECT_EQ(view->state().quickActions, defaultQuickActions());
+        EXPECT_GT(view->state().fullRefresh.passCounter, passes);
         EXPECT_TRUE(login()->isVisible());
         EXPECT_EQ(view->workspaceFrame(), nullptr);
         EXPECT_EQ(login()->password(), QString());
@@ -280,6 +299,133 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 }
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
+
+// Every entry of the mounted rentals section, the toolbars' buttons and each
+// row menu's entries, does something when a signed-in user chooses it: a
+// notice, a request, a window, another section, a filter or a selection.
+TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing) {
+    showActive();
+    seedCache();
+    signInByKeyboard();
+    RentalsListView* rentals = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        rentals = shownRentals();
+        return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
+    }));
+    const auto windows = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) names << w->objectName();
+        names.sort();
+        return names;
+    };
+    const auto footprint = [&] {
+        const AppShellState& shell = view->state();
+        const RentalsListView* shown = shownRentals();
+        const RentalsScreenState list = shown != nullptr ? shown->state() : RentalsScreenState{};
+        return QStringList{QString::number(shell.statusChangeCount()),
+                           QString::number(server.requests().size()),
+                           QString::fromLatin1(enumValueName(shell.selectedSection).data()),
+                           QString::number(shell.selectedRental ? shell.selectedRental->id : -1),
+                           QString::number(shell.syncRunning),
+                           windows().join(QLatin1Char(',')),
+                           toQString(list.searchText + "|" + list.statusFilter + "|" + list.dateFrom + "|" +
+                                     list.dateTo + "|" + list.viewMode)}
+            .join(QLatin1Char(';'))
+            .toStdString();
+    };
+    const QStringList startWindows = windows();
+    // The events an entry queued, without moving the clock: a timer of the
+    // shell must not pass for the entry's own doing.
+    const auto settleEvents = [] {
+        for (int turn = 0; turn < 5; ++turn) spinPending();
+    };
+    // A widget of that name on screen, in any top-level window.
+    const auto shownNamed = [](const QString& name) -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (top->objectName() == name) return top;
+            if (QWidget* found = top->findChild<QWidget*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    };
+    // Closes what an entry opened, as a user does, and lets a started sync
+    // end. The new-rental form asks before it closes.
+    const auto settleAfter = [&] {
+        if (QWidget* form = shownNamed(QStringLiteral("new-rental-form"))) {
+            QTest::keyClick(form, Qt::Key_Escape);
+            QWidget* discard = nullptr;
+            ASSERT_TRUE(
+                runUntil([&] { return (discard = shownNamed(QStringLiteral("confirmDiscardClose"))) != nullptr; }));
+            QTest::mouseClick(discard, Qt::LeftButton);
+            ASSERT_TRUE(runUntil([&] { return shownNamed(QStringLiteral("new-rental-form")) == nullptr; }));
+        }
+        ASSERT_TRUE(runUntil([&] { return !view->state().syncRunning && !view->state().busy; }));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !startWindows.contains(w->objectName())) w->close();
+        settleEvents();
+    };
+
+    // The row menus, every enabled entry at any depth.
+    std::vector<std::pair<int, RowContextAction>> entries;
+    const std::function<void(int, const std::vector<RowContextAction>&)> collect =
+        [&](int row, const std::vector<RowContextAction>& actions) {
+            for (const RowContextAction& action : actions) {
+                if (!action.enabled) continue;
+                if (action.nested.empty()) entries.emplace_back(row, action);
+                collect(row, action.nested);
+            }
+        };
+    for (int row = 0; row < rentals->list()->listModel()->rowCount(); ++row) {
+        const DataListRow* shown = rentals->list()->listModel()->rowAt(row);
+        ASSERT_NE(shown, nullptr);
+        collect(row, shown->contextActions);
+    }
+    ASSERT_FALSE(entries.empty());
+    for (const auto& [row, action] : entries) {
+        SCOPED_TRACE("row " + std::to_string(row) + " " + action.id.toStdString());
+        ASSERT_TRUE(runUntil([&] { return shownRentals() != nullptr; }));
+        const std::string before = footprint();
+        shownRentals()->list()->listModel()->rowAt(row)->onContextAction(action.id);
+        settleEvents();
+        EXPECT_NE(footprint(), before);
+        settleAfter();
+    }
+
+    // The toolbars' buttons on screen. The quick filters each clear the
+    // search first, so a search is typed before each of them.
+    ASSERT_TRUE(runUntil([&] { return shownRentals() != nullptr; }));
+    QStringList names;
+    for (const char* bar : {"active_rentals_actions_toolbar", "active_rentals_filters_toolbar"})
+        for (QAbstractButton* b :
+             shownRentals()->findChild<QWidget*>(QString::fromLatin1(bar))->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->objectName().isEmpty()) names << b->objectName();
+    EXPECT_TRUE(names.contains(QStringLiteral("rentals_new_rental"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_GE(names.size(), 10);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(runUntil([&] { return shownRentals() != nullptr; }));
+        auto* button = shownRentals()->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr);
+        if (!button->isEnabled()) {
+            // "Занятость" waits for a selected rental: the first row is chosen.
+            ASSERT_EQ(name, QStringLiteral("rentals_occupancy"));
+            shownRentals()->list()->listModel()->rowAt(0)->onTap();
+            ASSERT_TRUE(runUntil([&] { return button->isEnabled(); }));
+        }
+        if (name.startsWith(QStringLiteral("rentals_quick_"))) {
+            auto* search = shownRentals()->findChild<QLineEdit*>(QStringLiteral("rentals_search"));
+            search->setText(QStringLiteral("zz"));
+            clock.advance(std::chrono::seconds(1));
+            ASSERT_TRUE(runUntil([&] { return shownRentals() && shownRentals()->state().appliedSearch == "zz"; }));
+        }
+        const std::string before = footprint();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleEvents();
+        EXPECT_NE(footprint(), before);
+        settleAfter();
+    }
+}
 
 TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     showActive();

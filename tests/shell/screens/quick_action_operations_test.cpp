@@ -4,10 +4,12 @@
 // the database load, a partner's refusals, and Ctrl+K over the open menu.
 
 #include "shell/screens/quick_action_operations.h"
+#include "core/base/errors.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/shell_search_field.h"
 #include "shell/screens/quick_actions_button.h"
+#include "shell/state/workspace_reload.h"
 
 #include "app_shell_view_fixture.h"
 
@@ -104,7 +106,6 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         {"take_advance", nullptr, "«Взять аванс» появится в следующих версиях программы."},
         {"encashment", nullptr, "«Инкассация» появится в следующих версиях программы."},
         {"withdrawals", nullptr, "«Заявки партнёров на выплату» появится в следующих версиях программы."},
-        {"refresh_local", nullptr, "Локальные данные обновлены"},
     };
     for (const Case& c : cases) {
         view->state().applyChange([&] { view->state().postStatus("—"); });
@@ -143,6 +144,29 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
         runUntil([&] { return view->state().apiStatus == ApiConnectionStatus::online && !view->state().busy; }));
     EXPECT_GT(server.requestCount("/health"), before);
     EXPECT_EQ(view->state().apiStatusText, "Next API онлайн · сборка 7.1");
+}
+
+// "Обновить экран" runs the local refresh as a guarded action and says so;
+// a failing reload reaches the status line instead of getting lost.
+TEST_F(QuickActionOperationsTest, RefreshLocalReloadsUnderTheGuardAndSaysSo) {
+    signIn("admin");
+    AppShellState& shell = view->state();
+    int passes = 0;
+    bool fail = false;
+    shell.reloadSteps.refreshUsersLazily = [&passes, &fail]() -> QCoro::Task<void> {
+        ++passes;
+        if (fail) throw StateError("Локальная база недоступна");
+        co_return;
+    };
+    choose(QStringLiteral("refresh_local"));
+    ASSERT_TRUE(runUntil([&] { return !shell.busy; }));
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(status(), kLocalDataReloadedNotice);
+    fail = true;
+    choose(QStringLiteral("refresh_local"));
+    ASSERT_TRUE(runUntil([&] { return !shell.busy; }));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(status(), "Локальная база недоступна");
 }
 
 // The tasks dialog shows the shell's tasks and is rebuilt after a control's

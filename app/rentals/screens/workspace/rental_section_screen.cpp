@@ -8,6 +8,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -84,6 +85,14 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
         QPointer<RentalsListView> context(view);
         const auto configOf = [owner, holder, context] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
+            // The list takes the new selection at once (its highlight and
+            // "Занятость" follow it), after the tap that chose it is handled.
+            config.selectRental = [select = config.selectRental, context](const RentalRecord& rental) {
+                if (select) select(rental);
+                QTimer::singleShot(0, context.data(), [context] {
+                    if (!context.isNull()) refreshSectionScreen(context.data());
+                });
+            };
             config.newRental = [holder, context](const std::optional<InventoryItemRecord>& bike) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
