@@ -1,4 +1,4 @@
-#include "rules/guard/protected_action_guard.h"
+#include "rules/audit/protected_action_guard.h"
 
 #include "rules/shadow/shadow_comparison.h"
 

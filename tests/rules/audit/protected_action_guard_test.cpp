@@ -2,7 +2,7 @@
 // actions, receipts and their proof, and the audited runners, which return
 // the action's own result or failure and leave one observation afterwards.
 
-#include "rules/guard/protected_action_guard.h"
+#include "rules/audit/protected_action_guard.h"
 
 #include "support/async_test.h"
 
