@@ -270,4 +270,15 @@ QCoro::Task<void> ShadowObservationOutbox::flushShadowObservations(ApiClient* ap
     }
 }
 
+std::function<void(const Json&)> shadowObservationSink(ShadowObservationOutbox& outbox,
+                                                       std::function<void(const std::string&)> debugLog) {
+    return [&outbox, debugLog = std::move(debugLog)](const Json& observation) {
+        try {
+            outbox.enqueueShadowObservation(observation);
+        } catch (const std::exception& failure) {
+            if (debugLog) debugLog(std::string("NURV shadow telemetry enqueue skipped: ") + failure.what());
+        }
+    };
+}
+
 }  // namespace nurv

@@ -82,6 +82,12 @@ private:
     IdSource newId_;
 };
 
+// The guard's observation sink: enqueues the observation; a refusal or a
+// database failure leaves only the debug-log line "NURV shadow telemetry
+// enqueue skipped: " + the error text.
+std::function<void(const Json&)> shadowObservationSink(ShadowObservationOutbox& outbox,
+                                                       std::function<void(const std::string&)> debugLog);
+
 // True for a lower-case UUID of version 4.
 bool isShadowOperationId(const std::string& text);
 

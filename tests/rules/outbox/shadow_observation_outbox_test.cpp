@@ -137,6 +137,18 @@ TEST_F(ShadowObservationOutboxTest, ARefusedObservationIsNotStored) {
     EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"0"});
 }
 
+TEST_F(ShadowObservationOutboxTest, TheSinkStoresWhatPassesAndLogsOneLineForWhatDoesNot) {
+    std::vector<std::string> log;
+    const auto sink = shadowObservationSink(*outbox, [&log](const std::string& line) { log.push_back(line); });
+    sink(shadowOutboxObservation());
+    Json unresolved = shadowOutboxObservation();
+    unresolved["action"] = "unresolved";
+    sink(unresolved);
+    EXPECT_EQ(rows("SELECT count(*) FROM nurv_shadow_observation_outbox"), std::vector<std::string>{"1"});
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "NURV shadow telemetry enqueue skipped: Invalid redacted NURV shadow observation."});
+}
+
 TEST_F(ShadowObservationOutboxTest, AnExactAcknowledgementDeletesTheBatchSentWithTheDeviceHeaders) {
     EXPECT_EQ(flush(), nullptr);  // an empty queue sends nothing
     EXPECT_EQ(server.requestCount(kShadowObservationsPath), 0u);
