@@ -1,0 +1,35 @@
+#pragma once
+// The shared vocabulary of the support heartbeat: the support command words
+// and the commands read from its answer, and the identifier and count
+// normalisations of the device report.
+
+#include "core/base/json.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nurv {
+
+struct SupportCommand {
+    std::string id;
+    std::string command;
+};
+
+// Lower-cased and trimmed; every character outside a-z, 0-9, "_", "." and
+// "-" becomes "_", runs of "_" fold into one; cut to `maximum` (below 0: 0).
+std::string sanitizeIdentifierKey(std::string_view text, int maximum = 64);
+// Trimmed; of [A-Za-z0-9_.:-] only and cut to 128, else empty.
+std::string sanitizeSupportId(std::string_view text);
+bool isKnownSupportCommand(std::string_view word);
+// The commands with both an id and a word, in order; none unless a list.
+std::vector<SupportCommand> readSupportCommands(const Json& commands);
+// A number's integer part, a text parsed as an integer (0 when it is not
+// one); negatives as 0.
+std::int64_t nonNegativeCount(const Json& value);
+// Names sorted, "/" as "_", sanitised to 128; counts under one key added;
+// at most 64 keys.
+Json cacheCountsJson(const std::map<std::string, std::int64_t>& counts);
+
+}  // namespace nurv
