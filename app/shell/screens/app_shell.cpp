@@ -316,6 +316,7 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
         sources.openSearchResult = [runtime](const ShellSearchResult& result) { openSearchResult(runtime, result); };
     }
     sources.queueCounters = queueCountersOf(*runtime);
+    sources.sessionRefused = runtime->sync.syncFields().sessionRefused;
     sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
     QPointer<AppShell> self(this);
     sources.runProtectedShellTask = [self] {
