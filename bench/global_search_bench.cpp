@@ -7,11 +7,15 @@
 // The same keystrokes over the current backend's entity cache: 50000 client
 // entities and a few thousand bikes, parts, services and repairs, the legacy
 // tables empty, beside plain SQLite LIKE over the payloads of the same rows.
+// The top bar end to end, as the shell calls it: 40000 client entities and
+// the shell's list of running rentals, beside the local search alone; the
+// keystroke must fit in one 16 ms frame.
 
 #include "cache/records/client_record.h"
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
+#include "shell/frame/top_bar_search.h"
 #include "shell/search/client_search_filter.h"
 #include "shell/search/list_search_index.h"
 #include "shell/search/local_search_service.h"
@@ -194,6 +198,55 @@ SeededEntities& seededEntities() {
     return entities;
 }
 
+constexpr int kTopBarClients = 40000;
+constexpr int kTopBarRunningItems = 400;
+
+// The workspace the top bar searches: client entities and bikes in the
+// entity cache, and the shell's list of running rentals (one record per
+// item, two items a rental).
+struct SeededTopBar {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::UiPreferenceStore> preferences;
+    std::unique_ptr<nurv::LocalSearchService> service;
+    std::vector<nurv::RentalRecord> running;
+
+    SeededTopBar() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        auto db = database->open();
+        const auto insert = [&db](const std::string& type, int i, const nurv::Json& payload) {
+            db->execute(
+                "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, changed_at, cached_at) VALUES "
+                "(?, ?, ?, ?, 'now')",
+                {type, payload["id"], payload.dump(), changedAtOf(i)});
+        };
+        db->transaction([&] {
+            for (int i = 0; i < kTopBarClients; ++i) insert("clients", i, clientPayload(i));
+            for (int i = 0; i < kBikes; ++i) insert("bikes", i, entityPayload("bikes", i));
+        });
+        for (int i = 0; i < kTopBarRunningItems; ++i) {
+            nurv::RentalRecord item;
+            item.group_id = "rental-" + std::to_string(i / 2);
+            item.client_name = std::string(kLastNames[static_cast<std::size_t>(i / 2) % kLastNames.size()]) + " " +
+                               kFirstNames[static_cast<std::size_t>(i / 16) % kFirstNames.size()];
+            item.client_phone = phoneOf(i / 2);
+            item.inventory_name = "Forward Sporting " + std::to_string(i);
+            running.push_back(std::move(item));
+        }
+        preferences = std::make_unique<nurv::UiPreferenceStore>(*database);
+        service =
+            std::make_unique<nurv::LocalSearchService>(std::make_unique<nurv::MainDatabase>(location), *preferences);
+    }
+};
+
+SeededTopBar& seededTopBar() {
+    static SeededTopBar topBar;
+    return topBar;
+}
+
 // Plain SQLite over the entity cache: per kind, the newest rows whose payload
 // text holds the query, at most 4.
 std::size_t rawEntityLike(const std::string& file, const std::string& query) {
@@ -302,6 +355,21 @@ void entitiesAfterWriteOurs(benchmark::State& state, std::string query) {
     });
 }
 
+// The top bar per keystroke, end to end: the shell's rentals handed over,
+// the local search, the results as the search field shows them.
+void topBarOurs(benchmark::State& state, std::string query) {
+    SeededTopBar& topBar = seededTopBar();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runToEnd(nurv::searchTopBar(topBar.running, topBar.service.get(), query)));
+    }
+}
+
+// The local search alone over the same data.
+void topBarSearchAlone(benchmark::State& state, std::string query) {
+    SeededTopBar& topBar = seededTopBar();
+    for (auto _ : state) benchmark::DoNotOptimize(runToEnd(topBar.service->searchLocalCaches(query)));
+}
+
 void entitiesRaw(benchmark::State& state, std::string query) {
     const std::string file = seededEntities().databaseFile();
     for (auto _ : state) benchmark::DoNotOptimize(rawEntityLike(file, query));
@@ -324,6 +392,11 @@ void registerKeystrokes() {
                                      keystroke)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("SearchWorkspaceEntities50000" + typed + "/raw").c_str(), entitiesRaw, keystroke)
+            ->Unit(benchmark::kMillisecond);
+        // "raw" here is the local search alone: the ratio is what the shell adds.
+        benchmark::RegisterBenchmark(("SearchTopBar40000" + typed + "/ours").c_str(), topBarOurs, keystroke)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SearchTopBar40000" + typed + "/raw").c_str(), topBarSearchAlone, keystroke)
             ->Unit(benchmark::kMillisecond);
     }
     const std::string afterWrite = std::string("SearchWorkspace50000AfterWrite '") + kKeystrokes[2] + "'";

@@ -138,6 +138,8 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
     state.current_amount = state.opening_amount;
     if (resetAt) {
         for (const CachedEntityRecord& operation : operations) {
+            // A cancelled, voided or deleted operation never moved the drawer.
+            if (!isLiveActiveRow(operation)) continue;
             if (classifyPaymentType(cashOperationPaymentText(operation)) != "cash") continue;
             std::string time = payloadText(operation, "created_at");
             if (payloadValue(operation, "created_at").is_null()) time = operation.changed_at.value_or("");

@@ -60,7 +60,8 @@ public:
     std::optional<CashDrawerSnapshot> loadCompleteCachedDrawerSnapshot(const RentalPoint& point);
     CashDrawerSnapshot loadCachedDrawerSnapshotOrFail(const RentalPoint& point);
     // From the drawer entry of the organization settings and the given
-    // cached cash operations; never complete.
+    // cached cash operations, of which only the live ones count (cancelled,
+    // voided and deleted ones are skipped); never complete.
     CashDrawerSnapshot computeLocalCashDrawerState(const RentalPoint& point,
                                                    const std::vector<CachedEntityRecord>& operations);
 

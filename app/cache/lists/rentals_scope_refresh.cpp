@@ -26,7 +26,7 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
     const std::string identity = pointIdentityText(point);
 
     std::vector<InventoryItemRecord> bikes = reader.listCachedBikes(point, &memo);
-    const std::vector<RentalRecord> running = loadAllOpenRentals(reader, &memo);
+    std::vector<RentalRecord> running = loadAllOpenRentals(reader, &memo);
     RentalTimelinePage closed = loadTerminalRentalTimelinePage(reader, point, &memo);
     std::vector<BookingRecord> bookings = listCachedBookings(reader, point, &memo);
 
@@ -54,6 +54,7 @@ void refreshRentalsAndInventoryScope(WorkspaceListsShell& shell, const EntityCac
     restartHistoryPaging(lists);
     lists.bikes = std::move(bikes);
     lists.openRentals = std::move(open);
+    lists.runningRentals = std::move(running);
     lists.rentalList = std::move(rentalList);
     lists.rentalListPoint = identity;
     lists.rentalHistoryCursor = closed.nextCursor;

@@ -31,6 +31,9 @@ struct WorkspaceLists {
     std::size_t freeBikeCount = 0;
     std::size_t busyBikeCount = 0;
     std::vector<RentalRecord> openRentals;
+    // The running rentals of every point (the legacy backend: of the scoped
+    // point), one record per item: what the top bar's search finds rentals in.
+    std::vector<RentalRecord> runningRentals;
     std::vector<RentalRecord> rentalList;  // the open rentals, then the loaded closed ones
     // The identity text of the point the rental list was read for; none
     // until a reload has read it.

@@ -6,7 +6,8 @@ namespace nurv {
 
 bool isInventoryItemAvailable(const InventoryItemRecord& item) {
     const std::string status = toLowerText(trimText(item.status));
-    return status.empty() || status == "free" || status == "available";
+    // "Свободен", "свободна": the Russian word a point may have typed.
+    return status.empty() || status == "free" || status == "available" || status.starts_with("свобод");
 }
 
 bool isWrittenOffStatus(std::string_view status) {

@@ -8,7 +8,8 @@
 
 namespace nurv {
 
-// The status, trimmed and lower-cased, is empty, "free" or "available".
+// The status, trimmed and lower-cased, is empty, "free" or "available", or
+// begins with "свобод".
 bool isInventoryItemAvailable(const InventoryItemRecord& item);
 
 // The status, lower-cased, is "written_off" or contains "списан".

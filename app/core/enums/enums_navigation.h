@@ -14,7 +14,7 @@ NURV_ENUM(NurvLayoutTarget, windows, androidPhone, androidTablet);
 NURV_ENUM(NurvLayoutBreakpoint, compact, standard, wide, phone, tablet);
 NURV_ENUM(NurvCustomBlockType, heading, text, instruction, warning, knowledge);
 NURV_ENUM(WindowsLayoutEditorSurface, editor, entry, hidden);
-NURV_ENUM(Nurv3ShellConnection, checking, offline, online);
+NURV_ENUM(Nurv3ShellConnection, checking, offline, online, signInRequired);
 
 // In declaration order; the home screen's table has its own order.
 NURV_ENUM(QuickActionId, newRental, newRepair, sellPart, takeAdvance, encashment, eveningReport, refreshLocal, loadData,

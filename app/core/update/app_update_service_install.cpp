@@ -109,7 +109,7 @@ QCoro::Task<void> AppUpdateService::flushNext(const UpdateProgressListener& repo
     UpdateQueueServices& queues = *parts_.queues;
     const int pending = co_await queues.countPendingOutboxEvents() + co_await queues.countPendingClientPhotos();
     if (pending == 0) co_return;
-    report("Перед обновлением отправляю очередь Next API: " + std::to_string(pending));
+    report("Перед обновлением отправляю очередь: " + std::to_string(pending));
     co_await queues.ensureSyncDeviceRegistration();
     const UpdatePushCounts push = co_await queues.pushOutboxEventsForced();
     const int photos = co_await queues.uploadPendingClientPhotos();
@@ -117,13 +117,13 @@ QCoro::Task<void> AppUpdateService::flushNext(const UpdateProgressListener& repo
     const int remaining = co_await queues.countPendingOutboxEvents() + co_await queues.countPendingClientPhotos();
     if (shell_.viewMounted()) shell_.setUnsentOperationCount(remaining);
     if (remaining > 0) {
-        report("Очередь Next API не полностью отправлена: осталось " + std::to_string(remaining) +
+        report("Очередь отправлена не полностью: осталось " + std::to_string(remaining) +
                ". Операции сохранятся локально, продолжаю обновление.");
         log("next_update_sync_before_install pending_before=" + std::to_string(pending) +
             " pending_after=" + std::to_string(remaining) + " push=" + std::to_string(push.applied) + "/" +
             std::to_string(push.sent) + " photos=" + std::to_string(photos) + " pull=" + std::to_string(pulled));
     } else {
-        report("Очередь Next API отправлена, ставлю обновление...");
+        report("Очередь отправлена, ставлю обновление...");
     }
 }
 

@@ -10,7 +10,8 @@ namespace nurv {
 std::optional<std::string> noticeAfterDeviceRegistration(bool pointInScope, long long recordsLoaded, bool stepFailed) {
     if (pointInScope) return std::nullopt;
     if (stepFailed) return std::string(kLocalSectionsNotice);
-    return "Next API: загружено " + std::to_string(recordsLoaded) + " записей, устройство готово к синхронизации";
+    static_cast<void>(recordsLoaded);
+    return std::string("Данные с сервера загружены, можно работать.");
 }
 
 std::optional<QDate> parseStoredDate(const std::string& text) {

@@ -12,10 +12,17 @@ namespace nurv {
 
 namespace {
 
-const std::set<std::string>& commonSectionKeys() {
-    static const std::set<std::string> keys = {"knowledge_center", "layout", "rental_tariffs", "rule_shadow",
-                                               "ui_preferences"};
-    return keys;
+// The sections each settings profile may carry; none for an unknown profile.
+const std::set<std::string>* profileSectionKeys(const std::string& profile) {
+    static const std::set<std::string> common = {"knowledge_center", "layout", "rental_tariffs", "rule_shadow",
+                                                 "ui_preferences"};
+    static const std::set<std::string> android = {"android_ui", "knowledge_center", "layout", "rental_tariffs",
+                                                  "rule_shadow"};
+    static const std::set<std::string> windows = {"windows_workflows"};
+    if (profile == "common") return &common;
+    if (profile == "android") return &android;
+    if (profile == "windows") return &windows;
+    return nullptr;
 }
 
 }  // namespace
@@ -35,9 +42,15 @@ CommonSettingsDocument readCurrentCommonSettings(const Json& answer) {
         !current.contains("settings") || !current["settings"].is_object()) {
         throw FormatError("Invalid NURV settings profile");
     }
+    return readSettingsProfileSections("common", current["settings"]);
+}
+
+CommonSettingsDocument readSettingsProfileSections(const std::string& profile, const Json& settings) {
+    const std::set<std::string>* allowed = profileSectionKeys(profile);
+    if (allowed == nullptr || !settings.is_object()) throw ProductSettingsShapeError();
     CommonSettingsDocument document = defaultCommonSettingsDocument();
-    for (const auto& [key, value] : current["settings"].items()) {
-        if (!commonSectionKeys().contains(key)) throw ProductSettingsShapeError();
+    for (const auto& [key, value] : settings.items()) {
+        if (!allowed->contains(key)) throw ProductSettingsShapeError();
         if (key == "layout") {
             try {
                 document.layout = readUiLayoutBundle(value);
@@ -72,6 +85,12 @@ std::string buildCanonicalSettingsText(const Instant& effectiveAt, const Instant
     if (!effectiveAt.isUtc() || !expiresAt.isUtc()) throw ArgumentError("NURV settings profile times must be UTC.");
     const auto span = expiresAt - effectiveAt;
     if (span <= Duration(0) || span > std::chrono::hours(24 * 366) || !settings.is_object()) {
+        throw SettingsDeliveryError(SettingsDeliveryRejection::incompatible);
+    }
+    // The draft carries only what the profile's document reader takes.
+    try {
+        static_cast<void>(readSettingsProfileSections(profile, settings));
+    } catch (const ProductSettingsShapeError&) {
         throw SettingsDeliveryError(SettingsDeliveryRejection::incompatible);
     }
     const Json request = Json::object({{"effective_at", settingsTimeText(effectiveAt)},

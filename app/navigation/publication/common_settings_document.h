@@ -30,13 +30,22 @@ CommonSettingsDocument defaultCommonSettingsDocument();
 // ProductSettingsShapeError.
 CommonSettingsDocument readCurrentCommonSettings(const Json& answer);
 
+// The sections of one profile's settings as its document reader takes
+// them: an object whose keys are all sections of the profile ("common":
+// knowledge_center, layout, rental_tariffs, rule_shadow, ui_preferences;
+// "android": android_ui, knowledge_center, layout, rental_tariffs,
+// rule_shadow; "windows": windows_workflows) with a layout that reads;
+// ProductSettingsShapeError for anything else, an unknown profile included.
+CommonSettingsDocument readSettingsProfileSections(const std::string& profile, const Json& settings);
+
 // The sections as a draft carries them; the layout is left out while every
 // document of the bundle is untouched.
 Json encodeCommonSettings(const CommonSettingsDocument& document);
 
 // The six-key request of a profile as canonical JSON text. Both times must
 // be UTC (ArgumentError "NURV settings profile times must be UTC."); expiry
-// after the start and at most 366 days later, else SettingsDeliveryError
+// after the start and at most 366 days later, and a profile and sections
+// that readSettingsProfileSections takes, else SettingsDeliveryError
 // `incompatible`; a text over 262144 bytes is `oversized`.
 std::string buildCanonicalSettingsText(const Instant& effectiveAt, const Instant& expiresAt, const std::string& profile,
                                        const Json& settings);

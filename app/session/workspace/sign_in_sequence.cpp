@@ -142,9 +142,7 @@ void retryRefreshLater(SignInShell* shell, std::int64_t generation) {
 
 }  // namespace
 
-std::string backgroundRefreshDoneNotice(int importedRows) {
-    return "Next API: загружено " + std::to_string(importedRows) + " записей, устройство готово к синхронизации";
-}
+std::string backgroundRefreshDoneNotice(int) { return "Данные с сервера загружены, можно работать."; }
 
 bool loginStillCurrent(const SessionShellState& session, std::int64_t loginGeneration) {
     return session.mounted && session.loginRecord.has_value() && session.loginGeneration == loginGeneration;
@@ -308,6 +306,7 @@ QCoro::Task<void> refreshAfterLogin(SignInShell* shell, std::int64_t generation)
         postStatus(shell, kBackgroundRetryNotice);
         state.lastSyncErrorText = errorCategoryCode(failure);
     } else {
+        log(shell, "refresh after login imported rows=" + std::to_string(imported));
         postStatus(shell, backgroundRefreshDoneNotice(imported));
         state.lastSuccessfulSyncAt = shell->clock().now();
         state.lastSyncErrorText.clear();

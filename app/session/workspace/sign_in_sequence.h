@@ -26,10 +26,10 @@
 
 namespace nurv {
 
-inline constexpr const char* kNextOnlineApiText = "Next API доступен, вход выполнен онлайн";
+inline constexpr const char* kNextOnlineApiText = "Сервер на связи, вход выполнен";
 inline constexpr const char* kNextOnlineNotice =
     "Вход выполнен. Локальные разделы доступны, синхронизация продолжается в фоне";
-inline constexpr const char* kNextOfflineApiText = "Вход выполнен по локальному кэшу Next API";
+inline constexpr const char* kNextOfflineApiText = "Вход выполнен без связи с сервером, по данным на компьютере";
 inline constexpr const char* kNextOfflineNotice = "Вход выполнен локально, изменения будут сохранены в очередь";
 inline constexpr const char* kPartnerApiText = "Кабинет партнёра доступен онлайн";
 inline constexpr const char* kPartnerNotice = "Вход в кабинет партнёра выполнен";
@@ -41,7 +41,8 @@ inline constexpr const char* kBackgroundRetryNotice =
     "Локальные разделы доступны. Фоновая синхронизация будет повторена автоматически";
 inline constexpr const char* kBrokenExpenseCategoriesText = "Сервер вернул повреждённый список категорий расходов";
 
-// "Next API: загружено N записей, устройство готово к синхронизации".
+// "Данные с сервера загружены, можно работать." (the number of rows goes
+// to the log where the refresh ends).
 std::string backgroundRefreshDoneNotice(int importedRows);
 
 using SignInPointScope = PointScopeState<RentalPoint, EmployeeRecord>;

@@ -118,9 +118,10 @@ std::vector<PointMenuEntry> framePointMenuEntries(const AppShellState& shell) {
     return entries;
 }
 
-Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status) {
-    if (status == ApiConnectionStatus::online) return Nurv3ShellConnection::online;
+Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status, bool sessionRefused) {
     if (status == ApiConnectionStatus::offline) return Nurv3ShellConnection::offline;
+    if (sessionRefused) return Nurv3ShellConnection::signInRequired;
+    if (status == ApiConnectionStatus::online) return Nurv3ShellConnection::online;
     return Nurv3ShellConnection::checking;
 }
 
@@ -201,7 +202,7 @@ MainWindowTopBar buildMainWindowTopBar(AppShellState& shell, WorkspaceFrameMemor
 
     model.pointCaption = framePointCaption(shell, captionPoint);
     model.userCaption = login.fullName.empty() ? login.login : login.fullName;
-    model.connection = frameConnectionState(shell.apiStatus);
+    model.connection = frameConnectionState(shell.apiStatus, sources.sessionRefused);
     model.queueCounters = sources.queueCounters;
     model.search = sources.search;
     model.openSearchResult = sources.openSearchResult;

@@ -36,6 +36,8 @@ struct WorkspaceFrameMemory {
 // What the shell lends the frame besides its state.
 struct WorkspaceFrameSources {
     std::optional<SendQueueCounters> queueCounters;
+    // The server refused the signed-in session (the sync's mark).
+    bool sessionRefused = false;
     ShellSearchCall search;
     std::function<void(const ShellSearchResult&)> openSearchResult;
     std::function<void()> toggleTheme;
@@ -67,7 +69,9 @@ std::string framePointCaption(const AppShellState& shell, const std::optional<Re
 // "all" first for an all-points user, then the points in scope; empty for
 // one point without all-points access.
 std::vector<PointMenuEntry> framePointMenuEntries(const AppShellState& shell);
-Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status);
+// Offline first; a session the server refused asks for a new sign-in
+// whatever the health check says.
+Nurv3ShellConnection frameConnectionState(ApiConnectionStatus status, bool sessionRefused = false);
 
 // Opens the key's section; a key that names no section does nothing.
 QCoro::Task<void> openSectionByKey(AppShellState* shell, std::string key);

@@ -19,6 +19,7 @@
 #include "session/signin/password_change.h"
 #include "session/signin/session_calls.h"
 #include "shell/frame/palette_search_service.h"
+#include "shell/frame/top_bar_search.h"
 #include "shell/home/theme_choice.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
@@ -80,24 +81,6 @@ QCoro::Task<void> showMandatoryScreen(QPointer<QWidget> context, AppUpdateServic
     };
     MandatoryUpdateScreen screen(manifest, std::move(install), context);
     screen.exec();
-}
-
-// The top bar's suggestions: the running rentals of the local data first,
-// then the local hits.
-// The runtime is read before the first wait only; a search that outlives
-// the window (its runtime and search service gone) ends with no results.
-QCoro::Task<std::vector<ShellSearchResult>> searchFromShell(AppShellRuntime* runtime, LocalSearchService* search,
-                                                            std::string query) {
-    const std::weak_ptr<const bool> alive = search->lifetime();
-    EntityQueryMemo memo = runtime->services.listReader.get().newMemo();
-    std::vector<RentalRecord> running = loadAllOpenRentals(runtime->services.listReader.get(), &memo);
-    const std::vector<WorkspaceSearchResult> found =
-        co_await searchWorkspace(std::move(running), rentalGroupIdentifier, *search, std::move(query));
-    std::vector<ShellSearchResult> shown;
-    if (alive.expired()) co_return shown;
-    shown.reserve(found.size());
-    for (const WorkspaceSearchResult& result : found) shown.push_back(toShellSearchResult(result));
-    co_return shown;
 }
 
 FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
@@ -329,11 +312,12 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
     sources.demoEdition = demoEdition_;
     if (LocalSearchService* search = runtime->localSearch()) {
         sources.search = [runtime, search](std::string query) {
-            return searchFromShell(runtime, search, std::move(query));
+            return searchTopBar(runtime->state.lists.workspace.runningRentals, search, std::move(query));
         };
         sources.openSearchResult = [runtime](const ShellSearchResult& result) { openSearchResult(runtime, result); };
     }
     sources.queueCounters = queueCountersOf(*runtime);
+    sources.sessionRefused = runtime->sync.syncFields().sessionRefused;
     sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
     QPointer<AppShell> self(this);
     sources.runProtectedShellTask = [self] {

@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/russian_phone.h"
 
 #include <QString>
 
@@ -15,11 +16,15 @@
 namespace nurv {
 namespace {
 
-// "<column> LIKE ? ESCAPE '\'" with the column read through nurv_lower, so
-// that Cyrillic letters match in any case.
+// "<column> LIKE ? ESCAPE '\'" with the column read through nurv_lower and
+// "ё" folded, so that Cyrillic letters match in any case and "е" and "ё"
+// match each other.
 std::string lowerLike(const std::string& column) {
-    return "nurv_lower(COALESCE(" + column + ", '')) LIKE ? ESCAPE '\\'";
+    return "replace(nurv_lower(COALESCE(" + column + ", '')), 'ё', 'е') LIKE ? ESCAPE '\\'";
 }
+
+// The typed text as the searches compare it: lower-cased, "ё" folded.
+std::string searchNeedleOf(const std::string& query) { return foldYo(toLowerText(query)); }
 
 struct LocalSearchKind {
     const char* kind;
@@ -29,6 +34,7 @@ struct LocalSearchKind {
     int scanLimit;
     std::vector<const char*> payloadFields;
     bool trimId;
+    const char* phoneField;  // searched by a typed phone's digits too; none for kinds without a phone
     std::function<LocalSearchHit(const Json& row)> legacyHit;
     std::function<LocalSearchHit(const Json& payload, const std::string& id)> entityHit;
 };
@@ -80,7 +86,11 @@ EntitySearchRows::Row prepareEntityRow(const LocalSearchKind& kind, const Json& 
     const Json payload = decodeSearchPayload(payloadText);
     EntitySearchRows::Row row;
     for (const char* field : kind.payloadFields) {
-        if (const Json* value = findMember(payload, field)) row.texts.push_back(toLowerText(jsonTextForm(*value)));
+        if (const Json* value = findMember(payload, field)) row.texts.push_back(searchNeedleOf(jsonTextForm(*value)));
+    }
+    if (kind.phoneField != nullptr) {
+        if (const Json* phone = findMember(payload, kind.phoneField))
+            row.phoneDigits = canonicalPhoneDigits(jsonTextForm(*phone));
     }
     const Json* payloadId = findMember(payload, "id");
     row.id = payloadId != nullptr && !payloadId->is_null() ? jsonTextForm(*payloadId) : jsonTextForm(entityId);
@@ -104,11 +114,16 @@ std::vector<LocalSearchHit> runLocalSearch(const std::shared_ptr<SqliteDatabase>
     entities.refresh(db, kind.entityType, kind.scanLimit, [&kind](const Json& entityId, const Json& payload) {
         return prepareEntityRow(kind, entityId, payload);
     });
-    const std::string needle = toLowerText(query);
+    const std::string needle = searchNeedleOf(query);
+    const std::vector<std::string> phoneForms = typedPhoneDigitForms(query);
     for (const EntitySearchRows::Row& row : entities.rows()) {
         if (hits.full()) break;
-        if (std::any_of(row.texts.begin(), row.texts.end(),
-                        [&needle](const std::string& value) { return holds(value, needle); })) {
+        const bool byText = std::any_of(row.texts.begin(), row.texts.end(),
+                                        [&needle](const std::string& value) { return holds(value, needle); });
+        const bool byPhone = !row.phoneDigits.empty() &&
+                             std::any_of(phoneForms.begin(), phoneForms.end(),
+                                         [&row](const std::string& digits) { return holds(row.phoneDigits, digits); });
+        if (byText || byPhone) {
             hits.add(kind.entityHit(decodeSearchPayload(row.payloadText), row.id), "next", row.id);
         }
     }
@@ -230,9 +245,13 @@ bool TableChangeWatch::changed(const std::shared_ptr<SqliteDatabase>& db) {
 }
 
 void TableChangeWatch::reading(SqliteDatabase& db) {
-    // One count per watched table; the triggers of a table serve every
-    // watch of it on this connection.
-    const std::string writes = "UPDATE nurv_search_table_writes SET n = n + 1 WHERE table_name = '" + table_ + "';";
+    // One mark per watched table; the triggers of a table serve every watch
+    // of it on this connection. A write sets the mark past the connection's
+    // total of changes, which a rollback never lowers: a rolled-back write
+    // restores the older mark and the next write sets a newer one, so no
+    // mark ever comes back to stand for other rows.
+    const std::string writes =
+        "UPDATE nurv_search_table_writes SET n = total_changes() + 1 WHERE table_name = '" + table_ + "';";
     std::string script =
         "CREATE TEMP TABLE IF NOT EXISTS nurv_search_table_writes (table_name TEXT PRIMARY KEY, n INTEGER NOT NULL);"
         "INSERT OR IGNORE INTO temp.nurv_search_table_writes VALUES ('" +
@@ -338,7 +357,7 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
                              names.size() + last.size() + first.size(), 0, 0});
             names += last;
             names += first;
-            addRow(row.columnInt64(0), toLowerText(full), row.columnText(5), digits);
+            addRow(row.columnInt64(0), searchNeedleOf(full), row.columnText(5), digits);
         });
     if (!plain) {
         rows_.clear();
@@ -374,8 +393,8 @@ bool ClientSearchRows::readPlainTable(SqliteDatabase& db) {
 // Any other table: the same texts and order from SQLite itself.
 void ClientSearchRows::readSortedBySqlite(SqliteDatabase& db) {
     db.forEachStatementRow(
-        "SELECT rowid, nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
-        "COALESCE(middle_name, ''))), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
+        "SELECT rowid, replace(nurv_lower(trim(COALESCE(last_name, '') || ' ' || COALESCE(first_name, '') || ' ' || "
+        "COALESCE(middle_name, ''))), 'ё', 'е'), COALESCE(phone, ''), replace(COALESCE(phone_normalized, ''), '+', '') "
         "FROM clients ORDER BY +last_name ASC, +first_name ASC, +id ASC",
         {}, [this](const SqliteStatement& row) {
             addRow(row.columnInt64(0), row.columnText(1), row.columnText(2), row.columnText(3));
@@ -385,14 +404,17 @@ void ClientSearchRows::readSortedBySqlite(SqliteDatabase& db) {
 std::vector<std::int64_t> ClientSearchRows::matching(const std::string& query, std::size_t limit) const {
     // The same rows as LIKE with the typed text escaped: a plain substring
     // of texts that hold no upper-case letters.
-    const std::string name = toLowerText(query);
+    const std::string name = searchNeedleOf(query);
     const std::string phone = asciiLower(query);
-    const std::string digits = digitsOf(query);
+    std::vector<std::string> digitForms = typedPhoneDigitForms(query);
+    if (digitForms.empty() && !digitsOf(query).empty()) digitForms.push_back(digitsOf(query));
     std::vector<std::int64_t> found;
     for (const Row& row : rows_) {
         if (found.size() >= limit) break;
+        const std::string_view digits = textOf(row.digits, row.end);
         if (holds(textOf(row.name, row.phone), name) || holds(textOf(row.phone, row.digits), phone) ||
-            (!digits.empty() && holds(textOf(row.digits, row.end), digits))) {
+            std::any_of(digitForms.begin(), digitForms.end(),
+                        [&digits](const std::string& form) { return holds(digits, form); })) {
             found.push_back(row.rowid);
         }
     }
@@ -409,6 +431,7 @@ std::vector<LocalSearchHit> searchClientsLocally(const std::shared_ptr<SqliteDat
         kLocalSearchScanLimit,
         {"full_name", "phone", "document_number", "comment", "referral_source"},
         false,
+        "phone",
         [](const Json& row) {
             std::vector<std::string> names;
             for (const char* part : {"last_name", "first_name", "middle_name"}) {
@@ -463,6 +486,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteD
         {"name", "category", "category_name", "serial_number", "inventory_number", "qr_code", "size", "point_name",
          "status"},
         true,
+        nullptr,
         [subtitle](const Json& row) {
             LocalSearchHit hit;
             const std::string name = trimmed(row, "name");
@@ -478,7 +502,7 @@ std::vector<LocalSearchHit> searchInventoryLocally(const std::shared_ptr<SqliteD
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string lower = "%" + escapeLikePattern(searchNeedleOf(query)) + "%";
     const std::string raw = "%" + escapeLikePattern(query) + "%";
     const std::string sql = "SELECT id, name, category, category_name, point_name, status FROM inventory_cache WHERE " +
                             lowerLike("name") + " OR " + lowerLike("category") + " OR " + lowerLike("category_name") +
@@ -497,6 +521,7 @@ std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatab
         kLocalSearchScanLimit,
         {"name", "sku", "category", "description"},
         true,
+        nullptr,
         [](const Json& row) {
             LocalSearchHit hit;
             const std::string name = localSearchQueriesText(row, "name");
@@ -522,7 +547,7 @@ std::vector<LocalSearchHit> searchPartsLocally(const std::shared_ptr<SqliteDatab
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string lower = "%" + escapeLikePattern(searchNeedleOf(query)) + "%";
     const std::string sql = "SELECT id, name, sku, quantity, point_name FROM parts_cache WHERE " + lowerLike("name") +
                             " OR " + lowerLike("sku") + " OR " + lowerLike("category") + " ORDER BY name ASC, id ASC";
     return runLocalSearch(db, prepared, query, kind, legacyQuery(*db, sql, {lower, lower, lower}));
@@ -541,6 +566,7 @@ std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDa
         kLocalSearchScanLimit,
         {"name", "category", "description"},
         true,
+        nullptr,
         [subtitle](const Json& row) {
             LocalSearchHit hit;
             const std::string name = localSearchQueriesText(row, "name");
@@ -556,7 +582,7 @@ std::vector<LocalSearchHit> searchServicesLocally(const std::shared_ptr<SqliteDa
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string lower = "%" + escapeLikePattern(searchNeedleOf(query)) + "%";
     const std::string sql = "SELECT id, name, category, price FROM services_cache WHERE " + lowerLike("name") + " OR " +
                             lowerLike("category") + " OR " + lowerLike("description") +
                             " ORDER BY category ASC, name ASC, id ASC";
@@ -573,6 +599,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDat
         kLocalSearchScanLimit,
         {"client_name", "client_phone", "bike_description", "problem_description", "work_description", "status", "id"},
         true,
+        "client_phone",
         [](const Json& row) {
             LocalSearchHit hit;
             hit.title = "Ремонт #" + localSearchQueriesText(row, "id");
@@ -590,7 +617,7 @@ std::vector<LocalSearchHit> searchRepairsLocally(const std::shared_ptr<SqliteDat
             return hit;
         },
     };
-    const std::string lower = "%" + escapeLikePattern(toLowerText(query)) + "%";
+    const std::string lower = "%" + escapeLikePattern(searchNeedleOf(query)) + "%";
     const std::string raw = "%" + escapeLikePattern(query) + "%";
     const std::string sql = "SELECT id, client_name, bike_name, status FROM repair_cache WHERE " +
                             lowerLike("client_name") + " OR " + lowerLike("client_phone") + " OR " +

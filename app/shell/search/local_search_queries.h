@@ -39,10 +39,11 @@ std::string searchPriceText(const Json& value);
 std::string searchQuantityText(const Json& value);
 
 // Whether one table may have changed since rows were last read from it
-// through a connection: the connection counts its own writes to the table
+// through a connection: the connection marks its own writes to the table
 // (temporary triggers of this connection, so writes to other tables keep
-// the rows), and any commit of another connection or change of the schema
-// counts as a change. `table` is one of our own table names.
+// the rows; a rolled-back write counts too), and any commit of another
+// connection or change of the schema counts as a change. `table` is one of
+// our own table names.
 class TableChangeWatch {
 public:
     explicit TableChangeWatch(std::string table) : table_(std::move(table)) {}
@@ -56,8 +57,9 @@ public:
     void reading(SqliteDatabase& db);
 
 private:
-    // The table's writes of this connection (or, without the counting
-    // triggers, all its writes), the other connections' commits, the schema.
+    // The mark of the table's last write on this connection (or, without
+    // the triggers, the count of all its writes), the other connections'
+    // commits, the schema.
     struct ChangeStamp {
         std::int64_t tableWrites = 0;
         std::int64_t dataVersion = 0;
@@ -85,8 +87,9 @@ public:
     // table reads as no rows.
     void refresh(const std::shared_ptr<SqliteDatabase>& db);
     // The row ids of the first `limit` rows whose full name holds the lower-case
-    // query, whose phone holds the query (ASCII letters in any case), or
-    // whose normalised phone without "+" holds the query's digits.
+    // query ("е" and "ё" alike), whose phone holds the query (ASCII letters
+    // in any case), or whose normalised phone without "+" holds the query's
+    // digits (a typed phone's leading 8 also read as 7).
     std::vector<std::int64_t> matching(const std::string& query, std::size_t limit) const;
 
     std::size_t size() const { return rows_.size(); }
@@ -119,14 +122,15 @@ private:
 
 // One kind's newest entity cache rows as its search scans them, prepared
 // once: the hit's id, the payload (decoded again only for the few rows that
-// make hits) and the lower-case text forms of the kind's search fields the
-// payload holds. Read again only after the entity cache may have changed.
+// make hits), the lower-case text forms ("ё" folded) of the kind's search
+// fields the payload holds and the digits of its phone. Read again only after the entity cache may have changed.
 class EntitySearchRows {
 public:
     struct Row {
         std::string id;  // the hit's id
         Json payloadText;
         std::vector<std::string> texts;
+        std::string phoneDigits;  // the canonical digits of the kind's phone; empty without one
     };
     // The row of one entity id and payload text, as SQLite gives them.
     using PrepareRow = std::function<Row(const Json& entityId, const Json& payloadText)>;

@@ -1,6 +1,7 @@
 #include "shell/search/search_query_matcher.h"
 
 #include "core/base/text.h"
+#include "core/text/russian_phone.h"
 
 #include <QString>
 
@@ -57,6 +58,8 @@ SearchQueryMatcher buildSearchQueryMatcher(std::string_view query) {
     SearchQueryMatcher matcher;
     matcher.compactQuery = compactSearchText(stripIdentifierPrefix(query));
     matcher.isIdentifierLike = isIdentifierLikeQuery(query);
+    const std::vector<std::string> phoneForms = typedPhoneDigitForms(stripIdentifierPrefix(query));
+    if (phoneForms.size() > 1) matcher.countryCodeQuery = phoneForms.back();
     const std::string converted = convertKeyboardLayout(query);
     if (converted != query) {
         std::vector<SearchToken> convertedTokens = tokenizeSearchText(converted);
@@ -132,6 +135,11 @@ std::optional<int> scoreSearchMatch(const SearchQueryMatcher& matcher, const Pre
                 if (field.find(matcher.compactQuery) != std::string::npos) best = 160;
             }
             if (best) return best;
+        }
+        if (!matcher.countryCodeQuery.empty()) {
+            for (const std::string& field : row.compactFields) {
+                if (field.find(matcher.countryCodeQuery) != std::string::npos) return 160;
+            }
         }
         if (matcher.layoutVariants.empty()) return std::nullopt;
         return bestVariantScore(matcher.layoutVariants, row.tokens);

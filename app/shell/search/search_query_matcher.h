@@ -18,6 +18,10 @@ struct SearchQueryMatcher {
     // The converted query's tokens alone (at most one list).
     std::vector<std::vector<SearchToken>> layoutVariants;
     std::string compactQuery;
+    // A typed phone beginning with the domestic 8 ("8 (999) 123"): its
+    // digits with the country code 7 instead, as stored phones hold them;
+    // empty otherwise.
+    std::string countryCodeQuery;
     bool isIdentifierLike = false;
 
     bool hasTokens() const;

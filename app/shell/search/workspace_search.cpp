@@ -1,6 +1,7 @@
 #include "shell/search/workspace_search.h"
 
 #include "core/base/text.h"
+#include "core/text/russian_phone.h"
 
 #include <algorithm>
 #include <map>
@@ -8,8 +9,16 @@
 namespace nurv {
 namespace {
 
+// The needle is lower-cased with "ё" folded; so is the value.
 bool contains(const std::string& value, const std::string& needle) {
-    return toLowerText(value).find(needle) != std::string::npos;
+    return foldYo(toLowerText(value)).find(needle) != std::string::npos;
+}
+
+bool workspaceSearchPhoneHolds(const std::string& phone, const std::vector<std::string>& digitForms) {
+    if (digitForms.empty()) return false;
+    const std::string digits = canonicalPhoneDigits(phone);
+    return std::any_of(digitForms.begin(), digitForms.end(),
+                       [&digits](const std::string& form) { return digits.find(form) != std::string::npos; });
 }
 
 }  // namespace
@@ -19,7 +28,8 @@ std::string rentalGroupIdentifier(const RentalRecord& rental) { return trimText(
 std::vector<WorkspaceSearchResult> matchActiveRentals(const std::vector<RentalRecord>& activeRentals,
                                                       const RentalSearchIdentifier& identifier,
                                                       const std::string& query) {
-    const std::string needle = toLowerText(trimText(query));
+    const std::string needle = foldYo(toLowerText(trimText(query)));
+    const std::vector<std::string> phoneForms = typedPhoneDigitForms(query);
     std::vector<std::pair<std::string, std::vector<const RentalRecord*>>> groups;
     std::map<std::string, std::size_t> positions;
     for (const RentalRecord& rental : activeRentals) {
@@ -34,7 +44,7 @@ std::vector<WorkspaceSearchResult> matchActiveRentals(const std::vector<RentalRe
         if (results.size() >= kWorkspaceSearchRentalLimit) break;
         const bool matched = std::any_of(items.begin(), items.end(), [&](const RentalRecord* item) {
             return contains(item->client_name, needle) || contains(item->client_phone, needle) ||
-                   contains(item->inventory_name, needle);
+                   workspaceSearchPhoneHolds(item->client_phone, phoneForms) || contains(item->inventory_name, needle);
         });
         if (!matched) continue;
         std::vector<std::string> bikes;

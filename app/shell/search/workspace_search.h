@@ -22,7 +22,9 @@ using RentalSearchIdentifier = std::function<std::string(const RentalRecord&)>;
 std::string rentalGroupIdentifier(const RentalRecord& rental);
 
 // The matching rental groups of the active rental items (one record per
-// item), at most five, in order of first appearance. Items without an
+// item), at most five, in order of first appearance: a client name, phone
+// or bike name holds the query in any case ("е" and "ё" alike), or the
+// phone holds a typed phone's digits (its leading 8 also read as 7). Items without an
 // identifier cannot be opened from a suggestion and are left out.
 std::vector<WorkspaceSearchResult> matchActiveRentals(const std::vector<RentalRecord>& activeRentals,
                                                       const RentalSearchIdentifier& identifier,

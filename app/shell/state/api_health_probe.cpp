@@ -81,7 +81,7 @@ QCoro::Task<void> probeServerHealth(AppShellState* shell, HealthRequest request)
     if (!reached) co_return;
     if (shell->apiStatus != ApiConnectionStatus::offline)
         shell->appendDebugLog("api health changed to offline: " + error);
-    applyHealthStatus(*shell, ApiConnectionStatus::offline, kApiUnavailablePrefix + error);
+    applyHealthStatus(*shell, ApiConnectionStatus::offline, kApiUnavailableText);
 }
 
 void startApiHealthTimer(AppShellState& shell, HealthRequest request) {

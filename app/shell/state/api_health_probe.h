@@ -17,11 +17,12 @@ namespace nurv {
 class AppShellState;
 
 inline constexpr int kHealthFailureThreshold = 3;
-inline constexpr const char* kNextHealthyText = "Next API доступен";
-inline constexpr const char* kNextUnhealthyText = "Next API ответил с ошибочным статусом";
-inline constexpr const char* kLegacyHealthyText = "API доступен";
-inline constexpr const char* kLegacyUnhealthyText = "API ответил с ошибкой";
-inline constexpr const char* kApiUnavailablePrefix = "API недоступен: ";
+inline constexpr const char* kNextHealthyText = "Сервер на связи";
+inline constexpr const char* kNextUnhealthyText = "Сервер отвечает с ошибкой";
+inline constexpr const char* kLegacyHealthyText = "Сервер на связи";
+inline constexpr const char* kLegacyUnhealthyText = "Сервер отвечает с ошибкой";
+// The server cannot be reached; the failure itself goes to the log.
+inline constexpr const char* kApiUnavailableText = "Нет связи с сервером";
 
 // Consecutive failed probes.
 struct HealthFailureCounter {

@@ -136,6 +136,7 @@ QCoro::Task<void> loadLists(AppShellState& shell, WorkspaceListsShell& shellList
     LegacyRentalBoard board = readers.rentals->loadLegacyRentalBoard(pointKey);
     lists.rentalList = std::move(board.rentals);
     lists.bikes = std::move(board.bikes);
+    lists.runningRentals = board.running_rentals;
     lists.openRentals = std::move(board.running_rentals);
     lists.bikeCount = static_cast<std::size_t>(board.bike_count);
     lists.freeBikeCount = static_cast<std::size_t>(board.free_bike_count);

@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/database/main_database.h"
 #include "shell/search/catalog_search_learning_store.h"
+#include "shell/state/api_health_probe.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -76,30 +77,28 @@ QCoro::Task<void> runStartupBootstrap(AppShellState* shell, StartupBootstrapStep
 
 QCoro::Task<void> checkApiConnection(AppShellState* shell, HealthRequest request) {
     shell->apiStatus = ApiConnectionStatus::checking;
-    shell->apiStatusText = "Проверяю соединение с API";
-    shell->postStatus("Проверяю API...");
+    shell->apiStatusText = "Проверяем связь с сервером";
+    shell->postStatus("Проверяем связь с сервером…");
     const bool legacy = shell->backend == BackendKind::legacy;
     const HealthOutcome outcome = co_await askServerHealth(std::move(request));
     const std::optional<Json>& answer = outcome.answer;
     const std::exception_ptr& failure = outcome.failure;
     if (!answer) {
         shell->apiStatus = ApiConnectionStatus::offline;
-        shell->apiStatusText = failureText(failure);
-        shell->postStatus("API недоступен");
+        shell->apiStatusText = kApiUnavailableText;
+        shell->appendDebugLog("api check failed: " + failureText(failure));
+        shell->postStatus(kApiUnavailableText);
         co_return;
     }
     const bool healthy = outcome.healthy(legacy);
     std::vector<std::string> parts;
-    if (legacy) {
-        parts.push_back(healthy ? "API онлайн" : "API ответил с ошибкой");
-    } else {
-        parts.push_back(healthy ? "Next API онлайн" : "Next API ответил с ошибочным статусом");
-    }
+    parts.push_back(healthy ? kNextHealthyText : kNextUnhealthyText);
     const std::string build = labelOf(*answer, "build", legacy ? nullptr : "version");
     if (!build.empty()) parts.push_back("сборка " + build);
     if (legacy) {
+        // The server's storage is for the log, not for staff.
         const std::string storage = labelOf(*answer, "storage_driver", nullptr);
-        if (!storage.empty()) parts.push_back("хранилище " + storage);
+        if (!storage.empty()) shell->appendDebugLog("api storage driver: " + storage);
     }
     shell->apiStatus = healthy ? ApiConnectionStatus::online : ApiConnectionStatus::offline;
     shell->apiStatusText = joinTexts(parts, " · ");

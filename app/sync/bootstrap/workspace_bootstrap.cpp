@@ -22,8 +22,11 @@ QCoro::Task<void> bootstrapServerData(WorkspaceBootstrapServices* services) {
         services->appendDebugLog(redactSecretText("next:pull_after_bootstrap error=" + failureText(pullFailure)));
     }
     co_await services->reloadWorkspaceData();
-    services->showStatusNotice(
-        bootstrapSummaryText(count, services->workspacePointCount(), services->workspaceClientCount()));
+    const std::int64_t points = services->workspacePointCount();
+    const std::int64_t clients = services->workspaceClientCount();
+    services->appendDebugLog("next:bootstrap rows=" + std::to_string(count) + " points=" + std::to_string(points) +
+                             " clients=" + std::to_string(clients));
+    services->showStatusNotice(bootstrapSummaryText(count, points, clients));
 }
 
 }  // namespace nurv

@@ -1,41 +1,54 @@
 #include "sync/status/sync_status_texts.h"
 
+#include "core/base/errors.h"
 #include "core/errors/error_category_code.h"
+#include "session/records/session_texts.h"
+#include "sync/pull/device_recovery.h"
 
 namespace nurv {
 
-namespace {
+bool isSessionRefusal(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        return error.status() == 401 && !isDeviceRejection(error);
+    } catch (const StateError& error) {
+        return std::string_view(error.what()) == kSessionExpiredText;
+    } catch (...) {
+    }
+    return false;
+}
 
-std::string countsText(const SyncNoticeCounts& counts) {
-    std::string text = "отправлено " + std::to_string(counts.pushApplied) + "/" + std::to_string(counts.pushSent) +
-                       ", отклонено " + std::to_string(counts.pushFailed) + ", фото " +
-                       std::to_string(counts.photosUploaded) + ", принято " + std::to_string(counts.pullAppliedChanges);
-    if (counts.pushProbeFailed > 0) text += ", старых проверок: " + std::to_string(counts.pushProbeFailed);
+bool isConnectionFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    const std::string code = errorCategoryCode(failure);
+    return code == "network_unavailable" || code == "timeout";
+}
+
+std::string syncCountsLogText(const SyncNoticeCounts& counts) {
+    std::string text = "pushed " + std::to_string(counts.pushApplied) + "/" + std::to_string(counts.pushSent) +
+                       ", rejected " + std::to_string(counts.pushFailed) + ", photos " +
+                       std::to_string(counts.photosUploaded) + ", pulled " + std::to_string(counts.pullAppliedChanges);
+    if (counts.pushProbeFailed > 0) text += ", failed probes " + std::to_string(counts.pushProbeFailed);
     return text;
 }
 
-}  // namespace
+std::string backgroundSyncSummaryText(const SyncNoticeCounts&) { return "Данные обновлены с сервера."; }
 
-std::string backgroundSyncSummaryText(const SyncNoticeCounts& counts) {
-    return "Фоновая синхронизация: " + countsText(counts);
+std::string manualSyncSummaryText(const SyncNoticeCounts& counts, const std::exception_ptr& blockingFailure) {
+    if (isSessionRefusal(blockingFailure)) return std::string(kSignInAgainText);
+    if (isConnectionFailure(blockingFailure)) return std::string(kSyncOfflineText);
+    if (blockingFailure) return "Синхронизация прошла не полностью: часть данных не обновилась, попробуйте ещё раз.";
+    if (counts.pushFailed > 0) return "Синхронизация завершена, но сервер отклонил часть изменений.";
+    return "Синхронизация завершена.";
 }
 
-std::string manualSyncSummaryText(const SyncNoticeCounts& counts, bool blockingPhaseFailed) {
-    const bool partial = blockingPhaseFailed || counts.pushFailed > 0;
-    return std::string(partial ? "Next API: синхронизация выполнена частично" : "Next API: синхронизация завершена") +
-           ", " + countsText(counts);
+std::string legacySyncSummaryText(std::string_view resultMessage, std::int64_t, std::int64_t) {
+    return std::string(resultMessage);
 }
 
-std::string legacySyncSummaryText(std::string_view resultMessage, std::int64_t appliedOperations,
-                                  std::int64_t uploadedPhotos) {
-    return std::string(resultMessage) + ": операций " + std::to_string(appliedOperations) + ", фото " +
-           std::to_string(uploadedPhotos);
-}
-
-std::string bootstrapSummaryText(std::int64_t rowsTaken, std::int64_t points, std::int64_t clients) {
-    return "Next API: bootstrap " + std::to_string(rowsTaken) + ", точки " + std::to_string(points) + ", клиенты " +
-           std::to_string(clients);
-}
+std::string bootstrapSummaryText(std::int64_t, std::int64_t, std::int64_t) { return "Данные загружены с сервера."; }
 
 std::string lastSyncErrorCodeAfter(const std::exception_ptr& blockingFailure, std::int64_t pushFailed) {
     if (blockingFailure) return errorCategoryCode(blockingFailure);

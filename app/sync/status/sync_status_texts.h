@@ -1,6 +1,8 @@
 #pragma once
-// The status line notices of the sync flows and the error code that the
-// shell keeps after each sync ("lastSyncErrorCode").
+// The status line notices of the sync flows, the error code that the
+// shell keeps after each sync ("lastSyncErrorCode"), and the two failures
+// a person must be told about in plain words: no connection, and a
+// session the server refused.
 
 #include <cstdint>
 #include <exception>
@@ -25,23 +27,40 @@ struct SyncNoticeCounts {
 inline constexpr std::string_view kInitialSyncRunningText = "Идёт первичная синхронизация…";
 inline constexpr std::string_view kBackgroundSyncRunningText = "Идёт фоновая синхронизация…";
 
+// The server refused the signed-in session: nothing leaves the computer
+// until the user signs in again.
+inline constexpr std::string_view kSignInAgainText =
+    "Сервер не принял вход: выйдите и войдите снова, а изменения пока сохранены на компьютере.";
+// The server cannot be reached: the changes wait on the computer.
+inline constexpr std::string_view kSyncOfflineText =
+    "Нет связи с сервером: изменения сохранены на компьютере и уйдут, когда связь появится.";
+
 inline constexpr std::string_view kServerRejectedOperationsCode = "server_rejected_operations";
 
-// "Фоновая синхронизация: отправлено A/S, отклонено F, фото P, принято C"
-// and ", старых проверок: N" when probes failed.
+// The server refused the session itself: a 401 that is not about the
+// device, or the session ended after its token refresh was refused.
+bool isSessionRefusal(const std::exception_ptr& failure);
+// The server could not be reached: a network failure or a time-out.
+bool isConnectionFailure(const std::exception_ptr& failure);
+
+// "Данные обновлены с сервера."; the numbers go to the log
+// (syncCountsLogText).
 std::string backgroundSyncSummaryText(const SyncNoticeCounts& counts);
 
-// "Next API: синхронизация выполнена частично" when a phase failed in a
-// blocking way or the push had failed events, else "Next API: синхронизация
-// завершена"; then the counts as in the background summary.
-std::string manualSyncSummaryText(const SyncNoticeCounts& counts, bool blockingPhaseFailed);
+// One sentence on how the manual sync ended, by the first failure that
+// blocked it (none when every phase ran): the session refused, no
+// connection, another failure, changes the server refused, or done.
+std::string manualSyncSummaryText(const SyncNoticeCounts& counts, const std::exception_ptr& blockingFailure);
 
-// The legacy send result's message + ": операций " + applied + ", фото " +
-// uploaded photos.
+// The numbers of a run for the log: "pushed A/S, rejected F, photos P,
+// pulled C" and ", failed probes N" when probes failed.
+std::string syncCountsLogText(const SyncNoticeCounts& counts);
+
+// The legacy send result's message; the numbers go to the log.
 std::string legacySyncSummaryText(std::string_view resultMessage, std::int64_t appliedOperations,
                                   std::int64_t uploadedPhotos);
 
-// "Next API: bootstrap " + rows + ", точки " + points + ", клиенты " + clients.
+// "Данные загружены с сервера."; the numbers go to the log.
 std::string bootstrapSummaryText(std::int64_t rowsTaken, std::int64_t points, std::int64_t clients);
 
 // The error code after a sync: errorCategoryCode of the blocking failure

@@ -29,6 +29,9 @@ struct SyncStatusFields {
     bool manualSyncInProgress = false;
     std::optional<Instant> lastSyncSucceededAt;
     std::string lastSyncErrorCode;
+    // The server refused the signed-in session: nothing can be sent until
+    // the user signs in again; cleared by the next sync that succeeds.
+    bool sessionRefused = false;
 };
 
 // The legacy offline snapshot's re-imports, in the order they run.

@@ -54,6 +54,15 @@ bool SyncTriggers::canRunManualSyncShortcut() {
 void SyncTriggers::recordSyncSuccess() {
     services_.syncFields().lastSyncSucceededAt = services_.clock().now();
     services_.syncFields().lastSyncErrorCode.clear();
+    if (services_.syncFields().sessionRefused) {
+        services_.rebuild([this] { services_.syncFields().sessionRefused = false; });
+    }
+}
+
+void SyncTriggers::noteSessionRefusal(const std::exception_ptr& failure, bool announce) {
+    if (!isSessionRefusal(failure) || services_.syncFields().sessionRefused) return;
+    services_.rebuild([this] { services_.syncFields().sessionRefused = true; });
+    if (announce && services_.workspace().mounted) services_.showStatusNotice(std::string(kSignInAgainText));
 }
 
 void SyncTriggers::setManualSyncInProgress(bool value) {
@@ -111,6 +120,7 @@ QCoro::Task<void> SyncTriggers::runNextBackgroundTick() {
         const std::optional<PushResult> push = phaseResultOf<PushResult>(kBusinessPushPhase, run);
         if (syncRunChangedData(run)) {
             services_.markScopesDirty(scopesToMarkAfterRun(run));
+            services_.appendDebugLog("next:background sync " + syncCountsLogText(syncNoticeCountsOf(run)));
             if (services_.workspace().mounted) {
                 services_.showStatusNotice(backgroundSyncSummaryText(syncNoticeCountsOf(run)));
             }
@@ -125,6 +135,7 @@ QCoro::Task<void> SyncTriggers::runNextBackgroundTick() {
             services_.syncFields().lastSyncErrorCode = !run.failures.empty()
                                                            ? errorCategoryCode(run.failures.front().error)
                                                            : std::string(kServerRejectedOperationsCode);
+            noteSessionRefusal(run.failures.empty() ? nullptr : run.failures.front().error);
         } else {
             recordSyncSuccess();
         }
@@ -133,6 +144,7 @@ QCoro::Task<void> SyncTriggers::runNextBackgroundTick() {
     }
     if (failure) {
         services_.syncFields().lastSyncErrorCode = errorCategoryCode(failure);
+        noteSessionRefusal(failure);
         // C++ exceptions carry no stack trace: the line ends after the break.
         services_.appendDebugLog(redactSecretText("background scheduler skipped: " + failureText(failure) + "\n"));
     }
@@ -165,6 +177,8 @@ QCoro::Task<void> SyncTriggers::runLegacyBackgroundTick() {
             if (services_.workspace().mounted) {
                 services_.markScopesDirty({"*"});
                 if (services_.workspace().mounted) {
+                    services_.appendDebugLog("legacy:background sync operations=" + std::to_string(result.applied) +
+                                             " photos=" + std::to_string(photos));
                     services_.showStatusNotice(legacySyncSummaryText(result.message, result.applied, photos));
                 }
                 recordSyncSuccess();

@@ -60,6 +60,10 @@ private:
     QCoro::Task<void> reimportLegacySnapshot();
     QCoro::Task<Json> runSupportSyncSteps(bool snapshot);
     void recordSyncSuccess();
+    // Marks the session refused when the failure says the server refused
+    // it, and tells the user once (unless `announce` is false: the caller
+    // says it itself).
+    void noteSessionRefusal(const std::exception_ptr& failure, bool announce = true);
     void setManualSyncInProgress(bool value);
 
     SyncTriggerServices& services_;

@@ -48,6 +48,8 @@ QCoro::Task<void> SyncTriggers::runLegacyManualSync() {
     const int photos = co_await services_.uploadLegacyClientPhotos();
     if ((result.changed || photos > 0) && services_.legacyApiKeyConfigured()) co_await reimportLegacySnapshot();
     co_await services_.reloadWorkspaceData();
+    services_.appendDebugLog("legacy:manual sync operations=" + std::to_string(result.applied) +
+                             " photos=" + std::to_string(photos));
     services_.showStatusNotice(legacySyncSummaryText(result.message, result.applied, photos));
 }
 
@@ -85,13 +87,16 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
             co_await services_.reloadWorkspaceData();
         }
         if (services_.workspace().mounted) {
-            services_.showStatusNotice(manualSyncSummaryText(syncNoticeCountsOf(run), hasBlockingPhaseFailure(run)));
+            const std::exception_ptr blocking = firstBlockingFailure(run);
+            services_.appendDebugLog("next:manual sync " + syncCountsLogText(syncNoticeCountsOf(run)));
+            services_.showStatusNotice(manualSyncSummaryText(syncNoticeCountsOf(run), blocking));
             co_await services_.reportRejectedQueuedOperations(push, "manual");
-            const std::string code = lastSyncErrorCodeAfter(firstBlockingFailure(run), push ? push->failed : 0);
+            const std::string code = lastSyncErrorCodeAfter(blocking, push ? push->failed : 0);
             if (code.empty()) {
                 recordSyncSuccess();
             } else {
                 services_.syncFields().lastSyncErrorCode = code;
+                noteSessionRefusal(blocking, false);
             }
         }
     } catch (...) {
@@ -102,10 +107,19 @@ QCoro::Task<void> SyncTriggers::runNextManualSync(bool businessConfirmation) {
     if (failure) {
         services_.syncFields().lastSyncErrorCode = errorCategoryCode(failure);
         services_.appendDebugLog(redactSecretText("next:manual scheduler error=" + failureText(failure) + "\n"));
-        try {
-            co_await services_.showOperationError(std::string(kManualSyncFailedTitle), failure);
-        } catch (...) {
-            reportFailure = std::current_exception();
+        // The business confirmation's own 5 s wait is no lost connection.
+        if (!businessConfirmation && (isSessionRefusal(failure) || isConnectionFailure(failure))) {
+            // Said plainly in the status line: nothing is lost, the changes wait.
+            noteSessionRefusal(failure, false);
+            if (services_.workspace().mounted) {
+                services_.showStatusNotice(manualSyncSummaryText(SyncNoticeCounts{}, failure));
+            }
+        } else {
+            try {
+                co_await services_.showOperationError(std::string(kManualSyncFailedTitle), failure);
+            } catch (...) {
+                reportFailure = std::current_exception();
+            }
         }
     }
     if (services_.workspace().mounted) setManualSyncInProgress(false);

@@ -32,11 +32,22 @@ std::string describeConnectionStatus(Nurv3ShellConnection connection, const std:
             if (p == 0) return "Нет связи · действия сохраняются на компьютере";
             return "Нет связи · " + formatActionCount(p) + " " +
                    russianPlural(p, "сохранено", "сохранены", "сохранены") + " на компьютере";
+        case Nurv3ShellConnection::signInRequired:
+            // Nothing is sent while the server refuses the session.
+            if (p == 0) return "Нужен повторный вход";
+            return "Нужен повторный вход · в очереди " + formatActionCount(p);
         case Nurv3ShellConnection::checking:
             break;
     }
     if (p == 0) return "Проверяем связь";
     return "Проверяем связь · в очереди " + formatActionCount(p);
+}
+
+std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts) {
+    if (connection == Nurv3ShellConnection::signInRequired) {
+        return "Сервер не принял вход: выйдите и войдите снова, а изменения пока сохранены на компьютере.";
+    }
+    return describeConnectionStatus(connection, counts);
 }
 
 std::string describeAttentionTooltip(long long deadLetters) {
@@ -54,6 +65,7 @@ StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long lon
             if (pending == 0) return {palette.success, palette.successTint};
             return {palette.primaryStrong, palette.primaryTint};
         case Nurv3ShellConnection::offline:
+        case Nurv3ShellConnection::signInRequired:
             return {palette.warning, palette.warningTint};
         case Nurv3ShellConnection::checking:
             break;

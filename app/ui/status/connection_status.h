@@ -24,6 +24,8 @@ std::string formatActionCount(long long n);
 // "Требует внимания: 1", "Требуют внимания: 3".
 std::string describeAttentionCount(long long n);
 std::string describeConnectionStatus(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts);
+// The chip's tooltip: the phrase, or for a refused session what to do.
+std::string describeConnectionTooltip(Nurv3ShellConnection connection, const std::optional<ShellQueueCounts>& counts);
 // The attention chip's tooltip.
 std::string describeAttentionTooltip(long long deadLetters);
 // The chip's text: the phrase on a wide bar (1400 px or more), else the number.
@@ -34,7 +36,7 @@ struct StatusColorPair {
     QColor soft;   // the chip's fill
 };
 
-// Success only when online with nothing pending.
+// Success only when online with nothing pending; a refused session warns.
 StatusColorPair connectionStatusColors(Nurv3ShellConnection connection, long long pending, const AppPalette& palette);
 
 }  // namespace nurv

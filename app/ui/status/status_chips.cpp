@@ -29,7 +29,7 @@ ConnectionStatusChip::ConnectionStatusChip(Nurv3ShellConnection connection, std:
       pending_(counts ? counts->pending : 0),
       text_(toQString(describeConnectionStatus(connection, counts))) {
     setObjectName(QStringLiteral("nurv3-connection"));
-    setToolTip(text_);
+    setToolTip(toQString(describeConnectionTooltip(connection, counts)));
 }
 
 QSize ConnectionStatusChip::sizeHint() const {

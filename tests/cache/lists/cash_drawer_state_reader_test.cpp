@@ -218,6 +218,34 @@ TEST_F(CashDrawerStateReaderTest, TheLocalStateCountsCashOperationsAfterTheReset
     EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount, 800);
 }
 
+// Only live operations move the drawer: a cancelled, voided or deleted one
+// never did, whoever hands them over.
+TEST_F(CashDrawerStateReaderTest, TheLocalStateSkipsCancelledVoidedAndDeletedOperations) {
+    put("global_settings", "gs-drawer",
+        {{"key", "cash_drawer_state:srv-center"},
+         {"value", {{"reset_at", "2026-05-01T10:00:00Z"}, {"opening_amount", 100}}}});
+    const auto cashIn = [](double amount, Json extra, const std::string& operation = "upsert") {
+        CachedEntityRecord record;
+        record.entity_type = "cash_operations";
+        record.operation = operation;
+        record.payload = {
+            {"type", "income"}, {"payment_method", "cash"}, {"amount", amount}, {"created_at", "2026-05-01T11:00:00Z"}};
+        for (const auto& [key, value] : extra.items()) record.payload[key] = value;
+        return record;
+    };
+    const std::vector<CachedEntityRecord> operations = {
+        cashIn(40, Json::object()),  // counted
+        cashIn(1000, {{"status", "cancelled"}}),
+        cashIn(2000, {{"status", " Voided "}}),
+        cashIn(3000, {{"status", "canceled"}}),
+        cashIn(4000, {{"deleted_at", "2026-05-01T12:00:00Z"}}),
+        cashIn(5000, {{"is_deleted", true}}),
+        cashIn(6000, Json::object(), "delete"),
+        cashIn(2, {{"status", "confirmed"}}),  // counted
+    };
+    EXPECT_DOUBLE_EQ(reader->computeLocalCashDrawerState(center, operations).current_amount, 142);
+}
+
 TEST_F(CashDrawerStateReaderTest, TheDeviceScopeFetch) {
     const std::vector<RentalPoint> points = {center, river, noServerId};
     const std::vector<RentalPoint> centerOnly = {center};

@@ -85,6 +85,11 @@ TEST_F(ScopeRefreshTest, RentalScopeLoadsThePointAndReleasesStaleBikes) {
     EXPECT_EQ(lists.busyBikeCount, 3u);
     ASSERT_EQ(lists.openRentals.size(), 1u);
     EXPECT_EQ(lists.openRentals[0].group_id, "rent-river");
+    // The top bar's search finds the running rentals of every point.
+    ASSERT_EQ(lists.runningRentals.size(), 2u);
+    EXPECT_EQ(std::count_if(lists.runningRentals.begin(), lists.runningRentals.end(),
+                            [](const RentalRecord& rental) { return rental.group_id == "rent-river"; }),
+              1);
     ASSERT_EQ(lists.rentalList.size(), 2u);
     EXPECT_EQ(lists.rentalList[1].group_id, "rent-river-closed");
     EXPECT_FALSE(lists.hasMoreRentalHistory);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nurv {
 namespace {
 
@@ -27,6 +31,24 @@ TEST(RussianPhoneTest, NormalisesAndValidates) {
         EXPECT_EQ(normalizeRussianPhone(c.input), c.normalized) << c.input;
         EXPECT_EQ(isValidRussianPhone(c.input), c.valid) << c.input;
     }
+}
+
+TEST(RussianPhoneTest, TypedPhoneDigitForms) {
+    using Forms = std::vector<std::string>;
+    const std::pair<const char*, Forms> cases[] = {
+        {"8 (999) 123", {"8999123", "7999123"}},
+        {"+7 (999) 123-45", {"799912345"}},
+        {"8999", {"8999", "7999"}},
+        {"899", {"899"}},  // too short to be read as a phone
+        {"999.12", {"99912"}},
+        {"  ", {}},
+        {"8 999 иванов", {}},  // words besides the digits: not a phone
+        {"ext 12", {}},
+        {"", {}},
+    };
+    for (const auto& [typed, forms] : cases) EXPECT_EQ(typedPhoneDigitForms(typed), forms) << typed;
+    EXPECT_EQ(canonicalPhoneDigits("8 (916) 123-45-67"), "79161234567");
+    EXPECT_EQ(canonicalPhoneDigits("+44 20 7946"), "44207946");
 }
 
 }  // namespace

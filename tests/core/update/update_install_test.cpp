@@ -241,8 +241,8 @@ TEST_F(UpdateInstallTest, QueueFlushSendsFirstAndASlowFlushDoesNotStopTheUpdate)
     ASSERT_TRUE(spinUntil([&] { return task.done(); }));
     task.result();
     EXPECT_EQ(queues.calls, (std::vector<std::string>{"register", "push", "photos", "cash"}));
-    EXPECT_EQ(progress[0], "Перед обновлением отправляю очередь Next API: 3");
-    EXPECT_EQ(progress[1], "Очередь Next API отправлена, ставлю обновление...");
+    EXPECT_EQ(progress[0], "Перед обновлением отправляю очередь: 3");
+    EXPECT_EQ(progress[1], "Очередь отправлена, ставлю обновление...");
     EXPECT_TRUE(reported("Скачиваю обязательное обновление 3.0.50..."));
     EXPECT_EQ(shell.unsent, 0);
 
@@ -251,7 +251,7 @@ TEST_F(UpdateInstallTest, QueueFlushSendsFirstAndASlowFlushDoesNotStopTheUpdate)
     queues.outbox = 1;
     queues.pushHangs = true;
     StartedTask<void> slow = install(manifest);
-    ASSERT_TRUE(spinUntil([&] { return reported("Перед обновлением отправляю очередь Next API: 1"); }));
+    ASSERT_TRUE(spinUntil([&] { return reported("Перед обновлением отправляю очередь: 1"); }));
     clock.advance(30s);
     ASSERT_TRUE(spinUntil([&] { return slow.done(); }));
     slow.result();

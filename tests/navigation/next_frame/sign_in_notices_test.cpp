@@ -7,8 +7,7 @@ namespace {
 
 TEST(SignInNotices, AfterDeviceRegistration) {
     EXPECT_EQ(noticeAfterDeviceRegistration(true, 40, false), std::nullopt);
-    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, false),
-              "Next API: загружено 40 записей, устройство готово к синхронизации");
+    EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, false), "Данные с сервера загружены, можно работать.");
     EXPECT_EQ(noticeAfterDeviceRegistration(false, 40, true), kLocalSectionsNotice);
 }
 

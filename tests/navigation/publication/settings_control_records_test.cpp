@@ -79,6 +79,46 @@ TEST(CanonicalSettingsText, TimesOrderAndSize) {
     }
 }
 
+// A draft carries only a known profile and the sections its document
+// reader takes.
+TEST(CanonicalSettingsText, ProfileAndSectionsAreChecked) {
+    const Instant start = Instant::fromMillisSinceEpoch(1767225600000);
+    const Instant end = start + std::chrono::hours(24);
+    const Json shadow = Json::object({{"enabled", true}});
+    const struct {
+        const char* profile;
+        Json settings;
+        bool accepted;
+    } cases[] = {
+        {"common", Json::object({{"rule_shadow", shadow}}), true},
+        {"common", Json::object(), true},
+        {"android", Json::object({{"android_ui", Json::object()}, {"rule_shadow", shadow}}), true},
+        {"windows", Json::object({{"windows_workflows", Json::object()}}), true},
+        {"bogus", Json::object({{"rule_shadow", shadow}}), false},
+        {" common ", Json::object({{"rule_shadow", shadow}}), false},
+        {"common", Json::object({{"bogus", 1}}), false},
+        {"common", Json::object({{"android_ui", Json::object()}}), false},
+        {"common", Json::object({{"layout", Json::array()}}), false},
+        {"android", Json::object({{"ui_preferences", Json::object()}}), false},
+        {"windows", Json::object({{"rule_shadow", shadow}}), false},
+    };
+    for (const auto& c : cases) {
+        if (c.accepted) {
+            EXPECT_NO_THROW(buildCanonicalSettingsText(start, end, c.profile, c.settings)) << c.profile << c.settings;
+            continue;
+        }
+        try {
+            buildCanonicalSettingsText(start, end, c.profile, c.settings);
+            ADD_FAILURE() << "accepted " << c.profile << " " << c.settings.dump();
+        } catch (const SettingsDeliveryError& error) {
+            EXPECT_EQ(error.code(), SettingsDeliveryRejection::incompatible) << c.profile << c.settings;
+        }
+    }
+    EXPECT_THROW(readSettingsProfileSections("bogus", Json::object()), ProductSettingsShapeError);
+    EXPECT_EQ(readSettingsProfileSections("android", Json::object({{"android_ui", 1}})).otherSections,
+              Json::object({{"android_ui", 1}}));
+}
+
 TEST(CommonSettingsDocument, CurrentProfileRules) {
     EXPECT_TRUE(readCurrentCommonSettings(Json::object({{"current_profile", nullptr}})).otherSections.empty());
     EXPECT_THROW(
@@ -89,6 +129,14 @@ TEST(CommonSettingsDocument, CurrentProfileRules) {
                      {{"current_profile", Json::object({{"profile", "common"},
                                                         {"settings", Json::object({{"layout", Json::array()}})}})}})),
                  ProductSettingsShapeError);
+    // Another profile's section is not a common one.
+    EXPECT_THROW(readCurrentCommonSettings(Json::object(
+                     {{"current_profile",
+                       Json::object({{"profile", "common"}, {"settings", Json::object({{"android_ui", 1}})}})}})),
+                 ProductSettingsShapeError);
+    EXPECT_THROW(readCurrentCommonSettings(Json::object(
+                     {{"current_profile", Json::object({{"profile", "bogus"}, {"settings", Json::object()}})}})),
+                 FormatError);
 }
 
 TEST(LayoutTargetSet, ReplacesOrAppends) {

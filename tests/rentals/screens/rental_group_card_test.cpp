@@ -20,7 +20,7 @@ std::vector<RentalRecord> heldDepositGroup() {
     first.client_phone = "+79161234567";
     first.point_name = "Центр";
     first.inventory_name = "Stels Navigator 500";
-    first.end_time = "2026-05-01 12:00";
+    first.end_time = "2026-05-01T09:00:00Z";  // 12:00 in Moscow
     first.payment_status = "paid";
     first.price = 1200;
     first.deposit_status = "held";
@@ -59,12 +59,21 @@ TEST(RentalGroupCardTexts, BlocksOfTheRecords) {
     const std::vector<RentalRecord> records = heldDepositGroup();
     EXPECT_EQ(rentalGroupCardTitle(records[0]), QStringLiteral("Прокат · Иванов Пётр"));
     EXPECT_EQ(rentalGroupCardHeadline(records[0]), QStringLiteral("Центр · +79161234567"));
-    EXPECT_EQ(
-        rentalGroupCardItemText(records[0]),
-        QStringLiteral("Stels Navigator 500\nВозврат: 2026-05-01 12:00\nоплачен · 1\u00A0200\u00A0₽\n"
-                       "Залог: 5\u00A0000\u00A0₽"));
+    EXPECT_EQ(rentalGroupCardItemText(records[0]),
+              QStringLiteral("Stels Navigator 500\nВозврат: 01.05 12:00\nоплачен · 1\u00A0200\u00A0₽\n"
+                             "Залог: 5\u00A0000\u00A0₽"));
     EXPECT_EQ(rentalGroupCardItemText(records[1]),
               QStringLiteral("Шлем\nВозврат: не задан\nчастично · 150\u00A0₽"));
+    // A stored local time stays local; text that is no time is shown as it is.
+    RentalRecord local = records[1];
+    for (const auto& [stored, shown] : {std::pair<const char*, const char*>{"2026-05-01 18:30", "01.05 18:30"},
+                                        {" 2026-12-31T20:59:00.000Z ", "31.12 23:59"},
+                                        {"завтра", "завтра"},
+                                        {"  ", "не задан"}}) {
+        local.end_time = stored;
+        EXPECT_TRUE(rentalGroupCardItemText(local).contains(QStringLiteral("Возврат: ") + QString::fromUtf8(shown)))
+            << stored;
+    }
 }
 
 class RentalGroupCardTest : public ::testing::Test {

@@ -61,7 +61,7 @@ TEST(RepairVocabulary, MethodCodesAndLabels) {
     for (const auto& [word, label] : russian) EXPECT_EQ(paymentMethodRussianLabel(word), label) << word;
     const std::pair<const char*, const char*> labels[] = {
         {"", "Наличные"},
-        {"безналичный расчёт", "Наличные"},
+        {"безналичный расчёт", "Перевод"},
         {"РќР°Р»РёС‡РЅС‹Рµ", "Наличные"},
         {"Р\u00A0Сњ", "Наличные"},
         {"Р\u00A0С™", "Карта"},
@@ -81,7 +81,7 @@ TEST(RepairVocabulary, StrictMethods) {
     EXPECT_THROW(requireRentalPaymentMethod("безнал"), StateError);
     EXPECT_EQ(requireRentalPaymentMethodCode(""), "card");
     EXPECT_EQ(requireRentalPaymentMethodCode("Наличные"), "cash");
-    EXPECT_EQ(requireRentalPaymentMethodCode("безналичный"), "cash");
+    EXPECT_EQ(requireRentalPaymentMethodCode("безналичный"), "transfer");
     for (const char* refused : {"Баланс", "бонусы"}) {
         EXPECT_THROW(requireRentalPaymentMethodCode(refused), StateError) << refused;
     }

@@ -295,7 +295,7 @@ TEST_F(SignInSequenceTest, AnOnlineLoginInstallsTheUserThenBringsTheDataUpToDate
     };
     EXPECT_EQ(shell->steps, expected);
     EXPECT_EQ(shell->state.statusNotice, backgroundRefreshDoneNotice(42));
-    EXPECT_EQ(shell->state.statusNotice, "Next API: загружено 42 записей, устройство готово к синхронизации");
+    EXPECT_EQ(shell->state.statusNotice, "Данные с сервера загружены, можно работать.");
     EXPECT_EQ(shell->signIn.lastSuccessfulSyncAt, std::optional<Instant>(clock.now()));
     EXPECT_FALSE(shell->signIn.pullAfterLoginRunning);
     EXPECT_EQ(log, std::vector<std::string>{"catalog_learning after_login skipped: learning offline"});

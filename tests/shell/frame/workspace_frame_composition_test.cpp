@@ -162,6 +162,13 @@ TEST(WorkspaceFrameComposition, CallbacksFollowTheShell) {
         {ApiConnectionStatus::offline, Nurv3ShellConnection::offline},
         {ApiConnectionStatus::checking, Nurv3ShellConnection::checking}};
     for (const auto& [api, shown] : states) EXPECT_EQ(frameConnectionState(api), shown);
+    // A refused session is shown whatever the health check says, unless the
+    // server cannot be reached at all.
+    const std::pair<ApiConnectionStatus, Nurv3ShellConnection> refused[] = {
+        {ApiConnectionStatus::online, Nurv3ShellConnection::signInRequired},
+        {ApiConnectionStatus::checking, Nurv3ShellConnection::signInRequired},
+        {ApiConnectionStatus::offline, Nurv3ShellConnection::offline}};
+    for (const auto& [api, shown] : refused) EXPECT_EQ(frameConnectionState(api, true), shown);
 }
 
 // The point menu's value of a point outside the scope is a refusal, never

@@ -139,8 +139,7 @@ protected:
         // goes would leave its coroutine behind.
         ASSERT_TRUE(runUntil([this] {
             const std::string status = view->state().statusMessage();
-            return status.find("устройство готово к синхронизации") != std::string::npos ||
-                   status == kBackgroundRetryNotice;
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
         })) << view->state().statusMessage();
     }
     RentalsListView* rentalsScreen() const {

@@ -143,7 +143,7 @@ TEST_F(QuickActionOperationsTest, EachEntryStartsItsDialogSectionOrNotice) {
     ASSERT_TRUE(
         runUntil([&] { return view->state().apiStatus == ApiConnectionStatus::online && !view->state().busy; }));
     EXPECT_GT(server.requestCount("/health"), before);
-    EXPECT_EQ(view->state().apiStatusText, "Next API онлайн · сборка 7.1");
+    EXPECT_EQ(view->state().apiStatusText, "Сервер на связи · сборка 7.1");
 }
 
 // "Обновить экран" runs the local refresh as a guarded action and says so;

@@ -1,5 +1,6 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "core/text/russian_phone.h"
 #include "shell/search/local_search_queries.h"
 #include "shell/search/local_search_service.h"
 #include "shell/search/workspace_search.h"
@@ -212,6 +213,41 @@ TEST_F(GlobalSearchTest, AtMostFiveRentalGroups) {
     EXPECT_EQ(matchActiveRentals(rentals, rentalGroupIdentifier, "stels").size(), 5u);
 }
 
+// "е" and "ё" find each other both ways, and a phone typed with the
+// domestic 8 finds the stored +7 form, in every place the search looks.
+TEST_F(GlobalSearchTest, YoAndDomesticPhoneFindTheirOtherForms) {
+    addClient(1, "Семёнов", "Пётр", "+7 999 123-45-67", "+79991234567");
+    addClient(2, "Семенов", "Петр", "8 (916) 555-00-11", "+79165550011");
+    cacheEntity("clients", "c-1", R"({"id": "c-1", "full_name": "Алёшин Артём", "phone": "+7 903 777 12 34"})");
+    cacheEntity("repairs", "r-1", R"({"id": "r-1", "client_name": "Фёдоров", "client_phone": "+7 905 111 22 33"})");
+    db().execute(
+        "INSERT INTO inventory_cache (id, name, category, category_name, point_name, status, size, cached_at) "
+        "VALUES (7, 'Трёхколёсный', '', '', '', 'free', '', 'now')");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"семенов", {"client:legacy:2", "client:legacy:1"}},
+        {"СЕМЁНОВ", {"client:legacy:2", "client:legacy:1"}},
+        {"петр", {"client:legacy:2", "client:legacy:1"}},
+        {"пётр", {"client:legacy:2", "client:legacy:1"}},
+        {"8 (999) 123", {"client:legacy:1"}},
+        {"8 916 555", {"client:legacy:2"}},
+        {"+7 916 555", {"client:legacy:2"}},
+        {"алешин", {"client:next:c-1"}},
+        {"артем", {"client:next:c-1"}},
+        {"8 903 777", {"client:next:c-1"}},
+        {"федоров", {"repair:next:r-1"}},
+        {"8 (905) 111-22", {"repair:next:r-1"}},
+        {"трехколесный", {"inventory:legacy:7"}},
+        {"8 000 000", {}},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(keys(search(query)), expected) << query;
+
+    std::vector<RentalRecord> withPhone = {rentalItem("g-1", "Семёнов Пётр", "Stels 1")};
+    withPhone[0].client_phone = "+7 999 123-45-67";
+    for (const char* query : {"семенов", "петр", "8 999 123"})
+        EXPECT_EQ(matchActiveRentals(withPhone, rentalGroupIdentifier, query).size(), 1u) << query;
+    EXPECT_TRUE(matchActiveRentals(withPhone, rentalGroupIdentifier, "8 916").empty());
+}
+
 TEST_F(GlobalSearchTest, SearchFrequenciesPerUser) {
     // Nobody signed in: nothing is stored.
     settle(service->recordSearchFrequency("велосипед"));
@@ -273,14 +309,18 @@ std::vector<std::int64_t> clientsByLike(SqliteDatabase& db, const std::string& q
     for (char c : query) {
         if (c >= '0' && c <= '9') digits += c;
     }
+    // A typed phone's leading 8 is read as 7 as well.
+    std::string domestic = digits;
+    if (typedPhoneDigitForms(query).size() > 1) domestic = typedPhoneDigitForms(query).back();
     std::vector<std::int64_t> ids;
     for (const Json& row :
-         db.query("SELECT id FROM clients WHERE nurv_lower(trim(COALESCE(last_name, '') || ' ' || "
-                  "COALESCE(first_name, '') || ' ' || COALESCE(middle_name, ''))) LIKE ? ESCAPE '\\' OR "
-                  "COALESCE(phone, '') LIKE ? ESCAPE '\\' OR (? <> '' AND replace(COALESCE(phone_normalized, ''), '+', "
-                  "'') LIKE '%' || ? || '%') ORDER BY last_name ASC, first_name ASC, id ASC",
-                  SqlParams{Json("%" + escapeLikePattern(toLowerText(query)) + "%"),
-                            Json("%" + escapeLikePattern(query) + "%"), Json(digits), Json(digits)})) {
+         db.query("SELECT id FROM clients WHERE replace(nurv_lower(trim(COALESCE(last_name, '') || ' ' || "
+                  "COALESCE(first_name, '') || ' ' || COALESCE(middle_name, ''))), 'ё', 'е') LIKE ? ESCAPE '\\' OR "
+                  "COALESCE(phone, '') LIKE ? ESCAPE '\\' OR (? <> '' AND (replace(COALESCE(phone_normalized, ''), "
+                  "'+', '') LIKE '%' || ? || '%' OR replace(COALESCE(phone_normalized, ''), '+', '') LIKE '%' || ? || "
+                  "'%')) ORDER BY last_name ASC, first_name ASC, id ASC",
+                  SqlParams{Json("%" + escapeLikePattern(foldYo(toLowerText(query))) + "%"),
+                            Json("%" + escapeLikePattern(query) + "%"), Json(digits), Json(digits), Json(domestic)})) {
         ids.push_back(row["id"].get<std::int64_t>());
     }
     return ids;
@@ -295,10 +335,10 @@ TEST_F(GlobalSearchTest, PreparedClientRowsFindWhatTheLikeConditionsFind) {
     addClient(6, "", "Иван", "8 900", "");
     addClient(7, "Белов", "Иван", "+7 999 000", "+7999000");
     db().execute("UPDATE clients SET middle_name = 'Петрович' WHERE id = 1");
-    const std::vector<std::string> queries = {"иван",      "ИВАН",  "ов п", "н ан",     "ёл",  "ЁЛКИН",
-                                              "ext",       "Ext 1", "7999", "+7 916",   "%_",  "0%_",
-                                              "a\\",       "zoë",   "ZOË",  "ПЕТРОВИЧ", "8 9", "ов пётр петрович",
-                                              "нет такого"};
+    const std::vector<std::string> queries = {"иван",       "ИВАН",  "ов п",  "н ан",     "ёл",      "ЁЛКИН",
+                                              "ext",        "Ext 1", "7999",  "+7 916",   "%_",      "0%_",
+                                              "a\\",        "zoë",   "ZOË",   "ПЕТРОВИЧ", "8 9",     "ов пётр петрович",
+                                              "нет такого", "ел",    "ЕЛКИН", "ов петр",  "8 999 1", "8 (916) 000"};
     // The table as the schema makes it, and one with a value of another
     // type (a blob middle name), which SQLite itself sorts.
     for (const bool otherType : {false, true}) {
@@ -358,6 +398,25 @@ TEST_F(GlobalSearchTest, PreparedClientRowsAreReadAgainOnlyAfterAChange) {
     EXPECT_EQ(rows.matching("иваненко", 10), (std::vector<std::int64_t>{1}));
 }
 
+TEST_F(GlobalSearchTest, RowsReadInsideARolledBackWriteAreReadAgainAfterTheNextWrite) {
+    addClient(1, "Иванов", "", "");
+    const std::shared_ptr<SqliteDatabase> connection = database->open();
+    ClientSearchRows rows;
+    rows.refresh(connection);
+    // A search reads the rows while a write is still open, and the write is
+    // rolled back; the next write must not look like the rolled-back one.
+    EXPECT_THROW(connection->transaction([&] {
+        addClient(2, "Ивлев", "", "");
+        rows.refresh(connection);
+        EXPECT_EQ(rows.matching("ив", 10), (std::vector<std::int64_t>{1, 2}));
+        throw std::runtime_error("undone");
+    }),
+                 std::runtime_error);
+    addClient(3, "Ивченко", "", "");
+    rows.refresh(connection);
+    EXPECT_EQ(rows.matching("ив", 10), (std::vector<std::int64_t>{1, 3}));
+}
+
 TEST_F(GlobalSearchTest, KeystrokesFindClientsWrittenBetweenThem) {
     addClient(1, "Иванов", "", "");
     EXPECT_EQ(keys(search("ив")), (std::vector<std::string>{"client:legacy:1"}));
@@ -388,20 +447,27 @@ struct EntityScanKind {
     int scanLimit;
     std::vector<const char*> fields;
     bool trimId;
+    const char* phoneField = nullptr;
 };
 
 std::vector<std::string> entityKeysByScan(SqliteDatabase& db, const EntityScanKind& kind, const std::string& query) {
-    const std::string needle = toLowerText(query);
+    const std::string needle = foldYo(toLowerText(query));
+    const std::vector<std::string> phoneForms = typedPhoneDigitForms(query);
     std::vector<std::string> keys;
     for (const Json& row : db.query("SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = ? AND "
                                     "operation <> 'delete' ORDER BY changed_at DESC, cached_at DESC LIMIT ?",
                                     {kind.type, kind.scanLimit})) {
         if (keys.size() == kLocalSearchHitLimit) break;
         const Json payload = decodeSearchPayload(row["payload_json"]);
-        const bool matched = std::any_of(kind.fields.begin(), kind.fields.end(), [&](const char* field) {
+        bool matched = std::any_of(kind.fields.begin(), kind.fields.end(), [&](const char* field) {
             const Json* value = findMember(payload, field);
-            return value != nullptr && toLowerText(jsonTextForm(*value)).find(needle) != std::string::npos;
+            return value != nullptr && foldYo(toLowerText(jsonTextForm(*value))).find(needle) != std::string::npos;
         });
+        const Json* phone = kind.phoneField != nullptr ? findMember(payload, kind.phoneField) : nullptr;
+        for (const std::string& digits : phoneForms) {
+            const std::string stored = phone != nullptr ? canonicalPhoneDigits(jsonTextForm(*phone)) : std::string();
+            matched = matched || (!stored.empty() && stored.find(digits) != std::string::npos);
+        }
         if (!matched) continue;
         const Json* payloadId = findMember(payload, "id");
         std::string id =
@@ -438,16 +504,19 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsFindWhatThePlainScanFinds) {
          "clients",
          kLocalSearchScanLimit,
          {"full_name", "phone", "document_number", "comment", "referral_source"},
-         false},
+         false,
+         "phone"},
         {"part", "parts", kLocalSearchScanLimit, {"name", "sku", "category", "description"}, true},
         {"repair",
          "repairs",
          kLocalSearchScanLimit,
          {"client_name", "client_phone", "bike_description", "problem_description", "work_description", "status", "id"},
-         true},
+         true,
+         "client_phone"},
     };
-    const std::vector<std::string> queries = {"иван", "ИВАН",   "иванов", "123", "45",  "series", "true", "цепь",
-                                              "26",   "+7 999", "ёл",     "12",  "p-3", "READY",  "null", "ничего"};
+    const std::vector<std::string> queries = {
+        "иван", "ИВАН", "иванов", "123",   "45",   "series", "true", "цепь",        "26",      "+7 999",
+        "ёл",   "12",   "p-3",    "READY", "null", "ничего", "ел",   "иванов петр", "8 999 5", "8 (999) 111"};
     for (const std::string& query : queries) {
         const std::vector<LocalSearchHit> hits = search(query);
         for (const EntityScanKind& kind : kinds) {

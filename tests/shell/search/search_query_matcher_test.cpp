@@ -69,6 +69,12 @@ TEST(SearchQueryMatcherTest, ScoresTable) {
         {"id: 42", {"42"}, 180},
         {"№ 42", {"Заказ № 420"}, 160},
         {"Тел. 8 (999) 12", {"8-999-12-34"}, 160},
+        // A typed phone's leading 8 finds the stored +7 form, and only a phone.
+        {"8 (999) 123", {"Иванов", "+7 (999) 123-45-67"}, 160},
+        {"тел. 8 999 12", {"+79991234567"}, 160},
+        {"8 999 12", {"89991234567"}, 160},
+        {"8 916", {"+7 999 123-45-67"}, std::nullopt},
+        {"8 12", {"Заказ 712"}, std::nullopt},
     };
     for (const ScoreCase& c : cases) {
         EXPECT_EQ(score(c.query, c.fields), c.expected) << c.query;
@@ -185,6 +191,8 @@ TEST(ClientSearchFilterTest, FiltersInOrderAndStopsAtLimit) {
     EXPECT_EQ(ids(filterBySearchQuery(clients, "иванов", 1)), (std::vector<std::int64_t>{1}));
     // The normalised phone finds the stored "8..." form by "+7...".
     EXPECT_EQ(ids(filterBySearchQuery(clients, "+7999555")), (std::vector<std::int64_t>{2}));
+    // And the stored "+7..." form by "8...".
+    EXPECT_EQ(ids(filterBySearchQuery(clients, "8 (999) 111")), (std::vector<std::int64_t>{1}));
     EXPECT_EQ(ids(filterBySearchQuery(clients, "вернул")), (std::vector<std::int64_t>{2}));
     EXPECT_EQ(ids(filterBySearchQuery(clients, "горького")), (std::vector<std::int64_t>{3}));
     EXPECT_TRUE(filterBySearchQuery(clients, "сидоров").empty());

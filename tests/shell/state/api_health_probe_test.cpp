@@ -73,7 +73,7 @@ TEST_F(ApiHealthProbeTest, OfflineOnlyAtTheThirdFailureInARow) {
     EXPECT_EQ(shell.apiStatus, ApiConnectionStatus::online);
     probe();
     EXPECT_EQ(shell.apiStatus, ApiConnectionStatus::offline);
-    EXPECT_EQ(shell.apiStatusText, "API недоступен: refused");
+    EXPECT_EQ(shell.apiStatusText, "Нет связи с сервером");
     probe();
     EXPECT_EQ(
         log, (std::vector<std::string>{"api health probe failed 1/3: refused", "api health probe failed 2/3: refused",

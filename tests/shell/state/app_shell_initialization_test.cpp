@@ -118,7 +118,7 @@ TEST_F(AppShellInitializationTest, HealthTimerGoesOfflineAtTheThirdFailedProbe) 
         }
     }
     EXPECT_EQ(shell->apiStatus, ApiConnectionStatus::offline);
-    EXPECT_TRUE(shell->apiStatusText.starts_with(kApiUnavailablePrefix));
+    EXPECT_EQ(shell->apiStatusText, kApiUnavailableText);
     EXPECT_GE(server.requestCount("/health"), 3u);
 
     // After disposal no timer fires.

@@ -125,16 +125,17 @@ TEST_F(StartupBootstrapTest, ApiCheckTexts) {
         std::string notice;
     };
     const std::vector<Row> rows = {
-        {BackendKind::next, Json::object(), ApiConnectionStatus::online, "Next API онлайн", "Next API онлайн"},
+        {BackendKind::next, Json::object(), ApiConnectionStatus::online, "Сервер на связи", "Сервер на связи"},
         {BackendKind::next, Json{{"status", ""}, {"version", "3.1"}}, ApiConnectionStatus::online,
-         "Next API онлайн · сборка 3.1", "Next API онлайн"},
-        {BackendKind::next, Json{{"status", "degraded"}}, ApiConnectionStatus::offline,
-         "Next API ответил с ошибочным статусом", "Next API ответил с ошибочным статусом"},
-        {BackendKind::legacy, Json{{"app", "ok"}}, ApiConnectionStatus::online, "API онлайн", "API онлайн"},
+         "Сервер на связи · сборка 3.1", "Сервер на связи"},
+        {BackendKind::next, Json{{"status", "degraded"}}, ApiConnectionStatus::offline, "Сервер отвечает с ошибкой",
+         "Сервер отвечает с ошибкой"},
+        {BackendKind::legacy, Json{{"app", "ok"}}, ApiConnectionStatus::online, "Сервер на связи", "Сервер на связи"},
+        // The storage driver goes to the log only.
         {BackendKind::legacy, Json{{"app", "ok"}, {"build", 42}, {"storage_driver", "sqlite"}},
-         ApiConnectionStatus::online, "API онлайн · сборка 42 · хранилище sqlite", "API онлайн"},
-        {BackendKind::legacy, Json{{"app", "error"}}, ApiConnectionStatus::offline, "API ответил с ошибкой",
-         "API ответил с ошибкой"},
+         ApiConnectionStatus::online, "Сервер на связи · сборка 42", "Сервер на связи"},
+        {BackendKind::legacy, Json{{"app", "error"}}, ApiConnectionStatus::offline, "Сервер отвечает с ошибкой",
+         "Сервер отвечает с ошибкой"},
     };
     for (const Row& row : rows) {
         shell->backend = row.backend;
@@ -146,8 +147,9 @@ TEST_F(StartupBootstrapTest, ApiCheckTexts) {
     }
     settle(checkApiConnection(shell.get(), []() { return answerFailure(); }));
     EXPECT_EQ(shell->apiStatus, ApiConnectionStatus::offline);
-    EXPECT_EQ(shell->apiStatusText, "connection refused");
-    EXPECT_EQ(shell->statusMessage(), "API недоступен");
+    // The failure's own words are for the log, not for staff.
+    EXPECT_EQ(shell->apiStatusText, "Нет связи с сервером");
+    EXPECT_EQ(shell->statusMessage(), "Нет связи с сервером");
 }
 
 }  // namespace nurv::testing

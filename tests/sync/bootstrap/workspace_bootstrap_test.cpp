@@ -64,8 +64,9 @@ TEST(WorkspaceBootstrap, RunsItsStepsInOrderAndEndsWithTheNotice) {
     RecordingBootstrap services;
     runTask(bootstrapServerData(&services));
     EXPECT_EQ(services.steps, (std::vector<std::string>{"fetch", "device", "pull", "reload"}));
-    EXPECT_EQ(services.notices, std::vector<std::string>{"Next API: bootstrap 12, точки 3, клиенты 40"});
-    EXPECT_EQ(services.log, std::vector<std::string>{"next:bootstrap start"});
+    EXPECT_EQ(services.notices, std::vector<std::string>{"Данные загружены с сервера."});
+    EXPECT_EQ(services.log,
+              (std::vector<std::string>{"next:bootstrap start", "next:bootstrap rows=12 points=3 clients=40"}));
 }
 
 TEST(WorkspaceBootstrap, AFailedPullIsOnlyLoggedRedacted) {
@@ -73,7 +74,7 @@ TEST(WorkspaceBootstrap, AFailedPullIsOnlyLoggedRedacted) {
     services.failPull = true;
     runTask(bootstrapServerData(&services));
     EXPECT_EQ(services.steps.back(), "reload");
-    ASSERT_EQ(services.log.size(), 2u);
+    ASSERT_EQ(services.log.size(), 3u);
     EXPECT_EQ(services.log[1].rfind("next:pull_after_bootstrap error=pull failed", 0), 0u);
     EXPECT_EQ(services.log[1].find("abc"), std::string::npos);
     EXPECT_EQ(services.notices.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include "core/base/errors.h"
 #include "core/errors/errors_http.h"
+#include "session/records/session_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,26 +75,55 @@ TEST(SyncStatusTextsTest, Summaries) {
     counts.pushFailed = 1;
     counts.photosUploaded = 2;
     counts.pullAppliedChanges = 17;
-    EXPECT_EQ(backgroundSyncSummaryText(counts),
-              "Фоновая синхронизация: отправлено 4/5, отклонено 1, фото 2, принято 17");
-    EXPECT_EQ(manualSyncSummaryText(counts, false),
-              "Next API: синхронизация выполнена частично, отправлено 4/5, отклонено 1, фото 2, принято 17");
+    // People read one plain sentence; the numbers are for the log.
+    EXPECT_EQ(backgroundSyncSummaryText(counts), "Данные обновлены с сервера.");
+    EXPECT_EQ(syncCountsLogText(counts), "pushed 4/5, rejected 1, photos 2, pulled 17");
     counts.pushProbeFailed = 3;
-    EXPECT_EQ(backgroundSyncSummaryText(counts),
-              "Фоновая синхронизация: отправлено 4/5, отклонено 1, фото 2, принято 17, старых проверок: 3");
+    EXPECT_EQ(syncCountsLogText(counts), "pushed 4/5, rejected 1, photos 2, pulled 17, failed probes 3");
 
     const SyncNoticeCounts clean{5, 5, 0, 0, 0, 0};
-    EXPECT_EQ(manualSyncSummaryText(clean, false),
-              "Next API: синхронизация завершена, отправлено 5/5, отклонено 0, фото 0, принято 0");
-    EXPECT_EQ(manualSyncSummaryText(clean, true),
-              "Next API: синхронизация выполнена частично, отправлено 5/5, отклонено 0, фото 0, принято 0");
-    EXPECT_EQ(manualSyncSummaryText(SyncNoticeCounts{}, false),
-              "Next API: синхронизация завершена, отправлено 0/0, отклонено 0, фото 0, принято 0");
+    const struct {
+        const char* what;
+        SyncNoticeCounts counts;
+        std::exception_ptr blocking;
+        std::string text;
+    } manual[] = {
+        {"done", clean, nullptr, "Синхронизация завершена."},
+        {"nothing to do", SyncNoticeCounts{}, nullptr, "Синхронизация завершена."},
+        {"rejected", counts, nullptr, "Синхронизация завершена, но сервер отклонил часть изменений."},
+        {"a phase failed", clean, std::make_exception_ptr(StateError("pull down")),
+         "Синхронизация прошла не полностью: часть данных не обновилась, попробуйте ещё раз."},
+        {"offline", clean, std::make_exception_ptr(HttpSocketError("Connection refused: 127.0.0.1:9")),
+         std::string(kSyncOfflineText)},
+        {"timed out", clean, std::make_exception_ptr(DeadlineExceededError("slow")), std::string(kSyncOfflineText)},
+        {"session expired", clean, std::make_exception_ptr(StateError(kSessionExpiredText)),
+         std::string(kSignInAgainText)},
+        {"token rejected", clean, std::make_exception_ptr(ApiHttpError(401, "{}")), std::string(kSignInAgainText)},
+        {"device rejected", clean, std::make_exception_ptr(ApiHttpError(401, "device unknown")),
+         "Синхронизация прошла не полностью: часть данных не обновилась, попробуйте ещё раз."},
+    };
+    for (const auto& c : manual) EXPECT_EQ(manualSyncSummaryText(c.counts, c.blocking), c.text) << c.what;
+    for (const auto& c : manual) {
+        // No technical words reach the user.
+        for (const char* word : {"Next API", "Connection", "127.0.0.1", "/"})
+            EXPECT_EQ(manualSyncSummaryText(c.counts, c.blocking).find(word), std::string::npos) << c.what << word;
+    }
 
-    EXPECT_EQ(legacySyncSummaryText("Часть операций отклонена", 3, 1), "Часть операций отклонена: операций 3, фото 1");
-    EXPECT_EQ(bootstrapSummaryText(120, 2, 45), "Next API: bootstrap 120, точки 2, клиенты 45");
+    EXPECT_EQ(legacySyncSummaryText("Часть операций отклонена", 3, 1), "Часть операций отклонена");
+    EXPECT_EQ(bootstrapSummaryText(120, 2, 45), "Данные загружены с сервера.");
     EXPECT_EQ(kInitialSyncRunningText, "Идёт первичная синхронизация\u2026");
     EXPECT_EQ(kBackgroundSyncRunningText, "Идёт фоновая синхронизация\u2026");
+}
+
+TEST(SyncStatusTextsTest, SessionRefusalsAndConnectionFailures) {
+    EXPECT_FALSE(isSessionRefusal(nullptr));
+    EXPECT_FALSE(isConnectionFailure(nullptr));
+    EXPECT_TRUE(isSessionRefusal(std::make_exception_ptr(ApiHttpError(401, ""))));
+    EXPECT_FALSE(isSessionRefusal(std::make_exception_ptr(ApiHttpError(403, ""))));
+    EXPECT_FALSE(isSessionRefusal(std::make_exception_ptr(ApiHttpError(401, "Device is not registered"))));
+    EXPECT_FALSE(isSessionRefusal(std::make_exception_ptr(StateError("other"))));
+    EXPECT_TRUE(isConnectionFailure(std::make_exception_ptr(ApiOfflineError())));
+    EXPECT_FALSE(isConnectionFailure(std::make_exception_ptr(ApiHttpError(500, ""))));
 }
 
 TEST(SyncStatusTextsTest, LastSyncErrorCode) {

@@ -1,10 +1,13 @@
 #include "sync/triggers/sync_triggers.h"
 
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
+#include "session/records/session_texts.h"
 #include "sync/triggers/auto_sync_flush_timer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -117,8 +120,11 @@ TEST_F(SyncTriggersTest, ABackgroundRunThatChangedDataShowsItsSummaryAndRefreshe
     shell.runResult = runWith(push, PullResult{9, 3, {"rentals"}}, {"clients", "rentals"});
     shell.categoriesStartedAt = clock().now() - 299s;
     run(triggers.runBackgroundSyncTick());
-    EXPECT_EQ(shell.notices, std::vector<std::string>{"Фоновая синхронизация: отправлено 4/5, отклонено 1, фото 0, "
-                                                      "принято 3, старых проверок: 2"});
+    // One plain sentence for the user, the numbers in the log.
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Данные обновлены с сервера."});
+    EXPECT_NE(std::find(shell.log.begin(), shell.log.end(),
+                        "next:background sync pushed 4/5, rejected 1, photos 0, pulled 3, failed probes 2"),
+              shell.log.end());
     ASSERT_EQ(shell.dirty.size(), 1u);
     EXPECT_EQ(shell.dirty[0], (std::set<std::string>{"clients", "rentals"}));
     EXPECT_EQ(shell.categoryRefreshes, 0) << "started 299 s ago";
@@ -189,37 +195,105 @@ TEST_F(SyncTriggersTest, ManualOutcomesSetTheErrorCodeAndTheSummary) {
         std::string code;
         std::string notice;
     };
-    const std::vector<Case> cases = {
-        {"two rejected",
-         PushResult{5, 3, 2},
-         {},
-         "server_rejected_operations",
-         "Next API: синхронизация выполнена частично, отправлено 3/5, отклонено 2, фото 0, принято 0"},
-        {"only catalog learning failed",
-         PushResult{1, 1, 0},
-         {kCatalogLearningPhase},
-         "",
-         "Next API: синхронизация завершена, отправлено 1/1, отклонено 0, фото 0, принято 0"},
-        {"pull failed",
-         PushResult{1, 1, 0},
-         {kCatalogLearningPhase, kPullPhase},
-         "state_error",
-         "Next API: синхронизация выполнена частично, отправлено 1/1, отклонено 0, фото 0, принято 0"},
+    const auto stateFailure = [](const std::string& phase) {
+        return std::make_exception_ptr(StateError(phase + " down"));
     };
-    for (const Case& c : cases) {
+    const auto offline = [](const std::string&) {
+        return std::make_exception_ptr(HttpSocketError("Connection refused: 127.0.0.1:9"));
+    };
+    const auto refused = [](const std::string&) { return std::make_exception_ptr(StateError(kSessionExpiredText)); };
+    const std::function<std::exception_ptr(const std::string&)> failureOf[] = {stateFailure, offline, refused};
+    struct Outcome {
+        Case c;
+        int failure;  // index into failureOf
+        bool sessionRefused;
+    };
+    const std::vector<Outcome> cases = {
+        {{"two rejected",
+          PushResult{5, 3, 2},
+          {},
+          "server_rejected_operations",
+          "Синхронизация завершена, но сервер отклонил часть изменений."},
+         0,
+         false},
+        {{"only catalog learning failed", PushResult{1, 1, 0}, {kCatalogLearningPhase}, "", "Синхронизация завершена."},
+         0,
+         false},
+        {{"pull failed",
+          PushResult{1, 1, 0},
+          {kCatalogLearningPhase, kPullPhase},
+          "state_error",
+          "Синхронизация прошла не полностью: часть данных не обновилась, попробуйте ещё раз."},
+         0,
+         false},
+        {{"offline", PushResult{}, {kBusinessPushPhase}, "network_unavailable", std::string(kSyncOfflineText)},
+         1,
+         false},
+        {{"session refused", PushResult{}, {kBusinessPushPhase}, "state_error", std::string(kSignInAgainText)},
+         2,
+         true},
+    };
+    for (const Outcome& o : cases) {
+        const Case& c = o.c;
         SCOPED_TRACE(c.what);
         shell.notices.clear();
         shell.fields = {};
         shell.runResult = runWith(c.push);
         for (const std::string& phase : c.failingPhases) {
-            shell.runResult.failures.push_back({phase, std::make_exception_ptr(StateError(phase + " down")), ""});
+            shell.runResult.failures.push_back({phase, failureOf[o.failure](phase), ""});
         }
         run(triggers.runManualSync());
         EXPECT_EQ(shell.fields.lastSyncErrorCode, c.code);
         EXPECT_EQ(shell.fields.lastSyncSucceededAt.has_value(), c.code.empty());
         EXPECT_EQ(shell.notices, std::vector<std::string>{c.notice});
+        EXPECT_EQ(shell.fields.sessionRefused, o.sessionRefused);
         EXPECT_TRUE(shell.errors.empty());
     }
+}
+
+// A session the server refused is marked and told once, never reported as
+// sent; the next sync that succeeds clears the mark.
+TEST_F(SyncTriggersTest, ARefusedSessionIsMarkedToldOnceAndClearedBySuccess) {
+    const std::exception_ptr refusals[] = {std::make_exception_ptr(StateError(kSessionExpiredText)),
+                                           std::make_exception_ptr(ApiHttpError(401, "token rejected"))};
+    for (const std::exception_ptr& refusal : refusals) {
+        shell.notices.clear();
+        shell.runResult = runWith(PushResult{});
+        shell.runResult.failures.push_back({kBusinessPushPhase, refusal, ""});
+        run(triggers.runBackgroundSyncTick());
+        EXPECT_TRUE(shell.fields.sessionRefused);
+        run(triggers.runBackgroundSyncTick());
+        EXPECT_EQ(shell.notices, std::vector<std::string>{std::string(kSignInAgainText)});
+
+        shell.runResult = runWith(PushResult{});
+        run(triggers.runBackgroundSyncTick());
+        EXPECT_FALSE(shell.fields.sessionRefused);
+    }
+    // A device the server no longer knows is re-registered, not a sign-in.
+    shell.runResult = runWith(PushResult{});
+    shell.runResult.failures.push_back(
+        {kBusinessPushPhase, std::make_exception_ptr(ApiHttpError(401, R"({"error":"device revoked"})")), ""});
+    run(triggers.runBackgroundSyncTick());
+    EXPECT_FALSE(shell.fields.sessionRefused);
+}
+
+// A manual sync that cannot reach the server says so plainly, without an
+// error dialog; a run refused for the session asks for a new sign-in.
+TEST_F(SyncTriggersTest, AManualSyncThatFailsOfflineOrRefusedSaysSoInOneSentence) {
+    const std::pair<std::exception_ptr, std::string_view> cases[] = {
+        {std::make_exception_ptr(HttpSocketError("Connection refused: 127.0.0.1:9")), kSyncOfflineText},
+        {std::make_exception_ptr(ApiOfflineError()), kSyncOfflineText},
+        {std::make_exception_ptr(StateError(kSessionExpiredText)), kSignInAgainText},
+    };
+    for (const auto& [failure, notice] : cases) {
+        shell.notices.clear();
+        shell.runFailure = failure;
+        run(triggers.runManualSync());
+        EXPECT_EQ(shell.notices, std::vector<std::string>{std::string(notice)});
+        EXPECT_TRUE(shell.errors.empty());
+        EXPECT_FALSE(shell.fields.manualSyncInProgress);
+    }
+    EXPECT_TRUE(shell.fields.sessionRefused);
 }
 
 TEST_F(SyncTriggersTest, ABusinessConfirmationWaitsAtMost5sAndReportsTheTimeOut) {
@@ -284,7 +358,7 @@ TEST_F(SyncTriggersTest, LegacyManualSyncRunsAsABusyActionAndReimportsInOrder) {
               (std::vector<std::string>{"send", "photos", "import:0", "import:1", "import:2", "import:3", "import:4",
                                         "import:5", "import:6", "import:7", "import:8:p-7", "import:9"}));
     EXPECT_EQ(shell.reloads, 1);
-    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена: операций 2, фото 1"});
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена"});
     EXPECT_FALSE(shell.fields.manualSyncInProgress);
 
     shell.legacySteps.clear();
@@ -300,7 +374,7 @@ TEST_F(SyncTriggersTest, TheLegacyBackgroundTickClearsItsFlagOnEveryPath) {
     shell.legacyResult.changed = false;
     run(triggers.runBackgroundSyncTick());
     EXPECT_EQ(shell.legacySteps, (std::vector<std::string>{"send", "photos"})) << "nothing changed: no re-import";
-    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена: операций 2, фото 0"});
+    EXPECT_EQ(shell.notices, std::vector<std::string>{"Синхронизация применена"});
     EXPECT_FALSE(shell.workspaceState.syncRunning);
     EXPECT_TRUE(shell.fields.lastSyncSucceededAt);
 

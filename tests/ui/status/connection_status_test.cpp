@@ -52,8 +52,15 @@ TEST(DescribeConnectionStatus, FirstMatchingRuleWins) {
         {C::checking, ShellQueueCounts{0, 0}, "Проверяем связь"},
         {C::checking, std::nullopt, "Проверяем связь"},
         {C::checking, ShellQueueCounts{4, 0}, "Проверяем связь · в очереди 4 действия"},
+        // A refused session never reads as sent.
+        {C::signInRequired, ShellQueueCounts{0, 0}, "Нужен повторный вход"},
+        {C::signInRequired, std::nullopt, "Нужен повторный вход"},
+        {C::signInRequired, ShellQueueCounts{3, 0}, "Нужен повторный вход · в очереди 3 действия"},
     };
     for (const Case& c : cases) EXPECT_EQ(describeConnectionStatus(c.connection, c.counts), c.text);
+    EXPECT_EQ(describeConnectionTooltip(C::online, ShellQueueCounts{0, 0}), "Всё отправлено");
+    EXPECT_EQ(describeConnectionTooltip(C::signInRequired, ShellQueueCounts{0, 0}),
+              "Сервер не принял вход: выйдите и войдите снова, а изменения пока сохранены на компьютере.");
 }
 
 TEST(ConnectionStatusColors, SuccessOnlyOnlineWithNothingPending) {
@@ -62,6 +69,7 @@ TEST(ConnectionStatusColors, SuccessOnlyOnlineWithNothingPending) {
         EXPECT_EQ(connectionStatusColors(C::online, 0, *palette).soft, palette->successTint);
         EXPECT_EQ(connectionStatusColors(C::online, 1, *palette).state, palette->primaryStrong);
         EXPECT_EQ(connectionStatusColors(C::offline, 0, *palette).soft, palette->warningTint);
+        EXPECT_EQ(connectionStatusColors(C::signInRequired, 0, *palette).state, palette->warning);
         EXPECT_EQ(connectionStatusColors(C::checking, 0, *palette).state, palette->textMuted);
         EXPECT_EQ(connectionStatusColors(C::checking, 3, *palette).soft, palette->surfaceSubtle);
     }

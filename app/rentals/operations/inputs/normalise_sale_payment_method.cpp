@@ -9,6 +9,8 @@ std::string normaliseSalePaymentMethod(const std::string& word) {
     const std::string w = toLowerText(trimText(word));
     const auto has = [&](const char* part) { return w.find(part) != std::string::npos; };
     if (w == "bonus" || has("бонус")) return "bonus";
+    // "безнал" holds "нал" but is the opposite of cash: a transfer.
+    if (has("безнал")) return "transfer";
     if (has("нал")) return "cash";
     if (w == "cash") return "cash";
     if (has("перев") || w == "transfer") return "transfer";

@@ -21,6 +21,8 @@ std::string paymentMethodLabel(const std::optional<std::string>& text) {
     const std::string t = trimText(text.value_or(std::string()));
     const std::string l = toLowerText(t);
     if (t.empty()) return "Наличные";
+    // "безнал" holds "нал" but is the opposite of cash: a transfer.
+    if (contains(l, "безнал")) return "Перевод";
     if (l == "cash" || contains(l, "нал") || contains(t, "РќР°Р»") || contains(t, "Р\u00A0Сњ")) return "Наличные";
     // Transfer words come first: "перевод на карту" is a transfer, not a card payment.
     if (l == "transfer" || contains(l, "перев") || contains(t, "РџРµСЂ") || contains(t, "Р\u00A0Сџ")) return "Перевод";

@@ -1,6 +1,7 @@
 #include "rentals/screens/card/rental_group_card.h"
 
 #include "core/base/text.h"
+#include "core/text/flexible_date.h"
 #include "core/text/money_format.h"
 #include "rentals/screens/payment_status_label.h"
 #include "ui/theme/app_colors.h"
@@ -37,9 +38,9 @@ QString rentalGroupCardHeadline(const RentalRecord& primary) {
 }
 
 QString rentalGroupCardItemText(const RentalRecord& record) {
-    const std::string end = record.end_time.value_or(std::string());
+    const std::string end = trimText(record.end_time.value_or(std::string()));
     std::string text = record.inventory_name;
-    text += "\nВозврат: " + (trimText(end).empty() ? std::string("не задан") : end);
+    text += "\nВозврат: " + (end.empty() ? std::string("не задан") : formatShortLocalDateTime(end));
     text += "\n" + paymentStatusLabel(record.payment_status) + " · " + formatRublesWhole(record.price);
     if (record.deposit_status == "held" && record.deposit_amount > 0) {
         text += "\nЗалог: " + formatRublesWhole(record.deposit_amount);

@@ -18,7 +18,8 @@ inline constexpr int kRentalGroupCardWidth = 520;
 QString rentalGroupCardTitle(const RentalRecord& primary);
 // The point, " · " and the client's phone.
 QString rentalGroupCardHeadline(const RentalRecord& primary);
-// The item's lines: name, "Возврат: " and the planned end ("не задан"),
+// The item's lines: name, "Возврат: " and the planned end in local time
+// ("DD.MM HH:MM"; "не задан"),
 // payment label and price, and "Залог: " for a held deposit.
 QString rentalGroupCardItemText(const RentalRecord& record);
 

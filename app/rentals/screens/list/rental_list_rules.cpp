@@ -334,7 +334,10 @@ std::string rentalStatusText(const RentalRecord& record, const Instant& now) {
     if (isRentalRecordOverdue(record, now)) return statusLabel("rental", "overdue", "просрочен");
     const std::string s = normalizedKey(record.status);
     if (s == "active" || s == "rented") return statusLabel("rental", "active", "активен");
-    if (s == "closed" || s == "completed") return statusLabel("rental", "closed", "закрыт");
+    // "returned" and "finished" are how some records end: closed in Russian.
+    if (s == "closed" || s == "completed" || s == "returned" || s == "finished") {
+        return statusLabel("rental", "closed", "закрыт");
+    }
     if (s == "cancelled" || s == "canceled") return statusLabel("rental", "cancelled", "отменен");
     const std::string raw = trimText(record.status);
     return statusLabelInDomain("rental", raw, raw.empty() ? "-" : raw);

@@ -50,6 +50,8 @@ std::string correctionMethodLabel(const std::string& method) {
 
 std::optional<std::string> repairCorrectionMethodOf(const std::string& text) {
     const std::string t = toLowerText(trimText(text));
+    // "безнал" holds "нал" but is the opposite of cash: a transfer.
+    if (t.find("безнал") != std::string::npos) return "transfer";
     if (t == "cash" || t.find("нал") != std::string::npos) return "cash";
     if (t == "card" || t.find("карт") != std::string::npos) return "card";
     if (t == "transfer" || t.find("перев") != std::string::npos) return "transfer";

@@ -17,6 +17,8 @@ std::string methodLabelOf(std::string_view text, bool clientBalanceIsBalance) {
     const std::string s = trimText(text);
     const std::string t = toLowerText(s);
     if (s.empty()) return "Наличные";
+    // "безнал" holds "нал" but is the opposite of cash: a transfer.
+    if (paymentWordsContain(t, "безнал")) return "Перевод";
     if (t == "cash" || paymentWordsContain(t, "нал") || paymentWordsContain(s, "РќР°Р»") ||
         paymentWordsContain(s, "Р\u00A0Сњ")) {
         return "Наличные";

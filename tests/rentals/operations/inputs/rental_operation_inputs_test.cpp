@@ -159,17 +159,9 @@ TEST(RentalOperationInputsTest, ContractRulesOfCategories) {
 
 TEST(PaymentWordsTest, SaleMethods) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Бонусы", "bonus"},
-        {"bonus", "bonus"},
-        {" Наличные ", "cash"},
-        {"CASH", "cash"},
-        {"Перевод", "transfer"},
-        {"transfer", "transfer"},
-        {"С баланса", "balance"},
-        {"client_balance", "balance"},
-        {"Карта", "card"},
-        {"terminal", "card"},
-        {"", "card"},
+        {"Бонусы", "bonus"},           {"bonus", "bonus"},       {" Наличные ", "cash"},      {"CASH", "cash"},
+        {"Перевод", "transfer"},       {"transfer", "transfer"}, {"Безналичные", "transfer"}, {"С баланса", "balance"},
+        {"client_balance", "balance"}, {"Карта", "card"},        {"terminal", "card"},        {"", "card"},
     };
     for (const auto& [word, code] : cases) EXPECT_EQ(normaliseSalePaymentMethod(word), code) << word;
 }

@@ -32,6 +32,8 @@ TEST(PaymentMethods, Labels) {
         {std::string("РџРµСЂРµРІРѕРґ"), "Перевод"},
         {std::string("Р\u00A0Сџ"), "Перевод"},
         {std::string("перевод на карту"), "Перевод"},
+        {std::string("Безнал"), "Перевод"},
+        {std::string("безналичный расчёт"), "Перевод"},
         {std::string("client_balance"), "Баланс"},
         {std::string("С баланса"), "Баланс"},
         {std::string(" QR "), "QR"},

@@ -71,6 +71,21 @@ struct StatusCase {
     std::vector<std::int64_t> shown;
 };
 
+// The status chip speaks Russian: the words a record ends with are one
+// closed rental, whatever the server wrote.
+TEST(RentalStatusText, EveryKnownStatusWordInRussian) {
+    const Instant now = Instant::fromMillisSinceEpoch(1767225600000);
+    const std::pair<const char*, const char*> cases[] = {
+        {"active", "активен"},  {" Rented ", "активен"}, {"closed", "закрыт"},     {"completed", "закрыт"},
+        {"returned", "закрыт"}, {"FINISHED", "закрыт"},  {"cancelled", "отменен"}, {"", "-"},
+    };
+    for (const auto& [status, text] : cases) {
+        RentalRecord record;
+        record.status = status;
+        EXPECT_EQ(rentalStatusText(record, now), text) << status;
+    }
+}
+
 TEST(RentalFilters, StatusDatesAndSearch) {
     testing::FakeClock clock(localAt(2026, 5, 10, 12, 0));
     RentalRecord running = record(1, "2026-05-10T10:00:00", "2026-05-10T18:00:00");
