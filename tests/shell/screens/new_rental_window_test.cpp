@@ -521,6 +521,8 @@ TEST_F(NewRentalEditorsWindowTest, TwoEditorsAreOpenWhileTheFormShowsAndAnUpdate
     clock.advance(std::chrono::milliseconds(300));
     EXPECT_TRUE(spinUntil([&] { return server.requestCount("/desktop/update.json") == checks + 1; }));
     EXPECT_FALSE(updates->tracker().manualCheckDeferred());
+    // The check's answer arrives before the shell goes.
+    EXPECT_TRUE(spinUntil([this] { return view->state().statusMessage() != "Проверяю обновления приложения..."; }));
 }
 
 // Adults by the hour at 450 ₽ in the stored category registry; with

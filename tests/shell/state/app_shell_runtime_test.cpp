@@ -213,6 +213,8 @@ TEST_F(AppShellRuntimeTest, TheStoredCategoryRegistryIsCurrentFromTheStartUntilD
     storeRuntimeCategoryRegistry(*database, 4);
     EXPECT_FALSE(currentCategoryRegistry().has_value());
     initialize();
+    // The start's update check ends before the test goes on.
+    ASSERT_TRUE(checkedFeed(1));
     ASSERT_TRUE(currentCategoryRegistry().has_value());
     EXPECT_EQ(currentCategoryRegistry()->revision, 4);
     StoredInventoryCategoryRegistry* registry = runtime->categoryRegistry();
@@ -247,6 +249,7 @@ TEST_F(AppShellRuntimeTest, TheStoredCategoryRegistryIsCurrentFromTheStartUntilD
 TEST_F(AppShellRuntimeTest, ADamagedStoredRegistryAtTheStartIsLogged) {
     storeRuntimeCategoryRegistry(*database, 4, true);
     initialize();
+    ASSERT_TRUE(checkedFeed(1));
     EXPECT_FALSE(currentCategoryRegistry().has_value());
     EXPECT_NE(std::find_if(log.begin(), log.end(),
                            [](const std::string& line) {
