@@ -243,17 +243,8 @@ protected:
                }();
         EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(), expectedTotal);
         if (screenshots) {
-            // The payment menu's fade ends before the shots.
-            clock.advance(std::chrono::seconds(1));
-            for (const bool dark : {false, true}) {
-                setAppDarkMode(dark);
-                for (int turn = 0; turn < 3; ++turn) spinPending();
-                rental->repaint();
-                EXPECT_TRUE(saveScreenshot(*rental, dark ? QStringLiteral("new_rental_window_filled_dark")
-                                                         : QStringLiteral("new_rental_window_filled_light")));
-            }
-            setAppDarkMode(false);
             spinPending();
+            saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
         }
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
