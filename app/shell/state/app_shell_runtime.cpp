@@ -1,7 +1,9 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "cache/legacy/legacy_cache_reads.h"
+#include "core/base/exception_text.h"
 #include "core/crypto/identifiers.h"
+#include "rentals/operations/store/category_contract_rules.h"
 #include "shell/state/legacy_workspace_reload.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
@@ -119,6 +121,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         return shell->loginRecord().has_value() && signedIn->ruleShadowEvaluationEnabled();
     };
 
+    if (serviceInputs.database != nullptr)
+        categories_ = std::make_unique<StoredInventoryCategoryRegistry>(*serviceInputs.database);
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
     ScopedRefreshScheduler* refresh = &sync.scopedRefresh();
@@ -126,6 +130,18 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
         refresh->applySyncedScopes(std::vector<std::string>(names.begin(), names.end()));
     };
     co_await std::move(running);
+    loadStoredCategories();
+}
+
+void AppShellRuntime::loadStoredCategories() {
+    if (!categories_) return;
+    try {
+        static_cast<void>(categories_->loadStoredInventoryCategories());
+        loadStoredCategoryContractRules(*services.syncTransport.get().database().open());
+    } catch (...) {
+        state.appendDebugLog("inventory_categories:stored_load_failed error=" +
+                             exceptionText(std::current_exception()));
+    }
 }
 
 void AppShellRuntime::dispose() {
@@ -135,6 +151,8 @@ void AppShellRuntime::dispose() {
     if (updates_) updates_->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
     disposeAppShell(state);
+    // After disposal no category registry is current.
+    categories_.reset();
 }
 
 bool AppShellRuntime::canRunRefreshKey() {

@@ -4,6 +4,7 @@
 // self-update to that state, the sync triggers and the update service, with
 // the initialisation that creates and starts them and their disposal.
 
+#include "cache/records/projections/stored_inventory_category_registry.h"
 #include "core/enums/enums_navigation.h"
 #include "core/update/app_update_service.h"
 #include "shell/home/dashboard_tasks.h"
@@ -110,7 +111,16 @@ public:
     using DashboardTaskStep = std::function<std::string(const LoginRecord*, DashboardTaskRepository&)>;
     bool runDashboardTaskStep(const DashboardTaskStep& step);
 
+    // The inventory category registry held from the settings table; none
+    // before initialisation.
+    StoredInventoryCategoryRegistry* categoryRegistry() const { return categories_.get(); }
+
 private:
+    // Once the database is ready: the stored category registry and the
+    // category contract rules become current (a failure is only logged).
+    void loadStoredCategories();
+
+    std::unique_ptr<StoredInventoryCategoryRegistry> categories_;
     std::unique_ptr<AppUpdateService> updates_;
     std::unique_ptr<LocalSearchService> search_;
     std::unique_ptr<DashboardTaskRepository> tasks_;

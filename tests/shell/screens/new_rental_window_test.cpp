@@ -4,7 +4,10 @@
 // and presses "Выдать"; the rental is stored with its business operation and
 // outbox event, the list shows it, and a manual sync delivers the event.
 
+#include "cache/records/projections/inventory_category_registry.h"
 #include "core/database/ui_preference_store.h"
+#include "rentals/operations/rules/booking_tariff_rules.h"
+#include "rentals/operations/store/category_contract_rules.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/selection/inventory_multi_picker.h"
@@ -86,9 +89,19 @@ protected:
         view->runtime().session.themeChoice = &themeChoice;
     }
     void TearDown() override {
+        // A form left open closes first, and the road that waits for it ends
+        // before the shell goes.
+        if (NewRentalForm* open = form()) open->done(QDialog::Rejected);
+        EXPECT_TRUE(runUntil([] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (qobject_cast<NewRentalForm*>(widget) != nullptr) return false;
+            return true;
+        }));
         view->runtime().session.preferences = nullptr;
         view->runtime().session.themeChoice = nullptr;
         AppShellViewTest::TearDown();
+        // The contract rules a test stored stay current in the process.
+        resetCurrentCategoryContractRules();
     }
 
     // The point, its cashier with her account and open shift, a client and
@@ -113,7 +126,7 @@ protected:
                 {{"last_name", "Кузнецов"}, {"first_name", "Алексей"}, {"phone", "+79991234567"}});
             put("bikes", kWindowBike,
                 {{"name", "Stels Navigator 500"},
-                 {"category", "Городской"},
+                 {"category", bikeCategory},
                  {"status", "Available"},
                  {"point_id", kWindowPoint},
                  {"inventory_number", 12}});
@@ -168,7 +181,9 @@ protected:
     }
     // Finds the client by phone, ticks the bike in "Выбор инвентаря" and
     // pays cash; "Выдать" is then enabled.
-    void chooseClientBikeAndCash(NewRentalForm* rental, bool screenshots) {
+    // `expectedTotal` empty: the form is not expected to offer "Выдать".
+    void chooseClientBikeAndCash(NewRentalForm* rental, bool screenshots,
+                                 const QString& expectedTotal = QStringLiteral("600\u00a0₽")) {
         // The client by phone.
         auto* search = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-client-search"));
         QTest::keyClicks(search, QStringLiteral("79991234"));
@@ -217,6 +232,7 @@ protected:
         click(cash);
         ASSERT_TRUE(runUntil([&] { return rental->state().paymentMethod == "Наличные"; }));
         auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+        if (expectedTotal.isEmpty()) return;
         ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }))
             << rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text().toStdString() << " | "
             << [&] {
@@ -224,8 +240,7 @@ protected:
                    for (const std::string& word : missingRentalFields(rental->state())) words += word + ", ";
                    return words;
                }();
-        EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
-                  QStringLiteral("600\u00a0₽"));
+        EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(), expectedTotal);
         if (screenshots) {
             spinPending();
             saveScreenshot(*rental, QStringLiteral("new_rental_window_filled_light"));
@@ -234,6 +249,7 @@ protected:
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
 
     NewRentalWindowSyncSteps sync;
+    std::string bikeCategory = "Городской";
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
 };
@@ -495,6 +511,92 @@ TEST_F(NewRentalEditorsWindowTest, TwoEditorsAreOpenWhileTheFormShowsAndAnUpdate
     clock.advance(std::chrono::milliseconds(300));
     EXPECT_TRUE(spinUntil([&] { return server.requestCount("/desktop/update.json") == checks + 1; }));
     EXPECT_FALSE(updates->tracker().manualCheckDeferred());
+    // The check's answer arrives before the shell goes.
+    EXPECT_TRUE(spinUntil([this] { return view->state().statusMessage() != "Проверяю обновления приложения..."; }));
+}
+
+// Adults by the hour at 450 ₽ in the stored category registry; with
+// `signature`, the stored contract rules ask a signed contract for them.
+void storeAdultCategoryRegistry(MainDatabase& database, bool signature) {
+    const Json tariff = {{"id", "ct_adult_hourly"},
+                         {"title", "Час"},
+                         {"audience", "standard"},
+                         {"billing_mode", "fixed_period"},
+                         {"enabled", true},
+                         {"booking_allowed", true},
+                         {"show_on_site", true},
+                         {"base_duration_minutes", 60},
+                         {"regular_price_kopecks", 45000},
+                         {"club_price_kopecks", 40000},
+                         {"extension_duration_minutes", 0},
+                         {"extension_regular_price_kopecks", 0},
+                         {"extension_club_price_kopecks", 0},
+                         {"finish_minute_of_day", nullptr}};
+    const Json adult = {
+        {"id", "adult"}, {"name", "Прокат взрослый"}, {"enabled", true}, {"tariffs", Json::array({tariff})}};
+    const Json registry = {{"schema_version", 1}, {"revision", 4}, {"categories", Json::array({adult})}};
+    const std::shared_ptr<SqliteDatabase> db = database.open();
+    db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('inventory_categories.registry.v2', ?)",
+                {registry.dump()});
+    if (!signature) return;
+    const Json rules = {{"schema_version", 2},
+                        {"revision", 3},
+                        {"category_rules", Json::array({Json{{"category_id", "adult"},
+                                                             {"requires_signature", true},
+                                                             {"auto_show_qr", false},
+                                                             {"block_handover_until_signed", true},
+                                                             {"requires_passport_scan", false}}})}};
+    db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('rental_documents.runtime.v1', ?)",
+                {rules.dump()});
+}
+
+// The shell loads the stored category registry: a bike of a category is
+// priced by its tariff, and without the registry the form asks to check
+// the category and tariff instead.
+TEST_F(NewRentalWindowTest, ACategoryBikeIsPricedByTheStoredRegistry) {
+    bikeCategory = "adult";
+    storeAdultCategoryRegistry(*database, false);
+    signIn();
+    ASSERT_TRUE(currentCategoryRegistry().has_value());
+    EXPECT_EQ(currentCategoryRegistry()->revision, 4);
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(form(), false, QStringLiteral("450\u00a0₽")));
+    EXPECT_FALSE(form()->findChild<QWidget*>(QStringLiteral("new-rental-tariff-problem"))->isVisible());
+}
+
+TEST_F(NewRentalWindowTest, WithoutAStoredRegistryACategoryBikeAsksToCheckTheTariff) {
+    bikeCategory = "adult";
+    signIn();
+    EXPECT_FALSE(currentCategoryRegistry().has_value());
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(form(), false, QString()));
+    spinPending();
+    EXPECT_TRUE(form()->findChild<QWidget*>(QStringLiteral("new-rental-tariff-problem"))->isVisible())
+        << form()->state().form.selectedItems.front().category << " "
+        << equipmentRuleMessage(form()->state().form.selectedItems, form()->state().form.tariffKind).value_or("-");
+}
+
+// The stored contract rules ask a signature for the category: the signing
+// step is not part of this program yet, so the request stays unsigned and
+// nothing is handed out.
+TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureStopsBeforeTheHandover) {
+    bikeCategory = "adult";
+    storeAdultCategoryRegistry(*database, true);
+    signIn();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false, QStringLiteral("450\u00a0₽")));
+    click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Заявка сохранена. Договор ещё не оформлен; техника и оплата не выданы.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
+              std::vector<std::string>{"0"});
+    EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
 }
 
 }  // namespace

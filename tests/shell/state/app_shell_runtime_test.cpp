@@ -4,9 +4,12 @@
 
 #include "shell/state/app_shell_runtime.h"
 
+#include "core/base/errors.h"
+
 #include "services_fixture.h"
 #include "support/sqlite3_cli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +182,80 @@ TEST_F(AppShellRuntimeTest, APointTaskStepRunsInsideTheBusyGuard) {
     runtime->state.busy = false;
     EXPECT_EQ(sqlite3Lines(*database->filePath(), "SELECT status FROM next_outbox_events"),
               std::vector<std::string>{"Pending"});
+}
+
+// A stored category registry of the given revision (one adult category).
+void storeRuntimeCategoryRegistry(MainDatabase& database, std::int64_t revision, bool damaged = false) {
+    const Json tariff = {{"id", "ct_hour"},
+                         {"title", "Час"},
+                         {"audience", "standard"},
+                         {"billing_mode", "fixed_period"},
+                         {"enabled", true},
+                         {"booking_allowed", true},
+                         {"show_on_site", true},
+                         {"base_duration_minutes", 60},
+                         {"regular_price_kopecks", 50000},
+                         {"club_price_kopecks", 40000},
+                         {"extension_duration_minutes", 0},
+                         {"extension_regular_price_kopecks", 0},
+                         {"extension_club_price_kopecks", 0},
+                         {"finish_minute_of_day", nullptr}};
+    const Json adult = {{"id", "adult"}, {"name", "Взрослые"}, {"enabled", true}, {"tariffs", Json::array({tariff})}};
+    const Json registry = {{"schema_version", 1}, {"revision", revision}, {"categories", Json::array({adult})}};
+    database.open()->execute(
+        "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('inventory_categories.registry.v2', ?)",
+        {damaged ? std::string("{not json") : registry.dump()});
+}
+
+// The shell holds the stored category registry once the bootstrap has run;
+// a stored copy replaces it only when newer; disposal leaves none current.
+TEST_F(AppShellRuntimeTest, TheStoredCategoryRegistryIsCurrentFromTheStartUntilDisposal) {
+    storeRuntimeCategoryRegistry(*database, 4);
+    EXPECT_FALSE(currentCategoryRegistry().has_value());
+    initialize();
+    // The start's update check ends before the test goes on.
+    ASSERT_TRUE(checkedFeed(1));
+    ASSERT_TRUE(currentCategoryRegistry().has_value());
+    EXPECT_EQ(currentCategoryRegistry()->revision, 4);
+    StoredInventoryCategoryRegistry* registry = runtime->categoryRegistry();
+    ASSERT_NE(registry, nullptr);
+
+    const struct {
+        const char* name;
+        std::int64_t stored;
+        bool damaged;
+        bool replaced;
+        std::int64_t current;
+    } cases[] = {
+        {"same revision", 4, false, false, 4},
+        {"older revision", 3, false, false, 4},
+        {"newer revision", 6, false, true, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeRuntimeCategoryRegistry(*database, c.stored, c.damaged);
+        EXPECT_EQ(registry->loadStoredInventoryCategories(), c.replaced);
+        EXPECT_EQ(currentCategoryRegistry()->revision, c.current);
+    }
+    storeRuntimeCategoryRegistry(*database, 9, true);
+    EXPECT_THROW(registry->loadStoredInventoryCategories(), FormatError);
+    EXPECT_EQ(currentCategoryRegistry()->revision, 6) << "a damaged copy changes nothing";
+
+    runtime->dispose();
+    EXPECT_FALSE(currentCategoryRegistry().has_value());
+}
+
+// A damaged stored registry at the start is only logged.
+TEST_F(AppShellRuntimeTest, ADamagedStoredRegistryAtTheStartIsLogged) {
+    storeRuntimeCategoryRegistry(*database, 4, true);
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    EXPECT_FALSE(currentCategoryRegistry().has_value());
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& line) {
+                               return line.rfind("inventory_categories:stored_load_failed error=", 0) == 0;
+                           }),
+              log.end());
 }
 
 }  // namespace nurv::testing

@@ -17,6 +17,7 @@
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -126,12 +127,19 @@ QString NewRentalForm::toastText() const { return toast_->isVisible() ? toast_->
 
 void NewRentalForm::buildFrame() {
     const AppColors& c = currentAppColors();
+    // A window of its own: the active theme (palette, scroll bars) first,
+    // the form's own rules after it.
+    applyActiveTheme(this);
     setStyleSheet(
+        styleSheet() +
         QStringLiteral("QDialog#new-rental-form { background: %1; }"
                        "QLineEdit { background: %2; color: %3; border: 1px solid %4; border-radius: 8px;"
                        " padding: 8px; }"
                        "QListWidget { background: %5; color: %3; border: 1px solid %4; border-radius: 8px; }"
-                       "QCheckBox { color: %3; }")
+                       "QCheckBox { color: %3; }"
+                       // The body's scroll area, its viewport and the gap between
+                       // the columns show the form's own background.
+                       "QScrollArea#new-rental-body, QWidget#new-rental-body-content { background: transparent; }")
             .arg(c.pageBackground.name(), c.fieldFill.name(), c.text.name(), c.borderStrong.name(), c.surface.name()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 14, 16, 14);
@@ -159,7 +167,10 @@ void NewRentalForm::buildFrame() {
     scroll->setObjectName(QStringLiteral("new-rental-body"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     body_ = new QWidget(scroll);
+    body_->setObjectName(QStringLiteral("new-rental-body-content"));
+    body_->setAttribute(Qt::WA_StyledBackground, true);
     columns_ = new QBoxLayout(QBoxLayout::LeftToRight, body_);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(12);
@@ -589,6 +600,7 @@ void NewRentalForm::drawFooter() {
     chooseItems_->setVisible(static_cast<bool>(callbacks_.pickItems));
     chooseItems_->setEnabled(!context_.busy && pointSettled);
     cancel_->setEnabled(!state_.saving);
+    issue_->setVisible(static_cast<bool>(callbacks_.submit));
     issue_->setEnabled(canSubmitNewRental(state_, context_));
     issue_->setText(state_.saving ? QStringLiteral("⏳ Сохраняем…") : QStringLiteral("▶ Выдать"));
 }

@@ -53,6 +53,15 @@ bool attachedTo(const InventoryItemRecord& extra, const InventoryItemRecord& mai
     return extra.selection_key && *extra.selection_key == rentalStoredKey(main);
 }
 
+// The client's search texts with its stored normalised phone: the search
+// field shows that phone as the chosen client's label, so the chosen client
+// always matches its own label.
+std::vector<std::optional<std::string>> rentalClientSearchFields(const ClientRecord& client) {
+    std::vector<std::optional<std::string>> fields = clientSearchFields(client);
+    if (!trimText(client.phone_normalized).empty()) fields.push_back(client.phone_normalized);
+    return fields;
+}
+
 }  // namespace
 
 NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial) {
@@ -76,7 +85,7 @@ NewRentalFormState newRentalFormState(const NewRentalFormInitialState& initial) 
 std::vector<PreparedSearchText> prepareRentalClientSearch(const std::vector<ClientRecord>& clients) {
     std::vector<PreparedSearchText> prepared;
     prepared.reserve(clients.size());
-    for (const ClientRecord& client : clients) prepared.push_back(prepareSearchText(clientSearchFields(client)));
+    for (const ClientRecord& client : clients) prepared.push_back(prepareSearchText(rentalClientSearchFields(client)));
     return prepared;
 }
 
@@ -94,8 +103,9 @@ std::vector<std::size_t> filterRentalClients(const NewRentalFormState& state,
     const bool ready = prepared != nullptr && prepared->size() == state.clients.size();
     for (std::size_t i = 0; i < state.clients.size(); ++i) {
         const bool match =
-            ready ? scoreSearchMatch(matcher, (*prepared)[i]).has_value()
-                  : scoreSearchMatch(matcher, prepareSearchText(clientSearchFields(state.clients[i]))).has_value();
+            ready
+                ? scoreSearchMatch(matcher, (*prepared)[i]).has_value()
+                : scoreSearchMatch(matcher, prepareSearchText(rentalClientSearchFields(state.clients[i]))).has_value();
         if (match) shown.push_back(i);
     }
     return shown;

@@ -406,6 +406,13 @@ TEST(NewRentalFormSelection, SearchLetsTheClientGoAndFilters) {
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{0}));
     s.clientSearchText = "+79990000002";
     EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{1}));
+    // A client known only by its normalised phone still matches its label,
+    // with the prepared texts and without.
+    s.clients[1].phone.clear();
+    chooseRentalClient(s, s.clients[1]);
+    EXPECT_EQ(filterRentalClients(s), (std::vector<std::size_t>{1}));
+    const std::vector<PreparedSearchText> prepared = prepareRentalClientSearch(s.clients);
+    EXPECT_EQ(filterRentalClients(s, &prepared), (std::vector<std::size_t>{1}));
     EXPECT_EQ(rentalClientListHeight(0, false), 150);
     EXPECT_EQ(rentalClientListHeight(1, false), 84);
     EXPECT_EQ(rentalClientListHeight(3, false), 232);

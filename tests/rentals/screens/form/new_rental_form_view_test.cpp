@@ -15,9 +15,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nurv {
 namespace {
@@ -180,6 +185,83 @@ TEST_F(NewRentalFormViewTest, TheClubCardChipWithoutAClientShowsItsToast) {
     clock.advance(std::chrono::seconds(5));
     spin();
     EXPECT_EQ(form->toastText(), QString());
+}
+
+// Every control of the form runs an operation it was given; a control whose
+// operation the opener did not give is not offered, and the controls whose
+// operation this program does not have yet never show.
+TEST_F(NewRentalFormViewTest, AControlWithoutItsOperationIsNotOffered) {
+    const auto pick = [](QWidget*,
+                         InventoryMultiPickerInput) -> QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> {
+        co_return std::nullopt;
+    };
+    const auto card = [](ClientRecord) -> QCoro::Task<std::optional<ClientRecord>> { co_return std::nullopt; };
+    const struct {
+        const char* name;
+        bool picker;
+        bool clubCard;
+    } cases[] = {{"nothing optional given", false, false}, {"picker and club card given", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewRentalFormCallbacks callbacks;
+        if (c.picker) callbacks.pickItems = pick;
+        if (c.clubCard) callbacks.issueClubCard = card;
+        auto form = makeForm(true, std::move(callbacks));
+        form->show();
+        spin();
+        const auto offered = [&form](const char* name) {
+            auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
+            return widget != nullptr && widget->isVisible();
+        };
+        EXPECT_EQ(offered("new-rental-items-choose"), c.picker);
+        EXPECT_EQ(offered("new-rental-footer-choose"), c.picker);
+        EXPECT_EQ(offered("new-rental-club-card"), c.clubCard);
+        EXPECT_TRUE(offered("new-rental-issue"));
+        EXPECT_TRUE(offered("new-rental-cancel"));
+        for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            EXPECT_NE(button->text(), QStringLiteral("Добавить клиента"));
+            EXPECT_NE(button->text(), QStringLiteral("Допоборудование"));
+        }
+        for (QLineEdit* field : form->findChildren<QLineEdit*>())
+            EXPECT_FALSE(field->isVisible() && field->placeholderText().contains(QStringLiteral("Промокод")));
+    }
+    // Without the shell's submit "Выдать" is not offered either.
+    NewRentalFormContext context;
+    auto bare =
+        std::make_unique<NewRentalForm>(initial(true), context, NewRentalFormCallbacks{}, clock, WheelStepping::Tick{});
+    bare->show();
+    spin();
+    EXPECT_FALSE(bare->findChild<QWidget*>(QStringLiteral("new-rental-issue"))->isVisible());
+}
+
+// In dark mode the body is dark throughout: the gap between the two columns
+// and the body's scroll bar take the dark page, not the light default.
+TEST_F(NewRentalFormViewTest, TheGapBetweenTheColumnsAndTheScrollBarFollowTheDarkMode) {
+    setAppDarkMode(true);
+    auto form = makeForm(true);
+    form->applyChange([](NewRentalFormState& s) {
+        s.depositTaken = true;
+        s.depositAmountText = "3000";
+    });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    spin();
+    const QImage shot = form->grab().toImage();
+    auto* clients = form->findChild<QWidget*>(QStringLiteral("new-rental-client-section"));
+    ASSERT_NE(clients, nullptr);
+    const QRect section(clients->mapTo(form.get(), QPoint(0, 0)), clients->size());
+    const QPoint gap(section.right() + 6, section.center().y());
+    EXPECT_LT(shot.pixelColor(gap).lightness(), 80) << "gap " << shot.pixelColor(gap).name().toStdString();
+    auto* body = form->findChild<QScrollArea*>(QStringLiteral("new-rental-body"));
+    ASSERT_NE(body, nullptr);
+    QScrollBar* bar = body->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "the filled form scrolls at this size";
+    const QRect track(bar->mapTo(form.get(), QPoint(0, 0)), bar->size());
+    int lightest = 0;
+    for (int y = track.top(); y <= track.bottom(); y += 4)
+        lightest = std::max(lightest, shot.pixelColor(track.center().x(), y).lightness());
+    EXPECT_LT(lightest, 128) << "the scroll bar's lightest point";
 }
 
 TEST_F(NewRentalFormViewTest, ScreenshotsOfTheFormAndItsDialogs) {
