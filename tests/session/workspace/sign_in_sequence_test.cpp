@@ -298,7 +298,8 @@ TEST_F(SignInSequenceTest, AnOnlineLoginInstallsTheUserThenBringsTheDataUpToDate
     EXPECT_EQ(shell->state.statusNotice, "Данные с сервера загружены, можно работать.");
     EXPECT_EQ(shell->signIn.lastSuccessfulSyncAt, std::optional<Instant>(clock.now()));
     EXPECT_FALSE(shell->signIn.pullAfterLoginRunning);
-    EXPECT_EQ(log, std::vector<std::string>{"catalog_learning after_login skipped: learning offline"});
+    EXPECT_EQ(log, (std::vector<std::string>{"catalog_learning after_login skipped: learning offline",
+                                             "refresh after login imported rows=42"}));
 
     // The prompts after the next frame: sales, then repairs.
     ASSERT_TRUE(shell->afterFrame);
