@@ -6,7 +6,7 @@ namespace nurv {
 
 namespace {
 
-CandidateRuleEvaluation protectedGuardCandidateOf(CandidateEvaluationStatus status) {
+CandidateRuleEvaluation protectedGuardCandidateOf(ShadowCandidateStatus status) {
     CandidateRuleEvaluation candidate;
     candidate.status = status;
     return candidate;
@@ -18,10 +18,10 @@ CandidateRuleEvaluation ProtectedActionGuard::candidateFor(
     const std::function<std::optional<ProtectedActionRequest>()>& request) {
     try {
         const std::optional<ProtectedActionRequest> built = request();
-        if (!built || !evaluator_) return protectedGuardCandidateOf(CandidateEvaluationStatus::unavailable);
+        if (!built || !evaluator_) return protectedGuardCandidateOf(ShadowCandidateStatus::unavailable);
         return evaluator_(*built);
     } catch (...) {
-        return protectedGuardCandidateOf(CandidateEvaluationStatus::error);
+        return protectedGuardCandidateOf(ShadowCandidateStatus::error);
     }
 }
 

@@ -116,21 +116,21 @@ CandidateRuleEvaluation evaluateRuleCandidate(const LoadedRuleSnapshot& loaded, 
     try {
         const RuleContextMatch match = matchRuleContext(loaded.evaluator, loaded.snapshot, request, trustedTime);
         if (match.status == RuleContextMatchStatus::invalidContext) {
-            result.status = CandidateEvaluationStatus::error;
+            result.status = ShadowCandidateStatus::error;
             return result;
         }
         if (match.status != RuleContextMatchStatus::matched) return result;
         if (match.ruleset_revision < 1 || match.ruleset_revision > 1000000000 || !isDigestText(loaded.content_sha256)) {
-            result.status = CandidateEvaluationStatus::error;
+            result.status = ShadowCandidateStatus::error;
             return result;
         }
-        result.status = CandidateEvaluationStatus::evaluated;
+        result.status = ShadowCandidateStatus::evaluated;
         result.outcome = match.effect;
         result.ruleset_revision = match.ruleset_revision;
         result.content_sha256 = loaded.content_sha256;
     } catch (...) {
         result = CandidateRuleEvaluation();
-        result.status = CandidateEvaluationStatus::error;
+        result.status = ShadowCandidateStatus::error;
     }
     return result;
 }

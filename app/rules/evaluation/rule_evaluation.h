@@ -4,6 +4,7 @@
 // snapshot at a trusted time, which never fails (a snapshot that cannot
 // answer gives `unavailable`, a failure `error`).
 
+#include "core/enums/enums_rules.h"
 #include "rules/evaluation/protected_action_request.h"
 #include "rules/snapshot/rule_snapshot.h"
 
@@ -27,10 +28,8 @@ struct RuleContextMatch {
     std::optional<RuleEffect> effect;  // with `matched` only
 };
 
-enum class CandidateEvaluationStatus { evaluated, unavailable, ambiguous, error };
-
 struct CandidateRuleEvaluation {
-    CandidateEvaluationStatus status = CandidateEvaluationStatus::unavailable;
+    ShadowCandidateStatus status = ShadowCandidateStatus::unavailable;
     // With `evaluated` only.
     std::optional<RuleEffect> outcome;
     std::optional<std::int64_t> ruleset_revision;

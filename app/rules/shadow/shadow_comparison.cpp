@@ -25,20 +25,6 @@ const char* shadowOutcomeName(RuleEffect effect) {
     return "requireConfirmation";
 }
 
-const char* shadowStatusName(CandidateEvaluationStatus status) {
-    switch (status) {
-        case CandidateEvaluationStatus::evaluated:
-            return "evaluated";
-        case CandidateEvaluationStatus::unavailable:
-            return "unavailable";
-        case CandidateEvaluationStatus::ambiguous:
-            return "ambiguous";
-        case CandidateEvaluationStatus::error:
-            break;
-    }
-    return "error";
-}
-
 ShadowComparison shadowLegacyOnly(ShadowComparison comparison, LegacyOnlyReason reason) {
     comparison.classification = ShadowObservationClassification::legacyOnly;
     comparison.reason = reason;
@@ -108,13 +94,13 @@ ShadowComparison compareShadowDecision(const GuardAdapterInput& input,
     if (probe.state == TransactionResultState::ambiguous) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::legacyProbeAmbiguous);
     }
-    if (!candidate || candidate->status == CandidateEvaluationStatus::unavailable) {
+    if (!candidate || candidate->status == ShadowCandidateStatus::unavailable) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::candidateUnavailable);
     }
-    if (candidate->status == CandidateEvaluationStatus::ambiguous) {
+    if (candidate->status == ShadowCandidateStatus::ambiguous) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::candidateAmbiguous);
     }
-    if (candidate->status == CandidateEvaluationStatus::error || !candidate->outcome) {
+    if (candidate->status == ShadowCandidateStatus::error || !candidate->outcome) {
         return shadowLegacyOnly(comparison, LegacyOnlyReason::candidateError);
     }
     const RuleEffect legacy = probe.decision.allowed ? RuleEffect::allow : RuleEffect::deny;
@@ -134,7 +120,7 @@ Json buildShadowObservation(const ShadowComparison& comparison) {
         candidate && candidate->outcome ? Json(shadowOutcomeName(*candidate->outcome)) : Json(nullptr);
     observation["candidate_ruleset_revision"] =
         candidate && candidate->ruleset_revision ? Json(*candidate->ruleset_revision) : Json(nullptr);
-    observation["candidate_status"] = candidate ? Json(shadowStatusName(candidate->status)) : Json(nullptr);
+    observation["candidate_status"] = candidate ? Json(std::string(enumValueName(candidate->status))) : Json(nullptr);
     observation["classification"] = std::string(enumValueName(comparison.classification));
     observation["contract_version"] = kShadowObservationContractVersion;
     observation["legacy_only_reason"] =

@@ -112,7 +112,7 @@ TEST(ProtectedActionGuardTest, TwelveAssertionsAreTheLimitAndAnInvariantComesOnc
 
 CandidateRuleEvaluation evaluatedAs(RuleEffect outcome) {
     CandidateRuleEvaluation candidate;
-    candidate.status = CandidateEvaluationStatus::evaluated;
+    candidate.status = ShadowCandidateStatus::evaluated;
     candidate.outcome = outcome;
     candidate.ruleset_revision = 4;
     candidate.content_sha256 = std::string(64, 'd');

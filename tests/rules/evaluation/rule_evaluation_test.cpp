@@ -47,7 +47,7 @@ TEST(RuleEvaluationTest, TheHighestPriorityMatchingRuleDecides) {
     const LoadedRuleSnapshot loaded = loadedWith({ruleWith("rental.close.deny", "deny", 10, Json::array()),
                                                   ruleWith("rental.close.allow", "allow", 20, Json::array())});
     const CandidateRuleEvaluation result = evaluateRuleCandidate(loaded, closeRequest(), kEvaluationNow);
-    ASSERT_EQ(result.status, CandidateEvaluationStatus::evaluated);
+    ASSERT_EQ(result.status, ShadowCandidateStatus::evaluated);
     EXPECT_EQ(result.outcome, RuleEffect::allow);
     EXPECT_EQ(result.ruleset_revision, 3);
     EXPECT_EQ(result.content_sha256, std::string(64, 'e'));
@@ -57,12 +57,12 @@ TEST(RuleEvaluationTest, AdminRulesAdmitSuperAdminsButNotTheOtherWayRound) {
     const struct {
         Json roles;
         const char* role;
-        CandidateEvaluationStatus status;
+        ShadowCandidateStatus status;
     } cases[] = {
-        {Json::array({"admin"}), "super_admin", CandidateEvaluationStatus::evaluated},
-        {Json::array({"super_admin"}), "admin", CandidateEvaluationStatus::unavailable},
-        {Json::array({"employee"}), "employee", CandidateEvaluationStatus::evaluated},
-        {Json::array(), "employee", CandidateEvaluationStatus::evaluated},
+        {Json::array({"admin"}), "super_admin", ShadowCandidateStatus::evaluated},
+        {Json::array({"super_admin"}), "admin", ShadowCandidateStatus::unavailable},
+        {Json::array({"employee"}), "employee", ShadowCandidateStatus::evaluated},
+        {Json::array(), "employee", ShadowCandidateStatus::evaluated},
     };
     for (const auto& c : cases) {
         const LoadedRuleSnapshot loaded = loadedWith({ruleWith("rental.close.one", "deny", 10, c.roles)});
@@ -76,64 +76,64 @@ TEST(RuleEvaluationTest, ContextsAndTimesThatTheRulesCannotAnswer) {
     const struct {
         const char* what;
         Change change;
-        CandidateEvaluationStatus status;
+        ShadowCandidateStatus status;
     } cases[] = {
         {"padded action", [](ProtectedActionRequest& r, LoadedRuleSnapshot&, Instant&) { r.action = " Rental.Close "; },
-         CandidateEvaluationStatus::evaluated},
+         ShadowCandidateStatus::evaluated},
         {"action of repairs",
          [](ProtectedActionRequest& r, LoadedRuleSnapshot&, Instant&) { r.action = "repair.view"; },
-         CandidateEvaluationStatus::error},
+         ShadowCandidateStatus::error},
         {"repair status on a rental",
          [](ProtectedActionRequest& r, LoadedRuleSnapshot&, Instant&) { r.status = "in_work"; },
-         CandidateEvaluationStatus::error},
+         ShadowCandidateStatus::error},
         {"rented in repairs",
          [](ProtectedActionRequest& r, LoadedRuleSnapshot&, Instant&) {
              r.domain = RuleDomain::repair;
              r.action = "repair.view";
              r.status = "rented";
          },
-         CandidateEvaluationStatus::error},
+         ShadowCandidateStatus::error},
         {"no rule for the action",
          [](ProtectedActionRequest& r, LoadedRuleSnapshot&, Instant&) { r.action = "rental.view"; },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"rule ends at the action's time",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant&) {
              l.snapshot.rules[0].valid_until = kEvaluationNow;
          },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"rule starts at the action's time",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant&) {
              l.snapshot.rules[0].valid_from = kEvaluationNow;
          },
-         CandidateEvaluationStatus::evaluated},
+         ShadowCandidateStatus::evaluated},
         {"a microsecond before stale",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant& t) { t = l.snapshot.stale_at - Duration(1); },
-         CandidateEvaluationStatus::evaluated},
+         ShadowCandidateStatus::evaluated},
         {"at stale", [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant& t) { t = l.snapshot.stale_at; },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"before the load",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant& t) { t = l.loaded_at - Duration(1); },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"local trusted time", [](ProtectedActionRequest&, LoadedRuleSnapshot&, Instant& t) { t = t.toLocal(); },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"not yet effective",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant& t) {
              t = l.snapshot.effective_at - Duration(1);
              l.loaded_at = t;
          },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"evaluator 2 only",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant&) {
              l.snapshot.evaluator_min_version = 2;
              l.snapshot.evaluator_max_version = 2;
          },
-         CandidateEvaluationStatus::unavailable},
+         ShadowCandidateStatus::unavailable},
         {"snapshot invalid now",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant&) { l.snapshot.schema_version = 2; },
-         CandidateEvaluationStatus::error},
+         ShadowCandidateStatus::error},
         {"digest upper case",
          [](ProtectedActionRequest&, LoadedRuleSnapshot& l, Instant&) { l.content_sha256 = std::string(64, 'E'); },
-         CandidateEvaluationStatus::error},
+         ShadowCandidateStatus::error},
     };
     for (const auto& c : cases) {
         ProtectedActionRequest request = closeRequest();
@@ -142,7 +142,7 @@ TEST(RuleEvaluationTest, ContextsAndTimesThatTheRulesCannotAnswer) {
         c.change(request, loaded, trusted);
         const CandidateRuleEvaluation result = evaluateRuleCandidate(loaded, request, trusted);
         EXPECT_EQ(result.status, c.status) << c.what;
-        if (result.status != CandidateEvaluationStatus::evaluated) {
+        if (result.status != ShadowCandidateStatus::evaluated) {
             EXPECT_FALSE(result.outcome || result.ruleset_revision || result.content_sha256) << c.what;
         }
     }

@@ -31,7 +31,7 @@ TEST(ShadowComparisonTest, TheSamplingHashIsStableAndRaisingThePercentageOnlyAdd
     EXPECT_EQ(shadowSamplingHash("я"), (17 * 31 + 0x44f) & 0x7FFFFFFF);
 }
 
-CandidateRuleEvaluation candidateOf(CandidateEvaluationStatus status, std::optional<RuleEffect> outcome = {}) {
+CandidateRuleEvaluation candidateOf(ShadowCandidateStatus status, std::optional<RuleEffect> outcome = {}) {
     CandidateRuleEvaluation candidate;
     candidate.status = status;
     candidate.outcome = outcome;
@@ -50,7 +50,7 @@ TEST(ShadowComparisonTest, TheFirstApplicableRuleClassifiesTheComparison) {
     const LegacyProbe notDone = legacyProbeForChange(false);
     const LegacyProbe unclear{{true, "x"}, TransactionResultState::ambiguous};
     const ProvenInvariantSet proven = provenInvariantSetFor(true);
-    const auto evaluated = [](RuleEffect effect) { return candidateOf(CandidateEvaluationStatus::evaluated, effect); };
+    const auto evaluated = [](RuleEffect effect) { return candidateOf(ShadowCandidateStatus::evaluated, effect); };
     const struct {
         const char* what;
         GuardAdapterInput input;
@@ -72,11 +72,11 @@ TEST(ShadowComparisonTest, TheFirstApplicableRuleClassifiesTheComparison) {
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::legacyProbeAmbiguous},
         {"no candidate", resolved, std::nullopt, done, proven, ShadowObservationClassification::legacyOnly,
          LegacyOnlyReason::candidateUnavailable},
-        {"candidate ambiguous", resolved, candidateOf(CandidateEvaluationStatus::ambiguous), done, proven,
+        {"candidate ambiguous", resolved, candidateOf(ShadowCandidateStatus::ambiguous), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::candidateAmbiguous},
-        {"candidate error", resolved, candidateOf(CandidateEvaluationStatus::error), done, proven,
+        {"candidate error", resolved, candidateOf(ShadowCandidateStatus::error), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::candidateError},
-        {"evaluated without outcome", resolved, candidateOf(CandidateEvaluationStatus::evaluated), done, proven,
+        {"evaluated without outcome", resolved, candidateOf(ShadowCandidateStatus::evaluated), done, proven,
          ShadowObservationClassification::legacyOnly, LegacyOnlyReason::candidateError},
         {"allow and allow", resolved, evaluated(RuleEffect::allow), done, proven,
          ShadowObservationClassification::match, std::nullopt},
