@@ -70,6 +70,20 @@ std::string formatRublesWhole(double amount) {
     return groupThousands(fixedDecimals(std::round(amount), 0)) + std::string(kNoBreakSpace) + "₽";
 }
 
+std::string formatRublesExact(double amount) {
+    if (!std::isfinite(amount)) throw ArgumentError("Amount is not a finite number.");
+    std::string text = amount == std::trunc(amount) ? fixedDecimals(amount, 0) : formatMoneyTwoDecimals(amount);
+    if (const std::size_t point = text.find('.'); point != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point);
+    return groupThousands(whole) + fraction + std::string(kNoBreakSpace) + "₽";
+}
+
 std::string formatMoneyTwoDecimals(double amount) {
     if (!std::isfinite(amount)) return realNumberText(amount);
     return fixedDecimals(roundMoney2(amount), 2);

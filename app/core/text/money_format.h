@@ -14,6 +14,13 @@ namespace nurv {
 // A non-finite amount is refused with an ArgumentError.
 std::string formatRublesWhole(double amount);
 
+// The exact money text: a whole amount without decimals, otherwise rounded to
+// kopecks (roundMoney2) with trailing zeros and then a trailing point dropped;
+// the whole part grouped by groupThousands, a "." point, U+00A0 and "₽":
+// 1500 gives "1 500 ₽", 1234.5 "1 234.5 ₽", 12.30 "12.3 ₽", 0.999 "1 ₽".
+// A non-finite amount is refused with an ArgumentError.
+std::string formatRublesExact(double amount);
+
 // The amount rounded to kopecks (roundMoney2) with two decimals, a trailing
 // ".00" dropped, else a trailing zero after one decimal digit dropped, and
 // a comma for the point: 1500 gives "1500", 1500.5 "1500,5", 0.25 "0,25".

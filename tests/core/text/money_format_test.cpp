@@ -34,6 +34,26 @@ TEST(MoneyFormatTest, FormatRublesWholeRefusesNonFiniteAmounts) {
     EXPECT_THROW(formatRublesWhole(std::numeric_limits<double>::infinity()), ArgumentError);
 }
 
+TEST(MoneyFormatTest, FormatRublesExactKeepsKopecksWithoutTrailingZeros) {
+    const struct {
+        double amount;
+        const char* expected;
+    } cases[] = {
+        {1500, "1" NBSP "500" NBSP "₽"},
+        {1234.5, "1" NBSP "234.5" NBSP "₽"},
+        {12.30, "12.3" NBSP "₽"},
+        {0.999, "1" NBSP "₽"},
+        {1.005, "1.01" NBSP "₽"},
+        {-1234.56, "-1" NBSP "234.56" NBSP "₽"},
+        {-0.001, "0" NBSP "₽"},
+        {0.0, "0" NBSP "₽"},
+        {999999.995, "1" NBSP "000" NBSP "000" NBSP "₽"},
+        {1e15, "1" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "000" NBSP "₽"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatRublesExact(c.amount), c.expected) << c.amount;
+    EXPECT_THROW(formatRublesExact(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+}
+
 TEST(MoneyFormatTest, GroupThousandsInsertsNoBreakSpacesBetweenGroupsOfThree) {
     const struct {
         const char* text;
