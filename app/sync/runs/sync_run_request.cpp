@@ -37,9 +37,9 @@ bool syncReasonHasPartStartingWith(const std::string& reason, const std::string&
     return false;
 }
 
-bool isSupportSyncRun(const SyncRunRequest& request) {
-    return syncReasonHasPartStartingWith(request.reason, "support_");
-}
+bool isSupportTriggeredReason(const std::string& reason) { return syncReasonHasPartStartingWith(reason, "support_"); }
+
+bool isSupportSyncRun(const SyncRunRequest& request) { return isSupportTriggeredReason(request.reason); }
 
 bool isBusinessConfirmationRequest(const SyncRunRequest& request) {
     for (const QString& part : QString::fromStdString(request.reason).split(QLatin1Char('+'))) {

@@ -24,7 +24,9 @@ bool syncRunRequestCovers(const SyncRunRequest& a, const SyncRunRequest& r);
 
 // True when a part of the reason (split at "+", trimmed) begins with `prefix`.
 bool syncReasonHasPartStartingWith(const std::string& reason, const std::string& prefix);
-// A support run: a reason part beginning with "support_".
+// A reason of a support-triggered run: a part beginning with "support_".
+bool isSupportTriggeredReason(const std::string& reason);
+// A support run: its reason is support-triggered.
 bool isSupportSyncRun(const SyncRunRequest& request);
 // A request that confirms a business change ("business_confirmation" or
 // "business_auto_confirmation"): its caller reports the change synced.

@@ -207,6 +207,8 @@ TEST(SyncRunRequestTest, MergesReasonsAndCoversFlagByFlag) {
     EXPECT_FALSE(syncRunRequestCovers(kManual, SyncRunRequest{true, true, true, "support_snapshot"}));
     EXPECT_TRUE(isSupportSyncRun(SyncRunRequest{true, false, true, "timer+ support_sync"}));
     EXPECT_FALSE(isSupportSyncRun(SyncRunRequest{true, false, true, "manual_support"}));
+    EXPECT_TRUE(isSupportTriggeredReason("timer + support_refresh_cash "));
+    EXPECT_FALSE(isSupportTriggeredReason("timer+ supports"));
     EXPECT_TRUE(isBusinessConfirmationRequest(SyncRunRequest{true, false, true, "timer+business_confirmation"}));
     EXPECT_FALSE(isBusinessConfirmationRequest(kManual));
 }
