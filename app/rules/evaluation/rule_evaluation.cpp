@@ -107,32 +107,45 @@ RuleContextMatch matchRuleContext(const RuleEvaluator& evaluator, const RuleSnap
 
 CandidateRuleEvaluation evaluateRuleCandidate(const LoadedRuleSnapshot& loaded, const ProtectedActionRequest& request,
                                               Instant trustedTime) noexcept {
-    CandidateRuleEvaluation result;
+    return evaluateRuleCandidateOutcome(loaded, request, trustedTime).evaluation;
+}
+
+CandidateRuleOutcome evaluateRuleCandidateOutcome(const LoadedRuleSnapshot& loaded,
+                                                  const ProtectedActionRequest& request, Instant trustedTime) noexcept {
+    CandidateRuleOutcome outcome;
+    CandidateRuleEvaluation& result = outcome.evaluation;
     const std::int64_t t = trustedTime.microsSinceEpoch();
     if (!trustedTime.isUtc() || t < loaded.loaded_at.microsSinceEpoch() ||
         t >= loaded.snapshot.stale_at.microsSinceEpoch() || t >= loaded.snapshot.expires_at.microsSinceEpoch()) {
-        return result;
+        outcome.snapshotCannotAnswer = true;
+        return outcome;
     }
     try {
         const RuleContextMatch match = matchRuleContext(loaded.evaluator, loaded.snapshot, request, trustedTime);
         if (match.status == RuleContextMatchStatus::invalidContext) {
             result.status = ShadowCandidateStatus::error;
-            return result;
+            return outcome;
         }
-        if (match.status != RuleContextMatchStatus::matched) return result;
+        if (match.status != RuleContextMatchStatus::matched) {
+            outcome.snapshotCannotAnswer = match.status != RuleContextMatchStatus::notApplicable;
+            return outcome;
+        }
         if (match.ruleset_revision < 1 || match.ruleset_revision > 1000000000 || !isDigestText(loaded.content_sha256)) {
             result.status = ShadowCandidateStatus::error;
-            return result;
+            outcome.snapshotCannotAnswer = true;
+            return outcome;
         }
         result.status = ShadowCandidateStatus::evaluated;
         result.outcome = match.effect;
         result.ruleset_revision = match.ruleset_revision;
         result.content_sha256 = loaded.content_sha256;
     } catch (...) {
+        // An invalid snapshot: validation refused it.
         result = CandidateRuleEvaluation();
         result.status = ShadowCandidateStatus::error;
+        outcome.snapshotCannotAnswer = true;
     }
-    return result;
+    return outcome;
 }
 
 }  // namespace nurv

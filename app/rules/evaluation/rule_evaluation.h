@@ -64,4 +64,15 @@ RuleContextMatch matchRuleContext(const RuleEvaluator& evaluator, const RuleSnap
 CandidateRuleEvaluation evaluateRuleCandidate(const LoadedRuleSnapshot& loaded, const ProtectedActionRequest& request,
                                               Instant trustedTime) noexcept;
 
+// The evaluation with whether the snapshot itself could not answer (the
+// time before its load, stale, expired, not effective, an incompatible
+// evaluator, an invalid snapshot), as opposed to a request no rule applies
+// to or whose context is invalid.
+struct CandidateRuleOutcome {
+    CandidateRuleEvaluation evaluation;
+    bool snapshotCannotAnswer = false;
+};
+CandidateRuleOutcome evaluateRuleCandidateOutcome(const LoadedRuleSnapshot& loaded,
+                                                  const ProtectedActionRequest& request, Instant trustedTime) noexcept;
+
 }  // namespace nurv
