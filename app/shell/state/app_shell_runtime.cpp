@@ -89,6 +89,13 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     serviceInputs.cashDrawerRefreshNeeded = &state.refreshState.cashDrawerRefreshNeeded;
     if (!serviceInputs.actorUserId)
         serviceInputs.actorUserId = [shell]() -> std::optional<std::string> { return shell->actorUserId; };
+    serviceInputs.candidateRules =
+        shadowCandidateEvaluator([shell] { return shell->shadowSampling; },
+                                 [shell]() -> HeldRuleSnapshotSource* {
+                                     RuleSidecarController* controller = shell->ruleRuntime.controller();
+                                     return controller != nullptr ? controller->heldRuleSnapshots() : nullptr;
+                                 });
+    serviceInputs.debugLog = [shell](const std::string& line) { shell->appendDebugLog(line); };
 
     // The update service exists before the first check; a second
     // initialisation fails in the service set before anything starts.

@@ -54,6 +54,10 @@ void AppShellServices::initialize(AppShellServiceInputs inputs) {
         return runSyncPhases(runServices, std::move(request), std::move(budget), std::move(listener));
     };
     syncCoalescer.set(std::make_unique<SyncRunCoalescer>(std::move(runner), inputs.setSyncRunning, clock));
+    ShadowObservationOutbox& observations =
+        shadowOutbox.set(std::make_unique<ShadowObservationOutbox>(database, clock));
+    protectedActionGuard.set(std::make_unique<ProtectedActionGuard>(
+        std::move(inputs.candidateRules), shadowObservationSink(observations, std::move(inputs.debugLog))));
 
     LegacyApiClient& legacy = legacyApi.get();
     legacyBookings.set(std::make_unique<LegacyBookingsCache>(database, legacy, clock));

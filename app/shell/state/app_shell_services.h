@@ -21,6 +21,8 @@
 #include "core/net/legacy_api_client.h"
 #include "core/platform/data_protector.h"
 #include "core/startup/demo_epoch.h"
+#include "rules/audit/protected_action_guard.h"
+#include "rules/outbox/shadow_observation_outbox.h"
 #include "session/signin/legacy_login.h"
 #include "session/signin/sync_device_registrar.h"
 #include "session/store/auth_session_store.h"
@@ -60,6 +62,10 @@ struct AppShellServiceInputs {
     std::function<void(bool)> setSyncRunning;
     // The shell's mark that the cash drawer must be refreshed; may be null.
     bool* cashDrawerRefreshNeeded = nullptr;
+    // The protected action guard's candidate evaluator (none: every
+    // candidate unavailable) and the debug log of its outbox sink.
+    ProtectedActionGuard::CandidateEvaluator candidateRules;
+    std::function<void(const std::string&)> debugLog;
 };
 
 class AppShellServices {
@@ -102,6 +108,10 @@ public:
     ServiceSlot<LegacyStaffCache> legacyStaff{"legacyStaff"};
     ServiceSlot<LegacyPartsCache> legacyParts{"legacyParts"};
     ServiceSlot<LegacyOperationSender> legacySender{"legacySender"};
+    // The window's protected action guard and the queue of its shadow
+    // observations.
+    ServiceSlot<ShadowObservationOutbox> shadowOutbox{"shadowOutbox"};
+    ServiceSlot<ProtectedActionGuard> protectedActionGuard{"protectedActionGuard"};
 };
 
 }  // namespace nurv

@@ -181,6 +181,9 @@ public:
     std::int64_t analyticsLoadGeneration = 0;
     // The signed-rule controller, while one runs.
     ShellRuleRuntime ruleRuntime;
+    // The shadow evaluation's switch and share, from the signed common
+    // settings in force; nothing is sampled until they are applied.
+    ShadowSamplingSettings shadowSampling;
     // Moves on whenever the lists above are applied to the shell, so that the
     // open section takes the fresh data.
     std::int64_t workspaceListsGeneration = 0;

@@ -5,6 +5,8 @@
 // evaluation of rules enabled. Without a keyring there is no rule runtime.
 // The runtime itself lies behind these interfaces.
 
+#include "rules/shadow/candidate_rules.h"
+
 #include <QCoroTask>
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
     virtual bool disposed() const = 0;
     // Drops the cached result, restarts the 900 s timer and syncs now.
     virtual void restartRefresh() = 0;
+    // The snapshot the runtime holds for the candidate evaluation; none
+    // while the runtime keeps no snapshot.
+    virtual HeldRuleSnapshotSource* heldRuleSnapshots() { return nullptr; }
 };
 
 struct RuleRuntimePlatform {

@@ -427,6 +427,53 @@ TEST_F(AppShellSignInTest, TheMountedRentalsSectionOffersNoEntryThatDoesNothing)
     }
 }
 
+// Choosing a rental is the first audited view: the window's guard queues
+// its observation in the real file, and a flush sends it with the device's
+// headers.
+TEST_F(AppShellSignInTest, ChoosingARentalQueuesItsViewObservationAndAFlushSendsIt) {
+    showActive();
+    seedCache();
+    signInByKeyboard();
+    RentalsListView* rentals = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        rentals = shownRentals();
+        return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
+    }));
+    DataListView* list = rentals->list();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    ASSERT_TRUE(runUntil([&] { return view->state().selectedRental.has_value(); }));
+    EXPECT_EQ(sqlite3Lines(
+                  *database->filePath(),
+                  "SELECT action || '|' || classification || '|' || legacy_outcome || '|' || "
+                  "legacy_only_reason || '|' || ifnull(candidate_status, 'null') FROM nurv_shadow_observation_outbox"),
+              (std::vector<std::string>{"rental.view|legacyOnly|allow|candidateUnavailable|null"}));
+
+    server.route("POST", "/api/nurv-rules/shadow-observations", [](const RecordedRequest& request) {
+        Json ids = Json::array();
+        const Json body = request.json();
+        for (const Json& observation : body.at("observations")) ids.push_back(observation.at("operation_id"));
+        return FakeResponse::json(200, Json{{"format", "nurv.shadow_observation_ack.v1"},
+                                            {"acknowledged_operation_ids", ids},
+                                            {"accepted_count", ids.size()},
+                                            {"duplicate_count", 0},
+                                            {"server_time", "2026-01-01T00:00:00Z"}});
+    });
+    const std::optional<DeviceSession> device = view->runtime().services.authSessions.get().loadDeviceSession();
+    ASSERT_TRUE(device.has_value());
+    testing::StartedTask<void> flush(view->runtime().services.shadowOutbox.get().flushShadowObservations(
+        &view->runtime().services.mainApi.get(), device->deviceId, device->deviceKey));
+    ASSERT_TRUE(runUntil([&] { return flush.done(); }));
+    ASSERT_EQ(server.requestCount("/api/nurv-rules/shadow-observations"), 1u);
+    for (const RecordedRequest& r : server.requests()) {
+        if (r.path != "/api/nurv-rules/shadow-observations") continue;
+        EXPECT_EQ(r.header("x-device-id"), "windows-desk-1");
+        EXPECT_EQ(r.header("x-device-key"), "device-key-1");
+        EXPECT_EQ(r.json().at("observations").at(0).at("action"), "rental.view");
+    }
+    EXPECT_TRUE(sqlite3Lines(*database->filePath(), "SELECT operation_id FROM nurv_shadow_observation_outbox").empty());
+}
+
 TEST_F(AppShellSignInTest, TheSignedInWorkspaceShowsTheSeededCache) {
     showActive();
     // The start-up bootstrap keeps the device id in the host's database.

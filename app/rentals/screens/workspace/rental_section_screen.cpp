@@ -5,6 +5,7 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
+#include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QPointer>
@@ -57,8 +58,19 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     config.bikes = reader.listCachedBikes(shell->selectedPoint, &memo);
     config.selectedRental = shell->selectedRental;
     config.busy = shell->busy;
-    config.selectRental = [shell](const RentalRecord& rental) {
-        shell->applyChange([shell, &rental] { shell->selectedRental = rental; });
+    // Choosing a rental opens its view: an audited run, observed by the
+    // window's protected action guard after the selection is made.
+    ProtectedActionGuard* guard =
+        runtime.services.protectedActionGuard.isSet() ? &runtime.services.protectedActionGuard.get() : nullptr;
+    config.selectRental = [shell, guard](const RentalRecord& rental) {
+        ProtectedViewChecks checks = rentalViewChecks(*shell, rental);
+        static_cast<void>(runAuditedView(
+            guard, ProtectedAction::rentalView, std::move(checks.request),
+            [shell, rental]() -> QCoro::Task<void> {
+                shell->applyChange([shell, &rental] { shell->selectedRental = rental; });
+                co_return;
+            },
+            checks.mayView, checks.pointInScope));
     };
     config.refreshFromServer = [owner] { owner->startManualSync(); };
     config.showNotice = [shell](const std::string& text, int) {

@@ -1,7 +1,7 @@
 // The rule runtime's candidate read: the trusted time it measures, what it
 // answers without a snapshot, and when it drops the snapshot it holds.
 
-#include "rules/evaluation/candidate_rules.h"
+#include "rules/shadow/candidate_rules.h"
 
 #include "rules/snapshot/rule_snapshot_document.h"
 

@@ -1,4 +1,4 @@
-#include "rules/evaluation/candidate_rules.h"
+#include "rules/shadow/candidate_rules.h"
 
 #include <utility>
 
