@@ -393,7 +393,8 @@ void seedHistoricPilotFile(const std::filesystem::path& file, int version) {
 
 void PilotDatabaseTest::SetUp() {
     TempDirTest::SetUp();
-    protector = std::make_shared<DpapiProtector>(std::make_shared<MemoryDataProtector>());
+    memoryProtector = std::make_shared<MemoryDataProtector>();
+    protector = std::make_shared<DpapiProtector>(memoryProtector);
 }
 
 ClientPilotDatabaseOptions PilotDatabaseTest::optionsFor(const std::filesystem::path& path) {

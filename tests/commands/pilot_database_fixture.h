@@ -6,6 +6,7 @@
 
 #include "commands/database/client_pilot_database.h"
 #include "core/base/json.h"
+#include "core/platform/memory_data_protector.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -74,6 +75,7 @@ protected:
     std::string openFailure(const std::filesystem::path& path);
 
     FakeClock clock;
+    std::shared_ptr<MemoryDataProtector> memoryProtector;
     std::shared_ptr<DpapiProtector> protector;
 };
 
