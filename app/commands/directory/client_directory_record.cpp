@@ -5,8 +5,8 @@
 #include "core/json/contract_readers.h"
 #include "core/json/contract_timestamps.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <string_view>
 
 namespace nurv {
@@ -125,6 +125,13 @@ BlacklistBaseline readBlacklistBaseline(const Json& value) {
     return baseline;
 }
 
+// ^\+[0-9]{8,15}$, checked by hand: this runs for every stored baseline at
+// every open of the pilot database.
+bool isDirectoryCanonicalPhone(const std::string& phone) {
+    if (phone.size() < 9 || phone.size() > 16 || phone[0] != '+') return false;
+    return std::all_of(phone.begin() + 1, phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void raiseDirectoryMismatch(const char* message) {
     throw NurvV3PilotDatabaseException("client_mutation_baseline_directory_mismatch", message);
 }
@@ -202,11 +209,8 @@ ClientDirectoryRecord parseClientDirectoryRecord(const Json& value) {
     requireSchemaVersion1(record.schemaVersion);
     requireMaxCodePoints(record.name, 255, "name");
     requireMaxCodePoints(record.phoneDisplay, 40, "phone_display");
-    if (record.phoneCanonical) {
-        static const std::regex phonePattern(R"(^\+[0-9]{8,15}$)");
-        if (!std::regex_match(*record.phoneCanonical, phonePattern)) {
-            throwContractFormatError("phone_canonical is invalid");
-        }
+    if (record.phoneCanonical && !isDirectoryCanonicalPhone(*record.phoneCanonical)) {
+        throwContractFormatError("phone_canonical is invalid");
     }
     requireOptionalMaxCodePoints(record.referralSource, 120, "referral_source");
     requireOptionalMaxCodePoints(record.registrationChannel, 40, "registration_channel");
