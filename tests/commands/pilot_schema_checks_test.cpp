@@ -20,7 +20,7 @@ namespace {
 using testing::kPilotDevice;
 using testing::kPilotOrg;
 
-struct CheckCase {
+struct PilotCheckCase {
     const char* name;
     std::string tamper;  // run by the sqlite3 program on a copy
     std::string failure;
@@ -39,7 +39,7 @@ std::string checksStagingStatementWith(const std::string& bound) {
 
 // One tampered copy per check, in the order the open runs them: each copy
 // passes every earlier check and fails its own.
-std::vector<CheckCase> checkCases() {
+std::vector<PilotCheckCase> pilotCheckCases() {
     const std::string allocatorUuid = "77777777-7777-4777-8777-777777777777";
     return {
         {"1 profile consent", "DROP TRIGGER nurv_v3_profile_documents_no_update;",
@@ -179,7 +179,7 @@ TEST_F(PilotSchemaChecksTest, EachCheckFailsOnItsOwnTamperedCopyInOrder) {
     const std::filesystem::path base = baseFile();
     EXPECT_EQ(openFailure(base), "");
     int index = 0;
-    for (const CheckCase& c : checkCases()) {
+    for (const PilotCheckCase& c : pilotCheckCases()) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path copy = tempPath("case" + std::to_string(index++) + ".db");
         std::filesystem::copy_file(base, copy);

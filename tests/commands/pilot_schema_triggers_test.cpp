@@ -98,18 +98,18 @@ void seedTriggerRows(SqliteDatabase& db) {
         {kTriggerHash, kPilotOrg, testing::kPilotPoint, kPilotDevice, testing::kPilotUser, kTriggerAt});
 }
 
-struct TriggerCase {
+struct PilotTriggerCase {
     const char* name;
     std::string sql;
     std::string abortText;
 };
 
-std::string allocatorInsert(const std::string& organization) {
+std::string triggerAllocatorInsert(const std::string& organization) {
     return "INSERT INTO nurv_v3_delivery_sequence_state VALUES ('" + organization +
            "', '99999999-9999-4999-8999-999999999999', 1, 'now')";
 }
 
-std::string commandInsert(const std::string& verb, const std::string& operationId, const std::string& order) {
+std::string triggerCommandInsert(const std::string& verb, const std::string& operationId, const std::string& order) {
     const std::string envelope = testing::pilotTestEnvelope(operationId, 9);
     return verb + " INTO nurv_v3_commands (operation_id, organization_id, device_id, offline_actor_grant_id, " +
            "envelope_json, envelope_sha256, local_sequence, delivery_order, status, created_at, updated_at) VALUES ('" +
@@ -117,34 +117,34 @@ std::string commandInsert(const std::string& verb, const std::string& operationI
            "', '" + sha256HexOfText(envelope) + "', 9, " + order + ", 'pending', 'now', 'now')";
 }
 
-std::vector<TriggerCase> triggerCases() {
+std::vector<PilotTriggerCase> pilotTriggerCases() {
     const std::string op1 = pilotTestUuid(1);
-    std::vector<TriggerCase> cases = {
+    std::vector<PilotTriggerCase> cases = {
         {"command identity", "UPDATE nurv_v3_commands SET created_at = 'later' WHERE operation_id = '" + op1 + "'",
          "NURV v3 command identity is immutable"},
-        {"command order zero", commandInsert("INSERT", pilotTestUuid(9), "0"),
+        {"command order zero", triggerCommandInsert("INSERT", pilotTestUuid(9), "0"),
          "NURV v3 delivery order must be positive"},
-        {"command order null before NOT NULL", commandInsert("INSERT", pilotTestUuid(9), "NULL"),
+        {"command order null before NOT NULL", triggerCommandInsert("INSERT", pilotTestUuid(9), "NULL"),
          "NURV v3 delivery order must be positive"},
-        {"command order text", commandInsert("INSERT", pilotTestUuid(9), "'x'"),
+        {"command order text", triggerCommandInsert("INSERT", pilotTestUuid(9), "'x'"),
          "NURV v3 delivery order must be positive"},
         {"command order kept", "UPDATE nurv_v3_commands SET delivery_order = 1 WHERE operation_id = '" + op1 + "'",
          "NURV v3 delivery order must advance"},
         {"command delete", "DELETE FROM nurv_v3_commands WHERE operation_id = '" + op1 + "'",
          "NURV v3 commands are append-only"},
-        {"command replace", commandInsert("INSERT OR REPLACE", op1, "1"), "NURV v3 commands are append-only"},
+        {"command replace", triggerCommandInsert("INSERT OR REPLACE", op1, "1"), "NURV v3 commands are append-only"},
         {"attention terminal",
          "UPDATE nurv_v3_commands SET status = 'pending' WHERE operation_id = '" + pilotTestUuid(2) + "'",
          "NURV v3 local attention is terminal"},
-        {"allocator upper case", allocatorInsert("AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA"),
+        {"allocator upper case", triggerAllocatorInsert("AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA"),
          "NURV v3 delivery allocator insert is invalid"},
-        {"allocator version 0", allocatorInsert("aaaaaaaa-aaaa-0aaa-8aaa-aaaaaaaaaaaa"),
+        {"allocator version 0", triggerAllocatorInsert("aaaaaaaa-aaaa-0aaa-8aaa-aaaaaaaaaaaa"),
          "NURV v3 delivery allocator insert is invalid"},
-        {"allocator version 6", allocatorInsert("aaaaaaaa-aaaa-6aaa-8aaa-aaaaaaaaaaaa"),
+        {"allocator version 6", triggerAllocatorInsert("aaaaaaaa-aaaa-6aaa-8aaa-aaaaaaaaaaaa"),
          "NURV v3 delivery allocator insert is invalid"},
-        {"allocator variant c", allocatorInsert("aaaaaaaa-aaaa-4aaa-caaa-aaaaaaaaaaaa"),
+        {"allocator variant c", triggerAllocatorInsert("aaaaaaaa-aaaa-4aaa-caaa-aaaaaaaaaaaa"),
          "NURV v3 delivery allocator insert is invalid"},
-        {"allocator no dashes", allocatorInsert("aaaaaaaaaaaaa4aaa8aaaaaaaaaaaaaaaaaa"),
+        {"allocator no dashes", triggerAllocatorInsert("aaaaaaaaaaaaa4aaa8aaaaaaaaaaaaaaaaaa"),
          "NURV v3 delivery allocator insert is invalid"},
         {"allocator jump", "UPDATE nurv_v3_delivery_sequence_state SET next_order = next_order + 2",
          "NURV v3 delivery allocator advance is invalid"},
@@ -233,7 +233,7 @@ std::vector<TriggerCase> triggerCases() {
 class PilotSchemaTriggersTest : public testing::PilotDatabaseTest {};
 
 TEST_F(PilotSchemaTriggersTest, EveryGuardRefusesWithItsAbortTextAndTheWriteRollsBack) {
-    for (const TriggerCase& c : triggerCases()) {
+    for (const PilotTriggerCase& c : pilotTriggerCases()) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<SqliteDatabase> db = openFile(":memory:");
         db->transaction([&] { seedTriggerRows(*db); });
