@@ -220,6 +220,31 @@ TEST_F(PilotSchemaChecksTest, TheFirstFailingCheckWinsAndABaselineFailureKeepsIt
     }
 }
 
+TEST_F(PilotSchemaChecksTest, ADirectoryDisagreementOfABaselinePassesOnAsItIs) {
+    const std::filesystem::path file = tempPath("directory.db");
+    {
+        std::shared_ptr<SqliteDatabase> db = openFile(file);
+        db->transaction([&] { testing::insertPilotBaseline(*db); });
+    }
+    // The record's revision moves while the withdrawing trigger is away;
+    // the trigger comes back as it was.
+    testing::sqlite3Lines(file,
+                          "DROP TRIGGER nurv_v3_directory_publication_invalidate_update; "
+                          "UPDATE nurv_v3_directory_cache SET revision = 4; "
+                          "CREATE TRIGGER nurv_v3_directory_publication_invalidate_update\n"
+                          "AFTER UPDATE ON nurv_v3_directory_cache\n"
+                          "BEGIN\n  DELETE FROM nurv_v3_directory_publications\n"
+                          "  WHERE (organization_id = OLD.organization_id AND device_id = OLD.device_id)\n"
+                          "     OR (organization_id = NEW.organization_id AND device_id = NEW.device_id);\nEND;");
+    try {
+        openFile(file);
+        ADD_FAILURE();
+    } catch (const NurvV3PilotDatabaseException& problem) {
+        EXPECT_EQ(problem.code(), "client_mutation_baseline_directory_mismatch");
+        EXPECT_EQ(problem.message(), "Server baseline differs from the exact client directory record.");
+    }
+}
+
 TEST_F(PilotSchemaChecksTest, ConnectionSettingsAndTheVersionAreCheckedOnTheConnection) {
     std::shared_ptr<SqliteDatabase> db = openFile(":memory:");
     EXPECT_NO_THROW(verifyPilotSchema(*db));
