@@ -1,0 +1,24 @@
+#pragma once
+// The checks every open of the pilot database runs on the committed file:
+// the stored schema against the statements of this build, and the
+// invariants of the directory publications, client baselines and the
+// delivery order allocator. They run in a fixed order, only read, and the
+// first failure ends the open with its own error; nothing is repaired.
+
+#include "core/sqlite/sqlite_database.h"
+
+#include <string>
+#include <string_view>
+
+namespace nurv {
+
+void verifyPilotSchema(SqliteDatabase& db);
+
+// The three forms in which stored statement texts are compared: runs of
+// white space as one blank and trimmed; all white space removed and lower
+// case; every "IF NOT EXISTS " removed, then collapsed.
+std::string collapsePilotSql(std::string_view sql);
+std::string squeezePilotSql(std::string_view sql);
+std::string profileFormPilotSql(std::string_view sql);
+
+}  // namespace nurv

@@ -1,0 +1,23 @@
+#include "commands/database/pilot_write_retry.h"
+
+#include <cctype>
+#include <string>
+
+namespace nurv {
+
+bool isPilotBusyError(const SqliteError& error) {
+    if (error.code() != 0) {
+        const int primary = error.code() & 0xFF;
+        return primary == 5 || primary == 6;
+    }
+    std::string text = error.what();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* marker : {"sqlite_busy", "sqlite_locked", "database is busy", "database is locked"}) {
+        if (text.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
+Duration pilotBusyRetryDelay(int attempt) { return std::chrono::milliseconds(25LL << attempt); }
+
+}  // namespace nurv
