@@ -5,6 +5,8 @@
 // evaluation of rules enabled. Without a keyring there is no rule runtime.
 // The runtime itself lies behind these interfaces.
 
+#include "core/crypto/pinned_rule_keyring.h"
+
 #include <QCoroTask>
 
 #include <functional>
@@ -14,10 +16,6 @@
 #include <vector>
 
 namespace nurv {
-
-struct SettingsSigningKeyring {
-    std::vector<std::string> publicKeys;
-};
 
 class RuleSidecarController {
 public:
@@ -33,9 +31,10 @@ public:
 };
 
 struct RuleRuntimePlatform {
-    // The pinned keyring, or none.
-    std::function<std::optional<SettingsSigningKeyring>()> loadSettingsSigningKeyring;
-    std::function<QCoro::Task<std::unique_ptr<RuleSidecarController>>(SettingsSigningKeyring)> openRuleSidecar;
+    // The pinned keyring, or none (loadSettingsSigningKeyring of
+    // core/crypto/settings_signing_keyring.h).
+    std::function<std::optional<PinnedRuleKeyring>()> loadSettingsSigningKeyring;
+    std::function<QCoro::Task<std::unique_ptr<RuleSidecarController>>(PinnedRuleKeyring)> openRuleSidecar;
 };
 
 // The shell's rule controller, between a successful start and the shell's
