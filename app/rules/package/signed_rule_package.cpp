@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/errors/errors_rules.h"
 #include "rules/canonical/signed_rule_json.h"
 #include "rules/snapshot/rule_snapshot_document.h"
@@ -98,6 +99,19 @@ RuleSnapshot signedPackageSnapshot(const Json& payload) {
     }
 }
 
+// The canonical text without "signature". That member sorts last, so in
+// the canonical text it is the tail `,"signature":"<hex>"}`; cutting the
+// tail gives the same text as encoding the document without it.
+std::string signedPackageUnsignedText(const Json& document, const std::string& text, const std::string& signatureHex) {
+    const std::string tail = ",\"signature\":\"" + signatureHex + "\"}";
+    if (document.rbegin().key() == "signature" && text.ends_with(tail)) {
+        return text.substr(0, text.size() - tail.size()) + "}";
+    }
+    Json unsignedDocument = document;
+    unsignedDocument.erase("signature");
+    return encodeSignedRuleCanonicalJson(unsignedDocument);
+}
+
 }  // namespace
 
 void checkJsonShapeBounds(const Json& document) {
@@ -153,11 +167,15 @@ SignedRulePackage parseSignedRulePackage(std::string_view bytes) {
     const std::int64_t evaluatorMax = signedPackageInteger(document, "evaluator_max_version");
     const std::int64_t revision = signedPackageInteger(document, "ruleset_revision");
 
-    if (!sameTextFixedTime(ruleSnapshotContentSha256(payload), package.contentSha256)) {
+    // The payload's canonical text serves both the content digest and the
+    // normal-form comparison; it is written once.
+    const std::string payloadText = encodeSignedRuleCanonicalJson(payload);
+    if (!sameTextFixedTime(sha256HexOfText(std::string(kRuleSnapshotDomain) + "\n" + payloadText),
+                           package.contentSha256)) {
         signedPackageRefuse(RulePackageRejection::integrity);
     }
     package.snapshot = signedPackageSnapshot(payload);
-    if (encodeSignedRuleCanonicalJson(ruleSnapshotToJson(package.snapshot)) != encodeSignedRuleCanonicalJson(payload)) {
+    if (encodeSignedRuleCanonicalJson(ruleSnapshotToJson(package.snapshot)) != payloadText) {
         signedPackageRefuse(RulePackageRejection::binding);
     }
     if (schemaVersion != package.snapshot.schema_version || evaluatorMin != package.snapshot.evaluator_min_version ||
@@ -170,10 +188,8 @@ SignedRulePackage parseSignedRulePackage(std::string_view bytes) {
     } catch (const std::invalid_argument&) {
         signedPackageRefuse(RulePackageRejection::binding);
     }
-    Json unsignedDocument = document;
-    unsignedDocument.erase("signature");
-    package.unsignedText = encodeSignedRuleCanonicalJson(unsignedDocument);
     package.text = std::string(bytes);
+    package.unsignedText = signedPackageUnsignedText(document, package.text, package.signatureHex);
     return package;
 }
 

@@ -40,8 +40,10 @@ std::string replaceOnce(std::string text, const std::string& from, const std::st
 
 TEST(SignedRulePackageTest, ASignedPackageParsesAndVerifies) {
     const RulePackageSigner signer;
-    const std::string text = signer.sign(signer.envelopeFor(testing::rulePayloadOfRevision(1), std::nullopt));
+    const Json envelope = signer.envelopeFor(testing::rulePayloadOfRevision(1), std::nullopt);
+    const std::string text = signer.sign(envelope);
     const VerifiedRulePackage verified = verifySignedRulePackage(parseSignedRulePackage(text), signer.keyring());
+    EXPECT_EQ(verified.package.unsignedText, encodeSignedRuleCanonicalJson(envelope));
     EXPECT_EQ(verified.revision(), 1);
     EXPECT_EQ(verified.package.text, text);
     EXPECT_EQ(verified.package.keyId, "test-key");
