@@ -208,6 +208,26 @@ TEST_F(VerifiedRuleStoreCommitTest, TwoHundredMebibytesFreeRefuseAOneMebibytePac
     EXPECT_EQ(commit(text).revision, 1);
 }
 
+TEST_F(VerifiedRuleStoreCommitTest, AFinalFileIsNeverReplaced) {
+    const std::filesystem::path finalPath = folder_ / "verified_rule_1_0123456789ab.json";
+    const std::filesystem::path tempPath = folder_ / ".verified_rule_1_0123456789ab.json.42.17.tmp";
+    writeFile(finalPath.filename().string(), "old");
+    writeFile(tempPath.filename().string(), "new");
+    EXPECT_EQ(storageFailureOf([&] { moveRuleStoreFileIntoPlace(store_, finalPath, tempPath); }),
+              RuleStorageFailureKind::conflict);
+    EXPECT_EQ(storageFailureOf([&] {
+                  writeRuleStoreTempFile(
+                      store_, "x", [] {}, finalPath, folder_ / ".t.tmp");
+              }),
+              RuleStorageFailureKind::conflict);
+    EXPECT_EQ(readFile(finalPath), "old");
+    deleteRuleStoreTempFile(store_, tempPath);
+    EXPECT_FALSE(std::filesystem::exists(tempPath));
+    EXPECT_EQ(storageFailureOf([&] { deleteRuleStoreTempFile(store_, finalPath); }),
+              RuleStorageFailureKind::unsafeRoot);
+    EXPECT_EQ(readFile(finalPath), "old");
+}
+
 TEST_F(VerifiedRuleStoreCommitTest, TheRootCheckRefusesUnsafeFolders) {
     const std::vector<std::string> chain = testing::signedRuleChain(signer_, 1);
     const std::filesystem::path link = tempDir() / "linked";
