@@ -38,6 +38,10 @@ bool isRuleUuidText(std::string_view text);        // versions 1-5, variant 8-b
 bool isSignatureText(std::string_view text);       // 128 lower-case hex digits
 bool isStatusWordText(std::string_view text);      // [a-z][a-z0-9_]{0,63}
 
+// Equal lengths and then every character, without stopping at the first
+// difference: how identities that bind a signed document are compared.
+bool sameTextFixedTime(std::string_view a, std::string_view b);
+
 // A code unit below U+0020 or U+007F.
 bool hasUnsafeRuleCharacter(std::string_view text);
 

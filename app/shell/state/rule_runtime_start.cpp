@@ -9,7 +9,7 @@ QCoro::Task<void> ShellRuleRuntime::start(RuleRuntimePlatform platform, std::fun
     if (!platform.loadSettingsSigningKeyring || !platform.openRuleSidecar) co_return;
     std::unique_ptr<RuleSidecarController> opened;
     try {
-        std::optional<SettingsSigningKeyring> keyring = platform.loadSettingsSigningKeyring();
+        std::optional<PinnedRuleKeyring> keyring = platform.loadSettingsSigningKeyring();
         if (!keyring) co_return;
         opened = co_await platform.openRuleSidecar(std::move(*keyring));
         if (!opened) co_return;

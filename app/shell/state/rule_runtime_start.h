@@ -5,6 +5,7 @@
 // evaluation of rules enabled. Without a keyring there is no rule runtime.
 // The runtime itself lies behind these interfaces.
 
+#include "core/crypto/pinned_rule_keyring.h"
 #include "rules/shadow/candidate_rules.h"
 
 #include <QCoroTask>
@@ -16,10 +17,6 @@
 #include <vector>
 
 namespace nurv {
-
-struct SettingsSigningKeyring {
-    std::vector<std::string> publicKeys;
-};
 
 class RuleSidecarController {
 public:
@@ -38,9 +35,10 @@ public:
 };
 
 struct RuleRuntimePlatform {
-    // The pinned keyring, or none.
-    std::function<std::optional<SettingsSigningKeyring>()> loadSettingsSigningKeyring;
-    std::function<QCoro::Task<std::unique_ptr<RuleSidecarController>>(SettingsSigningKeyring)> openRuleSidecar;
+    // The pinned keyring, or none (loadSettingsSigningKeyring of
+    // core/crypto/settings_signing_keyring.h).
+    std::function<std::optional<PinnedRuleKeyring>()> loadSettingsSigningKeyring;
+    std::function<QCoro::Task<std::unique_ptr<RuleSidecarController>>(PinnedRuleKeyring)> openRuleSidecar;
 };
 
 // The shell's rule controller, between a successful start and the shell's

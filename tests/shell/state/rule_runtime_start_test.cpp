@@ -57,14 +57,14 @@ TEST(ShellRuleRuntimeTest, StartsOnlyWithAKeyringAndByTheShadowEvaluation) {
         std::vector<std::string> calls;
         ShellRuleRuntime runtime;
         RuleRuntimePlatform platform;
-        platform.loadSettingsSigningKeyring = [&]() -> std::optional<SettingsSigningKeyring> {
+        platform.loadSettingsSigningKeyring = [&]() -> std::optional<PinnedRuleKeyring> {
             if (!c.keyring) return std::nullopt;
-            return SettingsSigningKeyring{{"key-1"}};
+            return pinnedRuleKeyringFromKey("key-1", std::vector<int>(32, 7));
         };
         platform.openRuleSidecar =
-            [&](SettingsSigningKeyring keyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
+            [&](PinnedRuleKeyring keyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
             calls.push_back("open");
-            EXPECT_EQ(keyring.publicKeys, std::vector<std::string>{"key-1"});
+            EXPECT_NE(keyring.find("key-1"), nullptr);
             if (c.failOpen) throw StateError("no sidecar");
             if (c.disposeWhileOpening) runtime.dispose();
             auto controller = std::make_unique<RecordingController>(&calls);
@@ -83,9 +83,9 @@ TEST(ShellRuleRuntimeTest, SignInRestartsTheRefreshUntilTheShellIsDisposed) {
     runtime.restartRefresh();  // no controller yet: nothing to restart
     RuleRuntimePlatform platform;
     platform.loadSettingsSigningKeyring = [] {
-        return std::optional<SettingsSigningKeyring>(SettingsSigningKeyring{});
+        return std::optional<PinnedRuleKeyring>(pinnedRuleKeyringFromKey("key-1", std::vector<int>(32, 7)));
     };
-    platform.openRuleSidecar = [&](SettingsSigningKeyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
+    platform.openRuleSidecar = [&](PinnedRuleKeyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
         co_return std::make_unique<RecordingController>(&calls);
     };
     testing::runTask(runtime.start(platform, [] { return false; }));
