@@ -124,6 +124,55 @@ TEST_F(ScopedCashDataTest, LocalDrawerExpectsOpeningPlusCashInMinusCashOut) {
     EXPECT_EQ(bundle.drawer.point_id, kScopedPointA);
 }
 
+TEST_F(ScopedCashDataTest, RowsCarryAuthorNamesAndCorrectionNotes) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 1000, 7);
+    putRow("users", "u-1", {{"full_name", "Ирина Петрова"}, {"login", "irina"}});
+    putRow("users", "u-2", {{"login", "oleg"}});
+    operation("op-1", "expense", 500, "cash", "shift-a", "2026-05-01", "Хоз");
+    Json edited = {{"type", "income"},          {"amount", 300},        {"payment_method", "cash"},
+                   {"point_id", kScopedPointA}, {"date", "2026-05-01"}, {"modified_by_user_id", "u-2"}};
+    putRow("cash_operations", "op-2", edited);
+    putRow("business_operations", "corr-1",
+           {{"kind", "cash_operation_correction"},
+            {"status", "applied"},
+            {"occurred_at", "2026-05-01T09:30:00Z"},
+            {"actor_user_id", "u-1"},
+            {"result_json",
+             Json({{"cash_operation_id", "op-1"}, {"previous_amount", 600}, {"amount", 500}, {"reason", "опечатка"}})
+                 .dump()}});
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    ASSERT_EQ(bundle.expenses.size(), 1U);
+    ASSERT_EQ(bundle.incomes.size(), 1U);
+    const std::string nbsp = "\u00a0";
+    EXPECT_EQ(bundle.expenses[0].correction_note, "Исправлено 01.05 12:30 · было 600" + nbsp +
+                                                      "₽ → стало 500" + nbsp +
+                                                      "₽ · Ирина Петрова · «опечатка»");
+    EXPECT_EQ(bundle.expenses[0].modified_by_name, "");
+    EXPECT_EQ(bundle.incomes[0].modified_by_name, "oleg");
+    EXPECT_EQ(bundle.incomes[0].correction_note, "");
+}
+
+// Three cash incomes of 0.1 are 0.3 exactly in every sum, not the binary
+// 0.30000000000000004 of adding the reals.
+TEST_F(ScopedCashDataTest, SumsAreKopeckExact) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 0.7, 7);
+    for (const char* id : {"op-1", "op-2", "op-3"}) operation(id, "income", 0.1, "cash", "shift-a");
+    operation("op-4", "expense", 0.3, "cash", "shift-a", "2026-05-01", "Хоз");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    EXPECT_EQ(bundle.income_total, 0.3);
+    EXPECT_EQ(bundle.cash_income_total, 0.3);
+    EXPECT_EQ(bundle.balance, 0.0);
+    EXPECT_EQ(bundle.current_shift_cash_income, 0.3);
+    ASSERT_TRUE(bundle.current_shift.has_value());
+    EXPECT_EQ(bundle.current_shift->cash_expected, 0.7);
+}
+
 TEST_F(ScopedCashDataTest, WithoutDatesOnlyOpenAndReferencedShiftsAreListed) {
     shift("shift-open", kScopedPointA, "open", "2026-05-03", 0, 7);
     shift("shift-named", kScopedPointA, "closed", "2026-05-02", 0, 7);
