@@ -10,6 +10,7 @@
 #include "cash/shifts/rows/money_operation_shift.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 #include "session/records/role_words.h"
 
 #include <QDate>

@@ -155,6 +155,23 @@ TEST_F(ScopedCashDataTest, RowsCarryAuthorNamesAndCorrectionNotes) {
     EXPECT_EQ(bundle.incomes[0].correction_note, "");
 }
 
+// Rows are told apart by their entity id text: two ids whose 31-bit hashes
+// collide stay two rows.
+TEST_F(ScopedCashDataTest, RowsWithCollidingNumericIdsStayTwoRows) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 0, 7);
+    operation("cash-row-49033", "income", 10, "cash", "shift-a");
+    operation("cash-row-69695", "income", 20, "cash", "shift-a");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    ASSERT_EQ(bundle.incomes.size(), 2U);
+    EXPECT_EQ(bundle.incomes[0].id, bundle.incomes[1].id);
+    EXPECT_NE(bundle.incomes[0].local_income_id, bundle.incomes[1].local_income_id);
+    EXPECT_EQ(bundle.income_total, 30);
+    EXPECT_EQ(bundle.current_shift_cash_income, 30);
+}
+
 // Three cash incomes of 0.1 are 0.3 exactly in every sum, not the binary
 // 0.30000000000000004 of adding the reals.
 TEST_F(ScopedCashDataTest, SumsAreKopeckExact) {
