@@ -79,6 +79,27 @@ std::optional<CashCorrectionNote> lookupCorrection(const UserNameLookup& lookup,
 
 }  // namespace
 
+std::vector<CashShiftMember> parseShiftMembers(const Json& members) {
+    std::vector<CashShiftMember> list;
+    if (!members.is_array()) return list;
+    for (const Json& entry : members) {
+        if (!entry.is_object()) continue;
+        const auto text = [&entry](const char* key) {
+            const Json& value = cashRecordMember(entry, key);
+            return value.is_null() ? std::string() : trimText(jsonTextForm(value));
+        };
+        CashShiftMember member;
+        member.employee_id = toLowerText(text("employee_id"));
+        member.employee_name = text("employee_name");
+        member.joined_at = Instant::parseIso8601(text("joined_at"));
+        member.left_at = Instant::parseIso8601(text("left_at"));
+        const Json& pending = cashRecordMember(entry, "pending");
+        member.pending = pending.is_boolean() && pending.get<bool>();
+        list.push_back(std::move(member));
+    }
+    return list;
+}
+
 std::optional<std::string> datePartOfTimestamp(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const std::optional<Instant> at = Instant::parseIso8601(trimText(*text));
@@ -175,6 +196,7 @@ EmployeeShiftRecord parseCashShiftRecord(const CachedEntityRecord& row,
     shift.point_name = pointNameOf(row, pointMap);
     const std::string point = trimText(rowText(row, "point_id"));
     if (!point.empty()) shift.point_id = point;
+    shift.members = parseShiftMembers(rowMember(row, "members"));
     if (const std::optional<std::string> date = rowOptionalText(row, "date")) {
         shift.date = *date;
     } else if (const std::optional<std::string> opened = datePartOfTimestamp(rowOptionalText(row, "opened_at"))) {

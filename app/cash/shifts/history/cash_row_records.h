@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -30,6 +31,10 @@ CashOperationRecord parseCashExpenseRecord(const CachedEntityRecord& row,
                                            const std::map<std::string, RentalPoint>& pointMap,
                                            const std::map<std::string, EmployeeShiftRecord>& shifts,
                                            const UserNameLookup& lookup = {});
+
+// The map elements of a members list in their order (other elements
+// skipped); a value that is no list gives none.
+std::vector<CashShiftMember> parseShiftMembers(const Json& members);
 
 // The row's date as stored (an empty text stays empty); else the local date
 // of created_at, else of the row's change time; else empty.

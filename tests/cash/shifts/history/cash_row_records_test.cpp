@@ -75,6 +75,23 @@ TEST(CashRowRecords, EmployeeNumberAndShiftStatus) {
         parseCashShiftRecord(cashRecordRow("s", {{"opened_at", "2025-03-31T22:30:00Z"}}), {});
     EXPECT_EQ(opened.date, "2025-04-01");
     EXPECT_TRUE(parseCashShiftRecord(cashRecordRow("s", {{"members", {{"a", 1}}}}), {}).members.empty());
+    EXPECT_TRUE(parseCashShiftRecord(cashRecordRow("s", {{"members", "Олег"}}), {}).members.empty());
+    const EmployeeShiftRecord team =
+        parseCashShiftRecord(cashRecordRow("s", {{"members", Json::array({Json{{"employee_id", " E-1 "},
+                                                                               {"employee_name", " Олег "},
+                                                                               {"joined_at", "2026-01-01T08:00:00Z"},
+                                                                               {"left_at", "later"},
+                                                                               {"pending", "true"}},
+                                                                          "skipped", Json{{"pending", true}}})}}),
+                             {});
+    ASSERT_EQ(team.members.size(), 2U);
+    EXPECT_EQ(team.members[0].employee_id, "e-1");
+    EXPECT_EQ(team.members[0].employee_name, "Олег");
+    EXPECT_EQ(team.members[0].joined_at, Instant::parseIso8601("2026-01-01T08:00:00Z"));
+    EXPECT_EQ(team.members[0].left_at, std::nullopt);
+    EXPECT_FALSE(team.members[0].pending);
+    EXPECT_TRUE(team.members[1].pending);
+    EXPECT_EQ(team.members[1].employee_id, "");
 }
 
 TEST(CashRowRecords, OccurredTimeAndAuthorName) {

@@ -1,4 +1,5 @@
 #include "cash/shifts/history/scoped_cash_data.h"
+#include "cash/shifts/history/cash_history_readers.h"
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/history/point_cash_shifts.h"
 #include "cash/shifts/history/scoped_cash_refresh.h"
@@ -153,6 +154,36 @@ TEST_F(ScopedCashDataTest, RowsCarryAuthorNamesAndCorrectionNotes) {
     EXPECT_EQ(bundle.expenses[0].modified_by_name, "");
     EXPECT_EQ(bundle.incomes[0].modified_by_name, "oleg");
     EXPECT_EQ(bundle.incomes[0].correction_note, "");
+}
+
+TEST_F(ScopedCashDataTest, ShiftsOfAPeriodNewestFirstWithReversedBoundsSwapped) {
+    shift("shift-early", kScopedPointA, "closed", "2026-05-01", 0, 7);
+    shift("shift-late", kScopedPointA, "closed", "2026-05-03", 0, 7);
+    shift("shift-outside", kScopedPointA, "closed", "2026-05-09", 0, 7);
+    shift("shift-other", kScopedPointB, "closed", "2026-05-02", 0, 8);
+    std::vector<std::string> ids;
+    for (const EmployeeShiftRecord& s :
+         listCachedShiftsForPeriod(*store, kScopedRentalA, std::nullopt, day("2026-05-05"), day("2026-05-01"))) {
+        ids.push_back(s.local_shift_id.value_or(""));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"shift-late", "shift-early"}));
+}
+
+TEST_F(ScopedCashDataTest, ServerCashRowsNeverReplaceANewerRevision) {
+    putRow("cash/operations", "op-1", {{"type", "income"}, {"amount", 10}, {"revision", 3}}, 1);
+    storeServerCashOperations(
+        *store, {Json{{"id", " op-1 "}, {"amount", 20}, {"revision", 2}}, Json{{"id", ""}, {"amount", 30}},
+                 Json{{"id", "op-2"}, {"amount", 40}, {"revision", "x"}}, Json("not a row")});
+    EXPECT_EQ(db().queryValue("SELECT group_concat(json_extract(payload_json, '$.amount')) FROM next_entity_cache "
+                              "WHERE entity_id = 'op-1'"),
+              "10");
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE entity_id = ''"), 0);
+    EXPECT_EQ(db().queryValue("SELECT revision FROM next_entity_cache WHERE entity_id = 'op-2'"), 1);
+    storeServerCashOperations(
+        *store, {Json{{"id", "op-1"}, {"amount", 25}, {"revision", 3}, {"updated_at", "2026-05-02T10:00:00Z"}}});
+    EXPECT_EQ(db().queryValue("SELECT json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE "
+                              "entity_type = 'cash_operations' AND entity_id = 'op-1'"),
+              25);
 }
 
 // Rows are told apart by their entity id text: two ids whose 31-bit hashes
