@@ -37,7 +37,7 @@ std::vector<EmployeeShiftRecord> listCachedShiftsForPeriod(
     std::vector<EmployeeShiftRecord> shifts;
     for (const CachedEntityRecord& row :
          queryPointCashShifts(store, historyReaderBound(from), historyReaderBound(to), point, map)) {
-        shifts.push_back(parseCashShiftRecord(row, map));
+        shifts.push_back(employeeShiftFromCashShiftRow(row, map));
     }
     std::stable_sort(shifts.begin(), shifts.end(), compareShiftsByRecency);
     return shifts;

@@ -187,8 +187,8 @@ bool compareShiftsByRecency(const EmployeeShiftRecord& a, const EmployeeShiftRec
     return a.local_shift_id.value_or("") > b.local_shift_id.value_or("");
 }
 
-EmployeeShiftRecord parseCashShiftRecord(const CachedEntityRecord& row,
-                                         const std::map<std::string, RentalPoint>& pointMap) {
+EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
+                                                  const std::map<std::string, RentalPoint>& pointMap) {
     EmployeeShiftRecord shift;
     shift.id = stablePositiveHash31(row.entity_id);
     shift.employee_id = resolveEmployeeNumber(rowMember(row, "employee_id"), rowMember(row, "employee_local_id"));
@@ -219,9 +219,9 @@ EmployeeShiftRecord parseCashShiftRecord(const CachedEntityRecord& row,
     return shift;
 }
 
-CashIncomeRecord parseCashIncomeRecord(const CachedEntityRecord& row,
-                                       const std::map<std::string, RentalPoint>& pointMap,
-                                       const UserNameLookup& lookup) {
+CashIncomeRecord incomeRecordFromCashRow(const CachedEntityRecord& row,
+                                         const std::map<std::string, RentalPoint>& pointMap,
+                                         const UserNameLookup& lookup) {
     CashIncomeRecord income;
     income.id = stablePositiveHash31(row.entity_id);
     income.date = cashRowDate(row);
@@ -242,10 +242,10 @@ CashIncomeRecord parseCashIncomeRecord(const CachedEntityRecord& row,
     return income;
 }
 
-CashOperationRecord parseCashExpenseRecord(const CachedEntityRecord& row,
-                                           const std::map<std::string, RentalPoint>& pointMap,
-                                           const std::map<std::string, EmployeeShiftRecord>& shifts,
-                                           const UserNameLookup& lookup) {
+CashOperationRecord expenseRecordFromCashRow(const CachedEntityRecord& row,
+                                             const std::map<std::string, RentalPoint>& pointMap,
+                                             const std::map<std::string, EmployeeShiftRecord>& shifts,
+                                             const UserNameLookup& lookup) {
     CashOperationRecord expense;
     expense.id = stablePositiveHash31(row.entity_id);
     expense.date = cashRowDate(row);

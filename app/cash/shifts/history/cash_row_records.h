@@ -21,16 +21,16 @@
 
 namespace nurv {
 
-EmployeeShiftRecord parseCashShiftRecord(const CachedEntityRecord& row,
-                                         const std::map<std::string, RentalPoint>& pointMap);
-CashIncomeRecord parseCashIncomeRecord(const CachedEntityRecord& row,
-                                       const std::map<std::string, RentalPoint>& pointMap,
-                                       const UserNameLookup& lookup = {});
+EmployeeShiftRecord employeeShiftFromCashShiftRow(const CachedEntityRecord& row,
+                                                  const std::map<std::string, RentalPoint>& pointMap);
+CashIncomeRecord incomeRecordFromCashRow(const CachedEntityRecord& row,
+                                         const std::map<std::string, RentalPoint>& pointMap,
+                                         const UserNameLookup& lookup = {});
 // `shifts` by the shift's local id (its entity id).
-CashOperationRecord parseCashExpenseRecord(const CachedEntityRecord& row,
-                                           const std::map<std::string, RentalPoint>& pointMap,
-                                           const std::map<std::string, EmployeeShiftRecord>& shifts,
-                                           const UserNameLookup& lookup = {});
+CashOperationRecord expenseRecordFromCashRow(const CachedEntityRecord& row,
+                                             const std::map<std::string, RentalPoint>& pointMap,
+                                             const std::map<std::string, EmployeeShiftRecord>& shifts,
+                                             const UserNameLookup& lookup = {});
 
 // The map elements of a members list in their order (other elements
 // skipped); a value that is no list gives none.

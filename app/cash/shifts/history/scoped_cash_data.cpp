@@ -297,7 +297,7 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     std::vector<EmployeeShiftRecord> shifts;
     for (CachedEntityRecord& row : indexEntitiesById({&periodShiftRows, &openShiftRows, &referencedRows})) {
         if (!rowMatchesPointIds(row, options.point, pointIds)) continue;
-        shifts.push_back(parseCashShiftRecord(row, pointMap));
+        shifts.push_back(employeeShiftFromCashShiftRow(row, pointMap));
         shiftRowsById[row.entity_id] = std::move(row);
     }
     std::stable_sort(shifts.begin(), shifts.end(), compareShiftsByRecency);
@@ -310,9 +310,9 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     const UserNameLookup names = buildUserNameLookup(sources.store, operationRows);
     for (const CachedEntityRecord& row : operationRows) {
         const std::optional<std::string> direction = cashOperationDirection(row);
-        if (direction == "income") bundle.incomes.push_back(parseCashIncomeRecord(row, pointMap, names));
+        if (direction == "income") bundle.incomes.push_back(incomeRecordFromCashRow(row, pointMap, names));
         if (direction == "expense") {
-            bundle.expenses.push_back(parseCashExpenseRecord(row, pointMap, shiftsByLocalId, names));
+            bundle.expenses.push_back(expenseRecordFromCashRow(row, pointMap, shiftsByLocalId, names));
         }
     }
     const CashTotals totals = computeCashTotals(bundle.expenses, bundle.incomes);

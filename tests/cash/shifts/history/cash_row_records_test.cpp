@@ -63,27 +63,27 @@ TEST(CashRowRecords, EmployeeNumberAndShiftStatus) {
                                            {" Open ", "active", false},
                                            {"Closed", "completed", true},
                                            {"paused", "paused", true}}) {
-        const EmployeeShiftRecord shift =
-            parseCashShiftRecord(cashRecordRow("s", {{"status", c.status}, {"opening_cash_amount", "1 500"}}), {});
+        const EmployeeShiftRecord shift = employeeShiftFromCashShiftRow(
+            cashRecordRow("s", {{"status", c.status}, {"opening_cash_amount", "1 500"}}), {});
         EXPECT_EQ(shift.status, c.normal) << c.status;
         EXPECT_EQ(shift.is_cash_closed, c.cashClosed) << c.status;
     }
-    const EmployeeShiftRecord noExpected =
-        parseCashShiftRecord(cashRecordRow("s", {{"opening_cash_amount", "1500,5"}, {"cash_expected", nullptr}}), {});
+    const EmployeeShiftRecord noExpected = employeeShiftFromCashShiftRow(
+        cashRecordRow("s", {{"opening_cash_amount", "1500,5"}, {"cash_expected", nullptr}}), {});
     EXPECT_DOUBLE_EQ(noExpected.cash_expected, 1500.5);
     const EmployeeShiftRecord opened =
-        parseCashShiftRecord(cashRecordRow("s", {{"opened_at", "2025-03-31T22:30:00Z"}}), {});
+        employeeShiftFromCashShiftRow(cashRecordRow("s", {{"opened_at", "2025-03-31T22:30:00Z"}}), {});
     EXPECT_EQ(opened.date, "2025-04-01");
-    EXPECT_TRUE(parseCashShiftRecord(cashRecordRow("s", {{"members", {{"a", 1}}}}), {}).members.empty());
-    EXPECT_TRUE(parseCashShiftRecord(cashRecordRow("s", {{"members", "Олег"}}), {}).members.empty());
-    const EmployeeShiftRecord team =
-        parseCashShiftRecord(cashRecordRow("s", {{"members", Json::array({Json{{"employee_id", " E-1 "},
-                                                                               {"employee_name", " Олег "},
-                                                                               {"joined_at", "2026-01-01T08:00:00Z"},
-                                                                               {"left_at", "later"},
-                                                                               {"pending", "true"}},
-                                                                          "skipped", Json{{"pending", true}}})}}),
-                             {});
+    EXPECT_TRUE(employeeShiftFromCashShiftRow(cashRecordRow("s", {{"members", {{"a", 1}}}}), {}).members.empty());
+    EXPECT_TRUE(employeeShiftFromCashShiftRow(cashRecordRow("s", {{"members", "Олег"}}), {}).members.empty());
+    const EmployeeShiftRecord team = employeeShiftFromCashShiftRow(
+        cashRecordRow("s", {{"members", Json::array({Json{{"employee_id", " E-1 "},
+                                                          {"employee_name", " Олег "},
+                                                          {"joined_at", "2026-01-01T08:00:00Z"},
+                                                          {"left_at", "later"},
+                                                          {"pending", "true"}},
+                                                     "skipped", Json{{"pending", true}}})}}),
+        {});
     ASSERT_EQ(team.members.size(), 2U);
     EXPECT_EQ(team.members[0].employee_id, "e-1");
     EXPECT_EQ(team.members[0].employee_name, "Олег");
@@ -99,10 +99,10 @@ TEST(CashRowRecords, OccurredTimeAndAuthorName) {
     lookup.names["u-1"] = "Ирина Петрова";
     const CachedEntityRecord row = cashRecordRow(
         "op-1", {{"type", "income"}, {"created_at", " 2026-01-01T10:00:00Z "}, {"modified_by_user_id", " u-1 "}});
-    const CashIncomeRecord income = parseCashIncomeRecord(row, {}, lookup);
+    const CashIncomeRecord income = incomeRecordFromCashRow(row, {}, lookup);
     EXPECT_EQ(income.occurred_at, "2026-01-01T10:00:00Z");
     EXPECT_EQ(income.modified_by_name, "Ирина Петрова");
-    EXPECT_EQ(parseCashIncomeRecord(row, {}).modified_by_name, "");
+    EXPECT_EQ(incomeRecordFromCashRow(row, {}).modified_by_name, "");
     EXPECT_EQ(occurredAtText(cashRecordRow("op", {{"occurred_at", "  "}, {"created_at", "x"}})), std::nullopt);
 }
 
@@ -150,7 +150,7 @@ TEST(CashRowRecords, CorrectionNotes) {
         EXPECT_EQ(correctionNoteForRow(lookup, c.rowId, c.payload), c.note) << c.rowId << " " << c.payload.dump();
     }
     const CashOperationRecord expense =
-        parseCashExpenseRecord(cashRecordRow("op-1", {{"type", "expense"}}), {}, {}, lookup);
+        expenseRecordFromCashRow(cashRecordRow("op-1", {{"type", "expense"}}), {}, {}, lookup);
     EXPECT_EQ(expense.correction_note.rfind("Исправлено 05.03 10:04", 0), 0u) << expense.correction_note;
 }
 
