@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_operation_words.h"
 #include "cache/lists/cash_drawer_snapshot_store.h"
+#include "cache/lists/cash_totals.h"
 #include "cache/records/values/payload_values.h"
 #include "cache/store/cached_record_tests.h"
 #include "core/async/async_completion.h"
@@ -136,6 +137,7 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
     const std::optional<Instant> resetAt = isoTimeOf(value, "reset_at");
     state.opening_amount = toDoubleLenient(value.contains("opening_amount") ? value.at("opening_amount") : Json());
     state.current_amount = state.opening_amount;
+    std::int64_t current = cashAmountKopecks(state.opening_amount);
     if (resetAt) {
         for (const CachedEntityRecord& operation : operations) {
             // A cancelled, voided or deleted operation never moved the drawer.
@@ -147,9 +149,10 @@ CashDrawerSnapshot CashDrawerStateReader::computeLocalCashDrawerState(
             if (!at || *at < *resetAt) continue;
             const double amount = decimalCommaAmount(payloadValue(operation, "amount"));
             const std::optional<std::string> direction = cashOperationDirection(operation);
-            if (direction == "income") state.current_amount += amount;
-            if (direction == "expense") state.current_amount -= amount;
+            if (direction == "income") current += cashAmountKopecks(amount);
+            if (direction == "expense") current -= cashAmountKopecks(amount);
         }
+        state.current_amount = cashKopecksToRoubles(current);
     }
     state.initialized =
         value.contains("initialized") && value.at("initialized").is_boolean() && value.at("initialized").get<bool>();

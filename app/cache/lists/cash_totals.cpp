@@ -2,27 +2,48 @@
 
 #include "cache/records/cash_row_tests.h"
 #include "core/base/text.h"
+#include "core/text/money_format.h"
 #include "core/words/payment_type.h"
 
+#include <cmath>
 #include <set>
 
 namespace nurv {
 
+std::int64_t cashAmountKopecks(double amount) {
+    if (!std::isfinite(amount)) return 0;
+    return std::llround(roundMoney2(amount) * 100.0);
+}
+
+double cashKopecksToRoubles(std::int64_t kopecks) { return static_cast<double>(kopecks) / 100.0; }
+
 CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
                              const std::vector<CashIncomeRecord>& incomes) {
     CashTotals totals;
-    for (const CashOperationRecord& expense : expenses) {
-        if (isOrdinaryExpense(expense)) {
-            totals.business_expenses.push_back(expense);
-            totals.expense_total += expense.amount;
+    std::int64_t expense = 0;
+    std::int64_t cashExpense = 0;
+    std::int64_t encashment = 0;
+    std::int64_t income = 0;
+    std::int64_t cashIncome = 0;
+    for (const CashOperationRecord& row : expenses) {
+        const std::int64_t kopecks = cashAmountKopecks(row.amount);
+        if (isOrdinaryExpense(row)) {
+            totals.business_expenses.push_back(row);
+            expense += kopecks;
         }
-        if (isCashPaymentMethod(expense.payment_type)) totals.cash_expense_total += expense.amount;
-        if (isEncashmentOperation(expense)) totals.encashment_total += expense.amount;
+        if (isCashPaymentMethod(row.payment_type)) cashExpense += kopecks;
+        if (isEncashmentOperation(row)) encashment += kopecks;
     }
-    for (const CashIncomeRecord& income : incomes) {
-        if (!isDepositOperation(income)) totals.income_total += income.amount;
-        if (isCashPaymentMethod(income.payment_type)) totals.cash_income_total += income.amount;
+    for (const CashIncomeRecord& row : incomes) {
+        const std::int64_t kopecks = cashAmountKopecks(row.amount);
+        if (!isDepositOperation(row)) income += kopecks;
+        if (isCashPaymentMethod(row.payment_type)) cashIncome += kopecks;
     }
+    totals.income_total = cashKopecksToRoubles(income);
+    totals.expense_total = cashKopecksToRoubles(expense);
+    totals.cash_income_total = cashKopecksToRoubles(cashIncome);
+    totals.cash_expense_total = cashKopecksToRoubles(cashExpense);
+    totals.encashment_total = cashKopecksToRoubles(encashment);
     return totals;
 }
 
@@ -32,7 +53,8 @@ void setCashBundleTotals(CashListBundle& bundle, const CashTotals& totals) {
     bundle.cash_income_total = totals.cash_income_total;
     bundle.cash_expense_total = totals.cash_expense_total;
     bundle.encashment_total = totals.encashment_total;
-    bundle.balance = totals.income_total - totals.expense_total;
+    bundle.balance =
+        cashKopecksToRoubles(cashAmountKopecks(totals.income_total) - cashAmountKopecks(totals.expense_total));
 }
 
 std::vector<NamedItem> numberedExpenseCategories(const std::vector<CashOperationRecord>& expenses) {

@@ -4,9 +4,16 @@
 
 #include "cache/lists/cash_list_records.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace nurv {
+
+// Cash sums add whole kopecks, each amount rounded on its decimal value
+// (halves away from zero), so that no long list drifts by a kopeck: the
+// amount's kopecks (0 for a non-finite amount) and back to roubles.
+std::int64_t cashAmountKopecks(double amount);
+double cashKopecksToRoubles(std::int64_t kopecks);
 
 CashTotals computeCashTotals(const std::vector<CashOperationRecord>& expenses,
                              const std::vector<CashIncomeRecord>& incomes);

@@ -4,11 +4,14 @@
 #include "navigation/workspace/catalog_update.h"
 #include "shell/state/app_shell_runtime.h"
 
+#include <utility>
+
 namespace nurv {
 
-QCoro::Task<void> ShellSectionForwarding::saveExpenseCategories(const std::vector<std::string>&) {
-    throw StateError("Сохранение категорий расходов пока недоступно");
-    co_return;
+QCoro::Task<void> ShellSectionForwarding::saveExpenseCategories(const std::vector<std::string>& categories) {
+    std::vector<std::string> list = categories;
+    if (!runtime_.saveExpenseCategories) throw StateError("Сохранение категорий расходов пока недоступно");
+    co_await runtime_.saveExpenseCategories(std::move(list));
 }
 
 QCoro::Task<void> ShellSectionForwarding::manualUpdateCheck() {
@@ -30,18 +33,22 @@ QCoro::Task<std::string> ShellSectionForwarding::sharedAccessTokenRequest() {
 
 bool ShellSectionForwarding::updatesAvailable() const { return runtime_.updates() != nullptr; }
 
+bool ShellSectionForwarding::expenseCategoriesSaveAvailable() const {
+    return static_cast<bool>(runtime_.saveExpenseCategories);
+}
+
 SectionForwardingCallbacks shellSectionForwardingCallbacks(ShellSectionForwarding& targets) {
     SectionForwardingCallbacks callbacks = sectionForwardingCallbacks(targets);
-    // The bike card form, the client photos, the point administration, the
-    // new-bikes dialog and the server save of the expense categories come
-    // with their own subsystems.
+    // The bike card form, the client photos, the point administration and
+    // the new-bikes dialog come with their own subsystems; the server save
+    // of the expense categories is there once the cash subsystem set it.
     callbacks.editInventoryCard = {};
     callbacks.selectClient = {};
     callbacks.archivePoint = {};
     callbacks.renamePoint = {};
     callbacks.createPoint = {};
     callbacks.newBikesIntoStock = {};
-    callbacks.saveExpenseCategories = {};
+    if (!targets.expenseCategoriesSaveAvailable()) callbacks.saveExpenseCategories = {};
     if (!targets.updatesAvailable()) callbacks.checkForUpdate = {};
     return callbacks;
 }

@@ -22,6 +22,8 @@ public:
     void renameRentalPoint(const RentalPoint&, const std::string&) override {}
     void createRentalPoint(const std::string&) override {}
     void openNewBikesStockDialog() override {}
+    // The cash subsystem's save through the runtime's hook; refused without
+    // one.
     QCoro::Task<void> saveExpenseCategories(const std::vector<std::string>& categories) override;
 
     // The update service's manual check; nothing without an update service.
@@ -31,6 +33,7 @@ public:
     QCoro::Task<std::string> sharedAccessTokenRequest() override;
 
     bool updatesAvailable() const;
+    bool expenseCategoriesSaveAvailable() const;
 
 private:
     AppShellRuntime& runtime_;

@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -73,6 +75,9 @@ public:
     // Starts a quick action whose road lives outside the shell (the new
     // rental); false lets the shell run its own.
     std::function<bool(QuickActionId)> quickActionRoad;
+    // The server save of the expense categories, which lives with the cash
+    // subsystem above the shell; none: the save is not offered.
+    std::function<QCoro::Task<void>(std::vector<std::string>)> saveExpenseCategories;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

@@ -1,7 +1,9 @@
 #include "shell/state/startup_bootstrap.h"
 
+#include "cache/lists/settings_categories.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
 #include "shell/search/catalog_search_learning_store.h"
 #include "shell/state/api_health_probe.h"
 #include "shell/state/app_shell_state.h"
@@ -53,9 +55,7 @@ QCoro::Task<void> bootstrapSteps(AppShellState* shell, StartupBootstrapSteps ste
 
 }  // namespace
 
-std::vector<std::string> defaultExpenseCategories() {
-    return {"Расходы", "Аванс", "Аренда места", "Реклама", "Хоз", "Ремонт", "Велосипед", "Закупка", "Прочее"};
-}
+std::vector<std::string> defaultExpenseCategories() { return expenseCategoryOptions({}); }
 
 std::vector<std::string> loadExpenseCategories(MainDatabase& database) {
     const std::optional<std::string> stored =
@@ -63,10 +63,8 @@ std::vector<std::string> loadExpenseCategories(MainDatabase& database) {
     const std::optional<Json> parsed = stored ? tryParseJson(*stored) : std::nullopt;
     if (!parsed || !parsed->is_array()) return defaultExpenseCategories();
     std::vector<std::string> names;
-    for (const Json& entry : *parsed)
-        if (entry.is_string() && !isBlank(entry.get<std::string>()))
-            names.push_back(trimText(entry.get<std::string>()));
-    return names.empty() ? defaultExpenseCategories() : names;
+    for (const Json& entry : *parsed) names.push_back(jsonTextForm(entry));
+    return expenseCategoryOptions(names);
 }
 
 QCoro::Task<void> runStartupBootstrap(AppShellState* shell, StartupBootstrapSteps steps) {

@@ -28,7 +28,8 @@ inline constexpr const char* kEnterLoginNotice = "Введите логин и �
 // "Расходы", "Аванс", "Аренда места", "Реклама", "Хоз", "Ремонт",
 // "Велосипед", "Закупка", "Прочее".
 std::vector<std::string> defaultExpenseCategories();
-// The stored preference as a JSON list of names, else the defaults.
+// The stored preference's list (its items by their text forms) through
+// expenseCategoryOptions; the defaults when it is absent or no JSON list.
 std::vector<std::string> loadExpenseCategories(MainDatabase& database);
 
 // What the start needs of services of other subsystems.

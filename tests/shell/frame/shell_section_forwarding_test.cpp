@@ -5,6 +5,7 @@
 
 #include "shell/frame/shell_section_forwarding.h"
 
+#include "core/base/errors.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include "services_fixture.h"
@@ -71,6 +72,25 @@ TEST_F(ShellSectionForwardingTest, TheOperationsStillToComeAreAbsentTheBuiltOnes
         const bool expected = std::find(present.begin(), present.end(), c.name) != present.end();
         EXPECT_EQ(c.present, expected) << c.name << (expected ? " should be given" : " should be absent");
     }
+}
+
+QCoro::Task<void> recordExpenseCategoriesSave(std::vector<std::vector<std::string>>* saves,
+                                              std::vector<std::string> categories) {
+    saves->push_back(std::move(categories));
+    co_return;
+}
+
+TEST_F(ShellSectionForwardingTest, TheCategorySaveIsOfferedOnceTheCashSubsystemSetsIt) {
+    ShellSectionForwarding targets(*runtime);
+    EXPECT_THROW(settleOnClock(clock, targets.saveExpenseCategories({"Связь"})), StateError);
+    std::vector<std::vector<std::string>> saves;
+    runtime->saveExpenseCategories = [&saves](std::vector<std::string> categories) {
+        return recordExpenseCategoriesSave(&saves, std::move(categories));
+    };
+    const SectionForwardingCallbacks callbacks = shellSectionForwardingCallbacks(targets);
+    ASSERT_TRUE(static_cast<bool>(callbacks.saveExpenseCategories));
+    settleOnClock(clock, callbacks.saveExpenseCategories({"Связь", "Аренда"}));
+    EXPECT_EQ(saves, (std::vector<std::vector<std::string>>{{"Связь", "Аренда"}}));
 }
 
 TEST_F(ShellSectionForwardingTest, ACatalogueDocumentReachesTheWorkspace) {

@@ -85,13 +85,41 @@ TEST_F(StartupBootstrapTest, RememberedLoginAndStoredValues) {
     steps.loadRememberedLogin = []() { return rememberedAs("anna"); };
     shell->passwordInput = "typed";
     bootstrap();
-    EXPECT_EQ(shell->workspace.expenseCategories, (std::vector<std::string>{"Аренда", "Хоз"}));
+    // The stored list passes the category rule: the defaults first, the
+    // stored хоз folded into "Хоз", the number by its text form.
+    EXPECT_EQ(shell->workspace.expenseCategories,
+              (std::vector<std::string>{"Расходы", "Аванс", "Аренда места", "Реклама", "Хоз", "Ремонт", "Велосипед",
+                                        "Закупка", "Прочее", "Аренда", "5"}));
     EXPECT_EQ(shell->legacyDeviceId, "vantle-1-abcdef12");
     EXPECT_EQ(shell->loginInput, "anna");
     EXPECT_TRUE(shell->passwordInput.empty());
     EXPECT_TRUE(shell->loginRemembered);
     EXPECT_EQ(shell->statusMessage(), kLoginFilledNotice);
     EXPECT_EQ(log, (std::vector<std::string>{"initialize login_ready=true hasApiKey=true"}));
+}
+
+TEST_F(StartupBootstrapTest, StoredCategoriesPassTheCategoryRule) {
+    const std::vector<std::string> defaults = defaultExpenseCategories();
+    ASSERT_EQ(defaults.size(), 9U);
+    struct Case {
+        std::optional<std::string> stored;
+        std::vector<std::string> extra;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {}}, {"[]", {}},       {"  ", {}},
+        {"{\"a\": 1}", {}}, {"not json", {}}, {R"(["Связь  офиса", " связь офиса", "ХОЗ"])", {"Связь офиса"}},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) {
+            putMeta(std::string("ui.") + kExpenseCategoriesPreference, *c.stored);
+        } else {
+            database->open()->execute("DELETE FROM app_meta WHERE key = ?",
+                                      {std::string("ui.") + kExpenseCategoriesPreference});
+        }
+        std::vector<std::string> expected = defaults;
+        expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(loadExpenseCategories(*database), expected) << c.stored.value_or("<none>");
+    }
 }
 
 TEST_F(StartupBootstrapTest, LegacyForgetsTheStoredCurrentUser) {

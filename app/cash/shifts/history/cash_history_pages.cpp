@@ -101,14 +101,14 @@ CashOperationPageRows loadCashOperationPage(EntityCacheStore& store, const CashH
     }
     std::map<std::string, EmployeeShiftRecord> shifts;
     for (const CachedEntityRecord& shiftRow : loadCachedEntitiesByIds(store, "cash_shifts", shiftIds)) {
-        shifts[shiftRow.entity_id] = parseCashShiftRecord(shiftRow, pointMap);
+        shifts[shiftRow.entity_id] = employeeShiftFromCashShiftRow(shiftRow, pointMap);
     }
     result.page.items.reserve(page.size());
     for (const CachedEntityRecord& row : page) {
         const std::optional<std::string> direction = cashOperationDirection(row);
         CashHistoryItem item;
-        if (direction == "income") item.income = parseCashIncomeRecord(row, pointMap);
-        if (direction == "expense") item.expense = parseCashExpenseRecord(row, pointMap, shifts);
+        if (direction == "income") item.income = incomeRecordFromCashRow(row, pointMap);
+        if (direction == "expense") item.expense = expenseRecordFromCashRow(row, pointMap, shifts);
         result.page.items.push_back(std::move(item));
     }
     result.page.hasMore = !next->carry.empty();
@@ -128,7 +128,8 @@ CashShiftPageRows loadCashShiftPageRows(EntityCacheStore& store, const std::opti
     if (const auto* previous = dynamic_cast<const CashShiftPageCursor*>(cursor.get())) after = previous->cursor;
     CashHistoryKeysetPage keyset =
         loadCashHistoryPage(store, "cash_shifts", after, period.from, period.to, kCashOperationPageSize, keys);
-    for (const CachedEntityRecord& row : keyset.rows) result.page.items.push_back(parseCashShiftRecord(row, pointMap));
+    for (const CachedEntityRecord& row : keyset.rows)
+        result.page.items.push_back(employeeShiftFromCashShiftRow(row, pointMap));
     result.rows = std::move(keyset.rows);
     result.page.hasMore = keyset.hasMore;
     if (keyset.nextCursor) {

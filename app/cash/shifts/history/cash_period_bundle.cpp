@@ -62,7 +62,7 @@ std::vector<CashIncomeRecord> listRentalIncomeOperations(
         if (boundType != "rental" && boundType != "rentals") continue;
         if (ids.count(periodBundlePayloadText(row, "entity_id")) == 0) continue;
         if (!seen.insert(row.entity_id).second) continue;
-        incomes.push_back(parseCashIncomeRecord(row, points));
+        incomes.push_back(incomeRecordFromCashRow(row, points));
     }
     return incomes;
 }

@@ -157,16 +157,16 @@ double sumShiftCashRows(const std::optional<EmployeeShiftRecord>& shift, const s
     if (!shift) return 0;
     const std::string id = scopedCashLocalId(*shift);
     if (id.empty()) return 0;
-    double sum = 0.0;
+    std::int64_t sum = 0;
     for (const CachedEntityRecord& row : rows) {
         if (cashOperationDirection(row) != direction) continue;
         if (scopedCashPayloadText(row, "shift_id") != id) continue;
         if (!isCashPaymentMethod(cashOperationPaymentText(row))) continue;
         if (encashmentsOnly && !isEncashmentText(scopedCashPayloadText(row, "category"))) continue;
-        sum += toDoubleLenient(row.payload.is_object() && row.payload.contains("amount") ? row.payload.at("amount")
-                                                                                         : Json());
+        sum += cashAmountKopecks(toDoubleLenient(
+            row.payload.is_object() && row.payload.contains("amount") ? row.payload.at("amount") : Json()));
     }
-    return sum;
+    return cashKopecksToRoubles(sum);
 }
 
 std::optional<CashDrawerSnapshot> drawerForShiftPoint(const std::map<std::string, CashDrawerSnapshot>& drawers,
@@ -199,11 +199,15 @@ CashDrawerSnapshot resolveScopeDrawer(const std::optional<RentalPoint>& point,
         return found->second;
     }
     CashDrawerSnapshot summary;
+    std::int64_t opening = 0;
+    std::int64_t current = 0;
     for (const auto& entry : drawers) {
         summary.initialized = summary.initialized || entry.second.initialized;
-        summary.opening_amount += entry.second.opening_amount;
-        summary.current_amount += entry.second.current_amount;
+        opening += cashAmountKopecks(entry.second.opening_amount);
+        current += cashAmountKopecks(entry.second.current_amount);
     }
+    summary.opening_amount = cashKopecksToRoubles(opening);
+    summary.current_amount = cashKopecksToRoubles(current);
     return summary;
 }
 
@@ -233,18 +237,6 @@ std::vector<CachedEntityRecord> indexEntitiesById(const std::vector<const std::v
         }
     }
     return rows;
-}
-
-bool isShiftMoreRecent(const EmployeeShiftRecord& a, const EmployeeShiftRecord& b) {
-    const auto key = [](const EmployeeShiftRecord& shift) {
-        if (shift.completed_at) return *shift.completed_at;
-        if (shift.started_at) return *shift.started_at;
-        return shift.date;
-    };
-    const std::string left = key(a);
-    const std::string right = key(b);
-    if (left != right) return left > right;
-    return a.local_shift_id.value_or("") > b.local_shift_id.value_or("");
 }
 
 QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, ScopedCashDataOptions options) {
@@ -305,20 +297,23 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
     std::vector<EmployeeShiftRecord> shifts;
     for (CachedEntityRecord& row : indexEntitiesById({&periodShiftRows, &openShiftRows, &referencedRows})) {
         if (!rowMatchesPointIds(row, options.point, pointIds)) continue;
-        shifts.push_back(parseCashShiftRecord(row, pointMap));
+        shifts.push_back(employeeShiftFromCashShiftRow(row, pointMap));
         shiftRowsById[row.entity_id] = std::move(row);
     }
-    std::stable_sort(shifts.begin(), shifts.end(), isShiftMoreRecent);
+    std::stable_sort(shifts.begin(), shifts.end(), compareShiftsByRecency);
     std::map<std::string, EmployeeShiftRecord> shiftsByLocalId;
     for (const EmployeeShiftRecord& shift : shifts) {
         const std::string id = scopedCashLocalId(shift);
         if (!id.empty()) shiftsByLocalId.emplace(id, shift);
     }
 
+    const UserNameLookup names = buildUserNameLookup(sources.store, operationRows);
     for (const CachedEntityRecord& row : operationRows) {
         const std::optional<std::string> direction = cashOperationDirection(row);
-        if (direction == "income") bundle.incomes.push_back(parseCashIncomeRecord(row, pointMap));
-        if (direction == "expense") bundle.expenses.push_back(parseCashExpenseRecord(row, pointMap, shiftsByLocalId));
+        if (direction == "income") bundle.incomes.push_back(incomeRecordFromCashRow(row, pointMap, names));
+        if (direction == "expense") {
+            bundle.expenses.push_back(expenseRecordFromCashRow(row, pointMap, shiftsByLocalId, names));
+        }
     }
     const CashTotals totals = computeCashTotals(bundle.expenses, bundle.incomes);
     setCashBundleTotals(bundle, totals);
@@ -333,8 +328,10 @@ QCoro::Task<CashListBundle> loadScopedCashData(ScopedCashSources sources, Scoped
                     drawerForShiftPoint(drawers.byPoint, points, options.point, shift);
                 if (drawer) shift.cash_expected = drawer->current_amount;
             } else {
-                shift.cash_expected = shift.cash_start + sumShiftCashRows(shift, drawers.rows, "income") -
-                                      sumShiftCashRows(shift, drawers.rows, "expense");
+                shift.cash_expected =
+                    cashKopecksToRoubles(cashAmountKopecks(shift.cash_start) +
+                                         cashAmountKopecks(sumShiftCashRows(shift, drawers.rows, "income")) -
+                                         cashAmountKopecks(sumShiftCashRows(shift, drawers.rows, "expense")));
             }
         }
     }

@@ -84,8 +84,5 @@ bool rowMatchesPointIds(const CachedEntityRecord& row, const std::optional<Renta
                         const std::set<std::string>& pointIds);
 // One row per entity id, the first seen winning, deleted rows skipped.
 std::vector<CachedEntityRecord> indexEntitiesById(const std::vector<const std::vector<CachedEntityRecord>*>& lists);
-// Completed, else started, else the date: the later first; then the larger
-// local shift id.
-bool isShiftMoreRecent(const EmployeeShiftRecord& a, const EmployeeShiftRecord& b);
 
 }  // namespace nurv

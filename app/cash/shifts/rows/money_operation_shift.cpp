@@ -37,20 +37,31 @@ std::optional<QDate> isoDateOf(const std::optional<std::string>& text) {
 
 }  // namespace
 
-std::string normalizeCashShiftStatus(const std::string& status) {
+std::string normaliseCashShiftStatus(const std::string& status) {
     const std::string word = toLowerText(trimText(status));
     if (word == "open" || word == "active" || word.empty()) return "active";
     if (word == "closed" || word == "completed") return "completed";
     return word;
 }
 
-std::optional<std::int64_t> cashShiftRowEmployee(const CachedEntityRecord& row) {
-    const std::optional<std::int64_t> local = wholeNumberText(shiftRowText(row, "employee_local_id"));
-    if (local && *local != 0) return local;
-    const std::string employee = shiftRowText(row, "employee_id");
+std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId) {
+    if (!localId.is_null()) {
+        const std::optional<std::int64_t> local = wholeNumberText(trimText(jsonTextForm(localId)));
+        if (local && *local != 0) return local;
+    }
+    const std::string employee = employeeId.is_null() ? std::string() : trimText(jsonTextForm(employeeId));
     if (employee.empty()) return std::nullopt;
     if (const std::optional<std::int64_t> number = wholeNumberText(employee)) return number;
     return stablePositiveHash31(employee);
+}
+
+std::optional<std::int64_t> cashShiftRowEmployee(const CachedEntityRecord& row) {
+    static const Json kNull;
+    if (!row.payload.is_object()) return std::nullopt;
+    const auto employee = row.payload.find("employee_id");
+    const auto local = row.payload.find("employee_local_id");
+    return resolveEmployeeNumber(employee == row.payload.end() ? kNull : *employee,
+                                 local == row.payload.end() ? kNull : *local);
 }
 
 bool cashShiftRowOpenedBy(const CachedEntityRecord& row, const std::optional<std::string>& userId) {
@@ -74,7 +85,7 @@ std::optional<std::string> shiftRowBusinessDate(const CachedEntityRecord& row) {
 bool isOpenCashShiftRow(const CachedEntityRecord& row) {
     if (!shiftRowText(row, "closed_at").empty()) return false;
     if (toLowerText(shiftRowText(row, "schedule_source")) == "work_schedule") return false;
-    return normalizeCashShiftStatus(shiftRowText(row, "status")) == "active";
+    return normaliseCashShiftStatus(shiftRowText(row, "status")) == "active";
 }
 
 std::optional<CachedEntityRecord> pickShiftRowForMoneyOperation(const std::vector<CachedEntityRecord>& rows,

@@ -5,6 +5,7 @@
 
 #include "cache/store/cached_entity_record.h"
 #include "core/base/instant.h"
+#include "core/base/json.h"
 #include "session/records/login_record.h"
 
 #include <cstdint>
@@ -16,7 +17,10 @@ namespace nurv {
 
 // Trimmed, lower-cased: open/active -> active, closed/completed ->
 // completed, empty -> active, any other word unchanged.
-std::string normalizeCashShiftStatus(const std::string& status);
+std::string normaliseCashShiftStatus(const std::string& status);
+// The local id when present and not 0; else the employee id (trimmed) as a
+// decimal integer, else its stablePositiveHash31; none when blank.
+std::optional<std::int64_t> resolveEmployeeNumber(const Json& employeeId, const Json& localId);
 // employee_local_id when present and not 0; else employee_id as a number,
 // else its stablePositiveHash31; none when blank.
 std::optional<std::int64_t> cashShiftRowEmployee(const CachedEntityRecord& row);

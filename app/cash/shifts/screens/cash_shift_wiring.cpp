@@ -7,6 +7,7 @@
 #include "cash/shifts/history/cash_history_pages.h"
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/screens/scoped_cash_shell.h"
+#include "cash/shifts/screens/shell_expense_categories.h"
 #include "core/text/redaction.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/status/floating_snack_bar.h"
@@ -214,6 +215,10 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
     runtime.lists.hooks.loadCashData = [services](std::optional<RentalPoint> point, bool allPointsToo,
                                                   std::optional<std::int64_t> employeeId) {
         return loadFullRefreshCashOf(services, std::move(point), allPointsToo, employeeId);
+    };
+    AppShellRuntime* shell = &runtime;
+    runtime.saveExpenseCategories = [shell](std::vector<std::string> categories) {
+        return saveShellExpenseCategories(shell, std::move(categories));
     };
     return services;
 }

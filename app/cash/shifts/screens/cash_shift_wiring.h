@@ -2,7 +2,8 @@
 // Plugs the cash shifts into the shell's runtime: the refresh of the
 // drawers after sync runs (its drawer fetch keeps one request per point in
 // flight), the cash data of the scoped and the full refresh, the rental
-// incomes and the loaders of the cash screen's further history pages; and
+// incomes, the loaders of the cash screen's further history pages and the
+// server save of the expense categories; and
 // keeps the shell's side of the cash commands (settlement, confirmation,
 // register shift with its snack bar over the shell's view). The services
 // are taken from the runtime on first use, so this may run before the

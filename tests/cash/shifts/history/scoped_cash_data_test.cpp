@@ -1,4 +1,5 @@
 #include "cash/shifts/history/scoped_cash_data.h"
+#include "cash/shifts/history/cash_history_readers.h"
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/history/point_cash_shifts.h"
 #include "cash/shifts/history/scoped_cash_refresh.h"
@@ -122,6 +123,102 @@ TEST_F(ScopedCashDataTest, LocalDrawerExpectsOpeningPlusCashInMinusCashOut) {
     EXPECT_DOUBLE_EQ(bundle.income_total, 800);
     EXPECT_DOUBLE_EQ(bundle.expense_total, 120);
     EXPECT_EQ(bundle.drawer.point_id, kScopedPointA);
+}
+
+TEST_F(ScopedCashDataTest, RowsCarryAuthorNamesAndCorrectionNotes) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 1000, 7);
+    putRow("users", "u-1", {{"full_name", "Ирина Петрова"}, {"login", "irina"}});
+    putRow("users", "u-2", {{"login", "oleg"}});
+    operation("op-1", "expense", 500, "cash", "shift-a", "2026-05-01", "Хоз");
+    Json edited = {{"type", "income"},          {"amount", 300},        {"payment_method", "cash"},
+                   {"point_id", kScopedPointA}, {"date", "2026-05-01"}, {"modified_by_user_id", "u-2"}};
+    putRow("cash_operations", "op-2", edited);
+    putRow("business_operations", "corr-1",
+           {{"kind", "cash_operation_correction"},
+            {"status", "applied"},
+            {"occurred_at", "2026-05-01T09:30:00Z"},
+            {"actor_user_id", "u-1"},
+            {"result_json",
+             Json({{"cash_operation_id", "op-1"}, {"previous_amount", 600}, {"amount", 500}, {"reason", "опечатка"}})
+                 .dump()}});
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    ASSERT_EQ(bundle.expenses.size(), 1U);
+    ASSERT_EQ(bundle.incomes.size(), 1U);
+    const std::string nbsp = "\u00a0";
+    EXPECT_EQ(bundle.expenses[0].correction_note, "Исправлено 01.05 12:30 · было 600" + nbsp +
+                                                      "₽ → стало 500" + nbsp +
+                                                      "₽ · Ирина Петрова · «опечатка»");
+    EXPECT_EQ(bundle.expenses[0].modified_by_name, "");
+    EXPECT_EQ(bundle.incomes[0].modified_by_name, "oleg");
+    EXPECT_EQ(bundle.incomes[0].correction_note, "");
+}
+
+TEST_F(ScopedCashDataTest, ShiftsOfAPeriodNewestFirstWithReversedBoundsSwapped) {
+    shift("shift-early", kScopedPointA, "closed", "2026-05-01", 0, 7);
+    shift("shift-late", kScopedPointA, "closed", "2026-05-03", 0, 7);
+    shift("shift-outside", kScopedPointA, "closed", "2026-05-09", 0, 7);
+    shift("shift-other", kScopedPointB, "closed", "2026-05-02", 0, 8);
+    std::vector<std::string> ids;
+    for (const EmployeeShiftRecord& s :
+         listCachedShiftsForPeriod(*store, kScopedRentalA, std::nullopt, day("2026-05-05"), day("2026-05-01"))) {
+        ids.push_back(s.local_shift_id.value_or(""));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"shift-late", "shift-early"}));
+}
+
+TEST_F(ScopedCashDataTest, ServerCashRowsNeverReplaceANewerRevision) {
+    putRow("cash/operations", "op-1", {{"type", "income"}, {"amount", 10}, {"revision", 3}}, 1);
+    storeServerCashOperations(
+        *store, {Json{{"id", " op-1 "}, {"amount", 20}, {"revision", 2}}, Json{{"id", ""}, {"amount", 30}},
+                 Json{{"id", "op-2"}, {"amount", 40}, {"revision", "x"}}, Json("not a row")});
+    EXPECT_EQ(db().queryValue("SELECT group_concat(json_extract(payload_json, '$.amount')) FROM next_entity_cache "
+                              "WHERE entity_id = 'op-1'"),
+              "10");
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE entity_id = ''"), 0);
+    EXPECT_EQ(db().queryValue("SELECT revision FROM next_entity_cache WHERE entity_id = 'op-2'"), 1);
+    storeServerCashOperations(
+        *store, {Json{{"id", "op-1"}, {"amount", 25}, {"revision", 3}, {"updated_at", "2026-05-02T10:00:00Z"}}});
+    EXPECT_EQ(db().queryValue("SELECT json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE "
+                              "entity_type = 'cash_operations' AND entity_id = 'op-1'"),
+              25);
+}
+
+// Rows are told apart by their entity id text: two ids whose 31-bit hashes
+// collide stay two rows.
+TEST_F(ScopedCashDataTest, RowsWithCollidingNumericIdsStayTwoRows) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 0, 7);
+    operation("cash-row-49033", "income", 10, "cash", "shift-a");
+    operation("cash-row-69695", "income", 20, "cash", "shift-a");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    ASSERT_EQ(bundle.incomes.size(), 2U);
+    EXPECT_EQ(bundle.incomes[0].id, bundle.incomes[1].id);
+    EXPECT_NE(bundle.incomes[0].local_income_id, bundle.incomes[1].local_income_id);
+    EXPECT_EQ(bundle.income_total, 30);
+    EXPECT_EQ(bundle.current_shift_cash_income, 30);
+}
+
+// Three cash incomes of 0.1 are 0.3 exactly in every sum, not the binary
+// 0.30000000000000004 of adding the reals.
+TEST_F(ScopedCashDataTest, SumsAreKopeckExact) {
+    shift("shift-a", kScopedPointA, "open", "2026-05-01", 0.7, 7);
+    for (const char* id : {"op-1", "op-2", "op-3"}) operation(id, "income", 0.1, "cash", "shift-a");
+    operation("op-4", "expense", 0.3, "cash", "shift-a", "2026-05-01", "Хоз");
+    ScopedCashDataOptions options;
+    options.point = kScopedRentalA;
+    options.serverDrawer = false;
+    const CashListBundle bundle = load(options);
+    EXPECT_EQ(bundle.income_total, 0.3);
+    EXPECT_EQ(bundle.cash_income_total, 0.3);
+    EXPECT_EQ(bundle.balance, 0.0);
+    EXPECT_EQ(bundle.current_shift_cash_income, 0.3);
+    ASSERT_TRUE(bundle.current_shift.has_value());
+    EXPECT_EQ(bundle.current_shift->cash_expected, 0.7);
 }
 
 TEST_F(ScopedCashDataTest, WithoutDatesOnlyOpenAndReferencedShiftsAreListed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sync_service_fixture.h"
 
@@ -44,6 +45,36 @@ TEST_F(DeliverOneOperationTest, ProbesOnlyTheOperationsEvent) {
     EXPECT_EQ(server.requests()[0].json()["event_id"], "e-own");
     EXPECT_EQ(status("e-own"), "Applied");
     EXPECT_EQ(status("e-other"), "DeadLetter");
+}
+
+// After the probe the reconciliations run forced: a blocked task whose
+// retry is not due yet is restored from the server all the same.
+TEST_F(DeliverOneOperationTest, AfterTheProbeAForcedReconciliationRuns) {
+    deadLetter(kDeliverOperation, "e-own");
+    enqueue("clients", "r-e1", "e1", {{"id", "r-e1"}});
+    setColumn("e1", "status", "RejectedPendingReconcile");
+    db().execute(
+        "INSERT INTO next_reconciliation_tasks (event_id, entity_type, entity_id, operation_id, reason, created_at, "
+        "updated_at, state, attempts, next_attempt_at) VALUES ('e1', 'clients', 'r-e1', 'r-e1', 'rejected', ?, ?, "
+        "'Blocked', 3, '2026-06-01T00:00:00.000Z')",
+        {"2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"});
+    service->firstReconciliationClaim = false;
+    server.route("POST", "/api/operations/v1/receipts/probe", [](const RecordedRequest& request) {
+        return FakeResponse::json(200, {{"event_id", request.json()["event_id"]},
+                                        {"probe_status", "terminal_receipt"},
+                                        {"found", true},
+                                        {"identity_match", true},
+                                        {"retry_allowed", false},
+                                        {"result_status", "applied"}});
+    });
+    server.route("GET", "/api/sync/snapshot",
+                 FakeResponse::json(200, {{"cursor", 6}, {"tables", {{"clients", {{{"id", "r-e1"}}}}}}}));
+    settle(deliverOneOperation(*service, kDeliverOperation));
+    std::vector<std::string> paths;
+    for (const RecordedRequest& request : server.requests()) paths.push_back(request.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/api/operations/v1/receipts/probe", "/api/sync/snapshot"}));
+    EXPECT_EQ(status("e-own"), "Applied");
+    EXPECT_EQ(db().queryValue("SELECT state FROM next_reconciliation_tasks WHERE event_id = 'e1'"), "Resolved");
 }
 
 TEST_F(DeliverOneOperationTest, AnEmptyIdIsRefusedUnsent) {

@@ -60,6 +60,17 @@ TEST_F(StageCashCommandTest, AnIdenticalRepeatStagesNothingAndAnotherPayloadIsRe
     EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 1);
 }
 
+TEST_F(StageCashCommandTest, StagingTwiceLeavesOneRowOneEventAndOneIntent) {
+    saveServerDrawer();
+    stage(adjustment(1));
+    stage(adjustment(1));
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT (SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = "
+                                    "'business_operations') || '|' || (SELECT COUNT(*) FROM next_outbox_events) || '|' "
+                                    "|| (SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%')"),
+              (std::vector<std::string>{"1|1|1"}));
+}
+
 TEST_F(StageCashCommandTest, UnsettledCommandsBlockAllButShiftCommands) {
     saveServerDrawer();
     stage(adjustment(1));
@@ -93,6 +104,13 @@ TEST_F(StageCashCommandTest, AShiftCloseChainsOverAPendingCashIncome) {
     EXPECT_EQ(event.at("offline_base_expected_amount").dump(), "1000");
     EXPECT_EQ(event.at("observed_expected_amount").dump(), "1500");
     EXPECT_FALSE(event.contains("status"));
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(payload_json, '$.offline_chain_version') || '|' || "
+                                    "json_extract(payload_json, '$.offline_predecessor_event_ids[0]') || '|' "
+                                    "|| (json_extract(payload_json, '$.observed_expected_amount') - "
+                                    "json_extract(payload_json, '$.offline_base_expected_amount')) FROM "
+                                    "next_outbox_events WHERE entity_type = 'business_operations'"),
+              (std::vector<std::string>{"1|e-income|500"}));
     // The chain's projection for the next command includes the close itself.
     const CashDrawerSnapshot projected = readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint});
     EXPECT_DOUBLE_EQ(projected.current_amount, 1500);

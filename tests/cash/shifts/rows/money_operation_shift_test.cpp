@@ -74,7 +74,7 @@ TEST(CashShiftRows, StatusAndOpenRules) {
                                            {"Closed", "completed"},
                                            {"completed", "completed"},
                                            {"paused", "paused"}}) {
-        EXPECT_EQ(normalizeCashShiftStatus(c.status), c.normal) << c.status;
+        EXPECT_EQ(normaliseCashShiftStatus(c.status), c.normal) << c.status;
     }
     EXPECT_TRUE(isOpenCashShiftRow(shiftRow("s", {{"status", "Open"}})));
     EXPECT_FALSE(isOpenCashShiftRow(shiftRow("s", {{"status", "paused"}})));

@@ -68,6 +68,24 @@ protected:
     std::unique_ptr<AppShellRuntime> runtime;
 };
 
+// The wiring gives the shell the category save; a manager's save is refused
+// before anything is sent.
+TEST_F(CashShiftWiringTest, TheCategorySaveReachesTheShellAndRefusesAManager) {
+    ASSERT_TRUE(static_cast<bool>(runtime->saveExpenseCategories));
+    LoginRecord manager;
+    manager.login = "maria";
+    manager.role = "manager";
+    runtime->state.session.loginRecord = manager;
+    std::string failure = "none";
+    try {
+        runTask(runtime->saveExpenseCategories({"Связь"}));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(failure, "Изменять категории расходов может только суперадминистратор");
+    EXPECT_EQ(server.requestCount("/api/cash/expense-categories"), 0U);
+}
+
 TEST_F(CashShiftWiringTest, TheCashLoadMoreReadsTheNextPage) {
     for (int n = 0; n < 52; ++n) putOperation(n);
     CashHistoryState& cash = runtime->state.lists.cash;

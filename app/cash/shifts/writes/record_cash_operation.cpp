@@ -1,0 +1,34 @@
+#include "cash/shifts/writes/record_cash_operation.h"
+
+#include "cash/shifts/checks/cash_drawer_effect.h"
+#include "cash/shifts/writes/stage_entity_cache_change.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+
+namespace nurv {
+
+void recordCashOperation(BusinessOperationStore& cash, const CashOperationInput& input, const std::string& type) {
+    EntityCacheChange change;
+    change.payload = buildCashOperationRow(cash, input, type);
+    change.entityId = change.payload.at("id").get<std::string>();
+    change.entityType = "cash_operations";
+    change.revision = 1;
+    change.changedAt = change.payload.at("created_at").get<std::string>();
+    stageEntityCacheChange(cash, change);
+}
+
+void recordCashExpense(BusinessOperationStore& cash, CashOperationInput input) {
+    const std::string shown = trimText(input.paymentType);
+    if (input.general && normalizeSalePaymentMethod(Json(shown.empty() ? "Наличные" : shown)) == "cash") {
+        throw StateError(kGeneralCashExpenseMessage);
+    }
+    input.entityType.reset();
+    recordCashOperation(cash, input, "expense");
+}
+
+void recordCashIncome(BusinessOperationStore& cash, CashOperationInput input) {
+    input.general = false;
+    recordCashOperation(cash, input, "income");
+}
+
+}  // namespace nurv

@@ -1,0 +1,404 @@
+// The cash data of one point and month over a season (100000 cash rows, 5000
+// shifts, 20 points), a walk over 10000 shifts of one point, and the staging
+// of a shift close over 200 undelivered cash events, each beside plain
+// sqlite3 calls doing the same reads or writes.
+
+#include "cache/lists/cash_drawer_state_reader.h"
+#include "cache/store/entity_cache_store.h"
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/history/point_cash_shifts.h"
+#include "cash/shifts/history/scoped_cash_data.h"
+#include "cash/shifts/intents/stage_cash_command.h"
+#include "core/database/main_database.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kScopedCashRows = 100000;
+constexpr int kScopedShifts = 5000;
+constexpr int kScopedPoints = 20;
+constexpr int kWalkShifts = 10000;
+constexpr int kStagingPending = 200;
+
+std::string scopedBenchId(const char* head, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
+    return text;
+}
+
+std::string scopedBenchDate(int day) {
+    // 150 days from the first of May.
+    static const int kMonthDays[] = {31, 30, 31, 31, 30};
+    int month = 0;
+    while (day >= kMonthDays[month]) day -= kMonthDays[month++];
+    char text[16];
+    std::snprintf(text, sizeof text, "2026-%02d-%02d", 5 + month, 1 + day);
+    return text;
+}
+
+template <typename T>
+T scopedBenchFinished(QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    auto run = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
+        try {
+            *out = co_await std::move(t);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    auto driver = run(std::move(task), &value, &error);
+    while (!value && !error) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (error) std::rethrow_exception(error);
+    return *value;
+}
+
+class ScopedBenchFetcher final : public nurv::CashDrawerSnapshotFetcher {
+public:
+    QCoro::Task<nurv::CashDrawerSnapshot> fetchCashDrawerSnapshot(nurv::RentalPoint, int, nurv::Duration) override {
+        co_return nurv::CashDrawerSnapshot();
+    }
+};
+
+nurv::AppDataLocation scopedBenchLocation(const QTemporaryDir& dir) {
+    nurv::AppDataLocation location;
+    location.appDataEnv = dir.path().toStdString();
+    location.platformSupportDir = dir.path().toStdString() + "/platform";
+    return location;
+}
+
+nurv::CashDrawerSnapshot scopedBenchDrawer(const std::string& point, std::optional<std::string> openShift) {
+    nurv::CashDrawerSnapshot snapshot;
+    snapshot.point_id = point;
+    snapshot.initialized = true;
+    snapshot.opening_amount = 1000;
+    snapshot.current_amount = 1000;
+    snapshot.drawer_version = 12;
+    snapshot.drawer_hash = std::string(64, 'c');
+    snapshot.observed_at = nurv::Instant::fromMillisSinceEpoch(1767225600000);
+    snapshot.open_shift_id = std::move(openShift);
+    return snapshot;
+}
+
+// The season: every point has its rental point row, a stored drawer naming
+// its newest shift as open, 250 shifts and 5000 cash rows.
+struct ScopedSeason {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+    ScopedBenchFetcher fetcher;
+    std::unique_ptr<nurv::CashDrawerStateReader> drawers;
+    std::string path;
+
+    ScopedSeason() {
+        database = std::make_unique<nurv::MainDatabase>(scopedBenchLocation(dir));
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        drawers = std::make_unique<nurv::CashDrawerStateReader>(*store, nurv::Clock::system(), fetcher, [] {
+            return std::optional<nurv::DrawerDeviceScope>(nurv::DrawerDeviceScope{"", true});
+        });
+        auto db = store->openPrepared();
+        nurv::EntityCacheWriteOptions options;
+        options.revision = 1;
+        db->transaction([&] {
+            const int shiftsPerPoint = kScopedShifts / kScopedPoints;
+            for (int p = 0; p < kScopedPoints; ++p) {
+                const std::string point = scopedBenchId("a0a0a0a0", p);
+                store->writeEntityCacheRecord(*db, "2026-05-01T00:00:00.000Z", point, "rental_points", "upsert",
+                                              {{"name", "Точка " + std::to_string(p)}}, options);
+                for (int s = 0; s < shiftsPerPoint; ++s) {
+                    const int n = p * shiftsPerPoint + s;
+                    const bool open = s == shiftsPerPoint - 1;
+                    const std::string date = scopedBenchDate(s * 150 / shiftsPerPoint);
+                    nurv::Json shift = {{"status", open ? "open" : "closed"},
+                                        {"point_id", point},
+                                        {"date", date},
+                                        {"opened_at", date + "T06:00:00Z"},
+                                        {"employee_id", std::to_string(1 + n % 40)},
+                                        {"opening_cash_amount", 1000}};
+                    if (!open) shift["closed_at"] = date + "T18:00:00Z";
+                    store->writeEntityCacheRecord(*db, "2026-05-01T00:00:00.000Z", scopedBenchId("5a5a5a5a", n),
+                                                  "cash_shifts", "upsert", shift, options);
+                }
+                nurv::saveAuthoritativeDrawerSnapshot(
+                    *db, scopedBenchDrawer(point, scopedBenchId("5a5a5a5a", p * shiftsPerPoint + shiftsPerPoint - 1)));
+            }
+            for (int i = 0; i < kScopedCashRows; ++i) {
+                const int p = i % kScopedPoints;
+                const int day = (i / kScopedPoints) * 150 / (kScopedCashRows / kScopedPoints);
+                const int shift = p * (kScopedShifts / kScopedPoints) + day * (kScopedShifts / kScopedPoints) / 150;
+                store->writeEntityCacheRecord(*db, "2026-06-01T10:00:00.000Z", scopedBenchId("cacacaca", i),
+                                              "cash_operations", "upsert",
+                                              {{"type", i % 3 == 0 ? "expense" : "income"},
+                                               {"amount", 100.5 + i % 700},
+                                               {"payment_method", i % 2 == 0 ? "cash" : "card"},
+                                               {"category", i % 3 == 0 ? "Хоз" : "Аренда"},
+                                               {"point_id", scopedBenchId("a0a0a0a0", p)},
+                                               {"date", scopedBenchDate(day)},
+                                               {"created_at", scopedBenchDate(day) + "T10:00:00Z"},
+                                               {"shift_id", scopedBenchId("5a5a5a5a", shift)}},
+                                              options);
+            }
+        });
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
+    }
+};
+
+ScopedSeason& scopedSeason() {
+    static ScopedSeason* season = new ScopedSeason();
+    return *season;
+}
+
+const nurv::RentalPoint& scopedBenchPoint() {
+    static const nurv::RentalPoint point{1, "Точка 3", scopedBenchId("a0a0a0a0", 3)};
+    return point;
+}
+
+// Reads every row of one query, handing over the payload's bytes.
+std::size_t scopedBenchReadAll(sqlite3* db, const char* sql, const std::vector<std::string>& binds) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    for (std::size_t i = 0; i < binds.size(); ++i) {
+        sqlite3_bind_text(statement, static_cast<int>(i) + 1, binds[i].c_str(), -1, SQLITE_TRANSIENT);
+    }
+    std::size_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return bytes;
+}
+
+const char* const kScopedFamilyQuery =
+    "SELECT payload_json FROM next_entity_cache INDEXED BY idx_next_cash_family_point_date WHERE operation <> "
+    "'delete' AND entity_type IN ('cash_operations', 'cash/operations', 'cash_shifts', 'cash/shifts') AND CASE "
+    "entity_type WHEN 'cash/operations' THEN 'cash_operations' WHEN 'cash/shifts' THEN 'cash_shifts' ELSE "
+    "entity_type END = ? AND point_id = ? AND business_date >= ? AND business_date <= ? ORDER BY business_date "
+    "DESC, timeline_at DESC, revision DESC, cached_at DESC, entity_type DESC, entity_id DESC";
+
+// The plain reading of the same rows: the point's operations and shifts of
+// June, its stored drawer and its open shift.
+void scopedCashDataRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(scopedSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::string point = *scopedBenchPoint().external_id;
+    for (auto _ : state) {
+        std::size_t bytes =
+            scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_operations", point, "2026-06-01", "2026-06-30"});
+        bytes += scopedBenchReadAll(db, kScopedFamilyQuery, {"cash_shifts", point, "2026-06-01", "2026-06-30"});
+        bytes += scopedBenchReadAll(db, "SELECT value FROM app_meta WHERE key = ?",
+                                    {"cash_drawer_authoritative_snapshot:" + point});
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+
+void scopedCashDataOurs(benchmark::State& state) {
+    ScopedSeason& season = scopedSeason();
+    nurv::ScopedCashDataOptions options;
+    options.point = scopedBenchPoint();
+    options.from = nurv::Instant::parseIso8601("2026-06-01T12:00:00");
+    options.to = nurv::Instant::parseIso8601("2026-06-30T12:00:00");
+    options.serverDrawer = false;
+    options.applyRejectedState = false;
+    for (auto _ : state) {
+        nurv::ScopedCashSources sources{*season.store, *season.drawers, {}};
+        benchmark::DoNotOptimize(scopedBenchFinished(nurv::loadScopedCashData(sources, options)));
+    }
+}
+
+// One point with 10000 shifts over the season.
+struct ShiftWalkSeason {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+    std::string path;
+
+    ShiftWalkSeason() {
+        database = std::make_unique<nurv::MainDatabase>(scopedBenchLocation(dir));
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        auto db = store->openPrepared();
+        nurv::EntityCacheWriteOptions options;
+        options.revision = 1;
+        db->transaction([&] {
+            for (int s = 0; s < kWalkShifts; ++s) {
+                const std::string date = scopedBenchDate(s * 150 / kWalkShifts);
+                store->writeEntityCacheRecord(*db, "2026-05-01T00:00:00.000Z", scopedBenchId("5b5b5b5b", s),
+                                              "cash_shifts", "upsert",
+                                              {{"status", "closed"},
+                                               {"point_id", *scopedBenchPoint().external_id},
+                                               {"date", date},
+                                               {"opened_at", date + "T06:00:00Z"},
+                                               {"closed_at", date + "T18:00:00Z"},
+                                               {"employee_id", std::to_string(1 + s % 40)}},
+                                              options);
+            }
+        });
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
+    }
+};
+
+ShiftWalkSeason& shiftWalkSeason() {
+    static ShiftWalkSeason* season = new ShiftWalkSeason();
+    return *season;
+}
+
+void shiftWalkRaw(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(shiftWalkSeason().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scopedBenchReadAll(
+            db, kScopedFamilyQuery, {"cash_shifts", *scopedBenchPoint().external_id, "2026-05-01", "2026-09-30"}));
+    }
+    sqlite3_close(db);
+}
+
+void shiftWalkOurs(benchmark::State& state) {
+    ShiftWalkSeason& season = shiftWalkSeason();
+    const std::map<std::string, nurv::RentalPoint> points{{*scopedBenchPoint().external_id, scopedBenchPoint()}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            nurv::queryPointCashShifts(*season.store, "2026-05-01", "2026-09-30", scopedBenchPoint(), points));
+    }
+}
+
+// 200 undelivered cash incomes of one point and its stored drawer; each
+// iteration stages one more shift close over them.
+struct StagingSeason {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::BusinessOperationStore> operations;
+    std::string path;
+    int next = 0;
+
+    StagingSeason() {
+        database = std::make_unique<nurv::MainDatabase>(scopedBenchLocation(dir));
+        operations = std::make_unique<nurv::BusinessOperationStore>(
+            *database, [] { return std::optional<std::string>("u-1"); },
+            nurv::BusinessOperationStore::PreOperationRefresh{});
+        auto db = operations->openPreparedDatabase();
+        const std::string point = *scopedBenchPoint().external_id;
+        db->transaction([&] {
+            for (int i = 0; i < kStagingPending; ++i) {
+                db->execute(
+                    "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, payload_hash, "
+                    "status, created_at, updated_at, local_sequence) VALUES (?, 'cash_operations', ?, ?, 'h', "
+                    "'Pending', 't', 't', ?)",
+                    {scopedBenchId("e0e0e0e0", i), scopedBenchId("c1c1c1c1", i),
+                     nurv::Json({{"type", "income"}, {"amount", 50}, {"payment_method", "cash"}, {"point_id", point}})
+                         .dump(),
+                     i + 1});
+            }
+            nurv::saveAuthoritativeDrawerSnapshot(*db, scopedBenchDrawer(point, std::nullopt));
+        });
+        path = database->filePath()->string();
+    }
+
+    nurv::CashCommandStaging close() {
+        const int n = next++;
+        nurv::CashCommandStaging staging;
+        staging.operationId = scopedBenchId("c0c0c0c0", n);
+        staging.kind = "cash_shift_close";
+        staging.pointId = *scopedBenchPoint().external_id;
+        staging.shiftId = scopedBenchId("b0b0b0b0", n);
+        staging.summary = "Закрытие смены";
+        staging.payload = {{"id", staging.operationId},
+                           {"operation_id", staging.operationId},
+                           {"kind", staging.kind},
+                           {"point_id", staging.pointId},
+                           {"shift_id", *staging.shiftId},
+                           {"occurred_at", "2026-01-01T00:00:00.000Z"},
+                           {"observed_expected_amount", 1000 + 50 * kStagingPending}};
+        return staging;
+    }
+};
+
+// The plain writes of one staging: the business_operations row, its event
+// and the intent, in one transaction.
+void stageCashCommandRaw(benchmark::State& state) {
+    QTemporaryDir dir;
+    nurv::MainDatabase database(scopedBenchLocation(dir));
+    nurv::BusinessOperationStore operations(
+        database, [] { return std::optional<std::string>("u-1"); },
+        nurv::BusinessOperationStore::PreOperationRefresh{});
+    operations.openPreparedDatabase();
+    const std::string path = database.filePath()->string();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        const std::string id = scopedBenchId("c0c0c0c0", n);
+        const std::string payload =
+            nurv::Json({{"id", id}, {"kind", "cash_shift_close"}, {"status", "pending"}, {"revision", 1}}).dump();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
+                           "changed_at, cached_at) VALUES ('business_operations', ?, ?, 'upsert', 1, 't', 't')",
+                           -1, &row, nullptr);
+        sqlite3_bind_text(row, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(row) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_finalize(row);
+        sqlite3_stmt* event = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, payload_json, "
+                           "payload_hash, status, created_at, updated_at, local_sequence) VALUES (?, "
+                           "'business_operations', ?, ?, 'h', 'Pending', 't', 't', ?)",
+                           -1, &event, nullptr);
+        const std::string eventId = scopedBenchId("e1e1e1e1", n);
+        sqlite3_bind_text(event, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(event, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(event, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(event, 4, n + 1);
+        if (sqlite3_step(event) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_finalize(event);
+        sqlite3_stmt* intent = nullptr;
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)", -1, &intent, nullptr);
+        const std::string key = "cash_command_intent:" + id;
+        sqlite3_bind_text(intent, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(intent, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(intent) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_finalize(intent);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        ++n;
+    }
+    sqlite3_close(db);
+}
+
+void stageCashCommandOurs(benchmark::State& state) {
+    StagingSeason season;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nurv::stageCashCommand(*season.operations, season.close()));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(scopedCashDataRaw)->Name("ScopedCashData/raw")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(scopedCashDataOurs)->Name("ScopedCashData/ours")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(shiftWalkRaw)->Name("ShiftWalk/raw")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(shiftWalkOurs)->Name("ShiftWalk/ours")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(stageCashCommandRaw)->Name("StageCashCommand/raw")->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(stageCashCommandOurs)->Name("StageCashCommand/ours")->Unit(benchmark::kMillisecond)->Iterations(50);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,78 @@
+// Reads cash lists as JSON on stdin and writes their sums as JSON on
+// stdout, one answer per case: the totals of the lists, the cash sums of
+// one shift's rows and the sum of the drawers of all points.
+
+#include "cache/lists/cash_totals.h"
+#include "cash/shifts/history/scoped_cash_data.h"
+
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+nurv::Json cashOracleAnswer(const nurv::Json& input) {
+    std::vector<nurv::CashIncomeRecord> incomes;
+    for (const nurv::Json& row : input.at("incomes")) {
+        nurv::CashIncomeRecord income;
+        income.amount = row.at("amount").get<double>();
+        income.payment_type = row.at("payment").get<std::string>();
+        income.category = row.at("category").get<std::string>();
+        if (!row.at("entity_type").is_null()) income.entity_type = row.at("entity_type").get<std::string>();
+        incomes.push_back(income);
+    }
+    std::vector<nurv::CashOperationRecord> expenses;
+    for (const nurv::Json& row : input.at("expenses")) {
+        nurv::CashOperationRecord expense;
+        expense.amount = row.at("amount").get<double>();
+        expense.payment_type = row.at("payment").get<std::string>();
+        expense.category = row.at("category").get<std::string>();
+        expenses.push_back(expense);
+    }
+    nurv::CashListBundle bundle;
+    nurv::setCashBundleTotals(bundle, nurv::computeCashTotals(expenses, incomes));
+
+    std::vector<nurv::CachedEntityRecord> rows;
+    for (const nurv::Json& payload : input.at("shift_rows")) {
+        nurv::CachedEntityRecord row;
+        row.entity_type = "cash_operations";
+        row.entity_id = "r" + std::to_string(rows.size());
+        row.payload = payload;
+        rows.push_back(row);
+    }
+    nurv::EmployeeShiftRecord shift;
+    shift.local_shift_id = "s-1";
+    const std::optional<nurv::EmployeeShiftRecord> current = shift;
+
+    std::map<std::string, nurv::CashDrawerSnapshot> drawers;
+    for (const nurv::Json& row : input.at("drawers")) {
+        nurv::CashDrawerSnapshot drawer;
+        drawer.point_id = "p" + std::to_string(drawers.size());
+        drawer.opening_amount = row.at("opening").get<double>();
+        drawer.current_amount = row.at("current").get<double>();
+        drawers[drawer.point_id] = drawer;
+    }
+    const nurv::CashDrawerSnapshot all = nurv::resolveScopeDrawer(std::nullopt, drawers);
+
+    return {{"income_total", bundle.income_total},
+            {"expense_total", bundle.expense_total},
+            {"cash_income_total", bundle.cash_income_total},
+            {"cash_expense_total", bundle.cash_expense_total},
+            {"encashment_total", bundle.encashment_total},
+            {"balance", bundle.balance},
+            {"shift_in", nurv::sumShiftCashRows(current, rows, "income")},
+            {"shift_out", nurv::sumShiftCashRows(current, rows, "expense")},
+            {"shift_encashment", nurv::sumShiftCashRows(current, rows, "expense", true)},
+            {"drawer_opening", all.opening_amount},
+            {"drawer_current", all.current_amount}};
+}
+
+}  // namespace
+
+int main() {
+    const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    nurv::Json answers = nurv::Json::array();
+    for (const nurv::Json& input : nurv::Json::parse(text)) answers.push_back(cashOracleAnswer(input));
+    std::cout << answers.dump() << "\n";
+    return 0;
+}

@@ -1,0 +1,307 @@
+// Stand-alone incomes, expenses and encashments: the cash_operations row and
+// its shift on the next backend, the legacy expense, and what a refusal or a
+// failed write leaves in the file.
+
+#include "cash/shifts/writes/cash_operation_row.h"
+#include "cash/shifts/writes/encashment_write.h"
+#include "cash/shifts/writes/legacy_expense_record.h"
+#include "cash/shifts/writes/record_cash_operation.h"
+
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+
+#include <gtest/gtest.h>
+
+#include "intents/cash_intents_fixture.h"
+#include "support/sqlite3_cli.h"
+
+namespace nurv {
+namespace {
+
+using testing::kIntentPoint;
+
+const RentalPoint kCashWritesPoint{1, "Центр", kIntentPoint};
+
+LoginRecord cashWritesLogin(const std::string& role, std::optional<std::int64_t> employee = 7) {
+    LoginRecord login;
+    login.id = 3;
+    login.login = "anna";
+    login.fullName = "Анна Смирнова";
+    login.role = role;
+    login.employeeId = employee;
+    return login;
+}
+
+EmployeeRecord cashWritesEmployee(std::int64_t id = 7, const std::string& name = "Анна Смирнова") {
+    EmployeeRecord employee;
+    employee.id = id;
+    employee.name = name;
+    employee.local_ref = "e0e0e0e0-0000-4000-8000-00000000000" + std::to_string(id);
+    employee.point_name = "Центр";
+    return employee;
+}
+
+class CashOperationWritesTest : public testing::CashIntentsTest {
+protected:
+    void SetUp() override {
+        CashIntentsTest::SetUp();
+        putRow("rental_points", kIntentPoint, {{"name", "Центр"}});
+    }
+    void openShift(const std::string& id, std::int64_t employee = 7, const std::string& openedBy = "u-1",
+                   const std::string& date = "2026-01-01") {
+        putRow("cash_shifts", id,
+               {{"status", "open"},
+                {"point_id", kIntentPoint},
+                {"date", date},
+                {"opened_at", date == "2026-01-01" ? "2025-12-31T21:00:00Z" : date + "T06:00:00Z"},
+                {"employee_local_id", employee},
+                {"opened_by_user_id", openedBy}});
+    }
+    CashOperationInput input(const LoginRecord* login, double amount = 500) {
+        CashOperationInput value;
+        value.login = login;
+        value.employee = cashWritesEmployee();
+        value.amount = amount;
+        value.point = kCashWritesPoint;
+        return value;
+    }
+    // Rows of the cash and outbox tables that writes touch.
+    std::vector<std::int64_t> counts() {
+        return {count("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"),
+                count("SELECT COUNT(*) FROM next_outbox_events"), count("SELECT COUNT(*) FROM outbox_operations"),
+                count("SELECT COUNT(*) FROM expense_cache")};
+    }
+};
+
+TEST_F(CashOperationWritesTest, TheRowsFieldsInOrderWithTheirDefaults) {
+    const LoginRecord admin = cashWritesLogin("admin");
+    struct Case {
+        std::string type;
+        std::string category;
+        std::string payment;
+        std::string comment;
+        std::string storedCategory;
+        std::string method;
+        std::string shown;
+        Json storedComment;
+    };
+    const std::vector<Case> cases = {
+        {"expense", "", "", "  ", "Expense", "cash", "Наличные", nullptr},
+        {"income", " ", "Карта", "", "Income", "card", "Карта", nullptr},
+        {"expense", " Хоз ", " sbp ", " лампы ", "Хоз", "sbp", "sbp", "лампы"},
+        {"income", "Аренда", "Перевод", "x", "Аренда", "transfer", "Перевод", "x"},
+    };
+    for (const Case& c : cases) {
+        CashOperationInput value = input(&admin);
+        value.category = c.category;
+        value.paymentType = c.payment;
+        value.comment = c.comment;
+        const Json row = buildCashOperationRow(*operations, value, c.type);
+        std::string keys;
+        for (const auto& entry : row.items()) keys += entry.key() + ",";
+        EXPECT_EQ(keys,
+                  "id,shift_id,point_id,type,category,amount,payment_method,payment_type_display,comment,entity_type,"
+                  "entity_id,created_at,updated_at,revision,date,employee_id,employee_local_id,employee_name,"
+                  "actor_name,");
+        EXPECT_EQ(row.at("category"), c.storedCategory) << c.category;
+        EXPECT_EQ(row.at("payment_method"), c.method) << c.payment;
+        EXPECT_EQ(row.at("payment_type_display"), c.shown) << c.payment;
+        EXPECT_EQ(row.at("comment"), c.storedComment) << c.comment;
+        EXPECT_EQ(row.at("type"), c.type);
+        EXPECT_EQ(row.at("revision"), 1);
+        EXPECT_EQ(row.at("date"), "2026-01-01");
+        EXPECT_EQ(row.at("created_at"), row.at("updated_at"));
+        EXPECT_EQ(row.at("employee_id"), "e0e0e0e0-0000-4000-8000-000000000007");
+        EXPECT_EQ(row.at("employee_local_id"), 7);
+        EXPECT_EQ(row.at("actor_name"), "Анна Смирнова");
+        EXPECT_TRUE(row.at("entity_id").is_null());
+        EXPECT_EQ(row.at("id").get<std::string>().size(), 36U);
+    }
+}
+
+TEST_F(CashOperationWritesTest, AnExpenseLeavesOneRowAndOnePendingEvent) {
+    openShift("shift-1");
+    const LoginRecord staff = cashWritesLogin("staff");
+    CashOperationInput value = input(&staff, 250.5);
+    value.category = "Хоз";
+    value.date = "2026-01-01";
+    recordCashExpense(*operations, value);
+    const std::vector<std::string> rows = testing::sqlite3Lines(
+        file(),
+        "SELECT entity_id, point_id, cash_shift_id, business_date, revision, json_extract(payload_json, "
+        "'$.shift_id'), json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE entity_type = "
+        "'cash_operations'");
+    ASSERT_EQ(rows.size(), 1U);
+    const std::string id = rows[0].substr(0, rows[0].find('|'));
+    EXPECT_EQ(rows[0], id + "|" + kIntentPoint + "|shift-1|2026-01-01|1|shift-1|250.5");
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT entity_type, entity_id, status, revision FROM next_outbox_events"),
+              (std::vector<std::string>{"cash_operations|" + id + "|Pending|1"}));
+}
+
+// A plain employee takes any open shift of the point (the one the drawer
+// names today); without one the row is refused.
+TEST_F(CashOperationWritesTest, RefusalsWriteNothing) {
+    const LoginRecord staff = cashWritesLogin("staff");
+    const LoginRecord admin = cashWritesLogin("admin");
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"general cash expense",
+         [&] {
+             CashOperationInput value = input(&admin);
+             value.general = true;
+             value.point.reset();
+             recordCashExpense(*operations, value);
+         },
+         kGeneralCashExpenseMessage},
+        {"general expense paid in cash by name",
+         [&] {
+             CashOperationInput value = input(&admin);
+             value.general = true;
+             value.paymentType = "Наличные";
+             recordCashExpense(*operations, value);
+         },
+         kGeneralCashExpenseMessage},
+        {"point without server id",
+         [&] {
+             CashOperationInput value = input(&admin);
+             value.point = RentalPoint{5, "Склад", std::nullopt};
+             recordCashExpense(*operations, value);
+         },
+         kCashOperationPointWithoutIdMessage},
+        {"employee without own shift", [&] { recordCashIncome(*operations, input(&staff)); },
+         kCashOperationNeedsShiftMessage},
+    };
+    const std::vector<std::int64_t> before = counts();
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf(c.write), c.message) << c.name;
+        EXPECT_EQ(counts(), before) << c.name;
+    }
+}
+
+TEST_F(CashOperationWritesTest, GeneralCardExpenseAndAdministratorWithoutShift) {
+    const LoginRecord admin = cashWritesLogin("admin");
+    CashOperationInput general = input(&admin);
+    general.general = true;
+    general.point.reset();
+    general.paymentType = "Карта";
+    recordCashExpense(*operations, general);
+    // Another user's open shift is no shift for the administrator.
+    openShift("shift-other", 7, "u-9");
+    recordCashIncome(*operations, input(&admin));
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(payload_json, '$.type') || ':' || "
+                                    "ifnull(json_extract(payload_json, '$.point_id'), 'null') || ':' || "
+                                    "ifnull(json_extract(payload_json, '$.shift_id'), 'null') FROM next_entity_cache "
+                                    "WHERE entity_type = 'cash_operations' ORDER BY 1"),
+              (std::vector<std::string>{"expense:null:null", std::string("income:") + kIntentPoint + ":null"}));
+}
+
+TEST_F(CashOperationWritesTest, TheDrawersOpenShiftDecidesTodaysShift) {
+    openShift("shift-best");
+    openShift("shift-drawer", 7, "u-1", "2025-12-31");
+    const LoginRecord staff = cashWritesLogin("staff");
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-01", std::nullopt, kCashWritesPoint, true)->entity_id,
+              "shift-best");
+    CashDrawerSnapshot drawer = serverDrawer();
+    drawer.open_shift_id = "shift-drawer";
+    saveAuthoritativeDrawerSnapshot(db(), drawer);
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-01", std::nullopt, kCashWritesPoint, true)->entity_id,
+              "shift-drawer");
+    // An administrator's match must be his own.
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-01", cashWritesEmployee(8), kCashWritesPoint, false),
+              std::nullopt);
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-01", cashWritesEmployee(7), kCashWritesPoint, false)->entity_id,
+              "shift-drawer");
+    // A drawer without an open shift means no shift today.
+    saveAuthoritativeDrawerSnapshot(db(), serverDrawer());
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-01", std::nullopt, kCashWritesPoint, true), std::nullopt);
+    // Another day ignores the drawer.
+    EXPECT_EQ(findOperationShift(*operations, "2026-01-03", std::nullopt, kCashWritesPoint, true)->entity_id,
+              "shift-best");
+}
+
+TEST_F(CashOperationWritesTest, AFailedStagingLeavesNeitherRowNorEvent) {
+    openShift("shift-1");
+    const LoginRecord staff = cashWritesLogin("staff");
+    db().execute(
+        "CREATE TRIGGER writes_fail_event BEFORE INSERT ON next_outbox_events BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END");
+    const std::vector<std::int64_t> before = counts();
+    EXPECT_NE(failureOf([&] { recordCashIncome(*operations, input(&staff)); }), "none");
+    EXPECT_EQ(counts(), before);
+}
+
+class LegacyExpenseWritesTest : public testing::CashIntentsTest {
+protected:
+    LegacyExpenseInput legacyInput() {
+        LegacyExpenseInput value;
+        value.login = &login;
+        value.amount = 1200;
+        value.category = " Хоз ";
+        value.comment = " лампы ";
+        value.deviceId = "vantle-1-abcdef01";
+        value.employee = cashWritesEmployee();
+        value.point = kCashWritesPoint;
+        return value;
+    }
+    LoginRecord login = cashWritesLogin("staff");
+};
+
+TEST_F(LegacyExpenseWritesTest, OneQueuedCreateAndOnePendingCacheRow) {
+    clock.setNow(Instant::fromMillisSinceEpoch(1767225600123));
+    queueExpenseRecord(*database, clock, legacyInput());
+    const std::vector<std::string> queued = testing::sqlite3Lines(
+        file(),
+        "SELECT operation_type, table_name, status, json_extract(payload_json, '$.category'), "
+        "json_extract(payload_json, '$.payment_type'), json_extract(payload_json, '$.point_name'), "
+        "json_extract(payload_json, '$.employee_id'), json_extract(payload_json, '$.local_ref') = "
+        "json_extract(payload_json, '$.local_expense_id') FROM outbox_operations");
+    EXPECT_EQ(queued, (std::vector<std::string>{"table.create|expense|Pending|Хоз|Наличные|Центр|7|1"}));
+    const std::vector<std::string> cached = testing::sqlite3Lines(
+        file(),
+        "SELECT id, date, category, amount, comment, local_state, substr(local_expense_id, 1, 29) FROM "
+        "expense_cache");
+    EXPECT_EQ(cached, (std::vector<std::string>{"-1767225600123|2026-01-01|Хоз|1200.0|лампы|pending_create|"
+                                                "vantle_expense_1767225600123_"}));
+}
+
+TEST_F(LegacyExpenseWritesTest, AFailureBetweenTheTwoWritesLeavesNeither) {
+    db().execute(
+        "CREATE TRIGGER writes_fail_cache BEFORE INSERT ON expense_cache BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END");
+    EXPECT_NE(failureOf([&] { queueExpenseRecord(*database, clock, legacyInput()); }), "none");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 0);
+}
+
+TEST_F(LegacyExpenseWritesTest, EncashmentOnBothBackends) {
+    EXPECT_EQ(encashmentComment("Олег", " ", "Анна"), "Проводит: Анна · Забирает: Олег");
+    EXPECT_EQ(encashmentComment("Олег", "в банк", "Анна"), "Проводит: Анна · Забирает: Олег · Комментарий: в банк");
+    EncashmentInput encashment;
+    encashment.login = &login;
+    encashment.amount = 15000;
+    encashment.taker = cashWritesEmployee(9, "Олег");
+    encashment.hander = cashWritesEmployee();
+    encashment.point = kCashWritesPoint;
+    EncashmentTarget legacy;
+    legacy.legacy = database.get();
+    legacy.deviceId = "vantle-1-abcdef01";
+    EXPECT_EQ(writeEncashment(legacy, clock, encashment),
+              "Инкассация проведена: 15\u00a0000\u00a0₽ · забирает Олег");
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT table_name FROM outbox_operations"),
+              (std::vector<std::string>{"expense"}));
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT id < 0, category, comment FROM expense_cache"),
+              (std::vector<std::string>{"1|Инкассация|Проводит: Анна Смирнова · Забирает: Олег"}));
+
+    EncashmentTarget next;
+    next.next = operations.get();
+    encashment.point = RentalPoint{5, "Склад", std::nullopt};
+    EXPECT_EQ(failureOf([&] { writeEncashment(next, clock, encashment); }), kEncashmentPointWithoutIdMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM next_outbox_events"), 0);
+}
+
+}  // namespace
+}  // namespace nurv
