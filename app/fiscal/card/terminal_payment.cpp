@@ -232,7 +232,10 @@ void TerminalPaymentSession::closeTerminalDialog(KassaCardResult result) {
     if (state_.finished) return;
     state_.finished = true;
     pollTimer_.cancel();
-    if (onClosed) onClosed(result);
+    // The dialog that owns this session may go away inside the callback.
+    const std::shared_ptr<TerminalPaymentSession> keep = weak_from_this().lock();
+    const std::function<void(const KassaCardResult&)> callback = onClosed;
+    if (callback) callback(result);
 }
 
 }  // namespace nurv

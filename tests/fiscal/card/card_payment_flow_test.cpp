@@ -122,11 +122,9 @@ TEST_F(CardPaymentFlowTest, AFailedSavePostsTheCancelAndTellsTheMoneyWentBack) {
     kassa.scriptCancel({KassaScriptStep{"awaiting_payment", "Processing"}, KassaScriptStep{"reversed"}});
     testing::StartedTask<void> reversal(reverseCardPaymentAfterFailure(&shell, kFlowFirstId));
     ASSERT_TRUE(testing::spinUntil([&] { return kassa.count("cancel") == 1; }));
-    for (int round = 0; round < 10 && !reversal.done(); ++round) {
-        const std::size_t polls = kassa.count("poll");
-        testing::spinUntil([&] { return reversal.done() || clock.pendingCalls() > 0; });
-        clock.advance(std::chrono::milliseconds(500));
-        testing::spinUntil([&] { return reversal.done() || kassa.count("poll") > polls; });
+    for (int round = 0; round < 100 && !reversal.done(); ++round) {
+        testing::spinUntil([&] { return reversal.done(); }, std::chrono::milliseconds(3));
+        if (!reversal.done()) clock.advance(std::chrono::milliseconds(250));
     }
     ASSERT_TRUE(testing::spinUntil([&] { return reversal.done(); }));
     EXPECT_EQ(kassa.kinds(), (std::vector<std::string>{"cancel", "poll"}));

@@ -61,14 +61,13 @@ private:
 class ReceiptFollowTest : public testing::FiscalFixture {
 protected:
     ReceiptFollowTest() : shell(clock, client) {}
-    // Moves the clock by poll intervals until the follow ends.
+    // Moves the clock 250 ms at a time, turning the event loop between
+    // steps, until the follow ends.
     void follow(KassaReceiptFollow options) {
         testing::StartedTask<void> task(showKassaOperationStatusDialog(&shell, std::move(options)));
-        for (int round = 0; round < 800 && !task.done(); ++round) {
-            const std::size_t calls = kassa.calls().size();
-            testing::spinUntil([&] { return task.done() || clock.pendingCalls() > 0; }, std::chrono::seconds(2));
-            clock.advance(std::chrono::milliseconds(500));
-            testing::spinUntil([&] { return task.done() || kassa.calls().size() > calls; }, std::chrono::seconds(2));
+        for (int round = 0; round < 6000 && !task.done(); ++round) {
+            testing::spinUntil([&] { return task.done(); }, std::chrono::milliseconds(3));
+            if (!task.done()) clock.advance(std::chrono::milliseconds(250));
         }
         ASSERT_TRUE(testing::spinUntil([&] { return task.done(); }));
         task.result();

@@ -76,18 +76,23 @@ TEST(ReceiptTexts, TheReprintQuestion) {
     sale.amountKopecks = 10000;
     const std::vector<KassaOperation> three = {sale, sale, sale};
     const std::string text = receiptReprintText(three, false);
-    EXPECT_EQ(text.rfind("Касса не пробила 3 чека на 300\u00A0₽: оплата 100\u00A0₽, оплата 100\u00A0₽, "
-                         "оплата "
-                         "100\u00A0₽. На терминале",
-                         0),
-              0U)
+    EXPECT_EQ(
+        text.rfind(
+            "Касса не пробила 3 чека на 300\u00A0₽: оплата 100\u00A0₽, оплата "
+            "100\u00A0₽, "
+            "оплата "
+            "100\u00A0₽. На терминале",
+            0),
+        0U)
         << text;
     EXPECT_EQ(text.find("Чек не нужен"), std::string::npos);
     KassaOperation refund = receiptOperation("refund", "receipt_failed", "Unknown");
     refund.amountKopecks = 5050;
     const std::string asked = receiptReprintText({refund}, true);
     EXPECT_EQ(asked,
-              "Касса не пробила 1 чек на 50.5\u00A0₽: возврат 50.5\u00A0₽. Касса не ответила, пробит ли чек: "
+              "Касса не пробила 1 чек на 50.5\u00A0₽: возврат 50.5\u00A0₽. Касса не ответила, пробит "
+              "ли "
+              "чек: "
               "сначала "
               "посмотрите на кассу — если чека нет, пробейте. На терминале нажимайте «Назад», пока не откроется "
               "экран ожидания команд. Если он уже открыт — перезагрузите терминал.\n\n«Чек не нужен» — если чек "
