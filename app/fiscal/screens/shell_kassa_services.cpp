@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "fiscal/api/kassa_requests.h"
+#include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
 #include "session/records/role_words.h"
@@ -140,21 +141,20 @@ QCoro::Task<void> ShellRentalRegisterPort::reverseCardPaymentAfterFailure(std::o
 
 std::optional<std::string> ShellRentalRegisterPort::buildKassaCashPayment(std::optional<KassaBinding> binding,
                                                                           RentalKassaPaymentRequest request) {
-    if (!binding || request.method != "cash") return std::nullopt;
+    if (!binding) return std::nullopt;
     const auto found = bindings_.find(binding->id);
     if (found == bindings_.end()) return std::nullopt;
-    const std::int64_t kopecks = toKopecks(request.amount);
-    if (kopecks <= 0) return std::nullopt;
-    KassaPaymentRequest payment;
-    payment.operationId = services_->newOperationId();
-    payment.pointId = found->second.connectionKey;
-    payment.purpose = request.purpose;
-    payment.method = "cash";
-    payment.amountKopecks = kopecks;
-    payment.occurredAt = services_->clock().now().toLocal();
-    payment.subjectKind = request.subjectKind;
-    payment.subjectId = request.subjectId;
-    payment.customerPhone = kassaCustomerPhone(*services_, request.contact, request.subjectKind, request.subjectId);
+    KassaCashPayment cash;
+    cash.method = request.method;
+    cash.purpose = request.purpose;
+    cash.subjectId = request.subjectId;
+    cash.subjectKind = request.subjectKind;
+    cash.amount = request.amount;
+    cash.customerPhone = kassaCustomerPhone(*services_, request.contact, request.subjectKind, request.subjectId);
+    const std::optional<KassaPaymentRequest> built = nurv::buildKassaCashPayment(
+        found->second, cash, services_->newOperationId(), services_->clock().now().toLocal());
+    if (!built) return std::nullopt;
+    const KassaPaymentRequest& payment = *built;
     cashPayments_[payment.operationId] = payment;
     return payment.operationId;
 }

@@ -1,6 +1,7 @@
 #include "fiscal/api/kassa_requests.h"
 
 #include "core/base/errors.h"
+#include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/sale/sale_payment_terms.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,32 @@ TEST(KassaPaymentWords, CardCashOrNeither) {
         {"transfer", std::nullopt}, {"online", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [word, kind] : cases) EXPECT_EQ(classifyPaymentWord(word), kind) << word;
+}
+
+TEST(KassaCashPayments, OnlyCashOfAtLeastOneKopeckAtAPointWithARegister) {
+    const KassaRegisterBinding binding{"pt_point", "SN-1"};
+    KassaCashPayment cash;
+    cash.method = "cash";
+    cash.purpose = "goods";
+    cash.subjectId = "s-1";
+    cash.subjectKind = "sale";
+    cash.amount = 0.005;
+    const Instant at = Instant::fromMillisSinceEpoch(1767225600000);
+    const std::optional<KassaPaymentRequest> sent = buildKassaCashPayment(binding, cash, "id-1", at);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->amountKopecks, 1);
+    EXPECT_EQ(sent->pointId, "pt_point");
+    EXPECT_EQ(sent->method, "cash");
+    EXPECT_EQ(sent->operationId, "id-1");
+    EXPECT_FALSE(sent->cardExternal);
+    EXPECT_FALSE(buildKassaCashPayment(std::nullopt, cash, "id-2", at).has_value());
+    cash.amount = 0.004;
+    EXPECT_FALSE(buildKassaCashPayment(binding, cash, "id-3", at).has_value());
+    cash.amount = 10;
+    cash.method = "card";
+    EXPECT_FALSE(buildKassaCashPayment(binding, cash, "id-4", at).has_value());
+    cash.method = "Наличные";  // the method is the register word, not the shown one
+    EXPECT_FALSE(buildKassaCashPayment(binding, cash, "id-5", at).has_value());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fiscal/screens/terminal_payment_dialog.h"
 #include "navigation/catalog/catalog_document.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
@@ -144,6 +145,41 @@ TEST_F(KassaCardDialogTest, AnUnansweredRegisterIsTakenByHand) {
     StartedTask<std::optional<std::string>> task = pay();
     press("kassa-card-manual");
     EXPECT_EQ(finish(task), std::optional<std::string>(""));
+}
+
+TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
+    KassaScriptStep done{"done"};
+    done.fiscalDocument = 5;
+    kassa->scriptDefault({done});
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaPaymentRequest request;
+    request.method = "cash";
+    request.purpose = "rental";
+    request.subjectId = "r-2";
+    request.subjectKind = "rental";
+    request.amount = 700;
+    const std::optional<std::string> id = port->buildKassaCashPayment(binding, request);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(kassa->calls().empty());
+    port->showKassaOperationStatus(*id);
+    ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
+    EXPECT_EQ(kassa->calls()[0].operationId, *id);
+    EXPECT_EQ(kassa->calls()[0].body["method"], "cash");
+    EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 70000);
+    const auto snackText = [&] {
+        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
+            if (!bar->isHidden()) return bar->text().toStdString();
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !snackText().empty(); }));
+    EXPECT_EQ(snackText(), "Чек пробит, ФД 5.");
+    RentalKassaPaymentRequest card = request;
+    card.method = "card";
+    EXPECT_FALSE(port->buildKassaCashPayment(binding, card).has_value());
+    EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
 }
 
 void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, const QString& name) {
