@@ -90,7 +90,8 @@ TEST(ReceiptTexts, TheReprintQuestion) {
     refund.amountKopecks = 5050;
     const std::string asked = receiptReprintText({refund}, true);
     EXPECT_EQ(asked,
-              "Касса не пробила 1 чек на 50.5\u00A0₽: возврат 50.5\u00A0₽. Касса не ответила, "
+              "Касса не пробила 1 чек на 50.5\u00A0₽: возврат 50.5\u00A0₽. Касса не "
+              "ответила, "
               "пробит "
               "ли "
               "чек: "
