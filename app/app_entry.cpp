@@ -20,6 +20,7 @@
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
+#include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/screens/app_shell.h"
@@ -143,6 +144,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);
+    installFiscalServices(shell->runtime(), shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

@@ -43,7 +43,11 @@ FloatingSnackBar::FloatingSnackBar(Clock& clock, QWidget* host)
     layout->addWidget(label_, 1);
     layout->addWidget(action_);
     layout->addWidget(close_);
-    connect(action_, &QPushButton::clicked, this, &FloatingSnackBar::dismiss);
+    connect(action_, &QPushButton::clicked, this, [this] {
+        std::function<void()> action = onAction_;
+        dismiss();
+        if (action) action();
+    });
     connect(close_, &QToolButton::clicked, this, &FloatingSnackBar::dismiss);
     if (host != nullptr) host->installEventFilter(this);
     hide();
@@ -55,6 +59,7 @@ void FloatingSnackBar::showMessage(const SnackBarMessage& message) {
     action_->setVisible(message.actionLabel.has_value());
     action_->setText(QString::fromStdString(message.actionLabel.value_or("")));
     action_->setObjectName(QString::fromStdString(message.key + "-action"));
+    onAction_ = message.onAction;
     close_->setVisible(message.closeIcon);
     close_->setObjectName(QString::fromStdString(message.key + "-close"));
     place();

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct SnackBarMessage {
     Duration duration = std::chrono::seconds(4);
     std::optional<std::string> actionLabel;
     bool closeIcon = false;
+    // Runs when the action is pressed, after the bar was dismissed.
+    std::function<void()> onAction;
 };
 
 class FloatingSnackBar : public QFrame {
@@ -46,6 +49,7 @@ private:
     QPushButton* action_;
     QToolButton* close_;
     ScheduledCall hide_;
+    std::function<void()> onAction_;
 };
 
 }  // namespace nurv

@@ -1,6 +1,34 @@
 #include "rentals/screens/signing/no_register_rental_port.h"
 
+#include <map>
+#include <utility>
+
 namespace nurv {
+
+namespace {
+
+std::map<const AppShellRuntime*, RentalRegisterPortFactory>& rentalRegisterPortFactories() {
+    static std::map<const AppShellRuntime*, RentalRegisterPortFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void setRentalRegisterPortFactory(const AppShellRuntime* runtime, RentalRegisterPortFactory factory) {
+    if (factory) {
+        rentalRegisterPortFactories()[runtime] = std::move(factory);
+    } else {
+        rentalRegisterPortFactories().erase(runtime);
+    }
+}
+
+std::unique_ptr<RentalRegisterPort> makeRentalRegisterPort(const AppShellRuntime* runtime) {
+    const auto found = rentalRegisterPortFactories().find(runtime);
+    if (found != rentalRegisterPortFactories().end()) {
+        if (std::unique_ptr<RentalRegisterPort> port = found->second()) return port;
+    }
+    return std::make_unique<NoRegisterRentalPort>();
+}
 
 std::optional<KassaBinding> NoRegisterRentalPort::findKassaBindingForPoint(const RentalPoint& point) {
     static_cast<void>(point);

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,5 +46,13 @@ public:
     // Starts showing the operation's progress; not awaited.
     virtual void showKassaOperationStatus(const std::string& operationId) = 0;
 };
+
+class AppShellRuntime;
+
+// The register subsystem installs the shell's port here; a shell without one
+// works without a register (NoRegisterRentalPort).
+using RentalRegisterPortFactory = std::function<std::unique_ptr<RentalRegisterPort>()>;
+void setRentalRegisterPortFactory(const AppShellRuntime* runtime, RentalRegisterPortFactory factory);
+std::unique_ptr<RentalRegisterPort> makeRentalRegisterPort(const AppShellRuntime* runtime);
 
 }  // namespace nurv

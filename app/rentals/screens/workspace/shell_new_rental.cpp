@@ -130,7 +130,7 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
     promotionsClient_ = std::make_unique<RentalPromotionsClient>(
         services.mainApi.get(), [sessions] { return shellNewRentalDevice(sessions); }, [] { return std::string(); });
     promotions_ = std::make_unique<RentalPromotionService>(database, *promotionsClient_);
-    register_ = std::make_unique<NoRegisterRentalPort>();
+    register_ = makeRentalRegisterPort(&runtime);
 
     responsible_.findEmployeeForCurrentUser = [this] { return findEmployeeForCurrentUser(); };
     responsible_.isPointInUserScope = [this](const RentalPoint& point) { return isPointInUserScope(point); };

@@ -1,0 +1,17 @@
+#include "fiscal/api/kassa_requests.h"
+
+#include "core/base/errors.h"
+#include "core/text/money_format.h"
+
+#include <cmath>
+
+namespace nurv {
+
+std::int64_t toKopecks(double roubles) {
+    if (!std::isfinite(roubles)) throw ArgumentError("amount must be a finite number");
+    // roundMoney2 rounds on the decimal value the double stands for, so that
+    // 1.005 roubles are 101 kopecks and not 100.
+    return std::llround(roundMoney2(roubles) * 100.0);
+}
+
+}  // namespace nurv

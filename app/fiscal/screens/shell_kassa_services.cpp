@@ -1,0 +1,181 @@
+#include "fiscal/screens/shell_kassa_services.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+#include "fiscal/api/kassa_requests.h"
+#include "fiscal/sale/kassa_cash_payment.h"
+#include "fiscal/screens/kassa_question_dialogs.h"
+#include "fiscal/screens/terminal_payment_dialog.h"
+#include "session/records/role_words.h"
+#include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
+
+#include <utility>
+
+namespace nurv {
+
+ShellKassaServices::ShellKassaServices(AppShellRuntime& shellRuntime, QWidget* window)
+    : runtime(shellRuntime), window_(window) {
+    ShellSignIn* session = &runtime.session;
+    accessToken = [session] { return session->sharedAccessToken(); };
+}
+
+ShellKassaServices::~ShellKassaServices() = default;
+
+bool ShellKassaServices::hasUiContext() { return !window_.isNull() && runtime.state.mounted(); }
+
+Clock& ShellKassaServices::clock() { return runtime.state.clock(); }
+
+std::shared_ptr<KassaApiClient> ShellKassaServices::makeKassaApiClient() {
+    return std::make_shared<KassaApiClient>(runtime.services.mainApi.get(), accessToken);
+}
+
+std::string ShellKassaServices::newOperationId() { return generateUuidV4(); }
+
+QCoro::Task<KassaCardResult> ShellKassaServices::showCardPaymentDialog(std::string serial,
+                                                                       std::shared_ptr<KassaApiClient> client,
+                                                                       KassaPaymentRequest request, std::string title) {
+    TerminalPaymentDialog config;
+    config.payment = std::move(request);
+    config.deviceSerial = std::move(serial);
+    config.client = client.get();
+    config.newOperationId = [] { return generateUuidV4(); };
+    config.title = std::move(title);
+    co_return co_await nurv::showCardPaymentDialog(window_.data(), &clock(), std::move(config));
+}
+
+void ShellKassaServices::showGiveBackDialog(const KassaGiveBackNotice& notice) {
+    if (window_) showKassaGiveBackDialog(window_.data(), notice);
+}
+
+std::optional<std::string> ShellKassaServices::lookupSubjectClientPhone(const std::string& subjectKind,
+                                                                        const std::string& subjectId) {
+    // The rental flows pass the contact they already know; no loaded record
+    // is searched here.
+    static_cast<void>(subjectKind);
+    static_cast<void>(subjectId);
+    return std::nullopt;
+}
+
+void ShellKassaServices::appendDebugLog(const std::string& line) { runtime.state.appendDebugLog(line); }
+
+void ShellKassaServices::showNotice(KassaReceiptNotice notice) {
+    if (!window_) return;
+    if (!snackBar_) snackBar_ = new FloatingSnackBar(clock(), window_.data());
+    SnackBarMessage message;
+    message.key = notice.key;
+    message.text = notice.text;
+    message.duration = notice.duration;
+    if (!notice.actionLabel.empty()) message.actionLabel = notice.actionLabel;
+    message.onAction = notice.action;
+    snackBar_->dismiss();
+    snackBar_->showMessage(message);
+}
+
+QCoro::Task<bool> ShellKassaServices::askReceiptPrinted() {
+    if (!window_) co_return true;
+    co_return co_await askKassaReceiptPrinted(window_.data());
+}
+
+QCoro::Task<KassaReprintChoice> ShellKassaServices::askReprint(std::string text, bool mayDismiss) {
+    if (!window_) co_return KassaReprintChoice::later;
+    co_return co_await askKassaReprint(window_.data(), std::move(text), mayDismiss);
+}
+
+bool ShellKassaServices::isSuperAdmin() {
+    const std::optional<LoginRecord>& login = runtime.state.loginRecord();
+    return isSuperAdminLogin(login ? &*login : nullptr);
+}
+
+void ShellKassaServices::showOperationError(const std::string& title, const std::string& text) {
+    static_cast<void>(runtime.state.showOperationError(title, std::make_exception_ptr(StateError(text))));
+}
+
+void ShellKassaServices::postStatus(const std::string& text) { runtime.state.postStatus(text); }
+
+std::optional<KassaRegisterBinding> ShellKassaServices::storedBindingForPoint(const RentalPoint& point) {
+    try {
+        const std::optional<CatalogDocument>& catalog = runtime.state.workspace.registerCatalog;
+        if (!catalog) return std::nullopt;
+        KassaCatalogue entries;
+        for (const CatalogEntry& entry : catalog->entries) {
+            entries.push_back(KassaCatalogueEntry{entry.id, entry.enabled, entry.properties});
+        }
+        return kassaDeviceFromConnections(entries, point.external_id);
+    } catch (const std::exception& error) {
+        appendDebugLog(std::string("kassa binding unavailable: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+ShellRentalRegisterPort::ShellRentalRegisterPort(std::shared_ptr<ShellKassaServices> services)
+    : services_(std::move(services)) {}
+
+std::optional<KassaBinding> ShellRentalRegisterPort::findKassaBindingForPoint(const RentalPoint& point) {
+    const std::optional<KassaRegisterBinding> binding = services_->storedBindingForPoint(point);
+    if (!binding) return std::nullopt;
+    bindings_[binding->connectionKey] = *binding;
+    return KassaBinding{binding->connectionKey};
+}
+
+QCoro::Task<std::optional<std::string>> ShellRentalRegisterPort::payByCardThroughKassa(
+    KassaBinding binding, RentalKassaPaymentRequest request) {
+    const auto found = bindings_.find(binding.id);
+    if (found == bindings_.end()) co_return std::nullopt;
+    KassaCardPayment payment;
+    payment.purpose = request.purpose;
+    payment.subjectId = request.subjectId;
+    payment.subjectKind = request.subjectKind;
+    payment.title = request.title;
+    payment.amount = request.amount;
+    payment.customerPhone = request.contact;
+    std::shared_ptr<ShellKassaServices> services = services_;
+    co_return co_await nurv::payByCardThroughKassa(services.get(), found->second, std::move(payment));
+}
+
+QCoro::Task<void> ShellRentalRegisterPort::reverseCardPaymentAfterFailure(std::optional<std::string> operationId) {
+    std::shared_ptr<ShellKassaServices> services = services_;
+    co_await nurv::reverseCardPaymentAfterFailure(services.get(), std::move(operationId));
+}
+
+std::optional<std::string> ShellRentalRegisterPort::buildKassaCashPayment(std::optional<KassaBinding> binding,
+                                                                          RentalKassaPaymentRequest request) {
+    if (!binding) return std::nullopt;
+    const auto found = bindings_.find(binding->id);
+    if (found == bindings_.end()) return std::nullopt;
+    KassaCashPayment cash;
+    cash.method = request.method;
+    cash.purpose = request.purpose;
+    cash.subjectId = request.subjectId;
+    cash.subjectKind = request.subjectKind;
+    cash.amount = request.amount;
+    cash.customerPhone = kassaCustomerPhone(*services_, request.contact, request.subjectKind, request.subjectId);
+    const std::optional<KassaPaymentRequest> built = nurv::buildKassaCashPayment(
+        found->second, cash, services_->newOperationId(), services_->clock().now().toLocal());
+    if (!built) return std::nullopt;
+    const KassaPaymentRequest& payment = *built;
+    cashPayments_[payment.operationId] = payment;
+    return payment.operationId;
+}
+
+void ShellRentalRegisterPort::showKassaOperationStatus(const std::string& operationId) {
+    KassaReceiptFollow follow;
+    if (const auto cash = cashPayments_.find(operationId); cash != cashPayments_.end()) {
+        follow.payment = cash->second;
+        cashPayments_.erase(cash);
+    } else {
+        follow.operationId = operationId;
+    }
+    nurv::showKassaOperationStatus(services_.get(), std::move(follow));
+}
+
+std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window) {
+    auto services = std::make_shared<ShellKassaServices>(runtime, window);
+    setRentalRegisterPortFactory(&runtime, [services]() -> std::unique_ptr<RentalRegisterPort> {
+        return std::make_unique<ShellRentalRegisterPort>(services);
+    });
+    return services;
+}
+
+}  // namespace nurv

@@ -1,0 +1,82 @@
+#pragma once
+// The register flows over the shell: a register client per flow on the
+// shell's API client and access token, the dialogs over the shell's window,
+// receipt notices in its own snack bar, and the rental code's register port.
+
+#include "fiscal/api/kassa_binding.h"
+#include "fiscal/card/card_payment_flow.h"
+#include "fiscal/receipts/receipt_follow.h"
+#include "rentals/screens/signing/rental_register_port.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace nurv {
+
+class AppShellRuntime;
+class FloatingSnackBar;
+
+class ShellKassaServices final : public KassaCardShell, public KassaReceiptShell {
+public:
+    ShellKassaServices(AppShellRuntime& runtime, QWidget* window);
+    ~ShellKassaServices() override;
+
+    bool hasUiContext() override;
+    bool windowExists() override { return hasUiContext(); }
+    Clock& clock() override;
+    std::shared_ptr<KassaApiClient> makeKassaApiClient() override;
+    std::string newOperationId() override;
+    QCoro::Task<KassaCardResult> showCardPaymentDialog(std::string serial, std::shared_ptr<KassaApiClient> client,
+                                                       KassaPaymentRequest request, std::string title) override;
+    void showGiveBackDialog(const KassaGiveBackNotice& notice) override;
+    std::optional<std::string> lookupSubjectClientPhone(const std::string& subjectKind,
+                                                        const std::string& subjectId) override;
+    void appendDebugLog(const std::string& line) override;
+    void showNotice(KassaReceiptNotice notice) override;
+    QCoro::Task<bool> askReceiptPrinted() override;
+    QCoro::Task<KassaReprintChoice> askReprint(std::string text, bool mayDismiss) override;
+    bool isSuperAdmin() override;
+    void showOperationError(const std::string& title, const std::string& text) override;
+    void postStatus(const std::string& text) override;
+
+    // The point's register from the stored register catalogue; none without
+    // one (a failure is logged "kassa binding unavailable: " + error).
+    std::optional<KassaRegisterBinding> storedBindingForPoint(const RentalPoint& point);
+
+    AppShellRuntime& runtime;
+    // The shell's shared access token request.
+    KassaApiClient::AccessToken accessToken;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<FloatingSnackBar> snackBar_;
+};
+
+// The rental code's register port over the shell's register services.
+class ShellRentalRegisterPort final : public RentalRegisterPort {
+public:
+    explicit ShellRentalRegisterPort(std::shared_ptr<ShellKassaServices> services);
+    std::optional<KassaBinding> findKassaBindingForPoint(const RentalPoint& point) override;
+    QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding binding,
+                                                                  RentalKassaPaymentRequest request) override;
+    QCoro::Task<void> reverseCardPaymentAfterFailure(std::optional<std::string> operationId) override;
+    std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> binding,
+                                                     RentalKassaPaymentRequest request) override;
+    void showKassaOperationStatus(const std::string& operationId) override;
+
+private:
+    std::shared_ptr<ShellKassaServices> services_;
+    std::map<std::string, KassaRegisterBinding> bindings_;
+    std::map<std::string, KassaPaymentRequest> cashPayments_;
+};
+
+// Puts the register port into the rental code's workplace.
+std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window);
+
+}  // namespace nurv

@@ -1,0 +1,286 @@
+// The card payment through the shell's register port: the terminal payment
+// dialog opens over the window, its buttons reach their outcomes against the
+// scripted register, and the dialogs are drawn light and dark.
+#include "fiscal/screens/kassa_question_dialogs.h"
+#include "fiscal/screens/shell_kassa_services.h"
+#include "fiscal/screens/terminal_payment_dialog.h"
+#include "navigation/catalog/catalog_document.h"
+#include "shell/state/app_shell_runtime.h"
+#include "ui/status/floating_snack_bar.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "services_fixture.h"
+#include "support/async_test.h"
+#include "support/scripted_kassa_register.h"
+#include "ui_screenshots.h"
+
+namespace nurv::testing {
+namespace {
+
+const char* const kDialogPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+
+QCoro::Task<std::string> kassaDialogToken() { co_return std::string("token-dialog"); }
+
+class KassaCardDialogTest : public AppShellServicesTest {
+protected:
+    void SetUp() override {
+        AppShellServicesTest::SetUp();
+        outsideTerminalKeys().clear();
+        runtime = std::make_unique<AppShellRuntime>(clock);
+        AppShellServiceInputs in = inputs();
+        runtime->services.initialize(in);
+        runtime->state.setMounted(true);
+        window = std::make_unique<QWidget>();
+        window->resize(900, 600);
+        services = installFiscalServices(*runtime, window.get());
+        services->accessToken = kassaDialogToken;
+        kassa = std::make_unique<ScriptedKassaRegister>(server);
+        CatalogDocument catalog;
+        catalog.kind = "kassa";
+        CatalogEntry entry;
+        entry.id = "pt_a0a0a0a0000040008000000000000001";
+        entry.properties = Json{{"device", {{"id", 1}, {"serial", "SN-1"}}}, {"tax_system", 1}};
+        catalog.entries.push_back(entry);
+        runtime->state.workspace.registerCatalog = catalog;
+        port = makeRentalRegisterPort(runtime.get());
+    }
+    void TearDown() override {
+        port.reset();
+        setRentalRegisterPortFactory(runtime.get(), nullptr);
+        services.reset();
+        window.reset();
+        runtime.reset();
+        outsideTerminalKeys().clear();
+        AppShellServicesTest::TearDown();
+    }
+    QDialog* dialog() { return window->findChild<QDialog*>(QStringLiteral("kassa-card-dialog")); }
+    QPushButton* button(const char* key) {
+        QDialog* open = dialog();
+        return open == nullptr ? nullptr : open->findChild<QPushButton*>(QString::fromLatin1(key));
+    }
+    // Waits for the button, then clicks it.
+    void press(const char* key) {
+        ASSERT_TRUE(spinUntil([&] { return button(key) != nullptr && button(key)->isEnabled(); })) << key;
+        QTest::mouseClick(button(key), Qt::LeftButton);
+    }
+    StartedTask<std::optional<std::string>> pay() {
+        const std::optional<KassaBinding> binding =
+            port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+        EXPECT_TRUE(binding.has_value());
+        RentalKassaPaymentRequest request;
+        request.method = "card";
+        request.purpose = "rental";
+        request.subjectId = "r-1";
+        request.subjectKind = "rental";
+        request.title = "Оплата проката картой";
+        request.amount = 1500;
+        return StartedTask<std::optional<std::string>>(port->payByCardThroughKassa(*binding, request));
+    }
+    std::optional<std::string> finish(const StartedTask<std::optional<std::string>>& task) {
+        EXPECT_TRUE(spinUntil([&] { return task.done(); }));
+        return task.done() ? task.result() : std::nullopt;
+    }
+
+    std::unique_ptr<AppShellRuntime> runtime;
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<ShellKassaServices> services;
+    std::unique_ptr<ScriptedKassaRegister> kassa;
+    std::unique_ptr<RentalRegisterPort> port;
+};
+
+TEST_F(KassaCardDialogTest, CancelOnTheTerminalEndsWithoutMoney) {
+    kassa->scriptDefault({KassaScriptStep{"awaiting_payment", "Pending"}});
+    kassa->scriptCancel({KassaScriptStep{"payment_failed"}});
+    StartedTask<std::optional<std::string>> task = pay();
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
+    press("kassa-card-cancel");
+    EXPECT_EQ(finish(task), std::nullopt);
+    EXPECT_EQ(kassa->kinds(), (std::vector<std::string>{"create", "cancel"}));
+    EXPECT_EQ(kassa->calls()[0].body["point_id"], "pt_a0a0a0a0000040008000000000000001");
+    EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 150000);
+}
+
+TEST_F(KassaCardDialogTest, AgainAfterAFailedPaymentSendsANewOperation) {
+    kassa->scriptDefault({KassaScriptStep{"payment_failed", "Canceled"}});
+    StartedTask<std::optional<std::string>> task = pay();
+    ASSERT_TRUE(spinUntil([&] { return button("kassa-card-again") != nullptr; }));
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    press("kassa-card-again");
+    const std::optional<std::string> id = finish(task);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(kassa->count("create"), 2U);
+    EXPECT_EQ(*id, kassa->calls()[1].operationId);
+    EXPECT_NE(kassa->calls()[0].operationId, kassa->calls()[1].operationId);
+}
+
+TEST_F(KassaCardDialogTest, AnOutsideTerminalIsConfirmedByTheCashier) {
+    kassa->failNext("create",
+                    FakeResponse::json(
+                        409, Json{{"detail", {{"code", "kassa_card_external"}, {"message", "Терминал вне кассы."}}}}));
+    kassa->scriptDefault({KassaScriptStep{"paid"}});
+    StartedTask<std::optional<std::string>> task = pay();
+    press("kassa-card-external-confirm");
+    const std::optional<std::string> id = finish(task);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_FALSE(id->empty());
+    EXPECT_EQ(kassa->calls().back().body["card_external"], true);
+}
+
+TEST_F(KassaCardDialogTest, AnUnansweredRegisterIsTakenByHand) {
+    kassa->scriptDefault({KassaScriptStep{"payment_unknown"}});
+    StartedTask<std::optional<std::string>> task = pay();
+    press("kassa-card-manual");
+    EXPECT_EQ(finish(task), std::optional<std::string>(""));
+}
+
+TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
+    KassaScriptStep done{"done"};
+    done.fiscalDocument = 5;
+    kassa->scriptDefault({done});
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaPaymentRequest request;
+    request.method = "cash";
+    request.purpose = "rental";
+    request.subjectId = "r-2";
+    request.subjectKind = "rental";
+    request.amount = 700;
+    const std::optional<std::string> id = port->buildKassaCashPayment(binding, request);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(kassa->calls().empty());
+    port->showKassaOperationStatus(*id);
+    ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
+    EXPECT_EQ(kassa->calls()[0].operationId, *id);
+    EXPECT_EQ(kassa->calls()[0].body["method"], "cash");
+    EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 70000);
+    const auto snackText = [&] {
+        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
+            if (!bar->isHidden()) return bar->text().toStdString();
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !snackText().empty(); }));
+    EXPECT_EQ(snackText(), "Чек пробит, ФД 5.");
+    RentalKassaPaymentRequest card = request;
+    card.method = "card";
+    EXPECT_FALSE(port->buildKassaCashPayment(binding, card).has_value());
+    EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
+}
+
+void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, const QString& name) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget window;
+        registerAppPalette(&window, dark);
+        window.resize(900, 600);
+        QDialog* dialog = make(&window);
+        dialog->adjustSize();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QImage image(dialog->size() + QSize(40, 40), QImage::Format_ARGB32);
+        image.fill(currentAppColors().pageBackground);
+        QPainter painter(&image);
+        dialog->render(&painter, QPoint(20, 20), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        EXPECT_TRUE(image.save(screenshotPath(name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")))));
+        delete dialog;
+    }
+    setAppDarkMode(false);
+}
+
+TEST(KassaDialogScreenshots, TerminalRowsAndQuestionsLightAndDark) {
+    FakeClock clock;
+    TerminalPaymentDialog config;
+    KassaPaymentRequest request;
+    request.amountKopecks = 150050;
+    config.payment = request;
+    config.title = "Оплата проката картой";
+    auto session = std::make_shared<TerminalPaymentSession>(config, clock);
+    const auto operation = [](const char* state, const char* card) {
+        KassaOperation op;
+        op.state = state;
+        op.cardStatus = std::string(card);
+        return op;
+    };
+    struct Shot {
+        int row;
+        std::function<void(TerminalPaymentDialogState&)> edit;
+    };
+    const std::vector<Shot> shots = {
+        {2, [](TerminalPaymentDialogState&) {}},
+        {4, [](TerminalPaymentDialogState& s) { s.starting = false, s.externalMode = true; }},
+        {6, [](TerminalPaymentDialogState& s) { s.starting = false, s.errorText = "Нет связи с сервером NURV."; }},
+        {7,
+         [&](TerminalPaymentDialogState& s) {
+             s.starting = false, s.pendingPolls = 21, s.operation = operation("awaiting_payment", "Pending");
+         }},
+        {9,
+         [&](TerminalPaymentDialogState& s) {
+             s.starting = false, s.cancelling = true, s.operation = operation("awaiting_payment", "Processing");
+         }},
+        {12,
+         [&](TerminalPaymentDialogState& s) { s.starting = false, s.operation = operation("payment_unknown", ""); }},
+        {13, [&](TerminalPaymentDialogState& s) { s.starting = false, s.operation = operation("payment_failed", ""); }},
+    };
+    for (const Shot& shot : shots) {
+        TerminalPaymentDialogState state;
+        shot.edit(state);
+        const TerminalPaymentView view = buildTerminalPaymentView(config, state);
+        ASSERT_EQ(view.row, shot.row);
+        saveKassaDialogShots(
+            [&](QWidget* window) {
+                auto* dialog = new TerminalPaymentDialogView(session, window);
+                dialog->apply(view);
+                return dialog;
+            },
+            QStringLiteral("kassa_card_dialog_row%1").arg(shot.row));
+    }
+    saveKassaDialogShots(
+        [](QWidget* window) {
+            openKassaQuestion(window, "kassa-give-back-dialog", "Оплата вернулась на карту",
+                              "Операция не записана, поэтому оплата по карте отменена.",
+                              {{"kassa-give-back-ok", "Понятно", 1}}, nullptr);
+            return window->findChild<QDialog*>(QStringLiteral("kassa-give-back-dialog"));
+        },
+        QStringLiteral("kassa_give_back_dialog"));
+    saveKassaDialogShots(
+        [](QWidget* window) {
+            openKassaQuestion(
+                window, "kassa-reprint-dialog", "Пробить чек ещё раз",
+                "Касса не пробила 2 чека на 200 ₽: оплата 100 ₽, оплата 100 ₽.",
+                {{"kassa-reprint-later", "Позже", 0},
+                 {"kassa-reprint-dismiss", "Чек не нужен", 1},
+                 {"kassa-reprint-print", "Пробить", 2}},
+                nullptr);
+            return window->findChild<QDialog*>(QStringLiteral("kassa-reprint-dialog"));
+        },
+        QStringLiteral("kassa_reprint_dialog"));
+    saveKassaDialogShots(
+        [](QWidget* window) {
+            return openKassaQuestion(
+                window, "kassa-receipt-unknown-dialog", "Пробит ли чек?",
+                "Касса не ответила, пробит ли чек. Посмотрите на кассу: если чека нет — пробейте ещё раз.",
+                {{"kassa-receipt-unknown-printed", "Чек есть", 1},
+                 {"kassa-receipt-unknown-print", "Чека нет — пробить", 2}},
+                nullptr);
+        },
+        QStringLiteral("kassa_receipt_unknown_dialog"));
+}
+
+}  // namespace
+}  // namespace nurv::testing
