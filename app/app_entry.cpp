@@ -22,6 +22,7 @@
 #include "core/update/update_handoff.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
 #include "shell/tours/training_tours.h"
 #include "ui/callbacks/application_restart.h"
@@ -143,6 +144,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);
+    installRepairEditor(shell->runtime(), shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

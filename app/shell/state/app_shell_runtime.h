@@ -73,6 +73,9 @@ public:
     // Starts a quick action whose road lives outside the shell (the new
     // rental); false lets the shell run its own.
     std::function<bool(QuickActionId)> quickActionRoad;
+    // Opens the repair editor (none: a new repair) when the repair screens
+    // are installed; false lets the shell do without it.
+    std::function<bool(std::optional<RepairRecord>)> repairEditorRoad;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }
