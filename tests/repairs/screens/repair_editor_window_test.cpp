@@ -178,7 +178,10 @@ protected:
     }
     // Ticks the tiles named so in the picker, then «Готово».
     void pick(const QString& button, const QString& name, const std::vector<QString>& titles, bool screenshots) {
-        click(in<QPushButton>(editor(), button));
+        QPushButton* open = in<QPushButton>(editor(), button);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(runUntil([&] { return open->isEnabled(); })) << button.toStdString();
+        click(open);
         ASSERT_TRUE(runUntil([&] { return picker(name) != nullptr; }));
         CatalogPickerDialog* dialog = picker(name);
         for (const QString& title : titles) {
@@ -249,9 +252,13 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
                                  {QStringLiteral("Камера 26")}, true));
 
     // The amounts follow the lines.
+    ASSERT_TRUE(runUntil([&] {
+        return in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text() == QStringLiteral("1950");
+    })) << in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text().toStdString();
     EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-labour"))->text(), QStringLiteral("1500"));
     EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-parts-amount"))->text(), QStringLiteral("450"));
-    EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text(), QStringLiteral("1950"));
+    EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-services-summary"))->text(),
+              QStringLiteral("2 шт. · 1\u00a0500\u00a0₽ · 50 мин"));
     ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }))
         << in<QLabel>(dialog, QStringLiteral("repair-editor-status"))->text().toStdString();
     shots(dialog, QStringLiteral("repair_editor_filled"));
@@ -310,10 +317,13 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     EXPECT_EQ(view->state().statusMessage(), "Ремонт сохранен локально и поставлен в очередь");
     EXPECT_EQ(rows("SELECT revision, json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
                    "entity_type='repairs'"),
-              std::vector<std::string>{"2|2250"});
+              std::vector<std::string>{"2|2250.0"});
     EXPECT_EQ(rows("SELECT entity_type || ':' || entity_id FROM next_entity_cache WHERE entity_type IN "
                    "('repair_services','repair_parts') ORDER BY entity_type, entity_id"),
               lines);
+    // The background confirmations end before the shell goes.
+    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
 }
 
 // A refused save keeps the input, shows the Russian text and writes nothing;
@@ -325,7 +335,7 @@ TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
     ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
     QDialog* dialog = editor();
     auto* search = in<QLineEdit>(dialog, QStringLiteral("repair-editor-client-search"));
-    QTest::keyClicks(search, QStringLiteral("Кузнецов"));
+    QTest::keyClicks(search, QStringLiteral("7999123"));
     auto* clients = in<QListWidget>(dialog, QStringLiteral("repair-editor-client-suggestions"));
     ASSERT_TRUE(runUntil([&] { return clients->isVisible() && clients->count() == 1; }));
     QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -336,17 +346,19 @@ TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
     click(save);
     QWidget* failure = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->windowTitle() == QStringLiteral("Ремонт не создан")) failure = top;
+        failure = shown<QWidget>(QStringLiteral("form-notice"));
         return failure != nullptr;
-    }));
+    })) << view->state().statusMessage();
     bool saysWhy = false;
-    for (QLabel* label : failure->findChildren<QLabel*>())
+    bool titled = false;
+    for (QLabel* label : failure->findChildren<QLabel*>()) {
         if (label->text() == QStringLiteral("Добавьте описание, услугу, запчасть или велосипед")) saysWhy = true;
+        if (label->text() == QStringLiteral("Ремонт не создан")) titled = true;
+    }
     EXPECT_TRUE(saysWhy);
+    EXPECT_TRUE(titled);
     shots(failure, QStringLiteral("repair_save_failure"));
-    for (QPushButton* button : failure->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Понятно")) click(button);
+    click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));
     ASSERT_TRUE(runUntil([&] { return !failure->isVisible(); }));
     EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text(),
               QStringLiteral("Кузнецов Алексей"));

@@ -18,6 +18,7 @@ constexpr int kRepairActionBarRowWidth = 560;
 RepairEditorActionBar::RepairEditorActionBar(std::function<void()> close, std::function<void()> save, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("repair-editor-actions"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const AppColors& c = currentAppColors();
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     status_ = new QLabel(this);
@@ -52,8 +53,10 @@ void RepairEditorActionBar::update(const RepairEditorActionBarInputs& in) {
 
 void RepairEditorActionBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layout_->setDirection(event->size().width() >= kRepairActionBarRowWidth ? QBoxLayout::LeftToRight
-                                                                            : QBoxLayout::TopToBottom);
+    // Narrow: the status line above the buttons.
+    layout_->setDirection(event->size().width() >= kRepairActionBarRowWidth || event->size().width() == 0
+                              ? QBoxLayout::LeftToRight
+                              : QBoxLayout::TopToBottom);
 }
 
 }  // namespace nurv

@@ -30,6 +30,7 @@ namespace nurv {
 namespace {
 
 constexpr int kRepairEditorTwoColumnWidth = 640;
+constexpr int kRepairEditorMinHeight = 560;
 
 QLabel* repairEditorText(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -125,6 +126,7 @@ RepairEditorView::RepairEditorView(RepairEditorViewInputs inputs, RepairEditorVi
                                    ClientQueryMatcher matcher, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), callbacks_(std::move(callbacks)) {
     setObjectName(QStringLiteral("repair-editor-view"));
+    setMinimumHeight(kRepairEditorMinHeight);
     suggestions_ = std::make_unique<RepairClientSuggestions>(
         clock, std::move(matcher), [this](std::vector<ClientRecord> clients) { showSuggestions(std::move(clients)); });
     build();
@@ -425,7 +427,8 @@ void RepairEditorView::apply() {
     clientName_->setText(QString::fromStdString(name));
     clientPhone_->setText(QString::fromStdString(trimText(phone).empty() ? std::string("—") : phone));
     clientSearch_->setVisible(newRepair);
-    addClient_->setVisible(newRepair);
+    // Offered only where the new-client flow is bound.
+    addClient_->setVisible(newRepair && static_cast<bool>(callbacks_.addClient));
     if (!newRepair) clientList_->hide();
     clientSearch_->setEnabled(!locked);
     addClient_->setEnabled(!locked);
@@ -463,7 +466,11 @@ void RepairEditorView::apply() {
 
     // Works and parts.
     if (lines_ != nullptr) {
+        // Out of the tree at once (a button of it may be the one that asked
+        // for this), deleted once its events are done.
         linesLayout_->removeWidget(lines_);
+        lines_->hide();
+        lines_->setParent(nullptr);
         lines_->deleteLater();
     }
     RepairLinesBlockInputs blocks;

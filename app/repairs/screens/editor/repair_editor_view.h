@@ -100,7 +100,8 @@ std::string repairClientOptionLabel(const ClientRecord& client);
 std::optional<std::string> repairEditorNotice(const std::optional<RepairRecord>& repair, bool correctionMode);
 // The warning of a form that cannot be saved yet; none when it can.
 std::optional<std::string> repairEditorWarning(bool newRepair, bool clientChosen, bool pointsListed, bool pointChosen);
-// "Проверяем…", "Не подтверждён", "Оплата отсутствует", else "Карта 1 000 ₽
+// "Проверяем…", "Не подтверждён", "Оплата отсутствует", else "Карта 1 000
+// ₽
 // + …".
 std::string repairCompositionFieldText(const std::optional<std::vector<PaymentMethodAmount>>& composition,
                                        bool loading);
