@@ -51,6 +51,8 @@ void RepairEditorActionBar::update(const RepairEditorActionBarInputs& in) {
     save_->setEnabled(in.status.canSave && !in.busy);
 }
 
+QSize RepairEditorActionBar::sizeHint() const { return {4096, QWidget::sizeHint().height()}; }
+
 void RepairEditorActionBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Narrow: the status line above the buttons.

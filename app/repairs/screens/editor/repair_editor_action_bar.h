@@ -24,6 +24,8 @@ class RepairEditorActionBar : public QWidget {
 public:
     RepairEditorActionBar(std::function<void()> close, std::function<void()> save, QWidget* parent = nullptr);
     void update(const RepairEditorActionBarInputs& inputs);
+    // As wide as the footer lets it be.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -301,10 +301,14 @@ void RepairEditorView::build() {
     issueDate_->setObjectName(QStringLiteral("repair-editor-issue-date"));
     body->addWidget(issueDate_);
 
-    cards_ = new QGridLayout;
-    cards_->setHorizontalSpacing(12);
-    cards_->setVerticalSpacing(12);
-    v->addLayout(cards_);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    for (QVBoxLayout** column : {&leftColumn_, &rightColumn_}) {
+        *column = new QVBoxLayout;
+        (*column)->setSpacing(12);
+        columns->addLayout(*column, 1);
+    }
+    v->addLayout(columns);
     v->addStretch();
     scroll->setWidget(page);
     outer->addWidget(scroll);
@@ -526,24 +530,23 @@ void RepairEditorView::apply() {
 }
 
 void RepairEditorView::placeCards() {
-    cards_->removeWidget(clientCard_);
-    cards_->removeWidget(mainCard_);
-    cards_->removeWidget(linesCard_);
-    cards_->removeWidget(paymentCard_);
-    if (twoColumns_) {
-        cards_->addWidget(clientCard_, 0, 0);
-        cards_->addWidget(mainCard_, 1, 0);
-        cards_->addWidget(linesCard_, 0, 1);
-        cards_->addWidget(paymentCard_, 1, 1);
-        cards_->setColumnStretch(0, 1);
-        cards_->setColumnStretch(1, 1);
-    } else {
-        cards_->addWidget(clientCard_, 0, 0);
-        cards_->addWidget(mainCard_, 1, 0);
-        cards_->addWidget(paymentCard_, 2, 0);
-        cards_->addWidget(linesCard_, 3, 0);
-        cards_->setColumnStretch(1, 0);
+    for (QVBoxLayout* column : {leftColumn_, rightColumn_}) {
+        while (QLayoutItem* item = column->takeAt(0)) delete item;  // the cards stay, reparented below
     }
+    // Two equal columns from 640 wide; below, one column with the payment
+    // before the works and parts.
+    leftColumn_->addWidget(clientCard_);
+    leftColumn_->addWidget(mainCard_);
+    QVBoxLayout* rest = twoColumns_ ? rightColumn_ : leftColumn_;
+    if (twoColumns_) {
+        rest->addWidget(linesCard_);
+        rest->addWidget(paymentCard_);
+    } else {
+        rest->addWidget(paymentCard_);
+        rest->addWidget(linesCard_);
+    }
+    leftColumn_->addStretch();
+    if (twoColumns_) rightColumn_->addStretch();
 }
 
 void RepairEditorView::resizeEvent(QResizeEvent* event) {

@@ -26,7 +26,6 @@
 #include <vector>
 
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -133,7 +132,8 @@ private:
     QLabel* title_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* warning_ = nullptr;
-    QGridLayout* cards_ = nullptr;
+    QVBoxLayout* leftColumn_ = nullptr;
+    QVBoxLayout* rightColumn_ = nullptr;
     QWidget* clientCard_ = nullptr;
     QWidget* mainCard_ = nullptr;
     QWidget* linesCard_ = nullptr;
