@@ -1,5 +1,6 @@
 #include "repairs/operations/editor/repair_editor_state.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
+#include "repairs/operations/editor/repair_payment_composition_form.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,53 @@ TEST(RepairEditorTexts, SaveFailureTextsAndTheBar) {
     EXPECT_FALSE(repairEditorCanSave(false, false, true, true, false)) << "points listed: one is chosen";
     EXPECT_TRUE(repairEditorCanSave(false, false, true, false, false));
     EXPECT_TRUE(repairEditorCanSave(false, true, false, true, true));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+TEST(RepairPaymentCompositionForm, StartTextsAndTheCheck) {
+    EXPECT_EQ(repairCompositionStartTexts({{"CARD", 500}, {"cash", 1}, {"cash", 1000.5}}),
+              (RepairCompositionTexts{"1000.50", "500", "0", "0"}));
+    struct Row {
+        const char* name;
+        double paid;
+        RepairCompositionTexts texts;
+        std::vector<std::pair<std::string, double>> composition;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"cash and card", 1500, {"1000", "500", "", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
+        {"rounded to kopecks", 1500, {"1000,004", "500", "0", "0"}, {{"cash", 1000}, {"card", 500}}, ""},
+        {"a kopeck too many",
+         1500,
+         {"1000,01", "500", "0", "0"},
+         {},
+         "Сумма способов 1\u00a0500\u00a0₽ должна точно совпадать с полем «Оплачено» "
+         "1\u00a0500\u00a0₽."},
+        {"negative card", 1500, {"1500", "-5", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
+        {"text card", 1500, {"1500", "пять", "0", "0"}, {}, "Для «Карта» укажите сумму не меньше нуля."},
+        {"below a kopeck left out", 100, {"100", "0.003", "0", "0"}, {{"cash", 100}}, ""},
+        {"nothing paid", 0, {"0", "0", "0", "0"}, {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RepairCompositionCheck check = checkRepairComposition(row.paid, row.texts);
+        EXPECT_EQ(check.error, row.error);
+        if (!row.error.empty()) {
+            EXPECT_FALSE(check.composition.has_value());
+            continue;
+        }
+        ASSERT_TRUE(check.composition.has_value());
+        ASSERT_EQ(check.composition->size(), row.composition.size());
+        for (std::size_t i = 0; i < row.composition.size(); ++i) {
+            EXPECT_EQ((*check.composition)[i].payment_method, row.composition[i].first);
+            EXPECT_DOUBLE_EQ((*check.composition)[i].amount, row.composition[i].second);
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/errors/server_rejection.h"
 #include "core/json/lenient_values.h"
 #include "core/update/app_update_service.h"
 #include "rentals/operations/rules/employee_points.h"
@@ -18,6 +19,7 @@
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_rights.h"
 #include "repairs/operations/vocabulary/repair_states.h"
+#include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/editor/repair_editor_action_bar.h"
 #include "repairs/screens/editor/repair_editor_view.h"
 #include "repairs/screens/editor/repair_lines_blocks.h"
@@ -42,6 +44,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace nurv {
@@ -147,6 +151,13 @@ QCoro::Task<void> shellRepairPick(QPointer<QWidget> context, CatalogPickerKind k
     if (picked && !context.isNull()) apply(*picked);
 }
 
+QCoro::Task<void> shellRepairCompose(ShellRepairEditor* road, QPointer<QWidget> context, double paid,
+                                     std::vector<PaymentMethodAmount> current) {
+    std::optional<std::vector<PaymentMethodAmount>> composition =
+        co_await repairPaymentComposition(context, paid, std::move(current));
+    if (composition && !context.isNull()) road->applyEditedComposition(std::move(*composition));
+}
+
 QCoro::Task<void> shellRepairLearn(CatalogSearchLearningStore* store, std::string kind, std::string query,
                                    std::string key, std::string label) {
     try {
@@ -249,24 +260,7 @@ QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRe
             selectRepairIntoEditor(model, *repair, point, compositionWanted);
             shell.postStatus("Выбран ремонт: " + repair->bike_name);
         });
-        if (compositionWanted) {
-            RepairPaymentCompositionState composition;
-            composition.generation = state_.editorGeneration;
-            const std::int64_t generation = beginRepairPaymentCompositionLoad(composition);
-            state_.editorGeneration = generation;
-            const RepairPaymentCompositionRead read = readRepairPaymentComposition(*store_, *repair);
-            const std::optional<std::string> selected =
-                shell.selectedRepair ? std::optional<std::string>(
-                                           normalizedKey(shell.selectedRepair->local_repair_id.value_or(std::string())))
-                                     : std::nullopt;
-            if (applyRepairPaymentCompositionRead(composition, generation, selected, shell.mounted(), read)) {
-                state_.paymentCompositionLoading = composition.loading;
-                state_.loadedPaymentComposition = composition.confirmed;
-                state_.editedPaymentComposition = composition.editable;
-                state_.paymentCompositionEdited = composition.changed;
-                state_.paymentCompositionMessage = composition.message;
-            }
-        }
+        if (compositionWanted) loadComposition();
     }
     const bool held = repair && paidAmountIsHeldPrepayment(*repair);
     flags_ = repairEditorEntryFlags(repair ? &*repair : nullptr, shell.backend, login, held);
@@ -495,7 +489,7 @@ void ShellRepairEditor::refreshEditor() {
         in.composition = state_.editedPaymentComposition;
         in.compositionLoading = state_.paymentCompositionLoading;
         in.compositionProblem = state_.paymentCompositionMessage;
-        in.compositionActions = false;
+        in.compositionActions = editing && isSuperAdminOnNextBackend(login, shell.backend);
         in.services = services_;
         in.serviceQuantities = state_.serviceQuantities;
         in.parts = offeredParts();
@@ -568,6 +562,10 @@ QWidget* ShellRepairEditor::buildEditorView() {
         change([&part, count](RepairEditorModel& m) { changeRepairPartQuantity(m, part, count); });
     };
     cb.pickServices = [this] { pickServices(); };
+    if (isSuperAdminOnNextBackend(login, shell->backend) && shell->selectedRepair) {
+        cb.changeComposition = [this] { changeComposition(); };
+        cb.synchronise = [this] { static_cast<void>(confirmComposition()); };
+    }
     cb.pickParts = [this] { pickParts(); };
     cb.changeAcceptedDate = [change, shell](QDate date) {
         change([&](RepairEditorModel& m) {
@@ -617,6 +615,91 @@ void ShellRepairEditor::onSave() {
         }
         refreshEditor();
     }));
+}
+
+void ShellRepairEditor::loadComposition() {
+    AppShellState& shell = runtime_.state;
+    if (!shell.selectedRepair) return;
+    const RepairRecord repair = *shell.selectedRepair;
+    RepairPaymentCompositionState composition;
+    composition.generation = state_.editorGeneration;
+    const std::int64_t generation = beginRepairPaymentCompositionLoad(composition);
+    state_.editorGeneration = generation;
+    state_.paymentCompositionLoading = true;
+    const RepairPaymentCompositionRead read = readRepairPaymentComposition(*store_, repair);
+    const std::optional<std::string> selected =
+        shell.selectedRepair
+            ? std::optional<std::string>(normalizedKey(shell.selectedRepair->local_repair_id.value_or(std::string())))
+            : std::nullopt;
+    if (applyRepairPaymentCompositionRead(composition, generation, selected, shell.mounted(), read)) {
+        state_.paymentCompositionLoading = composition.loading;
+        state_.loadedPaymentComposition = composition.confirmed;
+        state_.editedPaymentComposition = composition.editable;
+        state_.paymentCompositionEdited = composition.changed;
+        state_.paymentCompositionMessage = composition.message;
+    }
+}
+
+void ShellRepairEditor::changeComposition() {
+    if (state_.paymentCompositionLoading) return;
+    const std::string title = "Состав оплаты не изменён";
+    if (!state_.loadedPaymentComposition || !state_.editedPaymentComposition) {
+        showOperationError(title, state_.paymentCompositionMessage.value_or(
+                                      "Состав оплаты не подтверждён. Синхронизируйте ремонт и повторите."));
+        return;
+    }
+    std::string text = trimText(state_.paidAmountText);
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::optional<double> paid;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == text.size() && std::isfinite(value) && value >= 0) paid = value;
+    } catch (const std::exception&) {
+    }
+    if (!paid) {
+        showOperationError(title, "Сначала укажите корректную сумму в поле «Оплачено».");
+        return;
+    }
+    static_cast<void>(
+        shellRepairCompose(this, QPointer<QWidget>(dialog_.data()), *paid, *state_.editedPaymentComposition));
+}
+
+void ShellRepairEditor::applyEditedComposition(std::vector<PaymentMethodAmount> composition) {
+    if (!viewShown()) return;
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([this, &composition] {
+        if (composition.size() == 1)
+            state_.paymentMethodLabel = normalizePaymentMethodLabel(composition.front().payment_method);
+        state_.editedPaymentComposition = std::move(composition);
+        state_.paymentCompositionEdited = true;
+    });
+    refreshEditor();
+}
+
+QCoro::Task<void> ShellRepairEditor::confirmComposition() {
+    if (!runtime_.state.selectedRepair || state_.paymentCompositionLoading) co_return;
+    state_.paymentCompositionLoading = true;
+    state_.paymentCompositionMessage.reset();
+    refreshEditor();
+    std::exception_ptr failure;
+    try {
+        co_await runtime_.triggers.runManualSync();
+        co_await nurv::reloadWorkspaceData(&runtime_.state, false);
+        loadComposition();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && viewShown()) {
+        state_.paymentCompositionLoading = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            state_.paymentCompositionMessage =
+                "Не удалось подтвердить состав оплаты: " + describeServerRejection(error);
+        }
+    }
+    refreshEditor();
 }
 
 void ShellRepairEditor::pickServices() {

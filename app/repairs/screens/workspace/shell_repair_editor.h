@@ -38,6 +38,10 @@ public:
     void start(std::optional<RepairRecord> repair);
     const RepairEditorState& editorState() const { return state_; }
     int openEditors() const { return openEditors_; }
+    // "Изменить состав оплаты" and "Синхронизировать" of a super-administrator.
+    void changeComposition();
+    void applyEditedComposition(std::vector<PaymentMethodAmount> composition);
+    QCoro::Task<void> confirmComposition();
 
     // --- RepairEditorEntryShell ---
     const LoginRecord* loginRecord() override;
@@ -87,6 +91,8 @@ private:
     QWidget* buildEditorView();
     QWidget* buildActionBar(std::function<void()> close);
     void onSave();
+    // The composition read for the selected repair, applied unless stale.
+    void loadComposition();
     void pickServices();
     void pickParts();
     void recordLearnedMatch(const std::string& kind, const std::string& query, const std::string& key,
