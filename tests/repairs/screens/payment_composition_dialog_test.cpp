@@ -58,7 +58,8 @@ TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("payment-composition-error"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text().toStdString(),
-              "Сумма способов 2\u00a0000\u00a0₽ должна точно совпадать с полем «Оплачено» "
+              "Сумма способов 2\u00a0000\u00a0₽ должна точно совпадать с полем "
+              "«Оплачено» "
               "1\u00a0500\u00a0₽.");
     EXPECT_FALSE(answer.has_value()) << "the dialog stays open";
     setCompositionField(dialog, "cash", QStringLiteral("1000"));

@@ -65,7 +65,7 @@ protected:
         SessionUser olga;
         olga.id = "31";
         olga.login = "olga";
-        olga.role = "cashier";
+        olga.role = role;
         olga.fullName = "Ольга Смирнова";
         olga.employeeText = kDeskEmployee;
         olga.employeeNumber = employeeNumberOfText(kDeskEmployee);
@@ -169,6 +169,11 @@ protected:
     void shots(QWidget* window, const QString& name) {
         for (const bool dark : {false, true}) {
             setAppDarkMode(dark);
+            // The editor's dialog builds its content in the colours of the
+            // moment: a rebuild takes the new ones.
+            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+            spinPending();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
@@ -207,6 +212,27 @@ protected:
         ASSERT_TRUE(runUntil([&] { return picker(name) == nullptr; }));
     }
 
+    // A closed, paid repair of the point, as the repairs list holds it.
+    static RepairRecord closedRepair() {
+        RepairRecord repair;
+        repair.id = 501;
+        repair.local_repair_id = "5b1d0000-0000-4000-8000-000000000051";
+        repair.client_name = "Кузнецов Алексей";
+        repair.client_phone = "+79991234567";
+        repair.point_name = "Центр";
+        repair.bike_name = "Merida Big Nine";
+        repair.description = "Скрипит каретка";
+        repair.price = 1000;
+        repair.paid_amount = 1000;
+        repair.payment_type = "cash";
+        repair.payment_status = "paid";
+        repair.status = "issued";
+        repair.created_at = "2026-01-01T10:00:00";
+        repair.closed_at = "2026-01-01T18:00:00";
+        return repair;
+    }
+
+    std::string role = "cashier";
     RepairDeskSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
@@ -223,7 +249,10 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
     QDialog* dialog = editor();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Новый ремонт"));
-    auto* save = in<QPushButton>(dialog, QStringLiteral("repair-editor-save"));
+    // The dialog's screenshots rebuild its content: its controls are looked
+    // up again after them.
+    const auto saveButton = [] { return in<QPushButton>(editor(), QStringLiteral("repair-editor-save")); };
+    QPushButton* save = saveButton();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text(), QStringLiteral("Создать ремонт"));
     EXPECT_FALSE(save->isEnabled()) << "no client yet";
@@ -259,11 +288,11 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-parts-amount"))->text(), QStringLiteral("450"));
     EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-services-summary"))->text(),
               QStringLiteral("2 шт. · 1\u00a0500\u00a0₽ · 50 мин"));
-    ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }))
+    ASSERT_TRUE(runUntil([&] { return saveButton()->isEnabled(); }))
         << in<QLabel>(dialog, QStringLiteral("repair-editor-status"))->text().toStdString();
     shots(dialog, QStringLiteral("repair_editor_filled"));
 
-    click(save);
+    click(saveButton());
     ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << view->state().statusMessage();
     EXPECT_EQ(view->state().statusMessage(), "Ремонт создан локально и поставлен в очередь");
     EXPECT_EQ(rows("SELECT revision, json_extract(payload_json,'$.status'), json_extract(payload_json,"
@@ -378,6 +407,49 @@ TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text(),
               QStringLiteral("Кузнецов Алексей"));
+}
+
+// A closed repair opened by the cashier is a read-only card: «Закрыть» only.
+TEST_F(RepairEditorWindowTest, AClosedRepairOpensAsAReadOnlyCard) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(closedRepair()));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Карточка закрытого ремонта"));
+    ASSERT_TRUE(runUntil([&] {
+        auto* status = in<QLabel>(dialog, QStringLiteral("repair-editor-status"));
+        return status != nullptr &&
+               status->text() == QStringLiteral("Только просмотр. Для изменения верните ремонт в работу.");
+    }));
+    EXPECT_FALSE(in<QPushButton>(dialog, QStringLiteral("repair-editor-save"))->isVisible());
+    EXPECT_EQ(in<QPushButton>(dialog, QStringLiteral("repair-editor-close"))->text(), QStringLiteral("Закрыть"));
+    EXPECT_FALSE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-bike"))->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(dialog, QStringLiteral("repair-editor-pick-services"))->isEnabled());
+    shots(dialog, QStringLiteral("repair_editor_closed_card"));
+    click(in<QPushButton>(dialog, QStringLiteral("repair-editor-close")));
+    ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << "a card closes without a question";
+}
+
+class RepairEditorSuperAdminWindowTest : public RepairEditorWindowTest {
+protected:
+    RepairEditorSuperAdminWindowTest() { role = "super_admin"; }
+};
+
+// The super-administrator corrects the closed repair without reopening it:
+// the composition is shown and may be changed.
+TEST_F(RepairEditorSuperAdminWindowTest, AClosedRepairOpensForCorrection) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(closedRepair()));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Корректировка закрытого ремонта"));
+    ASSERT_TRUE(runUntil([&] {
+        auto* status = in<QLabel>(dialog, QStringLiteral("repair-editor-status"));
+        return status != nullptr && status->text().startsWith(QStringLiteral("Прямая корректировка без возобновления"));
+    }));
+    EXPECT_TRUE(in<QWidget>(dialog, QStringLiteral("repair-editor-composition"))->isVisible());
+    EXPECT_TRUE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-paid"))->isEnabled());
+    shots(dialog, QStringLiteral("repair_editor_correction"));
 }
 
 }  // namespace
