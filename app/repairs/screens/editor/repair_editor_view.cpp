@@ -145,6 +145,8 @@ void RepairEditorView::build() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("repair-editor-page"));
+    page->setStyleSheet(QStringLiteral("QWidget#repair-editor-page { background: %1; }").arg(c.pageBackground.name()));
     auto* v = new QVBoxLayout(page);
     v->setSpacing(10);
     title_ = repairEditorText(QString(),

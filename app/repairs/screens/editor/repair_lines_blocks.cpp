@@ -71,6 +71,9 @@ QWidget* repairLinesBlock(const QString& key, const QString& button, const std::
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* lines = new QWidget(scroll);
+    lines->setObjectName(QStringLiteral("repair-editor-%1-rows").arg(key));
+    lines->setStyleSheet(
+        QStringLiteral("QWidget#%1 { background: %2; }").arg(lines->objectName(), currentAppColors().surface.name()));
     auto* lv = new QVBoxLayout(lines);
     lv->setContentsMargins(0, 0, 0, 0);
     if (rows.empty())

@@ -104,6 +104,8 @@ CatalogPickerDialog::CatalogPickerDialog(CatalogPickerKind kind, std::vector<Cat
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     list_ = new QWidget(scroll);
+    list_->setObjectName(prefix() + QStringLiteral("-list"));
+    list_->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(list_->objectName(), c.surface.name()));
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(list_);
