@@ -57,10 +57,10 @@ TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
     QTest::mouseClick(apply, Qt::LeftButton);
     auto* error = dialog->findChild<QLabel*>(QStringLiteral("payment-composition-error"));
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->text().toStdString(),
-              "Сумма способов 2\u00a0000\u00a0₽ должна точно совпадать с полем "
-              "«Оплачено» "
-              "1\u00a0500\u00a0₽.");
+    const std::string sum = "2\u00a0000\u00a0₽";
+    const std::string paid = "1\u00a0500\u00a0₽";
+    const std::string expected = "Сумма способов " + sum + " должна точно совпадать с полем «Оплачено» " + paid + ".";
+    EXPECT_EQ(error->text().toStdString(), expected);
     EXPECT_FALSE(answer.has_value()) << "the dialog stays open";
     setCompositionField(dialog, "cash", QStringLiteral("1000"));
     for (const bool dark : {false, true}) {
