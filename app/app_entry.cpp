@@ -23,6 +23,7 @@
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
 #include "shell/tours/training_tours.h"
 #include "ui/callbacks/application_restart.h"
@@ -145,6 +146,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);
     installFiscalServices(shell->runtime(), shell);
+    installRepairEditor(shell->runtime(), shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

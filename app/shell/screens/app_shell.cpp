@@ -426,8 +426,16 @@ WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
             };
         }
     }
-    if (isQuickActionAllowed(login, QuickActionId::newRepair, shell.backend))
+    if (isQuickActionAllowed(login, QuickActionId::newRepair, shell.backend)) {
         handlers.newRepair = opener(AppSection::repair);
+        if (runtime->repairEditorRoad && handlers.newRepair) {
+            handlers.newRepair = [runtime, open = handlers.newRepair] {
+                if (!runtime->repairEditorRoad(std::nullopt)) open();
+            };
+        }
+    }
+    if (runtime->repairEditorRoad && inputs.showRepairs)
+        handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairEditorRoad(repair); };
     handlers.openRentalGroup = [state](const std::vector<RentalRecord>&) {
         static_cast<void>(openSection(state, AppSection::rental));
     };

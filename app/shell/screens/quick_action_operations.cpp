@@ -77,7 +77,10 @@ QuickActionsMenuHandlers quickActionMenuHandlers(AppShellRuntime* runtime, QPoin
         if (runtime->quickActionRoad && runtime->quickActionRoad(QuickActionId::newRental)) return;
         static_cast<void>(openSection(state, AppSection::rental));
     };
-    actions[QuickActionId::newRepair] = [state] { static_cast<void>(openSection(state, AppSection::repair)); };
+    actions[QuickActionId::newRepair] = [runtime, state] {
+        if (runtime->repairEditorRoad && runtime->repairEditorRoad(std::nullopt)) return;
+        static_cast<void>(openSection(state, AppSection::repair));
+    };
     actions[QuickActionId::refreshLocal] = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };
     // Both run under the busy guard: nothing while another guarded action runs.
     actions[QuickActionId::loadData] = [runtime] { static_cast<void>(runtime->loadInitialWorkspace()); };

@@ -78,6 +78,9 @@ public:
     // The server save of the expense categories, which lives with the cash
     // subsystem above the shell; none: the save is not offered.
     std::function<QCoro::Task<void>(std::vector<std::string>)> saveExpenseCategories;
+    // Opens the repair editor (none: a new repair) when the repair screens
+    // are installed; false lets the shell do without it.
+    std::function<bool(std::optional<RepairRecord>)> repairEditorRoad;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

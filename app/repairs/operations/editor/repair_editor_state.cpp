@@ -1,0 +1,380 @@
+#include "repairs/operations/editor/repair_editor_state.h"
+
+#include "cache/records/repair_order_open.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "rentals/operations/rules/employee_points.h"
+#include "repairs/operations/vocabulary/payment_words.h"
+#include "session/scope/point_scope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::int64_t kRepairEditorMaxCount = 99;
+
+std::optional<std::int64_t> repairEditorParsePositive(const std::string& piece) {
+    const std::string t = trimText(piece);
+    if (t.empty()) return std::nullopt;
+    std::size_t at = 0;
+    if (t[0] == '+' || t[0] == '-') at = 1;
+    if (at == t.size()) return std::nullopt;
+    for (std::size_t i = at; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    if (t.size() - at > 18) return std::nullopt;
+    const std::int64_t value = std::stoll(t);
+    return value > 0 ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+std::string repairEditorRegexEscape(const std::string& text) {
+    static const std::string special = R"(\^$.|?*+()[]{}/)";
+    std::string out;
+    for (const char c : text) {
+        if (special.find(c) != std::string::npos) out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The count written next to the name ("name x 2" first, then "2 x name").
+std::int64_t repairEditorCountNear(const std::string& text, const std::string& name) {
+    const std::string escaped = repairEditorRegexEscape(name);
+    std::smatch match;
+    const std::regex after(escaped + R"(\s*[x*]\s*(\d+))");
+    const std::regex before(R"((\d+)\s*[x*]\s*)" + escaped);
+    std::string digits;
+    if (std::regex_search(text, match, after))
+        digits = match[1].str();
+    else if (std::regex_search(text, match, before))
+        digits = match[1].str();
+    if (digits.empty() || digits.size() > 9) return 1;
+    const std::int64_t n = std::stoll(digits);
+    return n > 0 ? n : 1;
+}
+
+template <typename Record>
+RepairQuantities repairEditorInfer(std::vector<Record> catalog, const std::string& rawText) {
+    RepairQuantities counts;
+    const std::string text = normalizeMatchText(rawText);
+    if (text.empty()) return counts;
+    std::stable_sort(catalog.begin(), catalog.end(),
+                     [](const Record& a, const Record& b) { return a.name.size() > b.name.size(); });
+    for (const Record& entry : catalog) {
+        if (entry.id <= 0) continue;
+        const std::string name = normalizeMatchText(entry.name);
+        if (codePointCount(name) < 3 || text.find(name) == std::string::npos) continue;
+        counts[entry.id] = repairEditorCountNear(text, name);
+    }
+    return counts;
+}
+
+std::int64_t repairEditorClamp(std::int64_t n, std::int64_t high) {
+    return std::max<std::int64_t>(0, std::min(n, high));
+}
+
+std::optional<Instant> repairEditorDate(const std::optional<std::string>& text) {
+    if (!text || trimText(*text).empty()) return std::nullopt;
+    return parseFlexibleDate(std::string_view(*text));
+}
+
+}  // namespace
+
+RepairQuantities countIdList(const std::string& text) {
+    RepairQuantities counts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (const std::optional<std::int64_t> id = repairEditorParsePositive(piece)) ++counts[*id];
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return counts;
+}
+
+std::string normalizeMatchText(const std::string& text) {
+    std::string lower = toLowerText(text);
+    std::string replaced;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        // "х" is D1 85 in UTF-8; its upper-case form was lowered above.
+        if (i + 1 < lower.size() && static_cast<unsigned char>(lower[i]) == 0xD1 &&
+            static_cast<unsigned char>(lower[i + 1]) == 0x85) {
+            replaced.push_back('x');
+            ++i;
+        } else {
+            replaced.push_back(lower[i]);
+        }
+    }
+    return joinTexts(splitAtWhiteSpace(replaced), " ");
+}
+
+const std::vector<PartStockRecord>& editorPartsCatalog(const RepairEditorModel& model) {
+    return model.state.editorParts.empty() ? model.workspaceParts : model.state.editorParts;
+}
+
+RepairQuantities inferPartQuantitiesFromText(const RepairEditorModel& model, const RepairRecord& repair) {
+    return repairEditorInfer(editorPartsCatalog(model), repair.service_names);
+}
+
+RepairQuantities inferServiceQuantitiesFromText(const RepairEditorModel& model, const RepairRecord& repair) {
+    return repairEditorInfer(model.services, repair.service_names);
+}
+
+RepairQuantities repairServiceQuantities(const RepairEditorModel& model, const RepairRecord& repair) {
+    RepairQuantities counts = countIdList(repair.services_ids);
+    if (counts.empty()) counts = countIdList(repair.service_ids);
+    if (counts.empty()) counts = inferServiceQuantitiesFromText(model, repair);
+    return counts;
+}
+
+RepairQuantities repairPartQuantities(const RepairEditorModel& model, const RepairRecord& repair) {
+    RepairQuantities counts = countIdList(repair.parts_ids);
+    if (counts.empty()) counts = inferPartQuantitiesFromText(model, repair);
+    return counts;
+}
+
+double partsCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
+    double sum = 0;
+    for (const PartStockRecord& part : editorPartsCatalog(model)) {
+        const auto it = quantities.find(part.id);
+        if (it != quantities.end()) sum += part.selling_price * static_cast<double>(it->second);
+    }
+    return sum;
+}
+
+double servicesCostOf(const RepairEditorModel& model, const RepairQuantities& quantities) {
+    double sum = 0;
+    for (const ServiceRecord& service : model.services) {
+        const auto it = quantities.find(service.id);
+        if (it != quantities.end()) sum += service.price * static_cast<double>(it->second);
+    }
+    return sum;
+}
+
+RepairAmountSplit repairAmountSplit(const RepairEditorModel& model, const RepairRecord& repair) {
+    const double computedParts = partsCostOf(model, repairPartQuantities(model, repair));
+    RepairAmountSplit split;
+    if (!repair.amount_split_explicit) {
+        split.parts = computedParts;
+        split.labour = std::max(0.0, repair.price - split.parts);
+        return split;
+    }
+    split.parts = repair.parts_amount > 0 ? repair.parts_amount : computedParts;
+    split.labour = repair.labor_amount > 0 ? repair.labor_amount : std::max(0.0, repair.price - split.parts);
+    return split;
+}
+
+std::string formatEditorAmount(double value) {
+    if (!std::isfinite(value) || value <= 0) return "0";
+    const double cents = std::round(value * 100);
+    if (std::fmod(cents, 100) == 0) return std::to_string(static_cast<std::int64_t>(cents / 100));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", cents / 100);
+    return buffer;
+}
+
+double parseAmountField(const std::string& text) {
+    std::string t = trimText(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty()) return 0;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(t, &used);
+        if (used != t.size() || !std::isfinite(value)) return 0;
+        return value;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
+                            bool compositionLoading) {
+    RepairEditorState& s = model.state;
+    model.selectedRepair = repair;
+    model.repairPoint = std::move(point);
+    s.selectedClient.reset();
+    s.masterEmployeeId = repair.employee_id;
+    s.bikeText = repair.bike_name;
+    s.descriptionText = repair.description;
+    s.serviceQuantities = repairServiceQuantities(model, repair);
+    s.partQuantities = repairPartQuantities(model, repair);
+    const RepairAmountSplit split = repairAmountSplit(model, repair);
+    s.laborAmountText = formatEditorAmount(split.labour);
+    s.partsAmountText = formatEditorAmount(split.parts);
+    s.totalAmountText = formatEditorAmount(split.labour + split.parts);
+    s.paidAmountText = formatEditorAmount(repair.paid_amount);
+    s.paymentMethodLabel = normalizePaymentMethodLabel(repair.payment_type);
+    s.paymentStatus = trimText(repair.payment_status).empty() ? std::string("unpaid") : repair.payment_status;
+    s.acceptedAt = repairEditorDate(repair.created_at);
+    s.acceptedAtTouched = false;
+    s.closedAt = repairEditorDate(repair.closed_at);
+    s.closedAtTouched = false;
+    s.servicesEdited = s.partsEdited = s.laborAmountEdited = s.partsAmountEdited = s.totalEdited = s.paidAmountEdited =
+        false;
+    s.loadedPaymentComposition.reset();
+    s.editedPaymentComposition.reset();
+    s.paymentCompositionLoading = compositionLoading;
+    s.paymentCompositionEdited = false;
+    s.paymentCompositionMessage.reset();
+    s.pendingRepairId.reset();
+    s.pendingOperationId.reset();
+    s.pendingOccurredAt.reset();
+}
+
+void resetRepairEditorState(RepairEditorModel& model, std::optional<RentalPoint> point,
+                            std::optional<std::int64_t> master, Instant now) {
+    const std::int64_t generation = model.state.editorGeneration + 1;
+    model.state = RepairEditorState();
+    model.state.editorGeneration = generation;
+    model.state.masterEmployeeId = master;
+    model.state.acceptedAt = now;
+    model.state.acceptedAtTouched = true;
+    model.selectedRepair.reset();
+    model.repairPoint = std::move(point);
+}
+
+void recalculateRepairEditorAmounts(RepairEditorModel& model) {
+    RepairEditorState& s = model.state;
+    const double works = servicesCostOf(model, s.serviceQuantities);
+    const double parts = partsCostOf(model, s.partQuantities);
+    if (!model.administrator || !s.laborAmountEdited) s.laborAmountText = formatEditorAmount(works);
+    if (!model.administrator || !s.partsAmountEdited) s.partsAmountText = formatEditorAmount(parts);
+    const double partsField = parseAmountField(s.partsAmountText);
+    if (!s.totalEdited) {
+        s.totalAmountText = formatEditorAmount(parseAmountField(s.laborAmountText) + partsField);
+    } else {
+        s.laborAmountText = formatEditorAmount(std::max(0.0, parseAmountField(s.totalAmountText) - partsField));
+        s.laborAmountEdited = true;
+    }
+}
+
+void changeRepairServiceQuantity(RepairEditorModel& model, std::int64_t serviceId, std::int64_t count) {
+    if (serviceId <= 0) return;
+    const std::int64_t n = repairEditorClamp(count, kRepairEditorMaxCount);
+    model.state.servicesEdited = true;
+    if (n > 0)
+        model.state.serviceQuantities[serviceId] = n;
+    else
+        model.state.serviceQuantities.erase(serviceId);
+    recalculateRepairEditorAmounts(model);
+}
+
+void changeRepairPartQuantity(RepairEditorModel& model, const PartStockRecord& part, std::int64_t count) {
+    if (part.id <= 0) return;
+    const std::int64_t limit = model.administrator ? kRepairEditorMaxCount : std::max<std::int64_t>(0, part.quantity);
+    const std::int64_t n = repairEditorClamp(count, limit);
+    model.state.partsEdited = true;
+    if (n > 0)
+        model.state.partQuantities[part.id] = n;
+    else
+        model.state.partQuantities.erase(part.id);
+    recalculateRepairEditorAmounts(model);
+}
+
+void repairAmountEdited(RepairEditorModel& model, RepairAmountField field, const std::string& text) {
+    RepairEditorState& s = model.state;
+    const auto totalFollows = [&s] {
+        s.totalAmountText =
+            formatEditorAmount(parseAmountField(s.laborAmountText) + parseAmountField(s.partsAmountText));
+    };
+    const auto labourFollows = [&s] {
+        s.laborAmountText = formatEditorAmount(
+            std::max(0.0, parseAmountField(s.totalAmountText) - parseAmountField(s.partsAmountText)));
+        s.laborAmountEdited = true;
+    };
+    switch (field) {
+        case RepairAmountField::labour:
+            s.laborAmountText = text;
+            s.laborAmountEdited = true;
+            s.totalEdited = false;
+            totalFollows();
+            break;
+        case RepairAmountField::parts:
+            s.partsAmountText = text;
+            s.partsAmountEdited = true;
+            if (s.totalEdited)
+                labourFollows();
+            else
+                totalFollows();
+            break;
+        case RepairAmountField::total:
+            s.totalAmountText = text;
+            s.totalEdited = true;
+            labourFollows();
+            break;
+    }
+}
+
+std::optional<std::string> changeRepairEditorPoint(RepairEditorModel& model, std::optional<RentalPoint> point) {
+    model.repairPoint = point;
+    std::optional<std::string> notice;
+    RepairEditorState& s = model.state;
+    if (point) {
+        bool removed = false;
+        for (const PartStockRecord& part : editorPartsCatalog(model)) {
+            const auto it = s.partQuantities.find(part.id);
+            if (it == s.partQuantities.end() || it->second < 1) continue;
+            if (sameNormalisedName(part.point_name, point->name)) continue;
+            s.partQuantities.erase(it);
+            removed = true;
+        }
+        if (removed) {
+            s.partsEdited = true;
+            notice = "Точка ремонта изменена. Запчасти со старой точки убраны.";
+        }
+    }
+    bool keepMaster = false;
+    if (point && s.masterEmployeeId) {
+        for (const EmployeeRecord& employee : model.employees)
+            if (employee.id == *s.masterEmployeeId) keepMaster = employeeWorksAtPoint(&employee, &*point);
+    }
+    if (!keepMaster) s.masterEmployeeId.reset();
+    recalculateRepairEditorAmounts(model);
+    return notice;
+}
+
+std::vector<ServiceRecord> selectedEditorServices(const RepairEditorModel& model) {
+    std::vector<ServiceRecord> out;
+    for (const ServiceRecord& service : model.services) {
+        const auto it = model.state.serviceQuantities.find(service.id);
+        if (it == model.state.serviceQuantities.end()) continue;
+        for (std::int64_t i = 0; i < it->second; ++i) out.push_back(service);
+    }
+    return out;
+}
+
+std::vector<PartStockRecord> selectedEditorParts(const RepairEditorModel& model) {
+    std::vector<PartStockRecord> out;
+    for (const PartStockRecord& part : editorPartsCatalog(model)) {
+        const auto it = model.state.partQuantities.find(part.id);
+        if (it != model.state.partQuantities.end() && it->second > 0) out.push_back(part);
+    }
+    return out;
+}
+
+bool repairHasRecordedServices(const RepairRecord& repair) {
+    return !trimText(repair.service_names).empty() || !countIdList(repair.services_ids).empty() ||
+           !countIdList(repair.service_ids).empty();
+}
+
+bool repairHasRecordedParts(const RepairEditorModel& model, const RepairRecord& repair) {
+    if (!countIdList(repair.parts_ids).empty()) return true;
+    return !inferPartQuantitiesFromText(model, repair).empty();
+}
+
+bool areEditorServicesKnown(const RepairEditorModel& model, const std::vector<ServiceRecord>& selected) {
+    if (!model.selectedRepair || model.state.servicesEdited || !selected.empty()) return true;
+    return !repairHasRecordedServices(*model.selectedRepair);
+}
+
+bool areEditorPartsKnown(const RepairEditorModel& model, const std::vector<PartStockRecord>& selected) {
+    if (!model.selectedRepair || model.state.partsEdited || !selected.empty()) return true;
+    return !repairHasRecordedParts(model, *model.selectedRepair);
+}
+
+}  // namespace nurv

@@ -1,0 +1,46 @@
+#pragma once
+// The repair editor's own texts: the save-failure message made from the
+// status line, the audit text of a hand-typed price, the payment
+// composition as one line, and the status line of the action bar.
+
+#include "cache/records/repair_record.h"
+#include "cache/store/rental_point.h"
+#include "core/base/instant.h"
+#include "rentals/operations/bodies/validate_rental_admin_correction.h"
+#include "session/records/login_record.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// The save's error left on the status line, in Russian for the user.
+std::string repairSaveFailureText(const std::string& statusText);
+// "Ремонт не создан" for a new repair, else "Ремонт не изменён".
+std::string repairSaveFailureTitle(bool newRepair);
+
+// "Наличные", "Карта", "Перевод", "Баланс", else the trimmed code.
+std::string repairPaymentMethodLabel(const std::string& code);
+// "Оплата отсутствует" for none; else "Метод: 1 000 ₽ · …".
+std::string describeRepairPayments(const std::vector<PaymentMethodAmount>& lines);
+
+// Nine parts joined with " | ": who typed which price for which repair and why.
+std::string buildManualRepairPriceAudit(const LoginRecord* login, const std::optional<RentalPoint>& point,
+                                        const std::string& reason, const RepairRecord* repair, double labour,
+                                        double parts, double total, const Instant& now);
+
+// The action bar's status line.
+struct RepairEditorBarInputs {
+    bool readOnly = false;
+    bool correction = false;
+    bool editing = false;
+    bool canSave = false;
+    bool repairOpen = true;
+    bool repairCancelled = false;
+};
+std::string repairEditorBarStatus(const RepairEditorBarInputs& in);
+// A new repair needs a client; with points listed, a point.
+bool repairEditorCanSave(bool readOnly, bool editing, bool clientChosen, bool pointsListed, bool pointChosen);
+
+}  // namespace nurv

@@ -1,0 +1,68 @@
+#include "repairs/operations/editor/repair_payment_composition_form.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "repairs/operations/editor/repair_editor_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+constexpr double kRepairCompositionEpsilon = 0.004;
+
+std::optional<double> repairCompositionAmount(const std::string& text) {
+    std::string t = trimText(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty()) return 0.0;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(t, &used);
+        if (used != t.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+RepairCompositionTexts repairCompositionStartTexts(const std::vector<PaymentMethodAmount>& current) {
+    std::map<std::string, double> byCode;
+    for (const PaymentMethodAmount& line : current) byCode[normalizedKey(line.payment_method)] = line.amount;
+    RepairCompositionTexts texts;
+    for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
+        const auto it = byCode.find(kRepairCompositionMethods[i].code);
+        texts[i] = it == byCode.end() ? std::string("0") : formatEditorAmount(it->second);
+    }
+    return texts;
+}
+
+RepairCompositionCheck checkRepairComposition(double paid, const RepairCompositionTexts& texts) {
+    RepairCompositionCheck check;
+    std::vector<PaymentMethodAmount> lines;
+    double sum = 0;
+    for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
+        const std::optional<double> amount = repairCompositionAmount(texts[i]);
+        if (!amount) {
+            check.error = std::string("Для «") + kRepairCompositionMethods[i].label + "» укажите сумму не меньше нуля.";
+            return check;
+        }
+        if (*amount <= kRepairCompositionEpsilon) continue;
+        const double rounded = roundMoney2(*amount);
+        lines.push_back({kRepairCompositionMethods[i].code, rounded});
+        sum += rounded;
+    }
+    if (std::abs(sum - paid) > kRepairCompositionEpsilon) {
+        check.error = "Сумма способов " + formatRublesWhole(sum) + " должна точно совпадать с полем «Оплачено» " +
+                      formatRublesWhole(paid) + ".";
+        return check;
+    }
+    check.composition = std::move(lines);
+    return check;
+}
+
+}  // namespace nurv

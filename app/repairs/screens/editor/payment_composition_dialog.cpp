@@ -1,0 +1,91 @@
+#include "repairs/screens/editor/payment_composition_dialog.h"
+
+#include "core/text/money_format.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace nurv {
+
+QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> repairPaymentComposition(
+    QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current, bool clientBalanceLocked) {
+    if (context.isNull()) co_return std::nullopt;
+    const AppColors& c = currentAppColors();
+    QPointer<QDialog> dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("payment-composition-dialog"));
+    dialog->setWindowTitle(QStringLiteral("Состав зафиксированной оплаты"));
+    dialog->setModal(true);
+    dialog->setFixedWidth(500);
+    dialog->setStyleSheet(
+        QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }").arg(c.surface.name(), c.text.name()));
+    auto* v = new QVBoxLayout(dialog);
+    auto* title = new QLabel(dialog->windowTitle(), dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    v->addWidget(title);
+    auto* text =
+        new QLabel(QString::fromStdString("Укажите, из каких способов состоит итоговая оплаченная сумма " +
+                                          formatRublesWhole(paid) +
+                                          ". Здесь только фактически оставшаяся оплата; способ возврата или доплаты "
+                                          "выбирается отдельно при сохранении."),
+                   dialog);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    const RepairCompositionTexts start = repairCompositionStartTexts(current);
+    std::array<QLineEdit*, 4> fields{};
+    for (std::size_t i = 0; i < kRepairCompositionMethods.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        auto* label =
+            new QLabel(QString::fromUtf8(kRepairCompositionMethods[i].label) + QStringLiteral(", ₽"), dialog);
+        label->setMinimumWidth(140);
+        row->addWidget(label);
+        fields[i] = new QLineEdit(QString::fromStdString(start[i]), dialog);
+        fields[i]->setObjectName(QStringLiteral("payment-composition-") +
+                                 QString::fromUtf8(kRepairCompositionMethods[i].code));
+        if (i == 3) fields[i]->setEnabled(!clientBalanceLocked);
+        row->addWidget(fields[i], 1);
+        v->addLayout(row);
+    }
+    auto* error = new QLabel(dialog);
+    error->setObjectName(QStringLiteral("payment-composition-error"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    error->hide();
+    v->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    cancel->setObjectName(QStringLiteral("payment-composition-cancel"));
+    auto* apply = new QPushButton(QStringLiteral("Применить"), dialog);
+    apply->setObjectName(QStringLiteral("payment-composition-apply"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    v->addLayout(buttons);
+    auto result = std::make_shared<std::optional<std::vector<PaymentMethodAmount>>>();
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, fields, error, paid, result] {
+        RepairCompositionTexts texts;
+        for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i]->text().toStdString();
+        const RepairCompositionCheck check = checkRepairComposition(paid, texts);
+        if (!check.composition) {
+            error->setText(QString::fromStdString(check.error));
+            error->show();
+            return;
+        }
+        *result = check.composition;
+        dialog->accept();
+    });
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+    co_return *result;
+}
+
+}  // namespace nurv

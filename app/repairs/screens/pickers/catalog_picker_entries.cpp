@@ -1,0 +1,98 @@
+#include "repairs/screens/pickers/catalog_picker_entries.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "shell/lists/catalog_list_search_fields.h"
+#include "shell/search/list_search_index.h"
+
+#include <memory>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+std::vector<std::optional<std::string>> catalogPickerPartFields(const PartStockRecord& part) {
+    return {part.name, part.sku, partDisplayCategory(part), part.description, part.point_name};
+}
+
+}  // namespace
+
+std::string formatLabourDuration(std::int64_t minutes) {
+    if (minutes <= 0) return "0 мин";
+    const std::int64_t hours = minutes / 60;
+    const std::int64_t rest = minutes % 60;
+    if (hours == 0) return std::to_string(rest) + " мин";
+    if (rest == 0) return std::to_string(hours) + " ч";
+    return std::to_string(hours) + " ч " + std::to_string(rest) + " мин";
+}
+
+std::int64_t serviceLabourMinutes(const ServiceRecord& service) {
+    return std::max<std::int64_t>(0, service.labor_minutes);
+}
+
+std::string partDisplayCategory(const PartStockRecord& part) {
+    const std::string category = trimText(part.category);
+    return category.empty() ? std::string("Без категории") : category;
+}
+
+std::string learningKeyOfPart(const PartStockRecord& part) {
+    const std::string ref = trimText(part.local_ref.value_or(std::string()));
+    return ref.empty() ? "part-name:" + normalizedKey(part.name) : ref;
+}
+
+std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRecord>& services) {
+    std::vector<CatalogPickerEntry> entries;
+    for (const ServiceRecord& service : services) {
+        CatalogPickerEntry e;
+        e.id = service.id;
+        e.name = service.name;
+        e.categoryLabel = categoryLabelOrNone(service);
+        e.subtitle = e.categoryLabel + " · " + formatRublesWhole(service.price) + " · " +
+                     formatLabourDuration(serviceLabourMinutes(service));
+        e.learningKey = serviceEntryId(service);
+        e.ownTexts = {service.name, service.category, service.description};
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<CatalogPickerEntry> partPickerEntries(const std::vector<PartStockRecord>& parts) {
+    std::vector<CatalogPickerEntry> entries;
+    for (const PartStockRecord& part : parts) {
+        CatalogPickerEntry e;
+        e.id = part.id;
+        e.name = part.name;
+        e.categoryLabel = partDisplayCategory(part);
+        std::vector<std::string> bits{e.categoryLabel};
+        if (!trimText(part.point_name).empty()) bits.push_back(trimText(part.point_name));
+        bits.push_back(formatRublesWhole(part.selling_price));
+        bits.push_back("остаток " + std::to_string(part.quantity));
+        e.subtitle = joinTexts(bits, " · ");
+        e.stock = part.quantity;
+        e.learningKey = learningKeyOfPart(part);
+        e.ownTexts = {part.name, part.sku, e.categoryLabel, part.description};
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<std::string> catalogPickerCategories(const std::vector<CatalogPickerEntry>& entries) {
+    std::set<std::string> names;
+    for (const CatalogPickerEntry& e : entries) names.insert(e.categoryLabel);
+    return {names.begin(), names.end()};
+}
+
+CatalogPickerSearch serviceCatalogSearch(const std::vector<ServiceRecord>& services) {
+    auto index = std::make_shared<const ListSearchIndex<ServiceRecord>>(services, servicePickerSearchFields, "service",
+                                                                        serviceEntryId);
+    return [index](const std::string& query) { return searchListEntries(index->entries(), index->kind(), query); };
+}
+
+CatalogPickerSearch partCatalogSearch(const std::vector<PartStockRecord>& parts) {
+    auto index = std::make_shared<const ListSearchIndex<PartStockRecord>>(parts, catalogPickerPartFields, "part",
+                                                                          learningKeyOfPart);
+    return [index](const std::string& query) { return searchListEntries(index->entries(), index->kind(), query); };
+}
+
+}  // namespace nurv

@@ -1,0 +1,33 @@
+#pragma once
+// The services and parts as picker tiles, their search over the catalog
+// search index, and the small texts the tiles and the editor's line blocks
+// share (category label, labour time).
+
+#include "cache/records/part_stock_record.h"
+#include "cache/records/service_record.h"
+#include "repairs/screens/pickers/catalog_picker_model.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// "1 ч 30 мин", "2 ч", "0 мин".
+std::string formatLabourDuration(std::int64_t minutes);
+// The service's labour minutes (0 and below count 0).
+std::int64_t serviceLabourMinutes(const ServiceRecord& service);
+// The part's category trimmed, or "Без категории".
+std::string partDisplayCategory(const PartStockRecord& part);
+// The server reference trimmed, else "part-name:" and the name lower-cased.
+std::string learningKeyOfPart(const PartStockRecord& part);
+
+std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRecord>& services);
+std::vector<CatalogPickerEntry> partPickerEntries(const std::vector<PartStockRecord>& parts);
+// The category names offered by the filter, sorted, without duplicates.
+std::vector<std::string> catalogPickerCategories(const std::vector<CatalogPickerEntry>& entries);
+// The catalog search over the list, built once per opening.
+CatalogPickerSearch serviceCatalogSearch(const std::vector<ServiceRecord>& services);
+CatalogPickerSearch partCatalogSearch(const std::vector<PartStockRecord>& parts);
+
+}  // namespace nurv

@@ -1,0 +1,754 @@
+#include "repairs/screens/workspace/shell_repair_editor.h"
+
+#include "cache/lists/cached_client_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/workspace_lists_shell.h"
+#include "cache/records/repair_order_open.h"
+#include "cache/store/open_cash_shifts.h"
+#include "cash/shifts/confirm/business_auto_confirmation.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/errors/server_rejection.h"
+#include "core/json/lenient_values.h"
+#include "core/update/app_update_service.h"
+#include "rentals/operations/rules/employee_points.h"
+#include "rentals/operations/store/business_operation_store.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
+#include "repairs/operations/editor/repair_editor_texts.h"
+#include "repairs/operations/editor/repair_payment_composition.h"
+#include "repairs/operations/vocabulary/payment_words.h"
+#include "repairs/operations/vocabulary/repair_rights.h"
+#include "repairs/operations/vocabulary/repair_states.h"
+#include "repairs/screens/editor/payment_composition_dialog.h"
+#include "repairs/screens/editor/repair_editor_action_bar.h"
+#include "repairs/screens/editor/repair_editor_view.h"
+#include "repairs/screens/editor/repair_lines_blocks.h"
+#include "repairs/screens/pickers/catalog_picker_dialog.h"
+#include "repairs/screens/pickers/catalog_picker_entries.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/search/catalog_search_learning_store.h"
+#include "shell/search/search_query_matcher.h"
+#include "shell/state/accessible_point_lookup.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/dialogs/confirm_discard_dialog.h"
+#include "ui/dialogs/text_entry_dialog.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kShellRepairBindingMissing = "Аккаунт не привязан к сотруднику. Обратитесь к администратору.";
+
+// An open cash shift of the entity cache as the shift rules read it.
+EmployeeShiftRecord shellRepairShift(const CachedEntityRecord& record, const std::vector<RentalPoint>& points) {
+    EmployeeShiftRecord shift;
+    const Json& payload = record.payload;
+    shift.local_shift_id = record.entity_id;
+    shift.status = "active";
+    const std::string pointId = trimText(jsonTextForm(payload.value("point_id", Json())));
+    if (!pointId.empty()) shift.point_id = pointId;
+    for (const RentalPoint& point : points)
+        if (trimText(point.external_id.value_or(std::string())) == pointId) shift.point_name = point.name;
+    const Json opened = payload.value("opened_at", Json());
+    if (opened.is_string()) shift.started_at = opened.get<std::string>();
+    const Json date = payload.value("date", payload.value("business_date", Json()));
+    shift.date = date.is_string() ? date.get<std::string>() : shift.started_at.value_or(std::string()).substr(0, 10);
+    return shift;
+}
+
+QCoro::Task<bool> shellRepairAllowClose() { co_return true; }
+
+QCoro::Task<std::optional<EmployeeRecord>> shellRepairActing(std::optional<EmployeeRecord> employee) {
+    co_return employee;
+}
+
+std::optional<QDate> shellRepairDate(const std::optional<Instant>& at) {
+    if (!at) return std::nullopt;
+    const CalendarFields f = at->toLocal().fields();
+    const QDate date(f.year, f.month, f.day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// The picked day at the time of day the field held (now for none).
+std::optional<Instant> shellRepairInstant(const QDate& date, const std::optional<Instant>& held, const Clock& clock) {
+    CalendarFields f = (held ? *held : clock.now()).toLocal().fields();
+    f.year = date.year();
+    f.month = date.month();
+    f.day = date.day();
+    return Instant::fromLocalFields(f);
+}
+
+QCoro::Task<std::optional<std::string>> shellRepairAskMethod(QPointer<QWidget> context, std::string message,
+                                                             std::string title) {
+    if (context.isNull()) co_return std::nullopt;
+    QPointer<QDialog> dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("repair-payment-method-dialog"));
+    dialog->setWindowTitle(QString::fromStdString(title));
+    dialog->setModal(true);
+    dialog->setFixedWidth(430);
+    auto* v = new QVBoxLayout(dialog);
+    auto* text = new QLabel(QString::fromStdString(message), dialog);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    v->addSpacing(12);
+    auto answer = std::make_shared<std::optional<std::string>>();
+    for (const auto& [label, code] : std::vector<std::pair<const char*, const char*>>{
+             {"Наличные", "cash"}, {"Карта", "card"}, {"Перевод", "transfer"}, {"Баланс клиента", "client_balance"}}) {
+        auto* button = new QPushButton(QString::fromUtf8(label), dialog);
+        button->setObjectName(QStringLiteral("repair-payment-method-") + QString::fromUtf8(code));
+        QObject::connect(button, &QPushButton::clicked, dialog, [answer, code = std::string(code), d = dialog.data()] {
+            *answer = code;
+            d->accept();
+        });
+        v->addWidget(button);
+        v->addSpacing(6);
+    }
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    v->addWidget(cancel);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+    co_return *answer;
+}
+
+QCoro::Task<void> shellRepairSaveFailure(QPointer<QWidget> context, std::string title, std::string text) {
+    co_await showFormNoticeDialog(context, std::move(title), std::move(text), "Понятно");
+}
+
+QCoro::Task<void> shellRepairRunSave(ShellRepairEditor* road, AppShellState* shell, QPointer<QWidget> context,
+                                     bool newRepair, std::function<void(bool)> done) {
+    const bool saved = co_await submitRepairEditor(road);
+    if (done) done(saved);
+    if (!saved && !context.isNull() && road->viewShown())
+        co_await shellRepairSaveFailure(context, repairSaveFailureTitle(newRepair),
+                                        repairSaveFailureText(shell->statusMessage()));
+}
+
+QCoro::Task<void> shellRepairPick(QPointer<QWidget> context, CatalogPickerKind kind,
+                                  std::vector<CatalogPickerEntry> entries, std::map<std::int64_t, std::int64_t> counts,
+                                  CatalogPickerSearch search, CatalogPickerRecorder recorder,
+                                  std::function<void(std::map<std::int64_t, std::int64_t>)> apply) {
+    std::vector<std::string> categories = catalogPickerCategories(entries);
+    const std::optional<std::map<std::int64_t, std::int64_t>> picked =
+        co_await showCatalogPicker(context, kind, std::move(entries), std::move(counts), std::move(categories),
+                                   std::move(search), std::move(recorder));
+    if (picked && !context.isNull()) apply(*picked);
+}
+
+QCoro::Task<void> shellRepairCompose(ShellRepairEditor* road, QPointer<QWidget> context, double paid,
+                                     std::vector<PaymentMethodAmount> current) {
+    std::optional<std::vector<PaymentMethodAmount>> composition =
+        co_await repairPaymentComposition(context, paid, std::move(current));
+    if (composition && !context.isNull()) road->applyEditedComposition(std::move(*composition));
+}
+
+QCoro::Task<void> shellRepairLearn(CatalogSearchLearningStore* store, std::string kind, std::string query,
+                                   std::string key, std::string label) {
+    try {
+        co_await store->recordSearchConfirmation(std::move(kind), std::move(query), std::move(key), std::move(label));
+    } catch (const std::exception&) {
+        // A lost learning entry costs nothing but a worse ranking later.
+    }
+}
+
+}  // namespace
+
+ShellRepairEditor::ShellRepairEditor(AppShellRuntime& runtime) : runtime_(runtime) {
+    AppShellState* state = &runtime_.state;
+    MainDatabase& database = runtime_.services.syncTransport.get().database();
+    store_ = std::make_unique<BusinessOperationStore>(
+        database, [state] { return state->actorUserId; }, []() -> QCoro::Task<void> { co_return; }, state->clock());
+    shiftRequirement_.resolveActingEmployee = [this] { return shellRepairActing(actingEmployee()); };
+    shiftRequirement_.employeeBindingMissingMessage = [] { return std::string(kShellRepairBindingMissing); };
+    shiftRequirement_.workspaceShifts = [this] { return openShiftsAt(std::nullopt); };
+    shiftRequirement_.showOperationError = [state](std::string title, std::string text) {
+        static_cast<void>(state->showOperationError(std::move(title), std::make_exception_ptr(StateError(text))));
+    };
+    shiftRequirement_.clock = &state->clock();
+}
+
+ShellRepairEditor::~ShellRepairEditor() {
+    if (!dialog_.isNull()) dialog_->done(QDialog::Rejected);
+}
+
+QWidget* ShellRepairEditor::dialogContext() {
+    if (!context_.isNull()) return context_->window();
+    return nullptr;
+}
+
+void ShellRepairEditor::start(std::optional<RepairRecord> repair) {
+    if (!dialog_.isNull()) return;
+    static_cast<void>(openRepairEditor(this, std::move(repair)));
+}
+
+// --- RepairEditorEntryShell ---
+
+const LoginRecord* ShellRepairEditor::loginRecord() {
+    login_ = runtime_.state.loginRecord();
+    login = login_ ? &*login_ : nullptr;
+    backend = runtime_.state.backend;
+    return login;
+}
+
+void ShellRepairEditor::holdProtectedEditor() {
+    ++openEditors_;
+    if (AppUpdateService* updates = runtime_.updates()) updates->acquireProtectedEditor();
+}
+
+void ShellRepairEditor::releaseProtectedEditor() {
+    --openEditors_;
+    if (AppUpdateService* updates = runtime_.updates()) updates->releaseProtectedEditor();
+}
+
+void ShellRepairEditor::showOperationError(const std::string& title, const std::string& message) {
+    static_cast<void>(runtime_.state.showOperationError(title, std::make_exception_ptr(StateError(message))));
+}
+
+std::optional<RentalPoint> ShellRepairEditor::currentScopedPoint() {
+    return nurv::currentScopedPoint(runtime_.state.pointScope());
+}
+
+QCoro::Task<bool> ShellRepairEditor::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {
+    shiftRequirement_.login = loginRecord();
+    co_return co_await nurv::requireOpenShiftForAction(&shiftRequirement_, std::move(point), std::move(action));
+}
+
+QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRecord> repair) {
+    AppShellState& shell = runtime_.state;
+    loginRecord();
+    saved_ = false;
+    clients_ = std::make_shared<const std::vector<ClientRecord>>(
+        !shell.lists.clients.empty() ? shell.lists.clients
+                                     : listCachedClients(runtime_.services.entityCache.get(), shell.clock()));
+    services_ = shell.lists.workspace.services;
+    workspaceParts_ = shell.lists.workspace.parts;
+    const bool next = shell.backend == BackendKind::next;
+    if (next && runtime_.services.listReader.isSet()) {
+        try {
+            if (services_.empty()) services_ = runtime_.services.listReader.get().listCachedServices();
+            workspaceParts_ = runtime_.services.listReader.get().listCachedParts();
+        } catch (const std::exception& error) {
+            appendDebugLog(std::string("repair_editor:parts error=") + error.what());
+        }
+    }
+    if (!repair) {
+        shell.applyChange([this] { resetRepairEditor(); });
+    } else {
+        const bool compositionWanted = isSuperAdminOnNextBackend(login, shell.backend);
+        shell.applyChange([this, &repair, &shell, compositionWanted] {
+            RepairEditorModel model = editorModel();
+            std::optional<RentalPoint> point;
+            for (const RentalPoint& p : shell.points)
+                if (!trimText(p.name).empty() && normalizedKey(p.name) == normalizedKey(repair->point_name)) point = p;
+            if (!point) point = shell.selectedPoint;
+            selectRepairIntoEditor(model, *repair, point, compositionWanted);
+            shell.postStatus("Выбран ремонт: " + repair->bike_name);
+        });
+        if (compositionWanted) loadComposition();
+    }
+    const bool held = repair && paidAmountIsHeldPrepayment(*repair);
+    flags_ = repairEditorEntryFlags(repair ? &*repair : nullptr, shell.backend, login, held);
+    if (!shell.mounted()) co_return;
+    state_.editorParts = workspaceParts_;
+    state_.amountsLocked = flags_.moneyLock;
+    if (repair && state_.partQuantities.empty()) {
+        RepairEditorModel model = editorModel();
+        state_.partQuantities = inferPartQuantitiesFromText(model, *repair);
+    }
+
+    ActionDialogOptions options;
+    options.width = 660;
+    options.footerBuilder = [this](DialogRebuild, DialogClose close) { return buildActionBar(std::move(close)); };
+    if (!repair) {
+        options.closeGuard = [this](QWidget* dialog) -> QCoro::Task<bool> {
+            if (saved_) return shellRepairAllowClose();
+            return confirmDiscardDialog(QPointer<QWidget>(dialog),
+                                        QStringLiteral("Ремонт не будет создан, введённые данные не сохранятся."),
+                                        QStringLiteral("Закрыть оформление ремонта?"));
+        };
+    }
+    QWidget* context = dialogContext();
+    if (context == nullptr) co_return;
+    // The dialog is found by the test and closed by the save; it is the
+    // window's only repair dialog while this road keeps it.
+    auto* dialog = new ActionDialog(
+        context, [this](DialogRebuild) { return buildEditorView(); }, QString::fromStdString(flags_.title), options);
+    dialog->setObjectName(QStringLiteral("repair-editor-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog_ = dialog;
+    dialog->open();
+    refreshEditor();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (!dialog_.isNull()) dialog_->deleteLater();
+}
+
+// --- RepairSaveCompletionShell ---
+
+void ShellRepairEditor::resetRepairEditor() {
+    loginRecord();
+    RepairEditorModel model = editorModel();
+    const RepairPeople people = repairPeople();
+    const std::optional<EmployeeRecord> master = currentEmployeeOrShiftEmployee(people);
+    resetRepairEditorState(model, runtime_.state.selectedPoint ? runtime_.state.selectedPoint : currentScopedPoint(),
+                           master ? std::optional<std::int64_t>(master->id) : std::nullopt,
+                           runtime_.state.clock().now());
+}
+
+void ShellRepairEditor::selectRepairSection() { static_cast<void>(openSection(&runtime_.state, AppSection::repair)); }
+
+QCoro::Task<void> ShellRepairEditor::reloadWorkspaceData() { co_await nurv::reloadWorkspaceData(&runtime_.state); }
+
+void ShellRepairEditor::postStatus(const std::string& text) {
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state, &text] { state->postStatus(text); });
+    refreshEditor();
+}
+
+void ShellRepairEditor::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
+void ShellRepairEditor::writeDebugLogLine(const std::string& line) { runtime_.state.appendDebugLog(line); }
+
+// --- RepairEditorSaveShell ---
+
+bool ShellRepairEditor::viewShown() { return runtime_.state.mounted(); }
+
+Clock& ShellRepairEditor::clock() { return runtime_.state.clock(); }
+
+RepairEditorModel ShellRepairEditor::editorModel() {
+    AppShellState& shell = runtime_.state;
+    return RepairEditorModel{state_,          shell.selectedRepair, shell.repairPoint,          services_,
+                             workspaceParts_, shell.employees,      isAdministratorLogin(login)};
+}
+
+RepairPeople ShellRepairEditor::repairPeople() {
+    RepairPeople people;
+    people.login = login;
+    people.backend = runtime_.state.backend;
+    people.employees = runtime_.state.employees;
+    people.userEmployee = actingEmployee();
+    const std::vector<EmployeeShiftRecord> all = openShiftsAt(std::nullopt);
+    if (!all.empty()) people.allPointsOpenShift = all.front();
+    if (const std::optional<RentalPoint> point = currentScopedPoint()) {
+        const std::vector<EmployeeShiftRecord> here = openShiftsAt(point);
+        if (!here.empty()) people.pointOpenShift = here.front();
+    }
+    return people;
+}
+
+std::vector<RentalPoint> ShellRepairEditor::workspacePoints() { return runtime_.state.points; }
+
+std::optional<RentalPoint> ShellRepairEditor::findAccessiblePointMatching(const RentalPoint& point) {
+    return nurv::findAccessiblePointMatching(runtime_.state.pointScope(), point);
+}
+
+bool ShellRepairEditor::userHasAllPointsAccess() { return nurv::userHasAllPointsAccess(runtime_.state.pointScope()); }
+
+std::optional<EmployeeRecord> ShellRepairEditor::actingEmployee() {
+    const ShellPointScope scope = runtime_.state.pointScope();
+    if (const EmployeeRecord* employee = nurv::findEmployeeForCurrentUser(scope)) return *employee;
+    return std::nullopt;
+}
+
+std::string ShellRepairEditor::employeeBindingMissingMessage() { return kShellRepairBindingMissing; }
+
+std::vector<EmployeeShiftRecord> ShellRepairEditor::openShiftsAt(const std::optional<RentalPoint>& point) {
+    if (runtime_.state.backend == BackendKind::legacy) {
+        std::vector<EmployeeShiftRecord> shifts;
+        for (const EmployeeShiftRecord& shift : runtime_.state.legacyLists.shifts)
+            if (!point || isOpenShiftOfPoint(shift, *point)) shifts.push_back(shift);
+        return shifts;
+    }
+    std::map<std::string, RentalPoint> cached;
+    for (const RentalPoint& p : runtime_.state.points)
+        if (p.external_id) cached[trimText(*p.external_id)] = p;
+    const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
+        const std::string id = trimText(p.external_id.value_or(std::string()));
+        return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
+    };
+    std::vector<EmployeeShiftRecord> shifts;
+    for (const CachedEntityRecord& record :
+         listOpenCashShifts(runtime_.services.entityCache.get(), point, cached, identifiers))
+        shifts.push_back(shellRepairShift(record, runtime_.state.points));
+    return shifts;
+}
+
+std::optional<EmployeeShiftRecord> ShellRepairEditor::usableShiftAtPoint(const RentalPoint& point) {
+    for (const EmployeeShiftRecord& shift : openShiftsAt(point))
+        if (isOpenShiftOfPoint(shift, point)) return shift;
+    return std::nullopt;
+}
+
+// The drawer's cash is not read by this editor: the refund note says so.
+std::optional<double> ShellRepairEditor::cashInDrawer(const RentalPoint&) { return std::nullopt; }
+
+bool ShellRepairEditor::paidAmountIsHeldPrepayment(const RepairRecord& repair) {
+    return isPaidAmountHeldPrepayment(*store_, runtime_.state.backend, repair,
+                                      [this](const std::string& line) { appendDebugLog(line); });
+}
+
+QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptText(std::string message, std::string title) {
+    const std::optional<QString> text =
+        co_await promptTextInput(QPointer<QWidget>(dialog_.isNull() ? dialogContext() : dialog_.data()),
+                                 QString::fromStdString(message), QString::fromStdString(title));
+    if (!text) co_return std::nullopt;
+    co_return text->toStdString();
+}
+
+QCoro::Task<std::optional<std::string>> ShellRepairEditor::askRepairPaymentMethod(std::string message,
+                                                                                  std::string title) {
+    co_return co_await shellRepairAskMethod(QPointer<QWidget>(dialog_.isNull() ? dialogContext() : dialog_.data()),
+                                            std::move(message), std::move(title));
+}
+
+QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) {
+    co_await runtime_.state.runExclusiveBusyAction(std::move(action));
+}
+
+void ShellRepairEditor::startAutoConfirmation(const std::string& operationId) {
+    static_cast<void>(runBusinessAutoConfirmation(runtime_.sync, operationId));
+}
+
+// The legacy repair rows are not written from this editor yet: the save
+// says so instead of pretending to have stored them.
+void ShellRepairEditor::saveLegacyRepair(const RepairEditorModel&, const std::optional<EmployeeRecord>&,
+                                         const std::optional<RentalPoint>&, double, double, double,
+                                         const std::string&) {
+    throw StateError("Ремонт в старом режиме данных из этого окна пока не сохраняется.");
+}
+
+// --- the dialog ---
+
+std::vector<PartStockRecord> ShellRepairEditor::offeredParts() {
+    const std::optional<RentalPoint>& point = runtime_.state.repairPoint;
+    RepairEditorModel model = editorModel();
+    std::vector<PartStockRecord> out;
+    for (const PartStockRecord& part : editorPartsCatalog(model)) {
+        const auto it = state_.partQuantities.find(part.id);
+        const bool chosen = it != state_.partQuantities.end() && it->second > 0;
+        if (!point || sameNormalisedName(part.point_name, point->name) || chosen) out.push_back(part);
+    }
+    return out;
+}
+
+std::vector<EmployeeRecord> ShellRepairEditor::masterChoices() {
+    std::optional<RentalPoint> point = runtime_.state.repairPoint;
+    if (!point) point = currentScopedPoint();
+    std::vector<EmployeeRecord> out;
+    if (!point) return out;
+    for (const EmployeeRecord& employee : runtime_.state.employees)
+        if (!trimText(employee.local_ref.value_or(std::string())).empty() && employeeWorksAtPoint(&employee, &*point))
+            out.push_back(employee);
+    return out;
+}
+
+void ShellRepairEditor::refreshEditor() {
+    AppShellState& shell = runtime_.state;
+    const bool busy = shell.busy || saving_;
+    const bool readOnly = flags_.viewOnly;
+    const std::optional<RepairRecord>& repair = shell.selectedRepair;
+    const bool editing = repair.has_value();
+    if (!view_.isNull()) {
+        RepairEditorViewInputs in;
+        in.repair = repair;
+        in.locked = busy || readOnly;
+        in.correctionMode = flags_.closedCorrection || flags_.correctionMode;
+        in.moneyLocked = shell.backend == BackendKind::next && state_.amountsLocked;
+        in.superAdministrator = editing && isSuperAdminLogin(login);
+        in.mayCreateOrEdit =
+            !readOnly && (editing ? canEditInSection(login, "repair") : canCreateInSection(login, "repair"));
+        in.selectedClient = state_.selectedClient;
+        in.clients = clients_;
+        in.points = shell.points;
+        in.selectedPoint = shell.repairPoint;
+        in.employees = masterChoices();
+        in.selectedEmployee = state_.masterEmployeeId;
+        in.bike = state_.bikeText;
+        in.comment = state_.descriptionText;
+        in.labour = state_.laborAmountText;
+        in.partsAmount = state_.partsAmountText;
+        in.total = state_.totalAmountText;
+        if (editing) in.paid = state_.paidAmountText;
+        in.paymentMethod = state_.paymentMethodLabel;
+        in.paymentStatus = state_.paymentStatus;
+        in.composition = state_.editedPaymentComposition;
+        in.compositionLoading = state_.paymentCompositionLoading;
+        in.compositionProblem = state_.paymentCompositionMessage;
+        in.compositionActions = editing && isSuperAdminOnNextBackend(login, shell.backend);
+        in.services = services_;
+        in.serviceQuantities = state_.serviceQuantities;
+        in.parts = offeredParts();
+        in.partQuantities = state_.partQuantities;
+        in.acceptedDate = shellRepairDate(state_.acceptedAt);
+        in.issueDate = shellRepairDate(state_.closedAt);
+        view_->setInputs(std::move(in));
+    }
+    if (!bar_.isNull()) {
+        RepairEditorActionBarInputs bar;
+        bar.busy = busy;
+        bar.status.readOnly = readOnly;
+        bar.status.correction = flags_.correctionMode;
+        bar.status.editing = editing;
+        bar.status.repairOpen = !repair || isRepairOrderOpen(*repair);
+        bar.status.repairCancelled = repair && isCancelledRepair(*repair);
+        bar.status.canSave = repairEditorCanSave(readOnly, editing, state_.selectedClient.has_value(),
+                                                 !shell.points.empty(), shell.repairPoint.has_value());
+        bar_->update(bar);
+    }
+}
+
+QWidget* ShellRepairEditor::buildEditorView() {
+    AppShellState* shell = &runtime_.state;
+    RepairEditorViewCallbacks cb;
+    const auto change = [this, shell](std::function<void(RepairEditorModel&)> f) {
+        shell->applyChange([this, &f] {
+            RepairEditorModel model = editorModel();
+            f(model);
+        });
+        refreshEditor();
+    };
+    cb.chooseClient = [change, shell](const ClientRecord& client) {
+        change([&client](RepairEditorModel& m) { m.state.selectedClient = client; });
+        shell->applyChange([shell, &client] { shell->postStatus("Выбран клиент: " + clientDisplayName(client)); });
+    };
+    cb.clearClient = [change] { change([](RepairEditorModel& m) { m.state.selectedClient.reset(); }); };
+    cb.changePoint = [change, shell](std::optional<RentalPoint> point) {
+        std::optional<std::string> notice;
+        change([&](RepairEditorModel& m) { notice = changeRepairEditorPoint(m, point); });
+        if (notice) shell->applyChange([shell, &notice] { shell->postStatus(*notice); });
+    };
+    cb.changeEmployee = [change](std::optional<std::int64_t> id) {
+        change([id](RepairEditorModel& m) { m.state.masterEmployeeId = id; });
+    };
+    cb.changeBike = [this](const std::string& text) {
+        state_.bikeText = text;
+        refreshEditor();
+    };
+    cb.changeComment = [this](const std::string& text) {
+        state_.descriptionText = text;
+        refreshEditor();
+    };
+    cb.amountEdited = [change](RepairAmountField field, const std::string& text) {
+        change([field, &text](RepairEditorModel& m) { repairAmountEdited(m, field, text); });
+    };
+    cb.paidEdited = [change](const std::string& text) {
+        change([&text](RepairEditorModel& m) {
+            m.state.paidAmountText = text;
+            m.state.paidAmountEdited = true;
+        });
+    };
+    cb.changePaymentMethod = [change](const std::string& label) {
+        change([&label](RepairEditorModel& m) { m.state.paymentMethodLabel = normalizePaymentMethodLabel(label); });
+    };
+    cb.setServiceQuantity = [change](std::int64_t id, std::int64_t count) {
+        change([id, count](RepairEditorModel& m) { changeRepairServiceQuantity(m, id, count); });
+    };
+    cb.setPartQuantity = [change](const PartStockRecord& part, std::int64_t count) {
+        change([&part, count](RepairEditorModel& m) { changeRepairPartQuantity(m, part, count); });
+    };
+    cb.pickServices = [this] { pickServices(); };
+    if (isSuperAdminOnNextBackend(login, shell->backend) && shell->selectedRepair) {
+        cb.changeComposition = [this] { changeComposition(); };
+        cb.synchronise = [this] { static_cast<void>(confirmComposition()); };
+    }
+    cb.pickParts = [this] { pickParts(); };
+    cb.changeAcceptedDate = [change, shell](QDate date) {
+        change([&](RepairEditorModel& m) {
+            m.state.acceptedAt = shellRepairInstant(date, m.state.acceptedAt, shell->clock());
+            m.state.acceptedAtTouched = true;
+        });
+    };
+    cb.changeIssueDate = [change, shell](QDate date) {
+        change([&](RepairEditorModel& m) {
+            m.state.closedAt = shellRepairInstant(date, m.state.closedAt, shell->clock());
+            m.state.closedAtTouched = true;
+        });
+    };
+    ClientQueryMatcher matcher = [](std::string_view query) {
+        const std::string q(query);
+        return [q](const ClientRecord& client) {
+            return matchesSearchQuery(q, {clientDisplayName(client), client.phone, client.phone_normalized});
+        };
+    };
+    auto* view = new RepairEditorView(RepairEditorViewInputs{}, std::move(cb), shell->clock(), std::move(matcher));
+    view_ = view;
+    QMetaObject::invokeMethod(
+        view, [this] { refreshEditor(); }, Qt::QueuedConnection);
+    return view;
+}
+
+QWidget* ShellRepairEditor::buildActionBar(std::function<void()> close) {
+    auto* bar = new RepairEditorActionBar(std::move(close), [this] { onSave(); });
+    bar_ = bar;
+    QMetaObject::invokeMethod(
+        bar, [this] { refreshEditor(); }, Qt::QueuedConnection);
+    return bar;
+}
+
+void ShellRepairEditor::onSave() {
+    if (saving_) return;
+    saving_ = true;
+    refreshEditor();
+    const bool newRepair = !runtime_.state.selectedRepair.has_value();
+    QPointer<QWidget> context(dialog_.data());
+    QPointer<ActionDialog> dialog = dialog_;
+    static_cast<void>(shellRepairRunSave(this, &runtime_.state, context, newRepair, [this, dialog](bool saved) {
+        saving_ = false;
+        if (saved && !dialog.isNull()) {
+            dialog->done(QDialog::Accepted);
+            return;
+        }
+        refreshEditor();
+    }));
+}
+
+void ShellRepairEditor::loadComposition() {
+    AppShellState& shell = runtime_.state;
+    if (!shell.selectedRepair) return;
+    const RepairRecord repair = *shell.selectedRepair;
+    RepairPaymentCompositionState composition;
+    composition.generation = state_.editorGeneration;
+    const std::int64_t generation = beginRepairPaymentCompositionLoad(composition);
+    state_.editorGeneration = generation;
+    state_.paymentCompositionLoading = true;
+    const RepairPaymentCompositionRead read = readRepairPaymentComposition(*store_, repair);
+    const std::optional<std::string> selected =
+        shell.selectedRepair
+            ? std::optional<std::string>(normalizedKey(shell.selectedRepair->local_repair_id.value_or(std::string())))
+            : std::nullopt;
+    if (applyRepairPaymentCompositionRead(composition, generation, selected, shell.mounted(), read)) {
+        state_.paymentCompositionLoading = composition.loading;
+        state_.loadedPaymentComposition = composition.confirmed;
+        state_.editedPaymentComposition = composition.editable;
+        state_.paymentCompositionEdited = composition.changed;
+        state_.paymentCompositionMessage = composition.message;
+    }
+}
+
+void ShellRepairEditor::changeComposition() {
+    if (state_.paymentCompositionLoading) return;
+    const std::string title = "Состав оплаты не изменён";
+    if (!state_.loadedPaymentComposition || !state_.editedPaymentComposition) {
+        showOperationError(title, state_.paymentCompositionMessage.value_or(
+                                      "Состав оплаты не подтверждён. Синхронизируйте ремонт и повторите."));
+        return;
+    }
+    std::string text = trimText(state_.paidAmountText);
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::optional<double> paid;
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == text.size() && std::isfinite(value) && value >= 0) paid = value;
+    } catch (const std::exception&) {
+    }
+    if (!paid) {
+        showOperationError(title, "Сначала укажите корректную сумму в поле «Оплачено».");
+        return;
+    }
+    static_cast<void>(
+        shellRepairCompose(this, QPointer<QWidget>(dialog_.data()), *paid, *state_.editedPaymentComposition));
+}
+
+void ShellRepairEditor::applyEditedComposition(std::vector<PaymentMethodAmount> composition) {
+    if (!viewShown()) return;
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([this, &composition] {
+        if (composition.size() == 1)
+            state_.paymentMethodLabel = normalizePaymentMethodLabel(composition.front().payment_method);
+        state_.editedPaymentComposition = std::move(composition);
+        state_.paymentCompositionEdited = true;
+    });
+    refreshEditor();
+}
+
+QCoro::Task<void> ShellRepairEditor::confirmComposition() {
+    if (!runtime_.state.selectedRepair || state_.paymentCompositionLoading) co_return;
+    state_.paymentCompositionLoading = true;
+    state_.paymentCompositionMessage.reset();
+    refreshEditor();
+    std::exception_ptr failure;
+    try {
+        co_await runtime_.triggers.runManualSync();
+        co_await nurv::reloadWorkspaceData(&runtime_.state, false);
+        loadComposition();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && viewShown()) {
+        state_.paymentCompositionLoading = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            state_.paymentCompositionMessage =
+                "Не удалось подтвердить состав оплаты: " + describeServerRejection(error);
+        }
+    }
+    refreshEditor();
+}
+
+void ShellRepairEditor::pickServices() {
+    std::vector<ServiceRecord> catalog = services_;
+    const RepairQuantities current = state_.serviceQuantities;
+    std::vector<std::int64_t> ids;
+    for (const ServiceRecord& s : catalog) ids.push_back(s.id);
+    static_cast<void>(shellRepairPick(
+        QPointer<QWidget>(dialog_.data()), CatalogPickerKind::service, servicePickerEntries(catalog), current,
+        serviceCatalogSearch(catalog),
+        [this](const CatalogPickerLearning& l) { recordLearnedMatch("service", l.query, l.key, l.label); },
+        [this, ids, current](std::map<std::int64_t, std::int64_t> picked) {
+            AppShellState* shell = &runtime_.state;
+            shell->applyChange([this, &ids, &current, &picked] {
+                RepairEditorModel model = editorModel();
+                applyPickedRepairCounts(ids, current, picked, [&model](std::int64_t id, std::int64_t n) {
+                    changeRepairServiceQuantity(model, id, n);
+                });
+            });
+            refreshEditor();
+        }));
+}
+
+void ShellRepairEditor::pickParts() {
+    std::vector<PartStockRecord> parts = offeredParts();
+    const RepairQuantities current = state_.partQuantities;
+    static_cast<void>(shellRepairPick(
+        QPointer<QWidget>(dialog_.data()), CatalogPickerKind::part, partPickerEntries(parts), current,
+        partCatalogSearch(parts),
+        [this](const CatalogPickerLearning& l) { recordLearnedMatch("part", l.query, l.key, l.label); },
+        [this, parts, current](std::map<std::int64_t, std::int64_t> picked) {
+            AppShellState* shell = &runtime_.state;
+            std::vector<std::int64_t> ids;
+            for (const PartStockRecord& p : parts) ids.push_back(p.id);
+            shell->applyChange([this, &ids, &current, &picked, &parts] {
+                RepairEditorModel model = editorModel();
+                applyPickedRepairCounts(ids, current, picked, [&model, &parts](std::int64_t id, std::int64_t n) {
+                    for (const PartStockRecord& p : parts)
+                        if (p.id == id) changeRepairPartQuantity(model, p, n);
+                });
+            });
+            refreshEditor();
+        }));
+}
+
+void ShellRepairEditor::recordLearnedMatch(const std::string& kind, const std::string& query, const std::string& key,
+                                           const std::string& label) {
+    if (!runtime_.services.catalogLearning.isSet()) return;
+    static_cast<void>(shellRepairLearn(&runtime_.services.catalogLearning.get(), kind, query, key, label));
+}
+
+}  // namespace nurv

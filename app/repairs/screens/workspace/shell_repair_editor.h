@@ -1,0 +1,121 @@
+#pragma once
+// The shell's side of the repair editor over the runtime of the shell's
+// view: the editor's fields (beside the shell's repair point and selected
+// repair), the business operation store, the shift and people the save
+// reads, and the dialog with the form and its action bar. Made once per
+// runtime; the work desk's «Новый ремонт», its repair rows and the quick
+// action open the editor through the runtime's repair editor road.
+
+#include "cache/records/part_stock_record.h"
+#include "cache/records/service_record.h"
+#include "rentals/operations/scope/require_open_shift_for_action.h"
+#include "repairs/operations/editor/repair_editor_entry.h"
+#include "repairs/operations/editor/repair_editor_state.h"
+#include "repairs/operations/submit/save_repair_from_editor.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class AppShellRuntime;
+class ActionDialog;
+class RepairEditorView;
+class RepairEditorActionBar;
+
+class ShellRepairEditor final : public RepairEditorEntryShell, public RepairEditorSaveShell {
+public:
+    explicit ShellRepairEditor(AppShellRuntime& runtime);
+    ~ShellRepairEditor() override;
+
+    void setDialogContext(QWidget* context) { context_ = context; }
+    // Opens the editor for a new repair (none) or the given one; not awaited.
+    void start(std::optional<RepairRecord> repair);
+    const RepairEditorState& editorState() const { return state_; }
+    int openEditors() const { return openEditors_; }
+    // "Изменить состав оплаты" and "Синхронизировать" of a super-administrator.
+    void changeComposition();
+    void applyEditedComposition(std::vector<PaymentMethodAmount> composition);
+    QCoro::Task<void> confirmComposition();
+
+    // --- RepairEditorEntryShell ---
+    const LoginRecord* loginRecord() override;
+    void holdProtectedEditor() override;
+    void releaseProtectedEditor() override;
+    void showOperationError(const std::string& title, const std::string& message) override;
+    std::optional<RentalPoint> currentScopedPoint() override;
+    QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) override;
+    QCoro::Task<void> openRepairEditorForm(std::optional<RepairRecord> repair) override;
+
+    // --- RepairSaveCompletionShell ---
+    void markRepairSaved() override { saved_ = true; }
+    void resetRepairEditor() override;
+    void selectRepairSection() override;
+    QCoro::Task<void> reloadWorkspaceData() override;
+    void postStatus(const std::string& text) override;
+    void appendDebugLog(const std::string& line) override;
+    void writeDebugLogLine(const std::string& line) override;
+
+    // --- RepairEditorSaveShell ---
+    bool viewShown() override;
+    Clock& clock() override;
+    RepairEditorModel editorModel() override;
+    BusinessOperationStore& operationStore() override { return *store_; }
+    RepairPeople repairPeople() override;
+    std::vector<RentalPoint> workspacePoints() override;
+    std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) override;
+    bool userHasAllPointsAccess() override;
+    std::optional<EmployeeRecord> actingEmployee() override;
+    std::string employeeBindingMissingMessage() override;
+    std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint& point) override;
+    std::optional<double> cashInDrawer(const RentalPoint& point) override;
+    bool paidAmountIsHeldPrepayment(const RepairRecord& repair) override;
+    QCoro::Task<std::optional<std::string>> promptText(std::string message, std::string title) override;
+    QCoro::Task<std::optional<std::string>> askRepairPaymentMethod(std::string message, std::string title) override;
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override;
+    void startAutoConfirmation(const std::string& operationId) override;
+    void saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
+                          const std::optional<RentalPoint>& point, double labour, double parts, double total,
+                          const std::string& problemText) override;
+
+private:
+    QWidget* dialogContext();
+    std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);
+    // The form's inputs from the editor's fields now.
+    void refreshEditor();
+    QWidget* buildEditorView();
+    QWidget* buildActionBar(std::function<void()> close);
+    void onSave();
+    // The composition read for the selected repair, applied unless stale.
+    void loadComposition();
+    void pickServices();
+    void pickParts();
+    void recordLearnedMatch(const std::string& kind, const std::string& query, const std::string& key,
+                            const std::string& label);
+    std::vector<PartStockRecord> offeredParts();
+    std::vector<EmployeeRecord> masterChoices();
+
+    AppShellRuntime& runtime_;
+    QPointer<QWidget> context_;
+    QPointer<ActionDialog> dialog_;
+    QPointer<RepairEditorView> view_;
+    QPointer<RepairEditorActionBar> bar_;
+    RepairEditorState state_;
+    RepairEditorEntryFlags flags_;
+    std::shared_ptr<const std::vector<ClientRecord>> clients_;
+    std::vector<ServiceRecord> services_;
+    std::vector<PartStockRecord> workspaceParts_;
+    std::unique_ptr<BusinessOperationStore> store_;
+    OpenShiftRequirementContext shiftRequirement_;
+    std::optional<LoginRecord> login_;
+    bool saved_ = false;
+    bool saving_ = false;
+    int openEditors_ = 0;
+};
+
+}  // namespace nurv

@@ -1,0 +1,283 @@
+#include "repairs/operations/submit/save_repair_from_editor.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "repair_fixture.h"
+#include "support/async_test.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+// The shell as the save sees it, over the fixture's store; every dialog
+// answers as set, and the guarded action puts a failure on the status line.
+class FakeEditorSaveShell : public RepairEditorSaveShell {
+public:
+    explicit FakeEditorSaveShell(BusinessOperationStore& store, Clock& clock) : store_(store), clock_(clock) {}
+
+    void markRepairSaved() override {}
+    void resetRepairEditor() override {
+        RepairEditorModel model = editorModel();
+        resetRepairEditorState(model, repairPoint, std::nullopt, clock_.now());
+        ++resets;
+    }
+    void selectRepairSection() override {}
+    QCoro::Task<void> reloadWorkspaceData() override { co_return; }
+    void postStatus(const std::string& text) override { status = text; }
+    void appendDebugLog(const std::string& line) override { log.push_back(line); }
+    void writeDebugLogLine(const std::string& line) override { log.push_back(line); }
+    bool viewShown() override { return true; }
+    Clock& clock() override { return clock_; }
+    RepairEditorModel editorModel() override {
+        return RepairEditorModel{state, selectedRepair, repairPoint, services, parts, employees, administrator};
+    }
+    BusinessOperationStore& operationStore() override { return store_; }
+    RepairPeople repairPeople() override {
+        RepairPeople people;
+        people.login = login;
+        people.employees = employees;
+        people.userEmployee = userEmployee;
+        return people;
+    }
+    std::vector<RentalPoint> workspacePoints() override { return points; }
+    std::optional<RentalPoint> currentScopedPoint() override { return scopedPoint; }
+    std::optional<RentalPoint> findAccessiblePointMatching(const RentalPoint& point) override {
+        for (const RentalPoint& p : points)
+            if (p.id == point.id) return p;
+        return std::nullopt;
+    }
+    bool userHasAllPointsAccess() override { return allPoints; }
+    std::optional<EmployeeRecord> actingEmployee() override { return userEmployee; }
+    std::string employeeBindingMissingMessage() override { return "Аккаунт не привязан к сотруднику."; }
+    QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint>, std::string action) override {
+        shiftAsked.push_back(action);
+        co_return true;
+    }
+    std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint&) override { return shift; }
+    std::optional<double> cashInDrawer(const RentalPoint&) override { return std::nullopt; }
+    bool paidAmountIsHeldPrepayment(const RepairRecord&) override { return false; }
+    void showOperationError(const std::string& title, const std::string& message) override {
+        errors.push_back(title + ": " + message);
+    }
+    QCoro::Task<std::optional<std::string>> promptText(std::string, std::string title) override {
+        prompts.push_back(title);
+        co_return promptAnswer;
+    }
+    QCoro::Task<std::optional<std::string>> askRepairPaymentMethod(std::string, std::string title) override {
+        prompts.push_back(title);
+        co_return std::optional<std::string>("cash");
+    }
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action) override {
+        try {
+            co_await action();
+        } catch (const std::exception& error) {
+            status = error.what();
+        }
+    }
+    void startAutoConfirmation(const std::string& operationId) override { confirmations.push_back(operationId); }
+    void saveLegacyRepair(const RepairEditorModel&, const std::optional<EmployeeRecord>&,
+                          const std::optional<RentalPoint>&, double, double, double, const std::string&) override {}
+
+    RepairEditorState state;
+    std::optional<RepairRecord> selectedRepair;
+    std::optional<RentalPoint> repairPoint;
+    std::optional<RentalPoint> scopedPoint;
+    std::vector<RentalPoint> points;
+    std::vector<ServiceRecord> services;
+    std::vector<PartStockRecord> parts;
+    std::vector<EmployeeRecord> employees;
+    std::optional<EmployeeRecord> userEmployee;
+    std::optional<EmployeeShiftRecord> shift;
+    std::optional<std::string> promptAnswer;
+    bool administrator = false;
+    bool allPoints = false;
+    std::string status;
+    int resets = 0;
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+    std::vector<std::string> prompts;
+    std::vector<std::string> shiftAsked;
+    std::vector<std::string> confirmations;
+
+private:
+    BusinessOperationStore& store_;
+    Clock& clock_;
+};
+
+class SaveRepairFromEditorTest : public RepairDatabaseTest {
+protected:
+    void SetUp() override {
+        RepairDatabaseTest::SetUp();
+        cashier.role = "cashier";
+        cashier.login = "olga";
+        cashier.permissions = R"({"__complete":true,"repair":{"access":true,"create":true,"edit":true}})";
+        master.point_id = 1;
+        master.point_external_ids = {kRepairPoint};
+        master.point_ids = {1};
+        master.point_name = point.name;
+        freshShell();
+    }
+    void freshShell() {
+        shell = std::make_unique<FakeEditorSaveShell>(*store, clock);
+        shell->login = &cashier;
+        shell->points = {point};
+        shell->repairPoint = point;
+        shell->employees = {master};
+        shell->userEmployee = master;
+        EmployeeShiftRecord open;
+        open.local_shift_id = "0f000000-0000-4000-8000-00000000000f";
+        open.status = "active";
+        open.point_name = point.name;
+        open.point_id = kRepairPoint;
+        open.date = "2026-01-01";
+        shell->shift = open;
+        ClientRecord client;
+        client.local_client_id = kRepairClient;
+        client.last_name = "Кузнецов";
+        shell->state.selectedClient = client;
+        shell->state.masterEmployeeId = master.id;
+    }
+    bool submit() { return runTask(submitRepairEditor(shell.get())); }
+    std::string repairsRow() {
+        return sqlite3Output(file(),
+                             "SELECT revision, json_extract(payload_json, '$.status'), "
+                             "json_extract(payload_json, '$.total_amount') FROM next_entity_cache WHERE "
+                             "entity_type = 'repairs'");
+    }
+
+    LoginRecord cashier;
+    std::unique_ptr<FakeEditorSaveShell> shell;
+};
+
+TEST_F(SaveRepairFromEditorTest, ANewRepairWithOnlyABikeIsStoredInProgressWithoutLines) {
+    shell->state.bikeText = " Stels 900 ";
+    EXPECT_TRUE(submit()) << shell->status;
+    EXPECT_EQ(shell->status, "Ремонт создан локально и поставлен в очередь");
+    EXPECT_EQ(repairsRow(), "1|in_progress|0.0");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*) FROM next_entity_cache WHERE entity_type IN "
+                            "('repair_services', 'repair_parts')"),
+              "0");
+    EXPECT_EQ(shell->confirmations.size(), 1u);
+    EXPECT_EQ(shell->shiftAsked, std::vector<std::string>{"начать ремонт"});
+    EXPECT_EQ(shell->resets, 1);
+}
+
+// Every refusal before anything is queued (the shift included) writes
+// nothing, starts no confirmation and keeps the editor's input; a retry is
+// the same command.
+TEST_F(SaveRepairFromEditorTest, RefusalsQueueNothingAndARetryRepeatsTheSameCommand) {
+    struct Row {
+        const char* name;
+        std::function<void(FakeEditorSaveShell&)> change;
+        std::string status;
+    };
+    const Row rows[] = {
+        {"nothing to save", [](FakeEditorSaveShell&) {}, "Добавьте описание, услугу, запчасть или велосипед"},
+        {"no point among many",
+         [](FakeEditorSaveShell& s) {
+             s.state.bikeText = "Stels";
+             s.repairPoint.reset();
+             s.allPoints = true;
+         },
+         "Выберите точку для ремонта"},
+        {"no point in scope",
+         [](FakeEditorSaveShell& s) {
+             s.state.bikeText = "Stels";
+             s.repairPoint.reset();
+         },
+         "Нет доступной точки для ремонта"},
+        {"no shift",
+         [](FakeEditorSaveShell& s) {
+             s.state.bikeText = "Stels";
+             s.shift.reset();
+         },
+         "An active synchronized shift is required to save a repair."},
+        {"no synchronized client",
+         [](FakeEditorSaveShell& s) {
+             s.state.bikeText = "Stels";
+             s.state.selectedClient->local_client_id.reset();
+         },
+         "Select a synchronized client for the repair."},
+        {"total below parts",
+         [](FakeEditorSaveShell& s) {
+             s.state.bikeText = "Stels";
+             s.state.partsAmountText = "1200";
+             s.state.totalAmountText = "500";
+             s.state.totalEdited = true;
+         },
+         "Итоговая сумма ремонта не может быть меньше суммы запчастей"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        freshShell();
+        row.change(*shell);
+        const std::string before = dump();
+        EXPECT_FALSE(submit());
+        EXPECT_EQ(shell->status, row.status);
+        EXPECT_EQ(dump(), before);
+        EXPECT_TRUE(shell->confirmations.empty());
+        EXPECT_EQ(shell->resets, 0);
+        EXPECT_EQ(trimText(shell->state.bikeText), row.status.rfind("Добавьте", 0) == 0 ? "" : "Stels");
+    }
+    freshShell();
+    // A refused first attempt and its retry send the same ids.
+    shell->state.bikeText = "Stels";
+    shell->shift.reset();
+    EXPECT_FALSE(submit());
+    const std::optional<std::string> repairId = shell->state.pendingRepairId;
+    const std::optional<std::string> operationId = shell->state.pendingOperationId;
+    ASSERT_TRUE(repairId.has_value());
+    EXPECT_FALSE(operationId.has_value()) << "the refusal came before the operation was drawn";
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(shell->state.pendingRepairId, repairId);
+    shell->shift = EmployeeShiftRecord{};
+    shell->shift->local_shift_id = "0f000000-0000-4000-8000-00000000000f";
+    shell->shift->status = "active";
+    shell->shift->point_name = point.name;
+    EXPECT_TRUE(submit()) << shell->status;
+    EXPECT_EQ(sqlite3Output(file(), "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'repairs'"),
+              *repairId);
+}
+
+TEST_F(SaveRepairFromEditorTest, AnAdministratorsTotalBelowThePartsKeepsTheTotalWithLabourZero) {
+    cashier.role = "admin";
+    shell->administrator = true;
+    shell->state.bikeText = "Stels";
+    shell->state.partsAmountText = "1200";
+    shell->state.totalAmountText = "500";
+    shell->state.totalEdited = true;
+    // The administrator goes on: labour 0, the total as entered; the audit
+    // line of the typed price is written before the checks.
+    EXPECT_TRUE(submit()) << shell->status;
+    ASSERT_FALSE(shell->log.empty());
+    EXPECT_NE(shell->log.front().find("repair=new"), std::string::npos) << shell->log.front();
+    EXPECT_NE(shell->log.front().find("итого=500 | работа=0 | запчасти=1200"), std::string::npos) << shell->log.front();
+}
+
+TEST_F(SaveRepairFromEditorTest, AnUntouchedTotalIsRewrittenAsLabourPlusParts) {
+    shell->state.bikeText = "Stels";
+    shell->state.laborAmountText = "700";
+    shell->state.partsAmountText = "0";
+    shell->state.totalAmountText = "9";
+    shell->shift.reset();
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(shell->state.totalAmountText, "700");
+}
+
+TEST_F(SaveRepairFromEditorTest, RightsAreCheckedBeforeAnything) {
+    cashier.permissions = R"({"__complete":true,"repair":{"access":true}})";
+    shell->state.bikeText = "Stels";
+    const std::string before = dump();
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(shell->errors,
+              std::vector<std::string>{"Ремонт не создан: У пользователя нет права «Создание» в разделе «Ремонт»."});
+    EXPECT_EQ(dump(), before);
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,96 @@
+#include "repairs/screens/editor/payment_composition_dialog.h"
+
+#include "support/async_test.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace nurv::testing {
+namespace {
+
+using CompositionAnswer = std::optional<std::optional<std::vector<PaymentMethodAmount>>>;
+
+QCoro::Task<void> askComposition(QPointer<QWidget> context, double paid, std::vector<PaymentMethodAmount> current,
+                                 bool locked, CompositionAnswer* out) {
+    std::optional<std::vector<PaymentMethodAmount>> answer =
+        co_await repairPaymentComposition(context, paid, std::move(current), locked);
+    *out = std::move(answer);
+}
+
+QDialog* openCompositionDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == QStringLiteral("payment-composition-dialog"))
+            return qobject_cast<QDialog*>(top);
+    return nullptr;
+}
+
+void setCompositionField(QDialog* dialog, const char* code, const QString& text) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("payment-composition-") + QString::fromUtf8(code));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+TEST(PaymentCompositionDialog, ApplyChecksTheSumAndAnswersTheComposition) {
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    CompositionAnswer answer;
+    std::vector<PaymentMethodAmount> current{{"cash", 1500}};
+    static_cast<void>(askComposition(QPointer<QWidget>(&host), 1500, current, false, &answer));
+    ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
+    QDialog* dialog = openCompositionDialog();
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("payment-composition-cash"))->text(),
+              QStringLiteral("1500"));
+    setCompositionField(dialog, "card", QStringLiteral("500"));
+    auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-apply"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("payment-composition-error"));
+    EXPECT_TRUE(error->isVisible());
+    const std::string sum = "2\u00a0000\u00a0₽";
+    const std::string paid = "1\u00a0500\u00a0₽";
+    const std::string expected = "Сумма способов " + sum + " должна точно совпадать с полем «Оплачено» " + paid + ".";
+    EXPECT_EQ(error->text().toStdString(), expected);
+    EXPECT_FALSE(answer.has_value()) << "the dialog stays open";
+    setCompositionField(dialog, "cash", QStringLiteral("1000"));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *dialog, dark ? QStringLiteral("payment_composition_dark") : QStringLiteral("payment_composition_light")));
+    }
+    setAppDarkMode(false);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    ASSERT_EQ((*answer)->size(), 2u);
+    EXPECT_EQ((**answer)[0].payment_method, "cash");
+    EXPECT_EQ((**answer)[1].payment_method, "card");
+}
+
+TEST(PaymentCompositionDialog, CancelAnswersNothing) {
+    QWidget host;
+    host.show();
+    CompositionAnswer answer;
+    static_cast<void>(askComposition(QPointer<QWidget>(&host), 100, {}, true, &answer));
+    ASSERT_TRUE(spinUntil([] { return openCompositionDialog() != nullptr; }));
+    QDialog* dialog = openCompositionDialog();
+    EXPECT_FALSE(dialog->findChild<QLineEdit*>(QStringLiteral("payment-composition-client_balance"))->isEnabled());
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("payment-composition-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->has_value());
+}
+
+}  // namespace
+}  // namespace nurv::testing

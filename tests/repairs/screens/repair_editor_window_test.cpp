@@ -1,0 +1,456 @@
+// A repair taken in from the window on the shell screen against the fake
+// server: the point's cashier with an open shift presses the work desk's
+// «Новый ремонт», finds the client by phone, types the bike, picks two
+// services and a part and presses «Создать ремонт»; the repair is stored
+// with its lines, its business operation and outbox event, and a manual sync
+// delivers the event. Opened again and saved with another labour amount, it
+// moves to revision 2 with the same line ids.
+
+#include "core/database/ui_preference_store.h"
+#include "repairs/screens/editor/repair_editor_view.h"
+#include "repairs/screens/pickers/catalog_picker_dialog.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
+#include "shell/home/work_desk_panel.h"
+#include "ui/dialogs/action_dialog.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kDeskPoint = "5b1d0000-0000-4000-8000-000000000001";
+constexpr const char* kDeskEmployee = "5b1d0000-0000-4000-8000-000000000002";
+constexpr const char* kDeskShift = "5b1d0000-0000-4000-8000-000000000003";
+constexpr const char* kDeskClient = "5b1d0000-0000-4000-8000-000000000004";
+constexpr const char* kDeskServiceA = "5b1d0000-0000-4000-8000-000000000011";
+constexpr const char* kDeskServiceB = "5b1d0000-0000-4000-8000-000000000012";
+constexpr const char* kDeskPart = "5b1d0000-0000-4000-8000-000000000021";
+
+class RepairDeskSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+class RepairEditorWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        installRepairEditor(view->runtime(), view.get());
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.syncOverride = &sync;
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
+        SessionUser olga;
+        olga.id = "31";
+        olga.login = "olga";
+        olga.role = role;
+        olga.fullName = "Ольга Смирнова";
+        olga.employeeText = kDeskEmployee;
+        olga.employeeNumber = employeeNumberOfText(kDeskEmployee);
+        olga.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
+                           R"("repair":{"access":true,"create":true,"edit":true}})";
+        olga.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(olga)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-2"},
+                                                  {"api_key", "device-key-2"},
+                                                  {"point_id", kDeskPoint},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+    }
+
+    void seedPoint() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kDeskPoint, {{"name", "Центр"}});
+            put("employees", kDeskEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kDeskPoint}});
+            put("users", "31", {{"username", "olga"}, {"employee_id", kDeskEmployee}});
+            put("cash_shifts", kDeskShift,
+                {{"point_id", kDeskPoint},
+                 {"employee_id", kDeskEmployee},
+                 {"status", "open"},
+                 {"date", "2026-01-01"},
+                 {"opened_at", "2025-12-31T21:05:00Z"}});
+            put("clients", kDeskClient,
+                {{"last_name", "Кузнецов"}, {"first_name", "Алексей"}, {"phone", "+79991234567"}});
+            put("services", kDeskServiceA,
+                {{"name", "Настройка переключателей"},
+                 {"price", 1000},
+                 {"category", "Трансмиссия"},
+                 {"labor_minutes", 30}});
+            put("services", kDeskServiceB,
+                {{"name", "Замена камеры"}, {"price", 500}, {"category", "Колёса"}, {"labor_minutes", 20}});
+            put("parts", kDeskPart,
+                {{"name", "Камера 26"}, {"price", 450}, {"qty", 4}, {"point_id", kDeskPoint}, {"category", "Колёса"}});
+        });
+    }
+    void signIn() {
+        host->resize(1400, 940);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seedPoint();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("olga"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
+    }
+    template <typename T>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    static QDialog* editor() { return shown<QDialog>(QStringLiteral("repair-editor-dialog")); }
+    static CatalogPickerDialog* picker(const QString& name) {
+        return dynamic_cast<CatalogPickerDialog*>(shown<QDialog>(name));
+    }
+    template <typename T>
+    static T* in(QWidget* root, const QString& name) {
+        return root == nullptr ? nullptr : root->findChild<T*>(name);
+    }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    void shots(QWidget* window, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            // The editor's dialog builds its content in the colours of the
+            // moment: a rebuild takes the new ones.
+            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+            spinPending();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            spinPending();
+            window->repaint();
+            EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        spinPending();
+    }
+    // Ticks the tiles named so in the picker, then «Готово».
+    void pick(const QString& button, const QString& name, const std::vector<QString>& titles, bool screenshots) {
+        QPushButton* open = in<QPushButton>(editor(), button);
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(runUntil([&] { return open->isEnabled(); })) << button.toStdString();
+        click(open);
+        ASSERT_TRUE(runUntil([&] { return picker(name) != nullptr; }));
+        CatalogPickerDialog* dialog = picker(name);
+        for (const QString& title : titles) {
+            QCheckBox* box = nullptr;
+            ASSERT_TRUE(runUntil([&] {
+                box = nullptr;
+                for (QWidget* tile : dialog->findChildren<QWidget*>()) {
+                    if (!tile->objectName().startsWith(name + QStringLiteral("-tile-"))) continue;
+                    for (QLabel* label : tile->findChildren<QLabel*>())
+                        if (label->text() == title) box = tile->findChild<QCheckBox*>();
+                }
+                return box != nullptr && box->isVisible() && !box->isChecked();
+            })) << title.toStdString();
+            const std::size_t before = dialog->state().counts.size();
+            click(box);
+            ASSERT_TRUE(runUntil([&] { return dialog->state().counts.size() == before + 1; }));
+        }
+        spinPending();
+        if (screenshots)
+            shots(dialog, name == QStringLiteral("service-picker") ? QStringLiteral("service_picker")
+                                                                   : QStringLiteral("part_picker"));
+        click(in<QPushButton>(dialog, name + QStringLiteral("-done")));
+        ASSERT_TRUE(runUntil([&] { return picker(name) == nullptr; }));
+    }
+
+    // A closed, paid repair of the point, as the repairs list holds it.
+    static RepairRecord closedRepair() {
+        RepairRecord repair;
+        repair.id = 501;
+        repair.local_repair_id = "5b1d0000-0000-4000-8000-000000000051";
+        repair.client_name = "Кузнецов Алексей";
+        repair.client_phone = "+79991234567";
+        repair.point_name = "Центр";
+        repair.bike_name = "Merida Big Nine";
+        repair.description = "Скрипит каретка";
+        repair.price = 1000;
+        repair.paid_amount = 1000;
+        repair.payment_type = "cash";
+        repair.payment_status = "paid";
+        repair.status = "issued";
+        repair.created_at = "2026-01-01T10:00:00";
+        repair.closed_at = "2026-01-01T18:00:00";
+        return repair;
+    }
+
+    std::string role = "cashier";
+    RepairDeskSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+};
+
+TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEditedAgain) {
+    signIn();
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    QPushButton* start = nullptr;
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый ремонт")) start = button;
+    ASSERT_NE(start, nullptr);
+    click(start);
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Новый ремонт"));
+    // The dialog's screenshots rebuild its content: its controls are looked
+    // up again after them.
+    const auto saveButton = [] { return in<QPushButton>(editor(), QStringLiteral("repair-editor-save")); };
+    QPushButton* save = saveButton();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Создать ремонт"));
+    EXPECT_FALSE(save->isEnabled()) << "no client yet";
+    shots(dialog, QStringLiteral("repair_editor_new"));
+
+    // The client by phone.
+    auto* search = in<QLineEdit>(dialog, QStringLiteral("repair-editor-client-search"));
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, QStringLiteral("79991234"));
+    auto* clients = in<QListWidget>(dialog, QStringLiteral("repair-editor-client-suggestions"));
+    ASSERT_TRUE(runUntil([&] { return clients->isVisible() && clients->count() == 1; }));
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      clients->visualItemRect(clients->item(0)).center());
+    ASSERT_TRUE(runUntil([&] {
+        return in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text() ==
+               QStringLiteral("Кузнецов Алексей");
+    })) << in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text().toStdString();
+
+    // The bike, two services and one part.
+    auto* bike = in<QLineEdit>(dialog, QStringLiteral("repair-editor-bike"));
+    bike->setFocus();
+    QTest::keyClicks(bike, QStringLiteral("Stels Navigator 500"));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("repair-editor-pick-services"), QStringLiteral("service-picker"),
+                                 {QStringLiteral("Настройка переключателей"), QStringLiteral("Замена камеры")}, true));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("repair-editor-pick-parts"), QStringLiteral("part-picker"),
+                                 {QStringLiteral("Камера 26")}, true));
+
+    // The amounts follow the lines.
+    ASSERT_TRUE(runUntil([&] {
+        return in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text() == QStringLiteral("1950");
+    })) << in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text().toStdString();
+    EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-labour"))->text(), QStringLiteral("1500"));
+    EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-parts-amount"))->text(), QStringLiteral("450"));
+    EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-services-summary"))->text(),
+              QStringLiteral("2 шт. · 1\u00a0500\u00a0₽ · 50 мин"));
+    ASSERT_TRUE(runUntil([&] { return saveButton()->isEnabled(); }))
+        << in<QLabel>(dialog, QStringLiteral("repair-editor-status"))->text().toStdString();
+    shots(dialog, QStringLiteral("repair_editor_filled"));
+
+    click(saveButton());
+    ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Ремонт создан локально и поставлен в очередь");
+    EXPECT_EQ(rows("SELECT revision, json_extract(payload_json,'$.status'), json_extract(payload_json,"
+                   "'$.bike_description') FROM next_entity_cache WHERE entity_type='repairs'"),
+              std::vector<std::string>{"1|in_progress|Stels Navigator 500"});
+    const std::vector<std::string> lines = rows(
+        "SELECT entity_type || ':' || entity_id FROM next_entity_cache WHERE entity_type IN "
+        "('repair_services','repair_parts') ORDER BY entity_type, entity_id");
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(rows("SELECT count(*), json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"1|repair_aggregate_save"});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    const std::vector<std::string> operation = rows("SELECT entity_id FROM next_outbox_events");
+    ASSERT_EQ(operation.size(), 1u);
+
+    // A manual sync delivers the event with that operation id.
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    bool pushed = false;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == "/api/sync/push" && request.body.contains(QByteArray::fromStdString(operation.front())))
+            pushed = true;
+    EXPECT_TRUE(pushed);
+
+    // Opened again, the labour changed, saved: revision 2 with the same lines.
+    std::optional<RepairRecord> stored;
+    for (const RepairRecord& repair : view->state().repairs)
+        if (repair.bike_name == "Stels Navigator 500") stored = repair;
+    ASSERT_TRUE(stored.has_value()) << view->state().repairs.size();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(stored));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Редактирование ремонта"));
+    shots(dialog, QStringLiteral("repair_editor_open"));
+    auto* labour = in<QLineEdit>(dialog, QStringLiteral("repair-editor-labour"));
+    labour->setFocus();
+    labour->selectAll();
+    QTest::keyClicks(labour, QStringLiteral("1800"));
+    EXPECT_EQ(in<QLineEdit>(dialog, QStringLiteral("repair-editor-total"))->text(), QStringLiteral("2250"));
+    save = in<QPushButton>(dialog, QStringLiteral("repair-editor-save"));
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить изменения"));
+    click(save);
+    ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Ремонт сохранен локально и поставлен в очередь");
+    EXPECT_EQ(rows("SELECT revision, json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
+                   "entity_type='repairs'"),
+              std::vector<std::string>{"2|2250.0"});
+    EXPECT_EQ(rows("SELECT entity_type || ':' || entity_id FROM next_entity_cache WHERE entity_type IN "
+                   "('repair_services','repair_parts') ORDER BY entity_type, entity_id"),
+              lines);
+    // The background confirmations end before the shell goes.
+    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+}
+
+// A refused save keeps the input, shows the Russian text and writes nothing;
+// «Вернуться» on the close question keeps the dialog.
+TEST_F(RepairEditorWindowTest, ARefusedSaveKeepsTheInputAndClosingAsksFirst) {
+    signIn();
+    // The shift closes behind the form's back: the save asks for it again.
+    ASSERT_TRUE(view->runtime().repairEditorRoad(std::nullopt));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    auto* search = in<QLineEdit>(dialog, QStringLiteral("repair-editor-client-search"));
+    QTest::keyClicks(search, QStringLiteral("7999123"));
+    auto* clients = in<QListWidget>(dialog, QStringLiteral("repair-editor-client-suggestions"));
+    ASSERT_TRUE(runUntil([&] { return clients->isVisible() && clients->count() == 1; }));
+    QTest::mouseClick(clients->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      clients->visualItemRect(clients->item(0)).center());
+    auto* save = in<QPushButton>(dialog, QStringLiteral("repair-editor-save"));
+    ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }));
+    // Nothing to save yet: no bike, no comment, no line.
+    click(save);
+    QWidget* failure = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        failure = shown<QWidget>(QStringLiteral("form-notice"));
+        return failure != nullptr;
+    })) << view->state().statusMessage();
+    bool saysWhy = false;
+    bool titled = false;
+    for (QLabel* label : failure->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Добавьте описание, услугу, запчасть или велосипед")) saysWhy = true;
+        if (label->text() == QStringLiteral("Ремонт не создан")) titled = true;
+    }
+    EXPECT_TRUE(saysWhy);
+    EXPECT_TRUE(titled);
+    shots(failure, QStringLiteral("repair_save_failure"));
+    click(failure->findChild<QPushButton*>(QStringLiteral("form-notice-ok")));
+    ASSERT_TRUE(runUntil([&] { return !failure->isVisible(); }));
+    EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text(),
+              QStringLiteral("Кузнецов Алексей"));
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type IN ('repairs','business_operations')"),
+              std::vector<std::string>{"0"});
+
+    // «Отмена» asks; «Вернуться» keeps the dialog and its input.
+    click(in<QPushButton>(dialog, QStringLiteral("repair-editor-close")));
+    QWidget* back = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        back = shown<QWidget>(QStringLiteral("confirmDiscardBack"));
+        return back != nullptr;
+    }));
+    shots(back->window(), QStringLiteral("close_unsaved"));
+    click(back);
+    spinPending();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(in<QLabel>(dialog, QStringLiteral("repair-editor-client-name"))->text(),
+              QStringLiteral("Кузнецов Алексей"));
+}
+
+// A closed repair opened by the cashier is a read-only card: «Закрыть» only.
+TEST_F(RepairEditorWindowTest, AClosedRepairOpensAsAReadOnlyCard) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(closedRepair()));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Карточка закрытого ремонта"));
+    ASSERT_TRUE(runUntil([&] {
+        auto* status = in<QLabel>(dialog, QStringLiteral("repair-editor-status"));
+        return status != nullptr &&
+               status->text() == QStringLiteral("Только просмотр. Для изменения верните ремонт в работу.");
+    }));
+    EXPECT_FALSE(in<QPushButton>(dialog, QStringLiteral("repair-editor-save"))->isVisible());
+    EXPECT_EQ(in<QPushButton>(dialog, QStringLiteral("repair-editor-close"))->text(), QStringLiteral("Закрыть"));
+    EXPECT_FALSE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-bike"))->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(dialog, QStringLiteral("repair-editor-pick-services"))->isEnabled());
+    shots(dialog, QStringLiteral("repair_editor_closed_card"));
+    click(in<QPushButton>(dialog, QStringLiteral("repair-editor-close")));
+    ASSERT_TRUE(runUntil([] { return editor() == nullptr; })) << "a card closes without a question";
+}
+
+class RepairEditorSuperAdminWindowTest : public RepairEditorWindowTest {
+protected:
+    RepairEditorSuperAdminWindowTest() { role = "super_admin"; }
+};
+
+// The super-administrator corrects the closed repair without reopening it:
+// the composition is shown and may be changed.
+TEST_F(RepairEditorSuperAdminWindowTest, AClosedRepairOpensForCorrection) {
+    signIn();
+    ASSERT_TRUE(view->runtime().repairEditorRoad(closedRepair()));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    QDialog* dialog = editor();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Корректировка закрытого ремонта"));
+    ASSERT_TRUE(runUntil([&] {
+        auto* status = in<QLabel>(dialog, QStringLiteral("repair-editor-status"));
+        return status != nullptr && status->text().startsWith(QStringLiteral("Прямая корректировка без возобновления"));
+    }));
+    EXPECT_TRUE(in<QWidget>(dialog, QStringLiteral("repair-editor-composition"))->isVisible());
+    EXPECT_TRUE(in<QLineEdit>(dialog, QStringLiteral("repair-editor-paid"))->isEnabled());
+    shots(dialog, QStringLiteral("repair_editor_correction"));
+}
+
+}  // namespace
+}  // namespace nurv::testing
