@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
 #include "core/base/text.h"
@@ -64,6 +65,10 @@ struct ApplicationProcess {
     std::vector<std::string> arguments;
     // The restart of the latest shell; it stays while a request waits.
     std::unique_ptr<ApplicationRestart> restart;
+    // Done once the start-up check of the entity cache has passed; every
+    // shell's login waits for it. A refused check never completes it: the
+    // root with its shells is gone by then.
+    Completion<void> cacheChecked;
 };
 
 ApplicationProcess* process() {
@@ -152,6 +157,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     session.preferences = &app->preferences;
     session.themeChoice = &app->themeChoice;
     session.switchLearner = [tours](const std::string& login) { tours->switchLearner(login); };
+    session.entityCacheChecked = app->cacheChecked;
     return shell;
 }
 
@@ -186,9 +192,6 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         QCoreApplication::exit(outcome.probeExitCode);
         co_return;
     }
-    // The workspace reads the entity cache: it waits for the cache's check,
-    // which has run beside everything above while the window showed.
-    co_await finishEntityCacheCheck(std::move(cacheCheck));
     AppRoot::setThemeHooks({[](bool dark) { setAppDarkMode(dark); },
                             [](QWidget* content) -> QWidget* { return wrapApplicationContent(content); }});
     // Section toolbars follow the workspace layout and its editor.
@@ -199,6 +202,25 @@ QCoro::Task<void> runStartupSequence(ApplicationProcess* app, std::vector<std::s
         new AppRoot(outcome.section, app->themeChoice, app->uiScale, *app->window, platformPaletteIsDark, host);
     host->window()->setWindowTitle(root->windowTitle());
     mountInHost(host, root);
+    // The login window is usable while the entity cache's check runs on
+    // (it began before everything above); a login waits for it before the
+    // workspace reads the cache. A refused check takes the root away, and
+    // its refusal is shown in the window instead.
+    const QPointer<AppRoot> shown(root);
+    std::exception_ptr refused;
+    try {
+        co_await finishEntityCacheCheck(std::move(cacheCheck));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        if (!shown.isNull()) {
+            shown->hide();
+            shown->deleteLater();
+        }
+        std::rethrow_exception(refused);
+    }
+    app->cacheChecked.setValue();
 }
 
 QCoro::Task<void> startApplication(std::vector<std::string> arguments, AppWindowChannel* channel) {

@@ -1,5 +1,6 @@
 #include "first_frame_probe.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
@@ -11,6 +12,16 @@ namespace nurv::host {
 
 namespace {
 
+// Prints `mark` once, after the paint has reached the window's surface.
+void printMarkAfterPaint(QObject* owner, const char* mark) {
+    QTimer::singleShot(0, owner, [owner, mark] {
+        std::fputs(mark, stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        owner->deleteLater();
+    });
+}
+
 class FirstFrameFilter : public QObject {
 public:
     using QObject::QObject;
@@ -18,15 +29,29 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // After this paint has reached the window's surface.
-            QTimer::singleShot(0, this, [this] {
-                std::fputs("first-frame\n", stdout);
-                std::fflush(stdout);
-                deleteLater();
-            });
+            printMarkAfterPaint(this, "first-frame");
         }
         return false;
     }
+};
+
+// Watches every object's events until the sign-in button paints: the button
+// is made by the application module, after the host's window exists.
+class SignInFormFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!done_ && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("login-window-submit")) {
+            done_ = true;
+            QCoreApplication::instance()->removeEventFilter(this);
+            printMarkAfterPaint(this, "sign-in-form");
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
 };
 
 }  // namespace
@@ -34,6 +59,7 @@ public:
 void watchFirstFrame(QWidget* window) {
     if (!qEnvironmentVariableIsSet("NURV_FIRST_FRAME_MARK")) return;
     window->installEventFilter(new FirstFrameFilter(window));
+    QCoreApplication::instance()->installEventFilter(new SignInFormFilter(window));
 }
 
 }  // namespace nurv::host

@@ -1,7 +1,10 @@
 #pragma once
-// The cold-start measurement's mark: with NURV_FIRST_FRAME_MARK set, the host
-// prints "first-frame" on standard output once the main window has painted
-// for the first time, so that a script can time exec -> first frame.
+// The cold-start measurement's marks: with NURV_FIRST_FRAME_MARK set, the
+// host prints "first-frame" on standard output once the main window has
+// painted for the first time, and "sign-in-form" once the login window's
+// sign-in button has painted, so that a script can time exec -> first frame
+// and exec -> a usable sign-in form. The host knows the button only by its
+// object name, "login-window-submit".
 
 class QWidget;
 

@@ -14,10 +14,74 @@
 
 namespace nurv {
 
+namespace {
+
+std::string foldedPointName(std::string_view name) { return toLowerText(trimText(name)); }
+
+// The cache's read order (changed_at, revision, cached_at, each newest
+// first; a missing change time last), so that a parent's rows read on the
+// parent index stand in the order a read of the whole type gives them.
+bool comesFirstInCacheOrder(const CachedEntityRecord& a, const CachedEntityRecord& b) {
+    if (a.changed_at != b.changed_at) {
+        if (!a.changed_at || !b.changed_at) return a.changed_at.has_value();
+        return *a.changed_at > *b.changed_at;
+    }
+    if (a.revision != b.revision) return a.revision > b.revision;
+    return a.cached_at_text > b.cached_at_text;
+}
+
+// The records of one point's rentals. A rental whose own point has a name
+// is at the point exactly when that name is the point's, so the read leaves
+// out, by the derived point column, the rows of named cached points of other
+// names before any payload is decoded; the items come on the parent index
+// for the rentals that remain. A rental without a named point of its own is
+// placed by its items' bikes, record by record, as the whole list places it.
+std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader& reader, const std::string& pointName,
+                                                    const RentalLookups& lookups) {
+    const std::string wanted = foldedPointName(pointName);
+    EntityCacheQuery query;
+    query.payloadColumnsOnly = true;
+    for (const auto& [id, point] : lookups.points) {
+        if (!isBlank(point.name) && foldedPointName(point.name) != wanted) query.excludedPointIds.push_back(id);
+    }
+    std::vector<CachedEntityRecord> rentals;
+    std::vector<std::string> rentalIds;
+    reader.store().forEachEntityCacheRow("rentals", query, [&](CachedEntityRecord&& rental) {
+        if (!isLiveRow(rental)) return;
+        const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(rental, "point_id"));
+        if (own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted) return;
+        rentalIds.push_back(rental.entity_id);
+        rentals.push_back(std::move(rental));
+    });
+    std::vector<CachedEntityRecord> items = loadCachedChildRows(reader.store(), "rental_items", rentalIds);
+    std::stable_sort(items.begin(), items.end(), comesFirstInCacheOrder);
+    CachedRowsByParent itemsByRental;
+    itemsByRental.reserve(items.size());
+    for (CachedEntityRecord& item : items) {
+        if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+    }
+    itemsByRental.group();
+    std::vector<RentalRecord> records;
+    records.reserve(itemsByRental.size() + rentals.size());
+    for (const CachedEntityRecord& rental : rentals) {
+        appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
+    }
+    std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
+    return records;
+}
+
+}  // namespace
+
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point, EntityQueryMemo* memo) {
     const std::shared_ptr<const RentalLookups> shared = sharedRentalLookups(reader, memo);
     const RentalLookups& lookups = *shared;
+    const auto byRecency = [](const RentalRecord& a, const RentalRecord& b) {
+        return compareRentalRecordsByRecency(a, b) < 0;
+    };
+    const std::string pointName = point ? trimText(point->name) : std::string();
+    if (!pointName.empty()) return sortedByOrder(listPointRentalsWithItems(reader, pointName, lookups), byRecency);
+
     CachedRowsByParent itemsByRental;
     itemsByRental.reserve(countCachedEntities(reader.store(), "rental_items", memo, std::nullopt));
     takeCachedEntities(
@@ -43,14 +107,7 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
             }
         },
         CachedColumns::payload);
-
-    const std::string pointName = point ? trimText(point->name) : std::string();
-    if (!pointName.empty()) {
-        std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
-    }
-    return sortedByOrder(std::move(records), [](const RentalRecord& a, const RentalRecord& b) {
-        return compareRentalRecordsByRecency(a, b) < 0;
-    });
+    return sortedByOrder(std::move(records), byRecency);
 }
 
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {

@@ -1,6 +1,7 @@
 #include "cache/lists/entity_cache_list_reader.h"
 
 #include "cache/lists/name_order.h"
+#include "cache/lists/sorted_by_order.h"
 #include "cache/records/projections/client_projection.h"
 #include "cache/records/projections/inventory_item_projection.h"
 #include "cache/records/projections/part_stock_projection.h"
@@ -18,8 +19,9 @@ namespace {
 
 template <typename Record>
 void sortByName(std::vector<Record>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Record& a, const Record& b) { return compareByName(a, b) < 0; });
+    // The order is found on indices; each large record then moves once.
+    records =
+        sortedByOrder(std::move(records), [](const Record& a, const Record& b) { return compareByName(a, b) < 0; });
 }
 
 template <typename Record>
@@ -122,7 +124,7 @@ std::map<std::string, EmployeeRecord> EntityCacheListReader::mapCachedEmployeesB
     const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
     std::map<std::string, EmployeeRecord> byId;
     for (const EmployeeCandidate& candidate : candidates) {
-        byId[candidate.row.entity_id] = matchMirrorEmployee(candidate, employees).value_or(candidate.employee);
+        byId[candidate.entity_id] = matchMirrorEmployee(candidate, employees).value_or(candidate.employee);
     }
     return byId;
 }

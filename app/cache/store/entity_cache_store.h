@@ -38,6 +38,9 @@ struct TimelinePointFilter {
 struct EntityCacheQuery {
     std::string pointId;
     std::vector<std::string> pointIds;
+    // Rows whose point column is one of these are left out (rows without a
+    // point stay).
+    std::vector<std::string> excludedPointIds;
     std::string businessDateFrom;
     std::string businessDateTo;
     std::string cashShiftId;

@@ -51,12 +51,12 @@ std::optional<std::string> memberText(const Json& value, std::string_view key) {
 
 namespace {
 
-// A reader of the plain JSON that the cache stores (no escapes, no duplicate
-// keys, numbers that fit), several times faster than the library's lexer,
-// which copies every character into a token buffer. It gives up on anything
-// else, and the library then parses the whole text, so every text reads to
-// the same value as before: what this reader accepts is accepted by the
-// library with the same value and the same number types.
+// A reader of the plain JSON that the cache stores (no duplicate keys,
+// numbers that fit, well-formed escapes), several times faster than the
+// library's lexer, which copies every character into a token buffer. It
+// gives up on anything else, and the library then parses the whole text, so
+// every text reads to the same value as before: what this reader accepts is
+// accepted by the library with the same value and the same number types.
 class PlainJsonReader {
 public:
     explicit PlainJsonReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
@@ -107,7 +107,8 @@ private:
         return true;
     }
 
-    // After the opening quote; the text up to the closing quote.
+    // After the opening quote; the text up to the closing quote. A text
+    // without escapes is copied once; the first escape switches to decoding.
     bool string(std::string& out) {
         const char* start = at_;
         while (at_ != end_) {
@@ -117,12 +118,124 @@ private:
                 ++at_;
                 return true;
             }
-            if (c < 0x20 || c == '\\') return false;
+            if (c == '\\') {
+                out.assign(start, static_cast<std::size_t>(at_ - start));
+                return escapedString(out);
+            }
+            if (c < 0x20) return false;
             if (c < 0x80) {
                 ++at_;
             } else if (!multiByte()) {
                 return false;
             }
+        }
+        return false;
+    }
+
+    // Four hex digits after a backslash and "u"; moves past them.
+    bool hexQuad(std::uint32_t& unit) {
+        if (end_ - at_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at_++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9') {
+                unit |= static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                unit |= static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                unit |= static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // After a backslash and "u": one code point, a surrogate pair as one; a lone surrogate
+    // is left to the library, which refuses it.
+    bool unicodeEscape(std::string& out) {
+        std::uint32_t point = 0;
+        if (!hexQuad(point)) return false;
+        if (point >= 0xDC00 && point <= 0xDFFF) return false;
+        if (point >= 0xD800 && point <= 0xDBFF) {
+            if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+            at_ += 2;
+            std::uint32_t low = 0;
+            if (!hexQuad(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (point < 0x80) {
+            out += static_cast<char>(point);
+        } else if (point < 0x800) {
+            out += static_cast<char>(0xC0 | (point >> 6));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+            out += static_cast<char>(0xE0 | (point >> 12));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (point >> 18));
+            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        }
+        return true;
+    }
+
+    // At a backslash, with the text before it in `out`: the rest of the
+    // text, its escapes decoded.
+    bool escapedString(std::string& out) {
+        while (at_ != end_) {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c == '\\') {
+                ++at_;
+                if (at_ == end_) return false;
+                const char kind = *at_++;
+                switch (kind) {
+                    case '"':
+                    case '\\':
+                    case '/':
+                        out += kind;
+                        break;
+                    case 'b':
+                        out += '\b';
+                        break;
+                    case 'f':
+                        out += '\f';
+                        break;
+                    case 'n':
+                        out += '\n';
+                        break;
+                    case 'r':
+                        out += '\r';
+                        break;
+                    case 't':
+                        out += '\t';
+                        break;
+                    case 'u':
+                        if (!unicodeEscape(out)) return false;
+                        break;
+                    default:
+                        return false;
+                }
+                continue;
+            }
+            if (c < 0x20) return false;
+            const char* run = at_;
+            if (c < 0x80) {
+                ++at_;
+                while (at_ != end_ && static_cast<unsigned char>(*at_) >= 0x20 &&
+                       static_cast<unsigned char>(*at_) < 0x80 && *at_ != '"' && *at_ != '\\')
+                    ++at_;
+            } else if (!multiByte()) {
+                return false;
+            }
+            out.append(run, static_cast<std::size_t>(at_ - run));
         }
         return false;
     }

@@ -30,6 +30,10 @@ void checkEntityCacheOfCurrentFile(const std::filesystem::path& file, Clock& clo
     options.walJournal = false;  // a file at this build's version is in the write-ahead journal already
     options.createIfMissing = false;
     const std::shared_ptr<SqliteDatabase> db = SqliteDatabase::open(file, options);
+    // The check reads every page of the cache and its indexes: through the
+    // file's mapping, as the main connection reads, it takes about a third
+    // less time than through the connection's page cache.
+    db->queryValue("PRAGMA mmap_size = " + std::to_string(kMainDatabaseMapSize));
     if (entityCacheCheckedInBackground(*db)) checkEntityCacheIntegrityAtStartup(*db, clock);
     db->close();
 }

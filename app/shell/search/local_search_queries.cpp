@@ -220,19 +220,36 @@ std::string searchQuantityText(const Json& value) {
 
 std::optional<TableChangeWatch::ChangeStamp> TableChangeWatch::readStamp(SqliteDatabase& db) const {
     std::optional<ChangeStamp> stamp;
+    std::string sql;
+    SqlParams params;
+    if (!counting_) {
+        sql = "SELECT total_changes(), data_version, schema_version FROM pragma_data_version, pragma_schema_version";
+    } else if (kindColumn_.empty()) {
+        sql =
+            "SELECT (SELECT n FROM temp.nurv_search_table_writes WHERE table_name = ?), "
+            "data_version, schema_version FROM pragma_data_version, pragma_schema_version";
+        params = SqlParams{Json(table_)};
+    } else {
+        // A kind not written since the triggers were made has no mark yet.
+        sql =
+            "SELECT COALESCE((SELECT n FROM temp.nurv_search_kind_writes WHERE table_name = ? AND kind = ?), 0), "
+            "data_version, schema_version FROM pragma_data_version, pragma_schema_version";
+        params = SqlParams{Json(table_), Json(kind_)};
+    }
     try {
-        db.forEachStatementRow(counting_
-                                   ? "SELECT (SELECT n FROM temp.nurv_search_table_writes WHERE table_name = ?), "
-                                     "data_version, schema_version FROM pragma_data_version, pragma_schema_version"
-                                   : "SELECT total_changes(), data_version, schema_version FROM "
-                                     "pragma_data_version, pragma_schema_version",
-                               counting_ ? SqlParams{Json(table_)} : SqlParams{}, [&stamp](const SqliteStatement& row) {
-                                   stamp = ChangeStamp{row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
-                               });
+        db.forEachStatementRow(sql, params, [&stamp](const SqliteStatement& row) {
+            stamp = ChangeStamp{row.columnInt64(0), row.columnInt64(1), row.columnInt64(2)};
+        });
     } catch (const std::exception&) {
         // Unreadable: read the rows again.
     }
     return stamp;
+}
+
+void TableChangeWatch::watchKind(const std::string& kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    stamp_.reset();
 }
 
 bool TableChangeWatch::changed(const std::shared_ptr<SqliteDatabase>& db) {
@@ -244,24 +261,44 @@ bool TableChangeWatch::changed(const std::shared_ptr<SqliteDatabase>& db) {
     return !stamp_ || readStamp(*db) != stamp_;
 }
 
-void TableChangeWatch::reading(SqliteDatabase& db) {
-    // One mark per watched table; the triggers of a table serve every watch
-    // of it on this connection. A write sets the mark past the connection's
-    // total of changes, which a rollback never lowers: a rolled-back write
-    // restores the older mark and the next write sets a newer one, so no
-    // mark ever comes back to stand for other rows.
-    const std::string writes =
-        "UPDATE nurv_search_table_writes SET n = total_changes() + 1 WHERE table_name = '" + table_ + "';";
-    std::string script =
-        "CREATE TEMP TABLE IF NOT EXISTS nurv_search_table_writes (table_name TEXT PRIMARY KEY, n INTEGER NOT NULL);"
-        "INSERT OR IGNORE INTO temp.nurv_search_table_writes VALUES ('" +
-        table_ + "', 0);";
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-        script += "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_" + table_ + "_" + toLowerText(event) + " AFTER " +
-                  event + " ON main." + table_ + " BEGIN " + writes + " END;";
+// One mark per watched table (or per table and kind); the triggers of a
+// table serve every watch of it on this connection. A write sets the mark
+// past the connection's total of changes, which a rollback never lowers: a
+// rolled-back write restores the older mark and the next write sets a newer
+// one, so no mark ever comes back to stand for other rows.
+std::string TableChangeWatch::countingTriggersScript() const {
+    std::string script;
+    if (kindColumn_.empty()) {
+        const std::string writes =
+            "UPDATE nurv_search_table_writes SET n = total_changes() + 1 WHERE table_name = '" + table_ + "';";
+        script =
+            "CREATE TEMP TABLE IF NOT EXISTS nurv_search_table_writes (table_name TEXT PRIMARY KEY, n INTEGER NOT "
+            "NULL);"
+            "INSERT OR IGNORE INTO temp.nurv_search_table_writes VALUES ('" +
+            table_ + "', 0);";
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            script += "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_" + table_ + "_" + toLowerText(event) + " AFTER " +
+                      event + " ON main." + table_ + " BEGIN " + writes + " END;";
+        }
+        return script;
     }
+    const auto mark = [this](const char* row) {
+        return "INSERT INTO nurv_search_kind_writes VALUES ('" + table_ + "', COALESCE(" + row + "." + kindColumn_ +
+               ", ''), total_changes() + 1) ON CONFLICT (table_name, kind) DO UPDATE SET n = excluded.n;";
+    };
+    script =
+        "CREATE TEMP TABLE IF NOT EXISTS nurv_search_kind_writes (table_name TEXT NOT NULL, kind TEXT NOT NULL, n "
+        "INTEGER NOT NULL, PRIMARY KEY (table_name, kind));";
+    const std::string prefix = "CREATE TEMP TRIGGER IF NOT EXISTS nurv_search_kinds_" + table_ + "_";
+    script += prefix + "insert AFTER INSERT ON main." + table_ + " BEGIN " + mark("NEW") + " END;";
+    script += prefix + "update AFTER UPDATE ON main." + table_ + " BEGIN " + mark("OLD") + mark("NEW") + " END;";
+    script += prefix + "delete AFTER DELETE ON main." + table_ + " BEGIN " + mark("OLD") + " END;";
+    return script;
+}
+
+void TableChangeWatch::reading(SqliteDatabase& db) {
     try {
-        db.executeScript(script);
+        db.executeScript(countingTriggersScript());
         counting_ = true;
     } catch (const std::exception&) {
         // No such table (or a read-only temp store): every write counts.
@@ -290,6 +327,7 @@ void ClientSearchRows::read(SqliteDatabase& db) {
 
 void EntitySearchRows::refresh(const std::shared_ptr<SqliteDatabase>& db, const std::string& entityType, int scanLimit,
                                const PrepareRow& prepare) {
+    watch_.watchKind(entityType);
     if (!watch_.changed(db)) return;
     ++reads_;
     rows_.clear();

@@ -43,10 +43,16 @@ std::string searchQuantityText(const Json& value);
 // (temporary triggers of this connection, so writes to other tables keep
 // the rows; a rolled-back write counts too), and any commit of another
 // connection or change of the schema counts as a change. `table` is one of
-// our own table names.
+// our own table names. With a kind column (one of our own column names) the
+// watch follows the rows of one kind only: a write to rows of other kinds
+// keeps its rows (a write that moves a row between kinds marks both).
 class TableChangeWatch {
 public:
-    explicit TableChangeWatch(std::string table) : table_(std::move(table)) {}
+    explicit TableChangeWatch(std::string table, std::string kindColumn = {}, std::string kind = {})
+        : table_(std::move(table)), kindColumn_(std::move(kindColumn)), kind_(std::move(kind)) {}
+
+    // Follows another kind from now on; its rows count as changed.
+    void watchKind(const std::string& kind);
 
     // True for the first read, another connection, or a possible change
     // since the last `reading`.
@@ -68,8 +74,11 @@ private:
         bool operator==(const ChangeStamp&) const = default;
     };
     std::optional<ChangeStamp> readStamp(SqliteDatabase& db) const;
+    std::string countingTriggersScript() const;
 
     std::string table_;
+    std::string kindColumn_;
+    std::string kind_;
     std::weak_ptr<SqliteDatabase> connection_;
     std::optional<ChangeStamp> stamp_;
     bool counting_ = false;  // the connection's triggers count the table's writes
@@ -144,7 +153,8 @@ public:
     std::size_t reads() const { return reads_; }
 
 private:
-    TableChangeWatch watch_{"next_entity_cache"};
+    // Each kind's rows are read again only after a write to that kind.
+    TableChangeWatch watch_{"next_entity_cache", "entity_type"};
     std::vector<Row> rows_;
     std::size_t reads_ = 0;
 };

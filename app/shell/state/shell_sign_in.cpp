@@ -24,6 +24,7 @@
 #include "sync/journal/recent_outbox_journal.h"
 #include "sync/pull/workspace_sync_entries.h"
 
+#include <optional>
 #include <utility>
 
 namespace nurv {
@@ -144,8 +145,9 @@ QCoro::Task<void> ShellSignIn::runExclusiveBusyAction(std::function<QCoro::Task<
 
 QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, std::string password) {
     SyncDeviceRegistrar& registrar = services_.deviceRegistrar.get();
+    std::optional<ServerLoginResult> result;
     try {
-        co_return co_await registrar.loginWithServer(std::move(login), std::move(password));
+        result = co_await registrar.loginWithServer(std::move(login), std::move(password));
     } catch (const StateError& error) {
         const std::string shown = loginFailureTextForPerson(error.what());
         if (shown == error.what()) throw;
@@ -154,10 +156,18 @@ QCoro::Task<ServerLoginResult> ShellSignIn::loginWithServer(std::string login, s
             shell_.session.appendDebugLog(std::string("login:offline_unavailable cause=") + error.what());
         throw StateError(shown);
     }
+    // Everything after the login reads the entity cache.
+    const Completion<void> checked = entityCacheChecked;
+    co_await checked;
+    co_return std::move(*result);
 }
 
 QCoro::Task<LegacyLoginResult> ShellSignIn::loginLegacyBackend(std::string login, std::string password) {
-    return services_.rememberedLogins.get().loginLegacyBackend(std::move(login), std::move(password));
+    LegacyLoginResult result =
+        co_await services_.rememberedLogins.get().loginLegacyBackend(std::move(login), std::move(password));
+    const Completion<void> checked = entityCacheChecked;
+    co_await checked;
+    co_return result;
 }
 
 void ShellSignIn::saveRememberedLogin(const std::string& login) {

@@ -5,6 +5,7 @@
 // subsystems not in this build (unfinished sale prompts, the rule runtime,
 // payroll, the guided tours) are hooks that do nothing while empty.
 
+#include "core/async/async_completion.h"
 #include "core/base/value_notifier.h"
 #include "session/authority/sign_out.h"
 #include "session/signin/session_calls.h"
@@ -44,6 +45,11 @@ public:
     std::function<QCoro::Task<void>()> initialLegacyLoad;
     // The leave confirmation of the registered leave guards; none: leave.
     std::function<QCoro::Task<bool>()> confirmLeave;
+    // The start-up check of the entity cache, which runs beside the login
+    // window: a login waits for it after the login itself and before
+    // anything reads the cache; a refused check fails the login with its
+    // refusal. Done from the start when nothing is checked.
+    Completion<void> entityCacheChecked = checkedCompletion();
 
     // The login window's button.
     QCoro::Task<void> signIn();
@@ -105,6 +111,12 @@ public:
     QCoro::Task<void> loadPayrollSectionData() override;
 
 private:
+    static Completion<void> checkedCompletion() {
+        Completion<void> done;
+        done.setValue();
+        return done;
+    }
+
     // --- SignInSyncSteps: the shell's own, over the sync bindings ---
     QCoro::Task<int> importReferenceBootstrap() override;
     QCoro::Task<void> pushOutboxEvents() override;

@@ -1,4 +1,6 @@
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/records/projections/rental_projection.h"
+#include "core/base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,45 @@ TEST_F(CachedRentalListsTest, APointKeepsItsNameOnlyWhateverItsExternalId) {
                   listCachedRentalsWithItems(reader, RentalPoint{0, " НАБЕРЕЖНАЯ ", std::string("pt-center")}, &memo)),
               std::vector<std::string>{"rent-river/-"});
     EXPECT_EQ(listCachedRentalsWithItems(reader, RentalPoint{0, "  ", std::string("pt-river")}, &memo).size(), 4u);
+}
+
+// A point's list, which leaves out other named points' rentals before it
+// decodes them and reads the items on the parent index, holds exactly the
+// whole list's records at that point, in the same order: rentals of a named
+// point, of an unknown or blank point placed by their bikes, with items at
+// two points, without a point, with a point id the cache stores with blanks.
+TEST_F(CachedRentalListsTest, APointsListIsTheWholeListsRecordsAtThatPoint) {
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto rental = [&](const char* id, Json payload) {
+            payload["status"] = "closed";
+            store->upsertEntityCacheRow(db, std::nullopt, id, "rentals", payload, std::nullopt);
+        };
+        const auto item = [&](const char* id, const char* rentalId, const char* bike) {
+            store->upsertEntityCacheRow(db, std::nullopt, id, "rental_items",
+                                        {{"rental_id", rentalId}, {"bike_id", bike}}, std::nullopt);
+        };
+        rental("rent-p-center", {{"point_id", "pt-center"}, {"start_time", "2026-05-01T10:00:00Z"}});
+        item("ri-p-center", "rent-p-center", "bike-city");
+        rental("rent-p-river", {{"point_id", "pt-river"}, {"start_time", "2026-05-01T11:00:00Z"}});
+        item("ri-p-river", "rent-p-river", "bike-kid");
+        rental("rent-p-unknown", {{"point_id", "local-point-9"}, {"start_time", "2026-05-01T12:00:00Z"}});
+        item("ri-p-unknown-a", "rent-p-unknown", "bike-kid");
+        item("ri-p-unknown-b", "rent-p-unknown", "bike-zircon");
+        rental("rent-p-none", {{"start_time", "2026-05-01T13:00:00Z"}});
+        item("ri-p-none", "rent-p-none", "bike-city");
+        rental("rent-p-blanks", {{"point_id", " pt-center "}, {"start_time", "2026-05-01T14:00:00Z"}});
+        store->upsertEntityCacheRow(db, std::nullopt, "rent-p-gone", "rentals", {{"point_id", "pt-center"}},
+                                    std::nullopt, "delete");
+    });
+    EntityCacheListReader reader(*store);
+    const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
+    for (const RentalPoint& point : reader.listCachedRentalPoints()) {
+        std::vector<RentalRecord> expected;
+        for (const RentalRecord& record : all)
+            if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
+        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
+            << point.name;
+    }
 }
 
 TEST_F(CachedRentalListsTest, RentalsMappedToPointsThroughTheirBikes) {

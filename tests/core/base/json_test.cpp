@@ -98,6 +98,22 @@ TEST(JsonTest, ParsesEveryTextAsTheLibraryDoes) {
         R"({"o":{"p":1,"q":{"r":1,"r":2}},"s":1})",
         R"({"o":{"p":1,"q":{"r":1,"t":2}},"s":1})",
         R"({"esc":"line\nnext","quote":"\"","u":"\u0416\ud83d\ude00"})",
+        // Every escape, in keys too, at the start, the middle and the end of
+        // a text, and the escapes the library refuses.
+        R"({"all":"\"\\\/\b\f\n\r\t","k\u00e9y":1,"\tlead":"\u0041bc","trail":"abc\u00E9"})",
+        R"({"ru":"\u041a\u043b\u0438\u0435\u043d\u0442 \"Ромашка\"","pair":"x\uD83D\uDE00y","zero":"a\u0000b"})",
+        R"({"a":1,"\u0061":2})",
+        R"({"path":"C:\\Users\\ivan","url":"https:\/\/example.org\/a"})",
+        R"({"lone":"\ud83d"})",
+        R"({"lone":"\ud83dx"})",
+        R"({"lone":"\ud83d\u0041"})",
+        R"({"low":"\ude00"})",
+        R"({"bad":"\x41"})",
+        R"({"bad":"\u12G4"})",
+        R"({"cut":"\u12"})",
+        R"({"cut":"abc\)",
+        "{\"ctl\":\"\\n\x01\"}",
+        "{\"utf\":\"\\n\xD0\x96\xC0\xAF\"}",
         "\xEF\xBB\xBF{\"bom\":1}",
         "{\"bad\":\"\xC0\xAF\"}",
         "{\"bad\":\"\xED\xA0\x80\"}",
@@ -141,7 +157,7 @@ TEST(JsonTest, ParsesMutatedPayloadsAsTheLibraryDoes) {
     // that the grammar cares about, keeps both parsers in agreement.
     const std::string payload =
         R"({"id":"rn-17","client_id":"cl-3","status":"active","deposit":3000,"total_amount":812.5,)"
-        R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед"}],"flag":false,"gone":null,"e":1e3})";
+        R"("items":[{"bike_id":"b1","price":-250,"note":"Велосипед \"Stels\"\n\u0416"}],"flag":false,"gone":null,"e":1e3})";
     const std::string alphabet = std::string("{}[]:,\"\\ -+.e0t\x01\xD0\xE0\xED\xF4\x80") + '\0';
     for (std::size_t i = 0; i < payload.size(); ++i) {
         for (const char c : alphabet) {

@@ -99,4 +99,34 @@ inline void storeNullPayload(const std::filesystem::path& path) {
     rewriteStoredSql(path, "next_entity_cache", "payload_json TEXT,", "payload_json TEXT NOT NULL,");
 }
 
+// Overwrites the cell content of the entity cache table's root page (the
+// end of the page, where its rows lie) with bytes that no record reads
+// from, after the write-ahead log has been folded into the file: a torn or
+// scribbled page of the table itself.
+inline void scribbleOverEntityCacheRootPage(const std::filesystem::path& path) {
+    int rootPage = 0;
+    int pageSize = 0;
+    {
+        RawConnection raw(path);
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw.handle(),
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE "
+                           "name = 'next_entity_cache'",
+                           -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            rootPage = sqlite3_column_int(stmt, 0);
+            pageSize = sqlite3_column_int(stmt, 1);
+        }
+        sqlite3_finalize(stmt);
+    }
+    ASSERT_GT(rootPage, 0);
+    ASSERT_GT(pageSize, 512);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::streamoff pageEnd = static_cast<std::streamoff>(rootPage) * pageSize;
+    file.seekp(pageEnd - 256);
+    const std::string garbage(256, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
 }  // namespace nurv::testing

@@ -71,6 +71,18 @@ TEST_F(EntityCacheBackgroundCheckTest, DamagedRowsReachTheWaiterAndChangeNothing
     EXPECT_EQ(nurv::testing::readBytes(dbPath()), before);
 }
 
+// A scribbled page of the table: the check, which no longer holds the
+// login window, still finds it and refuses with its message.
+TEST_F(EntityCacheBackgroundCheckTest, AScribbledPageOfTheCacheIsRefusedWithTheDamageText) {
+    createFile();
+    nurv::testing::scribbleOverEntityCacheRootPage(dbPath());
+    const std::string before = nurv::testing::readBytes(dbPath());
+
+    EXPECT_EQ(runBackgroundCheck(), kEntityCacheDamagedText);
+    EXPECT_FALSE(fs::exists(tempDir() / "backups"));
+    EXPECT_EQ(nurv::testing::readBytes(dbPath()), before);
+}
+
 TEST_F(EntityCacheBackgroundCheckTest, AMissingFileIsNotCreated) {
     EXPECT_EQ(runBackgroundCheck(), "ok");
     EXPECT_FALSE(fs::exists(dbPath()));

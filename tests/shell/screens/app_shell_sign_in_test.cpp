@@ -5,6 +5,9 @@
 // over a seeded cache the signed-in workspace with its rentals list, quick
 // actions, search and work desk.
 
+#include "core/async/async_completion.h"
+#include "core/base/errors.h"
+#include "core/database/main_database_recovery.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/global_search_palette.h"
 #include "navigation/next_frame/shell_search_field.h"
@@ -675,6 +678,52 @@ TEST_F(AppShellSignInTest, ThePasswordChangeDialogSendsAValidChangeOnce) {
         EXPECT_EQ(line.find("long-password-2"), std::string::npos) << line;
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
     }
+}
+
+// The login window is usable while the start-up check of the entity cache
+// runs: the login goes to the server at once, and the workspace waits for
+// the check before it reads the cache.
+TEST_F(AppShellSignInTest, TheLoginWaitsForTheEntityCacheCheckBeforeTheWorkspace) {
+    Completion<void> checked;
+    view->runtime().session.entityCacheChecked = checked;
+    showActive();
+    EXPECT_TRUE(login()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field("login-window-login"));
+    type(QStringLiteral("anna"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        runUntil([this] { return !sessionRequests().empty() && sessionRequests().back() == "GET /api/auth/me"; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(30));
+    EXPECT_FALSE(view->state().loginRecord().has_value());
+    EXPECT_TRUE(view->state().busy);
+    EXPECT_TRUE(sync.steps.empty());
+
+    checked.setValue();
+    ASSERT_TRUE(runUntil([this] { return backgroundDone(); })) << view->state().statusMessage();
+    EXPECT_TRUE(view->state().loginRecord().has_value());
+    EXPECT_FALSE(login()->isVisible());
+}
+
+// A refused check fails the login with its refusal: nobody signs in on a
+// damaged cache.
+TEST_F(AppShellSignInTest, ARefusedEntityCacheCheckFailsTheLoginWithItsText) {
+    Completion<void> checked;
+    view->runtime().session.entityCacheChecked = checked;
+    showActive();
+    type(QStringLiteral("anna"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        runUntil([this] { return !sessionRequests().empty() && sessionRequests().back() == "GET /api/auth/me"; }));
+    checked.setError(std::make_exception_ptr(StateError(kEntityCacheDamagedText)));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    EXPECT_FALSE(view->state().loginRecord().has_value());
+    EXPECT_EQ(view->state().statusMessage(), kEntityCacheDamagedText);
+    EXPECT_TRUE(login()->isVisible());
+    EXPECT_TRUE(sync.steps.empty());
 }
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithoutRememberingTheLogin) { signInAndOut(false); }

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace nurv {
 namespace {
@@ -534,7 +535,7 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsFindWhatThePlainScanFinds) {
     EXPECT_EQ(keys(search("цепь")), (std::vector<std::string>{"part:next:p-3", "part:next:p-2", "repair:next:12"}));
 }
 
-TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterTheEntityCacheChanged) {
+TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterARowOfTheirKindChanged) {
     cacheEntity("clients", "c-1", R"({"full_name": "Иванов"})", "2026-01-01T00:00:00Z");
     cacheEntity("clients", "c-2", R"({"full_name": "Петров"})", "2026-01-02T00:00:00Z", "delete");
     std::shared_ptr<SqliteDatabase> connection = database->open();
@@ -564,7 +565,30 @@ TEST_F(GlobalSearchTest, PreparedEntityRowsAreReadAgainOnlyAfterTheEntityCacheCh
         {"nothing", [] {}, false},
         {"a read", [&] { db().query("SELECT COUNT(*) FROM next_entity_cache"); }, false},
         {"a write to the clients table", [&] { addClient(1, "Иванов", "", ""); }, false},
-        {"a write to the entity cache", [&] { cacheEntity("bikes", "b-1", R"({"name": "Stels"})"); }, true},
+        // The palette's next keystroke after a write reads only that kind again.
+        {"a write to another kind", [&] { cacheEntity("bikes", "b-1", R"({"name": "Stels"})"); }, false},
+        {"an update of another kind",
+         [&] { db().execute("UPDATE next_entity_cache SET payload_json = '{}' WHERE entity_id = 'b-1'"); }, false},
+        {"a deletion of another kind", [&] { db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'b-1'"); },
+         false},
+        {"a write to this kind", [&] { cacheEntity("clients", "c-3", R"({"name": "Орлова"})"); }, true},
+        {"a row moved out of this kind",
+         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'bikes' WHERE entity_id = 'c-3'"); }, true},
+        {"a row moved into this kind",
+         [&] { db().execute("UPDATE next_entity_cache SET entity_type = 'clients' WHERE entity_id = 'c-3'"); }, true},
+        {"a deletion of this kind", [&] { db().execute("DELETE FROM next_entity_cache WHERE entity_id = 'c-3'"); },
+         true},
+        {"a rolled-back write to another kind",
+         [&] {
+             try {
+                 db().transaction([&] {
+                     cacheEntity("parts", "p-9", R"({"name": "Цепь"})");
+                     throw std::runtime_error("rolled back");
+                 });
+             } catch (const std::runtime_error&) {
+             }
+         },
+         false},
         {"a commit of another connection", writeThroughAnotherConnection, true},
         {"the schema", [&] { db().execute("CREATE INDEX entity_cache_cached_only ON next_entity_cache (cached_at)"); },
          true},

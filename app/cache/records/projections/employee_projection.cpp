@@ -7,7 +7,7 @@
 #include "core/words/word_key.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -78,7 +78,7 @@ std::optional<EmployeeCandidate> employeeCandidateOfRow(const CachedEntityRecord
     if (isDeletedRow(row)) return std::nullopt;
     EmployeeRecord employee = projectEmployeeRecord(row, points);
     if (isBlank(employee.name) || isPlaceholderEmployeeName(employee.name)) return std::nullopt;
-    return EmployeeCandidate{row, std::move(employee), isAutoMirrorEmployee(row.payload)};
+    return EmployeeCandidate{row.entity_id, std::move(employee), isAutoMirrorEmployee(row.payload)};
 }
 
 bool isAutoMirrorEmployee(const Json& payload) {
@@ -132,29 +132,32 @@ std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeC
                                                      const EmployeeAccountLinks& accountLinks) {
     const bool allMirrors =
         std::all_of(candidates.begin(), candidates.end(), [](const EmployeeCandidate& c) { return c.auto_mirror; });
-    std::vector<std::string> keyOrder;
-    std::map<std::string, const EmployeeCandidate*> kept;
+    // The kept candidate of each name key, in the order the keys were first
+    // met; the records are copied once, at the end.
+    std::vector<const EmployeeCandidate*> kept;
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    slotOfKey.reserve(candidates.size());
     for (const EmployeeCandidate& candidate : candidates) {
         if (candidate.auto_mirror && !allMirrors) continue;
-        const std::string key = normaliseWordKey(candidate.employee.name);
+        std::string key = normaliseWordKey(candidate.employee.name);
         if (key.empty()) continue;
-        const auto found = kept.find(key);
-        if (found == kept.end()) {
-            kept.emplace(key, &candidate);
-            keyOrder.push_back(key);
+        const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
+        if (added) {
+            kept.push_back(&candidate);
             continue;
         }
-        const bool newLinked = accountLinks.contains(candidate.row.entity_id);
-        const bool keptLinked = accountLinks.contains(found->second->row.entity_id);
+        const EmployeeCandidate*& slot = kept[found->second];
+        const bool newLinked = accountLinks.contains(candidate.entity_id);
+        const bool keptLinked = accountLinks.contains(slot->entity_id);
         if (newLinked != keptLinked) {
-            if (newLinked) found->second = &candidate;
-        } else if (isBetterEmployeeCandidate(candidate, *found->second)) {
-            found->second = &candidate;
+            if (newLinked) slot = &candidate;
+        } else if (isBetterEmployeeCandidate(candidate, *slot)) {
+            slot = &candidate;
         }
     }
     std::vector<EmployeeRecord> employees;
-    employees.reserve(keyOrder.size());
-    for (const std::string& key : keyOrder) employees.push_back(kept.at(key)->employee);
+    employees.reserve(kept.size());
+    for (const EmployeeCandidate* candidate : kept) employees.push_back(candidate->employee);
     return employees;
 }
 

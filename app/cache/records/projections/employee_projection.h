@@ -18,7 +18,7 @@
 namespace nurv {
 
 struct EmployeeCandidate {
-    CachedEntityRecord row;
+    std::string entity_id;  // the row's, as stored
     EmployeeRecord employee;
     bool auto_mirror = false;
 };

@@ -7,6 +7,7 @@
 #include "core/words/word_key.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -59,12 +60,18 @@ std::string partMergeKey(const PartStockRecord& part) {
     return key;
 }
 
-Instant rowChangeTime(const CachedEntityRecord& row) {
-    if (row.changed_at) {
-        if (std::optional<Instant> changed = Instant::parseIso8601(*row.changed_at)) return *changed;
+namespace {
+
+Instant changeTimeOf(const std::optional<std::string>& changedAt, Instant cachedAt) {
+    if (changedAt) {
+        if (std::optional<Instant> changed = Instant::parseIso8601(*changedAt)) return *changed;
     }
-    return row.cached_at;
+    return cachedAt;
 }
+
+}  // namespace
+
+Instant rowChangeTime(const CachedEntityRecord& row) { return changeTimeOf(row.changed_at, row.cached_at); }
 
 int partCompletenessScore(const PartStockRecord& part) {
     int score = 0;
@@ -78,38 +85,40 @@ int partCompletenessScore(const PartStockRecord& part) {
 }
 
 bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& kept) {
-    const Instant newTime = rowChangeTime(candidate.row);
-    const Instant keptTime = rowChangeTime(kept.row);
+    const Instant newTime = changeTimeOf(candidate.changed_at, candidate.cached_at);
+    const Instant keptTime = changeTimeOf(kept.changed_at, kept.cached_at);
     const int newScore = partCompletenessScore(candidate.part);
     const int keptScore = partCompletenessScore(kept.part);
     const int tests[] = {
         compareWhen(newTime > keptTime, newTime < keptTime),
-        compareWhen(candidate.row.revision > kept.row.revision, candidate.row.revision < kept.row.revision),
+        compareWhen(candidate.revision > kept.revision, candidate.revision < kept.revision),
         compareWhen(newScore > keptScore, newScore < keptScore),
     };
     for (int verdict : tests) {
         if (verdict != 0) return verdict > 0;
     }
-    return compareUtf16(candidate.row.entity_id, kept.row.entity_id) > 0;
+    return compareUtf16(candidate.entity_id, kept.entity_id) > 0;
 }
 
 std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
-    std::vector<std::string> keyOrder;
-    std::map<std::string, const PartCandidate*> kept;
+    // The kept candidate of each key, in the order the keys were first met;
+    // the records are copied once, at the end.
+    std::vector<const PartCandidate*> kept;
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    slotOfKey.reserve(candidates.size());
     for (const PartCandidate& candidate : candidates) {
         std::string key = partMergeKey(candidate.part);
-        if (key.empty()) key = "id:" + candidate.row.entity_id;
-        const auto found = kept.find(key);
-        if (found == kept.end()) {
-            kept.emplace(key, &candidate);
-            keyOrder.push_back(std::move(key));
-        } else if (isBetterPartCandidate(candidate, *found->second)) {
-            found->second = &candidate;
+        if (key.empty()) key = "id:" + candidate.entity_id;
+        const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
+        if (added) {
+            kept.push_back(&candidate);
+        } else if (isBetterPartCandidate(candidate, *kept[found->second])) {
+            kept[found->second] = &candidate;
         }
     }
     std::vector<PartStockRecord> parts;
-    parts.reserve(keyOrder.size());
-    for (const std::string& key : keyOrder) parts.push_back(kept.at(key)->part);
+    parts.reserve(kept.size());
+    for (const PartCandidate* candidate : kept) parts.push_back(candidate->part);
     return parts;
 }
 

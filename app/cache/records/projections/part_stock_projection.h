@@ -9,15 +9,30 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
 
+// A part record and what the merge compares of its source row: the id, the
+// revision and the change and cache times (the payload stays behind).
 struct PartCandidate {
+    PartCandidate() = default;
+    PartCandidate(PartStockRecord record, const CachedEntityRecord& row)
+        : part(std::move(record)),
+          entity_id(row.entity_id),
+          revision(row.revision),
+          changed_at(row.changed_at),
+          cached_at(row.cached_at) {}
+
     PartStockRecord part;
-    CachedEntityRecord row;
+    std::string entity_id;
+    std::int64_t revision = 1;
+    std::optional<std::string> changed_at;
+    Instant cached_at;
 };
 
 // `override` is the local override object of the part (name, sku, category;

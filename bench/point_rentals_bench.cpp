@@ -1,0 +1,134 @@
+// One point's rentals beside the same number of rentals without a point
+// filter: a season's cache of 20000 rentals (1 to 3 items each) at 13
+// points, read for one point (1539 rentals), and a cache of 1538
+// rentals read whole, with the same clients, bikes and points. "raw" here
+// is the unscoped read of our own list: the ratio is what the point filter
+// costs, and it must not exceed 1.
+
+#include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/database/main_database.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kPointRentalsSeason = 20000;
+constexpr int kPointRentalsPoints = 13;
+constexpr int kPointRentalsClients = 3000;
+constexpr int kPointRentalsBikes = 800;
+
+std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string seasonInstant(int i) {
+    return "2026-" + twoDigits(5 + i % 5) + "-" + twoDigits(1 + i % 28) + "T" + twoDigits(8 + i / 28 % 12) + ":" +
+           twoDigits(i / 336 % 60) + ":00Z";
+}
+
+struct SeededRentals {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+
+    // `rentals` rentals; the i-th at point i % `points`.
+    SeededRentals(int rentals, int points) {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, nurv::Json payload) {
+                payload["id"] = id;
+                store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, std::nullopt);
+            };
+            for (int p = 0; p < kPointRentalsPoints; ++p)
+                put("rental_points", "p" + std::to_string(p), {{"name", "Точка " + std::to_string(p)}});
+            for (int c = 0; c < kPointRentalsClients; ++c) {
+                const std::string n = std::to_string(c);
+                put("clients", "cl-" + n,
+                    {{"full_name", "Клиентов Клиент " + n}, {"phone", "+7916" + std::string(7 - n.size(), '0') + n}});
+            }
+            for (int b = 0; b < kPointRentalsBikes; ++b) {
+                put("bikes", "b" + std::to_string(b),
+                    {{"name", "Велосипед " + std::to_string(b)},
+                     {"category", "adult"},
+                     {"status", "free"},
+                     {"point_id", "p" + std::to_string(b % kPointRentalsPoints)},
+                     {"price", 350}});
+            }
+            for (int i = 0; i < rentals; ++i) {
+                const std::string id = "rn-" + std::to_string(i);
+                put("rentals", id,
+                    {{"client_id", "cl-" + std::to_string(i % kPointRentalsClients)},
+                     {"status", i % 10 == 0 ? "active" : "closed"},
+                     {"point_id", "p" + std::to_string(i % points)},
+                     {"employee_id", "e" + std::to_string(i % 30)},
+                     {"tariff_type", "hourly"},
+                     {"start_time", seasonInstant(i)},
+                     {"planned_end_time", seasonInstant(i)},
+                     {"deposit", 3000},
+                     {"total_amount", 700 + i % 300},
+                     {"created_at", seasonInstant(i)}});
+                for (int k = 0; k < 1 + i % 3; ++k) {
+                    put("rental_items", id + "-" + std::to_string(k),
+                        {{"rental_id", id},
+                         {"bike_id", "b" + std::to_string((i + k * 97) % kPointRentalsBikes)},
+                         {"price", 250},
+                         {"status", "active"}});
+                }
+            }
+        });
+    }
+};
+
+SeededRentals& seasonRentals() {
+    static SeededRentals seeded(kPointRentalsSeason, kPointRentalsPoints);
+    return seeded;
+}
+
+SeededRentals& onePointsWorth() {
+    static SeededRentals seeded(kPointRentalsSeason / kPointRentalsPoints, 1);
+    return seeded;
+}
+
+void pointRentalsOurs(benchmark::State& state) {
+    nurv::EntityCacheListReader reader(*seasonRentals().store);
+    nurv::RentalPoint point;
+    point.id = 1;
+    point.external_id = "p0";
+    point.name = "Точка 0";
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const auto list = nurv::listCachedRentalsWithItems(reader, point);
+        records = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+
+void pointRentalsUnscoped(benchmark::State& state) {
+    nurv::EntityCacheListReader reader(*onePointsWorth().store);
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const auto list = nurv::listCachedRentalsWithItems(reader);
+        records = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+
+}  // namespace
+
+BENCHMARK(pointRentalsOurs)->Name("PointRentals1538/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(pointRentalsUnscoped)->Name("PointRentals1538/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }

@@ -1,0 +1,145 @@
+// The employee and part lists of the entity cache over 10000 rows each (the
+// point map, the account links, candidates, deduplication and the name
+// order; the part merge per point, category and sku), beside a plain sqlite3
+// read that decodes the same rows' payloads. The payloads hold what the
+// server's texts hold: quotes in part names (26"), line breaks in notes, so
+// that the JSON reader meets backslash escapes as it does on a real cache.
+
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/entity_query_memo.h"
+#include "cache/store/entity_cache_store.h"
+#include "core/database/main_database.h"
+
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kReferenceRows = 10000;
+constexpr int kReferencePoints = 4;
+
+struct SeededReferenceCache {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::EntityCacheStore> store;
+
+    SeededReferenceCache() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.filePath("platform").toStdString();
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::EntityCacheStore>(*database);
+        store->runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, nurv::Json payload) {
+                payload["id"] = id;
+                store->upsertEntityCacheRow(db, std::nullopt, id, type, payload, std::nullopt);
+            };
+            for (int p = 0; p < kReferencePoints; ++p)
+                put("rental_points", "p" + std::to_string(p), {{"name", "Точка " + std::to_string(p)}});
+            for (int i = 0; i < kReferenceRows; ++i) {
+                const std::string n = std::to_string(i);
+                const std::string point = "p" + std::to_string(i % kReferencePoints);
+                // One name in twenty repeats an earlier one: the list merges them.
+                const std::string person = std::to_string(i % 20 == 19 ? i - 1 : i);
+                put("employees", "e-" + n,
+                    {{"name", "Сотрудников Иван " + person},
+                     {"phone", "+7916" + std::string(7 - n.size(), '0') + n},
+                     {"point_id", point},
+                     {"point_ids", nurv::Json::array({point})},
+                     {"address", "ул. Береговая, д. " + std::to_string(i % 90)},
+                     {"notes", i % 3 == 0 ? "мастер\nстаж \"5 лет\"" : "кассир"},
+                     {"salary_per_shift", 2500},
+                     {"repair_percent", 10},
+                     {"parts_percent", 5},
+                     {"created_at", "2025-04-01T09:00:00Z"}});
+                put("parts", "pa-" + n,
+                    {{"name", "Камера 26\" x 1.95 №" + n},
+                     {"sku", "TB-" + n},
+                     {"category", i % 2 == 0 ? "шины" : "камеры"},
+                     {"description", "бутил\nниппель AV"},
+                     {"point_id", point},
+                     {"qty", i % 40},
+                     {"price", 450 + i % 300},
+                     {"purchase_price", 300},
+                     {"created_at", "2025-04-01T09:00:00Z"}});
+            }
+        });
+    }
+
+    std::string databaseFile() const { return database->open()->path().string(); }
+};
+
+SeededReferenceCache& referenceCache() {
+    static SeededReferenceCache seeded;
+    return seeded;
+}
+
+std::size_t rawReferenceRead(const std::string& file, const char* type) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT entity_id, payload_json, revision FROM next_entity_cache WHERE entity_type = ? AND "
+                       "operation <> 'delete' ORDER BY changed_at DESC, revision DESC, cached_at DESC",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+    std::size_t count = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        nurv::Json payload = nurv::Json::parse(text, nullptr, false);
+        benchmark::DoNotOptimize(payload);
+        ++count;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+void employeeListOurs(benchmark::State& state) {
+    SeededReferenceCache& seeded = referenceCache();
+    const nurv::EntityCacheListReader reader(*seeded.store);
+    for (auto _ : state) {
+        nurv::EntityQueryMemo memo(*seeded.store);
+        benchmark::DoNotOptimize(reader.listCachedEmployees(memo));
+    }
+    state.SetItemsProcessed(state.iterations() * kReferenceRows);
+}
+
+void employeeListRaw(benchmark::State& state) {
+    const std::string file = referenceCache().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawReferenceRead(file, "employees"));
+    state.SetItemsProcessed(state.iterations() * kReferenceRows);
+}
+
+void partListOurs(benchmark::State& state) {
+    SeededReferenceCache& seeded = referenceCache();
+    const nurv::EntityCacheListReader reader(*seeded.store);
+    for (auto _ : state) {
+        nurv::EntityQueryMemo memo(*seeded.store);
+        benchmark::DoNotOptimize(reader.listCachedParts(std::nullopt, &memo));
+    }
+    state.SetItemsProcessed(state.iterations() * kReferenceRows);
+}
+
+void partListRaw(benchmark::State& state) {
+    const std::string file = referenceCache().databaseFile();
+    for (auto _ : state) benchmark::DoNotOptimize(rawReferenceRead(file, "parts"));
+    state.SetItemsProcessed(state.iterations() * kReferenceRows);
+}
+
+}  // namespace
+
+// Five runs of each side, compared by their medians (see list_reader_bench).
+BENCHMARK(employeeListOurs)->Name("EmployeeList10000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(employeeListRaw)->Name("EmployeeList10000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(partListOurs)->Name("PartList10000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(partListRaw)->Name("PartList10000/raw")->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+int main(int argc, char** argv) { return nurv::bench::runWithRatios(argc, argv); }
