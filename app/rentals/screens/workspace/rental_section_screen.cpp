@@ -60,6 +60,9 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     config.selectRental = [shell](const RentalRecord& rental) {
         shell->applyChange([shell, &rental] { shell->selectedRental = rental; });
     };
+    config.selectBooking = [shell](const BookingRecord& booking) {
+        shell->applyChange([shell, &booking] { shell->selectedBooking = booking; });
+    };
     config.refreshFromServer = [owner] { owner->startManualSync(); };
     config.showNotice = [shell](const std::string& text, int) {
         shell->applyChange([shell, &text] { shell->postStatus(text); });
@@ -80,8 +83,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
     return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
-        auto* view = new RentalsListView(*preferences, owner->state.clock());
+        auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
         view->setObjectName(QStringLiteral("rentals_list_screen"));
+        // The road's dialogs (the quick action's too) open over the section's
+        // window, not over whatever window is active at the time.
+        holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
         const auto configOf = [owner, holder, context] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
@@ -97,6 +103,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
                 road.startFromRentalsList(bike);
+            };
+            config.newRentalFromSlot = [holder, context](const NewRentalSlot& slot) {
+                ShellNewRental& road = holder->road();
+                road.setDialogContext(context.data());
+                road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
             };
             return config;
         };
