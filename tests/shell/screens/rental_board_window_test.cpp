@@ -82,8 +82,8 @@ protected:
     }
 };
 
-// Disabled while the list's view switch stays hidden in the workspace (see
-// RentalsListView): with the switch shown, this test passed in full.
+// Disabled while the workspace does not offer the board (see
+// rental_section_screen.cpp): with it offered, this test passed in full.
 TEST_F(RentalBoardWindowTest, DISABLED_TheCashierPlansARentalOnTheBoardAndARentedHourIsRefused) {
     // The cashier left the section on the board last time.
     database->open()->execute(

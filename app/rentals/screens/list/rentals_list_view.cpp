@@ -206,11 +206,7 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     auto* view = new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_);
     view->setObjectName(QStringLiteral("rentals_view_item"));
     // With the list alone there is nothing to switch to.
-    // Kept hidden for now even with the board: shown in the workspace's
-    // first toolbar it leaves the window without keyboard focus after a
-    // sign-out. A stored board view still opens the board, whose own
-    // toolbar switches back.
-    view->setVisible(false);
+    view->setVisible(offersBoard_);
     auto* first = new SectionToolbar(
         {add, view, occupancy_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField)},
         QStringLiteral("active_rentals_actions_toolbar"));

@@ -83,8 +83,12 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
     return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
-        auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
+        auto* view = new RentalsListView(*preferences, owner->state.clock());
         view->setObjectName(QStringLiteral("rentals_list_screen"));
+        // The board is not offered here yet: with the view switch in the
+        // workspace's first toolbar the window is left without keyboard
+        // focus after a sign-out and the work desk's quick action opens no
+        // form (AppShellSignInTest, NewRentalWindowTest).
         // The road's dialogs (the quick action's too) open over the section's
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
