@@ -4,8 +4,11 @@
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/screens/list/rental_list_icons.h"
 #include "rentals/screens/list/rental_list_rows.h"
+#include "rentals/screens/list/rental_row_actions.h"
+#include "rentals/screens/list/rental_schedule_board.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/row_context_menu.h"
 #include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
@@ -128,20 +131,25 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     noMatch->setAlignment(Qt::AlignCenter);
     noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
     body_->addWidget(noMatch);
-    auto* board = new QWidget;
-    board->setObjectName(QStringLiteral("rental_board_host"));
-    body_->addWidget(board);
+    boardHost_ = new QWidget;
+    boardHost_->setObjectName(QStringLiteral("rental_board_host"));
+    auto* boardLayout = new QVBoxLayout(boardHost_);
+    boardLayout->setContentsMargins(0, 0, 0, 0);
+    body_->addWidget(boardHost_);
     layout->addWidget(body_, 1);
 
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
 
     // The stored values come in after the first view has been built.
+    // A view built off screen (a rebuild of the frame) takes them when it
+    // is first shown.
     restore_ = ScheduledCall(clock_, Duration::zero(), [this] {
-        if (!shown_on_screen_) return;
-        applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
-        keepShowableView();
-        refresh();
+        if (!shown_on_screen_) {
+            restorePending_ = true;
+            return;
+        }
+        restoreStoredValues();
     });
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
     refresh();
@@ -160,6 +168,7 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     viewPicker_ = new ListFilterDropdown(
         toQString(state_.viewMode), viewOptions(offersBoard_),
         [this](const QString& value) {
+            if (board_ != nullptr) board_->clearAutoScrollKey();
             change([&](RentalsScreenState& s) {
                 s.viewMode = toStdString(value);
                 if (s.viewMode == "board") {
@@ -170,6 +179,9 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
         },
         true, 168);
     viewPicker_->setObjectName(QStringLiteral("rentals_view_picker"));
+    // Not a stop of the keyboard's way in: the section's first field keeps
+    // the focus it gets when the workspace shows.
+    viewPicker_->setFocusPolicy(Qt::ClickFocus);
     occupancy_ = new ToolbarActionItem({QStringLiteral("Занятость"),
                                         [this] {
                                             const auto config = listBody_.sharedConfig();
@@ -260,6 +272,13 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
     controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
 }
 
+void RentalsListView::restoreStoredValues() {
+    restorePending_ = false;
+    applyStoredRentalListValues(state_, loadStoredRentalListValues(store_));
+    keepShowableView();
+    refresh();
+}
+
 void RentalsListView::keepShowableView() {
     if (!offersBoard_ && state_.viewMode == "board") state_.viewMode = "list";
 }
@@ -348,6 +367,7 @@ void RentalsListView::refresh() {
         static const std::vector<BookingRecord> noBookings;
         boardHandOver_ =
             openRentalBoardView(shownGroups(), config().bikes, config().bookings ? *config().bookings : noBookings);
+        showBoard();
     } else if (rentals.empty() && config().busyBikes.empty()) {
         body_->setCurrentIndex(emptyPage);
     } else if (!rentals.empty() && shown.empty()) {
@@ -408,6 +428,108 @@ bool RentalsListView::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+std::optional<RentalGroup> RentalsListView::groupOfRental(const RentalRecord& rental) const {
+    for (const RentalGroup& group : listBody_.groups()) {
+        for (const RentalRecord& record : group.records) {
+            if (rental.id != 0 ? record.id == rental.id : record == rental) return group;
+        }
+    }
+    return std::nullopt;
+}
+
+void RentalsListView::showBoard() {
+    if (board_ == nullptr) {
+        RentalScheduleBoardActions actions;
+        // Each action reads the config of the moment, kept alive while it runs.
+        actions.newRental = [this] {
+            const auto config = listBody_.sharedConfig();
+            if (config->newRental) config->newRental(std::nullopt);
+        };
+        if (config().newRentalFromSlot) {
+            actions.newRentalFromSlot = [this](const NewRentalSlot& slot) {
+                const auto config = listBody_.sharedConfig();
+                if (config->newRentalFromSlot) config->newRentalFromSlot(slot);
+            };
+        }
+        if (config().newBookingFromSlot) {
+            actions.newBookingFromSlot = [this](const NewBookingSlot& slot) {
+                const auto config = listBody_.sharedConfig();
+                if (config->newBookingFromSlot) config->newBookingFromSlot(slot);
+            };
+        }
+        actions.selectRental = [this](const RentalRecord& rental) {
+            const auto config = listBody_.sharedConfig();
+            if (config->selectRental) config->selectRental(rental);
+            if (config->showNotice) config->showNotice("Выбран прокат: " + rental.inventory_name, 4);
+        };
+        actions.selectBooking = [this](const BookingRecord& booking) {
+            const auto config = listBody_.sharedConfig();
+            if (!config->selectBooking) return;
+            config->selectBooking(booking);
+            if (config->showNotice) config->showNotice("Выбрана бронь: " + booking.inventory_name, 4);
+        };
+        actions.openRowMenu = [this](const RentalRecord& rental, QPoint at) {
+            const std::optional<RentalGroup> group = groupOfRental(rental);
+            if (!group) return;
+            const auto config = listBody_.sharedConfig();
+            showRowContextMenu(
+                buildRentalRowActions(*config, *group), this,
+                [config, group = *group](const QString& id) { dispatchRentalRowAction(*config, group, id); }, at);
+        };
+        actions.openRental = [this](const RentalRecord& rental) {
+            const std::optional<RentalGroup> group = groupOfRental(rental);
+            const auto config = listBody_.sharedConfig();
+            if (group) dispatchRentalRowAction(*config, *group, QStringLiteral("open"));
+        };
+        if (config().openBike) {
+            actions.openBike = [this](const InventoryItemRecord& bike) {
+                const auto config = listBody_.sharedConfig();
+                if (config->openBike) config->openBike(bike);
+            };
+        }
+        actions.showNotice = [this](const std::string& text) {
+            const auto config = listBody_.sharedConfig();
+            if (config->showNotice) config->showNotice(text, 4);
+        };
+        actions.setZoom = [this](double zoom) { change([&](RentalsScreenState& s) { s.zoom = zoom; }); };
+        actions.setBoardDay = [this](const Instant& day) {
+            state_.boardDay = day;
+            state_.now = clock_.now().toLocal();
+            refresh();
+        };
+        actions.setView = [this](const std::string& view) {
+            change([&](RentalsScreenState& s) {
+                s.viewMode = view;
+                s.now = clock_.now().toLocal();
+            });
+            if (board_ != nullptr) board_->clearAutoScrollKey();
+        };
+        actions.setSearch = [this](const std::string& text) {
+            change([&](RentalsScreenState& s) {
+                s.searchText = text;
+                s.appliedSearch = text;
+            });
+        };
+        actions.setStatusFilter = [this](const std::string& status) {
+            state_.statusFilter = status;
+            refresh();
+        };
+        board_ = new RentalScheduleBoard(std::move(actions), clock_);
+        boardHost_->layout()->addWidget(board_);
+    }
+    RentalScheduleBoardInputs inputs;
+    inputs.handOver = std::make_shared<const RentalBoardHandOver>(*boardHandOver_);
+    inputs.rentals = config().rentals;
+    inputs.bookings = config().bookings;
+    inputs.busy = config().busy;
+    inputs.zoom = state_.zoom;
+    inputs.boardDay = state_.boardDay;
+    inputs.now = state_.now;
+    inputs.searchText = state_.searchText;
+    inputs.statusFilter = state_.statusFilter;
+    board_->setInputs(std::move(inputs));
+}
+
 std::vector<RentalGroup> RentalsListView::shownGroups() const {
     std::vector<RentalGroup> groups;
     groups.reserve(listBody_.shown().size());
@@ -425,12 +547,14 @@ void RentalsListView::tick() {
     ticker_ = ScheduledCall(clock_, kRentalBoardTick, [this] { tick(); });
     if (!shown_on_screen_ || state_.viewMode != "board" || !boardDayIsCurrent(state_)) return;
     state_.now = clock_.now().toLocal();
-    update();
+    // Only the board follows the clock: its now line and overdue bars.
+    if (board_ != nullptr && boardHandOver_) showBoard();
 }
 
 void RentalsListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shown_on_screen_ = true;
+    if (restorePending_) restoreStoredValues();
     checkPaging();
 }
 

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace nurv {
 
 class DataListView;
+class RentalScheduleBoard;
 class ListFilterDropdown;
 class ToolbarActionItem;
 
@@ -54,6 +55,8 @@ public:
     // In board mode: what the schedule board shows (its host is
     // "rental_board_host").
     const std::optional<RentalBoardHandOver>& boardHandOver() const { return boardHandOver_; }
+    // The schedule board, once board mode has been shown.
+    RentalScheduleBoard* board() const { return board_; }
     // The shell's requests to show the overdue or the active rentals.
     void applyShellRequests(const RentalListRequests& before, const RentalListRequests& after);
 
@@ -74,6 +77,11 @@ private:
 
     // A board view the view cannot show opens the list.
     void keepShowableView();
+    void restoreStoredValues();
+    // Makes the board at its first use and hands it the state.
+    void showBoard();
+    // The shown group that holds the rental, if any.
+    std::optional<RentalGroup> groupOfRental(const RentalRecord& rental) const;
 
     UiPreferenceStore& store_;
     Clock& clock_;
@@ -83,10 +91,13 @@ private:
 
     RentalListBody listBody_;
     std::optional<RentalBoardHandOver> boardHandOver_;
+    RentalScheduleBoard* board_ = nullptr;
+    QWidget* boardHost_ = nullptr;
     RentalListPaging paging_;
     ScheduledCall restore_;
     ScheduledCall ticker_;
     bool shown_on_screen_ = false;
+    bool restorePending_ = false;
 
     QLabel* summary_ = nullptr;
     QPushButton* contracts_ = nullptr;

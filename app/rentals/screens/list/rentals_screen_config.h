@@ -8,6 +8,7 @@
 #include "cache/records/expense_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
+#include "rentals/screens/list/rental_schedule_slots.h"
 #include "session/access/section_access.h"
 
 #include <functional>
@@ -36,6 +37,12 @@ struct RentalsScreenConfig {
     // The bike of a board slot, or none for the toolbar's button.
     std::function<void(const std::optional<InventoryItemRecord>&)> newRental;
     std::function<void(const RentalRecord&)> selectRental;
+    // The schedule board's free periods; an absent one is not offered.
+    std::function<void(const NewRentalSlot&)> newRentalFromSlot;
+    std::function<void(const NewBookingSlot&)> newBookingFromSlot;
+    std::function<void(const BookingRecord&)> selectBooking;
+    // The bike's edit dialog from its cell on the board.
+    std::function<void(const InventoryItemRecord&)> openBike;
 
     // The row menu's operations and flags.
     RentalRecordsAction closeRental;

@@ -72,6 +72,9 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
             },
             checks.mayView, checks.pointInScope));
     };
+    config.selectBooking = [shell](const BookingRecord& booking) {
+        shell->applyChange([shell, &booking] { shell->selectedBooking = booking; });
+    };
     config.refreshFromServer = [owner] { owner->startManualSync(); };
     config.showNotice = [shell](const std::string& text, int) {
         shell->applyChange([shell, &text] { shell->postStatus(text); });
@@ -94,6 +97,13 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock());
         view->setObjectName(QStringLiteral("rentals_list_screen"));
+        // The board is not offered here yet: with the view switch in the
+        // workspace's first toolbar the window is left without keyboard
+        // focus after a sign-out and the work desk's quick action opens no
+        // form (AppShellSignInTest, NewRentalWindowTest).
+        // The road's dialogs (the quick action's too) open over the section's
+        // window, not over whatever window is active at the time.
+        holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
         const auto configOf = [owner, holder, context] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
@@ -109,6 +119,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
                 road.startFromRentalsList(bike);
+            };
+            config.newRentalFromSlot = [holder, context](const NewRentalSlot& slot) {
+                ShellNewRental& road = holder->road();
+                road.setDialogContext(context.data());
+                road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
             };
             return config;
         };

@@ -227,6 +227,10 @@ void ShellNewRental::startFromRentalsList(const std::optional<InventoryItemRecor
     static_cast<void>(prefillRentalFormWithBike(this, std::move(slot)));
 }
 
+void ShellNewRental::startFromScheduleSlot(const RentalScheduleSlot& slot) {
+    static_cast<void>(prefillRentalFormWithBike(this, slot));
+}
+
 // --- RentalSigningShell ---
 
 std::string ShellNewRental::currentActorId() { return runtime_.state.actorUserId.value_or(std::string()); }

@@ -41,6 +41,8 @@ public:
     // notice for a profile that may not start it.
     void startFromQuickAction(QuickActionId action);
     void startFromRentalsList(const std::optional<InventoryItemRecord>& bike);
+    // A free period of the schedule board: its bike, start and length.
+    void startFromScheduleSlot(const RentalScheduleSlot& slot);
 
     // --- RentalSigningShell ---
     std::string currentActorId() override;

@@ -1,0 +1,175 @@
+#include "rentals/changes/close/close_rental_dialog_model.h"
+
+#include "core/base/text.h"
+#include "rentals/operations/rules/format_amount_trimmed.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_deposits.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace nurv {
+namespace {
+
+// The decimal number of the whole text ("nan" and "inf" read as such), or
+// none for text that is no number.
+std::optional<double> closeAmountNumber(const std::string& text) {
+    std::string t = trimText(text);
+    std::replace(t.begin(), t.end(), ',', '.');
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+bool closeDepositHeld(const CloseRentalDialogInput& input) { return heldDepositLine(input.items).has_value(); }
+
+bool closeReturnMethodValid(const std::string& method) {
+    return method == "cash" || method == "card" || method == "transfer";
+}
+
+}  // namespace
+
+bool hasPaidStatusWord(const std::vector<RentalRecord>& items) {
+    for (const RentalRecord& item : items) {
+        const std::string s = normalizedKey(item.payment_status);
+        if (s == "paid" || s == "оплачен" || s == "оплачено") return true;
+    }
+    return false;
+}
+
+CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
+                                              double clientDebt, const std::string& formPaymentType) {
+    CloseRentalDialogInput input;
+    for (const RentalCloseGroup& group : groups) {
+        input.items.insert(input.items.end(), group.items.begin(), group.items.end());
+        input.plannedTotal += group.plannedTotal;
+        input.actualTotal += group.actualTotal;
+    }
+    if (!groups.empty() && !groups.front().items.empty()) {
+        const std::string stored = trimText(groups.front().items.front().payment_type);
+        input.paymentType = stored.empty() ? formPaymentType : paymentMethodRussianLabel(stored);
+    }
+    if (trimText(input.paymentType) == "Не указано") input.paymentType.clear();
+    input.isPaid = hasPaidStatusWord(input.items);
+    input.clientDebt = clientDebt;
+    input.refundedBefore = refundedBefore;
+    return input;
+}
+
+CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input) {
+    const CloseRentalDialogInitialValues initial =
+        closeRentalDialogInitialValues(input.items, input.plannedTotal, input.paymentType);
+    CloseRentalDialogState state;
+    state.amountBasis = CloseAmountBasis::planned;
+    state.amountText = initial.customAmount;
+    state.paymentType = initial.paymentMethod;
+    state.depositReturnMethod = initial.depositReturnMethod;
+    return state;
+}
+
+double enteredCloseAmount(const CloseRentalDialogState& state) {
+    const double value = closeAmountNumber(state.amountText).value_or(0);
+    return std::isfinite(value) ? value : 0;
+}
+
+double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    if (!input.isPaid) return 0;
+    return std::max(0.0, input.plannedTotal - enteredCloseAmount(state));
+}
+
+double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    if (!input.isPaid) return 0;
+    return std::max(0.0, enteredCloseAmount(state) - input.plannedTotal);
+}
+
+void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state,
+                            CloseAmountBasis basis) {
+    state.amountBasis = basis;
+    if (basis == CloseAmountBasis::actual) state.amountText = formatAmountTrimmed(input.actualTotal);
+    if (basis == CloseAmountBasis::planned) state.amountText = formatAmountTrimmed(input.plannedTotal);
+}
+
+void typeCloseAmount(CloseRentalDialogState& state, const std::string& text) {
+    state.amountText = text;
+    state.amountBasis = CloseAmountBasis::custom;
+}
+
+void setCloseSendToDebt(CloseRentalDialogState& state, bool on) {
+    state.sendToDebt = on;
+    if (on) state.surchargePaymentType.clear();
+}
+
+bool closeNeedsSurchargeMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    return input.isPaid && closeSurchargeAmount(input, state) > 0.01;
+}
+
+bool closeNeedsRefundMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    return input.isPaid && closeRefundAmount(input, state) > 0.01;
+}
+
+bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    return !input.isPaid || closeNeedsSurchargeMethod(input, state);
+}
+
+bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRentalDialogState& state) {
+    // Text that is no number counts as 0; NaN, an infinity or a negative
+    // amount keeps the dialog open.
+    const double amount = closeAmountNumber(state.amountText).value_or(0);
+    if (!std::isfinite(amount) || amount < 0) return false;
+    if (!state.sendToDebt && !input.isPaid && !isMeaningfulChoice(state.paymentType)) return false;
+    if (!state.sendToDebt && closeSurchargeAmount(input, state) > 0.01 &&
+        !isMeaningfulChoice(state.surchargePaymentType)) {
+        return false;
+    }
+    if (state.sendToDebt && trimText(state.debtReason).empty()) return false;
+    if (closeRefundAmount(input, state) > 0.01 && trimText(state.refundMethod).empty()) return false;
+    if (!closeDepositHeld(input)) return true;
+    if (state.depositAction == "return") return closeReturnMethodValid(state.depositReturnMethod);
+    if (state.depositAction == "forfeit") return !trimText(state.depositForfeitReason).empty();
+    return false;
+}
+
+std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialogInput& input,
+                                                         const CloseRentalDialogState& state) {
+    if (!canSubmitCloseRental(input, state)) return std::nullopt;
+    CloseRentalDialogResult result;
+    result.amountBasis = state.amountBasis;
+    result.amount = enteredCloseAmount(state);
+    result.paymentType = trimText(state.paymentType);
+    const std::string surcharge = trimText(state.surchargePaymentType);
+    if (input.isPaid && !surcharge.empty() && closeSurchargeAmount(input, state) > 0.01) {
+        result.surchargePaymentType = surcharge;
+    }
+    if (input.isPaid && closeRefundAmount(input, state) > 0.01) result.refundMethod = trimText(state.refundMethod);
+    if (closeDepositHeld(input)) {
+        result.depositAction = state.depositAction;
+        if (state.depositAction == "forfeit") result.depositForfeitReason = trimText(state.depositForfeitReason);
+        if (state.depositAction == "return") result.depositReturnMethod = state.depositReturnMethod;
+    }
+    result.sendToDebt = state.sendToDebt;
+    if (state.sendToDebt) result.debtReason = trimText(state.debtReason);
+    result.oldDebtToCollect = state.sendToDebt ? 0 : input.clientDebt;
+    return result;
+}
+
+std::string closeRentalClientLine(const std::vector<RentalRecord>& items) {
+    const std::string name = items.empty() ? std::string() : trimText(items.front().client_name);
+    return name.empty() ? "Клиент не указан" : name;
+}
+
+std::string closeRentalBikesLine(const std::vector<RentalRecord>& items) {
+    std::string line;
+    std::set<std::string> seen;
+    for (const RentalRecord& item : items) {
+        const std::string name = trimText(item.inventory_name);
+        if (name.empty() || !seen.insert(name).second) continue;
+        if (!line.empty()) line += "; ";
+        line += name;
+    }
+    return line.empty() ? "Велосипеды не указаны" : line;
+}
+
+}  // namespace nurv

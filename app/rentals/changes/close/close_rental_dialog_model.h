@@ -1,0 +1,89 @@
+#pragma once
+// The close rental dialog without its widgets: what it opens with, what the
+// employee has chosen so far, the amounts that follow from it, when "Закрыть"
+// may be pressed and what the dialog closes with.
+
+#include "cache/records/rental_record.h"
+#include "rentals/changes/close/rental_close_group.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// Read by position by the close flow: the order is fixed.
+enum class CloseAmountBasis { actual = 0, planned = 1, custom = 2 };
+
+struct CloseRentalDialogInput {
+    std::vector<RentalRecord> items;
+    double plannedTotal = 0;
+    double actualTotal = 0;
+    std::string paymentType;
+    bool isPaid = false;
+    double clientDebt = 0;
+    double refundedBefore = 0;
+};
+
+struct CloseRentalDialogState {
+    CloseAmountBasis amountBasis = CloseAmountBasis::planned;
+    std::string amountText;
+    std::string paymentType;
+    std::string surchargePaymentType;
+    std::string refundMethod;
+    std::string depositAction;
+    std::string depositReturnMethod = "cash";
+    std::string depositForfeitReason;
+    std::string debtReason;
+    bool sendToDebt = false;
+};
+
+struct CloseRentalDialogResult {
+    CloseAmountBasis amountBasis = CloseAmountBasis::planned;
+    double amount = 0;
+    std::string paymentType;
+    std::optional<std::string> surchargePaymentType;
+    std::optional<std::string> refundMethod;
+    std::optional<std::string> depositAction;
+    std::optional<std::string> depositForfeitReason;
+    std::optional<std::string> depositReturnMethod;
+    bool sendToDebt = false;
+    std::optional<std::string> debtReason;
+    double oldDebtToCollect = 0;
+    bool operator==(const CloseRentalDialogResult&) const = default;
+};
+
+// Any item's payment status is "paid", "оплачен" or "оплачено".
+bool hasPaidStatusWord(const std::vector<RentalRecord>& items);
+// The groups' items and totals; the payment type from the first item's
+// stored type (its Russian label), else the one of the shell's form; "Не
+// указано" counts as none.
+CloseRentalDialogInput closeRentalDialogInput(const std::vector<RentalCloseGroup>& groups, double refundedBefore,
+                                              double clientDebt, const std::string& formPaymentType);
+CloseRentalDialogState initCloseRentalDialog(const CloseRentalDialogInput& input);
+
+// The amount field trimmed, "," read as "."; text that is no number gives 0.
+double enteredCloseAmount(const CloseRentalDialogState& state);
+double closeRefundAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+double closeSurchargeAmount(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+// Choosing a basis: actual and planned put their total into the field.
+void chooseCloseAmountBasis(const CloseRentalDialogInput& input, CloseRentalDialogState& state, CloseAmountBasis basis);
+// Typing an amount selects "custom".
+void typeCloseAmount(CloseRentalDialogState& state, const std::string& text);
+// Turning the debt switch on clears the surcharge's payment type.
+void setCloseSendToDebt(CloseRentalDialogState& state, bool on);
+
+bool closeNeedsSurchargeMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+bool closeNeedsRefundMethod(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+bool closeOffersDebt(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+bool canSubmitCloseRental(const CloseRentalDialogInput& input, const CloseRentalDialogState& state);
+// The result, or none while "Закрыть" may not be pressed.
+std::optional<CloseRentalDialogResult> submitCloseRental(const CloseRentalDialogInput& input,
+                                                         const CloseRentalDialogState& state);
+
+// The first item's client, or "Клиент не указан".
+std::string closeRentalClientLine(const std::vector<RentalRecord>& items);
+// Each bike name once, joined by "; ", or "Велосипеды не указаны".
+std::string closeRentalBikesLine(const std::vector<RentalRecord>& items);
+
+}  // namespace nurv

@@ -1,0 +1,343 @@
+#include "rentals/screens/list/rental_schedule_board.h"
+
+#include "core/base/text.h"
+#include "rentals/screens/list/rental_list_icons.h"
+#include "rentals/screens/list/rental_schedule_rows.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_action_item.h"
+#include "ui/toolbar/toolbar_dropdown.h"
+#include "ui/toolbar/toolbar_search_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace nurv {
+namespace {
+
+const std::vector<ChoiceOption>& scheduleViewOptions() {
+    static const std::vector<ChoiceOption> options = {{QStringLiteral("list"), QStringLiteral("Список")},
+                                                      {QStringLiteral("board"), QStringLiteral("Шахматка")}};
+    return options;
+}
+
+const std::vector<ChoiceOption>& scheduleStatusOptions() {
+    static const std::vector<ChoiceOption> options = {
+        {QString(), QStringLiteral("Все")},
+        {QStringLiteral("rental_active"), QStringLiteral("Активные")},
+        {QStringLiteral("rental_late"), QStringLiteral("Просрочены")},
+        {QStringLiteral("rental_unpaid"), QStringLiteral("Не оплачены")},
+        {QStringLiteral("rental_closed"), QStringLiteral("Закрытые")},
+        {QStringLiteral("rental_annulled"), QStringLiteral("Аннулированные")}};
+    return options;
+}
+
+QScrollArea* scheduleScrollArea(const QString& name) {
+    auto* area = new QScrollArea;
+    area->setObjectName(name);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
+}
+
+}  // namespace
+
+RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clock& clock, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), clock_(clock) {
+    setObjectName(QStringLiteral("rental_schedule_board"));
+    inputs_.handOver = std::make_shared<RentalBoardHandOver>();
+    inputs_.now = clock_.now().toLocal();
+    inputs_.boardDay = scheduleDayAfter(inputs_.now, ScheduleDayStep::today, inputs_.now);
+    const AppColors& colors = currentAppColors();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(buildToolbar());
+
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("rental-schedule-header"));
+    header->setFixedHeight(kScheduleHeaderHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    auto* bikeTitle = new QLabel(QStringLiteral("Велосипед"));
+    bikeTitle->setFixedWidth(kScheduleBikeColumnWidth);
+    bikeTitle->setContentsMargins(10, 0, 0, 0);
+    bikeTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name()));
+    headerRow->addWidget(bikeTitle);
+    headerArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-header-area"));
+    axis_ = new RentalScheduleAxis(*this);
+    headerArea_->setWidget(axis_);
+    headerRow->addWidget(headerArea_, 1);
+    layout->addWidget(header);
+
+    body_ = new QStackedWidget;
+    body_->setObjectName(QStringLiteral("rental-schedule-body"));
+    auto* content = new QWidget;
+    auto* contentRow = new QHBoxLayout(content);
+    contentRow->setContentsMargins(0, 0, 0, 0);
+    contentRow->setSpacing(0);
+    bikesArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-bikes-area"));
+    bikesArea_->setFixedWidth(kScheduleBikeColumnWidth);
+    bikeColumn_ = new RentalScheduleBikeColumn(*this);
+    bikesArea_->setWidget(bikeColumn_);
+    contentRow->addWidget(bikesArea_);
+    rowsArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-rows"));
+    rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    canvas_ = new RentalScheduleCanvas(*this);
+    rowsArea_->setWidget(canvas_);
+    contentRow->addWidget(rowsArea_, 1);
+    body_->addWidget(content);
+    auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::busyCalendar, colors.textMuted, 34),
+                                            QStringLiteral("Шахматка пустая"),
+                                            QStringLiteral("Загрузите велосипеды выбранной точки."));
+    empty->setObjectName(QStringLiteral("rental-schedule-empty"));
+    body_->addWidget(empty);
+    layout->addWidget(body_, 1);
+
+    // The header follows the rows sideways, the bike column up and down;
+    // the rows in view are made as they come into view.
+    connect(rowsArea_->horizontalScrollBar(), &QScrollBar::valueChanged, headerArea_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(rowsArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        bikesArea_->verticalScrollBar()->setValue(value);
+        canvas_->ensureRows(value, value + rowsArea_->viewport()->height());
+    });
+    for (QWidget* watched : {rowsArea_->viewport(), headerArea_->viewport(), bikesArea_->viewport()}) {
+        watched->installEventFilter(this);
+    }
+    rebuild();
+}
+
+QWidget* RentalScheduleBoard::buildToolbar() {
+    const AppColors& colors = currentAppColors();
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("rental-board-toolbar"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    newRental_ = new ToolbarActionItem({QStringLiteral("Новый прокат"),
+                                        [this] {
+                                            if (actions_.newRental) actions_.newRental();
+                                        },
+                                        rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
+    newRental_->setObjectName(QStringLiteral("rental-board-new-rental"));
+    newRental_->setVisible(static_cast<bool>(actions_.newRental));
+    row->addWidget(newRental_);
+    view_ = new ListFilterDropdown(
+        QStringLiteral("board"), scheduleViewOptions(),
+        [this](const QString& value) {
+            if (actions_.setView) actions_.setView(toStdString(value));
+        },
+        true, 150);
+    view_->setObjectName(QStringLiteral("rental-board-view"));
+    row->addWidget(view_);
+    struct DayButton {
+        const char* name;
+        const char* label;
+        ScheduleDayStep step;
+    };
+    std::vector<QWidget*> dayButtons;
+    for (const DayButton& b : {DayButton{"rental-board-back", "Назад", ScheduleDayStep::back},
+                               DayButton{"rental-board-today", "Сегодня", ScheduleDayStep::today},
+                               DayButton{"rental-board-forward", "Вперед", ScheduleDayStep::forward}}) {
+        auto* button = new ToolbarActionItem({QString::fromUtf8(b.label), [this, step = b.step] {
+                                                  autoScrollKey_.clear();
+                                                  const Instant day =
+                                                      scheduleDayAfter(inputs_.boardDay, step, clock_.now().toLocal());
+                                                  if (actions_.setBoardDay) actions_.setBoardDay(day);
+                                              }});
+        button->setObjectName(QString::fromUtf8(b.name));
+        row->addWidget(button);
+        dayButtons.push_back(button);
+    }
+    day_ = new QLabel;
+    day_->setObjectName(QStringLiteral("rental-board-day"));
+    day_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name()));
+    row->addWidget(day_);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("rental-board-search"));
+    auto* searchField = new ToolbarSearchField({search_, QStringLiteral("Клиент или велосипед"), true, 220,
+                                                [this](const QString& text) {
+                                                    if (actions_.setSearch) actions_.setSearch(toStdString(text));
+                                                }},
+                                               clock_);
+    row->addWidget(searchField);
+    status_ = new ListFilterDropdown(
+        QString(), scheduleStatusOptions(),
+        [this](const QString& value) {
+            if (actions_.setStatusFilter) actions_.setStatusFilter(toStdString(value));
+        },
+        true, 160);
+    status_->setObjectName(QStringLiteral("rental-board-status-filter"));
+    row->addWidget(status_);
+    std::vector<ChoiceOption> kinds = {{QStringLiteral("rental"), QStringLiteral("Новый прокат")}};
+    // A booking is offered only where the bookings road is there to take it.
+    if (actions_.newBookingFromSlot) kinds.push_back({QStringLiteral("booking"), QStringLiteral("Новая бронь")});
+    kind_ = new ListFilterDropdown(
+        QStringLiteral("rental"), kinds, [this](const QString& value) { createKind_ = toStdString(value); }, true, 150);
+    kind_->setObjectName(QStringLiteral("rental-board-create-kind"));
+    row->addWidget(kind_);
+    hint_ = new QLabel;
+    hint_->setObjectName(QStringLiteral("rental-board-hint"));
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    hint_->setMinimumWidth(80);
+    row->addWidget(hint_, 1, Qt::AlignRight);
+    // The controls keep their widths; the row scrolls when it does not fit.
+    bar->setMinimumWidth(bar->sizeHint().width());
+    area->setWidget(bar);
+    area->setFixedHeight(bar->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
+    controls_ = {newRental_, view_, searchField, status_, kind_};
+    controls_.insert(controls_.end(), dayButtons.begin(), dayButtons.end());
+    return area;
+}
+
+const std::vector<InventoryItemRecord>& RentalScheduleBoard::bikes() const { return inputs_.handOver->bikes; }
+
+bool RentalScheduleBoard::isToday() const {
+    const CalendarFields a = inputs_.boardDay.toLocal().fields();
+    const CalendarFields b = inputs_.now.toLocal().fields();
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+int RentalScheduleBoard::viewportWidth() const { return scheduleViewportWidth(width()); }
+
+void RentalScheduleBoard::setInputs(RentalScheduleBoardInputs inputs) {
+    if (!inputs.handOver) inputs.handOver = std::make_shared<RentalBoardHandOver>();
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void RentalScheduleBoard::setDragSelection(std::optional<ScheduleDragSelection> drag) {
+    if (drag == drag_) return;
+    drag_ = drag;
+    canvas_->updateOverlays();
+}
+
+void RentalScheduleBoard::rebuild() {
+    for (QWidget* control : controls_) control->setEnabled(!inputs_.busy);
+    view_->setValue(QVariant(QStringLiteral("board")));
+    status_->setValue(QVariant(toQString(inputs_.statusFilter)));
+    if (search_->text() != toQString(inputs_.searchText)) search_->setText(toQString(inputs_.searchText));
+    day_->setText(toQString(scheduleDayCaption(inputs_.boardDay)));
+    const QString hint = toQString(scheduleHintText(inputs_.zoom));
+    hint_->setToolTip(hint);
+    hint_->setText(hint_->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(80, hint_->width())));
+    hint_->setProperty("fullText", hint);
+    body_->setCurrentIndex(bikes().empty() ? 1 : 0);
+    axis_->rebuild();
+    bikeColumn_->rebuild();
+    canvas_->rebuild();
+    const int top = rowsArea_->verticalScrollBar()->value();
+    canvas_->ensureRows(top, top + std::max(rowsArea_->viewport()->height(), kScheduleRowHeight * 30));
+    checkAutoScroll();
+}
+
+void RentalScheduleBoard::checkAutoScroll() {
+    const std::string key = scheduleAutoScrollKey(inputs_.boardDay, viewportWidth());
+    if (key == autoScrollKey_) return;
+    autoScrollKey_ = key;
+    QPointer<RentalScheduleBoard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self.isNull() || !self->isVisible()) return;
+        QScrollBar* bar = self->rowsArea_->horizontalScrollBar();
+        self->scrollRowsTo(scheduleScrollToNowOffset(self->isToday(), self->inputs_.now, self->inputs_.zoom,
+                                                     self->viewportWidth(), bar->maximum()));
+    });
+}
+
+void RentalScheduleBoard::scrollRowsTo(double offset) {
+    const int value = static_cast<int>(std::lround(offset));
+    rowsArea_->horizontalScrollBar()->setValue(value);
+    headerArea_->horizontalScrollBar()->setValue(value);
+}
+
+void RentalScheduleBoard::startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
+    static const std::vector<RentalRecord> noRentals;
+    static const std::vector<BookingRecord> noBookings;
+    const ScheduleNewPeriod period = decideScheduleNewPeriod(bike, firstSlot, slotCount, inputs_.boardDay,
+                                                             inputs_.rentals ? *inputs_.rentals : noRentals,
+                                                             inputs_.bookings ? *inputs_.bookings : noBookings);
+    if (period.blockingRental) {
+        if (actions_.selectRental) actions_.selectRental(*period.blockingRental);
+        if (actions_.showNotice) actions_.showNotice(period.notice);
+        return;
+    }
+    if (period.blockingBooking) {
+        if (actions_.selectBooking) actions_.selectBooking(*period.blockingBooking);
+        if (actions_.showNotice) actions_.showNotice(period.notice);
+        return;
+    }
+    if (createKind_ == "booking" && actions_.newBookingFromSlot) {
+        actions_.newBookingFromSlot(NewBookingSlot{period.slot.bike, period.slot.start, period.slot.minutes});
+        return;
+    }
+    if (actions_.newRentalFromSlot) actions_.newRentalFromSlot(period.slot);
+}
+
+void RentalScheduleBoard::zoomAt(int verticalDelta, double boardX) {
+    const double oldZoom = inputs_.zoom;
+    const std::optional<double> next = scheduleZoomAfterWheel(oldZoom, verticalDelta);
+    if (!next) return;
+    const double anchor = std::clamp(boardX - kScheduleBikeColumnWidth, 0.0, static_cast<double>(viewportWidth()));
+    const double offset = rowsArea_->horizontalScrollBar()->value();
+    // The key stays current, so no scroll to now follows the new build.
+    autoScrollKey_ = scheduleAutoScrollKey(inputs_.boardDay, viewportWidth());
+    if (actions_.setZoom) {
+        actions_.setZoom(*next);
+    } else {
+        inputs_.zoom = *next;
+        rebuild();
+    }
+    QPointer<RentalScheduleBoard> self(this);
+    const double zoom = *next;
+    QTimer::singleShot(0, this, [self, offset, anchor, oldZoom, zoom] {
+        if (self.isNull() || !self->isVisible()) return;
+        const double max = self->rowsArea_->horizontalScrollBar()->maximum();
+        self->scrollRowsTo(scheduleZoomAnchorOffset(offset, anchor, oldZoom, zoom, max));
+    });
+}
+
+bool RentalScheduleBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
+            // Qt reports a turn toward the user (down) as a negative delta.
+            zoomAt(-wheel->angleDelta().y(), at.x());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Resize && watched == rowsArea_->viewport()) {
+        const int top = rowsArea_->verticalScrollBar()->value();
+        canvas_->ensureRows(top, top + rowsArea_->viewport()->height());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RentalScheduleBoard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QString hint = hint_->property("fullText").toString();
+    hint_->setText(hint_->fontMetrics().elidedText(hint, Qt::ElideRight, std::max(80, hint_->width())));
+    checkAutoScroll();
+}
+
+}  // namespace nurv

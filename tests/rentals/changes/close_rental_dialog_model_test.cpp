@@ -1,0 +1,254 @@
+#include "rentals/changes/close/close_rental_dialog_model.h"
+
+#include "local_time.h"
+
+#include <gtest/gtest.h>
+
+namespace nurv {
+namespace {
+
+RentalRecord closeItem(std::int64_t id, const char* group, double price, const char* paymentStatus = "paid") {
+    RentalRecord r;
+    r.id = id;
+    if (group != nullptr) r.group_id = group;
+    r.price = price;
+    r.payment_status = paymentStatus;
+    r.payment_type = "cash";
+    r.client_name = " Иванов Пётр ";
+    r.inventory_name = "Stels Navigator";
+    r.start_time = "2026-05-10T10:00:00";
+    return r;
+}
+
+CloseRentalDialogInput closeInput(double planned, bool paid, double debt = 0) {
+    CloseRentalDialogInput input;
+    input.items = {closeItem(1, "r-1", planned, paid ? "paid" : "unpaid")};
+    input.plannedTotal = planned;
+    input.actualTotal = planned + 150;
+    input.isPaid = paid;
+    if (paid) input.paymentType = "Наличные";
+    input.clientDebt = debt;
+    return input;
+}
+
+TEST(RentalCloseGroups, ByGroupIdElseRowIdWithPlannedAndActualTotals) {
+    const std::vector<RentalRecord> items = {closeItem(1, "r-1", 500), closeItem(2, nullptr, 300),
+                                             closeItem(3, " r-1 ", -40), closeItem(4, "r-2", 200)};
+    const auto groups = groupRentalItemsForClose(items, [](const RentalRecord& r) { return r.price * 2; });
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].items.size(), 2u);
+    EXPECT_DOUBLE_EQ(groups[0].plannedTotal, 500);  // a negative price counts as 0
+    EXPECT_DOUBLE_EQ(groups[0].actualTotal, 920);
+    EXPECT_EQ(groups[1].items.front().id, 2);
+    EXPECT_EQ(groups[2].items.front().id, 4);
+
+    const Instant now = testing::localAt(2026, 5, 10, 12, 30);
+    RentalRecord item = closeItem(5, nullptr, 0);
+    EXPECT_EQ(elapsedRentalMinutes(item, now), 150);
+    item.closed_at = "2026-05-10T11:15:59";
+    EXPECT_EQ(elapsedRentalMinutes(item, now), 75);
+    item.start_time.reset();
+    EXPECT_EQ(elapsedRentalMinutes(item, now), 0);
+    item.created_at = "2026-05-10T11:00:00";
+    EXPECT_EQ(elapsedRentalMinutes(item, now), 15);
+}
+
+TEST(CloseRentalDialogModel, OpeningValuesAndTexts) {
+    RentalRecord first = closeItem(1, "r-1", 500);
+    RentalRecord second = closeItem(2, "r-1", 300, "unpaid");
+    second.inventory_name = "Forward";
+    RentalRecord third = closeItem(3, "r-1", 100);
+    third.inventory_name = " ";
+    const auto groups = groupRentalItemsForClose({first, second, third}, [](const RentalRecord&) { return 1.0; });
+    CloseRentalDialogInput input = closeRentalDialogInput(groups, 50, 120, "Карта");
+    EXPECT_EQ(input.paymentType, "Наличные");
+    EXPECT_TRUE(input.isPaid);
+    EXPECT_DOUBLE_EQ(input.plannedTotal, 900);
+    EXPECT_DOUBLE_EQ(input.actualTotal, 3);
+    EXPECT_DOUBLE_EQ(input.refundedBefore, 50);
+    EXPECT_DOUBLE_EQ(input.clientDebt, 120);
+    EXPECT_EQ(closeRentalClientLine(input.items), "Иванов Пётр");
+    EXPECT_EQ(closeRentalBikesLine(input.items), "Stels Navigator; Forward");
+    EXPECT_EQ(closeRentalBikesLine({third}), "Велосипеды не указаны");
+    EXPECT_EQ(closeRentalClientLine({}), "Клиент не указан");
+
+    // Without a stored type the shell form's one; "Не указано" is none.
+    first.payment_type.clear();
+    first.payment_status = "unpaid";
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "Перевод").paymentType, "Перевод");
+    EXPECT_EQ(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "Не указано").paymentType, "");
+    EXPECT_FALSE(closeRentalDialogInput(groupRentalItemsForClose({first}, {}), 0, 0, "").isPaid);
+
+    const CloseRentalDialogState state = initCloseRentalDialog(input);
+    EXPECT_EQ(state.amountBasis, CloseAmountBasis::planned);
+    EXPECT_EQ(state.amountText, "900");
+    EXPECT_EQ(state.paymentType, "Наличные");
+    EXPECT_EQ(state.depositReturnMethod, "cash");
+}
+
+TEST(CloseRentalDialogModel, AmountsTypedAndChosen) {
+    const CloseRentalDialogInput input = closeInput(1000, true);
+    CloseRentalDialogState state = initCloseRentalDialog(input);
+    struct Typed {
+        const char* text;
+        double amount;
+        double refund;
+        double surcharge;
+    };
+    for (const Typed& t : std::vector<Typed>{{"1250,5", 1250.5, 0, 250.5},
+                                             {" 800 ", 800, 200, 0},
+                                             {"1 250", 0, 1000, 0},
+                                             {"abc", 0, 1000, 0},
+                                             {"", 0, 1000, 0},
+                                             {"1000", 1000, 0, 0}}) {
+        typeCloseAmount(state, t.text);
+        EXPECT_EQ(state.amountBasis, CloseAmountBasis::custom);
+        EXPECT_DOUBLE_EQ(enteredCloseAmount(state), t.amount) << t.text;
+        EXPECT_DOUBLE_EQ(closeRefundAmount(input, state), t.refund) << t.text;
+        EXPECT_DOUBLE_EQ(closeSurchargeAmount(input, state), t.surcharge) << t.text;
+    }
+    // "По фактическому времени" overwrites a typed amount.
+    typeCloseAmount(state, "777");
+    chooseCloseAmountBasis(input, state, CloseAmountBasis::actual);
+    EXPECT_EQ(state.amountText, "1150");
+    chooseCloseAmountBasis(input, state, CloseAmountBasis::custom);
+    EXPECT_EQ(state.amountText, "1150");
+    chooseCloseAmountBasis(input, state, CloseAmountBasis::planned);
+    EXPECT_EQ(state.amountText, "1000");
+    // An unpaid rental has neither refund nor surcharge.
+    const CloseRentalDialogInput unpaid = closeInput(1000, false);
+    typeCloseAmount(state, "1500");
+    EXPECT_DOUBLE_EQ(closeSurchargeAmount(unpaid, state), 0);
+    EXPECT_DOUBLE_EQ(closeRefundAmount(unpaid, state), 0);
+}
+
+TEST(CloseRentalDialogModel, WhenCloseMayBePressed) {
+    struct Case {
+        const char* what;
+        CloseRentalDialogInput input;
+        std::function<void(CloseRentalDialogState&)> edit;
+        bool enabled;
+    };
+    CloseRentalDialogInput held = closeInput(1000, true);
+    held.items.front().deposit_status = "held";
+    held.items.front().deposit_amount = 3000;
+    const std::vector<Case> cases = {
+        {"paid at the planned total", closeInput(1000, true), [](CloseRentalDialogState&) {}, true},
+        {"refund of 0.005 needs no method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.995"); },
+         true},
+        {"refund of 0.02 needs a method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "999.98"); }, false},
+        {"refund with a method", closeInput(1000, true),
+         [](auto& s) {
+             typeCloseAmount(s, "900");
+             s.refundMethod = "cash";
+         },
+         true},
+        {"surcharge needs its method", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "1200"); }, false},
+        {"surcharge with a method", closeInput(1000, true),
+         [](auto& s) {
+             typeCloseAmount(s, "1200");
+             s.surchargePaymentType = "Карта";
+         },
+         true},
+        {"surcharge sent to debt needs a reason", closeInput(1000, true),
+         [](auto& s) {
+             typeCloseAmount(s, "1200");
+             setCloseSendToDebt(s, true);
+         },
+         false},
+        {"unpaid needs a payment type", closeInput(1000, false), [](auto&) {}, false},
+        {"unpaid with a placeholder type", closeInput(1000, false), [](auto& s) { s.paymentType = "Не выбрано"; },
+         false},
+        {"unpaid with a type", closeInput(1000, false), [](auto& s) { s.paymentType = "Наличные"; }, true},
+        {"unpaid to debt with a blank reason", closeInput(1000, false),
+         [](auto& s) {
+             setCloseSendToDebt(s, true);
+             s.debtReason = "  ";
+         },
+         false},
+        {"unpaid to debt with a reason", closeInput(1000, false),
+         [](auto& s) {
+             setCloseSendToDebt(s, true);
+             s.debtReason = "Отказался";
+         },
+         true},
+        {"NaN", closeInput(1000, true), [](auto& s) { typeCloseAmount(s, "nan"); }, false},
+        {"negative", closeInput(1000, true),
+         [](auto& s) {
+             typeCloseAmount(s, "-5");
+             s.refundMethod = "cash";
+         },
+         false},
+        {"held deposit without action", held, [](auto&) {}, false},
+        {"held deposit returned", held, [](auto& s) { s.depositAction = "return"; }, true},
+        {"held deposit returned an odd way", held,
+         [](auto& s) {
+             s.depositAction = "return";
+             s.depositReturnMethod = "balance";
+         },
+         false},
+        {"held deposit forfeited without reason", held, [](auto& s) { s.depositAction = "forfeit"; }, false},
+        {"held deposit forfeited with reason", held,
+         [](auto& s) {
+             s.depositAction = "forfeit";
+             s.depositForfeitReason = " Сломан ";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        CloseRentalDialogState state = initCloseRentalDialog(c.input);
+        c.edit(state);
+        EXPECT_EQ(canSubmitCloseRental(c.input, state), c.enabled) << c.what;
+        EXPECT_EQ(submitCloseRental(c.input, state).has_value(), c.enabled) << c.what;
+    }
+}
+
+TEST(CloseRentalDialogModel, TheResultKeepsOnlyWhatStillApplies) {
+    // Paid, lowered after a surcharge method was chosen: no surcharge type,
+    // the refund method, the client's old debt to collect.
+    const CloseRentalDialogInput paid = closeInput(1000, true, 250);
+    CloseRentalDialogState state = initCloseRentalDialog(paid);
+    typeCloseAmount(state, "1200");
+    state.surchargePaymentType = " Карта ";
+    typeCloseAmount(state, "800");
+    state.refundMethod = "card";
+    CloseRentalDialogResult expected;
+    expected.amountBasis = CloseAmountBasis::custom;
+    expected.amount = 800;
+    expected.paymentType = "Наличные";
+    expected.refundMethod = "card";
+    expected.oldDebtToCollect = 250;
+    EXPECT_EQ(submitCloseRental(paid, state), expected);
+
+    // Unpaid sent to debt: its reason, no old debt to collect.
+    const CloseRentalDialogInput unpaid = closeInput(1000, false, 250);
+    state = initCloseRentalDialog(unpaid);
+    setCloseSendToDebt(state, true);
+    state.debtReason = " Отказался доплачивать ";
+    expected = CloseRentalDialogResult{};
+    expected.amount = 1000;
+    expected.sendToDebt = true;
+    expected.debtReason = "Отказался доплачивать";
+    EXPECT_EQ(submitCloseRental(unpaid, state), expected);
+
+    // A held deposit forfeited: the action and reason, no return method.
+    CloseRentalDialogInput held = closeInput(1000, true);
+    held.items.front().deposit_status = "held";
+    held.items.front().deposit_amount = 3000;
+    held.items.front().deposit_method = "card";
+    state = initCloseRentalDialog(held);
+    EXPECT_EQ(state.depositReturnMethod, "card");
+    state.depositAction = "forfeit";
+    state.depositForfeitReason = " Повреждена рама ";
+    const auto forfeited = submitCloseRental(held, state);
+    ASSERT_TRUE(forfeited);
+    EXPECT_EQ(forfeited->depositAction, std::optional<std::string>("forfeit"));
+    EXPECT_EQ(forfeited->depositForfeitReason, std::optional<std::string>("Повреждена рама"));
+    EXPECT_FALSE(forfeited->depositReturnMethod);
+    state.depositAction = "return";
+    EXPECT_EQ(submitCloseRental(held, state)->depositReturnMethod, std::optional<std::string>("card"));
+    EXPECT_FALSE(submitCloseRental(held, state)->depositForfeitReason);
+}
+
+}  // namespace
+}  // namespace nurv

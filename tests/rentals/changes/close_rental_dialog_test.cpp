@@ -1,0 +1,143 @@
+#include "rentals/changes/screens/close_rental_dialog.h"
+
+#include "ui/forms/labeled_choice_field.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui_screenshots.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/async_test.h"
+
+namespace nurv {
+namespace {
+
+RentalRecord closeDialogItem(const char* paymentStatus, double price) {
+    RentalRecord r;
+    r.id = 41;
+    r.group_id = "r-41";
+    r.client_name = "Смирнова Ольга";
+    r.inventory_name = "Stels Navigator 500";
+    r.price = price;
+    r.payment_status = paymentStatus;
+    r.payment_type = "cash";
+    r.start_time = "2026-05-10T10:00:00";
+    return r;
+}
+
+// Paid 1200 by plan, 900 by the time ridden.
+CloseRentalDialogInput paidCloseInput() {
+    RentalRecord second = closeDialogItem("paid", 400);
+    second.id = 42;
+    second.inventory_name = "Forward Sporting";
+    const auto groups = groupRentalItemsForClose({closeDialogItem("paid", 800), second},
+                                                 [](const RentalRecord& r) { return r.price * 0.75; });
+    return closeRentalDialogInput(groups, 0, 0, {});
+}
+
+template <typename T>
+T* closeDialogPart(CloseRentalDialog& dialog, const char* name) {
+    T* found = dialog.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void shootCloseDialog(CloseRentalDialog& dialog, const QString& name) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget window;
+        window.resize(900, 900);
+        registerAppPalette(&window, dark);
+        dialog.setParent(&window, dialog.windowFlags());
+        dialog.adjustSize();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(
+            testing::saveScreenshot(dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        dialog.hide();
+        dialog.setParent(nullptr, dialog.windowFlags());
+    }
+    setAppDarkMode(false);
+}
+
+TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
+    CloseRentalDialog dialog(paidCloseInput());
+    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    auto* summary = closeDialogPart<QLabel>(dialog, "rental-close-summary");
+    EXPECT_EQ(closeDialogPart<QLabel>(dialog, "rental-close-client")->text(), QStringLiteral("Смирнова Ольга"));
+    EXPECT_EQ(closeDialogPart<QLabel>(dialog, "rental-close-bikes")->text(),
+              QStringLiteral("Stels Navigator 500; Forward Sporting"));
+    // At the planned total: nothing to refund, close at once.
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Доплата к получению: 0\u00a0₽")));
+    EXPECT_TRUE(closeDialogPart<QLineEdit>(dialog, "rental-close-amount")->isReadOnly());
+
+    // "По фактическому времени": 900, a refund of 300 needs its method.
+    closeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual")->click();
+    EXPECT_EQ(closeDialogPart<QLineEdit>(dialog, "rental-close-amount")->text(), QStringLiteral("900"));
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Возврат клиенту: 300\u00a0₽")));
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_FALSE(closeDialogPart<LabeledChoiceField>(dialog, "rental-close-refund-method")->isHidden());
+    EXPECT_TRUE(closeDialogPart<LabeledChoiceField>(dialog, "rental-close-payment-type")->isHidden());
+    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_paid_refund"));
+}
+
+TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
+    const auto groups = groupRentalItemsForClose({closeDialogItem("unpaid", 1500)}, {});
+    CloseRentalDialogInput input = closeRentalDialogInput(groups, 0, 350, {});
+    input.paymentType.clear();
+    CloseRentalDialog dialog(input);
+    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    EXPECT_FALSE(submit->isEnabled()) << "a payment type is needed";
+    EXPECT_NE(closeDialogPart<QLabel>(dialog, "rental-close-client-debt")->text().indexOf(QStringLiteral("350")), -1);
+    auto* debt = closeDialogPart<QCheckBox>(dialog, "rental-close-send-to-debt");
+    debt->click();
+    auto* reason = closeDialogPart<QPlainTextEdit>(dialog, "rental-close-debt-reason");
+    EXPECT_FALSE(reason->isHidden());
+    EXPECT_FALSE(submit->isEnabled()) << "a reason is needed";
+    reason->setPlainText(QStringLiteral("Клиент отказался доплачивать за опоздание"));
+    EXPECT_TRUE(submit->isEnabled());
+    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_unpaid_debt"));
+    submit->click();
+    ASSERT_TRUE(dialog.closeResult());
+    EXPECT_TRUE(dialog.closeResult()->sendToDebt);
+    EXPECT_EQ(dialog.closeResult()->debtReason,
+              std::optional<std::string>("Клиент отказался доплачивать за опоздание"));
+    EXPECT_DOUBLE_EQ(dialog.closeResult()->oldDebtToCollect, 0);
+}
+
+TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
+    RentalRecord item = closeDialogItem("paid", 1000);
+    item.deposit_status = "held";
+    item.deposit_amount = 5000;
+    item.deposit_method = "card";
+    CloseRentalDialog dialog(closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}));
+    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_NE(
+        closeDialogPart<QLabel>(dialog, "rental-close-deposit-amount")->text().indexOf(QStringLiteral("5\u00a0000")),
+        -1);
+    EXPECT_NE(closeDialogPart<QLabel>(dialog, "rental-close-refunded-before")->text().indexOf(QStringLiteral("200")),
+              -1);
+    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_held_deposit"));
+}
+
+TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {
+    QWidget window;
+    testing::StartedTask<std::optional<CloseRentalDialogResult>> opened(
+        openCloseRentalDialog(QPointer<QWidget>(&window), {}, 0, 0, {}));
+    ASSERT_TRUE(opened.done());
+    EXPECT_FALSE(opened.result());
+    EXPECT_EQ(window.findChild<CloseRentalDialog*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace nurv
