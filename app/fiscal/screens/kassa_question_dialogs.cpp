@@ -57,11 +57,11 @@ QDialog* openKassaQuestion(QWidget* parent, const std::string& key, const std::s
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     auto chosen = std::make_shared<int>(-1);
-    for (const KassaQuestionButton& spec : buttons) {
-        auto* button = new QPushButton(QString::fromStdString(spec.label), dialog);
-        button->setObjectName(QString::fromStdString(spec.key));
+    for (const KassaQuestionButton& choice : buttons) {
+        auto* button = new QPushButton(QString::fromStdString(choice.label), dialog);
+        button->setObjectName(QString::fromStdString(choice.key));
         button->setAutoDefault(false);
-        const int result = spec.result;
+        const int result = choice.result;
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, chosen, result] {
             *chosen = result;
             dialog->accept();

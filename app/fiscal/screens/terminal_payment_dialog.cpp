@@ -82,13 +82,13 @@ void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
         delete item;
     }
     TerminalPaymentSession* session = session_.get();
-    for (const TerminalPaymentButton& spec : view.buttons) {
-        auto* button = new QPushButton(QString::fromStdString(spec.label), this);
-        button->setObjectName(QString::fromStdString(spec.key));
-        button->setEnabled(spec.enabled);
-        button->setDefault(spec.filled);
+    for (const TerminalPaymentButton& choice : view.buttons) {
+        auto* button = new QPushButton(QString::fromStdString(choice.label), this);
+        button->setObjectName(QString::fromStdString(choice.key));
+        button->setEnabled(choice.enabled);
+        button->setDefault(choice.filled);
         button->setAutoDefault(false);
-        const TerminalButtonAction action = spec.action;
+        const TerminalButtonAction action = choice.action;
         connect(button, &QPushButton::clicked, this, [session, action] {
             switch (action) {
                 case TerminalButtonAction::cancelOnTerminal:
