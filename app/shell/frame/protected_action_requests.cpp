@@ -71,11 +71,9 @@ ProtectedViewChecks viewChecksFor(AppShellState& shell, ProtectedAction action, 
     AppShellState* owner = &shell;
     checks.request = [owner, action, domain, point, rights, status = std::move(status),
                       createdAt = std::move(createdAt)] {
-        std::vector<std::string> permissions;
-        if (rights.view) permissions.push_back(std::string(protectedSectionKey(domain)) + ".access");
         return checkedProtectedActionRequest(domain, protectedActionCode(action), protectedRole(*owner), status,
                                              protectedRecordTime(*owner, createdAt), protectedPointId(point),
-                                             permissions);
+                                             requestPermissionsFor(action, rights));
     };
     return checks;
 }
