@@ -16,7 +16,7 @@ namespace nurv {
 namespace {
 
 struct RecordingController : RuleSidecarController {
-    explicit RecordingController(std::vector<std::string>* calls) : calls(calls) {}
+    explicit RecordingController(std::vector<std::string>* calls) : RuleSidecarController(RuleSidecarParts{}), calls(calls) {}
     void start() override {
         calls->push_back("start");
         if (failStart) throw StateError("timer");
@@ -62,7 +62,7 @@ TEST(ShellRuleRuntimeTest, StartsOnlyWithAKeyringAndByTheShadowEvaluation) {
             return pinnedRuleKeyringFromKey("key-1", std::vector<int>(32, 7));
         };
         platform.openRuleSidecar =
-            [&](PinnedRuleKeyring keyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
+            [&](PinnedRuleKeyring keyring, RuleSidecarServices) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
             calls.push_back("open");
             EXPECT_NE(keyring.find("key-1"), nullptr);
             if (c.failOpen) throw StateError("no sidecar");
@@ -71,7 +71,7 @@ TEST(ShellRuleRuntimeTest, StartsOnlyWithAKeyringAndByTheShadowEvaluation) {
             controller->failStart = c.failStart;
             co_return controller;
         };
-        testing::runTask(runtime.start(platform, [&] { return c.shadow; }));
+        testing::runTask(runtime.start(platform, {}, [&] { return c.shadow; }));
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(runtime.controller() != nullptr, c.kept);
     }
@@ -85,10 +85,10 @@ TEST(ShellRuleRuntimeTest, SignInRestartsTheRefreshUntilTheShellIsDisposed) {
     platform.loadSettingsSigningKeyring = [] {
         return std::optional<PinnedRuleKeyring>(pinnedRuleKeyringFromKey("key-1", std::vector<int>(32, 7)));
     };
-    platform.openRuleSidecar = [&](PinnedRuleKeyring) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
+    platform.openRuleSidecar = [&](PinnedRuleKeyring, RuleSidecarServices) -> QCoro::Task<std::unique_ptr<RuleSidecarController>> {
         co_return std::make_unique<RecordingController>(&calls);
     };
-    testing::runTask(runtime.start(platform, [] { return false; }));
+    testing::runTask(runtime.start(platform, {}, [] { return false; }));
     runtime.restartRefresh();
     runtime.dispose();
     runtime.restartRefresh();
