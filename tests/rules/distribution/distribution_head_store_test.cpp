@@ -157,7 +157,9 @@ TEST_F(DistributionHeadStoreTest, AForeignEntryRefusesEveryOperation) {
         c.plant(store_.folder);
         EXPECT_EQ(failureOf([&] { status(); }), c.failure);
         EXPECT_EQ(failureOf([&] { accept(head(1)); }), c.failure);
-        if (!c.failure) EXPECT_EQ(folderFiles(), clean);  // the leftover is gone
+        if (!c.failure) {
+            EXPECT_EQ(folderFiles(), clean);  // the leftover is gone
+        }
         // Repair by other means for the next case.
         for (const auto& entry : fs::directory_iterator(store_.folder)) {
             if (!clean.contains(entry.path().filename().string()) &&

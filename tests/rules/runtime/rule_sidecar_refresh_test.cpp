@@ -171,7 +171,7 @@ TEST_F(RuleSnapshotLoadTest, TheTwoClockReadingsDecideTheReadiness) {
          RuleSetReadiness::trustedClockRejected},
         {"stale by the second reading", at("2025-03-08T09:59:59.999Z"), at("2025-03-08T10:00:00.000Z"),
          RuleSetReadiness::stale},
-        {"expired by the second reading", at("2025-03-15T09:59:59.999Z"), at("2025-03-15T10:00:00.000Z"),
+        {"expired by the second reading", at("2025-03-08T09:59:59.999Z"), at("2025-03-15T10:00:00.000Z"),
          RuleSetReadiness::expired},
         {"stale at the store read", at("2025-03-09T10:00:00.000Z"), at("2025-03-09T10:00:00.000Z"),
          RuleSetReadiness::stale},
