@@ -124,9 +124,8 @@ QCoro::Task<Json> RuleDistributionClient::requestRuleDistribution(std::optional<
 
 QCoro::Task<RuleDistributionDelivery> RuleDistributionClient::fetchRuleDistribution(
     RuleDistributionQuery query, RuleDistributionCredentials credentials) {
-    const Json answer =
-        co_await requestRuleDistribution(query.afterEnvelopeSha256, query.afterRevision, credentials.deviceId,
-                                         credentials.deviceKey, query.requestId);
+    const Json answer = co_await requestRuleDistribution(query.afterEnvelopeSha256, query.afterRevision,
+                                                         credentials.deviceId, credentials.deviceKey, query.requestId);
     co_return parseRuleDistributionDelivery(answer, query.requestId);
 }
 

@@ -59,8 +59,8 @@ public:
     // anything is sent; the request's own failures as requestApiJson raises
     // them.
     QCoro::Task<Json> requestRuleDistribution(std::optional<std::string> afterEnvelopeSha256,
-                                              std::int64_t afterRevision, std::string deviceId,
-                                              std::string deviceKey, std::string requestId);
+                                              std::int64_t afterRevision, std::string deviceId, std::string deviceKey,
+                                              std::string requestId);
     QCoro::Task<RuleDistributionDelivery> fetchRuleDistribution(RuleDistributionQuery query,
                                                                 RuleDistributionCredentials credentials);
 

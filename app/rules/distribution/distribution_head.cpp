@@ -10,21 +10,29 @@ namespace nurv {
 
 namespace {
 
-const std::vector<std::string> kDistributionHeadMembers = {
-    "algorithm",      "channel",
-    "content_sha256", "environment",
-    "evaluator_max_version", "evaluator_min_version",
-    "format",         "hash_algorithm",
-    "key_id",         "package_envelope_sha256",
-    "previous_package_envelope_sha256", "product",
-    "published_at",   "revision",
-    "ruleset_key",    "schema_version",
-    "semantic_sha256", "signature",
-    "snapshot_id"};
+const std::vector<std::string> kDistributionHeadMembers = {"algorithm",
+                                                           "channel",
+                                                           "content_sha256",
+                                                           "environment",
+                                                           "evaluator_max_version",
+                                                           "evaluator_min_version",
+                                                           "format",
+                                                           "hash_algorithm",
+                                                           "key_id",
+                                                           "package_envelope_sha256",
+                                                           "previous_package_envelope_sha256",
+                                                           "product",
+                                                           "published_at",
+                                                           "revision",
+                                                           "ruleset_key",
+                                                           "schema_version",
+                                                           "semantic_sha256",
+                                                           "signature",
+                                                           "snapshot_id"};
 
 const std::vector<std::string> kDistributionHeadCommitMembers = {
-    "format", "head_envelope_sha256", "key_id", "package_envelope_sha256", "revision", "semantic_sha256",
-    "snapshot_id"};
+    "format",   "head_envelope_sha256", "key_id",     "package_envelope_sha256",
+    "revision", "semantic_sha256",      "snapshot_id"};
 
 [[noreturn]] void headValuesRefuse(const char* message) { throw ArgumentError(message); }
 
@@ -55,7 +63,8 @@ void validateDistributionHeadValues(const DistributionHead& head) {
     if (head.revision == 1 && head.previousPackageEnvelopeSha256) {
         headValuesRefuse("First distribution head has no parent.");
     }
-    if (head.revision > 1 && (!head.previousPackageEnvelopeSha256 || !isDigestText(*head.previousPackageEnvelopeSha256))) {
+    if (head.revision > 1 &&
+        (!head.previousPackageEnvelopeSha256 || !isDigestText(*head.previousPackageEnvelopeSha256))) {
         headValuesRefuse("Distribution head parent is invalid.");
     }
 }
@@ -145,8 +154,8 @@ bool sameDistributionHead(const VerifiedDistributionHead& left, const VerifiedDi
            a.evaluatorMaxVersion == b.evaluatorMaxVersion && a.contentSha256 == b.contentSha256 &&
            a.semanticSha256 == b.semanticSha256 && a.packageEnvelopeSha256 == b.packageEnvelopeSha256 &&
            a.previousPackageEnvelopeSha256 == b.previousPackageEnvelopeSha256 && a.keyId == b.keyId &&
-           a.publishedAt.isUtc() && b.publishedAt.isUtc() &&
-           a.publishedAt.toIso8601() == b.publishedAt.toIso8601() && left.envelopeSha256 == right.envelopeSha256;
+           a.publishedAt.isUtc() && b.publishedAt.isUtc() && a.publishedAt.toIso8601() == b.publishedAt.toIso8601() &&
+           left.envelopeSha256 == right.envelopeSha256;
 }
 
 bool summaryMatchesHead(const PackageEnvelopeSummary& summary, const VerifiedDistributionHead& verified) {
@@ -187,12 +196,9 @@ std::string encodeDistributionHeadCommit(const DistributionHeadCommit& commit) {
 
 DistributionHeadCommit commitForHead(const VerifiedDistributionHead& verified) {
     const DistributionHead& head = verified.head;
-    return DistributionHeadCommit{head.revision,
-                                  head.snapshotId,
-                                  verified.envelopeSha256,
-                                  head.packageEnvelopeSha256,
-                                  head.semanticSha256,
-                                  head.keyId};
+    return DistributionHeadCommit{head.revision,           head.snapshotId,
+                                  verified.envelopeSha256, head.packageEnvelopeSha256,
+                                  head.semanticSha256,     head.keyId};
 }
 
 bool commitMatchesHead(const DistributionHeadCommit& commit, const VerifiedDistributionHead& head) {

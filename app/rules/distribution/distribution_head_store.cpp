@@ -50,8 +50,8 @@ struct HeadStoreListing {
 };
 
 struct HeadStoreContents {
-    std::vector<VerifiedDistributionHead> heads;    // kept heads
-    std::vector<DistributionHeadCommit> commits;    // kept commits
+    std::vector<VerifiedDistributionHead> heads;  // kept heads
+    std::vector<DistributionHeadCommit> commits;  // kept commits
     std::vector<VerifiedDistributionHead> confirmed;
     std::optional<VerifiedDistributionHead> pending;
     std::int64_t highestCommitted = 0;
@@ -244,8 +244,8 @@ RuleHeadStoreStatus summariseDistributionHeadFiles(const HeadStoreListing& listi
     if (listing.heads.empty() && listing.commits.empty()) return status;
     status.committedRevision = contents.highestCommitted;
     if (!contents.confirmed.empty()) status.head = contents.confirmed.back();
-    status.state = contents.consistent && !contents.confirmed.empty() ? RuleHeadStoreState::exact
-                                                                       : RuleHeadStoreState::degraded;
+    status.state =
+        contents.consistent && !contents.confirmed.empty() ? RuleHeadStoreState::exact : RuleHeadStoreState::degraded;
     return status;
 }
 
@@ -289,26 +289,9 @@ HeadStorePass lockedHeadStorePass(const RuleDistributionHeadStore& store) {
 }
 
 // The temporary files an acceptance created and has not promoted.
-class HeadStoreTempFiles {
+class HeadStoreTempFiles : public RuleFolderTempFiles {
 public:
-    explicit HeadStoreTempFiles(const RuleDistributionHeadStore& store) : store_(store) {}
-    ~HeadStoreTempFiles() {
-        for (const fs::path& path : paths_) {
-            try {
-                deleteRuleFolderTempFile(headStoreGuard(store_), path);
-            } catch (const std::exception&) {
-                // The next operation under the lock removes what is left.
-            }
-        }
-    }
-    HeadStoreTempFiles(const HeadStoreTempFiles&) = delete;
-    HeadStoreTempFiles& operator=(const HeadStoreTempFiles&) = delete;
-    void add(fs::path path) { paths_.push_back(std::move(path)); }
-    void drop(const fs::path& path) { std::erase(paths_, path); }
-
-private:
-    const RuleDistributionHeadStore& store_;
-    std::vector<fs::path> paths_;
+    explicit HeadStoreTempFiles(const RuleDistributionHeadStore& store) : RuleFolderTempFiles(headStoreGuard(store)) {}
 };
 
 // Writes, reads back, promotes and reads back again one file.
@@ -318,7 +301,8 @@ void writeHeadStoreFile(const RuleDistributionHeadStore& store, HeadStoreTempFil
     const RuleFolderGuard guard = headStoreGuard(store);
     const fs::path finalPath = headStoreChildPath(store, name);
     const fs::path tempPath = headStoreTempPath(store, name);
-    writeRuleFolderTempFile(guard, bytes, [&] { temps.add(tempPath); }, finalPath, tempPath);
+    writeRuleFolderTempFile(
+        guard, bytes, [&] { temps.add(tempPath); }, finalPath, tempPath);
     if (!same(tempPath)) headStoreRefuse(RuleHeadStorageFailureKind::integrity);
     moveRuleFolderFileIntoPlace(guard, finalPath, tempPath);
     temps.drop(tempPath);

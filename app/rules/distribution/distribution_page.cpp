@@ -10,12 +10,25 @@ namespace nurv {
 
 namespace {
 
-const std::vector<std::string> kDistributionPageMembers = {
-    "algorithm",    "channel",           "environment",          "expires_at",
-    "format",       "hash_algorithm",    "head_claim_sha256",    "is_last_page",
-    "issued_at",    "items",             "key_id",               "product",
-    "query_after_envelope_sha256",       "query_after_revision", "query_evaluator_version",
-    "query_limit",  "request_id",        "ruleset_key",          "signature"};
+const std::vector<std::string> kDistributionPageMembers = {"algorithm",
+                                                           "channel",
+                                                           "environment",
+                                                           "expires_at",
+                                                           "format",
+                                                           "hash_algorithm",
+                                                           "head_claim_sha256",
+                                                           "is_last_page",
+                                                           "issued_at",
+                                                           "items",
+                                                           "key_id",
+                                                           "product",
+                                                           "query_after_envelope_sha256",
+                                                           "query_after_revision",
+                                                           "query_evaluator_version",
+                                                           "query_limit",
+                                                           "request_id",
+                                                           "ruleset_key",
+                                                           "signature"};
 
 const std::vector<std::string> kDistributionPageItemMembers = {"content_sha256", "envelope_sha256", "revision"};
 
@@ -49,9 +62,8 @@ void validateDistributionPageValues(const DistributionPage& page) {
                        (!page.queryAfterEnvelopeSha256 || isDigestText(*page.queryAfterEnvelopeSha256));
     const bool window = page.issuedAt.isUtc() && page.expiresAt.isUtc() && page.issuedAt < page.expiresAt &&
                         page.expiresAt - page.issuedAt <= Duration(kPageMaxWindow);
-    if (!identity || !query || !isDigestText(page.headClaimSha256) ||
-        page.items.size() > kDistributionPageMaxItems || !window || !isRuleIdentifierText(page.keyId) ||
-        !isSignatureText(page.signature)) {
+    if (!identity || !query || !isDigestText(page.headClaimSha256) || page.items.size() > kDistributionPageMaxItems ||
+        !window || !isRuleIdentifierText(page.keyId) || !isSignatureText(page.signature)) {
         pageValuesRefuse();
     }
     for (std::size_t k = 0; k < page.items.size(); ++k) {

@@ -19,37 +19,54 @@ std::string boundFolderText(const std::filesystem::path& folder) {
 
 Outcome outcomeOfHeadFailure(RuleHeadStorageFailureKind kind) {
     switch (kind) {
-        case RuleHeadStorageFailureKind::replay: return Outcome::replayRejected;
-        case RuleHeadStorageFailureKind::conflict: return Outcome::forkRejected;
-        case RuleHeadStorageFailureKind::capacity: return Outcome::capacityLegacyOnly;
-        case RuleHeadStorageFailureKind::degraded: return Outcome::degraded;
+        case RuleHeadStorageFailureKind::replay:
+            return Outcome::replayRejected;
+        case RuleHeadStorageFailureKind::conflict:
+            return Outcome::forkRejected;
+        case RuleHeadStorageFailureKind::capacity:
+            return Outcome::capacityLegacyOnly;
+        case RuleHeadStorageFailureKind::degraded:
+            return Outcome::degraded;
         case RuleHeadStorageFailureKind::unsafeRoot:
-        case RuleHeadStorageFailureKind::integrity: return Outcome::invalidHead;
+        case RuleHeadStorageFailureKind::integrity:
+            return Outcome::invalidHead;
     }
     return Outcome::invalidHead;
 }
 
 Outcome outcomeOfPackageFailure(RuleStorageFailureKind kind) {
     switch (kind) {
-        case RuleStorageFailureKind::capacity: return Outcome::capacityLegacyOnly;
-        case RuleStorageFailureKind::conflict: return Outcome::forkRejected;
-        case RuleStorageFailureKind::degraded: return Outcome::degraded;
+        case RuleStorageFailureKind::capacity:
+            return Outcome::capacityLegacyOnly;
+        case RuleStorageFailureKind::conflict:
+            return Outcome::forkRejected;
+        case RuleStorageFailureKind::degraded:
+            return Outcome::degraded;
         case RuleStorageFailureKind::unsafeRoot:
-        case RuleStorageFailureKind::integrity: return Outcome::payloadMismatch;
+        case RuleStorageFailureKind::integrity:
+            return Outcome::payloadMismatch;
     }
     return Outcome::payloadMismatch;
 }
 
 Outcome outcomeOfStoreState(VerifiedRuleStoreState state, bool online) {
     switch (state) {
-        case VerifiedRuleStoreState::exactFresh: return online ? Outcome::onlineAtHeadFresh : Outcome::offlineFreshLkg;
-        case VerifiedRuleStoreState::empty: return Outcome::empty;
-        case VerifiedRuleStoreState::scheduled: return Outcome::onlineAtHeadScheduled;
-        case VerifiedRuleStoreState::stale: return Outcome::onlineAtHeadStale;
-        case VerifiedRuleStoreState::expired: return Outcome::onlineAtHeadExpired;
-        case VerifiedRuleStoreState::incompatibleEvaluator: return Outcome::onlineAtHeadIncompatible;
-        case VerifiedRuleStoreState::degraded: return Outcome::degraded;
-        case VerifiedRuleStoreState::secureHighWaterRejected: return Outcome::secureHighWaterRejected;
+        case VerifiedRuleStoreState::exactFresh:
+            return online ? Outcome::onlineAtHeadFresh : Outcome::offlineFreshLkg;
+        case VerifiedRuleStoreState::empty:
+            return Outcome::empty;
+        case VerifiedRuleStoreState::scheduled:
+            return Outcome::onlineAtHeadScheduled;
+        case VerifiedRuleStoreState::stale:
+            return Outcome::onlineAtHeadStale;
+        case VerifiedRuleStoreState::expired:
+            return Outcome::onlineAtHeadExpired;
+        case VerifiedRuleStoreState::incompatibleEvaluator:
+            return Outcome::onlineAtHeadIncompatible;
+        case VerifiedRuleStoreState::degraded:
+            return Outcome::degraded;
+        case VerifiedRuleStoreState::secureHighWaterRejected:
+            return Outcome::secureHighWaterRejected;
     }
     return Outcome::degraded;
 }
@@ -71,8 +88,10 @@ bool isOnlineRuleOutcome(RuleDistributionOutcome outcome) {
         case Outcome::onlineAtHeadStale:
         case Outcome::onlineAtHeadExpired:
         case Outcome::onlineAtHeadIncompatible:
-        case Outcome::onlinePartial: return true;
-        default: return false;
+        case Outcome::onlinePartial:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -210,9 +229,9 @@ std::optional<RuleDistributionOutcome> RuleDistributionSyncer::reconcileStoreWit
     }
     const std::int64_t stored = availability.revision.value_or(0);
     const std::int64_t after = query.afterRevision;
-    const bool hashesAgree = stored == 0 || (availability.envelopeSha256 && query.afterEnvelopeSha256 &&
-                                             sameTextFixedTime(*availability.envelopeSha256,
-                                                               *query.afterEnvelopeSha256));
+    const bool hashesAgree =
+        stored == 0 || (availability.envelopeSha256 && query.afterEnvelopeSha256 &&
+                        sameTextFixedTime(*availability.envelopeSha256, *query.afterEnvelopeSha256));
     const bool healthy = availability.availability != RuleSnapshotAvailability::unavailable &&
                          availability.availability != RuleSnapshotAvailability::degradedLastKnownGood &&
                          !availability.incomplete;

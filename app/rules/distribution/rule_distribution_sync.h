@@ -66,7 +66,8 @@ class RuleDistributionSyncer {
 public:
     RuleDistributionSyncer(RuleDistributionStores stores, RuleDistributionClient client,
                            RuleDistributionCredentialsProvider credentials, std::function<std::string()> requestIds,
-                           std::shared_ptr<TrustedRuleClock> clock, std::shared_ptr<SecureRuleHighWaterGuard> highWater);
+                           std::shared_ptr<TrustedRuleClock> clock,
+                           std::shared_ptr<SecureRuleHighWaterGuard> highWater);
 
     // Steps of one syncer run one after another. Raises only
     // RuleDistributionQueryError.

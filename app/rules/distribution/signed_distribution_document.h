@@ -60,9 +60,12 @@ Json parseSignedDistributionDocument(std::string_view bytes, const SignedDocumen
     }
     if (!decoded->is_object()) throw Error(Rejection::incompatible);
     switch (checkJsonShape(*decoded, limits.maxValues, limits.maxDepth)) {
-        case JsonShapeVerdict::oversized: throw Error(Rejection::oversized);
-        case JsonShapeVerdict::incompatible: throw Error(Rejection::incompatible);
-        case JsonShapeVerdict::within: break;
+        case JsonShapeVerdict::oversized:
+            throw Error(Rejection::oversized);
+        case JsonShapeVerdict::incompatible:
+            throw Error(Rejection::incompatible);
+        case JsonShapeVerdict::within:
+            break;
     }
     if (!hasExactMemberNames(*decoded, members)) throw Error(Rejection::incompatible);
     bool canonical = false;

@@ -45,7 +45,8 @@ void removeMarkerLeftovers(const fs::path& folder) {
     const std::string prefix = std::string(kRuleStateRootMarkerName) + ".tmp-";
     std::vector<fs::path> leftovers;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(prefix) && fs::is_regular_file(ruleSetupStatus(entry.path()))) {
+        if (entry.path().filename().string().starts_with(prefix) &&
+            fs::is_regular_file(ruleSetupStatus(entry.path()))) {
             leftovers.push_back(entry.path());
         }
     }
@@ -133,12 +134,11 @@ QCoro::Task<std::unique_ptr<RuleSidecarController>> openRuleSidecar(RuleSidecarO
                                                              owned->clock, owned->highWater);
     std::shared_ptr<SecureRuleHighWaterGuard> highWater = owned->highWater;
     std::shared_ptr<TrustedRuleClock> clock = owned->clock;
-    owned->loader = RuleSnapshotLoader{
-        std::move(verified),
-        [highWater](HighWaterCandidate candidate) {
-            return highWater->checkSecureRuleHighWater(std::move(candidate), false);
-        },
-        [clock] { return trustedRuleNowOrNothing(clock); }};
+    owned->loader = RuleSnapshotLoader{std::move(verified),
+                                       [highWater](HighWaterCandidate candidate) {
+                                           return highWater->checkSecureRuleHighWater(std::move(candidate), false);
+                                       },
+                                       [clock] { return trustedRuleNowOrNothing(clock); }};
 
     RuleSidecarParts parts;
     RuleSidecarOwned* state = owned.get();

@@ -40,7 +40,7 @@ struct RuleSidecarOptions {
     PinnedRuleKeyring pageKeyring;
     std::shared_ptr<CredentialStore> credentials = systemCredentialStore();
     Clock* clock = &Clock::system();
-    RuleStoreFreeSpaceProbe freeSpaceProbe;  // none: the file system's answer
+    RuleStoreFreeSpaceProbe freeSpaceProbe;   // none: the file system's answer
     std::function<std::string()> requestIds;  // none: random UUID version 4
 };
 

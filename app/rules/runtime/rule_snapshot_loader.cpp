@@ -9,14 +9,22 @@ namespace {
 
 RuleSetReadiness readinessOfStoreState(VerifiedRuleStoreState state) {
     switch (state) {
-        case VerifiedRuleStoreState::degraded: return RuleSetReadiness::degraded;
-        case VerifiedRuleStoreState::empty: return RuleSetReadiness::empty;
-        case VerifiedRuleStoreState::exactFresh: return RuleSetReadiness::error;  // fresh without a package
-        case VerifiedRuleStoreState::expired: return RuleSetReadiness::expired;
-        case VerifiedRuleStoreState::incompatibleEvaluator: return RuleSetReadiness::incompatibleEvaluator;
-        case VerifiedRuleStoreState::scheduled: return RuleSetReadiness::scheduled;
-        case VerifiedRuleStoreState::secureHighWaterRejected: return RuleSetReadiness::secureHighWaterRejected;
-        case VerifiedRuleStoreState::stale: return RuleSetReadiness::stale;
+        case VerifiedRuleStoreState::degraded:
+            return RuleSetReadiness::degraded;
+        case VerifiedRuleStoreState::empty:
+            return RuleSetReadiness::empty;
+        case VerifiedRuleStoreState::exactFresh:
+            return RuleSetReadiness::error;  // fresh without a package
+        case VerifiedRuleStoreState::expired:
+            return RuleSetReadiness::expired;
+        case VerifiedRuleStoreState::incompatibleEvaluator:
+            return RuleSetReadiness::incompatibleEvaluator;
+        case VerifiedRuleStoreState::scheduled:
+            return RuleSetReadiness::scheduled;
+        case VerifiedRuleStoreState::secureHighWaterRejected:
+            return RuleSetReadiness::secureHighWaterRejected;
+        case VerifiedRuleStoreState::stale:
+            return RuleSetReadiness::stale;
     }
     return RuleSetReadiness::error;
 }
@@ -67,14 +75,14 @@ QCoro::Task<RuleSetLoad> loadRuleSetForEvaluation(RuleSnapshotLoader loader) {
     try {
         RuleSnapshot snapshot = requireFreshAtTrustedNow(loaded, *second);
         result.readiness = RuleSetReadiness::exactFresh;
-        result.snapshot = LoadedRuleSnapshot{std::move(snapshot), RuleEvaluator{1},
-                                             loaded.package.package.contentSha256, *second};
+        result.snapshot =
+            LoadedRuleSnapshot{std::move(snapshot), RuleEvaluator{1}, loaded.package.package.contentSha256, *second};
     } catch (const TrustedClockFailureError& failure) {
         if (failure.reason() == TrustedClockFailure::trustedClockRollback) {
             result.readiness = RuleSetReadiness::trustedClockRejected;
         } else {
             result.readiness = *second < loaded.package.package.snapshot.expires_at ? RuleSetReadiness::stale
-                                                                                     : RuleSetReadiness::expired;
+                                                                                    : RuleSetReadiness::expired;
         }
     } catch (const std::exception&) {
         result.readiness = RuleSetReadiness::error;

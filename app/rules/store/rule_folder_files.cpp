@@ -127,6 +127,16 @@ void deleteRuleFolderTempFile(const RuleFolderGuard& guard, const fs::path& temp
     fs::remove(tempPath);
 }
 
+RuleFolderTempFiles::~RuleFolderTempFiles() {
+    for (const fs::path& path : paths_) {
+        try {
+            deleteRuleFolderTempFile(guard_, path);
+        } catch (const std::exception&) {
+            // The next operation under the lock removes what is left.
+        }
+    }
+}
+
 void flushRuleFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -57,6 +59,23 @@ void moveRuleFolderFileIntoPlace(const RuleFolderGuard& guard, const std::filesy
                                  const std::filesystem::path& tempPath);
 // Only a temporary name directly in the folder; nothing there is fine.
 void deleteRuleFolderTempFile(const RuleFolderGuard& guard, const std::filesystem::path& tempPath);
+// The temporary files an operation created and has not moved into place;
+// deleted with deleteRuleFolderTempFile when it ends (a failure there is
+// left to the next operation under the lock).
+class RuleFolderTempFiles {
+public:
+    explicit RuleFolderTempFiles(RuleFolderGuard guard) : guard_(std::move(guard)) {}
+    ~RuleFolderTempFiles();
+    RuleFolderTempFiles(const RuleFolderTempFiles&) = delete;
+    RuleFolderTempFiles& operator=(const RuleFolderTempFiles&) = delete;
+    void add(std::filesystem::path path) { paths_.push_back(std::move(path)); }
+    void drop(const std::filesystem::path& path) { std::erase(paths_, path); }
+
+private:
+    RuleFolderGuard guard_;
+    std::vector<std::filesystem::path> paths_;
+};
+
 // Flushes the folder's entries to disk; a failure is ignored.
 void flushRuleFolder(const std::filesystem::path& folder);
 

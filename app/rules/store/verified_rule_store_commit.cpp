@@ -27,26 +27,9 @@ std::size_t ruleCommitCount(const std::vector<PackageFileEntry>& entries, std::i
 }
 
 // The temporary files a commit created and has not moved into place yet.
-class RuleCommitTempFiles {
+class RuleCommitTempFiles : public RuleFolderTempFiles {
 public:
-    explicit RuleCommitTempFiles(const VerifiedRuleStore& store) : store_(store) {}
-    ~RuleCommitTempFiles() {
-        for (const fs::path& path : paths_) {
-            try {
-                deleteRuleStoreTempFile(store_, path);
-            } catch (const std::exception&) {
-                // The next locked pass removes what is left.
-            }
-        }
-    }
-    RuleCommitTempFiles(const RuleCommitTempFiles&) = delete;
-    RuleCommitTempFiles& operator=(const RuleCommitTempFiles&) = delete;
-    void add(fs::path path) { paths_.push_back(std::move(path)); }
-    void drop(const fs::path& path) { std::erase(paths_, path); }
-
-private:
-    const VerifiedRuleStore& store_;
-    std::vector<fs::path> paths_;
+    explicit RuleCommitTempFiles(const VerifiedRuleStore& store) : RuleFolderTempFiles(verifiedRuleStoreGuard(store)) {}
 };
 
 std::optional<VerifiedRulePackage> ruleCommitReadBack(const VerifiedRuleStore& store, const fs::path& path) {

@@ -3,8 +3,8 @@
 
 #include "core/base/text.h"
 #include "rules/canonical/signed_rule_json.h"
-#include "rules/store/rule_storage_paths.h"
 #include "rules/store/rule_folder_files.h"
+#include "rules/store/rule_storage_paths.h"
 #include "rules/store/verified_rule_store.h"
 
 #include <fcntl.h>
@@ -126,14 +126,13 @@ bool matchRuleTempFileName(std::string_view name) {
 }
 
 RuleFolderGuard verifiedRuleStoreGuard(const VerifiedRuleStore& store) {
-    return RuleFolderGuard{
-        store.folder, [&store] { verifyRuleStoreRoot(store); },
-        [](RuleFolderRefusal refusal) {
-            return std::make_exception_ptr(RuleStorageFailure(refusal == RuleFolderRefusal::conflict
-                                                                  ? RuleStorageFailureKind::conflict
-                                                                  : RuleStorageFailureKind::unsafeRoot));
-        },
-        [](std::string_view name) { return matchRuleTempFileName(name); }};
+    return RuleFolderGuard{store.folder, [&store] { verifyRuleStoreRoot(store); },
+                           [](RuleFolderRefusal refusal) {
+                               return std::make_exception_ptr(RuleStorageFailure(
+                                   refusal == RuleFolderRefusal::conflict ? RuleStorageFailureKind::conflict
+                                                                          : RuleStorageFailureKind::unsafeRoot));
+                           },
+                           [](std::string_view name) { return matchRuleTempFileName(name); }};
 }
 
 RuleStoreLock::RuleStoreLock(const VerifiedRuleStore& store)

@@ -30,9 +30,8 @@ std::optional<Code> rejectionOf(Parse parse) {
 class DistributionDocumentsTest : public ::testing::Test {
 protected:
     std::optional<RuleHeadRejection> headRejection(const std::string& bytes) const {
-        return rejectionOf<RuleHeadRejectedError, RuleHeadRejection>([&] {
-            verifyDistributionHead(parseDistributionHead(bytes), signer_.keyring());
-        });
+        return rejectionOf<RuleHeadRejectedError, RuleHeadRejection>(
+            [&] { verifyDistributionHead(parseDistributionHead(bytes), signer_.keyring()); });
     }
     Json headDocument(int revision = 2) const {
         return testing::distributionHeadDocumentFor(signer_, chain_.at(static_cast<std::size_t>(revision - 1)));
@@ -49,7 +48,8 @@ protected:
                                                    Instant at = testing::ruleTime("2025-03-02T10:00:00.000Z"),
                                                    RuleDistributionQuery query = firstQuery()) const {
         return rejectionOf<RulePageRejectedError, RulePageRejection>([&] {
-            const VerifiedDistributionHead head = verifyDistributionHead(parseDistributionHead(head_), signer_.keyring());
+            const VerifiedDistributionHead head =
+                verifyDistributionHead(parseDistributionHead(head_), signer_.keyring());
             verifyDistributionPage(head, parseDistributionPage(bytes), query, at, signer_.keyring());
         });
     }
@@ -91,8 +91,7 @@ TEST_F(DistributionDocumentsTest, HeadRefusalsNameTheirReason) {
         {"a missing member", signedWith([](Json& d) { d.erase("environment"); }), RuleHeadRejection::incompatible},
         {"format v2", signedWith([](Json& d) { d["format"] = "nurv.signed_rule_distribution_head.v2"; }),
          RuleHeadRejection::incompatible},
-        {"revision 1 with a parent",
-         signedWith([](Json& d) {
+        {"revision 1 with a parent", signedWith([](Json& d) {
              d["revision"] = 1;
              d["previous_package_envelope_sha256"] = std::string(64, 'a');
          }),
@@ -103,14 +102,15 @@ TEST_F(DistributionDocumentsTest, HeadRefusalsNameTheirReason) {
         {"published without milliseconds", signedWith([](Json& d) { d["published_at"] = "2025-03-01T09:00:00Z"; }),
          RuleHeadRejection::binding},
         {"another product", signedWith([](Json& d) { d["product"] = "nurv_beta"; }), RuleHeadRejection::binding},
-        {"another environment", signedWith([](Json& d) { d["environment"] = "staging"; }),
-         RuleHeadRejection::binding},
+        {"another environment", signedWith([](Json& d) { d["environment"] = "staging"; }), RuleHeadRejection::binding},
         {"an unknown key id", signedWith([](Json& d) { d["key_id"] = "other-key"; }), RuleHeadRejection::signature},
-        {"a changed value after signing", [&] {
+        {"a changed value after signing",
+         [&] {
              std::string text = valid;
              text.replace(text.find("\"schema_version\":1"), 18, "\"schema_version\":2");
              return text;
-         }(), RuleHeadRejection::signature},
+         }(),
+         RuleHeadRejection::signature},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +130,8 @@ TEST_F(DistributionDocumentsTest, AHeadIsNamedByItsExactTextAndCommittedWithItsH
     EXPECT_NE(head.envelopeSha256, otherHead.envelopeSha256);
     EXPECT_FALSE(sameDistributionHead(head, otherHead));
     EXPECT_TRUE(sameDistributionHead(head, verifyDistributionHead(parseDistributionHead(head_), signer_.keyring())));
-    EXPECT_EQ(head.envelopeSha256, domainSeparatedSha256("NURV_SIGNED_RULE_DISTRIBUTION_HEAD_ENVELOPE_V1", Json(head_)));
+    EXPECT_EQ(head.envelopeSha256,
+              domainSeparatedSha256("NURV_SIGNED_RULE_DISTRIBUTION_HEAD_ENVELOPE_V1", Json(head_)));
 
     const DistributionHeadCommit commit = commitForHead(head);
     const std::string text = encodeDistributionHeadCommit(commit);

@@ -38,8 +38,8 @@ protected:
     }
 
     std::string head(int revision) const {
-        return testing::signHead(signer_, testing::distributionHeadDocumentFor(
-                                              signer_, chain_.at(static_cast<std::size_t>(revision - 1))));
+        return testing::signHead(
+            signer_, testing::distributionHeadDocumentFor(signer_, chain_.at(static_cast<std::size_t>(revision - 1))));
     }
     // The same revision signed over another snapshot id.
     std::string otherHead(int revision) const {
@@ -114,8 +114,7 @@ TEST_F(DistributionHeadStoreTest, APendingHeadIsCompletedOnlyByItsOwnReDelivery)
     accept(head(1));
     // An interruption between the two renames: the head file without its
     // commit.
-    std::ofstream(store_.folder / ("distribution_head_2_" + prefixOf(head(2)) + ".json"), std::ios::binary)
-        << head(2);
+    std::ofstream(store_.folder / ("distribution_head_2_" + prefixOf(head(2)) + ".json"), std::ios::binary) << head(2);
     const RuleHeadStoreStatus pending = status();
     EXPECT_EQ(pending.state, RuleHeadStoreState::degraded);
     EXPECT_EQ(pending.committedRevision, 1);
@@ -143,12 +142,16 @@ TEST_F(DistributionHeadStoreTest, AForeignEntryRefusesEveryOperation) {
         {"a look-alike temporary file", [](const fs::path& f) { std::ofstream(f / ".distribution_head_x.tmp") << "x"; },
          RuleHeadStorageFailureKind::degraded},
         {"a leftover temporary file",
-         [](const fs::path& f) { std::ofstream(f / ".distribution_head_2_0123456789ab.json.77.1700000000.tmp") << "x"; },
+         [](const fs::path& f) {
+             std::ofstream(f / ".distribution_head_2_0123456789ab.json.77.1700000000.tmp") << "x";
+         },
          std::nullopt},
         {"no marker", [](const fs::path& f) { fs::remove(f / kRuleStateRootMarkerName); },
          RuleHeadStorageFailureKind::unsafeRoot},
         {"a changed marker",
-         [](const fs::path& f) { std::ofstream(f / kRuleStateRootMarkerName) << "NURV.rule_distribution_state_root.v1\n"; },
+         [](const fs::path& f) {
+             std::ofstream(f / kRuleStateRootMarkerName) << "NURV.rule_distribution_state_root.v1\n";
+         },
          RuleHeadStorageFailureKind::unsafeRoot},
     };
     for (const Case& c : cases) {
@@ -186,7 +189,8 @@ TEST_F(DistributionHeadStoreTest, ADeliveredHeadIsBoundedInSizeTimeAndSpace) {
          RuleHeadStorageFailureKind::capacity},
         {"8192 bytes that do not parse", std::string(8192, '{'), testing::freshRuleTime(), freeBytes_,
          RuleHeadStorageFailureKind::integrity},
-        {"signed by another key", testing::signHead(testing::RulePackageSigner(9), testing::distributionHeadDocumentFor(signer_, chain_[0])),
+        {"signed by another key",
+         testing::signHead(testing::RulePackageSigner(9), testing::distributionHeadDocumentFor(signer_, chain_[0])),
          testing::freshRuleTime(), freeBytes_, RuleHeadStorageFailureKind::integrity},
         {"published 301 s ahead", valid, published - std::chrono::seconds(301), freeBytes_,
          RuleHeadStorageFailureKind::integrity},

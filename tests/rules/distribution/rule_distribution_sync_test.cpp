@@ -20,8 +20,8 @@ using Outcome = RuleDistributionOutcome;
 class RuleDistributionSyncTest : public testing::RuleSidecarTest {
 protected:
     RuleDistributionHeadStore headStore() const {
-        return RuleDistributionHeadStore{caseRoot_ / "distribution_state", caseRoot_ / "verified_snapshots",
-                                         signer_.keyring(), {}, &clock_};
+        return RuleDistributionHeadStore{
+            caseRoot_ / "distribution_state", caseRoot_ / "verified_snapshots", signer_.keyring(), {}, &clock_};
     }
     std::string headOf(const std::vector<std::string>& chain, std::size_t revision,
                        const std::function<void(Json&)>& edit = {}) const {
@@ -30,7 +30,8 @@ protected:
         return testing::signHead(signer_, document);
     }
     // Re-signs the answer's page after `edit`, with `signer`.
-    static void editPage(Json& answer, const testing::RulePackageSigner& signer, const std::function<void(Json&)>& edit) {
+    static void editPage(Json& answer, const testing::RulePackageSigner& signer,
+                         const std::function<void(Json&)>& edit) {
         Json page = Json::parse(answer.at("signed_page").get<std::string>());
         edit(page);
         answer["signed_page"] = testing::signPage(signer, page);
@@ -50,31 +51,34 @@ TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
         std::size_t requests = 1;
     };
     const auto none = [](const std::vector<std::string>&) {};
-    const auto trustedClock = [this](const std::vector<std::string>&) {
-        recordTrustedTime(clock_.now());
-    };
+    const auto trustedClock = [this](const std::vector<std::string>&) { recordTrustedTime(clock_.now()); };
     const Case cases[] = {
         {"a first delivery", 3, none, {}, Outcome::onlineAtHeadFresh},
-        {"a head older than the committed head", 2,
+        {"a head older than the committed head",
+         2,
          [this](const std::vector<std::string>& chain) {
              acceptDistributionHead(headStore(), headOf(testing::signedRuleChain(signer_, 3), 3),
                                     testing::freshRuleTime());
              static_cast<void>(chain);
          },
-         {}, Outcome::replayRejected},
-        {"another head at the committed revision", 3,
+         {},
+         Outcome::replayRejected},
+        {"another head at the committed revision",
+         3,
          [this](const std::vector<std::string>& chain) {
-             acceptDistributionHead(headStore(), headOf(chain, 3, [](Json& d) {
-                 d["snapshot_id"] = "0f8e4a52-6d1b-4c3e-9a7f-999999999999";
-             }), testing::freshRuleTime());
+             acceptDistributionHead(
+                 headStore(),
+                 headOf(chain, 3, [](Json& d) { d["snapshot_id"] = "0f8e4a52-6d1b-4c3e-9a7f-999999999999"; }),
+                 testing::freshRuleTime());
          },
-         {}, Outcome::forkRejected},
+         {},
+         Outcome::forkRejected},
         {"a last page that says it is not", 3, none,
          [this](Json& a) { editPage(a, signer_, [](Json& p) { p["is_last_page"] = false; }); }, Outcome::gapRejected},
-        {"two packages for a page of three items", 3, none,
-         [](Json& a) { a["signed_packages"].erase(2); }, Outcome::replayRejected},
-        {"a package in the wrong place", 3, none,
-         [](Json& a) { a["signed_packages"][2] = a["signed_packages"][1]; }, Outcome::payloadMismatch},
+        {"two packages for a page of three items", 3, none, [](Json& a) { a["signed_packages"].erase(2); },
+         Outcome::replayRejected},
+        {"a package in the wrong place", 3, none, [](Json& a) { a["signed_packages"][2] = a["signed_packages"][1]; },
+         Outcome::payloadMismatch},
         {"a head signed by another key", 3, none,
          [&](Json& a) {
              Json head = Json::parse(a.at("signed_head").get<std::string>());
@@ -83,27 +87,32 @@ TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
          Outcome::invalidHead},
         {"a page signed by another key", 3, none, [&](Json& a) { editPage(a, stranger, [](Json&) {}); },
          Outcome::invalidPage},
-        {"the head store changed during the evaluation", 3,
+        {"the head store changed during the evaluation",
+         3,
          [this](const std::vector<std::string>&) {
              const fs::path folder = caseRoot_ / "distribution_state";
              credentials_->beforeRead = [folder](std::string_view target) {
                  if (target == kSecureRuleHighWaterTarget) std::ofstream(folder / "notes.txt") << "x";
              };
          },
-         {}, Outcome::observedHeadChangedLegacyOnly},
+         {},
+         Outcome::observedHeadChangedLegacyOnly},
         {"no server and no observed head", 0, trustedClock, {}, Outcome::offlineNoObservedHead},
         {"no server and no trusted clock", 0, none, {}, Outcome::trustedClockRejected},
-        {"no device session", 3,
+        {"no device session",
+         3,
          [this](const std::vector<std::string>&) {
              recordTrustedTime(clock_.now());
              device_.reset();
          },
-         {}, Outcome::offlineNoObservedHead, 0},
-        {"a server behind the trusted clock", 3,
-         [this](const std::vector<std::string>&) {
-             recordTrustedTime(clock_.now() + std::chrono::seconds(1));
-         },
-         {}, Outcome::offlineFreshLkg},
+         {},
+         Outcome::offlineNoObservedHead,
+         0},
+        {"a server behind the trusted clock",
+         3,
+         [this](const std::vector<std::string>&) { recordTrustedTime(clock_.now() + std::chrono::seconds(1)); },
+         {},
+         Outcome::offlineFreshLkg},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -126,7 +135,8 @@ TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
         }
         c.prepare(chain.packages());
         server_.clearRequests();
-        const std::optional<RuleSidecarRefreshResult> result = testing::runTask(controller->restartRuleSidecarRefresh());
+        const std::optional<RuleSidecarRefreshResult> result =
+            testing::runTask(controller->restartRuleSidecarRefresh());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->outcome, c.outcome);
         EXPECT_EQ(server_.requestCount(), c.requests);

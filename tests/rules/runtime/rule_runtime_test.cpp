@@ -31,8 +31,7 @@ QUrlQuery queryOf(const testing::RecordedRequest& request) {
 class RuleRuntimeTest : public testing::RuleSidecarTest {
 protected:
     RuleSidecarRefreshResult refresh(RuleSidecarController& controller) {
-        const std::optional<RuleSidecarRefreshResult> result =
-            testing::runTask(controller.restartRuleSidecarRefresh());
+        const std::optional<RuleSidecarRefreshResult> result = testing::runTask(controller.restartRuleSidecarRefresh());
         if (!result) throw std::logic_error("disposed");
         return *result;
     }

@@ -81,8 +81,8 @@ TEST(RuleSidecarRefreshTest, OnlyTheFreshOutcomesLoadAndHold) {
         Outcome outcome;
         bool loads;
     } cases[] = {
-        {Outcome::onlineAtHeadFresh, true},   {Outcome::offlineFreshLkg, true},
-        {Outcome::onlineAtHeadStale, false},  {Outcome::offlineBehindObservedHead, false},
+        {Outcome::onlineAtHeadFresh, true},     {Outcome::offlineFreshLkg, true},
+        {Outcome::onlineAtHeadStale, false},    {Outcome::offlineBehindObservedHead, false},
         {Outcome::trustedClockRejected, false}, {Outcome::gapRejected, false},
     };
     for (const Case& c : cases) {
