@@ -59,7 +59,7 @@ protected:
         options.pageKeyring = signer_.keyring();
         options.credentials = credentials_;
         options.clock = &clock_;
-        options.freeSpaceProbe = [](const std::filesystem::path&) { return std::uintmax_t(64) << 30; };
+        options.freeSpaceProbe = [this](const std::filesystem::path&) { return freeBytes_; };
         options.requestIds = [this] {
             char id[40];
             std::snprintf(id, sizeof id, "4a5b6c7d-0000-4e8f-9a0b-%012d", ++requests_);
@@ -84,6 +84,7 @@ protected:
     std::shared_ptr<HookedCredentialStore> credentials_ = std::make_shared<HookedCredentialStore>();
     std::optional<RuleDistributionCredentials> device_ = RuleDistributionCredentials{kTestDeviceId, kTestDeviceKey};
     int requests_ = 0;
+    std::uintmax_t freeBytes_ = std::uintmax_t(64) << 30;
 };
 
 }  // namespace nurv::testing

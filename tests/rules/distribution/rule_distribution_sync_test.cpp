@@ -38,6 +38,7 @@ protected:
     }
 
     fs::path caseRoot_;  // the rule storage of the running case
+    std::unique_ptr<RuleSidecarController> controller_;
 };
 
 TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
@@ -108,6 +109,17 @@ TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
          {},
          Outcome::offlineNoObservedHead,
          0},
+        {"too little free space for the head",
+         3,
+         [this](const std::vector<std::string>&) { freeBytes_ = 1 << 20; },
+         {},
+         Outcome::capacityLegacyOnly},
+        {"a step at the head already", 3,
+         [this](const std::vector<std::string>&) {
+             testing::runTask(controller_->restartRuleSidecarRefresh());
+             clock_.advance(std::chrono::minutes(1));
+         },
+         [](Json& a) { EXPECT_TRUE(a.at("signed_packages").empty()); }, Outcome::onlineAtHeadFresh},
         {"a server behind the trusted clock",
          3,
          [this](const std::vector<std::string>&) { recordTrustedTime(clock_.now() + std::chrono::seconds(1)); },
@@ -120,23 +132,24 @@ TEST_F(RuleDistributionSyncTest, EachDeliveryGivesItsOutcome) {
         // Each case on a data folder, credential store and route of its own.
         credentials_ = std::make_shared<testing::HookedCredentialStore>();
         device_ = RuleDistributionCredentials{testing::kTestDeviceId, testing::kTestDeviceKey};
+        freeBytes_ = std::uintmax_t(64) << 30;
         const fs::path caseFolder = tempDir() / std::to_string(++index);
         fs::create_directory(caseFolder);
         RuleSidecarOptions options = sidecarOptions();
         options.dataFolder = caseFolder;
-        std::unique_ptr<RuleSidecarController> controller = testing::runTask(openRuleSidecar(options));
+        controller_ = testing::runTask(openRuleSidecar(options));
         caseRoot_ = caseFolder / "nurv_rule_sidecar_v1";
         testing::DistributionChain chain(signer_, std::max(c.servedPackages, 1), clock_);
-        chain.setAnswerEdit(c.edit);
         if (c.servedPackages > 0) {
             chain.serveOn(server_);
         } else {
             server_.route("GET", "/api/nurv-rules/distribution", testing::FakeResponse::json(503, Json::object()));
         }
         c.prepare(chain.packages());
+        chain.setAnswerEdit(c.edit);
         server_.clearRequests();
         const std::optional<RuleSidecarRefreshResult> result =
-            testing::runTask(controller->restartRuleSidecarRefresh());
+            testing::runTask(controller_->restartRuleSidecarRefresh());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->outcome, c.outcome);
         EXPECT_EQ(server_.requestCount(), c.requests);
