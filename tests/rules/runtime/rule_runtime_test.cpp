@@ -114,5 +114,21 @@ TEST_F(RuleRuntimeTest, TheTimerRefreshesEvery900SecondsUntilDisposed) {
     EXPECT_EQ(testing::runTask(controller->restartRuleSidecarRefresh()), std::nullopt);
 }
 
+TEST_F(RuleRuntimeTest, AServerThatDoesNotAnswerIsAskedOnceAndLeftAfterTwentySeconds) {
+    server_.route("GET", "/api/nurv-rules/distribution", testing::FakeResponse::hang());
+    recordTrustedTime(clock_.now());
+    std::unique_ptr<RuleSidecarController> controller = openSidecar();
+    testing::StartedTask<std::optional<RuleSidecarRefreshResult>> refresh(controller->restartRuleSidecarRefresh());
+    ASSERT_TRUE(testing::spinUntil([&] { return server_.requestCount() == 1; }));
+    ASSERT_TRUE(testing::waitUntilConnected(api_->transport()));
+    clock_.advance(std::chrono::milliseconds(19999));
+    testing::spinPending();
+    EXPECT_FALSE(refresh.done());
+    clock_.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing::spinUntil([&] { return refresh.done(); }));
+    EXPECT_EQ(refresh.result()->outcome, RuleDistributionOutcome::offlineNoObservedHead);
+    EXPECT_EQ(server_.requestCount(), 1u);
+}
+
 }  // namespace
 }  // namespace nurv
