@@ -26,6 +26,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
+#include "shell/state/rule_runtime_start.h"
 #include "shell/tours/training_tours.h"
 #include "ui/callbacks/application_restart.h"
 #include "ui/theme/app_colors.h"
@@ -132,6 +133,10 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     updateParts.handoff = UpdateHandoffPlatform::current(app->launcher);
     updateParts.backupsFolder = app->shellDatabase.expectedFilePath().parent_path() / "backups";
     inputs.runtime.updateParts = std::move(updateParts);
+    // With the build's settings-signing keyring the shell opens the rule
+    // storage under the data folder; without one there is no rule runtime.
+    const AppDataLocation location = app->location;
+    inputs.runtime.rules = shellRuleRuntimePlatform([location] { return appDataDirectory(location); });
     GuidedTourController* tours = &app->trainingTours;
     inputs.guideActions.enableTrainingTours = [tours] { tours->setEnabled(true); };
     inputs.guideActions.markGreetingShown = [tours] { tours->setGreeted(true); };

@@ -9,6 +9,7 @@
 #include "core/enums/enums_rules.h"
 #include "core/errors/errors_rules.h"
 #include "rules/package/signed_rule_package.h"
+#include "rules/store/rule_folder_files.h"
 #include "rules/store/verified_rule_commit.h"
 
 #include <cstdint>
@@ -91,13 +92,13 @@ bool matchRuleTempFileName(std::string_view name);
 class RuleStoreLock {
 public:
     explicit RuleStoreLock(const VerifiedRuleStore& store);
-    ~RuleStoreLock();
-    RuleStoreLock(const RuleStoreLock&) = delete;
-    RuleStoreLock& operator=(const RuleStoreLock&) = delete;
 
 private:
-    int fd_ = -1;
+    RuleFolderLock lock_;
 };
+
+// The store's root check and refusals for the shared file steps.
+RuleFolderGuard verifiedRuleStoreGuard(const VerifiedRuleStore& store);
 
 void removeStaleRuleTempFiles(const VerifiedRuleStore& store);
 RuleStoreListing scanVerifiedRuleFolder(const VerifiedRuleStore& store);

@@ -3,13 +3,9 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rules/canonical/signed_rule_json.h"
+#include "rules/store/rule_folder_files.h"
 #include "rules/store/rule_storage_paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
 namespace nurv {
@@ -19,23 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void ruleCommitRefuse(RuleStorageFailureKind kind) { throw RuleStorageFailure(kind); }
-
-[[noreturn]] void ruleCommitSystemError(const char* what, const fs::path& path, int code) {
-    throw fs::filesystem_error(what, path, std::error_code(code != 0 ? code : EIO, std::generic_category()));
-}
-
-bool ruleCommitExists(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        ruleCommitSystemError("Cannot stat", path, error.value());
-    return fs::exists(status);
-}
-
-bool ruleCommitIsRegular(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(fs::symlink_status(path, error)) && !error;
-}
 
 void ruleCommitRequireUtc(Instant trustedNow) {
     if (!trustedNow.isUtc()) throw ArgumentError("trustedNow must be UTC.");
@@ -47,34 +26,10 @@ std::size_t ruleCommitCount(const std::vector<PackageFileEntry>& entries, std::i
     return count;
 }
 
-void ruleCommitFlushFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The temporary files a commit created and has not moved into place yet.
-class RuleCommitTempFiles {
+class RuleCommitTempFiles : public RuleFolderTempFiles {
 public:
-    explicit RuleCommitTempFiles(const VerifiedRuleStore& store) : store_(store) {}
-    ~RuleCommitTempFiles() {
-        for (const fs::path& path : paths_) {
-            try {
-                deleteRuleStoreTempFile(store_, path);
-            } catch (const std::exception&) {
-                // The next locked pass removes what is left.
-            }
-        }
-    }
-    RuleCommitTempFiles(const RuleCommitTempFiles&) = delete;
-    RuleCommitTempFiles& operator=(const RuleCommitTempFiles&) = delete;
-    void add(fs::path path) { paths_.push_back(std::move(path)); }
-    void drop(const fs::path& path) { std::erase(paths_, path); }
-
-private:
-    const VerifiedRuleStore& store_;
-    std::vector<fs::path> paths_;
+    explicit RuleCommitTempFiles(const VerifiedRuleStore& store) : RuleFolderTempFiles(verifiedRuleStoreGuard(store)) {}
 };
 
 std::optional<VerifiedRulePackage> ruleCommitReadBack(const VerifiedRuleStore& store, const fs::path& path) {
@@ -175,7 +130,7 @@ RuleStoreAvailability ruleCommitInPass(const VerifiedRuleStore& store, RuleStore
 
     if (writePackage) ruleCommitWritePackage(store, temps, bytes, verified);
     ruleCommitWriteMarker(store, temps, record, recordText);
-    ruleCommitFlushFolder(store.folder);
+    flushRuleFolder(store.folder);
 
     const RuleStoreListing listing = scanVerifiedRuleFolder(store);
     const RuleStoreAvailability after =
@@ -209,60 +164,15 @@ void checkPackageAppend(const VerifiedRulePackage& verified, const std::vector<V
 void writeRuleStoreTempFile(const VerifiedRuleStore& store, std::string_view bytes,
                             const std::function<void()>& registerTemp, const fs::path& finalPath,
                             const fs::path& tempPath) {
-    for (int round = 0; round < 2; ++round) {
-        verifyRuleStoreRoot(store);
-        if (ruleCommitExists(tempPath) || ruleCommitExists(finalPath))
-            ruleCommitRefuse(RuleStorageFailureKind::conflict);
-    }
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) ruleCommitRefuse(RuleStorageFailureKind::conflict);
-    registerTemp();
-    int failure = 0;
-    if (!isSafeRuleStorageRoot(store.folder) || !ruleCommitIsRegular(tempPath)) {
-        ::close(fd);
-        ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
-    }
-    std::size_t written = 0;
-    while (written < bytes.size() && failure == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR) failure = errno;
-        if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure != 0) ruleCommitSystemError("Cannot write a rule store file", tempPath, failure);
-    verifyRuleStoreRoot(store);
-    if (!ruleCommitIsRegular(tempPath)) ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
+    writeRuleFolderTempFile(verifiedRuleStoreGuard(store), bytes, registerTemp, finalPath, tempPath);
 }
 
 void moveRuleStoreFileIntoPlace(const VerifiedRuleStore& store, const fs::path& finalPath, const fs::path& tempPath) {
-    for (int round = 0; round < 2; ++round) {
-        verifyRuleStoreRoot(store);
-        if (!ruleCommitIsRegular(tempPath)) ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
-        if (ruleCommitExists(finalPath)) ruleCommitRefuse(RuleStorageFailureKind::conflict);
-    }
-    // A hard link fails when the final name exists, so nothing is replaced
-    // even by a writer that slipped in after the test above.
-    if (::link(tempPath.c_str(), finalPath.c_str()) != 0) {
-        if (errno == EEXIST) ruleCommitRefuse(RuleStorageFailureKind::conflict);
-        ruleCommitSystemError("Cannot move a rule store file into place", finalPath, errno);
-    }
-    if (::unlink(tempPath.c_str()) != 0)
-        ruleCommitSystemError("Cannot move a rule store file into place", tempPath, errno);
-    verifyRuleStoreRoot(store);
-    if (!ruleCommitIsRegular(finalPath)) ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
+    moveRuleFolderFileIntoPlace(verifiedRuleStoreGuard(store), finalPath, tempPath);
 }
 
 void deleteRuleStoreTempFile(const VerifiedRuleStore& store, const fs::path& tempPath) {
-    verifyRuleStoreRoot(store);
-    const std::string name = toLowerText(tempPath.filename().string());
-    if (!matchRuleTempFileName(name) || normalizeRulePathHere(fs::absolute(tempPath).parent_path().string()) !=
-                                            normalizeRulePathHere(fs::absolute(store.folder).string())) {
-        ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
-    }
-    if (!ruleCommitExists(tempPath)) return;
-    if (!ruleCommitIsRegular(tempPath)) ruleCommitRefuse(RuleStorageFailureKind::unsafeRoot);
-    fs::remove(tempPath);
+    deleteRuleFolderTempFile(verifiedRuleStoreGuard(store), tempPath);
 }
 
 std::uintmax_t probeRuleStoreFreeSpace(const fs::path& folder) {

@@ -3,11 +3,11 @@
 
 #include "core/base/text.h"
 #include "rules/canonical/signed_rule_json.h"
+#include "rules/store/rule_folder_files.h"
 #include "rules/store/rule_storage_paths.h"
 #include "rules/store/verified_rule_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,27 +125,18 @@ bool matchRuleTempFileName(std::string_view name) {
     return matchCommitFileName(finalName).has_value() || matchPackageFileName(finalName).has_value();
 }
 
-RuleStoreLock::RuleStoreLock(const VerifiedRuleStore& store) {
-    const fs::path path = ruleStoreChildPath(store, kRuleStoreLockFileName);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) ruleStoreFilesRefuse(RuleStorageFailureKind::unsafeRoot);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) ruleStoreFilesSystemError("Cannot open the rule store lock", path);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
-        ::close(fd_);
-        fd_ = -1;
-        errno = code;
-        ruleStoreFilesSystemError("The rule store lock is held", path);
-    }
+RuleFolderGuard verifiedRuleStoreGuard(const VerifiedRuleStore& store) {
+    return RuleFolderGuard{store.folder, [&store] { verifyRuleStoreRoot(store); },
+                           [](RuleFolderRefusal refusal) {
+                               return std::make_exception_ptr(RuleStorageFailure(
+                                   refusal == RuleFolderRefusal::conflict ? RuleStorageFailureKind::conflict
+                                                                          : RuleStorageFailureKind::unsafeRoot));
+                           },
+                           [](std::string_view name) { return matchRuleTempFileName(name); }};
 }
 
-RuleStoreLock::~RuleStoreLock() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);  // a failure to release is ignored; closing releases it too
-    ::close(fd_);
-}
+RuleStoreLock::RuleStoreLock(const VerifiedRuleStore& store)
+    : lock_(verifiedRuleStoreGuard(store), ruleStoreChildPath(store, kRuleStoreLockFileName)) {}
 
 void removeStaleRuleTempFiles(const VerifiedRuleStore& store) {
     std::vector<fs::path> entries;

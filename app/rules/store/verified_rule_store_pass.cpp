@@ -1,33 +1,16 @@
 // The in-process queue of each store folder and the locked pass that every
 // reading or writing operation of the verified store runs in.
 
-#include "rules/store/rule_storage_paths.h"
+#include "rules/store/rule_folder_files.h"
 #include "rules/store/verified_rule_store.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 
 namespace nurv {
 
-namespace {
-
-// One queue per normalised folder path for the whole process, shared by
-// every store object on that folder.
-std::shared_ptr<std::mutex> ruleStorePassQueueFor(const std::filesystem::path& folder) {
-    static std::mutex tableMutex;
-    static std::map<std::string, std::shared_ptr<std::mutex>> table;
-    const std::string key = normalizeRulePathHere(std::filesystem::absolute(folder).lexically_normal().string());
-    const std::lock_guard<std::mutex> guard(tableMutex);
-    std::shared_ptr<std::mutex>& queue = table[key];
-    if (!queue) queue = std::make_shared<std::mutex>();
-    return queue;
-}
-
-}  // namespace
-
 void runUnderRootLock(const VerifiedRuleStore& store, const std::function<void()>& operation) {
-    const std::shared_ptr<std::mutex> queue = ruleStorePassQueueFor(store.folder);
+    const std::shared_ptr<std::mutex> queue = ruleFolderQueueFor(store.folder);
     const std::lock_guard<std::mutex> turn(*queue);
     try {
         operation();

@@ -21,7 +21,11 @@ QCoro::Task<void> initializeAppShell(AppShellState* shell, AppShellServices* ser
     if (updates) updates->cleanUpdateLeftovers();
 
     // Begun without waiting for it (nothing happens without a keyring).
-    static_cast<void>(shell->ruleRuntime.start(std::move(start.rules), std::move(start.ruleShadowEnabled)));
+    RuleSidecarServices ruleServices;
+    if (services->mainApi.isSet()) ruleServices.api = &services->mainApi.get();
+    if (services->authSessions.isSet()) ruleServices.sessions = &services->authSessions.get();
+    static_cast<void>(
+        shell->ruleRuntime.start(std::move(start.rules), ruleServices, std::move(start.ruleShadowEnabled)));
 
     StartupBootstrapSteps bootstrap = std::move(start.bootstrap);
     bootstrap.database = database;

@@ -1,17 +1,45 @@
 #include "shell/state/rule_runtime_start.h"
 
+#include "core/crypto/settings_signing_keyring.h"
+#include "rules/runtime/rule_sidecar_setup.h"
+#include "session/store/auth_session_store.h"
+
 #include <exception>
 #include <utility>
 
 namespace nurv {
 
-QCoro::Task<void> ShellRuleRuntime::start(RuleRuntimePlatform platform, std::function<bool()> shadowEnabled) {
+RuleRuntimePlatform shellRuleRuntimePlatform(std::function<std::filesystem::path()> dataFolder) {
+    RuleRuntimePlatform platform;
+    platform.loadSettingsSigningKeyring = [] { return loadSettingsSigningKeyring(); };
+    platform.openRuleSidecar = [dataFolder](PinnedRuleKeyring keyring, RuleSidecarServices services) {
+        RuleSidecarOptions options;
+        options.dataFolder = dataFolder();
+        options.api = services.api;
+        AuthSessionStore* sessions = services.sessions;
+        options.deviceSession = [sessions]() -> std::optional<RuleDistributionCredentials> {
+            if (sessions == nullptr) return std::nullopt;
+            const std::optional<DeviceSession> device = sessions->loadDeviceSession();
+            if (!device || !isUsableDeviceSession(*device)) return std::nullopt;
+            return RuleDistributionCredentials{device->deviceId, device->deviceKey};
+        };
+        // One keyring verifies heads, pages and packages.
+        options.headKeyring = keyring;
+        options.packageKeyring = keyring;
+        options.pageKeyring = std::move(keyring);
+        return openRuleSidecar(std::move(options));
+    };
+    return platform;
+}
+
+QCoro::Task<void> ShellRuleRuntime::start(RuleRuntimePlatform platform, RuleSidecarServices services,
+                                          std::function<bool()> shadowEnabled) {
     if (!platform.loadSettingsSigningKeyring || !platform.openRuleSidecar) co_return;
     std::unique_ptr<RuleSidecarController> opened;
     try {
         std::optional<PinnedRuleKeyring> keyring = platform.loadSettingsSigningKeyring();
         if (!keyring) co_return;
-        opened = co_await platform.openRuleSidecar(std::move(*keyring));
+        opened = co_await platform.openRuleSidecar(std::move(*keyring), services);
         if (!opened) co_return;
         if (shellDisposed_) {
             opened->dispose();

@@ -1,0 +1,150 @@
+#include "rules/runtime/rule_sidecar_controller.h"
+
+#include <utility>
+
+namespace nurv {
+
+struct RuleSidecarController::State {
+    RuleSidecarParts parts;
+    std::optional<LoadedRuleSnapshot> held;
+    std::optional<Duration> stopwatchStart;  // on the clock's monotonic time
+    ScheduledCall timer;
+    KeyedSerializer chain;
+    std::uint64_t generation = 0;
+    bool disposed = false;
+
+    void drop() {
+        ++generation;
+        held.reset();
+        stopwatchStart.reset();
+    }
+};
+
+namespace {
+
+using State = RuleSidecarController::State;
+
+QCoro::Task<RuleSidecarRefreshResult> runRuleSidecarRefresh(std::shared_ptr<State> state) {
+    RuleSidecarRefreshResult result;
+    if (state->disposed) {
+        result.discarded = true;
+        co_return result;
+    }
+    state->drop();
+    const std::uint64_t generation = state->generation;
+    do {
+        const RuleDistributionStepResult step = co_await state->parts.syncStep();
+        result.outcome = step.outcome;
+        ++result.steps;
+    } while (result.outcome == RuleDistributionOutcome::onlinePartial && result.steps < kRuleSidecarStepLimit);
+    const auto current = [&] { return !state->disposed && state->generation == generation; };
+    if (!current()) {
+        result.discarded = true;
+        co_return result;
+    }
+    if (result.outcome != RuleDistributionOutcome::onlineAtHeadFresh &&
+        result.outcome != RuleDistributionOutcome::offlineFreshLkg) {
+        co_return result;
+    }
+    RuleSetLoad load = co_await state->parts.loadForEvaluation();
+    result.readiness = load.readiness;
+    if (!current()) {
+        result.discarded = true;
+        co_return result;
+    }
+    if (load.readiness == RuleSetReadiness::exactFresh && load.snapshot) {
+        state->held = std::move(*load.snapshot);
+        state->stopwatchStart = state->parts.clock->monotonic();
+        result.held = true;
+    }
+    co_return result;
+}
+
+QCoro::Task<void> runDetached(QCoro::Task<RuleSidecarRefreshResult> refresh) {
+    try {
+        static_cast<void>(co_await std::move(refresh));
+    } catch (const std::exception&) {
+        // A refresh that failed leaves nothing held; the chain goes on.
+    }
+}
+
+}  // namespace
+
+RuleSidecarController::RuleSidecarController(RuleSidecarParts parts) : state_(std::make_shared<State>()) {
+    state_->parts = std::move(parts);
+}
+
+RuleSidecarController::~RuleSidecarController() {
+    // Refreshes still running keep the state alive; they find it disposed.
+    state_->disposed = true;
+    state_->timer.cancel();
+}
+
+bool RuleSidecarController::disposed() const { return state_->disposed; }
+
+void RuleSidecarController::cancelScheduledShadowRefresh() { state_->drop(); }
+
+void RuleSidecarController::restartClientShadowRefresh() {
+    state_->timer.cancel();
+    cancelScheduledShadowRefresh();
+}
+
+void RuleSidecarController::scheduleShadowRefreshIn15Minutes() {
+    state_->timer.cancel();
+    std::weak_ptr<State> weak = state_;
+    // Each tick installs the next one, so the timer is periodic.
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [weak, tick = std::weak_ptr<std::function<void()>>(tick)] {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state || state->disposed) return;
+        if (const auto next = tick.lock()) {
+            state->timer = ScheduledCall(*state->parts.clock, kRuleSidecarRefreshInterval, [next] { (*next)(); });
+        }
+        static_cast<void>(runDetached(
+            state->chain.run<RuleSidecarRefreshResult>("refresh", [state] { return runRuleSidecarRefresh(state); })));
+    };
+    state_->timer = ScheduledCall(*state_->parts.clock, kRuleSidecarRefreshInterval, [tick] { (*tick)(); });
+}
+
+bool RuleSidecarController::timerActive() const { return state_->timer.active(); }
+
+QCoro::Task<RuleSidecarRefreshResult> RuleSidecarController::runSerialShadowRefresh() {
+    std::shared_ptr<State> state = state_;
+    return state->chain.run<RuleSidecarRefreshResult>("refresh", [state] { return runRuleSidecarRefresh(state); });
+}
+
+QCoro::Task<std::optional<RuleSidecarRefreshResult>> RuleSidecarController::restartRuleSidecarRefresh() {
+    if (state_->disposed) co_return std::nullopt;
+    cancelScheduledShadowRefresh();
+    scheduleShadowRefreshIn15Minutes();
+    co_return co_await runSerialShadowRefresh();
+}
+
+void RuleSidecarController::start() { restartRefresh(); }
+
+void RuleSidecarController::stop() { restartClientShadowRefresh(); }
+
+void RuleSidecarController::dispose() {
+    state_->disposed = true;
+    state_->timer.cancel();
+    state_->held.reset();
+    state_->stopwatchStart.reset();
+}
+
+void RuleSidecarController::restartRefresh() {
+    if (state_->disposed) return;
+    cancelScheduledShadowRefresh();
+    scheduleShadowRefreshIn15Minutes();
+    static_cast<void>(runDetached(runSerialShadowRefresh()));
+}
+
+const LoadedRuleSnapshot* RuleSidecarController::heldRuleSnapshot() const {
+    return state_->held ? &*state_->held : nullptr;
+}
+
+std::optional<std::int64_t> RuleSidecarController::heldSnapshotElapsedMicros() const {
+    if (!state_->held || !state_->stopwatchStart) return std::nullopt;
+    return (state_->parts.clock->monotonic() - *state_->stopwatchStart).count();
+}
+
+}  // namespace nurv

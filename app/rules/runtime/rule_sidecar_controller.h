@@ -1,0 +1,88 @@
+#pragma once
+// The rule runtime: it keeps one verified rule snapshot in memory for the
+// shadow evaluation. A refresh runs distribution steps (again while one
+// ends onlinePartial, at most 256), then, after onlineAtHeadFresh or
+// offlineFreshLkg, a load for evaluation, and holds its snapshot with a
+// monotonic stopwatch. Refreshes run one after another on a serial chain; a
+// periodic 900 s timer appends one at every tick. A generation counter
+// makes a refresh that was overtaken (a restart, a drop) discard its result.
+
+#include "core/async/keyed_serializer.h"
+#include "core/base/clock.h"
+#include "rules/distribution/rule_distribution_sync.h"
+#include "rules/runtime/rule_snapshot_loader.h"
+#include "rules/shadow/candidate_rules.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nurv {
+
+inline constexpr Duration kRuleSidecarRefreshInterval = std::chrono::seconds(900);
+inline constexpr int kRuleSidecarStepLimit = 256;
+
+// What the runtime runs: one distribution step per call, and the load.
+struct RuleSidecarParts {
+    std::function<QCoro::Task<RuleDistributionStepResult>()> syncStep;
+    std::function<QCoro::Task<RuleSetLoad>()> loadForEvaluation;
+    Clock* clock = &Clock::system();
+    // Whatever the two functions need kept alive (the syncer, the stores).
+    std::shared_ptr<void> owned;
+};
+
+// How one refresh ended; `held` tells whether it left a snapshot held.
+struct RuleSidecarRefreshResult {
+    std::optional<RuleDistributionOutcome> outcome;
+    int steps = 0;
+    std::optional<RuleSetReadiness> readiness;
+    bool discarded = false;  // overtaken or disposed
+    bool held = false;
+};
+
+class RuleSidecarController : public HeldRuleSnapshotSource {
+public:
+    explicit RuleSidecarController(RuleSidecarParts parts);
+    ~RuleSidecarController() override;
+    RuleSidecarController(const RuleSidecarController&) = delete;
+    RuleSidecarController& operator=(const RuleSidecarController&) = delete;
+
+    // The shell's controls: start installs the 900 s timer and refreshes at
+    // once; stop cancels the timer and drops the held snapshot; dispose
+    // marks the runtime disposed for good; restartRefresh is the restart
+    // without waiting for it.
+    virtual void start();
+    virtual void stop();
+    virtual void dispose();
+    bool disposed() const override;
+    virtual void restartRefresh();
+    virtual HeldRuleSnapshotSource* heldRuleSnapshots() { return this; }
+
+    // Drops the held snapshot, replaces the timer and appends one refresh;
+    // completes with that refresh. Nothing when disposed.
+    QCoro::Task<std::optional<RuleSidecarRefreshResult>> restartRuleSidecarRefresh();
+    // Appends one refresh to the serial chain and completes with it.
+    QCoro::Task<RuleSidecarRefreshResult> runSerialShadowRefresh();
+    // Generation + 1, the held snapshot and its stopwatch dropped; the timer
+    // stays.
+    void cancelScheduledShadowRefresh();
+    // Cancels the timer, then cancelScheduledShadowRefresh.
+    void restartClientShadowRefresh();
+    // Replaces the timer by a new periodic 900 s one.
+    void scheduleShadowRefreshIn15Minutes();
+    bool timerActive() const;
+
+    const LoadedRuleSnapshot* heldRuleSnapshot() const override;
+    std::optional<std::int64_t> heldSnapshotElapsedMicros() const override;
+    void invalidateRuleSnapshot() override { cancelScheduledShadowRefresh(); }
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace nurv
