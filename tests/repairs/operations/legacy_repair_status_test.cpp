@@ -1,6 +1,6 @@
+#include "repairs/operations/legacy/legacy_repair_status.h"
 #include "core/base/errors.h"
 #include "repair_fixture.h"
-#include "repairs/operations/legacy/legacy_repair_status.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ protected:
         return repairRecordFromRow(*db().queryOne("SELECT * FROM repair_cache WHERE id = ?", {id}));
     }
     std::string outbox() {
-        return sqlite3Output(file(), "SELECT operation_type, row_id, payload_json FROM outbox_operations ORDER BY rowid");
+        return sqlite3Output(file(),
+                             "SELECT operation_type, row_id, payload_json FROM outbox_operations ORDER BY rowid");
     }
 };
 
@@ -47,8 +48,9 @@ TEST_F(LegacyRepairStatusTest, AnIssueTakesEveryListedPartAndQueuesItAll) {
     EXPECT_EQ(issued.admin_name, "Мастер");
     EXPECT_EQ(sqlite3Output(file(), "SELECT id, quantity, local_state FROM parts_cache ORDER BY id"),
               "7|2|pending_patch\n12|0|pending_patch");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT operation_type, row_id, json_extract(payload_json, '$.status'), "
-                                    "json_extract(payload_json, '$.quantity') FROM outbox_operations ORDER BY rowid"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT operation_type, row_id, json_extract(payload_json, '$.status'), "
+                            "json_extract(payload_json, '$.quantity') FROM outbox_operations ORDER BY rowid"),
               "repair.patch|5|issued|\ntable.patch|7||2\ntable.patch|12||0");
 }
 
@@ -60,9 +62,9 @@ TEST_F(LegacyRepairStatusTest, AStockRefusalInsideTheTransactionQueuesNothing) {
     db().execute(
         "CREATE TRIGGER refuse_stock BEFORE UPDATE ON parts_cache BEGIN SELECT RAISE(ABORT, 'stock locked'); END");
     const std::string before = dump();
-    EXPECT_THROW(legacyIssueRepair(*database, clock, "device-1", std::nullopt, std::nullopt, "Наличные",
-                                   cachedRepair(6)),
-                 std::exception);
+    EXPECT_THROW(
+        legacyIssueRepair(*database, clock, "device-1", std::nullopt, std::nullopt, "Наличные", cachedRepair(6)),
+        std::exception);
     EXPECT_EQ(dump(), before);
 }
 
@@ -74,14 +76,16 @@ TEST_F(LegacyRepairStatusTest, StatusChanges) {
     EXPECT_EQ(reopened.status, "in_progress");
     EXPECT_EQ(reopened.closed_at.value_or("<null>"), "");
     EXPECT_EQ(reopened.local_state, "pending_patch");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.force_reopen'), json_extract(payload_json, "
-                                    "'$.closed_at') FROM outbox_operations"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.force_reopen'), json_extract(payload_json, "
+                            "'$.closed_at') FROM outbox_operations"),
               "1|");
 
     // A repair the server does not know, without a waiting create: the row
     // changes, nothing is queued.
-    db().execute("INSERT INTO repair_cache (id, local_repair_id, status, cached_at) VALUES (-4, 'local-4', "
-                 "'in_progress', '')");
+    db().execute(
+        "INSERT INTO repair_cache (id, local_repair_id, status, cached_at) VALUES (-4, 'local-4', "
+        "'in_progress', '')");
     legacyChangeRepairStatus(*database, clock, "device-1", cachedRepair(-4), "ready");
     EXPECT_EQ(cachedRepair(-4).status, "ready");
     EXPECT_EQ(cachedRepair(-4).local_state, "pending_create");

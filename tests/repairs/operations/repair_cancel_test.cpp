@@ -71,8 +71,9 @@ TEST_F(RepairCancelTest, AnUnpaidRepairIsCancelledWithoutRefund) {
     const Json repair = payloadOf("repairs", kRepairId);
     EXPECT_EQ(repair.at("status"), "cancelled");
     EXPECT_EQ(repair.at("closed_at"), clock.now().toUtc().toIso8601());
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
-                                    "'$.reason'), json_type(payload_json, '$.refund_method') FROM next_outbox_events"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.reason'), json_type(payload_json, '$.refund_method') FROM next_outbox_events"),
               "repair_cancel|Клиент передумал|");
     // The identical command again succeeds and writes nothing.
     EXPECT_EQ(refusalOf(cancel()), "<no error>");
@@ -92,27 +93,33 @@ TEST_F(RepairCancelTest, AHeldPrepaymentGoesBackAsAnExpenseOfItsKind) {
     EXPECT_DOUBLE_EQ(result.refundAmount, 400);
     const std::string refundId = python(std::string("import uuid\nprint(uuid.uuid5(uuid.UUID('") + kCancelOperation +
                                         "'), 'repair_cancel:refund_cash'))\n");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.type'), json_extract(payload_json, "
-                                    "'$.category'), json_extract(payload_json, '$.entity_type'), "
-                                    "json_extract(payload_json, '$.amount'), json_extract(payload_json, "
-                                    "'$.optimistic_operation_id') FROM next_entity_cache WHERE entity_type = "
-                                    "'cash_operations' AND entity_id = '" +
-                                        refundId + "'"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.type'), json_extract(payload_json, "
+                            "'$.category'), json_extract(payload_json, '$.entity_type'), "
+                            "json_extract(payload_json, '$.amount'), json_extract(payload_json, "
+                            "'$.optimistic_operation_id') FROM next_entity_cache WHERE entity_type = "
+                            "'cash_operations' AND entity_id = '" +
+                                refundId + "'"),
               std::string("expense|Возврат предоплаты за ремонт|repair_prepayment|400.0|") + kCancelOperation);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.paid_amount'), json_extract(payload_json, "
-                                    "'$.payment_status'), json_type(payload_json, '$.payment_method') FROM "
-                                    "next_entity_cache WHERE entity_type = 'repairs'"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.paid_amount'), json_extract(payload_json, "
+                            "'$.payment_status'), json_type(payload_json, '$.payment_method') FROM "
+                            "next_entity_cache WHERE entity_type = 'repairs'"),
               "0.0|unpaid|null");
 }
 
 TEST_F(RepairCancelTest, AnIssuedRepairPaidInFullIsRefundedToTheBalance) {
-    seedRepair({{"status", "issued"}, {"issued_at", "2026-01-02T10:00:00Z"}, {"closed_at", "2026-01-02T10:00:00Z"},
-                {"paid_amount", 1000}, {"payment_status", "paid"}});
+    seedRepair({{"status", "issued"},
+                {"issued_at", "2026-01-02T10:00:00Z"},
+                {"closed_at", "2026-01-02T10:00:00Z"},
+                {"paid_amount", 1000},
+                {"payment_status", "paid"}});
     seedRow("clients", kRepairClient, Json::object({{"id", kRepairClient}, {"balance", 50}}), 3);
     const RepairCancelResult result = buildRepairCancelCommand(*store, cancel("Баланс клиента"));
     EXPECT_TRUE(result.issued);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT revision, json_extract(payload_json, '$.balance') FROM next_entity_cache "
-                                    "WHERE entity_type = 'clients'"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT revision, json_extract(payload_json, '$.balance') FROM next_entity_cache "
+                            "WHERE entity_type = 'clients'"),
               "4|1050.0");
     EXPECT_EQ(payloadOf("repairs", kRepairId).at("closed_at"), "2026-01-02T10:00:00Z");
     EXPECT_EQ(sqlite3Output(file(), "SELECT count(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"),
@@ -129,14 +136,20 @@ TEST_F(RepairCancelTest, Refusals) {
         std::string message;
     };
     const Case cases[] = {
-        {{{"status", "issued"}, {"issued_at", "2026-01-02T10:00:00Z"}, {"paid_amount", 600},
+        {{{"status", "issued"},
+          {"issued_at", "2026-01-02T10:00:00Z"},
+          {"paid_amount", 600},
           {"payment_status", "partial"}},
-         "cash", "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный целиком."},
+         "cash",
+         "Ремонт выдан в долг или оплачен не полностью. Отменить можно выданный ремонт, оплаченный целиком."},
         {{{"reopen_count", 1}}, std::nullopt, notCancellable},
         {{{"reopened_at", "2026-01-03T10:00:00Z"}}, std::nullopt, notCancellable},
         {{{"status", "cancelled"}}, std::nullopt, notCancellable},
-        {{{"paid_amount", 300}, {"payment_status", "partial"}}, std::nullopt, "Выберите, как вернуть клиенту предоплату."},
-        {{{"paid_amount", 300}, {"payment_status", "partial"}}, "bonus",
+        {{{"paid_amount", 300}, {"payment_status", "partial"}},
+         std::nullopt,
+         "Выберите, как вернуть клиенту предоплату."},
+        {{{"paid_amount", 300}, {"payment_status", "partial"}},
+         "bonus",
          "Предоплату можно вернуть наличными, на карту, переводом или на баланс клиента."},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
+#include "repairs/operations/issue/repair_issue_lines.h"
 #include "core/crypto/digests.h"
 #include "repair_fixture.h"
-#include "repairs/operations/issue/repair_issue_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,20 @@ class RepairIssueLinesTest : public RepairDatabaseTest {
 protected:
     void seedService(const char* lineId, const Json& repairId, const Json& qty, const Json& price,
                      const std::string& operation = "upsert") {
-        seedRow("repair_services", lineId,
-                Json::object({{"id", lineId}, {"repair_id", repairId}, {"service_id", kServiceA}, {"qty", qty},
-                              {"price", price}}),
-                1, operation);
+        seedRow(
+            "repair_services", lineId,
+            Json::object(
+                {{"id", lineId}, {"repair_id", repairId}, {"service_id", kServiceA}, {"qty", qty}, {"price", price}}),
+            1, operation);
     }
     void seedPart(const char* lineId, const Json& qty, const Json& price) {
         seedRow("repair_parts", lineId,
-                Json::object({{"id", lineId}, {"repair_id", kRepairId}, {"part_id", kPartA}, {"qty", qty},
-                              {"price", price}, {"writeoff_status", "pending"}}));
+                Json::object({{"id", lineId},
+                              {"repair_id", kRepairId},
+                              {"part_id", kPartA},
+                              {"qty", qty},
+                              {"price", price},
+                              {"writeoff_status", "pending"}}));
     }
     std::optional<std::string> hash() { return repairLineSnapshotHash(db(), kRepairId); }
     Json onlyServiceLine() {
@@ -38,8 +43,7 @@ TEST_F(RepairIssueLinesTest, TheExampleHashesAsPythonDoes) {
     const std::string text = repairLineSnapshotText(
         {buildRepairSnapshotLine(loadRepairLineRows(db(), "repair_services", kRepairId).at(0), "service_id",
                                  "repair.service")},
-        {buildRepairSnapshotLine(loadRepairLineRows(db(), "repair_parts", kRepairId).at(0), "part_id",
-                                 "repair.part")});
+        {buildRepairSnapshotLine(loadRepairLineRows(db(), "repair_parts", kRepairId).at(0), "part_id", "repair.part")});
     EXPECT_EQ(text, std::string("karisto-repair-line-snapshot.v1\n") +
                         "{\"part_lines\":[{\"category_code\":\"repair.part\",\"line_id\":\"" + kLineP +
                         "\",\"line_total\":\"150.00\",\"part_id\":\"" + kPartA +
@@ -49,10 +53,13 @@ TEST_F(RepairIssueLinesTest, TheExampleHashesAsPythonDoes) {
                         kLineA + "\",\"line_total\":\"600.00\",\"quantity\":\"2.000\",\"service_id\":\"" + kServiceA +
                         "\",\"unit_sale_price\":\"300.00\"}],\"total\":\"750.00\"}");
     const std::string script =
-        std::string("import hashlib, json\n") + "doc = {'schema_version': 'repair-line-snapshot.v1', 'rounding': "
-        "'ROUND_HALF_UP:0.01-per-line', 'service_lines': [{'line_id': '" + kLineA + "', 'service_id': '" + kServiceA +
+        std::string("import hashlib, json\n") +
+        "doc = {'schema_version': 'repair-line-snapshot.v1', 'rounding': "
+        "'ROUND_HALF_UP:0.01-per-line', 'service_lines': [{'line_id': '" +
+        kLineA + "', 'service_id': '" + kServiceA +
         "', 'quantity': '%.3f' % 2, 'unit_sale_price': '%.2f' % 300, 'line_total': '%.2f' % (2 * 300), "
-        "'category_code': 'repair.service'}], 'part_lines': [{'line_id': '" + kLineP + "', 'part_id': '" + kPartA +
+        "'category_code': 'repair.service'}], 'part_lines': [{'line_id': '" +
+        kLineP + "', 'part_id': '" + kPartA +
         "', 'quantity': '%.3f' % 1, 'unit_sale_price': '%.2f' % 150, 'line_total': '%.2f' % 150, 'category_code': "
         "'repair.part'}], 'total': '%.2f' % 750}\n"
         "text = 'karisto-repair-line-snapshot.v1\\n' + json.dumps(doc, sort_keys=True, separators=(',', ':'))\n"
@@ -89,8 +96,8 @@ TEST_F(RepairIssueLinesTest, AnInvalidLineMakesTheHashNone) {
         EXPECT_EQ(hash(), std::nullopt) << qty.dump() << " " << price.dump();
     }
     db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'repair_services'");
-    seedRow("repair_services", "not-a-uuid", Json::object({{"repair_id", kRepairId}, {"service_id", kServiceA},
-                                                           {"qty", 1}, {"price", 1}}));
+    seedRow("repair_services", "not-a-uuid",
+            Json::object({{"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 1}, {"price", 1}}));
     EXPECT_EQ(hash(), std::nullopt);
 }
 

@@ -21,11 +21,13 @@ protected:
     void SetUp() override {
         RepairDatabaseTest::SetUp();
         seedRepair({});
-        seedRow("repair_services", kLineA,
-                Json::object({{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 1},
-                              {"price", 1000}}));
+        seedRow(
+            "repair_services", kLineA,
+            Json::object(
+                {{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 1}, {"price", 1000}}));
         seedPartLine(1, "pending");
-        seedRow("parts", kPartA, Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"qty", 3}, {"point_id", kRepairPoint}}));
+        seedRow("parts", kPartA,
+                Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"qty", 3}, {"point_id", kRepairPoint}}));
         seedRow("clients", kRepairClient, Json::object({{"id", kRepairClient}, {"balance", 100}}));
     }
     void seedRepair(const Json& changes, std::int64_t revision = 2) {
@@ -43,8 +45,12 @@ protected:
     }
     void seedPartLine(const Json& qty, const Json& writeoff) {
         seedRow("repair_parts", kLineP,
-                Json::object({{"id", kLineP}, {"repair_id", kRepairId}, {"part_id", kPartA}, {"qty", qty},
-                              {"price", 500}, {"writeoff_status", writeoff}}));
+                Json::object({{"id", kLineP},
+                              {"repair_id", kRepairId},
+                              {"part_id", kPartA},
+                              {"qty", qty},
+                              {"price", 500},
+                              {"writeoff_status", writeoff}}));
     }
     RepairIssueInputs issue(const std::string& label = "Наличные") const {
         RepairIssueInputs inputs;
@@ -122,11 +128,12 @@ TEST_F(RepairIssueTest, AnIssueWritesItsRowsOneOperationAndAnIntent) {
                     "'business_operations'"),
               "1|repair_issue|" + *lineHash + "|1|1");
     EXPECT_EQ(query("SELECT count(*), status FROM next_outbox_events"), "1|Pending");
-    EXPECT_EQ(query(std::string("SELECT json_extract(value, '$.state'), json_extract(value, '$.summary'), "
-                                "json_extract(value, '$.repair_id'), json_extract(value, '$.created_at') FROM "
-                                "app_meta WHERE key = 'repair_issue_intent:") +
-                    kIssueOperation + "'"),
-              std::string("QueuedUnacknowledged|Иван Петров — Stels — 1500.00 ₽|") + kRepairId + "|" + at);
+    EXPECT_EQ(
+        query(std::string("SELECT json_extract(value, '$.state'), json_extract(value, '$.summary'), "
+                          "json_extract(value, '$.repair_id'), json_extract(value, '$.created_at') FROM "
+                          "app_meta WHERE key = 'repair_issue_intent:") +
+              kIssueOperation + "'"),
+        std::string("QueuedUnacknowledged|Иван Петров — Stels — 1500.00 ₽|") + kRepairId + "|" + at);
 
     const std::vector<RepairIssueIntentRecord> intents = listRepairIssueIntents(*store, kRepairId);
     ASSERT_EQ(intents.size(), 1u);
@@ -165,40 +172,82 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
     };
     const std::string stateRefusal = "Ремонт уже выдан либо находится в состоянии, из которого выдача запрещена.";
     const Case cases[] = {
-        {"issued", [&] { seedRepair({{"status", "issued"}}); }, nullptr, stateRefusal},
-        {"closed", [&] { seedRepair({{"status", "closed"}}); }, nullptr, stateRefusal},
-        {"cancelled", [&] { seedRepair({{"status", "cancelled"}}); }, nullptr, stateRefusal},
+        {"issued",
+         [&] {
+             seedRepair({{"status", "issued"}});
+         },
+         nullptr, stateRefusal},
+        {"closed",
+         [&] {
+             seedRepair({{"status", "closed"}});
+         },
+         nullptr, stateRefusal},
+        {"cancelled",
+         [&] {
+             seedRepair({{"status", "cancelled"}});
+         },
+         nullptr, stateRefusal},
         {"partial but paid in full",
-         [&] { seedRepair({{"payment_status", "partial"}, {"paid_amount", 1500}}); }, nullptr,
-         "Сохранённый статус оплаты ремонта не соответствует оплаченной сумме."},
-        {"paid but short", [&] { seedRepair({{"payment_status", "paid"}, {"paid_amount", 1000}}); }, nullptr,
-         "Сохранённый статус оплаты ремонта не соответствует оплаченной сумме."},
-        {"paid above the total", [&] { seedRepair({{"payment_status", "paid"}, {"paid_amount", 1600}}); }, nullptr,
-         "Оплаченная сумма ремонта превышает итоговую."},
+         [&] {
+             seedRepair({{"payment_status", "partial"}, {"paid_amount", 1500}});
+         },
+         nullptr, "Сохранённый статус оплаты ремонта не соответствует оплаченной сумме."},
+        {"paid but short",
+         [&] {
+             seedRepair({{"payment_status", "paid"}, {"paid_amount", 1000}});
+         },
+         nullptr, "Сохранённый статус оплаты ремонта не соответствует оплаченной сумме."},
+        {"paid above the total",
+         [&] {
+             seedRepair({{"payment_status", "paid"}, {"paid_amount", 1600}});
+         },
+         nullptr, "Оплаченная сумма ремонта превышает итоговую."},
         {"partial not held as prepayment",
-         [&] { seedRepair({{"payment_status", "partial"}, {"paid_amount", 500}}); }, nullptr,
+         [&] {
+             seedRepair({{"payment_status", "partial"}, {"paid_amount", 500}});
+         },
+         nullptr,
          "A legacy partial repair payment must be reconciled before repair_issue.v2 can collect the remainder."},
-        {"reopened without reason", [&] { seedRepair({{"reopen_count", "1"}}); }, nullptr,
-         "Для повторной выдачи возобновлённого ремонта укажи причину."},
+        {"reopened without reason",
+         [&] {
+             seedRepair({{"reopen_count", "1"}});
+         },
+         nullptr, "Для повторной выдачи возобновлённого ремонта укажи причину."},
         {"stale revision", nullptr, [](RepairIssueInputs& i) { i.expectedRevision = 1; },
          RepairIssueRevisionConflict().what()},
-        {"short stock", [&] { seedRepair({{"total_amount", 2000}}); seedPartLine(2, "pending"); seedRow("parts", kPartA, Json::object({{"name", "Тормоз"}, {"qty", 1.5}})); },
+        {"short stock",
+         [&] {
+             seedRepair({{"total_amount", 2000}});
+             seedPartLine(2, "pending");
+             seedRow("parts", kPartA, Json::object({{"name", "Тормоз"}, {"qty", 1.5}}));
+         },
          nullptr, "Недостаточно запчасти \"Тормоз\": остаток 1.500, требуется 2."},
         {"unknown write-off", [&] { seedPartLine(1, ""); }, nullptr,
          std::string("Неизвестный статус списания у запчасти ремонта ") + kLineP + ". Обновите данные перед выдачей."},
-        {"total off the lines", [&] { seedRepair({{"total_amount", 1400}}); }, nullptr,
+        {"total off the lines",
+         [&] {
+             seedRepair({{"total_amount", 1400}});
+         },
+         nullptr,
          "Repair total no longer matches its immutable service and part lines. Synchronize before issuing it."},
         {"balance too small", nullptr, [](RepairIssueInputs& i) { i.paymentLabel = "Баланс"; },
          "Insufficient client balance: available 100.00, required 1500.00."},
         {"split of one method", nullptr,
-         [](RepairIssueInputs& i) { i.paymentSplit = RepairPaymentSplit{{"cash", 1500}, {"card", 0}}; },
+         [](RepairIssueInputs& i) {
+             i.paymentSplit = RepairPaymentSplit{{"cash", 1500}, {"card", 0}};
+         },
          "Разделить оплату можно на два или три способа: наличные, карту и перевод."},
         {"split with bonus", nullptr,
-         [](RepairIssueInputs& i) { i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"bonus", 500}}; },
+         [](RepairIssueInputs& i) {
+             i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"bonus", 500}};
+         },
          "Разделить оплату можно на два или три способа: наличные, карту и перевод."},
         {"split short", nullptr,
-         [](RepairIssueInputs& i) { i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"card", 499.99}}; },
-         "Наличные, карта и перевод вместе должны дать остаток к оплате 1500.00 ₽."},
+         [](RepairIssueInputs& i) {
+             i.paymentSplit = RepairPaymentSplit{{"cash", 1000}, {"card", 499.99}};
+         },
+         "Наличные, карта и перевод вместе должны дать остаток к оплате 1500.00 "
+         "₽."},
         {"no repair id", nullptr, [](RepairIssueInputs& i) { i.repair.local_repair_id = " "; },
          "Не найден серверный идентификатор ремонта."},
         {"long reason", nullptr, [](RepairIssueInputs& i) { i.auditReason = std::string(501, 'a'); },
@@ -212,7 +261,8 @@ TEST_F(RepairIssueTest, RefusalsLeaveTheFileUnchanged) {
         // Back to the seeded repair for the next case.
         seedRepair({});
         seedPartLine(1, "pending");
-        seedRow("parts", kPartA, Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"qty", 3}, {"point_id", kRepairPoint}}));
+        seedRow("parts", kPartA,
+                Json::object({{"id", kPartA}, {"name", "Тормоз"}, {"qty", 3}, {"point_id", kRepairPoint}}));
     }
 }
 
@@ -261,7 +311,9 @@ TEST_F(RepairIssueTest, AFullyPrepaidRepairCollectsNothing) {
     seedPartLine(1, "sold");
     RepairIssueInputs split = issue();
     split.paymentSplit = RepairPaymentSplit{{"cash", 1}, {"card", 1}};
-    EXPECT_EQ(refusalOf(split), "Наличные, карта и перевод вместе должны дать остаток к оплате 0.00 ₽.");
+    EXPECT_EQ(refusalOf(split),
+              "Наличные, карта и перевод вместе должны дать остаток к оплате 0.00 "
+              "₽.");
     buildRepairIssueCommand(*store, issue());
     EXPECT_EQ(cashRows(), "");
     // The part already sold is neither written again nor taken off stock.
@@ -279,8 +331,8 @@ TEST_F(RepairIssueTest, AStoredTotalOfExactLineAmountsIsIssued) {
     seedRepair({{"total_amount", 1.01}});
     db().execute("DELETE FROM next_entity_cache WHERE entity_type IN ('repair_services', 'repair_parts')");
     seedRow("repair_services", kLineA,
-            Json::object({{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 0.5},
-                          {"price", 2.01}}));
+            Json::object(
+                {{"id", kLineA}, {"repair_id", kRepairId}, {"service_id", kServiceA}, {"qty", 0.5}, {"price", 2.01}}));
     RepairIssueInputs inputs = issue();
     inputs.repair.price = 1.01;
     EXPECT_EQ(errorOf(inputs), "<no error>");

@@ -48,28 +48,31 @@ protected:
         return error;
     }
     std::string repairMoney() {
-        return sqlite3Output(file(), "SELECT revision, json_extract(payload_json, '$.paid_amount'), "
-                                     "json_extract(payload_json, '$.payment_status'), json_extract(payload_json, "
-                                     "'$.payment_method') FROM next_entity_cache WHERE entity_type = 'repairs'");
+        return sqlite3Output(file(),
+                             "SELECT revision, json_extract(payload_json, '$.paid_amount'), "
+                             "json_extract(payload_json, '$.payment_status'), json_extract(payload_json, "
+                             "'$.payment_method') FROM next_entity_cache WHERE entity_type = 'repairs'");
     }
 };
 
 TEST_F(RepairPrepaymentTest, TheRemainderIsAcceptedAndWrittenOnce) {
     seedRepair();
-    EXPECT_EQ(refusalOf(prepayment(3000.01)), "Предоплата больше остатка по ремонту: осталось 3000.00 ₽.");
+    EXPECT_EQ(refusalOf(prepayment(3000.01)),
+              "Предоплата больше остатка по ремонту: осталось 3000.00 ₽.");
     EXPECT_EQ(recordRepairPrepayment(*store, prepayment(3000)), kPrepaymentOperation);
     EXPECT_EQ(repairMoney(), "3|5000.0|paid|cash");
-    const std::string cashId =
-        python(std::string("import uuid\nprint(uuid.uuid5(uuid.UUID('") + kPrepaymentOperation +
-               "'), 'repair_prepayment:cash_operation'))\n");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT entity_id, json_extract(payload_json, '$.type'), json_extract(payload_json, "
-                                    "'$.category'), json_extract(payload_json, '$.entity_type'), "
-                                    "json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE entity_type = "
-                                    "'cash_operations'"),
+    const std::string cashId = python(std::string("import uuid\nprint(uuid.uuid5(uuid.UUID('") + kPrepaymentOperation +
+                                      "'), 'repair_prepayment:cash_operation'))\n");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT entity_id, json_extract(payload_json, '$.type'), json_extract(payload_json, "
+                            "'$.category'), json_extract(payload_json, '$.entity_type'), "
+                            "json_extract(payload_json, '$.amount') FROM next_entity_cache WHERE entity_type = "
+                            "'cash_operations'"),
               cashId + "|income|Предоплата за ремонт|repair_prepayment|3000.0");
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
-                                    "'$.expected_revision'), json_array_length(payload_json, '$.cash_entries') FROM "
-                                    "next_outbox_events"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.expected_revision'), json_array_length(payload_json, '$.cash_entries') FROM "
+                            "next_outbox_events"),
               "repair_prepayment|2|1");
     // The same operation again writes nothing.
     EXPECT_EQ(refusalOf(prepayment(3000)), "<no error>");

@@ -1,7 +1,7 @@
+#include "repairs/operations/status/repair_status_command.h"
 #include "core/errors/errors_operation_reuse.h"
 #include "core/errors/errors_revision.h"
 #include "repair_fixture.h"
-#include "repairs/operations/status/repair_status_command.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,9 @@ TEST_F(RepairStatusCommandTest, AReopenClearsTheIssueAndCountsIt) {
     EXPECT_EQ(repair.at("reopen_count"), 3);
     EXPECT_EQ(repair.at("reopened_at"), clock.now().toUtc().toIso8601());
     EXPECT_EQ(repair.at("revision"), 4);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
-                                    "'$.reason'), json_type(payload_json, '$.status') FROM next_outbox_events"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.reason'), json_type(payload_json, '$.status') FROM next_outbox_events"),
               "repair_reopen|Снова скрипит|");
 }
 
@@ -67,9 +68,10 @@ TEST_F(RepairStatusCommandTest, AStatusUpdateOfAnOpenRepairKeepsItsAuditReason) 
     RepairStatusInputs ready = change("in_progress", "Ready", false);
     ready.auditReason = "  Повторно проверили  ";
     buildRepairStatusCommand(*store, ready);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
-                                    "'$.status'), json_extract(payload_json, '$.audit_reason') FROM "
-                                    "next_outbox_events"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.status'), json_extract(payload_json, '$.audit_reason') FROM "
+                            "next_outbox_events"),
               "repair_status_update|ready|Повторно проверили");
     EXPECT_EQ(payloadOf("repairs", kRepairId).value("reopen_count", Json()), Json());
 }
@@ -90,7 +92,8 @@ TEST_F(RepairStatusCommandTest, Refusals) {
         {"cancelled", change("cancelled", "in_progress", true), "Only an issued or completed repair can be reopened."},
         {"issued", change("issued", "ready", false), "A terminal repair cannot be returned to work."},
         {"issued", change("issued", "ready", true), "A terminal repair can only be reopened into in_progress."},
-        {"in_progress", change("in_progress", "issued", false), "Repair status must be pending, in_progress, or ready."},
+        {"in_progress", change("in_progress", "issued", false),
+         "Repair status must be pending, in_progress, or ready."},
         {"issued", longReason, "Repair reopen reason must not exceed 500 characters."},
         {"issued", noReason, "Repair reopen reason is required."},
         {"in_progress", stale, RepairRevisionConflict(2, 3).what()},
@@ -111,7 +114,8 @@ TEST_F(RepairStatusCommandTest, AReusedOperationIdWithAnotherCommandIsRefused) {
     buildRepairStatusCommand(*store, change("in_progress", "ready", false));
     seedRepair("ready", {{"issued_at", nullptr}, {"closed_at", nullptr}});
     EXPECT_EQ(refusalOf(change("ready", "pending", false)), RepairDetailsOperationReused().what());
-    EXPECT_STREQ(RepairDetailsOperationReused().what(), "Repair details operation id is already used by another payload.");
+    EXPECT_STREQ(RepairDetailsOperationReused().what(),
+                 "Repair details operation id is already used by another payload.");
 }
 
 }  // namespace

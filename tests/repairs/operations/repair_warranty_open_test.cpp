@@ -1,6 +1,6 @@
+#include "repairs/operations/warranty/repair_warranty_open.h"
 #include "core/errors/errors_revision.h"
 #include "repair_fixture.h"
-#include "repairs/operations/warranty/repair_warranty_open.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +63,10 @@ TEST_F(RepairWarrantyOpenTest, TheClaimIsANewFreeRepairAndTheSourceStays) {
     EXPECT_EQ(claim.at("total_amount"), 0.0);
     EXPECT_EQ(claim.at("payment_status"), "unpaid");
     EXPECT_EQ(payloadOf("repairs", kRepairId).dump(), source);
-    EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
-                                    "'$.employee_id') = json_extract(payload_json, '$.master_id') FROM "
-                                    "next_outbox_events"),
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.employee_id') = json_extract(payload_json, '$.master_id') FROM "
+                            "next_outbox_events"),
               "repair_warranty_open|1");
     // A second claim while this one is open.
     RepairWarrantyOpenInputs second = open();

@@ -15,10 +15,10 @@
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "rentals/operations/store/require_server_uuid.h"
 #include "rentals/operations/store/upsert_projected_entity_row.h"
+#include "repairs/operations/status/repair_status_command.h"
 #include "repairs/operations/store/repair_errors.h"
 #include "repairs/operations/store/repair_ledger.h"
 #include "repairs/operations/store/repair_rows.h"
-#include "repairs/operations/status/repair_status_command.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 
 #include <cctype>
@@ -74,8 +74,8 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
         } catch (const StateError&) {
             method.reset();
         }
-        if (!method || (*method != "cash" && *method != "card" && *method != "transfer" &&
-                        *method != "client_balance")) {
+        if (!method ||
+            (*method != "cash" && *method != "card" && *method != "transfer" && *method != "client_balance")) {
             throw StateError("Предоплату можно вернуть наличными, на карту, переводом или на баланс клиента.");
         }
     }
@@ -108,8 +108,7 @@ RepairCancelResult buildRepairCancelCommand(BusinessOperationStore& store, const
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, expected);
         const Json& stored = repair.payload;
         const std::string status = normalizeCodeTextOf(payloadMember(stored, "status"));
-        const bool issued =
-            isFinishedCancelStatus(status) && !trimText(payloadMemberText(stored, "issued_at")).empty();
+        const bool issued = isFinishedCancelStatus(status) && !trimText(payloadMemberText(stored, "issued_at")).empty();
         if (!issued) {
             const bool untouched = isOpenStoredRepairStatus(status) &&
                                    trimText(payloadMemberText(stored, "issued_at")).empty() &&

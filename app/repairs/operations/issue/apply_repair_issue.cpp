@@ -141,7 +141,8 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
     if (!collect && paid != 0) {
         throw RepairIssueRejected("Нельзя выдать частично или полностью оплаченный ремонт как неоплаченный.");
     }
-    if (collect && paid > 0 && paid < total && std::fabs(sumHeldRepairPrepayment(tx, c.repairId) - paid) > kIssueTolerance) {
+    if (collect && paid > 0 && paid < total &&
+        std::fabs(sumHeldRepairPrepayment(tx, c.repairId) - paid) > kIssueTolerance) {
         throw RepairIssueRejected(
             "A legacy partial repair payment must be reconciled before repair_issue.v2 can collect the remainder.");
     }
@@ -175,7 +176,8 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
             pendingRows.push_back(&row);
         } else if (state != "written_off" && state != "writeoff" && state != "done" && state != "sold") {
             throw RepairInputRejected("Неизвестный статус списания у запчасти ремонта " +
-                                      jsonTextForm(row.value("entity_id", Json())) + ". Обновите данные перед выдачей.");
+                                      jsonTextForm(row.value("entity_id", Json())) +
+                                      ". Обновите данные перед выдачей.");
         }
     }
     std::vector<std::pair<std::string, double>> required;
@@ -183,10 +185,11 @@ void applyRepairIssue(BusinessOperationStore& store, SqliteDatabase& tx, const R
         const Json payload = decodeEntityPayload(*row);
         const std::string partId = trimText(payloadMemberText(payload, "part_id"));
         if (partId.empty()) throw StateError("Не найден серверный идентификатор запчасти ремонта.");
-        const double quantity = requireFinitePositive(payloadMember(payload, "qty"),
-                                                      "Количество запчасти ремонта " +
-                                                          jsonTextForm(row->value("entity_id", Json())));
-        const auto same = std::find_if(required.begin(), required.end(), [&](const auto& e) { return e.first == partId; });
+        const double quantity =
+            requireFinitePositive(payloadMember(payload, "qty"),
+                                  "Количество запчасти ремонта " + jsonTextForm(row->value("entity_id", Json())));
+        const auto same =
+            std::find_if(required.begin(), required.end(), [&](const auto& e) { return e.first == partId; });
         if (same != required.end()) {
             same->second += quantity;
         } else {

@@ -79,8 +79,8 @@ Json commandOf(const RepairIssueCommand& c, const RepairRecord& repair, std::int
 
 bool isIssuableRepairStatus(const std::string& status) {
     static const std::array<std::string_view, 15> kIssuable = {
-        "active", "accepted", "created", "in_progress", "in_work",      "new",   "open",  "pending",
-        "received", "repair",  "work",    "ready",       "repair_ready", "готов", "готово"};
+        "active",   "accepted", "created", "in_progress", "in_work",      "new",   "open",  "pending",
+        "received", "repair",   "work",    "ready",       "repair_ready", "готов", "готово"};
     const std::string code = normalizeCodeText(status);
     return std::find(kIssuable.begin(), kIssuable.end(), code) != kIssuable.end();
 }
@@ -137,10 +137,20 @@ bool isSameRepairIssueReplay(const Json& storedPayload, const RepairIssueCommand
     std::string stored = toLowerText(trimText(payloadMemberText(storedPayload, "command_fingerprint")));
     if (stored.empty()) stored = toLowerText(trimText(payloadMemberText(storedPayload, "request_hash")));
     if (!p.is_object() || p.empty() || stored.empty() || stored != canonicalJsonSha256(p)) return false;
-    static const std::array<const char*, 14> kKeys = {
-        "contract_version", "id",          "kind",           "repair_id",   "expected_revision",
-        "point_id",         "shift_id",    "employee_id",    "payment_method", "payment_status",
-        "audit_reason",     "occurred_at", "line_snapshot_hash", "intent_fingerprint"};
+    static const std::array<const char*, 14> kKeys = {"contract_version",
+                                                      "id",
+                                                      "kind",
+                                                      "repair_id",
+                                                      "expected_revision",
+                                                      "point_id",
+                                                      "shift_id",
+                                                      "employee_id",
+                                                      "payment_method",
+                                                      "payment_status",
+                                                      "audit_reason",
+                                                      "occurred_at",
+                                                      "line_snapshot_hash",
+                                                      "intent_fingerprint"};
     Json x = Json::object();
     x["contract_version"] = "repair_issue.v2";
     x["id"] = issue.operationId;

@@ -67,8 +67,7 @@ std::vector<RepairIssueIntentRecord> listRepairIssueIntents(BusinessOperationSto
 }
 
 void acknowledgeRepairIssueIntent(BusinessOperationStore& store, const std::string& operationId) {
-    const std::string id =
-        requireServerUuid(std::optional<std::string>(operationId), "repair issue operation id");
+    const std::string id = requireServerUuid(std::optional<std::string>(operationId), "repair issue operation id");
     const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
     const std::string key = repairIssueIntentKey(id);
     db->transaction([&] {

@@ -33,8 +33,7 @@ std::string repairIssueIntentKey(const std::string& operationId);
 // (other letter case, another character for "_") are skipped; a value that
 // is not a JSON object reads as an empty one.
 std::vector<RepairIssueIntentRecord> listRepairIssueIntents(SqliteDatabase& db, const std::string& repairId);
-std::vector<RepairIssueIntentRecord> listRepairIssueIntents(BusinessOperationStore& store,
-                                                            const std::string& repairId);
+std::vector<RepairIssueIntentRecord> listRepairIssueIntents(BusinessOperationStore& store, const std::string& repairId);
 
 // Deletes the intent of the operation in one transaction; StateError
 // "Repair issue acknowledgement receipt was not found." when there is none.

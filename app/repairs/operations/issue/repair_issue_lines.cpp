@@ -81,7 +81,8 @@ std::vector<Json> loadRepairLineRows(SqliteDatabase& db, const std::string& enti
 
 Json buildRepairSnapshotLine(const Json& row, const std::string& idKey, const std::string& categoryCode) {
     const Json payload = decodeEntityPayload(row);
-    const std::string lineId = requireServerUuid(Json(jsonTextForm(row.value("entity_id", Json()))), "repair issue line");
+    const std::string lineId =
+        requireServerUuid(Json(jsonTextForm(row.value("entity_id", Json()))), "repair issue line");
     const std::string reference =
         requireServerUuid(Json(payloadMemberText(payload, idKey.c_str())), "repair issue line reference");
     const double quantity = requireFinitePositive(payloadMember(payload, "qty"), "repair issue quantity");

@@ -79,8 +79,8 @@ void legacyIssueRepair(MainDatabase& database, const Clock& clock, const std::st
                        const std::string& paymentLabel, const RepairRecord& repair) {
     const std::string at = (issueDate ? *issueDate : clock.now()).toUtc().toIso8601();
     const std::string paymentType = paymentMethodLabelFromText(paymentLabel);
-    const std::optional<std::int64_t> employeeId = employee ? std::optional<std::int64_t>(employee->id)
-                                                            : repair.employee_id;
+    const std::optional<std::int64_t> employeeId =
+        employee ? std::optional<std::int64_t>(employee->id) : repair.employee_id;
     const std::string adminName = trimText(employee ? employee->name : repair.admin_name);
     Json fields = Json::object();
     fields["status"] = "issued";

@@ -17,9 +17,9 @@
 namespace nurv {
 
 bool isOpenStoredRepairStatus(const std::string& status) {
-    static const std::array<std::string_view, 13> kOpen = {"active",  "accepted", "created", "in_progress", "in_work",
-                                                           "new",     "open",     "pending", "ready",       "received",
-                                                           "repair",  "repair_ready", "work"};
+    static const std::array<std::string_view, 13> kOpen = {
+        "active",  "accepted", "created",  "in_progress", "in_work",      "new", "open",
+        "pending", "ready",    "received", "repair",      "repair_ready", "work"};
     const std::string code = normalizeCodeText(status);
     return std::find(kOpen.begin(), kOpen.end(), code) != kOpen.end();
 }
@@ -40,9 +40,10 @@ std::string buildRepairStatusCommand(BusinessOperationStore& store, const Repair
     const std::optional<std::string> auditReason = requireRepairAuditReason(inputs.auditReason);
 
     const std::int64_t expected = inputs.repair.revision;
-    Json command = inputs.reopen ? repairCommandHead(operationId, "repair_reopen", "repair_reopen.v1", repairId, expected)
-                                 : repairCommandHead(operationId, "repair_status_update", "repair_status_update.v1",
-                                                     repairId, expected);
+    Json command =
+        inputs.reopen
+            ? repairCommandHead(operationId, "repair_reopen", "repair_reopen.v1", repairId, expected)
+            : repairCommandHead(operationId, "repair_status_update", "repair_status_update.v1", repairId, expected);
     command["point_id"] = pointId;
     command["employee_id"] = employeeId;
     if (inputs.reopen) {
@@ -59,7 +60,8 @@ std::string buildRepairStatusCommand(BusinessOperationStore& store, const Repair
         if (isRepairCommandReplay(*db, operationId, command, RepairOperationFamily::details)) return;
         const CachedRepair repair = requireRepairAtRevision(*db, repairId, expected);
         const bool storedOpen = isOpenStoredRepairStatus(payloadMemberText(repair.payload, "status"));
-        if (!inputs.reopen && !storedOpen) throw RepairProjectionRejected("A terminal repair cannot be returned to work.");
+        if (!inputs.reopen && !storedOpen)
+            throw RepairProjectionRejected("A terminal repair cannot be returned to work.");
         if (inputs.reopen && !isFinishedRepairStatus(inputs.repair.status)) {
             throw RepairProjectionRejected("Only an issued or completed repair can be reopened.");
         }

@@ -8,8 +8,8 @@
 #include "rentals/operations/store/encode_json_text_canonical.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 namespace nurv {
 

@@ -80,16 +80,16 @@ void buildRepairWarrantyOpenCommand(BusinessOperationStore& store, const RepairW
         }
         if (findEntityCacheRow(*db, "repairs", repairId)) throw StateError("Warranty repair id is already used.");
         bool openClaim = false;
-        db->forEachRow("SELECT payload_json FROM next_entity_cache WHERE entity_type = 'repairs' AND operation <> "
-                       "'delete'",
-                       {}, [&](const Json& row) {
-                           const Json claim = decodeEntityPayload(row);
-                           if (toLowerText(trimText(payloadMemberText(claim, "warranty_source_repair_id"))) ==
-                                   sourceId &&
-                               trimText(payloadMemberText(claim, "closed_at")).empty()) {
-                               openClaim = true;
-                           }
-                       });
+        db->forEachRow(
+            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'repairs' AND operation <> "
+            "'delete'",
+            {}, [&](const Json& row) {
+                const Json claim = decodeEntityPayload(row);
+                if (toLowerText(trimText(payloadMemberText(claim, "warranty_source_repair_id"))) == sourceId &&
+                    trimText(payloadMemberText(claim, "closed_at")).empty()) {
+                    openClaim = true;
+                }
+            });
         if (openClaim) throw StateError("This repair already has an open warranty claim.");
         const std::string clientId = toLowerText(trimText(payloadMemberText(source, "client_id")));
         if (clientId.empty()) throw StateError("Warranty source repair has no client.");
