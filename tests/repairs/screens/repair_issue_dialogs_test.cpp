@@ -30,14 +30,16 @@ QStringList labelsOf(QWidget* widget) {
     return texts;
 }
 
-void screenshots(QDialog* dialog, const QString& name) {
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        spinPending();
-        dialog->repaint();
-        EXPECT_TRUE(saveScreenshot(*dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-    }
-    setAppDarkMode(false);
+template <typename T>
+QCoro::Task<void> discardValue(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+// The dialog takes its colours when it is built, so each mode opens its own.
+void screenshot(QDialog* dialog, const QString& name) {
+    spinPending();
+    dialog->repaint();
+    EXPECT_TRUE(saveScreenshot(*dialog, name));
 }
 
 std::vector<RepairIssueIntentRecord> twoIntents() {
@@ -67,7 +69,7 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     EXPECT_TRUE(texts.contains(QStringLiteral("2026-06-14T18:42")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Операция 5a000000-0000-4000-8000-0000000000a2")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Иван Петров — Stels Navigator 500 — 2450.00 ₽")));
-    screenshots(recovery, QStringLiteral("repair_issue_recovery"));
+    screenshot(recovery, QStringLiteral("repair_issue_recovery_light"));
     QTest::mouseClick(recovery->findChild<QPushButton*>(QStringLiteral("repair-issue-recovery-acknowledge")),
                       Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
@@ -81,7 +83,7 @@ TEST(RepairIssueDialogs, TheRecoveryAnswersTheOperatorsChoiceAndTheHistoryListsT
     EXPECT_TRUE(lines.contains(QStringLiteral("Сохранено: 2026-06-14T18:42")));
     EXPECT_EQ(lines.filter(QStringLiteral("Контрольная сумма: ")).size(), 1);
     EXPECT_EQ(lines.filter(QStringLiteral("Сохранено: ")).size(), 1);
-    screenshots(list, QStringLiteral("repair_issue_history"));
+    screenshot(list, QStringLiteral("repair_issue_history_light"));
     QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("repair-issue-history-close")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return history.done(); }));
 }
@@ -104,13 +106,53 @@ TEST(RepairIssueDialogs, TheDebtAtIssueShowsTheTotalAndNeverANegativeRepairAmoun
     EXPECT_TRUE(texts.contains(QStringLiteral("Итого к оплате: 3\u00a0200\u00a0₽")))
         << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Способ оплаты: Наличные")));
-    screenshots(dialog, QStringLiteral("repair_debt_at_issue"));
+    screenshot(dialog, QStringLiteral("repair_debt_at_issue_light"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("repair-debt-at-issue-confirm")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
     EXPECT_TRUE(answer.result());
 
     repair.paid_amount = 3000;
     EXPECT_EQ(repairOutstandingAmount(repair), 0.0);
+}
+
+TEST(RepairIssueDialogs, DarkModeScreenshots) {
+    setAppDarkMode(true);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    RepairRecord repair;
+    repair.price = 2450;
+    ClientRecord client;
+    client.last_name = "Петров";
+    client.first_name = "Иван";
+    client.debt_balance = 1200;
+    const struct {
+        const char* body;
+        const char* close;
+        std::function<QCoro::Task<void>()> open;
+    } dialogs[] = {
+        {"repair-issue-recovery", "repair-issue-recovery-acknowledge",
+         [&]() -> QCoro::Task<void> {
+             return discardValue(showRepairIssueRecoveryDialog(QPointer<QWidget>(&host), twoIntents()));
+         }},
+        {"repair-issue-history", "repair-issue-history-close",
+         [&] { return showRepairIssueHistoryDialog(QPointer<QWidget>(&host), twoIntents()); }},
+        {"repair-debt-at-issue", "repair-debt-at-issue-cancel",
+         [&]() -> QCoro::Task<void> {
+             return discardValue(showRepairDebtAtIssueDialog(QPointer<QWidget>(&host), repair, client, "Карта"));
+         }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.body);
+        StartedTask<void> shown(d.open());
+        ASSERT_TRUE(spinUntil([&] { return dialogWith(d.body) != nullptr; }));
+        QDialog* dialog = dialogWith(d.body);
+        QString name = QString::fromUtf8(d.body).replace(QLatin1Char('-'), QLatin1Char('_'));
+        screenshot(dialog, name + QStringLiteral("_dark"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(d.close)), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shown.done(); }));
+    }
+    setAppDarkMode(false);
 }
 
 }  // namespace
