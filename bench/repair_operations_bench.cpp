@@ -1,14 +1,20 @@
-// Repair aggregate save (a new repair with two services and a part) and
+// Repair aggregate save (a new repair with two services and a part),
 // financial correction (an issued repair paid 1000 in cash corrected to 800
-// with its split, refund and compensation rows) on a season-sized cache
-// (20000 repairs, 60000 lines, 100000 cash rows), beside plain sqlite3
-// calls writing the same rows in one transaction.
+// with its split, refund and compensation rows), issue (a ready repair of
+// one service paid 700 in cash), prepayment (300 in cash on an open repair)
+// and the sum of a repair's held prepayments on a season-sized cache (20000
+// repairs, 60000 lines, 100000 cash rows), beside plain sqlite3 calls
+// writing or reading the same rows.
 
 #include "core/base/clock.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
+#include "repairs/operations/issue/repair_issue_command.h"
+#include "repairs/operations/issue/repair_issue_intents.h"
+#include "repairs/operations/prepayment/record_repair_prepayment.h"
 #include "repairs/operations/save/repair_aggregate_save.h"
+#include "repairs/operations/store/repair_ledger.h"
 
 #include "ratio_reporter.h"
 
@@ -125,6 +131,60 @@ struct Fixture {
         });
     }
 
+    // A ready repair of 700 with one service line, nothing paid, for round n.
+    void seedIssueRound(int n) {
+        auto db = store->openPreparedDatabase();
+        const std::string repair = numbered("d3d3d3d3", n);
+        db->transaction([&] {
+            seed(*db, "repairs", repair,
+                 {{"id", repair},
+                  {"point_id", kPoint},
+                  {"client_id", kClient},
+                  {"master_id", master.local_ref.value_or("")},
+                  {"status", "ready"},
+                  {"total_amount", 700.0},
+                  {"paid_amount", 0.0},
+                  {"payment_status", "unpaid"}});
+            seed(*db, "repair_services", numbered("14141414", n),
+                 {{"id", numbered("14141414", n)},
+                  {"repair_id", repair},
+                  {"service_id", kService},
+                  {"qty", 1},
+                  {"price", 700.0}});
+        });
+    }
+
+    nurv::RepairIssueInputs issue(int n) const {
+        nurv::RepairIssueInputs inputs;
+        inputs.login = &admin;
+        inputs.master = master;
+        inputs.expectedRevision = 1;
+        inputs.occurredAt = *nurv::Instant::parseIso8601(kAt);
+        inputs.operationId = numbered("0d0d0d0d", n);
+        inputs.paymentLabel = "Наличные";
+        inputs.point = point;
+        inputs.repair.local_repair_id = numbered("d3d3d3d3", n);
+        inputs.repair.revision = 1;
+        inputs.repair.price = 700;
+        inputs.repair.status = "ready";
+        inputs.repair.client_name = "Иван Петров";
+        inputs.repair.bike_name = "Stels";
+        return inputs;
+    }
+
+    nurv::RepairPrepaymentInputs prepayment(int n) const {
+        nurv::RepairPrepaymentInputs inputs;
+        inputs.login = &admin;
+        inputs.master = master;
+        inputs.occurredAt = *nurv::Instant::parseIso8601(kAt);
+        inputs.operationId = numbered("0e0e0e0e", n);
+        inputs.method = "cash";
+        inputs.amount = 300;
+        inputs.point = point;
+        inputs.repair.local_repair_id = numbered("d3d3d3d3", n);
+        return inputs;
+    }
+
     nurv::RepairAggregateSaveInputs save(int n) const {
         nurv::RepairAggregateSaveInputs inputs;
         inputs.login = &admin;
@@ -183,6 +243,42 @@ void financialCorrectionOurs(benchmark::State& state) {
         state.ResumeTiming();
         nurv::buildRepairFinancialCorrection(*f.store, f.correct(n));
     }
+}
+
+// The issue leaves an intent until the operator has seen the result; the
+// round acknowledges it outside the timing, as the operator would.
+void repairIssueOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedIssueRound(n);
+        state.ResumeTiming();
+        const nurv::RepairIssueResult result = nurv::buildRepairIssueCommand(*f.store, f.issue(n));
+        state.PauseTiming();
+        nurv::acknowledgeRepairIssueIntent(*f.store, result.operationId);
+        state.ResumeTiming();
+    }
+}
+
+void repairPrepaymentOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int n = ++f.next;
+        f.seedIssueRound(n);
+        state.ResumeTiming();
+        nurv::recordRepairPrepayment(*f.store, f.prepayment(n));
+    }
+}
+
+// Over a repair of the seeded season: its cash rows are among 100000.
+void heldPrepaymentOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    auto db = f.store->openPreparedDatabase();
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nurv::sumHeldRepairPrepayment(*db, numbered("d0d0d0d0", ++n % kRepairs)));
 }
 
 struct Statement {
@@ -266,6 +362,60 @@ void writeRawCorrection(sqlite3* db, int n) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// The rows an issue writes: the repair, the cash row, the operation, its
+// event and the intent.
+void writeRawIssue(sqlite3* db, int n) {
+    const std::string repair = numbered("a3a3a3a3", n);
+    const std::string payload = R"({"id":")" + repair + R"(","status":"issued","paid_amount":700.0})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    upsertRow(db, "repairs", repair, payload, nullptr);
+    upsertRow(db, "cash_operations", numbered("f5f5f5f5", n), R"({"type":"income","amount":700.0})", repair.c_str());
+    upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
+    outboxRow(db, numbered("fbfbfbfb", n), payload);
+    Statement intent(db, "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)");
+    const std::string key = "raw-intent-" + repair;
+    sqlite3_bind_text(intent.stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(intent.stmt, 2, payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(intent.stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The rows a prepayment writes: the repair, the cash row, the operation and
+// its event.
+void writeRawPrepayment(sqlite3* db, int n) {
+    const std::string repair = numbered("a4a4a4a4", n);
+    const std::string payload = R"({"id":")" + repair + R"(","status":"in_progress","paid_amount":300.0})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    upsertRow(db, "repairs", repair, payload, nullptr);
+    upsertRow(db, "cash_operations", numbered("f6f6f6f6", n), R"({"type":"income","amount":300.0})", repair.c_str());
+    upsertRow(db, "business_operations", numbered("fbfbfbfb", n), payload, nullptr);
+    outboxRow(db, numbered("fbfbfbfb", n), payload);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The same sum read with one plain query over the cash rows of the repair.
+void heldPrepaymentRaw(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    {
+        Statement sum(
+            db,
+            "SELECT COALESCE(SUM(CAST(json_extract(payload_json, '$.amount') AS REAL)), 0) FROM "
+            "next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> 'delete' AND parent_id = ? AND "
+            "json_extract(payload_json, '$.entity_type') = 'repair_prepayment'");
+        int n = 0;
+        for (auto _ : state) {
+            const std::string repair = numbered("d0d0d0d0", ++n % kRepairs);
+            sqlite3_bind_text(sum.stmt, 1, repair.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(sum.stmt);
+            benchmark::DoNotOptimize(sqlite3_column_double(sum.stmt, 0));
+            sqlite3_reset(sum.stmt);
+        }
+    }  // finalised before the close
+    sqlite3_close(db);
+}
+
 template <void (*Write)(sqlite3*, int)>
 void rawRounds(benchmark::State& state) {
     Fixture& f = fixture();
@@ -288,6 +438,14 @@ BENCHMARK(financialCorrectionOurs)
     ->Name("RepairFinancialCorrection/ours")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+
+BENCHMARK(rawRounds<writeRawIssue>)->Name("RepairIssue/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(repairIssueOurs)->Name("RepairIssue/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+
+BENCHMARK(rawRounds<writeRawPrepayment>)->Name("RepairPrepayment/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(repairPrepaymentOurs)->Name("RepairPrepayment/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(heldPrepaymentRaw)->Name("SumHeldRepairPrepayment/raw")->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(heldPrepaymentOurs)->Name("SumHeldRepairPrepayment/ours")->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -14,7 +14,6 @@
 #include "repairs/operations/vocabulary/repair_amounts.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace nurv {
 
@@ -23,18 +22,6 @@ namespace {
 bool isWrittenOffStatus(const Json& payload) {
     const std::string status = normalizeCodeTextOf(payload.value("writeoff_status", Json()));
     return status == "written_off" || status == "sold";
-}
-
-std::string quantityNumberText(double value) {
-    if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
-    const long long thousandths = std::llround(value * 1000.0);
-    const long long whole = thousandths / 1000;
-    long long rest = thousandths % 1000;
-    std::string sign = thousandths < 0 && whole == 0 ? "-" : "";
-    if (rest < 0) rest = -rest;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%03lld", rest);
-    return sign + std::to_string(whole) + "." + digits;
 }
 
 Json stockValue(double value) {

@@ -20,4 +20,10 @@ public:
     explicit RepairProjectionRejected(const std::string& message) : StateError(message) {}
 };
 
+// A refusal of a repair issue or prepayment whose message is shown as it is.
+class RepairIssueRejected : public StateError {
+public:
+    explicit RepairIssueRejected(const std::string& message) : StateError(message) {}
+};
+
 }  // namespace nurv

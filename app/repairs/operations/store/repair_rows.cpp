@@ -31,6 +31,8 @@ namespace {
             throw RepairDetailsOperationReused();
         case RepairOperationFamily::paymentCorrection:
             throw RepairPaymentCorrectionOperationReused();
+        case RepairOperationFamily::warranty:
+            throw RepairWarrantyOperationReused();
     }
     throw RepairDetailsOperationReused();
 }
@@ -48,6 +50,12 @@ std::optional<double> repairInputNumber(const Json& value) {
 std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& entityType, const std::string& entityId) {
     return tx.queryOne("SELECT * FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? LIMIT 1",
                        {entityType, entityId});
+}
+
+std::string requireRepairServerId(const std::optional<std::string>& value, const std::string& label) {
+    const std::string id = trimText(value.value_or(""));
+    if (id.empty()) throw StateError("Не найден серверный идентификатор " + label + ".");
+    return id;
 }
 
 bool isDeletedEntityRow(const Json& row) { return jsonTextForm(row.value("operation", Json())) == "delete"; }

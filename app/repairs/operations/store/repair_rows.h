@@ -20,7 +20,7 @@ std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& en
 bool isDeletedEntityRow(const Json& row);
 
 // The operation families whose reuse errors differ.
-enum class RepairOperationFamily { aggregate, details, paymentCorrection };
+enum class RepairOperationFamily { aggregate, details, paymentCorrection, warranty };
 
 // True when the operation id is recorded with the same command (stored
 // command_fingerprint, else request_hash, equal to the new command's
@@ -46,6 +46,10 @@ std::optional<std::int64_t> currentRepairRevision(SqliteDatabase& tx, const std:
 // repair_id, expected_revision.
 Json repairCommandHead(const std::string& operationId, const std::string& kind, const std::string& contractVersion,
                        const std::string& repairId, std::int64_t expectedRevision);
+
+// The id trimmed; StateError "Не найден серверный идентификатор <label>."
+// when it is empty.
+std::string requireRepairServerId(const std::optional<std::string>& value, const std::string& label);
 
 // StateError "Expected repair revision must be positive." below 1.
 void requirePositiveRepairRevision(std::int64_t revision);

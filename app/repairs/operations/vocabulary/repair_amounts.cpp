@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace nurv {
 
@@ -45,6 +46,18 @@ double repairLinesTotal(const Json& services, const Json& parts) {
         }
     }
     return kopecksToRoubles(kopecks);
+}
+
+std::string quantityNumberText(double value) {
+    if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
+    const long long thousandths = std::llround(value * 1000.0);
+    const long long whole = thousandths / 1000;
+    long long rest = thousandths % 1000;
+    const std::string sign = thousandths < 0 && whole == 0 ? "-" : "";
+    if (rest < 0) rest = -rest;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03lld", rest);
+    return sign + std::to_string(whole) + "." + digits;
 }
 
 std::string randomShortHexSuffix() { return randomHexString(6); }

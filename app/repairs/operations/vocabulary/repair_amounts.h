@@ -13,6 +13,9 @@ namespace nurv {
 double roundQuantity(double x);
 // roundQuantity of x: an integer when whole (2.0 as 2), else the real.
 Json quantityJsonValue(double x);
+// A stock or line quantity in a message: the integer when whole, else three
+// decimals (1.5 as "1.500").
+std::string quantityNumberText(double value);
 // qty × unit_price in whole kopecks, rounded half away from zero on the
 // exact product of the quantity's thousandths and the price's kopecks (so
 // 1.5 × 10.01 is 15.02, where the product of the doubles reads 15.0149…).

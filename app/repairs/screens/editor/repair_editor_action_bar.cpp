@@ -15,7 +15,24 @@ constexpr int kRepairActionBarRowWidth = 560;
 
 }  // namespace
 
+namespace {
+
+QPushButton* barButton(QWidget* bar, const char* key, const std::function<void()>& action) {
+    auto* button = new QPushButton(bar);
+    button->setObjectName(QString::fromUtf8(key));
+    QObject::connect(button, &QPushButton::clicked, bar, [action] {
+        if (action) action();
+    });
+    return button;
+}
+
+}  // namespace
+
 RepairEditorActionBar::RepairEditorActionBar(std::function<void()> close, std::function<void()> save, QWidget* parent)
+    : RepairEditorActionBar(RepairEditorActionBarCallbacks{std::move(close), std::move(save), nullptr, nullptr},
+                            parent) {}
+
+RepairEditorActionBar::RepairEditorActionBar(RepairEditorActionBarCallbacks callbacks, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("repair-editor-actions"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -27,25 +44,32 @@ RepairEditorActionBar::RepairEditorActionBar(std::function<void()> close, std::f
     status_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.textSecondary.name()));
     layout_->addWidget(status_, 1);
     layout_->addSpacing(12);
-    close_ = new QPushButton(this);
-    close_->setObjectName(QStringLiteral("repair-editor-close"));
-    save_ = new QPushButton(this);
-    save_->setObjectName(QStringLiteral("repair-editor-save"));
+    cancelRepair_ = barButton(this, "repair-card-cancel", callbacks.cancelRepair);
+    cancelRepair_->setText(QStringLiteral("Отменить ремонт"));
+    cancelRepair_->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    cancelRepair_->setVisible(false);
+    close_ = barButton(this, "repair-editor-close", callbacks.close);
+    returnToWork_ = barButton(this, "repair-card-return-to-work", callbacks.returnToWork);
+    returnToWork_->setText(QStringLiteral("Вернуть в работу"));
+    returnToWork_->setVisible(false);
+    save_ = barButton(this, "repair-editor-save", callbacks.save);
     save_->setDefault(true);
+    layout_->addWidget(cancelRepair_);
     layout_->addWidget(close_);
+    layout_->addWidget(returnToWork_);
     layout_->addWidget(save_);
-    connect(close_, &QPushButton::clicked, this, [close] {
-        if (close) close();
-    });
-    connect(save_, &QPushButton::clicked, this, [save] {
-        if (save) save();
-    });
+    cancelOffered_ = static_cast<bool>(callbacks.cancelRepair);
+    returnOffered_ = static_cast<bool>(callbacks.returnToWork);
 }
 
 void RepairEditorActionBar::update(const RepairEditorActionBarInputs& in) {
     status_->setText(QString::fromStdString(repairEditorBarStatus(in.status)));
     close_->setText(in.status.readOnly ? QStringLiteral("Закрыть") : QStringLiteral("Отмена"));
     close_->setEnabled(!in.busy);
+    cancelRepair_->setVisible(cancelOffered_ && in.cancelOffered);
+    cancelRepair_->setEnabled(!in.busy);
+    returnToWork_->setVisible(returnOffered_ && in.status.readOnly && in.returnToWorkOffered);
+    returnToWork_->setEnabled(!in.busy);
     save_->setVisible(!in.status.readOnly);
     save_->setText(in.status.editing ? QStringLiteral("Сохранить изменения") : QStringLiteral("Создать ремонт"));
     save_->setEnabled(in.status.canSave && !in.busy);

@@ -19,6 +19,8 @@
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_rights.h"
 #include "repairs/operations/vocabulary/repair_states.h"
+#include "repairs/screens/actions/repair_money_actions.h"
+#include "repairs/screens/actions/repair_status_actions.h"
 #include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/editor/repair_editor_action_bar.h"
 #include "repairs/screens/editor/repair_editor_view.h"
@@ -72,6 +74,10 @@ EmployeeShiftRecord shellRepairShift(const CachedEntityRecord& record, const std
 }
 
 QCoro::Task<bool> shellRepairAllowClose() { co_return true; }
+
+QCoro::Task<void> cancelRepairThenClose(ShellRepairEditor* road, RepairRecord repair, std::function<void()> close) {
+    if (co_await cancelRepair(road, std::move(repair)) && road->viewShown() && close) close();
+}
 
 QCoro::Task<std::optional<EmployeeRecord>> shellRepairActing(std::optional<EmployeeRecord> employee) {
     co_return employee;
@@ -506,6 +512,10 @@ void ShellRepairEditor::refreshEditor() {
         bar.status.editing = editing;
         bar.status.repairOpen = !repair || isRepairOrderOpen(*repair);
         bar.status.repairCancelled = repair && isCancelledRepair(*repair);
+        if (repair && editing) {
+            bar.cancelOffered = !repairCancellationBlockReason(this, *repair).has_value();
+            bar.returnToWorkOffered = isFinishedRepairStatus(repair->status) && canEditRepairsAsAdmin();
+        }
         bar.status.canSave = repairEditorCanSave(readOnly, editing, state_.selectedClient.has_value(),
                                                  !shell.points.empty(), shell.repairPoint.has_value());
         bar_->update(bar);
@@ -593,7 +603,20 @@ QWidget* ShellRepairEditor::buildEditorView() {
 }
 
 QWidget* ShellRepairEditor::buildActionBar(std::function<void()> close) {
-    auto* bar = new RepairEditorActionBar(std::move(close), [this] { onSave(); });
+    RepairEditorActionBarCallbacks callbacks;
+    callbacks.close = close;
+    callbacks.save = [this] { onSave(); };
+    // Both run without being awaited; the dialog closes when they succeed
+    // and the workspace is still shown.
+    callbacks.cancelRepair = [this, close] {
+        if (!runtime_.state.selectedRepair) return;
+        static_cast<void>(cancelRepairThenClose(this, *runtime_.state.selectedRepair, close));
+    };
+    callbacks.returnToWork = [this, close] {
+        if (!runtime_.state.selectedRepair) return;
+        static_cast<void>(returnRepairToWork(this, *runtime_.state.selectedRepair, close));
+    };
+    auto* bar = new RepairEditorActionBar(std::move(callbacks));
     bar_ = bar;
     QMetaObject::invokeMethod(
         bar, [this] { refreshEditor(); }, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include "repairs/operations/editor/repair_editor_entry.h"
 #include "repairs/operations/editor/repair_editor_state.h"
 #include "repairs/operations/submit/save_repair_from_editor.h"
+#include "repairs/screens/actions/repair_shell.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,7 @@ class ActionDialog;
 class RepairEditorView;
 class RepairEditorActionBar;
 
-class ShellRepairEditor final : public RepairEditorEntryShell, public RepairEditorSaveShell {
+class ShellRepairEditor final : public RepairEditorEntryShell, public RepairEditorSaveShell, public RepairShell {
 public:
     explicit ShellRepairEditor(AppShellRuntime& runtime);
     ~ShellRepairEditor() override;
@@ -83,7 +84,48 @@ public:
                           const std::optional<RentalPoint>& point, double labour, double parts, double total,
                           const std::string& problemText) override;
 
+    // --- RepairShell (shell_repair_actions.cpp) ---
+    bool nextBackend() override;
+    bool viewMounted() override { return viewShown(); }
+    void setStatusNotice(const std::string& text) override { postStatus(text); }
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override;
+    void markProtectedActionApplied() override;
+    void startBusinessAutoConfirmation(const std::string& operationId) override { startAutoConfirmation(operationId); }
+    Clock& shellClock() override { return clock(); }
+    bool canEditRepairs() override;
+    bool canEditRepairsAsAdmin() override;
+    bool isAdministrator() override;
+    void selectRepair(const std::optional<RepairRecord>& repair) override;
+    std::optional<RepairRecord> selectReloadedRepair(const RepairRecord& repair) override;
+    std::optional<RentalPoint> repairPoint(const RepairRecord& repair) override;
+    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) override;
+    std::optional<EmployeeRecord> repairEmployee(const RepairRecord& repair) override;
+    QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee() override;
+    std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override;
+    std::optional<EmployeeRecord> employeeOfCurrentUser() override { return actingEmployee(); }
+    std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) override;
+    bool canRecordClientDebtPayment() override { return false; }
+    QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) override;
+    std::optional<Instant> editorIssueDate() override { return state_.closedAt; }
+    std::string editorPaymentLabel() override { return state_.paymentMethodLabel; }
+    RentalRegisterPort& registerPort() override;
+    QCoro::Task<void> waitForNextFrame() override;
+    QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override;
+    QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
+        std::vector<RepairIssueIntentRecord> intents) override;
+    QCoro::Task<void> showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) override;
+    QCoro::Task<bool> confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
+                                                  std::string paymentLabel) override;
+    QCoro::Task<std::optional<RepairCancelDecision>> askRepairCancel(RepairCancelDialogInputs inputs) override;
+    QCoro::Task<std::optional<RepairPrepaymentAnswer>> askRepairPrepayment(
+        RepairPrepaymentDialogInputs inputs) override;
+    QCoro::Task<std::optional<WarrantyReturnRequest>> askWarrantyReturn(
+        RepairRecord source, std::optional<EmployeeRecord> preferred, std::vector<EmployeeRecord> candidates) override;
+    MainDatabase& mainDatabase() override;
+    std::string legacyDeviceId() override;
+
 private:
+    QPointer<QWidget> actionContext();
     QWidget* dialogContext();
     std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);
     // The form's inputs from the editor's fields now.
@@ -111,6 +153,7 @@ private:
     std::vector<ServiceRecord> services_;
     std::vector<PartStockRecord> workspaceParts_;
     std::unique_ptr<BusinessOperationStore> store_;
+    std::unique_ptr<RentalRegisterPort> register_;
     OpenShiftRequirementContext shiftRequirement_;
     std::optional<LoginRecord> login_;
     bool saved_ = false;

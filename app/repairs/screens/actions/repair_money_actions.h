@@ -1,0 +1,26 @@
+#pragma once
+// The prepayment and the cancellation of a repair as user actions, with the
+// gates that decide whether the editor and the list offer them.
+
+#include "repairs/screens/actions/repair_shell.h"
+
+#include <QCoroTask>
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// The first reason a prepayment cannot be taken, or none.
+std::optional<std::string> repairPrepaymentBlockReason(RepairShell* shell, const RepairRecord& repair);
+// The first reason a repair cannot be cancelled, or none.
+std::optional<std::string> repairCancellationBlockReason(RepairShell* shell, const RepairRecord& repair);
+
+QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair);
+// True when the cancellation was stored.
+QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair);
+
+// The bike and the client, trimmed, the empty ones left out, joined by " · ".
+std::string repairDialogSubtitle(const RepairRecord& repair);
+
+}  // namespace nurv

@@ -1,0 +1,202 @@
+// The repair actions' side of the shell's repair editor: issue, status
+// change, prepayment, cancellation and warranty claim read the runtime's
+// state through these.
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "navigation/workspace/section_rights.h"
+#include "rentals/operations/rules/employee_points.h"
+#include "repairs/operations/editor/repair_employees.h"
+#include "repairs/screens/issue/repair_debt_dialog.h"
+#include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/state/accessible_point_lookup.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+std::string digitsOf(const std::string& text) {
+    std::string digits;
+    for (const char ch : text)
+        if (ch >= '0' && ch <= '9') digits += ch;
+    return digits;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+QPointer<QWidget> ShellRepairEditor::actionContext() {
+    return QPointer<QWidget>(dialog_.isNull() ? dialogContext() : dialog_.data());
+}
+
+bool ShellRepairEditor::nextBackend() { return runtime_.state.backend == BackendKind::next; }
+
+QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
+                                                            std::string title) {
+    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(title));
+}
+
+void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
+
+bool ShellRepairEditor::canEditRepairs() { return canEditInSection(loginRecord(), "repair"); }
+
+bool ShellRepairEditor::canEditRepairsAsAdmin() { return nurv::canEditRepairsAsAdmin(loginRecord()); }
+
+bool ShellRepairEditor::isAdministrator() { return isAdministratorLogin(loginRecord()); }
+
+void ShellRepairEditor::selectRepair(const std::optional<RepairRecord>& repair) {
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([shell, &repair] { shell->selectedRepair = repair; });
+}
+
+std::optional<RepairRecord> ShellRepairEditor::selectReloadedRepair(const RepairRecord& repair) {
+    AppShellState* shell = &runtime_.state;
+    const std::string localId = trimText(repair.local_repair_id.value_or(""));
+    std::optional<RepairRecord> found;
+    for (const RepairRecord& row : shell->repairs) {
+        const bool same =
+            !localId.empty() ? trimText(row.local_repair_id.value_or("")) == localId : row.id == repair.id;
+        if (same) {
+            found = row;
+            break;
+        }
+    }
+    if (found) shell->applyChange([shell, &found] { shell->selectedRepair = found; });
+    return found;
+}
+
+std::optional<RentalPoint> ShellRepairEditor::repairPoint(const RepairRecord& repair) {
+    for (const RentalPoint& point : runtime_.state.points)
+        if (!trimText(point.name).empty() && normalizedKey(point.name) == normalizedKey(repair.point_name))
+            return point;
+    return runtime_.state.repairPoint;
+}
+
+std::optional<RentalPoint> ShellRepairEditor::accessibleRepairPoint(const RepairRecord& repair) {
+    for (const RentalPoint& point : runtime_.state.points) {
+        if (!trimText(point.name).empty() && normalizedKey(point.name) == normalizedKey(repair.point_name)) {
+            return findAccessiblePointMatching(point);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<EmployeeRecord> ShellRepairEditor::repairEmployee(const RepairRecord& repair) {
+    loginRecord();
+    return resolveRepairEmployee(repairPeople(), state_.masterEmployeeId, repair);
+}
+
+QCoro::Task<std::optional<EmployeeRecord>> ShellRepairEditor::resolveActingEmployee() { co_return actingEmployee(); }
+
+std::vector<EmployeeRecord> ShellRepairEditor::pointEmployees(const RentalPoint& point) {
+    std::vector<EmployeeRecord> out;
+    for (const EmployeeRecord& employee : runtime_.state.employees)
+        if (!trimText(employee.local_ref.value_or("")).empty() && employeeWorksAtPoint(&employee, &point))
+            out.push_back(employee);
+    return out;
+}
+
+std::optional<ClientRecord> ShellRepairEditor::findRepairClient(const RepairRecord& repair) {
+    const std::vector<ClientRecord>& clients = runtime_.state.lists.clients;
+    if (repair.client_id) {
+        for (const ClientRecord& client : clients)
+            if (client.id == *repair.client_id) return client;
+    }
+    const std::string wanted = digitsOf(repair.client_phone);
+    if (wanted.empty()) return std::nullopt;
+    for (const ClientRecord& client : clients) {
+        const std::string digits = digitsOf(client.phone.empty() ? client.phone_normalized : client.phone);
+        if (digits.empty()) continue;
+        if (endsWith(digits, wanted) || endsWith(wanted, digits)) return client;
+    }
+    return std::nullopt;
+}
+
+// The client debt ledger is not part of this build: issues offer no debt
+// collection (canRecordClientDebtPayment), so nothing calls this.
+QCoro::Task<void> ShellRepairEditor::recordClientDebtPayment(RepairDebtPayment) {
+    throw StateError("Погашение долга клиента при выдаче ремонта недоступно.");
+    co_return;
+}
+
+RentalRegisterPort& ShellRepairEditor::registerPort() {
+    if (!register_) register_ = makeRentalRegisterPort(&runtime_);
+    return *register_;
+}
+
+QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
+    QPointer<QWidget> window = actionContext();
+    if (!window.isNull()) window->window()->repaint();
+    // The queued paint events run before the timer's turn of the loop.
+    QTimer frame;
+    frame.setSingleShot(true);
+    frame.start(0);
+    co_await qCoro(&frame, &QTimer::timeout);
+}
+
+QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptReason(std::string text, std::string label) {
+    co_return co_await promptText(std::move(text), std::move(label));
+}
+
+QCoro::Task<RepairIssueRecoveryAnswer> ShellRepairEditor::showRepairIssueRecovery(
+    std::vector<RepairIssueIntentRecord> intents) {
+    co_return co_await showRepairIssueRecoveryDialog(actionContext(), std::move(intents));
+}
+
+QCoro::Task<void> ShellRepairEditor::showRepairIssueHistory(std::vector<RepairIssueIntentRecord> intents) {
+    co_await showRepairIssueHistoryDialog(actionContext(), std::move(intents));
+}
+
+QCoro::Task<bool> ShellRepairEditor::confirmDebtRepaymentAtIssue(RepairRecord repair, ClientRecord client,
+                                                                 std::string paymentLabel) {
+    if (!viewShown() || client.debt_balance <= 0.004) co_return true;
+    co_return co_await showRepairDebtAtIssueDialog(actionContext(), std::move(repair), std::move(client),
+                                                   std::move(paymentLabel));
+}
+
+// The reason through the text prompt and, when money was paid, the way it
+// goes back through the payment method choice.
+QCoro::Task<std::optional<RepairCancelDecision>> ShellRepairEditor::askRepairCancel(RepairCancelDialogInputs inputs) {
+    const std::optional<std::string> reason =
+        co_await promptText("Укажите причину отмены ремонта. Она сохранится в истории.", "Отмена ремонта");
+    if (!reason) co_return std::nullopt;
+    RepairCancelDecision decision{*reason, std::nullopt};
+    if (inputs.paidAmount > 0.004) {
+        decision.refundMethod = co_await askRepairPaymentMethod(
+            "Как вернуть клиенту " + formatMoneyTwoDecimals(inputs.paidAmount) + " ₽?", "Возврат оплаты");
+        if (!decision.refundMethod) co_return std::nullopt;
+    }
+    co_return decision;
+}
+
+// The prepayment and warranty return dialogs are not offered from this
+// editor; the actions that would ask them have no control here.
+QCoro::Task<std::optional<RepairPrepaymentAnswer>> ShellRepairEditor::askRepairPrepayment(
+    RepairPrepaymentDialogInputs) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<WarrantyReturnRequest>> ShellRepairEditor::askWarrantyReturn(RepairRecord,
+                                                                                       std::optional<EmployeeRecord>,
+                                                                                       std::vector<EmployeeRecord>) {
+    co_return std::nullopt;
+}
+
+MainDatabase& ShellRepairEditor::mainDatabase() { return runtime_.services.syncTransport.get().database(); }
+
+std::string ShellRepairEditor::legacyDeviceId() { return runtime_.state.legacyDeviceId; }
+
+}  // namespace nurv
