@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/cash_section_screen.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
@@ -147,6 +148,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
     registerRentalSectionScreens(inputs.sectionScreens);
+    registerCashSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);
