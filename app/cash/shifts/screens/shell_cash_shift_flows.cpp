@@ -14,9 +14,11 @@
 #include "cash/shifts/intents/scheduled_colleagues.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "cash/shifts/screens/shell_cash_commands.h"
+#include "cash/shifts/writes/encashment_write.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -24,6 +26,7 @@
 #include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
+#include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <set>
 #include <utility>
@@ -251,8 +255,10 @@ CashPrimaryActions ShellCashShiftFlows::primaryActions() {
     actions.shiftOpen = openShiftOfWorkspacePoint().has_value();
     actions.superAdminLogin = login && isSuperAdminLogin(&*login);
     ShellCashShiftFlows* self = this;
+    actions.canCreateCash = login && canCreateInSection(&*login, "cash");
     actions.openShift = [self] { static_cast<void>(self->openCashShift()); };
     actions.closeShift = [self] { static_cast<void>(self->closeCashShift()); };
+    actions.encash = [self] { static_cast<void>(self->openEncashmentDialog()); };
     return actions;
 }
 
@@ -372,8 +378,11 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
         cache, shell.clock(), *point, *employee, [&shell](const std::string& line) { shell.appendDebugLog(line); });
     auto switchUser = std::make_shared<bool>(false);
     OpeningReconciliationContent content{employee->name, expected, point->name, scheduled, true};
+    // Closures are named before an await: a closure made inside a co_await
+    // expression is destroyed twice by this compiler.
+    std::function<void()> onSwitchUser = [switchUser] { *switchUser = true; };
     const std::optional<bool> decision =
-        co_await openingReconciliationDialog(dialogContext(), content, [switchUser] { *switchUser = true; });
+        co_await openingReconciliationDialog(dialogContext(), content, std::move(onSwitchUser));
     if (*switchUser) {
         co_await runtime.session.signOut(false);
         co_return;
@@ -388,7 +397,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     const RentalPoint opened = *point;
     const EmployeeRecord opener = *employee;
     const CashDrawerSnapshot observed = *reread;
-    const std::string actor = login ? login->fullName : std::string();
+    std::string actor;
+    if (login) actor = login->fullName;
     CashCommandBuilder builder = [operations, matches, observed, opener, initial, opened, actor](
                                      std::string operationId, Instant at,
                                      std::string shiftId) -> QCoro::Task<StagedCashCommand> {
@@ -414,11 +424,16 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     }
     services_.settlementView().setCashCommandInFlight(false);
     if (failure) std::rethrow_exception(failure);
-    const bool confirmed = co_await confirmCashCommand(
-        &cache, &services_.commandView(), outcome,
-        matches ? "Смена открыта" : "Расхождение при открытии смены зафиксировано сервером.",
-        matches ? std::string("Смена открыта")
-                : std::string("Расхождение при открытии смены сохранено и отправляется на сервер."));
+    // The texts are named before the await (no temporaries of a conditional
+    // inside a co_await expression).
+    std::string confirmedText = "Смена открыта";
+    std::string pendingText = "Смена открыта";
+    if (!matches) {
+        confirmedText = "Расхождение при открытии смены зафиксировано сервером.";
+        pendingText = "Расхождение при открытии смены сохранено и отправляется на сервер.";
+    }
+    const bool confirmed =
+        co_await confirmCashCommand(&cache, &services_.commandView(), outcome, confirmedText, pendingText);
     if (confirmed) {
         launchRegisterShiftSync(services_.registerShiftSync(), opened, matches, outcomeReader(cache, request.operationId),
                                 request.operationId, true, expected);
@@ -488,7 +503,7 @@ QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint po
     BusinessOperationStore* operations = &store();
     ShellCashShiftFlows* self = this;
     Clock* clock = &shell.clock();
-    co_await shell.runExclusiveBusyAction(
+    std::function<QCoro::Task<void>()> action =
         [staged, operations, self, join, employee, point, shift, oneself, clock]() -> QCoro::Task<void> {
             ShiftMembershipInput input;
             input.kind = join ? ShiftMembershipKind::join : ShiftMembershipKind::leave;
@@ -505,14 +520,20 @@ QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint po
             else
                 self->postStatus(employee.name + ": добавление в смену сохранено, ждём подтверждение сервера");
             co_return;
-        },
-        std::string(kShiftNotChangedTitle));
+        };
+    std::optional<std::string> failureTitle = std::string(kShiftNotChangedTitle);
+    co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
     if (!*staged) co_return;
     ShellMembershipConfirmation confirmation(services_.runtime);
-    const std::string title = !join ? "Уход со смены" : oneself ? "Вход в смену" : "Добавление в смену";
-    const std::string success = !join    ? "Вы ушли со смены. Её закроет тот, кто остаётся."
-                                : oneself ? "Вы в смене. Рабочий день отмечен в графике."
-                                          : employee.name + " в смене. Рабочий день отмечен в графике.";
+    std::string title = "Уход со смены";
+    std::string success = "Вы ушли со смены. Её закроет тот, кто остаётся.";
+    if (join && oneself) {
+        title = "Вход в смену";
+        success = "Вы в смене. Рабочий день отмечен в графике.";
+    } else if (join) {
+        title = "Добавление в смену";
+        success = employee.name + " в смене. Рабочий день отмечен в графике.";
+    }
     const bool applied =
         co_await confirmBusinessOperation(&services_.runtime.services.syncTransport.get().database(), &confirmation,
                                           &shell.clock(), title, **staged, success);
@@ -615,7 +636,8 @@ QCoro::Task<void> ShellCashShiftFlows::openShiftCloseFlow() {
         const std::string text = failureText(failure);
         postStatus("Не удалось проверить состояние смены на точке «" + point->name + "». Нажмите «Синх» и повторите: " +
                    text);
-        co_await shell.showOperationError("Смена не изменена", failure);
+        std::string title = "Смена не изменена";
+        co_await shell.showOperationError(std::move(title), failure);
     }
 }
 
@@ -658,7 +680,8 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         co_return;
     }
     // An administrator closes in the opener's name.
-    std::optional<EmployeeRecord> closer = admin ? std::nullopt : employee;
+    std::optional<EmployeeRecord> closer;
+    if (!admin) closer = employee;
     if (!closer) {
         for (const EmployeeRecord& e : shell.employees)
             if (shift->employee_id && e.id == *shift->employee_id) closer = e;
@@ -706,11 +729,14 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
     }
     services_.settlementView().setCashCommandInFlight(false);
     if (failure) std::rethrow_exception(failure);
-    const bool confirmed = co_await confirmCashCommand(
-        &cache, &services_.commandView(), outcome,
-        chosen.matches ? "Смена закрыта" : "Расхождение при закрытии смены зафиксировано сервером.",
-        chosen.matches ? std::string("Смена закрыта")
-                       : std::string("Расхождение при закрытии смены сохранено и отправляется на сервер."));
+    std::string confirmedText = "Смена закрыта";
+    std::string pendingText = "Смена закрыта";
+    if (!chosen.matches) {
+        confirmedText = "Расхождение при закрытии смены зафиксировано сервером.";
+        pendingText = "Расхождение при закрытии смены сохранено и отправляется на сервер.";
+    }
+    const bool confirmed =
+        co_await confirmCashCommand(&cache, &services_.commandView(), outcome, confirmedText, pendingText);
     if (confirmed) {
         launchRegisterShiftSync(services_.registerShiftSync(), closedPoint, chosen.matches,
                                 outcomeReader(cache, request.operationId), request.operationId, false,
@@ -806,7 +832,8 @@ QCoro::Task<void> ShellCashShiftFlows::returnRentalDeposit() {
 QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint point,
                                                                    DepositReturnCandidate candidate) {
     AppShellState& shell = services_.runtime.state;
-    if (!co_await requireOpenShiftForAction(point, "закрыть прокат")) co_return;
+    std::string words = "закрыть прокат";
+    if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return;
     const std::optional<LoginRecord> login = shell.loginRecord();
     const std::optional<EmployeeRecord> employee = currentEmployee();
     if (!employee) {
@@ -819,7 +846,7 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
                                       pointCash_->cash.current_shift);
     BusinessOperationStore* operations = &store();
     ShellCashShiftFlows* self = this;
-    co_await shell.runExclusiveBusyAction(
+    std::function<QCoro::Task<void>()> action =
         [operations, self, login, employee, point, shift, candidate, clock = &shell.clock()]() -> QCoro::Task<void> {
             RentalCloseInputs inputs;
             inputs.login = login ? &*login : nullptr;
@@ -837,10 +864,92 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
             co_await buildRentalCloseOperation(operations, std::move(inputs));
             self->postStatus(depositRentalNumber(candidate.rentalId) + " закрыт, залог " +
                              formatRublesWhole(candidate.deposit) + " возвращён наличными.");
-        },
-        std::string("Прокат не закрыт"));
+        };
+    std::optional<std::string> failureTitle = std::string("Прокат не закрыт");
+    co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
     co_await reloadWorkspaceData(&shell);
     co_await reloadPointCash();
+}
+
+// --- encashment ---
+
+QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
+    AppShellState& shell = services_.runtime.state;
+    if (shell.employees.empty()) {
+        postStatus("Сначала загрузите список сотрудников");
+        co_return;
+    }
+    const ShellPointScope scope = shell.pointScope();
+    EncashmentDialogInputs inputs;
+    inputs.points = userHasAllPointsAccess(scope) ? shell.points : pointsInUserScope(scope);
+    if (inputs.points.empty()) {
+        postStatus("Нет доступной точки для инкассации");
+        co_return;
+    }
+    inputs.point = workspacePoint();
+    if (!inputs.point) inputs.point = inputs.points.front();
+    inputs.employees = shell.employees;
+    if (const std::optional<EmployeeRecord> own = currentEmployee()) inputs.ownEmployeeId = own->id;
+    ShellCashShiftFlows* self = this;
+    inputs.shiftNotice = [self](const RentalPoint& point) -> std::string {
+        std::optional<EmployeeShiftRecord> shift;
+        if (self->pointCash_ && pointKeyOf(self->pointCash_->point) == pointKeyOf(point))
+            shift = findOpenShiftForPoint(self->pointCash_->cash.shifts, std::optional<RentalPoint>(point),
+                                          self->pointCash_->cash.current_shift);
+        if (!shift)
+            return "Открытая смена на выбранной точке не найдена. Администратор может провести инкассацию без смены.";
+        return "Открытая смена: " + shift->employee_name + " · ожидается " + formatRublesWhole(shift->cash_expected);
+    };
+    const std::vector<EmployeeRecord> employees = shell.employees;
+    EncashmentSubmit submit = [self, employees](EncashmentChoice choice) -> QCoro::Task<bool> {
+        EmployeeRecord conductor;
+        EmployeeRecord taker;
+        for (const EmployeeRecord& employee : employees) {
+            if (choice.conductorId && employee.id == *choice.conductorId) conductor = employee;
+            if (choice.takerId && employee.id == *choice.takerId) taker = employee;
+        }
+        co_return co_await self->runEncashmentWithShiftCheck(*choice.point, encashmentAmount(choice.amountText),
+                                                             conductor, taker, choice.comment);
+    };
+    co_await showEncashmentDialog(dialogContext(), std::move(inputs), std::move(submit));
+}
+
+QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint point, double amount,
+                                                                   EmployeeRecord conductor, EmployeeRecord taker,
+                                                                   std::string comment) {
+    // A non-finite amount is no amount: the recording needs a finite one.
+    if (!std::isfinite(amount) || !(amount > 0)) {
+        postStatus("Укажите сумму инкассации");
+        co_return false;
+    }
+    std::string words = "провести инкассацию";
+    if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
+    AppShellState& shell = services_.runtime.state;
+    auto recorded = std::make_shared<std::optional<std::string>>();
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    BusinessOperationStore* operations = &store();
+    Clock* clock = &shell.clock();
+    std::function<QCoro::Task<void>()> action =
+        [recorded, login, operations, clock, point, amount, conductor, taker, comment]() -> QCoro::Task<void> {
+            EncashmentInput input;
+            input.login = login ? &*login : nullptr;
+            input.amount = amount;
+            input.taker = taker;
+            input.comment = comment;
+            input.hander = conductor;
+            input.point = point;
+            EncashmentTarget target;
+            target.next = operations;
+            *recorded = writeEncashment(target, *clock, input);
+            co_return;
+        };
+    co_await shell.runExclusiveBusyAction(std::move(action));
+    if (!*recorded) co_return false;
+    if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
+    co_await reloadWorkspaceData(&shell);
+    co_await reloadPointCash();
+    postStatus(**recorded);
+    co_return true;
 }
 
 }  // namespace nurv

@@ -72,6 +72,7 @@ public:
     // No data of the workspace point for this login, or the shell's cash
     // data moved on since they were read.
     bool needsPointCashReload();
+    bool pointCashReloading() const { return reloading_; }
     bool transitionInProgress() const { return transition_; }
     bool commandInFlight() const;
 
@@ -90,6 +91,11 @@ public:
     // is closed with the deposit returned in cash.
     QCoro::Task<void> returnRentalDeposit();
     QCoro::Task<void> closeRentalReturningDeposit(RentalPoint point, DepositReturnCandidate candidate);
+    // "Инкассация": the dialog, the shift requirement and the recording.
+    QCoro::Task<void> openEncashmentDialog();
+    // True only when the encashment was recorded.
+    QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
+                                                  EmployeeRecord taker, std::string comment);
 
     // The employees that may still join the shift at the point.
     std::vector<EmployeeRecord> listShiftColleagueCandidates(const RentalPoint& point,

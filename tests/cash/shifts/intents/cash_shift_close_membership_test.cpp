@@ -27,6 +27,12 @@ const char* const kShift = "b4b4b4b4-0000-4000-8000-000000000001";
 const char* const kAnna = "e4e4e4e4-0000-4000-8000-000000000001";
 const char* const kBoris = "e4e4e4e4-0000-4000-8000-000000000002";
 
+// Operation ids past the fixture's nine.
+std::string membershipOperationId(int n) {
+    const std::string digits = std::to_string(n);
+    return "d4d4d4d4-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
 class CashShiftCloseTest : public testing::CashIntentsTest {
 protected:
     EmployeeRecord anna() {
@@ -93,7 +99,7 @@ protected:
         in.kind = kind;
         in.employee = std::move(who);
         in.at = *Instant::parseIso8601("2026-01-01T09:00:00Z");
-        in.operationId = intentOperationId(n);
+        in.operationId = membershipOperationId(n);
         in.point = RentalPoint{1, "Центр", kIntentPoint};
         in.shift = std::move(shift);
         return in;
@@ -229,8 +235,8 @@ TEST_F(CashShiftCloseTest, MembershipCommandsAndTheirRefusals) {
 
 TEST_F(CashShiftCloseTest, AJoinStagedTwiceUnderOneIdIsWrittenOnce) {
     const ShiftMembershipInput in = membership(ShiftMembershipKind::join, boris(), activeShift(), 7);
-    EXPECT_EQ(joinCashShift(*operations, in), intentOperationId(7));
-    EXPECT_EQ(joinCashShift(*operations, in), intentOperationId(7));
+    EXPECT_EQ(joinCashShift(*operations, in), membershipOperationId(7));
+    EXPECT_EQ(joinCashShift(*operations, in), membershipOperationId(7));
     EXPECT_EQ(eventCount(), "1");
     EXPECT_EQ(column("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_type = "
                      "'business_operations'"),

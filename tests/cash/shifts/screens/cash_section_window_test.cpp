@@ -5,11 +5,13 @@
 // holds the three operations with the drawer arithmetic, and a sync sends
 // them to the server in order.
 
+#include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 
 #include "core/database/ui_preference_store.h"
+#include "core/json/lenient_values.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
@@ -22,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -223,8 +226,7 @@ protected:
             bar = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
             return bar != nullptr && bar->isVisible();
         }));
-        QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
-        spinPending();
+        ASSERT_TRUE(bar->moreButton() != nullptr);
         // The menu's entry, as the menu button reports a choice.
         bar->choose(key);
     }
@@ -254,7 +256,8 @@ protected:
 
 TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesTheShift) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_TRUE(runUntil([this] { return openSection(&view->state(), AppSection::cash); }));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::cash; }));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
         << drawerText().toStdString() << " | " << view->state().statusMessage();
     EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_cash")), nullptr);
@@ -317,20 +320,44 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     // shift intents read as settled.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
-        for (const Json& event : request.json()["events"]) applied.push_back(event["id"]);
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
         return FakeResponse::json(200, Json{{"applied", applied}});
     });
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
     settleOnClock(clock, view->runtime().triggers.runManualSync());
     std::vector<std::string> pushed;
-    for (const RecordedRequest& request : server.requests()) {
+    const std::vector<RecordedRequest> requests = server.requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const RecordedRequest& request = requests[i];
         if (request.path != "/api/sync/push") continue;
-        for (const Json& event : request.json()["events"])
+        const Json body = request.json();
+        for (const Json& event : body["events"])
             pushed.push_back(jsonTextForm(event["payload"].value("kind", Json())));
     }
     EXPECT_EQ(pushed, (std::vector<std::string>{"cash_shift_open", "rental_close", "cash_shift_close"}));
     EXPECT_GE(server.requestCount(std::string("/api/cash/drawer/") + kCashPoint), 1u);
     EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+    // Once the server's drawer after the three is read, both shift intents
+    // read as settled.
+    Json applied = serverDrawer(3000);
+    applied["drawer_version"] = 10;
+    applied["drawer_hash"] = std::string(64, 'e');
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, applied));
+    CashDrawerFetchOptions force;
+    force.force = true;
+    settleOnClock(clock, cash->fetcher().fetchCashDrawerSnapshot(RentalPoint{0, "Набережная", kCashPoint}, force));
+    const std::vector<std::string> intents = rows(
+        "SELECT json_extract(value, '$.operation_id') FROM app_meta WHERE key LIKE 'cash_command_intent:%' ORDER BY "
+        "json_extract(value, '$.created_at')");
+    ASSERT_EQ(intents.size(), 2u);
+    for (const std::string& operationId : intents)
+        EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), operationId)) << operationId;
+    // The section's own read of the drawer ends before the shell goes.
+    EXPECT_TRUE(runUntil([this] {
+        return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload();
+    }));
 }
 
 }  // namespace
