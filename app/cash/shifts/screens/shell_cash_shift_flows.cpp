@@ -5,6 +5,8 @@
 #include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/confirm/confirm_business_operation.h"
+#include "cache/store/open_cash_shifts.h"
+#include "cash/shifts/history/cash_row_records.h"
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "cash/shifts/intents/cash_command_run.h"
 #include "cash/shifts/intents/cash_shift_close_command.h"
@@ -776,9 +778,17 @@ QCoro::Task<bool> ShellCashShiftFlows::requireOpenShiftForAction(std::optional<R
     std::exception_ptr failure;
     try {
         if (!co_await services_.settlement().settleBeforeMoneyAction(*point)) co_return false;
-        const CashListBundle cash = co_await loadCashOf(*point, std::nullopt);
-        std::vector<EmployeeShiftRecord> shifts = cash.shifts;
-        if (cash.current_shift) shifts.push_back(*cash.current_shift);
+        // Every open shift of the point, an earlier day's too: that one is
+        // refused with the 23:59 text rather than as missing.
+        EntityCacheStore& cache = services_.runtime.services.entityCache.get();
+        const std::map<std::string, RentalPoint> pointMap = loadRentalPointMap(cache);
+        const CashPointIdentifiers identifiers = [](const RentalPoint& p, const std::map<std::string, RentalPoint>&) {
+            const std::string id = trimText(p.external_id.value_or(std::string()));
+            return id.empty() ? std::vector<std::string>{} : std::vector<std::string>{id};
+        };
+        std::vector<EmployeeShiftRecord> shifts;
+        for (const CachedEntityRecord& row : listOpenCashShifts(cache, *point, pointMap, identifiers))
+            shifts.push_back(employeeShiftFromCashShiftRow(row, pointMap));
         context.workspaceShifts = [shifts] { return shifts; };
     } catch (...) {
         failure = std::current_exception();

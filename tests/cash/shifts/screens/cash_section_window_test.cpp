@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -355,6 +356,108 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     for (const std::string& operationId : intents)
         EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), operationId)) << operationId;
     // The section's own read of the drawer ends before the shell goes.
+    EXPECT_TRUE(runUntil([this] {
+        return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload();
+    }));
+}
+
+// The open-shift requirement before a money action: a shift opened this
+// morning counts until 23:59:00 local time of its day; without one the
+// refusal's snack bar offers "Открыть смену", which opens the shift opening.
+TEST_F(CashSectionWindowTest, AMoneyActionNeedsTodaysOpenShiftAndTheSnackBarOpensOne) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellCashShiftFlows& flows = cash->flows();
+    const RentalPoint point{0, "Набережная", kCashPoint};
+    std::vector<std::string> errors;
+    view->state().showErrorDialog = [&errors](std::string message, std::string) -> QCoro::Task<void> {
+        errors.push_back(message);
+        co_return;
+    };
+    const auto require = [&] {
+        errors.clear();
+        return settleOnClock(clock, flows.requireOpenShiftForAction(point, "закрыть прокат"));
+    };
+    // No shift: refused with the text, and the snack bar's action opens one.
+    EXPECT_FALSE(require());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Сначала откройте смену на точке «Набережная» — без смены нельзя закрыть прокат.");
+    QWidget* action = shown(QStringLiteral("cash-shift-required-action"));
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
+    ASSERT_TRUE(runUntil([&flows] { return !flows.transitionInProgress(); }));
+
+    // A shift opened at 10:00 local today (Moscow, UTC+3).
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, "5c5c0000-0000-4000-8000-0000000000c1", "cash_shifts",
+                                   {{"id", "5c5c0000-0000-4000-8000-0000000000c1"},
+                                    {"point_id", kCashPoint},
+                                    {"employee_id", kCashEmployee},
+                                    {"employee_name", "Соколова Вера"},
+                                    {"status", "open"},
+                                    {"date", "2026-01-01"},
+                                    {"opened_at", "2026-01-01T07:00:00Z"}},
+                                   1, "upsert");
+    });
+    struct Case {
+        const char* utc;
+        bool passes;
+    };
+    for (const Case& c : std::vector<Case>{{"2026-01-01T20:58:59Z", true},
+                                           {"2026-01-01T20:59:00Z", false},
+                                           {"2026-01-02T07:00:00Z", false}}) {
+        clock.setNow(*Instant::parseIso8601(c.utc));
+        EXPECT_EQ(require(), c.passes) << c.utc;
+        if (!c.passes) {
+            ASSERT_EQ(errors.size(), 1u) << c.utc;
+            EXPECT_EQ(errors[0], "Смена автоматически закрыта в 23:59. Подключитесь к серверу и откройте новую смену.");
+        }
+    }
+    EXPECT_TRUE(runUntil([&flows] { return !flows.pointCashReloading() && !flows.needsPointCashReload(); }));
+}
+
+// "Инкассация": the conductor is the signed-in employee, the taker is
+// chosen, a blank-grouped amount is refused, 1500,50 is recorded as an
+// expense of the category with both names in its comment.
+TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5 000 ₽"); }));
+    // Administrators pass without a shift; an employee opens hers first.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+
+    ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* conductor = shown<QComboBox>(QStringLiteral("encashment-conductor"));
+    auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
+    auto* amount = shown<QLineEdit>(QStringLiteral("encashment-amount"));
+    ASSERT_TRUE(conductor && taker && amount);
+    EXPECT_EQ(conductor->currentText(), QStringLiteral("Соколова Вера"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
+              QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
+    taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
+    amount->setText(QStringLiteral("1 500,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-error"))->text(), QStringLiteral("Укажите сумму инкассации"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("encashment-dialog"), QStringLiteral("cash_encashment_dialog")));
+    amount->setText(QStringLiteral("1500,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
+                  "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                  "json_extract(payload_json, '$.category') = 'Инкассация'"),
+              "1500.5|Проводит: Соколова Вера · Забирает: Лебедев Игорь");
     EXPECT_TRUE(runUntil([this] {
         return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload();
     }));
