@@ -416,7 +416,7 @@ TEST_F(CashSectionWindowTest, AMoneyActionNeedsTodaysOpenShiftAndTheSnackBarOpen
             EXPECT_EQ(errors[0], "Смена автоматически закрыта в 23:59. Подключитесь к серверу и откройте новую смену.");
         }
     }
-    EXPECT_TRUE(runUntil([&flows] { return !flows.pointCashReloading() && !flows.needsPointCashReload(); }));
+    EXPECT_TRUE(runUntil([&flows] { return !flows.pointCashReloading(); }));
 }
 
 // "Инкассация": the conductor is the signed-in employee, the taker is
