@@ -1,7 +1,7 @@
 #include "app_entry.h"
 
-#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/cash_section_screen.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"

@@ -50,8 +50,8 @@ bool rentalHoldsReturnableCashDeposit(const Json& rental) {
     // Fully paid: nothing of the total is left open.
     const Json total = rental.value("total_amount", Json());
     const Json paid = rental.value("paid_amount", Json());
-    if (!total.is_null() && !paid.is_null() && cashAmountKopecks(toDoubleLenient(paid)) <
-                                                   cashAmountKopecks(toDoubleLenient(total)))
+    if (!total.is_null() && !paid.is_null() &&
+        cashAmountKopecks(toDoubleLenient(paid)) < cashAmountKopecks(toDoubleLenient(total)))
         return false;
     if (normalizedKey(jsonTextForm(rental.value("deposit_status", Json()))) != "held") return false;
     if (normalizedKey(jsonTextForm(rental.value("deposit_method", Json()))) != "cash") return false;
@@ -66,8 +66,7 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
     query.pointId = pointId;
     for (const CachedEntityRecord& row : store.queryEntityCacheRows("rentals", query)) {
         const Json& rental = row.payload;
-        if (normalizedKey(textOf(rental, "point_id")) != pointId || !rentalHoldsReturnableCashDeposit(rental))
-            continue;
+        if (normalizedKey(textOf(rental, "point_id")) != pointId || !rentalHoldsReturnableCashDeposit(rental)) continue;
         DepositReturnCandidate candidate;
         candidate.rentalId = normalizedKey(row.entity_id);
         candidate.revision = std::max(row.revision, toIntLenient(rental.value("revision", Json())));
@@ -92,9 +91,8 @@ std::vector<DepositReturnCandidate> listDepositReturnCandidates(EntityCacheStore
         if (count < 1 || count > kDepositReturnMaxItems) continue;
         candidates.push_back(std::move(candidate));
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-        return a.startTime.value_or("") > b.startTime.value_or("");
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.startTime.value_or("") > b.startTime.value_or(""); });
     return candidates;
 }
 

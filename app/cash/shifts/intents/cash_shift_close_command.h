@@ -17,7 +17,8 @@
 
 namespace nurv {
 
-inline constexpr const char* kShiftMissingLocallyMessage = "Смена не найдена локально. Обновите данные перед закрытием.";
+inline constexpr const char* kShiftMissingLocallyMessage =
+    "Смена не найдена локально. Обновите данные перед закрытием.";
 inline constexpr const char* kShiftRevisionMovedMessage = "Ревизия смены изменилась. Обновите данные перед закрытием.";
 
 struct CashShiftCloseInput {

@@ -3,9 +3,9 @@
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/checks/cash_command_payload.h"
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
-#include "core/json/lenient_values.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
 
 namespace nurv {
 

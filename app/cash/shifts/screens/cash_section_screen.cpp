@@ -64,8 +64,9 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     drawerLines->addWidget(screenText(QStringLiteral("В кассе · ") + QString::fromStdString(view->point.name),
                                       QStringLiteral("cash_drawer_caption"), colors.textSecondary, 13, 600));
     if (!view->failure.empty()) {
-        drawerLines->addWidget(screenText(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
-                                          QStringLiteral("cash_drawer_failure"), colors.danger));
+        drawerLines->addWidget(
+            screenText(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
+                       QStringLiteral("cash_drawer_failure"), colors.danger));
     } else {
         drawerLines->addWidget(screenText(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
                                           colors.text, 26, 800));

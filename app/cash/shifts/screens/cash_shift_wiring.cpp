@@ -227,7 +227,9 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
     const auto ready = [cash] {
         return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();
     };
-    runtime.cashPrimaryActions = [cash, ready] { return ready() ? cash->flows().primaryActions() : CashPrimaryActions(); };
+    runtime.cashPrimaryActions = [cash, ready] {
+        return ready() ? cash->flows().primaryActions() : CashPrimaryActions();
+    };
     runtime.shiftCard = [cash, ready]() -> std::optional<ShellShiftState> {
         if (!ready()) return std::nullopt;
         return cash->flows().shiftState();

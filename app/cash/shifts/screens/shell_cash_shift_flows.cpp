@@ -1,11 +1,11 @@
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 
 #include "cache/lists/report_cache_refresh.h"
+#include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/checks/cash_command_outcome.h"
 #include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/confirm/confirm_business_operation.h"
-#include "cache/store/open_cash_shifts.h"
 #include "cash/shifts/history/cash_row_records.h"
 #include "cash/shifts/history/scoped_cash_data.h"
 #include "cash/shifts/intents/cash_command_run.h"
@@ -112,7 +112,10 @@ bool canOpenCashShiftRole(const LoginRecord* login) {
 }
 
 std::string localTimeHHMM(const Instant& at) {
-    return QDateTime::fromMSecsSinceEpoch(at.millisSinceEpoch()).toLocalTime().toString(QStringLiteral("HH:mm")).toStdString();
+    return QDateTime::fromMSecsSinceEpoch(at.millisSinceEpoch())
+        .toLocalTime()
+        .toString(QStringLiteral("HH:mm"))
+        .toStdString();
 }
 
 // Clears the transition flag on every way out of a flow.
@@ -355,8 +358,7 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
         co_return;
     }
     if (shell.backend != BackendKind::next) {
-        postStatus(
-            "Открытие финансовой смены требует единого серверного API. Обновите приложение и повторите.");
+        postStatus("Открытие финансовой смены требует единого серверного API. Обновите приложение и повторите.");
         co_return;
     }
     if (!co_await services_.settlement().settleBeforeMoneyAction(*point)) co_return;
@@ -437,8 +439,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     const bool confirmed =
         co_await confirmCashCommand(&cache, &services_.commandView(), outcome, confirmedText, pendingText);
     if (confirmed) {
-        launchRegisterShiftSync(services_.registerShiftSync(), opened, matches, outcomeReader(cache, request.operationId),
-                                request.operationId, true, expected);
+        launchRegisterShiftSync(services_.registerShiftSync(), opened, matches,
+                                outcomeReader(cache, request.operationId), request.operationId, true, expected);
     }
     if (!matches) {
         co_await discrepancyRecordedDialog(dialogContext());
@@ -505,24 +507,24 @@ QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint po
     BusinessOperationStore* operations = &store();
     ShellCashShiftFlows* self = this;
     Clock* clock = &shell.clock();
-    std::function<QCoro::Task<void>()> action =
-        [staged, operations, self, join, employee, point, shift, oneself, clock]() -> QCoro::Task<void> {
-            ShiftMembershipInput input;
-            input.kind = join ? ShiftMembershipKind::join : ShiftMembershipKind::leave;
-            input.employee = employee;
-            input.at = clock->now();
-            input.operationId = newBusinessOperationUuid();
-            input.point = point;
-            input.shift = shift;
-            *staged = joinCashShift(*operations, input);
-            if (!join)
-                self->postStatus("Уход со смены сохранён, ждём подтверждение сервера");
-            else if (oneself)
-                self->postStatus("Вход в смену сохранён, ждём подтверждение сервера");
-            else
-                self->postStatus(employee.name + ": добавление в смену сохранено, ждём подтверждение сервера");
-            co_return;
-        };
+    std::function<QCoro::Task<void>()> action = [staged, operations, self, join, employee, point, shift, oneself,
+                                                 clock]() -> QCoro::Task<void> {
+        ShiftMembershipInput input;
+        input.kind = join ? ShiftMembershipKind::join : ShiftMembershipKind::leave;
+        input.employee = employee;
+        input.at = clock->now();
+        input.operationId = newBusinessOperationUuid();
+        input.point = point;
+        input.shift = shift;
+        *staged = joinCashShift(*operations, input);
+        if (!join)
+            self->postStatus("Уход со смены сохранён, ждём подтверждение сервера");
+        else if (oneself)
+            self->postStatus("Вход в смену сохранён, ждём подтверждение сервера");
+        else
+            self->postStatus(employee.name + ": добавление в смену сохранено, ждём подтверждение сервера");
+        co_return;
+    };
     std::optional<std::string> failureTitle = std::string(kShiftNotChangedTitle);
     co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
     if (!*staged) co_return;
@@ -536,9 +538,8 @@ QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint po
         title = "Добавление в смену";
         success = employee.name + " в смене. Рабочий день отмечен в графике.";
     }
-    const bool applied =
-        co_await confirmBusinessOperation(&services_.runtime.services.syncTransport.get().database(), &confirmation,
-                                          &shell.clock(), title, **staged, success);
+    const bool applied = co_await confirmBusinessOperation(&services_.runtime.services.syncTransport.get().database(),
+                                                           &confirmation, &shell.clock(), title, **staged, success);
     if (applied) {
         co_await reloadWorkspaceData(&shell);
         co_await reloadPointCash();
@@ -636,8 +637,8 @@ QCoro::Task<void> ShellCashShiftFlows::openShiftCloseFlow() {
     }
     if (failure) {
         const std::string text = failureText(failure);
-        postStatus("Не удалось проверить состояние смены на точке «" + point->name + "». Нажмите «Синх» и повторите: " +
-                   text);
+        postStatus("Не удалось проверить состояние смены на точке «" + point->name +
+                   "». Нажмите «Синх» и повторите: " + text);
         std::string title = "Смена не изменена";
         co_await shell.showOperationError(std::move(title), failure);
     }
@@ -813,11 +814,11 @@ QCoro::Task<bool> ShellCashShiftFlows::requireOpenShiftForAction(std::optional<R
         if (FloatingSnackBar* bar = services_.snackBar()) {
             const RentalPoint target = *point;
             bar->dismiss();
-            bar->showMessage({"cash-shift-required",
-                              "Сначала откройте смену на точке «" + pointName + "» — без смены нельзя " + actionWords +
-                                  ".",
-                              std::chrono::seconds(6), std::string("Открыть смену"), false,
-                              [self, target] { static_cast<void>(self->openCashShift(target)); }});
+            bar->showMessage(
+                {"cash-shift-required",
+                 "Сначала откройте смену на точке «" + pointName + "» — без смены нельзя " + actionWords + ".",
+                 std::chrono::seconds(6), std::string("Открыть смену"), false,
+                 [self, target] { static_cast<void>(self->openCashShift(target)); }});
         }
     }
     co_return passed;
@@ -856,25 +857,25 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
                                       pointCash_->cash.current_shift);
     BusinessOperationStore* operations = &store();
     ShellCashShiftFlows* self = this;
-    std::function<QCoro::Task<void>()> action =
-        [operations, self, login, employee, point, shift, candidate, clock = &shell.clock()]() -> QCoro::Task<void> {
-            RentalCloseInputs inputs;
-            inputs.login = login ? &*login : nullptr;
-            inputs.administrator = login && isAdministratorLogin(&*login);
-            inputs.employee = *employee;
-            inputs.point = point;
-            inputs.shift = shift;
-            inputs.rentalId = candidate.rentalId;
-            inputs.expectedRevision = candidate.revision;
-            for (const DepositReturnItem& item : candidate.items)
-                inputs.items.push_back({item.itemId, item.bikeId, item.price, item.bikeRevision, std::nullopt,
-                                        std::nullopt});
-            inputs.occurredAt = clock->now();
-            inputs.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
-            co_await buildRentalCloseOperation(operations, std::move(inputs));
-            self->postStatus(depositRentalNumber(candidate.rentalId) + " закрыт, залог " +
-                             formatRublesWhole(candidate.deposit) + " возвращён наличными.");
-        };
+    std::function<QCoro::Task<void>()> action = [operations, self, login, employee, point, shift, candidate,
+                                                 clock = &shell.clock()]() -> QCoro::Task<void> {
+        RentalCloseInputs inputs;
+        inputs.login = login ? &*login : nullptr;
+        inputs.administrator = login && isAdministratorLogin(&*login);
+        inputs.employee = *employee;
+        inputs.point = point;
+        inputs.shift = shift;
+        inputs.rentalId = candidate.rentalId;
+        inputs.expectedRevision = candidate.revision;
+        for (const DepositReturnItem& item : candidate.items)
+            inputs.items.push_back(
+                {item.itemId, item.bikeId, item.price, item.bikeRevision, std::nullopt, std::nullopt});
+        inputs.occurredAt = clock->now();
+        inputs.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
+        co_await buildRentalCloseOperation(operations, std::move(inputs));
+        self->postStatus(depositRentalNumber(candidate.rentalId) + " закрыт, залог " +
+                         formatRublesWhole(candidate.deposit) + " возвращён наличными.");
+    };
     std::optional<std::string> failureTitle = std::string("Прокат не закрыт");
     co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
     co_await reloadWorkspaceData(&shell);
@@ -939,20 +940,20 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
     const std::optional<LoginRecord> login = shell.loginRecord();
     BusinessOperationStore* operations = &store();
     Clock* clock = &shell.clock();
-    std::function<QCoro::Task<void>()> action =
-        [recorded, login, operations, clock, point, amount, conductor, taker, comment]() -> QCoro::Task<void> {
-            EncashmentInput input;
-            input.login = login ? &*login : nullptr;
-            input.amount = amount;
-            input.taker = taker;
-            input.comment = comment;
-            input.hander = conductor;
-            input.point = point;
-            EncashmentTarget target;
-            target.next = operations;
-            *recorded = writeEncashment(target, *clock, input);
-            co_return;
-        };
+    std::function<QCoro::Task<void>()> action = [recorded, login, operations, clock, point, amount, conductor, taker,
+                                                 comment]() -> QCoro::Task<void> {
+        EncashmentInput input;
+        input.login = login ? &*login : nullptr;
+        input.amount = amount;
+        input.taker = taker;
+        input.comment = comment;
+        input.hander = conductor;
+        input.point = point;
+        EncashmentTarget target;
+        target.next = operations;
+        *recorded = writeEncashment(target, *clock, input);
+        co_return;
+    };
     co_await shell.runExclusiveBusyAction(std::move(action));
     if (!*recorded) co_return false;
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });

@@ -18,9 +18,15 @@ const char* const kDepositPoint = "a1a1a1a1-0000-4000-8000-000000000001";
 const char* const kDepositRental = "a1a1a1a1-0000-4000-8000-0000000000a1";
 
 Json heldRental() {
-    return Json{{"point_id", kDepositPoint},   {"status", "active"},     {"total_amount", 1500},
-                {"paid_amount", 1500},         {"payment_status", "paid"}, {"deposit_status", "held"},
-                {"deposit_amount", 2000},      {"deposit_method", "cash"}, {"start_time", "2026-01-01T08:00:00Z"},
+    return Json{{"point_id", kDepositPoint},
+                {"status", "active"},
+                {"total_amount", 1500},
+                {"paid_amount", 1500},
+                {"payment_status", "paid"},
+                {"deposit_status", "held"},
+                {"deposit_amount", 2000},
+                {"deposit_method", "cash"},
+                {"start_time", "2026-01-01T08:00:00Z"},
                 {"revision", 4}};
 }
 
@@ -44,7 +50,8 @@ TEST(DepositReturnCandidatesTest, OnlyAFullyPaidRentalHoldingCashQualifies) {
         {"deposit returned", [](Json& r) { r["deposit_status"] = "returned"; }, false},
         {"card deposit", [](Json& r) { r["deposit_method"] = "card"; }, false},
         {"zero deposit", [](Json& r) { r["deposit_amount"] = 0.004; }, false},
-        {"amounts as texts", [](Json& r) {
+        {"amounts as texts",
+         [](Json& r) {
              r["paid_amount"] = "1500,00";
              r["deposit_amount"] = "2000";
          },
@@ -70,7 +77,8 @@ protected:
         for (int n = 0; n < count; ++n) {
             char id[64];
             std::snprintf(id, sizeof id, "b1b1b1b1-0000-4000-8000-%012d", n);
-            put("rental_items", id, {{"rental_id", kDepositRental}, {"bike_id", "bike"}, {"price", 10}, {"status", status}});
+            put("rental_items", id,
+                {{"rental_id", kDepositRental}, {"bike_id", "bike"}, {"price", 10}, {"status", status}});
         }
     }
     std::size_t candidates() {
@@ -93,8 +101,9 @@ TEST_F(DepositCandidatesStoreTest, TheItemsStillOutDecideBetweenOneAndAHundred) 
     put("rental_items", "b1b1b1b1-0000-4000-8000-999999999999",
         {{"rental_id", kDepositRental}, {"bike_id", "bike"}, {"price", 10}, {"status", "active"}});
     EXPECT_EQ(candidates(), 0U) << "101 items";
-    EXPECT_EQ(listDepositReturnCandidates(*store, RentalPoint{2, "Другая", "a1a1a1a1-0000-4000-8000-000000000002"}).size(),
-              0U);
+    EXPECT_EQ(
+        listDepositReturnCandidates(*store, RentalPoint{2, "Другая", "a1a1a1a1-0000-4000-8000-000000000002"}).size(),
+        0U);
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ TEST_F(CashShiftCloseTest, EveryRefusedCloseStagesNothing) {
              in.countedAmount = 1500.004;
          },
          "Решение по сверке не совпадает с фактическим остатком."},
-        {"revision moved",
-         [](CashShiftCloseInput& in) { in.drawer.open_shift_revision = 2; }, kShiftRevisionMovedMessage},
+        {"revision moved", [](CashShiftCloseInput& in) { in.drawer.open_shift_revision = 2; },
+         kShiftRevisionMovedMessage},
     };
     const CashDrawerSnapshot drawer = openShift();
     const std::string events = eventCount();
@@ -229,7 +229,9 @@ TEST_F(CashShiftCloseTest, MembershipCommandsAndTheirRefusals) {
     }
     EmployeeRecord unsynced = boris();
     unsynced.local_ref.reset();
-    EXPECT_EQ(refusalOf([&] { joinCashShift(*operations, membership(ShiftMembershipKind::join, unsynced, activeShift(), 40)); }),
+    EXPECT_EQ(refusalOf([&] {
+                  joinCashShift(*operations, membership(ShiftMembershipKind::join, unsynced, activeShift(), 40));
+              }),
               "employee id должен быть серверным UUID.");
 }
 

@@ -147,11 +147,12 @@ protected:
             put("employees", kColleague, {{"name", "Лебедев Игорь"}, {"point_id", kCashPoint}});
             put("users", "31", {{"username", "vera"}, {"employee_id", kCashEmployee}});
             put("clients", kCashClient,
-                {{"last_name", "Орлова"}, {"first_name", "Мария"}, {"full_name", "Орлова Мария"},
+                {{"last_name", "Орлова"},
+                 {"first_name", "Мария"},
+                 {"full_name", "Орлова Мария"},
                  {"phone", "+79990001122"}});
             put("bikes", kCashBike,
-                {{"name", "Forward Apache 27,5"}, {"status", "Rented"}, {"point_id", kCashPoint}, {"revision", 3}},
-                3);
+                {{"name", "Forward Apache 27,5"}, {"status", "Rented"}, {"point_id", kCashPoint}, {"revision", 3}}, 3);
             put("rentals", kCashRental,
                 {{"point_id", kCashPoint},
                  {"client_id", kCashClient},
@@ -169,7 +170,10 @@ protected:
                  {"revision", 4}},
                 4);
             put("rental_items", kCashItem,
-                {{"rental_id", kCashRental}, {"bike_id", kCashBike}, {"price", 1500}, {"status", "active"},
+                {{"rental_id", kCashRental},
+                 {"bike_id", kCashBike},
+                 {"price", 1500},
+                 {"status", "active"},
                  {"revision", 2}},
                 2);
         });
@@ -209,7 +213,8 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             widget = shown(name);
             return widget != nullptr && widget->isEnabled();
-        })) << name.toStdString() << " | " << view->state().statusMessage();
+        })) << name.toStdString()
+            << " | " << view->state().statusMessage();
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
     QString drawerText() {
@@ -269,13 +274,16 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
         << view->state().statusMessage();
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("shift-open-expected"))->text(), QStringLiteral("По системе: 5\u00a0000\u00a0₽"));
-    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-open-reconciliation"), QStringLiteral("shift_open_reconciliation")));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("shift-open-expected"))->text(),
+              QStringLiteral("По системе: 5\u00a0000\u00a0₽"));
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("shift-open-reconciliation"), QStringLiteral("shift_open_reconciliation")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
     // The colleague at the point is offered; she works alone.
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-colleagues")) != nullptr; }))
         << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-open-colleagues"), QStringLiteral("shift_open_colleagues")));
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("shift-open-colleagues"), QStringLiteral("shift_open_colleagues")));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
     ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
         << shiftText().toStdString() << " | " << view->state().statusMessage();
@@ -287,7 +295,8 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_return")));
     const QString rentalCard = QStringLiteral("nurv-v3-cash-deposit-close-rental-") + QString::fromLatin1(kCashRental);
     ASSERT_TRUE(runUntil([&] { return shown(rentalCard) != nullptr; })) << view->state().statusMessage();
-    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("nurv-v3-cash-deposit-close"), QStringLiteral("cash_deposit_return")));
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("nurv-v3-cash-deposit-close"), QStringLiteral("cash_deposit_return")));
     ASSERT_NO_FATAL_FAILURE(
         clickShown(QStringLiteral("nurv-v3-cash-deposit-return-") + QString::fromLatin1(kCashRental)));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000\u00a0₽"); }))
@@ -334,8 +343,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
         const RecordedRequest& request = requests[i];
         if (request.path != "/api/sync/push") continue;
         const Json body = request.json();
-        for (const Json& event : body["events"])
-            pushed.push_back(jsonTextForm(event["payload"].value("kind", Json())));
+        for (const Json& event : body["events"]) pushed.push_back(jsonTextForm(event["payload"].value("kind", Json())));
     }
     EXPECT_EQ(pushed, (std::vector<std::string>{"cash_shift_open", "rental_close", "cash_shift_close"}));
     EXPECT_GE(server.requestCount(std::string("/api/cash/drawer/") + kCashPoint), 1u);
@@ -356,9 +364,8 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
     for (const std::string& operationId : intents)
         EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), operationId)) << operationId;
     // The section's own read of the drawer ends before the shell goes.
-    EXPECT_TRUE(runUntil([this] {
-        return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload();
-    }));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
 // The open-shift requirement before a money action: a shift opened this
@@ -406,9 +413,8 @@ TEST_F(CashSectionWindowTest, AMoneyActionNeedsTodaysOpenShiftAndTheSnackBarOpen
         const char* utc;
         bool passes;
     };
-    for (const Case& c : std::vector<Case>{{"2026-01-01T20:58:59Z", true},
-                                           {"2026-01-01T20:59:00Z", false},
-                                           {"2026-01-02T07:00:00Z", false}}) {
+    for (const Case& c : std::vector<Case>{
+             {"2026-01-01T20:58:59Z", true}, {"2026-01-01T20:59:00Z", false}, {"2026-01-02T07:00:00Z", false}}) {
         clock.setNow(*Instant::parseIso8601(c.utc));
         EXPECT_EQ(require(), c.passes) << c.utc;
         if (!c.passes) {
@@ -440,8 +446,9 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     auto* amount = shown<QLineEdit>(QStringLiteral("encashment-amount"));
     ASSERT_TRUE(conductor && taker && amount);
     EXPECT_EQ(conductor->currentText(), QStringLiteral("Соколова Вера"));
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
-              QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
+    EXPECT_EQ(
+        shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
+        QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
     taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
     amount->setText(QStringLiteral("1 500,50"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
@@ -452,15 +459,15 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) == nullptr; }))
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
-        return view->state().statusMessage() == "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
+        return view->state().statusMessage() ==
+               "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
                   "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
                   "json_extract(payload_json, '$.category') = 'Инкассация'"),
               "1500.5|Проводит: Соколова Вера · Забирает: Лебедев Игорь");
-    EXPECT_TRUE(runUntil([this] {
-        return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload();
-    }));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
 }  // namespace

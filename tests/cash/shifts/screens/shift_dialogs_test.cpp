@@ -3,9 +3,9 @@
 // decisions and its refusals, the colleague picker's confirm button and the
 // deposit dialog's rows, with light and dark screenshots.
 
+#include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
-#include "cash/shifts/screens/dialogs/shift_dialogs.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/ui_screenshots.h"
@@ -70,7 +70,8 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
         {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true});
     const auto* warning = scheduled->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning"));
     ASSERT_NE(warning, nullptr);
-    EXPECT_TRUE(warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
+    EXPECT_TRUE(
+        warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
     // Without the switch-user action the plain name shows and no notice.
     std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
@@ -99,7 +100,7 @@ TEST(ShiftDialogsTest, TheDiscrepancyRefusals) {
     const std::string same = "Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.";
     const std::string negative = "Сумма не может быть отрицательной.";
     const std::vector<Case> cases = {
-        {1000, 1000, same},     {1000.005, 1000, same},      {999.995, 1000, same},    {1000.01, 1000, std::nullopt},
+        {1000, 1000, same},           {1000.005, 1000, same},     {999.995, 1000, same}, {1000.01, 1000, std::nullopt},
         {999.99, 1000, std::nullopt}, {0.29, 0.30, std::nullopt}, {0, 50, std::nullopt}, {-0.01, 0, negative},
     };
     for (const Case& c : cases)
@@ -140,8 +141,8 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
 }
 
 TEST(ShiftDialogsTest, TheColleaguePickersConfirmCountsTheTickedRows) {
-    ShiftColleaguePickerParts picker = buildShiftColleaguePicker(
-        {{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}, {9, "Петров Олег", false}});
+    ShiftColleaguePickerParts picker =
+        buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}, {9, "Петров Олег", false}});
     picker.dialog->show();
     auto* confirm = picker.dialog->findChild<QAbstractButton*>(QStringLiteral("shift-open-colleagues-confirm"));
     EXPECT_FALSE(confirm->isEnabled());

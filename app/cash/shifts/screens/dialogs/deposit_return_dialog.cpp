@@ -45,8 +45,9 @@ QWidget* noCandidatesNotice() {
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(depositText(QStringLiteral("Сейчас нет проката для безопасного закрытия"), colors.text, 0, 600));
-    texts->addWidget(depositText(QStringLiteral("Доступны полностью оплаченные прокаты с подтверждённым наличным залогом."),
-                                 colors.textSecondary));
+    texts->addWidget(
+        depositText(QStringLiteral("Доступны полностью оплаченные прокаты с подтверждённым наличным залогом."),
+                    colors.textSecondary));
     row->addLayout(texts, 1);
     return notice;
 }
@@ -74,7 +75,8 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
         auto* lines = new QVBoxLayout(card);
         lines->setContentsMargins(12, 10, 12, 10);
         QString title = QString::fromStdString(depositRentalNumber(candidate.rentalId));
-        if (!candidate.clientName.empty()) title += QStringLiteral(" · ") + QString::fromStdString(candidate.clientName);
+        if (!candidate.clientName.empty())
+            title += QStringLiteral(" · ") + QString::fromStdString(candidate.clientName);
         lines->addWidget(depositText(title, colors.text, 0, 700));
         QString items;
         for (const DepositReturnItem& item : candidate.items) {
@@ -114,7 +116,9 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
     auto dialog = std::make_unique<BrandedDialog>(
         BrandedDialogParts{QStringLiteral("Закрыть прокат и вернуть залог"),
                            QStringLiteral("Все оставшиеся велосипеды будут возвращены."),
-                           QApplication::style()->standardIcon(QStyle::SP_DialogYesButton), body, {cancel},
+                           QApplication::style()->standardIcon(QStyle::SP_DialogYesButton),
+                           body,
+                           {cancel},
                            std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("nurv-v3-cash-deposit-close"));

@@ -89,8 +89,9 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     auto* notice = new QLabel;
     notice->setObjectName(QStringLiteral("encashment-shift-notice"));
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px; font-weight: 700;")
-                              .arg(colors.text.name(), colors.surfaceSubtle.name()));
+    notice->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px; font-weight: 700;")
+            .arg(colors.text.name(), colors.surfaceSubtle.name()));
     layout->addWidget(notice);
     layout->addWidget(fieldCaption(QStringLiteral("Точка")));
     auto* point = new QComboBox;
@@ -125,12 +126,16 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
     error->setVisible(false);
     layout->addWidget(error);
 
-    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::text);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::text);
     QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
                                          AppButtonLook::filled);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QStringLiteral("Инкассация"), QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton), body, {cancel, confirm},
+        BrandedDialogParts{QStringLiteral("Инкассация"),
+                           QString(),
+                           QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton),
+                           body,
+                           {cancel, confirm},
                            std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("encashment-dialog"));
@@ -174,8 +179,8 @@ std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, En
                          confirm->setEnabled(false);
                          cancel->setEnabled(false);
                          static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
-                            EncashmentChoice chosen, QPushButton* confirmButton,
-                            QPushButton* cancelButton) -> QCoro::Task<void> {
+                                              EncashmentChoice chosen, QPushButton* confirmButton,
+                                              QPushButton* cancelButton) -> QCoro::Task<void> {
                              const bool done = *submitStep ? co_await (*submitStep)(std::move(chosen)) : false;
                              if (dialog.isNull()) co_return;
                              if (done) {

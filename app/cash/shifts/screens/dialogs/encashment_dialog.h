@@ -42,7 +42,8 @@ struct EncashmentDialogInputs {
 // The first refusal of the choice in the order the dialog checks, none when
 // it may be submitted; an amount that does not read as a finite number above
 // zero is refused with "Укажите сумму инкассации".
-std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice, const std::vector<EmployeeRecord>& employees);
+std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
+                                             const std::vector<EmployeeRecord>& employees);
 // The amount of the field: a finite number, else 0.
 double encashmentAmount(const std::string& text);
 // An employee's label: the trimmed name, else "Сотрудник #" + id.

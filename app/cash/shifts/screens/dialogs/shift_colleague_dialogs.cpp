@@ -42,8 +42,8 @@ public:
         if (choice.scheduledToday) {
             auto* mark = new QLabel(QStringLiteral("по графику"), this);
             mark->setObjectName(QStringLiteral("shift-colleague-scheduled"));
-            mark->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 12px;")
-                                    .arg(colors.success.name()));
+            mark->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent; font-size: 12px;").arg(colors.success.name()));
             row->addWidget(mark);
         }
         box_ = new QCheckBox(this);
@@ -69,8 +69,7 @@ std::string colleagueConfirmLabel(int chosen) {
     return chosen <= 0 ? std::string("Добавить в смену") : "Добавить в смену · " + std::to_string(chosen);
 }
 
-ShiftColleaguePickerParts buildShiftColleaguePicker(const std::vector<ShiftColleagueChoice>& choices,
-                                                    QWidget* parent) {
+ShiftColleaguePickerParts buildShiftColleaguePicker(const std::vector<ShiftColleagueChoice>& choices, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -108,10 +107,13 @@ ShiftColleaguePickerParts buildShiftColleaguePicker(const std::vector<ShiftColle
     confirm->setEnabled(false);
     ShiftColleaguePickerParts parts;
     parts.chosen = std::make_shared<std::vector<std::int64_t>>();
-    auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QStringLiteral("Кто сегодня работает с вами?"), QString(), groupIcon(), body,
-                           {alone, confirm}, std::nullopt},
-        parent);
+    auto dialog = std::make_unique<BrandedDialog>(BrandedDialogParts{QStringLiteral("Кто сегодня работает с вами?"),
+                                                                     QString(),
+                                                                     groupIcon(),
+                                                                     body,
+                                                                     {alone, confirm},
+                                                                     std::nullopt},
+                                                  parent);
     dialog->setObjectName(QStringLiteral("shift-open-colleagues"));
     dialog->setModal(true);
     QDialog* raw = dialog.get();
@@ -154,18 +156,17 @@ QCoro::Task<std::optional<std::int64_t>> pickShiftColleague(QPointer<QWidget> co
     auto picked = std::make_shared<std::optional<std::int64_t>>();
     std::vector<QPushButton*> buttons;
     for (const ShiftColleagueChoice& choice : choices) {
-        QPushButton* entry =
-            makeAppButton(QString::fromStdString(choice.name),
-                          QString::fromStdString("shift-colleague-" + std::to_string(choice.employeeId)),
-                          AppButtonLook::text);
+        QPushButton* entry = makeAppButton(
+            QString::fromStdString(choice.name),
+            QString::fromStdString("shift-colleague-" + std::to_string(choice.employeeId)), AppButtonLook::text);
         layout->addWidget(entry);
         buttons.push_back(entry);
     }
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-colleague-cancel"), AppButtonLook::text);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QStringLiteral("Кто работает в смене?"), QString(), groupIcon(), body, {cancel},
-                           std::nullopt},
+        BrandedDialogParts{
+            QStringLiteral("Кто работает в смене?"), QString(), groupIcon(), body, {cancel}, std::nullopt},
         nullptr);
     dialog->setObjectName(QStringLiteral("shift-colleague-list"));
     dialog->setModal(true);

@@ -76,8 +76,8 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
     QWidget* body = column(layout);
     QPushButton* switchUser = nullptr;
     if (!content.withSwitchUser) {
-        layout->addWidget(dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"),
-                                     colors.text, 0, 700));
+        layout->addWidget(
+            dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
     } else {
         // The opener notice: who the shift opens for, with the way out.
         auto* notice = new QFrame;
@@ -89,8 +89,8 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         rows->setSpacing(4);
         rows->addWidget(
             dialogText(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"), colors.textMuted));
-        rows->addWidget(dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text,
-                                   16, 700));
+        rows->addWidget(
+            dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
         if (!content.pointName.empty()) {
             rows->addWidget(dialogText(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
                                        QStringLiteral("shift-opener-point"), colors.textSecondary));
@@ -118,10 +118,10 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
     layout->addWidget(dialogText(QStringLiteral("Сумму вручную менять нельзя. Если фактический остаток другой, "
                                                 "зафиксируйте расхождение и сообщите руководителю."),
                                  QStringLiteral("shift-open-hint"), colors.textMuted));
-    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"),
-                                        AppButtonLook::text);
-    QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"), QStringLiteral("shift-open-discrepancy"),
-                                         AppButtonLook::outlined);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"), AppButtonLook::text);
+    QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
+                                         QStringLiteral("shift-open-discrepancy"), AppButtonLook::outlined);
     differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
     QPushButton* matches =
         makeAppButton(QStringLiteral("Сумма сходится"), QStringLiteral("shift-open-matches"), AppButtonLook::filled);
@@ -184,10 +184,13 @@ std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& emplo
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-init-cancel"), AppButtonLook::text);
     QPushButton* open =
         makeAppButton(QStringLiteral("Открыть смену"), QStringLiteral("shift-init-open"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog = brandedDialog(
-        BrandedDialogParts{QStringLiteral("Открыть смену"), QString(), standardIcon(QStyle::SP_DialogApplyButton),
-                           body, {cancel, open}, std::nullopt},
-        QStringLiteral("shift-init-dialog"), parent);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Открыть смену"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_DialogApplyButton),
+                                                                       body,
+                                                                       {cancel, open},
+                                                                       std::nullopt},
+                                                    QStringLiteral("shift-init-dialog"), parent);
     QDialog* raw = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(open, &QPushButton::clicked, raw, &QDialog::accept);
@@ -215,10 +218,13 @@ std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
                               QStringLiteral("shift-discrepancy-text"), currentAppColors().textSecondary);
     QPushButton* ok =
         makeAppButton(QStringLiteral("Понятно"), QStringLiteral("shift-discrepancy-ok"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog = brandedDialog(
-        BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"), QString(),
-                           standardIcon(QStyle::SP_MessageBoxWarning), text, {ok}, currentAppColors().warning},
-        QStringLiteral("shift-discrepancy-dialog"), parent);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_MessageBoxWarning),
+                                                                       text,
+                                                                       {ok},
+                                                                       currentAppColors().warning},
+                                                    QStringLiteral("shift-discrepancy-dialog"), parent);
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     return dialog;
 }
@@ -236,16 +242,15 @@ std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double e
     return std::nullopt;
 }
 
-ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount,
-                                            QWidget* parent) {
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = column(layout);
     layout->addWidget(dialogText(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
     layout->addWidget(dialogText(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
                                  QStringLiteral("shift-close-expected"), colors.text, 16, 700));
-    layout->addWidget(dialogText(QStringLiteral("Фактически пересчитано в кассе"), QStringLiteral("shift-close-caption"),
-                                 colors.textSecondary, 12, 600));
+    layout->addWidget(dialogText(QStringLiteral("Фактически пересчитано в кассе"),
+                                 QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
     QLineEdit* field = moneyField(QStringLiteral("shift-close-counted"), fromUtf8(moneyNumberText(expectedAmount)));
     field->setPlaceholderText(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
     field->setToolTip(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
@@ -264,8 +269,8 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
                                          QStringLiteral("shift-close-discrepancy"), AppButtonLook::outlined);
     differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
-    QPushButton* matches = makeAppButton(QStringLiteral("Сумма сходится — закрыть"), QStringLiteral("shift-close-matches"),
-                                         AppButtonLook::filled);
+    QPushButton* matches = makeAppButton(QStringLiteral("Сумма сходится — закрыть"),
+                                         QStringLiteral("shift-close-matches"), AppButtonLook::filled);
     ShiftCloseDialogParts parts;
     parts.decision = std::make_shared<std::optional<ShiftCloseDecision>>();
     parts.dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Закрыть смену"),
@@ -296,8 +301,8 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     return parts;
 }
 
-QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context,
-                                                                    std::string employeeName, double expectedAmount) {
+QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                    double expectedAmount) {
     ShiftCloseDialogParts parts = buildShiftCloseDialog(employeeName, expectedAmount);
     const std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
     const int answer = co_await runShiftDialog(context, std::move(parts.dialog));
@@ -313,10 +318,13 @@ QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context) {
         makeAppButton(QStringLiteral("Остаться"), QStringLiteral("shift-leave-stay"), AppButtonLook::text);
     QPushButton* leave =
         makeAppButton(QStringLiteral("Уйти со смены"), QStringLiteral("shift-leave-confirm"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog =
-        brandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"), QString(),
-                                         standardIcon(QStyle::SP_MessageBoxQuestion), text, {stay, leave}, std::nullopt},
-                      QStringLiteral("shift-leave-dialog"), nullptr);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_MessageBoxQuestion),
+                                                                       text,
+                                                                       {stay, leave},
+                                                                       std::nullopt},
+                                                    QStringLiteral("shift-leave-dialog"), nullptr);
     QObject::connect(stay, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     QObject::connect(leave, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     co_return co_await runShiftDialog(context, std::move(dialog)) == QDialog::Accepted;

@@ -67,8 +67,8 @@ struct ShiftCloseDialogParts {
 
 ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount,
                                             QWidget* parent = nullptr);
-QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context,
-                                                                    std::string employeeName, double expectedAmount);
+QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                    double expectedAmount);
 
 // "Уйти со смены?": true only for "Уйти со смены".
 QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context);
