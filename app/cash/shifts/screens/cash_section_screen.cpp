@@ -1,5 +1,6 @@
 #include "cash/shifts/screens/cash_section_screen.h"
 
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "core/text/money_format.h"
 #include "shell/frame/section_screen_registry.h"
@@ -16,19 +17,6 @@
 namespace nurv {
 
 namespace {
-
-QLabel* screenText(const QString& text, const QString& objectName, const QColor& color, int pixelSize = 0,
-                   int weight = 0) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QFrame* card(const QString& objectName) {
     const AppColors& colors = currentAppColors();
@@ -51,8 +39,8 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     layout->setSpacing(12);
     const std::optional<PointCashView>& view = flows.pointCash();
     if (!view) {
-        layout->addWidget(screenText(QStringLiteral("Выберите точку, чтобы увидеть кассу."),
-                                     QStringLiteral("cash_choose_point"), colors.textSecondary));
+        layout->addWidget(cashTextLabel(QStringLiteral("Выберите точку, чтобы увидеть кассу."),
+                                        QStringLiteral("cash_choose_point"), colors.textSecondary));
         layout->addStretch(1);
         return;
     }
@@ -61,18 +49,18 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     QFrame* drawer = card(QStringLiteral("cash_drawer_card"));
     auto* drawerLines = new QVBoxLayout(drawer);
     drawerLines->setContentsMargins(16, 12, 16, 12);
-    drawerLines->addWidget(screenText(QStringLiteral("В кассе · ") + QString::fromStdString(view->point.name),
-                                      QStringLiteral("cash_drawer_caption"), colors.textSecondary, 13, 600));
+    drawerLines->addWidget(cashTextLabel(QStringLiteral("В кассе · ") + QString::fromStdString(view->point.name),
+                                         QStringLiteral("cash_drawer_caption"), colors.textSecondary, 13, 600));
     if (!view->failure.empty()) {
         drawerLines->addWidget(
-            screenText(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
-                       QStringLiteral("cash_drawer_failure"), colors.danger));
+            cashTextLabel(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
+                          QStringLiteral("cash_drawer_failure"), colors.danger));
     } else {
-        drawerLines->addWidget(screenText(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
-                                          colors.text, 26, 800));
+        drawerLines->addWidget(cashTextLabel(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
+                                             colors.text, 26, 800));
         if (!view->drawer.initialized)
-            drawerLines->addWidget(screenText(QStringLiteral("Касса ещё не инициализирована"),
-                                              QStringLiteral("cash_drawer_uninitialized"), colors.warning));
+            drawerLines->addWidget(cashTextLabel(QStringLiteral("Касса ещё не инициализирована"),
+                                                 QStringLiteral("cash_drawer_uninitialized"), colors.warning));
     }
     row->addWidget(drawer, 1);
 
@@ -81,22 +69,22 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     shiftLines->setContentsMargins(16, 12, 16, 12);
     const std::optional<ShellShiftState> state = flows.shiftState();
     const bool open = state && state->open;
-    shiftLines->addWidget(screenText(open ? QStringLiteral("● Смена открыта") : QStringLiteral("● Смена не открыта"),
-                                     QStringLiteral("cash_shift_state"), open ? colors.success : colors.textMuted, 14,
-                                     700));
+    shiftLines->addWidget(cashTextLabel(open ? QStringLiteral("● Смена открыта") : QStringLiteral("● Смена не открыта"),
+                                        QStringLiteral("cash_shift_state"), open ? colors.success : colors.textMuted,
+                                        14, 700));
     if (state) {
         for (const ShellTeamMember& member : state->team) {
             QString line = QString::fromStdString(member.name);
             if (member.isMe) line += QStringLiteral(" · вы");
             if (member.since) line += QStringLiteral(" · с ") + QString::fromStdString(*member.since);
             if (member.pending) line += QStringLiteral(" · ждёт отправки");
-            shiftLines->addWidget(screenText(line, QStringLiteral("cash_shift_member"), colors.text));
+            shiftLines->addWidget(cashTextLabel(line, QStringLiteral("cash_shift_member"), colors.text));
         }
     }
     if (open) {
-        shiftLines->addWidget(screenText(QStringLiteral("Доходы сегодня: ") + rubles(view->cash.income_total) +
-                                             QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
-                                         QStringLiteral("cash_shift_totals"), colors.textSecondary));
+        shiftLines->addWidget(cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(view->cash.income_total) +
+                                                QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
+                                            QStringLiteral("cash_shift_totals"), colors.textSecondary));
     }
     row->addWidget(shift, 1);
     layout->addLayout(row);

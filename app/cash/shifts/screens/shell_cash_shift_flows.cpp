@@ -326,6 +326,23 @@ std::optional<ShellShiftState> ShellCashShiftFlows::shiftState() {
 
 // --- opening ---
 
+QCoro::Task<bool> ShellCashShiftFlows::runAndConfirmShiftCommand(CashCommandRequest request, CashCommandBuilder builder,
+                                                                 std::string confirmedText, std::string pendingText) {
+    // The point chooser and the shift panel wait while the command is staged.
+    services_.settlementView().setCashCommandInFlight(true);
+    CashCommandOutcome outcome;
+    std::exception_ptr failure;
+    try {
+        outcome = co_await runCashCommand(std::move(request), std::move(builder));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    services_.settlementView().setCashCommandInFlight(false);
+    if (failure) std::rethrow_exception(failure);
+    co_return co_await confirmCashCommand(&services_.runtime.services.entityCache.get(), &services_.commandView(),
+                                          std::move(outcome), std::move(confirmedText), std::move(pendingText));
+}
+
 QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> pointArgument) {
     if (transition_) {
         postStatus(kShiftTransitionRunningMessage);
@@ -418,16 +435,6 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
         input.actorName = actor;
         co_return buildCashShiftOpenCommand(*operations, input);
     };
-    services_.settlementView().setCashCommandInFlight(true);
-    CashCommandOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await runCashCommand(request, std::move(builder));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    services_.settlementView().setCashCommandInFlight(false);
-    if (failure) std::rethrow_exception(failure);
     // The texts are named before the await (no temporaries of a conditional
     // inside a co_await expression).
     std::string confirmedText = "Смена открыта";
@@ -436,8 +443,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
         confirmedText = "Расхождение при открытии смены зафиксировано сервером.";
         pendingText = "Расхождение при открытии смены сохранено и отправляется на сервер.";
     }
-    const bool confirmed =
-        co_await confirmCashCommand(&cache, &services_.commandView(), outcome, confirmedText, pendingText);
+    const bool confirmed = co_await runAndConfirmShiftCommand(request, std::move(builder), std::move(confirmedText),
+                                                              std::move(pendingText));
     if (confirmed) {
         launchRegisterShiftSync(services_.registerShiftSync(), opened, matches,
                                 outcomeReader(cache, request.operationId), request.operationId, true, expected);
@@ -722,24 +729,14 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
         input.shiftId = shiftIdOfRequest;
         co_return buildCashShiftCloseCommand(*operations, input);
     };
-    services_.settlementView().setCashCommandInFlight(true);
-    CashCommandOutcome outcome;
-    std::exception_ptr failure;
-    try {
-        outcome = co_await runCashCommand(request, std::move(builder));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    services_.settlementView().setCashCommandInFlight(false);
-    if (failure) std::rethrow_exception(failure);
     std::string confirmedText = "Смена закрыта";
     std::string pendingText = "Смена закрыта";
     if (!chosen.matches) {
         confirmedText = "Расхождение при закрытии смены зафиксировано сервером.";
         pendingText = "Расхождение при закрытии смены сохранено и отправляется на сервер.";
     }
-    const bool confirmed =
-        co_await confirmCashCommand(&cache, &services_.commandView(), outcome, confirmedText, pendingText);
+    const bool confirmed = co_await runAndConfirmShiftCommand(request, std::move(builder), std::move(confirmedText),
+                                                              std::move(pendingText));
     if (confirmed) {
         launchRegisterShiftSync(services_.registerShiftSync(), closedPoint, chosen.matches,
                                 outcomeReader(cache, request.operationId), request.operationId, false,

@@ -11,7 +11,9 @@
 #include "cache/records/employee_record.h"
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
+#include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/deposits/deposit_return_candidates.h"
+#include "cash/shifts/intents/cash_command_run.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -113,6 +115,10 @@ private:
     std::optional<EmployeeShiftRecord> openShiftOfWorkspacePoint();
     QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId);
     QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
+    // Stages the command with the in-flight mark and confirms it; true once
+    // confirmed or queued.
+    QCoro::Task<bool> runAndConfirmShiftCommand(CashCommandRequest request, CashCommandBuilder builder,
+                                                std::string confirmedText, std::string pendingText);
     QCoro::Task<void> stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift, EmployeeRecord employee,
                                       bool oneself);
     std::string bindingMissingMessage();

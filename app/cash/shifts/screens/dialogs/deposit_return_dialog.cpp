@@ -1,5 +1,6 @@
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
 
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "core/text/money_format.h"
 #include "ui/controls/app_buttons.h"
@@ -22,14 +23,7 @@ namespace nurv {
 namespace {
 
 QLabel* depositText(const QString& text, const QColor& color, int pixelSize = 0, int weight = 0) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
-    return label;
+    return cashTextLabel(text, QString(), color, pixelSize, weight);
 }
 
 QString depositRubles(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
@@ -100,12 +94,7 @@ DepositReturnDialogParts buildDepositReturnDialog(const std::vector<DepositRetur
                                     colors.textMuted, 12));
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    QScrollArea* scroll = cashScrollArea(content);
     scroll->setMinimumHeight(candidates.empty() ? 90 : 180);
     layout->addWidget(scroll);
     QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("nurv-v3-cash-deposit-close-dismiss"),

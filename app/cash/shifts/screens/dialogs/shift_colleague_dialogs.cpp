@@ -1,5 +1,6 @@
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
 
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "navigation/next_frame/shell_account_menu.h"
 #include "ui/controls/app_buttons.h"
@@ -90,12 +91,7 @@ ShiftColleaguePickerParts buildShiftColleaguePicker(const std::vector<ShiftColle
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(list);
+    QScrollArea* scroll = cashScrollArea(list);
     scroll->setMaximumHeight(kColleagueListMaxHeight);
     scroll->setFixedWidth(kColleagueListWidth);
     layout->addWidget(scroll);

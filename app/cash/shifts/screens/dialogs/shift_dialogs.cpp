@@ -2,6 +2,7 @@
 
 #include "cash/shifts/checks/cash_money_format.h"
 #include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "core/text/money_format.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
@@ -26,19 +27,6 @@ namespace nurv {
 namespace {
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* dialogText(const QString& text, const QString& objectName, const QColor& color, int pixelSize = 0,
-                   int weight = 0) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
-    if (pixelSize > 0) style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    if (weight > 0) style += QStringLiteral(" font-weight: %1;").arg(weight);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QWidget* column(QVBoxLayout*& layout) {
     auto* content = new QWidget;
@@ -77,7 +65,7 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
     QPushButton* switchUser = nullptr;
     if (!content.withSwitchUser) {
         layout->addWidget(
-            dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
     } else {
         // The opener notice: who the shift opens for, with the way out.
         auto* notice = new QFrame;
@@ -87,13 +75,13 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         auto* rows = new QVBoxLayout(notice);
         rows->setContentsMargins(12, 10, 12, 10);
         rows->setSpacing(4);
+        rows->addWidget(cashTextLabel(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"),
+                                      colors.textMuted));
         rows->addWidget(
-            dialogText(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"), colors.textMuted));
-        rows->addWidget(
-            dialogText(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
         if (!content.pointName.empty()) {
-            rows->addWidget(dialogText(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
-                                       QStringLiteral("shift-opener-point"), colors.textSecondary));
+            rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
+                                          QStringLiteral("shift-opener-point"), colors.textSecondary));
         }
         switchUser = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
                                    QStringLiteral("shift-open-switch-user"), AppButtonLook::text);
@@ -104,20 +92,21 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
                 if (!names.isEmpty()) names += QStringLiteral(", ");
                 names += fromUtf8(name);
             }
-            rows->addWidget(dialogText(QStringLiteral("По графику сегодня на этой точке: ") + names +
-                                           QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
-                                                          "и войдите под своим логином."),
-                                       QStringLiteral("shift-opener-schedule-warning"), colors.warning));
+            rows->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
+                                              QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
+                                                             "и войдите под своим логином."),
+                                          QStringLiteral("shift-opener-schedule-warning"), colors.warning));
         }
         layout->addWidget(notice);
     }
+    layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),
+                                    QStringLiteral("shift-open-count"), colors.text));
     layout->addWidget(
-        dialogText(QStringLiteral("Пересчитайте наличные в кассе."), QStringLiteral("shift-open-count"), colors.text));
-    layout->addWidget(dialogText(QStringLiteral("По системе: ") + fromUtf8(formatRublesWhole(content.expectedAmount)),
-                                 QStringLiteral("shift-open-expected"), colors.text, 20, 800));
-    layout->addWidget(dialogText(QStringLiteral("Сумму вручную менять нельзя. Если фактический остаток другой, "
-                                                "зафиксируйте расхождение и сообщите руководителю."),
-                                 QStringLiteral("shift-open-hint"), colors.textMuted));
+        cashTextLabel(QStringLiteral("По системе: ") + fromUtf8(formatRublesWhole(content.expectedAmount)),
+                      QStringLiteral("shift-open-expected"), colors.text, 20, 800));
+    layout->addWidget(cashTextLabel(QStringLiteral("Сумму вручную менять нельзя. Если фактический остаток другой, "
+                                                   "зафиксируйте расхождение и сообщите руководителю."),
+                                    QStringLiteral("shift-open-hint"), colors.textMuted));
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"), AppButtonLook::text);
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
@@ -175,9 +164,10 @@ std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& emplo
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = column(layout);
-    layout->addWidget(dialogText(fromUtf8(employeeName), QStringLiteral("shift-init-employee"), colors.text, 0, 700));
-    layout->addWidget(dialogText(QStringLiteral("Касса на начало дня, руб."), QStringLiteral("shift-init-caption"),
-                                 colors.textSecondary, 12, 600));
+    layout->addWidget(
+        cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-init-employee"), colors.text, 0, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Касса на начало дня, руб."), QStringLiteral("shift-init-caption"),
+                                    colors.textSecondary, 12, 600));
     QLineEdit* field = moneyField(QStringLiteral("shift-init-amount"), prefilled);
     layout->addWidget(field);
     QPushButton* cancel =
@@ -213,9 +203,10 @@ QCoro::Task<std::optional<double>> askInitialDrawerAmountDialog(QPointer<QWidget
 }
 
 std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
-    QLabel* text = dialogText(QStringLiteral("Смена не будет открыта или закрыта, пока кассу не проверит суперадмин. "
-                                             "Сообщите руководителю точку, ожидаемый остаток и фактическую сумму."),
-                              QStringLiteral("shift-discrepancy-text"), currentAppColors().textSecondary);
+    QLabel* text =
+        cashTextLabel(QStringLiteral("Смена не будет открыта или закрыта, пока кассу не проверит суперадмин. "
+                                     "Сообщите руководителю точку, ожидаемый остаток и фактическую сумму."),
+                      QStringLiteral("shift-discrepancy-text"), currentAppColors().textSecondary);
     QPushButton* ok =
         makeAppButton(QStringLiteral("Понятно"), QStringLiteral("shift-discrepancy-ok"), AppButtonLook::filled);
     std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
@@ -246,18 +237,19 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = column(layout);
-    layout->addWidget(dialogText(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
-    layout->addWidget(dialogText(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
-                                 QStringLiteral("shift-close-expected"), colors.text, 16, 700));
-    layout->addWidget(dialogText(QStringLiteral("Фактически пересчитано в кассе"),
-                                 QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
+    layout->addWidget(
+        cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
+                                    QStringLiteral("shift-close-expected"), colors.text, 16, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Фактически пересчитано в кассе"),
+                                    QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
     QLineEdit* field = moneyField(QStringLiteral("shift-close-counted"), fromUtf8(moneyNumberText(expectedAmount)));
     field->setPlaceholderText(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
     field->setToolTip(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
     layout->addWidget(field);
-    layout->addWidget(dialogText(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."),
-                                 QStringLiteral("shift-close-hint"), colors.textMuted, 12));
-    QLabel* error = dialogText(QString(), QStringLiteral("shift-close-error"), colors.danger, 12);
+    layout->addWidget(cashTextLabel(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."),
+                                    QStringLiteral("shift-close-hint"), colors.textMuted, 12));
+    QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-close-error"), colors.danger, 12);
     error->setVisible(false);
     layout->addWidget(error);
     auto* report = new QCheckBox(QStringLiteral("Открыть вечерний отчёт после закрытия"));
@@ -311,9 +303,9 @@ QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWi
 }
 
 QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context) {
-    QLabel* text = dialogText(QStringLiteral("Кассу сверяет и закрывает тот, кто остаётся в смене. Ваш рабочий день "
-                                             "уже отмечен в графике."),
-                              QStringLiteral("shift-leave-text"), currentAppColors().textSecondary);
+    QLabel* text = cashTextLabel(QStringLiteral("Кассу сверяет и закрывает тот, кто остаётся в смене. Ваш рабочий день "
+                                                "уже отмечен в графике."),
+                                 QStringLiteral("shift-leave-text"), currentAppColors().textSecondary);
     QPushButton* stay =
         makeAppButton(QStringLiteral("Остаться"), QStringLiteral("shift-leave-stay"), AppButtonLook::text);
     QPushButton* leave =
