@@ -119,12 +119,14 @@ std::string localTimeHHMM(const Instant& at) {
 }
 
 // Clears the transition flag on every way out of a flow.
+// Raises the flag for one flow; a flow run inside another leaves it raised.
 struct ShellCashShiftFlows::Run {
-    explicit Run(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Run() { flag_ = false; }
+    explicit Run(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~Run() { flag_ = previous_; }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     bool& flag_;
+    bool previous_;
 };
 
 ShellCashShiftFlows::ShellCashShiftFlows(CashShiftShellServices& services) : services_(services) {}
@@ -509,6 +511,8 @@ QCoro::Task<void> ShellCashShiftFlows::offerColleaguesAfterOpening(RentalPoint p
 
 QCoro::Task<void> ShellCashShiftFlows::stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift,
                                                        EmployeeRecord employee, bool oneself) {
+    // The card's buttons stay disabled until the change is confirmed and read back.
+    Run run(transition_);
     AppShellState& shell = services_.runtime.state;
     auto staged = std::make_shared<std::optional<std::string>>();
     BusinessOperationStore* operations = &store();

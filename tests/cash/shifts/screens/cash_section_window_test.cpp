@@ -470,5 +470,89 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
+// A colleague's shift is open at the point: the account menu's card offers
+// "Присоединиться к смене"; the join is staged and, once the server applied
+// it, the card shows both members with "Уйти со смены", whose confirmation
+// stages the leave.
+TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
+    constexpr const char* kOpenShift = "5c5c0000-0000-4000-8000-0000000000d1";
+    const auto putShift = [this, kOpenShift](Json members, std::int64_t revision) {
+        EntityCacheStore& store = view->runtime().services.entityCache.get();
+        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store.upsertEntityCacheRow(db, std::nullopt, kOpenShift, "cash_shifts",
+                                       {{"id", kOpenShift},
+                                        {"point_id", kCashPoint},
+                                        {"employee_id", kColleague},
+                                        {"employee_name", "Лебедев Игорь"},
+                                        {"status", "open"},
+                                        {"date", "2026-01-01"},
+                                        {"opened_at", "2025-12-31T21:30:00Z"},
+                                        {"members", std::move(members)},
+                                        {"revision", revision}},
+                                       revision, "upsert");
+        });
+    };
+    const Json igor = {
+        {"employee_id", kColleague}, {"employee_name", "Лебедев Игорь"}, {"joined_at", "2025-12-31T21:30:00Z"}};
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    putShift(Json::array({igor}), 1);
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+    std::optional<ShellShiftState> card = view->runtime().shiftCard();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->toggleLabel, std::optional<std::string>("Присоединиться к смене"));
+    ASSERT_EQ(card->team.size(), 1u);
+    EXPECT_EQ(card->team[0].name, "Лебедев И.");
+    EXPECT_FALSE(card->team[0].isMe);
+    // Not in the shift: adding a colleague and leaving are not offered.
+    EXPECT_TRUE(card->actions.empty());
+    ASSERT_TRUE(static_cast<bool>(card->toggle));
+    card->toggle();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Вы в смене. Рабочий день отмечен в графике." &&
+               !cash->flows().transitionInProgress();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(
+        one("SELECT json_extract(payload_json, '$.employee_id') || '|' || json_extract(payload_json, '$.shift_id') "
+            "FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = 'cash_shift_join'"),
+        std::string(kCashEmployee) + "|" + kOpenShift);
+
+    // The server's shift with both members arrives: the card shows the team.
+    putShift(Json::array({igor,
+                          {{"employee_id", kCashEmployee},
+                           {"employee_name", "Соколова Вера"},
+                           {"joined_at", "2026-01-01T00:00:30Z"}}}),
+             2);
+    settleOnClock(clock, cash->flows().reloadPointCash());
+    card = view->runtime().shiftCard();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_FALSE(card->toggleLabel.has_value());
+    ASSERT_EQ(card->team.size(), 2u);
+    EXPECT_TRUE(card->team[1].isMe);
+    EXPECT_EQ(card->team[1].since, std::optional<std::string>("03:00"));
+    std::vector<std::string> chips;
+    for (const ShellShiftAction& action : card->actions) chips.push_back(action.id);
+    EXPECT_EQ(chips, (std::vector<std::string>{"add", "leave"}));
+    saveShots(QStringLiteral("cash_section_team"));
+    for (const ShellShiftAction& action : card->actions)
+        if (action.id == "leave") action.run();
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-leave-dialog"), QStringLiteral("shift_leave_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-leave-confirm")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Вы ушли со смены. Её закроет тот, кто остаётся." &&
+               !cash->flows().transitionInProgress();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
+                  "'cash_shift_leave'"),
+              "1");
+}
+
 }  // namespace
 }  // namespace nurv::testing
