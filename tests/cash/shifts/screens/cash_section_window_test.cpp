@@ -241,17 +241,21 @@ protected:
         const std::vector<std::string> lines = rows(sql);
         return lines.empty() ? std::string("<none>") : lines.front();
     }
-    void shootDialog(const QString& dialogName, const QString& shot) {
-        for (const bool dark : {false, true}) {
-            setAppDarkMode(dark);
-            spinPending();
-            QWidget* dialog = shown(dialogName);
-            ASSERT_NE(dialog, nullptr) << dialogName.toStdString();
-            dialog->repaint();
-            EXPECT_TRUE(saveScreenshot(*dialog, shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        }
+    // The section in both modes; the light mode is back afterwards, so the
+    // dialogs opened next are built in it.
+    void saveSectionShots(const QString& name) {
+        saveShots(name);
         setAppDarkMode(false);
         spinPending();
+    }
+    // An open dialog keeps the text colours of the mode it was built in, so it
+    // is shot in that mode (light); the dialog tests shoot both modes.
+    void shootDialog(const QString& dialogName, const QString& shot) {
+        spinPending();
+        QWidget* dialog = shown(dialogName);
+        ASSERT_NE(dialog, nullptr) << dialogName.toStdString();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
     }
 
     std::shared_ptr<CashShiftShellServices> cash;
@@ -268,7 +272,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
         << drawerText().toStdString() << " | " << view->state().statusMessage();
     EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_cash")), nullptr);
     EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
-    saveShots(QStringLiteral("cash_section_no_shift"));
+    saveSectionShots(QStringLiteral("cash_section_no_shift"));
 
     // "Ещё" → "Открыть смену": the server's drawer, "Сумма сходится".
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
@@ -301,7 +305,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesThe
         clickShown(QStringLiteral("nurv-v3-cash-deposit-return-") + QString::fromLatin1(kCashRental)));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000\u00a0₽"); }))
         << drawerText().toStdString() << " | " << view->state().statusMessage();
-    saveShots(QStringLiteral("cash_section_open_shift"));
+    saveSectionShots(QStringLiteral("cash_section_open_shift"));
 
     // "Закрыть смену" with a matching count.
     ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
@@ -540,7 +544,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     std::vector<std::string> chips;
     for (const ShellShiftAction& action : card->actions) chips.push_back(action.id);
     EXPECT_EQ(chips, (std::vector<std::string>{"add", "leave"}));
-    saveShots(QStringLiteral("cash_section_team"));
+    saveSectionShots(QStringLiteral("cash_section_team"));
     for (const ShellShiftAction& action : card->actions)
         if (action.id == "leave") action.run();
     ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-leave-dialog"), QStringLiteral("shift_leave_dialog")));

@@ -5,6 +5,7 @@
 
 #include "cash/shifts/screens/dialogs/shift_dialogs.h"
 #include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
 #include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
 
 #include "ui/theme/app_palette.h"
@@ -35,15 +36,13 @@ void clickButton(QWidget* root, const char* name) {
     button->click();
 }
 
+// A dialog keeps the text colours of the mode it was built in: the tests
+// below build theirs in the light mode, the dark shots are built in their own.
 void shoot(QDialog& dialog, const QString& name) {
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        dialog.show();
-        spinPending();
-        dialog.repaint();
-        EXPECT_TRUE(saveScreenshot(dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-    }
-    setAppDarkMode(false);
+    dialog.show();
+    spinPending();
+    dialog.repaint();
+    EXPECT_TRUE(saveScreenshot(dialog, name + QStringLiteral("_light")));
 }
 
 TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
@@ -184,6 +183,50 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     hand->click();
     EXPECT_EQ(*listed.chosen, std::optional<std::string>(candidate.rentalId));
     EXPECT_EQ(depositRentalNumber(candidate.rentalId), "Прокат №0000a1");
+}
+
+TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
+    setAppDarkMode(true);
+    DepositReturnCandidate candidate;
+    candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
+    candidate.revision = 4;
+    candidate.clientName = "Орлова Мария";
+    candidate.total = 1500;
+    candidate.deposit = 2000;
+    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
+    EncashmentDialogInputs encashment;
+    encashment.points = {RentalPoint{1, "Набережная", "p-1"}};
+    encashment.point = encashment.points.front();
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "Лебедев Игорь";
+    encashment.employees = {vera, igor};
+    encashment.ownEmployeeId = 3;
+    encashment.shiftNotice = [](const RentalPoint&) { return std::string("Смена открыта: Соколова Вера"); };
+    const auto neverSubmitted = [](EncashmentChoice) -> QCoro::Task<bool> { co_return false; };
+    std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back(QStringLiteral("shift_open_reconciliation_scheduled"),
+                         buildOpeningReconciliationDialog(
+                             {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
+    dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
+                         buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
+    dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
+    dialogs.emplace_back(QStringLiteral("shift_colleague_picker"),
+                         buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_deposit_return"), buildDepositReturnDialog({candidate}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_deposit_return_empty"), buildDepositReturnDialog({}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_encashment_dialog"), buildEncashmentDialog(encashment, neverSubmitted));
+    for (auto& [name, dialog] : dialogs) {
+        ASSERT_NE(dialog, nullptr) << name.toStdString();
+        dialog->show();
+        spinPending();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(*dialog, name + QStringLiteral("_dark")));
+    }
+    setAppDarkMode(false);
 }
 
 }  // namespace
