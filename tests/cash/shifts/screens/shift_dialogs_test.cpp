@@ -185,6 +185,50 @@ TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
     EXPECT_EQ(depositRentalNumber(candidate.rentalId), "Прокат №0000a1");
 }
 
+// The refusals in the dialog's order; an amount that is not a finite number
+// above zero is refused like a missing one.
+TEST(ShiftDialogsTest, TheEncashmentRefusals) {
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "  ";
+    const std::vector<EmployeeRecord> employees = {vera, igor};
+    const RentalPoint point{1, "Набережная", "p-1"};
+    struct Case {
+        std::optional<RentalPoint> point;
+        std::optional<std::int64_t> conductor;
+        std::optional<std::int64_t> taker;
+        std::string amount;
+        std::optional<std::string> refusal;
+    };
+    const std::string noAmount = "Укажите сумму инкассации";
+    const std::vector<Case> cases = {
+        {std::nullopt, 3, 7, "100", "Выберите точку инкассации"},
+        {point, std::nullopt, 7, "100", "Выберите сотрудника, который проводит инкассацию"},
+        {point, 3, 99, "100", "Выберите сотрудника, который забирает инкассацию"},
+        {point, 3, 7, "", noAmount},
+        {point, 3, 7, "0", noAmount},
+        {point, 3, 7, "-5", noAmount},
+        {point, 3, 7, "сто", noAmount},
+        {point, 3, 7, "nan", noAmount},
+        {point, 3, 7, "inf", noAmount},
+        {point, 3, 7, "1e400", noAmount},
+        {point, 3, 7, "1 500,50", noAmount},
+        {point, 3, 7, "0,01", std::nullopt},
+        {point, 3, 3, " 1500,50 ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const EncashmentChoice choice{c.point, c.conductor, c.taker, c.amount, ""};
+        EXPECT_EQ(encashmentRefusal(choice, employees), c.refusal) << "amount '" << c.amount << "'";
+    }
+    EXPECT_DOUBLE_EQ(encashmentAmount(" 1500,50 "), 1500.5);
+    EXPECT_DOUBLE_EQ(encashmentAmount("inf"), 0);
+    EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
+    EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");
+}
+
 TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
     setAppDarkMode(true);
     DepositReturnCandidate candidate;
