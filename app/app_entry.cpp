@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
@@ -152,6 +153,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
     registerRentalSectionScreens(inputs.sectionScreens);
+    registerCashSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);

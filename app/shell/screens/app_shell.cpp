@@ -317,6 +317,7 @@ WorkspaceFrameSources AppShell::workspaceFrameSources() {
         sources.openSearchResult = [runtime](const ShellSearchResult& result) { openSearchResult(runtime, result); };
     }
     sources.queueCounters = queueCountersOf(*runtime);
+    if (runtime->shiftCard) sources.shift = runtime->shiftCard();
     sources.sessionRefused = runtime->sync.syncFields().sessionRefused;
     sources.quickActionsMenu = [this] { return buildQuickActionsMenu(); };
     QPointer<AppShell> self(this);
@@ -454,6 +455,7 @@ QWidget* AppShell::buildSectionContent() {
     record.nextBackend = shell.backend == BackendKind::next;
     record.busy = shell.busy;
     record.screens = screens_;
+    if (runtime_->cashPrimaryActions) record.cash = runtime_->cashPrimaryActions();
     AppShellState* state = &shell;
     record.openSection = [state](AppSection section) { static_cast<void>(openSection(state, section)); };
     record.reloadLocalWorkspaceData = [state] { static_cast<void>(reloadLocalWorkspaceData(state)); };

@@ -7,6 +7,8 @@
 #include "cache/records/projections/stored_inventory_category_registry.h"
 #include "core/enums/enums_navigation.h"
 #include "core/update/app_update_service.h"
+#include "navigation/frame/windows_section_frame.h"
+#include "navigation/next_frame/main_window_top_bar.h"
 #include "shell/home/dashboard_tasks.h"
 #include "shell/search/local_search_service.h"
 #include "shell/state/app_shell_initialization.h"
@@ -81,6 +83,15 @@ public:
     // Opens the repair editor (none: a new repair) when the repair screens
     // are installed; false lets the shell do without it.
     std::function<bool(std::optional<RepairRecord>)> repairEditorRoad;
+    // The cash section's actions and the account menu's shift card, from
+    // the cash shifts above the shell; none: the section offers no action
+    // and the menu no card.
+    std::function<CashPrimaryActions()> cashPrimaryActions;
+    std::function<std::optional<ShellShiftState>()> shiftCard;
+    // The cash section's screen below its actions; none: the placeholder.
+    std::function<QWidget*()> cashSectionScreen;
+    // The evening report after a matching close; none: not offered.
+    std::function<QCoro::Task<void>()> runEveningReportOnce;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

@@ -6,7 +6,9 @@
 #include "cash/shifts/drawer/cash_drawer_refresh.h"
 #include "cash/shifts/history/cash_history_pages.h"
 #include "cash/shifts/history/cash_period_bundle.h"
+#include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/scoped_cash_shell.h"
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "cash/shifts/screens/shell_expense_categories.h"
 #include "core/text/redaction.h"
 #include "shell/state/app_shell_runtime.h"
@@ -166,6 +168,11 @@ FloatingSnackBar* CashShiftShellServices::snackBar() {
     return snackBar_;
 }
 
+ShellCashShiftFlows& CashShiftShellServices::flows() {
+    if (!flows_) flows_ = std::make_unique<ShellCashShiftFlows>(*this);
+    return *flows_;
+}
+
 RegisterShiftSync CashShiftShellServices::registerShiftSync() {
     if (!registerView_) {
         CashShiftShellServices* self = this;
@@ -215,6 +222,27 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
     runtime.lists.hooks.loadCashData = [services](std::optional<RentalPoint> point, bool allPointsToo,
                                                   std::optional<std::int64_t> employeeId) {
         return loadFullRefreshCashOf(services, std::move(point), allPointsToo, employeeId);
+    };
+    CashShiftShellServices* cash = services.get();
+    const auto ready = [cash] {
+        return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();
+    };
+    runtime.cashPrimaryActions = [cash, ready] {
+        return ready() ? cash->flows().primaryActions() : CashPrimaryActions();
+    };
+    runtime.shiftCard = [cash, ready]() -> std::optional<ShellShiftState> {
+        if (!ready()) return std::nullopt;
+        return cash->flows().shiftState();
+    };
+    runtime.cashSectionScreen = [cash, ready]() -> QWidget* {
+        if (!ready()) return nullptr;
+        ShellCashShiftFlows& flows = cash->flows();
+        auto* screen = new CashSectionScreen(flows);
+        flows.setDialogContext(screen);
+        // Missing or stale data are read after the screen is shown; the
+        // shell then builds the section again with them.
+        if (flows.needsPointCashReload()) static_cast<void>(flows.reloadPointCash());
+        return screen;
     };
     AppShellRuntime* shell = &runtime;
     runtime.saveExpenseCategories = [shell](std::vector<std::string> categories) {

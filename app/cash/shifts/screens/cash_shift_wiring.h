@@ -24,6 +24,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class FloatingSnackBar;
+class ShellCashShiftFlows;
 
 // What the cash shifts keep for the runtime's life, each part made on first
 // use.
@@ -50,6 +51,8 @@ public:
     RegisterShiftSync registerShiftSync();
     // None without a view.
     FloatingSnackBar* snackBar();
+    // The shift flows and what the shell shows of them.
+    ShellCashShiftFlows& flows();
 
 private:
     QPointer<QWidget> view_;
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<ShellKassaBindingLookup> kassaBindings_;
     std::unique_ptr<ShellRegisterShiftView> registerView_;
     std::unique_ptr<KassaShiftClient> kassaClient_;
+    std::unique_ptr<ShellCashShiftFlows> flows_;
 };
 
 // `view` (may be null) is the shell's widget: the snack bar floats over it

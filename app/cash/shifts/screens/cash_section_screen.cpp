@@ -1,0 +1,112 @@
+#include "cash/shifts/screens/cash_section_screen.h"
+
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
+#include "core/text/money_format.h"
+#include "shell/frame/section_screen_registry.h"
+#include "shell/state/app_shell_runtime.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/theme/app_colors.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace nurv {
+
+namespace {
+
+QFrame* card(const QString& objectName) {
+    const AppColors& colors = currentAppColors();
+    auto* frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                             .arg(objectName, colors.surface.name(), colors.border.name()));
+    return frame;
+}
+
+QString rubles(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+
+}  // namespace
+
+CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("cash_section_screen"));
+    const AppColors& colors = currentAppColors();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const std::optional<PointCashView>& view = flows.pointCash();
+    if (!view) {
+        layout->addWidget(cashTextLabel(QStringLiteral("Выберите точку, чтобы увидеть кассу."),
+                                        QStringLiteral("cash_choose_point"), colors.textSecondary));
+        layout->addStretch(1);
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    QFrame* drawer = card(QStringLiteral("cash_drawer_card"));
+    auto* drawerLines = new QVBoxLayout(drawer);
+    drawerLines->setContentsMargins(16, 12, 16, 12);
+    drawerLines->addWidget(cashTextLabel(QStringLiteral("В кассе · ") + QString::fromStdString(view->point.name),
+                                         QStringLiteral("cash_drawer_caption"), colors.textSecondary, 13, 600));
+    if (!view->failure.empty()) {
+        drawerLines->addWidget(
+            cashTextLabel(QStringLiteral("Касса не загружена: ") + QString::fromStdString(view->failure),
+                          QStringLiteral("cash_drawer_failure"), colors.danger));
+    } else {
+        drawerLines->addWidget(cashTextLabel(rubles(view->drawer.current_amount), QStringLiteral("cash_drawer_amount"),
+                                             colors.text, 26, 800));
+        if (!view->drawer.initialized)
+            drawerLines->addWidget(cashTextLabel(QStringLiteral("Касса ещё не инициализирована"),
+                                                 QStringLiteral("cash_drawer_uninitialized"), colors.warning));
+    }
+    row->addWidget(drawer, 1);
+
+    QFrame* shift = card(QStringLiteral("cash_shift_card"));
+    auto* shiftLines = new QVBoxLayout(shift);
+    shiftLines->setContentsMargins(16, 12, 16, 12);
+    const std::optional<ShellShiftState> state = flows.shiftState();
+    const bool open = state && state->open;
+    shiftLines->addWidget(cashTextLabel(open ? QStringLiteral("● Смена открыта") : QStringLiteral("● Смена не открыта"),
+                                        QStringLiteral("cash_shift_state"), open ? colors.success : colors.textMuted,
+                                        14, 700));
+    if (state) {
+        for (const ShellTeamMember& member : state->team) {
+            QString line = QString::fromStdString(member.name);
+            if (member.isMe) line += QStringLiteral(" · вы");
+            if (member.since) line += QStringLiteral(" · с ") + QString::fromStdString(*member.since);
+            if (member.pending) line += QStringLiteral(" · ждёт отправки");
+            shiftLines->addWidget(cashTextLabel(line, QStringLiteral("cash_shift_member"), colors.text));
+        }
+    }
+    if (open) {
+        shiftLines->addWidget(cashTextLabel(QStringLiteral("Доходы сегодня: ") + rubles(view->cash.income_total) +
+                                                QStringLiteral(" · расходы: ") + rubles(view->cash.expense_total),
+                                            QStringLiteral("cash_shift_totals"), colors.textSecondary));
+    }
+    row->addWidget(shift, 1);
+    layout->addLayout(row);
+
+    auto* actions = new QHBoxLayout;
+    QPushButton* deposit = makeAppButton(QStringLiteral("Закрыть прокат и вернуть залог"),
+                                         QStringLiteral("cash_deposit_return"), AppButtonLook::outlined, this);
+    ShellCashShiftFlows* owner = &flows;
+    connect(deposit, &QPushButton::clicked, this, [owner] { static_cast<void>(owner->returnRentalDeposit()); });
+    actions->addWidget(deposit);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    layout->addStretch(1);
+}
+
+void registerCashSectionScreens(SectionScreenRegistry& registry) {
+    registry.add(AppSection::cash, [](AppShellRuntime& runtime) -> SectionScreenBuilder {
+        AppShellRuntime* owner = &runtime;
+        return [owner](const WindowsSectionFrame&) -> QWidget* {
+            return owner->cashSectionScreen ? owner->cashSectionScreen() : nullptr;
+        };
+    });
+}
+
+}  // namespace nurv

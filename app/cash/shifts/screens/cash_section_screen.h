@@ -1,0 +1,23 @@
+#pragma once
+// The cash section's screen below its primary actions: the point's drawer
+// (the server's amount with the undelivered operations applied), the shift
+// card with its team, today's incomes and expenses, and the hand-back of a
+// rental's cash deposit. It shows what the shift flows have loaded and asks
+// them to load the point's data when it is missing or stale.
+
+#include <QWidget>
+
+namespace nurv {
+
+class SectionScreenRegistry;
+class ShellCashShiftFlows;
+
+class CashSectionScreen : public QWidget {
+public:
+    CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent = nullptr);
+};
+
+// The cash section's entry: its screen over the runtime's cash services.
+void registerCashSectionScreens(SectionScreenRegistry& registry);
+
+}  // namespace nurv

@@ -1,0 +1,203 @@
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
+
+#include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/screens/dialogs/shift_dialogs.h"
+#include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/dialogs/branded_dialog.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+const EmployeeRecord* employeeById(const std::vector<EmployeeRecord>& employees, std::optional<std::int64_t> id) {
+    if (!id) return nullptr;
+    for (const EmployeeRecord& employee : employees)
+        if (employee.id == *id) return &employee;
+    return nullptr;
+}
+
+QLabel* fieldCaption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 12px; font-weight: 600;")
+                             .arg(currentAppColors().textSecondary.name()));
+    return label;
+}
+
+QComboBox* employeeChoice(const QString& objectName, const std::vector<EmployeeRecord>& employees,
+                          std::optional<std::int64_t> chosen) {
+    auto* box = new QComboBox;
+    box->setObjectName(objectName);
+    box->addItem(QStringLiteral("Выберите сотрудника"), QVariant());
+    for (const EmployeeRecord& employee : employees) {
+        box->addItem(QString::fromStdString(encashmentEmployeeLabel(employee)), QVariant::fromValue(employee.id));
+        if (chosen && employee.id == *chosen) box->setCurrentIndex(box->count() - 1);
+    }
+    return box;
+}
+
+std::optional<std::int64_t> chosenId(const QComboBox* box) {
+    const QVariant value = box->currentData();
+    if (!value.isValid()) return std::nullopt;
+    return value.toLongLong();
+}
+
+}  // namespace
+
+double encashmentAmount(const std::string& text) {
+    const double amount = parseDecimalText(text);
+    return std::isfinite(amount) ? amount : 0;
+}
+
+std::string encashmentEmployeeLabel(const EmployeeRecord& employee) {
+    const std::string name = trimText(employee.name);
+    return name.empty() ? "Сотрудник #" + std::to_string(employee.id) : name;
+}
+
+std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
+                                             const std::vector<EmployeeRecord>& employees) {
+    if (!choice.point) return std::string("Выберите точку инкассации");
+    if (employeeById(employees, choice.conductorId) == nullptr)
+        return std::string("Выберите сотрудника, который проводит инкассацию");
+    if (employeeById(employees, choice.takerId) == nullptr)
+        return std::string("Выберите сотрудника, который забирает инкассацию");
+    if (!(encashmentAmount(choice.amountText) > 0)) return std::string("Укажите сумму инкассации");
+    return std::nullopt;
+}
+
+std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, EncashmentSubmit submit,
+                                               QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    auto* body = new QWidget;
+    body->setMinimumWidth(460);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* notice = new QLabel;
+    notice->setObjectName(QStringLiteral("encashment-shift-notice"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px; font-weight: 700;")
+            .arg(colors.text.name(), colors.surfaceSubtle.name()));
+    layout->addWidget(notice);
+    layout->addWidget(fieldCaption(QStringLiteral("Точка")));
+    auto* point = new QComboBox;
+    point->setObjectName(QStringLiteral("encashment-point"));
+    for (const RentalPoint& p : inputs.points) {
+        point->addItem(QString::fromStdString(p.name), QVariant::fromValue(p.id));
+        if (inputs.point && p.id == inputs.point->id) point->setCurrentIndex(point->count() - 1);
+    }
+    point->setEnabled(inputs.points.size() > 1);
+    layout->addWidget(point);
+    layout->addWidget(fieldCaption(QStringLiteral("Кто проводит инкассацию")));
+    QComboBox* conductor =
+        employeeChoice(QStringLiteral("encashment-conductor"), inputs.employees, inputs.ownEmployeeId);
+    layout->addWidget(conductor);
+    layout->addWidget(fieldCaption(QStringLiteral("Кто забирает инкассацию")));
+    QComboBox* taker = employeeChoice(QStringLiteral("encashment-taker"), inputs.employees, std::nullopt);
+    layout->addWidget(taker);
+    layout->addWidget(fieldCaption(QStringLiteral("Сумма наличных")));
+    auto* amount = new QLineEdit(QStringLiteral("0"));
+    amount->setObjectName(QStringLiteral("encashment-amount"));
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(amount);
+    layout->addWidget(fieldCaption(QStringLiteral("Комментарий (необязательно)")));
+    auto* comment = new QPlainTextEdit;
+    comment->setObjectName(QStringLiteral("encashment-comment"));
+    comment->setFixedHeight(64);
+    layout->addWidget(comment);
+    auto* error = new QLabel;
+    error->setObjectName(QStringLiteral("encashment-error"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.danger.name()));
+    error->setVisible(false);
+    layout->addWidget(error);
+
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("encashment-cancel"), AppButtonLook::text);
+    QPushButton* confirm = makeAppButton(QStringLiteral("Провести инкассацию"), QStringLiteral("encashment-confirm"),
+                                         AppButtonLook::filled);
+    auto dialog = std::make_unique<BrandedDialog>(
+        BrandedDialogParts{QStringLiteral("Инкассация"),
+                           QString(),
+                           QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton),
+                           body,
+                           {cancel, confirm},
+                           std::nullopt},
+        parent);
+    dialog->setObjectName(QStringLiteral("encashment-dialog"));
+    dialog->setModal(true);
+    QDialog* raw = dialog.get();
+    auto shared = std::make_shared<EncashmentDialogInputs>(std::move(inputs));
+    const auto pointOf = [shared, point]() -> std::optional<RentalPoint> {
+        const QVariant value = point->currentData();
+        if (!value.isValid()) return std::nullopt;
+        for (const RentalPoint& p : shared->points)
+            if (p.id == value.toLongLong()) return p;
+        return std::nullopt;
+    };
+    const auto showNotice = [shared, notice, pointOf] {
+        const std::optional<RentalPoint> chosen = pointOf();
+        notice->setText(chosen && shared->shiftNotice ? QString::fromStdString(shared->shiftNotice(*chosen))
+                                                      : QString());
+    };
+    showNotice();
+    // Another point puts the signed-in user's employee back as conductor.
+    QObject::connect(point, &QComboBox::currentIndexChanged, raw, [shared, conductor, showNotice] {
+        int index = 0;
+        for (int i = 1; i < conductor->count(); ++i)
+            if (shared->ownEmployeeId && conductor->itemData(i).toLongLong() == *shared->ownEmployeeId) index = i;
+        conductor->setCurrentIndex(index);
+        showNotice();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
+    auto run = std::make_shared<EncashmentSubmit>(std::move(submit));
+    QPointer<QDialog> guard(raw);
+    QObject::connect(confirm, &QPushButton::clicked, raw,
+                     [guard, shared, run, pointOf, conductor, taker, amount, comment, error, confirm, cancel] {
+                         EncashmentChoice choice{pointOf(), chosenId(conductor), chosenId(taker),
+                                                 amount->text().toStdString(), comment->toPlainText().toStdString()};
+                         if (const std::optional<std::string> refusal = encashmentRefusal(choice, shared->employees)) {
+                             error->setText(QString::fromStdString(*refusal));
+                             error->setVisible(true);
+                             return;
+                         }
+                         error->setVisible(false);
+                         confirm->setEnabled(false);
+                         cancel->setEnabled(false);
+                         static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<EncashmentSubmit> submitStep,
+                                              EncashmentChoice chosen, QPushButton* confirmButton,
+                                              QPushButton* cancelButton) -> QCoro::Task<void> {
+                             const bool done = *submitStep ? co_await (*submitStep)(std::move(chosen)) : false;
+                             if (dialog.isNull()) co_return;
+                             if (done) {
+                                 dialog->accept();
+                                 co_return;
+                             }
+                             confirmButton->setEnabled(true);
+                             cancelButton->setEnabled(true);
+                         }(guard, run, std::move(choice), confirm, cancel));
+                     });
+    amount->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+QCoro::Task<void> showEncashmentDialog(QPointer<QWidget> context, EncashmentDialogInputs inputs,
+                                       EncashmentSubmit submit) {
+    static_cast<void>(co_await runShiftDialog(context, buildEncashmentDialog(std::move(inputs), std::move(submit))));
+}
+
+}  // namespace nurv

@@ -1,0 +1,60 @@
+#pragma once
+// "Инкассация": the point, who conducts it and who takes the cash (from the
+// workspace's employees), the amount and an optional comment; the notice
+// about the chosen point's open shift; "Провести инкассацию" hands the
+// choice to the caller's submit step, which answers whether to close.
+
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace nurv {
+
+struct EncashmentChoice {
+    std::optional<RentalPoint> point;
+    std::optional<std::int64_t> conductorId;
+    std::optional<std::int64_t> takerId;
+    std::string amountText;
+    std::string comment;
+};
+
+struct EncashmentDialogInputs {
+    std::vector<RentalPoint> points;
+    std::optional<RentalPoint> point;
+    std::vector<EmployeeRecord> employees;
+    std::optional<std::int64_t> ownEmployeeId;
+    // The open-shift notice of a point.
+    std::function<std::string(const RentalPoint&)> shiftNotice;
+};
+
+// The first refusal of the choice in the order the dialog checks, none when
+// it may be submitted; an amount that does not read as a finite number above
+// zero is refused with "Укажите сумму инкассации".
+std::optional<std::string> encashmentRefusal(const EncashmentChoice& choice,
+                                             const std::vector<EmployeeRecord>& employees);
+// The amount of the field: a finite number, else 0.
+double encashmentAmount(const std::string& text);
+// An employee's label: the trimmed name, else "Сотрудник #" + id.
+std::string encashmentEmployeeLabel(const EmployeeRecord& employee);
+
+using EncashmentSubmit = std::function<QCoro::Task<bool>(EncashmentChoice)>;
+
+std::unique_ptr<QDialog> buildEncashmentDialog(EncashmentDialogInputs inputs, EncashmentSubmit submit,
+                                               QWidget* parent = nullptr);
+// Shows the dialog over the context's window until it is closed.
+QCoro::Task<void> showEncashmentDialog(QPointer<QWidget> context, EncashmentDialogInputs inputs,
+                                       EncashmentSubmit submit);
+
+}  // namespace nurv

@@ -1,0 +1,325 @@
+#include "cash/shifts/screens/dialogs/shift_dialogs.h"
+
+#include "cash/shifts/checks/cash_money_format.h"
+#include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/screens/dialogs/cash_view_parts.h"
+#include "core/text/money_format.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/dialogs/branded_dialog.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QDoubleValidator>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+QWidget* column(QVBoxLayout*& layout) {
+    auto* content = new QWidget;
+    layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    return content;
+}
+
+QIcon standardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
+
+// The money field: a decimal keyboard hint, a comma or a point.
+QLineEdit* moneyField(const QString& objectName, const QString& text) {
+    auto* field = new QLineEdit(text);
+    field->setObjectName(objectName);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return field;
+}
+
+std::unique_ptr<QDialog> brandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent) {
+    const QString title = parts.title;
+    auto dialog = std::make_unique<BrandedDialog>(std::move(parts), parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    return dialog;
+}
+
+}  // namespace
+
+std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
+                                                          QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = column(layout);
+    QPushButton* switchUser = nullptr;
+    if (!content.withSwitchUser) {
+        layout->addWidget(
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 0, 700));
+    } else {
+        // The opener notice: who the shift opens for, with the way out.
+        auto* notice = new QFrame;
+        notice->setObjectName(QStringLiteral("shift-opener-notice"));
+        notice->setStyleSheet(QStringLiteral("#shift-opener-notice { background: %1; border-radius: 10px; }")
+                                  .arg(colors.surfaceSubtle.name()));
+        auto* rows = new QVBoxLayout(notice);
+        rows->setContentsMargins(12, 10, 12, 10);
+        rows->setSpacing(4);
+        rows->addWidget(cashTextLabel(QStringLiteral("Смена откроется на"), QStringLiteral("shift-opener-caption"),
+                                      colors.textMuted));
+        rows->addWidget(
+            cashTextLabel(fromUtf8(content.employeeName), QStringLiteral("shift-open-employee"), colors.text, 16, 700));
+        if (!content.pointName.empty()) {
+            rows->addWidget(cashTextLabel(QStringLiteral("Точка: ") + fromUtf8(content.pointName),
+                                          QStringLiteral("shift-opener-point"), colors.textSecondary));
+        }
+        switchUser = makeAppButton(QStringLiteral("Это не я — сменить пользователя"),
+                                   QStringLiteral("shift-open-switch-user"), AppButtonLook::text);
+        rows->addWidget(switchUser, 0, Qt::AlignLeft);
+        if (!content.scheduledNames.empty()) {
+            QString names;
+            for (const std::string& name : content.scheduledNames) {
+                if (!names.isEmpty()) names += QStringLiteral(", ");
+                names += fromUtf8(name);
+            }
+            rows->addWidget(cashTextLabel(QStringLiteral("По графику сегодня на этой точке: ") + names +
+                                              QStringLiteral(". Если это вы, нажмите «Это не я — сменить пользователя» "
+                                                             "и войдите под своим логином."),
+                                          QStringLiteral("shift-opener-schedule-warning"), colors.warning));
+        }
+        layout->addWidget(notice);
+    }
+    layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),
+                                    QStringLiteral("shift-open-count"), colors.text));
+    layout->addWidget(
+        cashTextLabel(QStringLiteral("По системе: ") + fromUtf8(formatRublesWhole(content.expectedAmount)),
+                      QStringLiteral("shift-open-expected"), colors.text, 20, 800));
+    layout->addWidget(cashTextLabel(QStringLiteral("Сумму вручную менять нельзя. Если фактический остаток другой, "
+                                                   "зафиксируйте расхождение и сообщите руководителю."),
+                                    QStringLiteral("shift-open-hint"), colors.textMuted));
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"), AppButtonLook::text);
+    QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
+                                         QStringLiteral("shift-open-discrepancy"), AppButtonLook::outlined);
+    differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
+    QPushButton* matches =
+        makeAppButton(QStringLiteral("Сумма сходится"), QStringLiteral("shift-open-matches"), AppButtonLook::filled);
+    matches->setIcon(standardIcon(QStyle::SP_DialogApplyButton));
+    std::unique_ptr<QDialog> dialog =
+        brandedDialog(BrandedDialogParts{QStringLiteral("Сверка наличных перед открытием смены"),
+                                         QString(),
+                                         standardIcon(QStyle::SP_DialogApplyButton),
+                                         body,
+                                         {cancel, differs, matches},
+                                         std::nullopt},
+                      QStringLiteral("shift-open-reconciliation"), parent);
+    QDialog* raw = dialog.get();
+    QObject::connect(cancel, &QPushButton::clicked, raw, [raw] { raw->done(kReconciliationCancelled); });
+    QObject::connect(differs, &QPushButton::clicked, raw, [raw] { raw->done(kCountDiffers); });
+    QObject::connect(matches, &QPushButton::clicked, raw, [raw] { raw->done(kCountMatches); });
+    if (switchUser != nullptr)
+        QObject::connect(switchUser, &QPushButton::clicked, raw, [raw] { raw->done(kSwitchUser); });
+    return dialog;
+}
+
+QCoro::Task<int> runShiftDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog) {
+    if (context.isNull()) co_return 0;
+    dialog->setParent(context->window(), dialog->windowFlags());
+    QPointer<QDialog> shown = dialog.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    shown->open();
+    co_await qCoro(shown.data(), &QDialog::finished);
+    if (shown.isNull()) co_return 0;
+    const int result = shown->result();
+    shown->deleteLater();
+    co_return result;
+}
+
+QCoro::Task<std::optional<bool>> openingReconciliationDialog(QPointer<QWidget> context,
+                                                             OpeningReconciliationContent content,
+                                                             std::function<void()> switchUser) {
+    content.withSwitchUser = static_cast<bool>(switchUser);
+    const int answer = co_await runShiftDialog(context, buildOpeningReconciliationDialog(content));
+    if (answer == kSwitchUser) {
+        if (switchUser) switchUser();
+        co_return std::nullopt;
+    }
+    if (answer == kCountMatches) co_return true;
+    if (answer == kCountDiffers) co_return false;
+    co_return std::nullopt;
+}
+
+std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
+                                                        QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = column(layout);
+    layout->addWidget(
+        cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-init-employee"), colors.text, 0, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Касса на начало дня, руб."), QStringLiteral("shift-init-caption"),
+                                    colors.textSecondary, 12, 600));
+    QLineEdit* field = moneyField(QStringLiteral("shift-init-amount"), prefilled);
+    layout->addWidget(field);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-init-cancel"), AppButtonLook::text);
+    QPushButton* open =
+        makeAppButton(QStringLiteral("Открыть смену"), QStringLiteral("shift-init-open"), AppButtonLook::filled);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Открыть смену"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_DialogApplyButton),
+                                                                       body,
+                                                                       {cancel, open},
+                                                                       std::nullopt},
+                                                    QStringLiteral("shift-init-dialog"), parent);
+    QDialog* raw = dialog.get();
+    QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(open, &QPushButton::clicked, raw, &QDialog::accept);
+    QObject::connect(field, &QLineEdit::returnPressed, raw, &QDialog::accept);
+    field->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+QCoro::Task<std::optional<double>> askInitialDrawerAmountDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                QString prefilled) {
+    std::unique_ptr<QDialog> dialog = buildInitialDrawerAmountDialog(employeeName, prefilled);
+    QPointer<QLineEdit> field = dialog->findChild<QLineEdit*>(QStringLiteral("shift-init-amount"));
+    const QString typed = field ? field->text() : QString();
+    // The text is read when the dialog closes, through the field it owns.
+    auto last = std::make_shared<QString>(typed);
+    if (field) QObject::connect(field, &QLineEdit::textChanged, field, [last](const QString& text) { *last = text; });
+    const int answer = co_await runShiftDialog(context, std::move(dialog));
+    if (answer != QDialog::Accepted) co_return std::nullopt;
+    co_return parseDecimalText(last->toStdString());
+}
+
+std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
+    QLabel* text =
+        cashTextLabel(QStringLiteral("Смена не будет открыта или закрыта, пока кассу не проверит суперадмин. "
+                                     "Сообщите руководителю точку, ожидаемый остаток и фактическую сумму."),
+                      QStringLiteral("shift-discrepancy-text"), currentAppColors().textSecondary);
+    QPushButton* ok =
+        makeAppButton(QStringLiteral("Понятно"), QStringLiteral("shift-discrepancy-ok"), AppButtonLook::filled);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_MessageBoxWarning),
+                                                                       text,
+                                                                       {ok},
+                                                                       currentAppColors().warning},
+                                                    QStringLiteral("shift-discrepancy-dialog"), parent);
+    QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    return dialog;
+}
+
+QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context) {
+    static_cast<void>(co_await runShiftDialog(context, buildDiscrepancyRecordedDialog()));
+}
+
+std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected) {
+    if (!std::isfinite(counted) || counted < 0) return std::string("Сумма не может быть отрицательной.");
+    // A difference below one kopeck is no discrepancy; the small allowance
+    // keeps 0.30 − 0.29 from reading as less than a kopeck.
+    if (std::fabs(counted - expected) < 0.01 - 1e-9)
+        return std::string("Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
+    return std::nullopt;
+}
+
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    QVBoxLayout* layout = nullptr;
+    QWidget* body = column(layout);
+    layout->addWidget(
+        cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
+                                    QStringLiteral("shift-close-expected"), colors.text, 16, 700));
+    layout->addWidget(cashTextLabel(QStringLiteral("Фактически пересчитано в кассе"),
+                                    QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
+    QLineEdit* field = moneyField(QStringLiteral("shift-close-counted"), fromUtf8(moneyNumberText(expectedAmount)));
+    field->setPlaceholderText(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
+    field->setToolTip(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."));
+    layout->addWidget(field);
+    layout->addWidget(cashTextLabel(QStringLiteral("Это только результат пересчёта, он не корректирует кассу."),
+                                    QStringLiteral("shift-close-hint"), colors.textMuted, 12));
+    QLabel* error = cashTextLabel(QString(), QStringLiteral("shift-close-error"), colors.danger, 12);
+    error->setVisible(false);
+    layout->addWidget(error);
+    auto* report = new QCheckBox(QStringLiteral("Открыть вечерний отчёт после закрытия"));
+    report->setObjectName(QStringLiteral("shift-close-evening-report"));
+    report->setChecked(true);
+    layout->addWidget(report);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-close-cancel"), AppButtonLook::text);
+    QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
+                                         QStringLiteral("shift-close-discrepancy"), AppButtonLook::outlined);
+    differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
+    QPushButton* matches = makeAppButton(QStringLiteral("Сумма сходится — закрыть"),
+                                         QStringLiteral("shift-close-matches"), AppButtonLook::filled);
+    ShiftCloseDialogParts parts;
+    parts.decision = std::make_shared<std::optional<ShiftCloseDecision>>();
+    parts.dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Закрыть смену"),
+                                                    QString(),
+                                                    standardIcon(QStyle::SP_DialogCloseButton),
+                                                    body,
+                                                    {cancel, differs, matches},
+                                                    std::nullopt},
+                                 QStringLiteral("shift-close-dialog"), parent);
+    QDialog* raw = parts.dialog.get();
+    std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
+    QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(matches, &QPushButton::clicked, raw, [raw, decision, report, expectedAmount] {
+        // A matching count is the expected amount, whatever the field says.
+        *decision = ShiftCloseDecision{expectedAmount, report->isChecked(), true};
+        raw->accept();
+    });
+    QObject::connect(differs, &QPushButton::clicked, raw, [raw, decision, field, error, expectedAmount] {
+        const double counted = parseDecimalText(field->text().toStdString());
+        if (const std::optional<std::string> refusal = shiftCloseDiscrepancyRefusal(counted, expectedAmount)) {
+            error->setText(fromUtf8(*refusal));
+            error->setVisible(true);
+            return;
+        }
+        *decision = ShiftCloseDecision{counted, false, false};
+        raw->accept();
+    });
+    return parts;
+}
+
+QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                    double expectedAmount) {
+    ShiftCloseDialogParts parts = buildShiftCloseDialog(employeeName, expectedAmount);
+    const std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
+    const int answer = co_await runShiftDialog(context, std::move(parts.dialog));
+    if (answer != QDialog::Accepted) co_return std::nullopt;
+    co_return *decision;
+}
+
+QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context) {
+    QLabel* text = cashTextLabel(QStringLiteral("Кассу сверяет и закрывает тот, кто остаётся в смене. Ваш рабочий день "
+                                                "уже отмечен в графике."),
+                                 QStringLiteral("shift-leave-text"), currentAppColors().textSecondary);
+    QPushButton* stay =
+        makeAppButton(QStringLiteral("Остаться"), QStringLiteral("shift-leave-stay"), AppButtonLook::text);
+    QPushButton* leave =
+        makeAppButton(QStringLiteral("Уйти со смены"), QStringLiteral("shift-leave-confirm"), AppButtonLook::filled);
+    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"),
+                                                                       QString(),
+                                                                       standardIcon(QStyle::SP_MessageBoxQuestion),
+                                                                       text,
+                                                                       {stay, leave},
+                                                                       std::nullopt},
+                                                    QStringLiteral("shift-leave-dialog"), nullptr);
+    QObject::connect(stay, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+    QObject::connect(leave, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    co_return co_await runShiftDialog(context, std::move(dialog)) == QDialog::Accepted;
+}
+
+}  // namespace nurv

@@ -1,0 +1,80 @@
+#pragma once
+// The dialogs of the shift flows: the reconciliation before an opening
+// (with the opener notice and today's scheduled names), the cash on hand of
+// a drawer never initialised, the notice after a recorded discrepancy, the
+// close with its counted cash, and the leave confirmation. Each is built by
+// a function of its own (for screenshots and tests) and awaited by another.
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace nurv {
+
+// The answers of the reconciliation dialog, as its result codes.
+enum ShiftReconciliationAnswer { kReconciliationCancelled = 0, kCountMatches = 1, kCountDiffers = 2, kSwitchUser = 3 };
+
+struct OpeningReconciliationContent {
+    std::string employeeName;
+    double expectedAmount = 0;
+    std::string pointName;
+    std::vector<std::string> scheduledNames;
+    // The opener notice with "Это не я — сменить пользователя".
+    bool withSwitchUser = true;
+};
+
+std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
+                                                          QWidget* parent = nullptr);
+// true: the count matches, false: a discrepancy, none: cancelled or the
+// switch-user action (which then has run).
+QCoro::Task<std::optional<bool>> openingReconciliationDialog(QPointer<QWidget> context,
+                                                             OpeningReconciliationContent content,
+                                                             std::function<void()> switchUser);
+
+std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& employeeName, const QString& prefilled,
+                                                        QWidget* parent = nullptr);
+// The field read as a decimal (0 when unreadable); none when cancelled.
+QCoro::Task<std::optional<double>> askInitialDrawerAmountDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                QString prefilled);
+
+std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent = nullptr);
+QCoro::Task<void> discrepancyRecordedDialog(QPointer<QWidget> context);
+
+struct ShiftCloseDecision {
+    double countedAmount = 0;
+    bool eveningReport = false;
+    bool matches = false;
+};
+
+// The refusal of "В кассе расхождение" for the counted amount, none when it
+// is a usable discrepancy (not negative, 0.01 or more from the expected).
+std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double expected);
+
+// The close dialog and the decision its buttons leave behind.
+struct ShiftCloseDialogParts {
+    std::unique_ptr<QDialog> dialog;
+    std::shared_ptr<std::optional<ShiftCloseDecision>> decision;
+};
+
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount,
+                                            QWidget* parent = nullptr);
+QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
+                                                                    double expectedAmount);
+
+// "Уйти со смены?": true only for "Уйти со смены".
+QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context);
+
+// Opens the dialog over the context's window and waits for it; its result
+// code, 0 without a context or when it went away.
+QCoro::Task<int> runShiftDialog(QPointer<QWidget> context, std::unique_ptr<QDialog> dialog);
+
+}  // namespace nurv

@@ -1,0 +1,136 @@
+#pragma once
+// The cash shift flows of the shell: opening against the server's drawer
+// (offline too, over the stored drawer and the undelivered chain), joining
+// and leaving, adding colleagues, closing with the counted cash, the
+// open-shift requirement before a money action and the close of a paid
+// rental with its cash deposit handed back. Also what the shell shows of
+// them: the cash section's actions, the account menu's shift card and the
+// point's cash data the section screen reads.
+
+#include "cache/lists/cash_list_records.h"
+#include "cache/records/employee_record.h"
+#include "cache/records/shift_record.h"
+#include "cache/store/rental_point.h"
+#include "cash/shifts/checks/cash_command_request.h"
+#include "cash/shifts/deposits/deposit_return_candidates.h"
+#include "cash/shifts/intents/cash_command_run.h"
+#include "navigation/frame/windows_section_frame.h"
+#include "navigation/next_frame/main_window_top_bar.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace nurv {
+
+class CashShiftShellServices;
+
+inline constexpr const char* kShiftTransitionRunningMessage =
+    "Предыдущая операция открытия или закрытия ещё выполняется.";
+
+// Whether the role may open a shift: an administrator word or one of the
+// staff words.
+bool canOpenCashShiftRole(const LoginRecord* login);
+// "HH:MM" of the time's local clock.
+std::string localTimeHHMM(const Instant& at);
+
+// The point's cash data as the section screen shows it.
+struct PointCashView {
+    RentalPoint point;
+    CashListBundle cash;
+    // The stored server drawer with the undelivered cash operations
+    // applied; the read drawer when there is no chain to apply.
+    CashDrawerSnapshot drawer;
+    // Set when reading the drawer failed.
+    std::string failure;
+};
+
+class ShellCashShiftFlows {
+public:
+    explicit ShellCashShiftFlows(CashShiftShellServices& services);
+    ~ShellCashShiftFlows();
+    ShellCashShiftFlows(const ShellCashShiftFlows&) = delete;
+    ShellCashShiftFlows& operator=(const ShellCashShiftFlows&) = delete;
+
+    // The window the dialogs open over; none: the active window.
+    void setDialogContext(QWidget* context) { context_ = context; }
+
+    // --- what the shell shows ---
+    CashPrimaryActions primaryActions();
+    std::optional<ShellShiftState> shiftState();
+    // The loaded cash data of the workspace point, if any.
+    const std::optional<PointCashView>& pointCash() const { return pointCash_; }
+    // Reads the workspace point's drawer and cash data again, then lets
+    // the shell rebuild; a failure is kept in the view's text.
+    QCoro::Task<void> reloadPointCash();
+    // No data of the workspace point for this login, or the shell's cash
+    // data moved on since they were read.
+    bool needsPointCashReload();
+    bool pointCashReloading() const { return reloading_; }
+    bool transitionInProgress() const { return transition_; }
+    bool commandInFlight() const;
+
+    // --- flows ---
+    // Opens, joins or closes as the point's drawer says.
+    QCoro::Task<void> openShiftCloseFlow();
+    QCoro::Task<void> openCashShift(std::optional<RentalPoint> point = std::nullopt);
+    QCoro::Task<void> closeCashShift();
+    QCoro::Task<void> addEmployeesToShift(std::optional<EmployeeRecord> employee = std::nullopt);
+    QCoro::Task<void> leaveCashShift();
+    QCoro::Task<void> addColleagueToShift();
+    QCoro::Task<void> offerColleaguesAfterOpening(RentalPoint point, EmployeeRecord opener);
+    // True when the money action may go on; a refusal has been shown.
+    QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string actionWords);
+    // The dialog of the point's rentals with a cash deposit; the chosen one
+    // is closed with the deposit returned in cash.
+    QCoro::Task<void> returnRentalDeposit();
+    QCoro::Task<void> closeRentalReturningDeposit(RentalPoint point, DepositReturnCandidate candidate);
+    // "Инкассация": the dialog, the shift requirement and the recording.
+    QCoro::Task<void> openEncashmentDialog();
+    // True only when the encashment was recorded.
+    QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
+                                                  EmployeeRecord taker, std::string comment);
+
+    // The employees that may still join the shift at the point.
+    std::vector<EmployeeRecord> listShiftColleagueCandidates(const RentalPoint& point,
+                                                             const EmployeeShiftRecord& shift);
+
+private:
+    struct Run;
+    QPointer<QWidget> dialogContext() const;
+    BusinessOperationStore& store();
+    void postStatus(const std::string& text);
+    void reportError(const std::string& title, const std::string& text);
+    void rebuild();
+    std::optional<RentalPoint> workspacePoint();
+    std::optional<EmployeeRecord> currentEmployee();
+    std::optional<EmployeeShiftRecord> openShiftOfWorkspacePoint();
+    QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId);
+    QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
+    // Stages the command with the in-flight mark and confirms it; true once
+    // confirmed or queued.
+    QCoro::Task<bool> runAndConfirmShiftCommand(CashCommandRequest request, CashCommandBuilder builder,
+                                                std::string confirmedText, std::string pendingText);
+    QCoro::Task<void> stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift, EmployeeRecord employee,
+                                      bool oneself);
+    std::string bindingMissingMessage();
+
+    CashShiftShellServices& services_;
+    QPointer<QWidget> context_;
+    std::unique_ptr<BusinessOperationStore> store_;
+    std::optional<PointCashView> pointCash_;
+    bool transition_ = false;
+    bool reloading_ = false;
+    std::int64_t loadedLogin_ = -1;
+    std::int64_t loadedCashVersion_ = -1;
+};
+
+}  // namespace nurv

@@ -1,0 +1,562 @@
+// The cash section on the shell screen against the fake server: an employee
+// opens the cash section, opens the shift over the server's drawer ("Сумма
+// сходится", "Работаю один"), closes a paid rental handing its 2 000 ₽ cash
+// deposit back, and closes the shift with a matching count; the SQLite file
+// holds the three operations with the drawer arithmetic, and a sync sends
+// them to the server in order.
+
+#include "cash/shifts/intents/cash_command_intent.h"
+#include "cash/shifts/screens/cash_section_screen.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
+
+#include "core/database/ui_preference_store.h"
+#include "core/json/lenient_values.h"
+#include "navigation/frame/cash_primary_actions_bar.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
+#include "shell/state/section_opening.h"
+
+#include "screens/app_shell_view_fixture.h"
+#include "support/settle_task.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kCashPoint = "5c5c0000-0000-4000-8000-000000000001";
+constexpr const char* kCashEmployee = "5c5c0000-0000-4000-8000-000000000002";
+constexpr const char* kColleague = "5c5c0000-0000-4000-8000-000000000003";
+constexpr const char* kCashClient = "5c5c0000-0000-4000-8000-000000000004";
+constexpr const char* kCashBike = "5c5c0000-0000-4000-8000-000000000005";
+constexpr const char* kCashRental = "5c5c0000-0000-4000-8000-0000000000a1";
+constexpr const char* kCashItem = "5c5c0000-0000-4000-8000-0000000000b1";
+
+class CashWindowSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+Json serverDrawer(double amount) {
+    return Json{{"state",
+                 {{"point_id", kCashPoint},
+                  {"initialized", true},
+                  {"opening_amount", amount},
+                  {"reset_at", nullptr},
+                  {"initialized_at", "2025-12-01T08:00:00.000Z"}}},
+                {"current_amount", amount},
+                {"drawer_version", 7},
+                {"drawer_hash", std::string(64, 'd')},
+                {"observed_at", "2025-12-31T20:00:00.000Z"},
+                {"open_shift_id", nullptr},
+                {"open_shift_revision", nullptr},
+                {"optimistic_operation_id", nullptr}};
+}
+
+class CashSectionWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        // The view with the cash section registered, as the application builds it.
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.tours = &tours;
+        registerRentalSectionScreens(in.sectionScreens);
+        registerCashSectionScreens(in.sectionScreens);
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        host.reset(wrapApplicationContent(view.get()));
+        host->resize(1400, 940);
+        cash = installCashShiftServices(view->runtime(), view.get());
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.syncOverride = &sync;
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
+        SessionUser vera;
+        vera.id = "31";
+        vera.login = "vera";
+        vera.role = "employee";
+        vera.fullName = "Вера Соколова";
+        vera.employeeText = kCashEmployee;
+        vera.employeeNumber = employeeNumberOfText(kCashEmployee);
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(vera)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-7"},
+                                                  {"api_key", "device-key-7"},
+                                                  {"point_id", kCashPoint},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+        server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, serverDrawer(5000)));
+    }
+    void TearDown() override {
+        // Any dialog a failed step left open goes first.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) dialog->reject();
+        spinPending();
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+        cash.reset();
+    }
+
+    // The point, the employee with her account, a colleague, a client, a
+    // bike and a running rental paid 1 500 ₽ with a 2 000 ₽ cash deposit.
+    void seed() {
+        EntityCacheStore& store = view->runtime().services.entityCache.get();
+        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload, std::int64_t revision = 1) {
+                payload["id"] = id;
+                store.upsertEntityCacheRow(db, std::nullopt, id, type, payload, revision, "upsert");
+            };
+            put("rental_points", kCashPoint, {{"name", "Набережная"}});
+            put("employees", kCashEmployee, {{"name", "Соколова Вера"}, {"point_id", kCashPoint}});
+            put("employees", kColleague, {{"name", "Лебедев Игорь"}, {"point_id", kCashPoint}});
+            put("users", "31", {{"username", "vera"}, {"employee_id", kCashEmployee}});
+            put("clients", kCashClient,
+                {{"last_name", "Орлова"},
+                 {"first_name", "Мария"},
+                 {"full_name", "Орлова Мария"},
+                 {"phone", "+79990001122"}});
+            put("bikes", kCashBike,
+                {{"name", "Forward Apache 27,5"}, {"status", "Rented"}, {"point_id", kCashPoint}, {"revision", 3}}, 3);
+            put("rentals", kCashRental,
+                {{"point_id", kCashPoint},
+                 {"client_id", kCashClient},
+                 {"status", "active"},
+                 {"start_time", "2025-12-31T22:00:00.000Z"},
+                 {"planned_end_time", "2026-01-01T01:00:00.000Z"},
+                 {"tariff_type", "hourly"},
+                 {"total_amount", 1500},
+                 {"paid_amount", 1500},
+                 {"payment_method", "cash"},
+                 {"payment_status", "paid"},
+                 {"deposit_status", "held"},
+                 {"deposit_amount", 2000},
+                 {"deposit_method", "cash"},
+                 {"revision", 4}},
+                4);
+            put("rental_items", kCashItem,
+                {{"rental_id", kCashRental},
+                 {"bike_id", kCashBike},
+                 {"price", 1500},
+                 {"status", "active"},
+                 {"revision", 2}},
+                2);
+        });
+    }
+    void signIn() {
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seed();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("vera"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
+    }
+    template <typename T = QWidget>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            for (T* found : top->findChildren<T*>(name))
+                if (found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    // Waits for the named visible widget and clicks it.
+    void clickShown(const QString& name) {
+        QWidget* widget = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            widget = shown(name);
+            return widget != nullptr && widget->isEnabled();
+        })) << name.toStdString()
+            << " | " << view->state().statusMessage();
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    QString drawerText() {
+        auto* label = shown<QLabel>(QStringLiteral("cash_drawer_amount"));
+        return label != nullptr ? label->text() : QString();
+    }
+    QString shiftText() {
+        auto* label = shown<QLabel>(QStringLiteral("cash_shift_state"));
+        return label != nullptr ? label->text() : QString();
+    }
+    // "Ещё" of the cash section, then its entry.
+    void chooseMore(const std::string& key) {
+        CashPrimaryActionsBar* bar = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            bar = view->workspaceFrame()->findChild<CashPrimaryActionsBar*>();
+            return bar != nullptr && bar->isVisible();
+        }));
+        ASSERT_TRUE(bar->moreButton() != nullptr);
+        // The menu's entry, as the menu button reports a choice.
+        bar->choose(key);
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    std::string one(const std::string& sql) {
+        const std::vector<std::string> lines = rows(sql);
+        return lines.empty() ? std::string("<none>") : lines.front();
+    }
+    // The section in both modes; the light mode is back afterwards, so the
+    // dialogs opened next are built in it.
+    void saveSectionShots(const QString& name) {
+        saveShots(name);
+        setAppDarkMode(false);
+        spinPending();
+    }
+    // An open dialog keeps the text colours of the mode it was built in, so it
+    // is shot in that mode (light); the dialog tests shoot both modes.
+    void shootDialog(const QString& dialogName, const QString& shot) {
+        spinPending();
+        QWidget* dialog = shown(dialogName);
+        ASSERT_NE(dialog, nullptr) << dialogName.toStdString();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
+    }
+
+    std::shared_ptr<CashShiftShellServices> cash;
+    CashWindowSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+};
+
+TEST_F(CashSectionWindowTest, AnEmployeeOpensTheShiftReturnsADepositAndClosesTheShift) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::cash; }));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+    EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_cash")), nullptr);
+    EXPECT_EQ(shiftText(), QStringLiteral("● Смена не открыта"));
+    saveSectionShots(QStringLiteral("cash_section_no_shift"));
+
+    // "Ещё" → "Открыть смену": the server's drawer, "Сумма сходится".
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("shift-open-expected"))->text(),
+              QStringLiteral("По системе: 5\u00a0000\u00a0₽"));
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("shift-open-reconciliation"), QStringLiteral("shift_open_reconciliation")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    // The colleague at the point is offered; she works alone.
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-colleagues")) != nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("shift-open-colleagues"), QStringLiteral("shift_open_colleagues")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+                  "json_extract(payload_json, '$.kind') = 'cash_shift_open'"),
+              "1");
+
+    // The deposit dialog lists the paid rental with its 2 000 ₽ deposit.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_return")));
+    const QString rentalCard = QStringLiteral("nurv-v3-cash-deposit-close-rental-") + QString::fromLatin1(kCashRental);
+    ASSERT_TRUE(runUntil([&] { return shown(rentalCard) != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("nurv-v3-cash-deposit-close"), QStringLiteral("cash_deposit_return")));
+    ASSERT_NO_FATAL_FAILURE(
+        clickShown(QStringLiteral("nurv-v3-cash-deposit-return-") + QString::fromLatin1(kCashRental)));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("3\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+    saveSectionShots(QStringLiteral("cash_section_open_shift"));
+
+    // "Закрыть смену" with a matching count.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-close-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-close-dialog"), QStringLiteral("shift_close_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+
+    // The file: the opening, the close of the rental with its deposit
+    // returned, and the shift close expecting opening − deposit.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.kind') FROM next_outbox_events ORDER BY rowid"),
+              (std::vector<std::string>{"cash_shift_open", "rental_close", "cash_shift_close"}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                  "json_extract(payload_json, '$.type') = 'rental_deposit_return' AND "
+                  "json_extract(payload_json, '$.amount') = 2000"),
+              "1");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.observed_expected_amount') FROM next_outbox_events WHERE "
+                  "json_extract(payload_json, '$.kind') = 'cash_shift_close'"),
+              "3000");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_type = 'rentals'"),
+              "completed");
+
+    // A sync sends the three in order; the server applies them and both
+    // shift intents read as settled.
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::vector<std::string> pushed;
+    const std::vector<RecordedRequest> requests = server.requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const RecordedRequest& request = requests[i];
+        if (request.path != "/api/sync/push") continue;
+        const Json body = request.json();
+        for (const Json& event : body["events"]) pushed.push_back(jsonTextForm(event["payload"].value("kind", Json())));
+    }
+    EXPECT_EQ(pushed, (std::vector<std::string>{"cash_shift_open", "rental_close", "cash_shift_close"}));
+    EXPECT_GE(server.requestCount(std::string("/api/cash/drawer/") + kCashPoint), 1u);
+    EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+    // Once the server's drawer after the three is read, both shift intents
+    // read as settled.
+    Json applied = serverDrawer(3000);
+    applied["drawer_version"] = 10;
+    applied["drawer_hash"] = std::string(64, 'e');
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, applied));
+    CashDrawerFetchOptions force;
+    force.force = true;
+    settleOnClock(clock, cash->fetcher().fetchCashDrawerSnapshot(RentalPoint{0, "Набережная", kCashPoint}, force));
+    const std::vector<std::string> intents = rows(
+        "SELECT json_extract(value, '$.operation_id') FROM app_meta WHERE key LIKE 'cash_command_intent:%' ORDER BY "
+        "json_extract(value, '$.created_at')");
+    ASSERT_EQ(intents.size(), 2u);
+    for (const std::string& operationId : intents)
+        EXPECT_TRUE(isCashCommandSettled(view->runtime().services.entityCache.get(), operationId)) << operationId;
+    // The section's own read of the drawer ends before the shell goes.
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The open-shift requirement before a money action: a shift opened this
+// morning counts until 23:59:00 local time of its day; without one the
+// refusal's snack bar offers "Открыть смену", which opens the shift opening.
+TEST_F(CashSectionWindowTest, AMoneyActionNeedsTodaysOpenShiftAndTheSnackBarOpensOne) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellCashShiftFlows& flows = cash->flows();
+    const RentalPoint point{0, "Набережная", kCashPoint};
+    std::vector<std::string> errors;
+    view->state().showErrorDialog = [&errors](std::string message, std::string) -> QCoro::Task<void> {
+        errors.push_back(message);
+        co_return;
+    };
+    const auto require = [&] {
+        errors.clear();
+        return settleOnClock(clock, flows.requireOpenShiftForAction(point, "закрыть прокат"));
+    };
+    // No shift: refused with the text, and the snack bar's action opens one.
+    EXPECT_FALSE(require());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Сначала откройте смену на точке «Набережная» — без смены нельзя закрыть прокат.");
+    QWidget* action = shown(QStringLiteral("cash-shift-required-action"));
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-open-reconciliation")) != nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-cancel")));
+    ASSERT_TRUE(runUntil([&flows] { return !flows.transitionInProgress(); }));
+
+    // A shift opened at 10:00 local today (Moscow, UTC+3).
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, "5c5c0000-0000-4000-8000-0000000000c1", "cash_shifts",
+                                   {{"id", "5c5c0000-0000-4000-8000-0000000000c1"},
+                                    {"point_id", kCashPoint},
+                                    {"employee_id", kCashEmployee},
+                                    {"employee_name", "Соколова Вера"},
+                                    {"status", "open"},
+                                    {"date", "2026-01-01"},
+                                    {"opened_at", "2026-01-01T07:00:00Z"}},
+                                   1, "upsert");
+    });
+    struct Case {
+        const char* utc;
+        bool passes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2026-01-01T20:58:59Z", true}, {"2026-01-01T20:59:00Z", false}, {"2026-01-02T07:00:00Z", false}}) {
+        clock.setNow(*Instant::parseIso8601(c.utc));
+        EXPECT_EQ(require(), c.passes) << c.utc;
+        if (!c.passes) {
+            ASSERT_EQ(errors.size(), 1u) << c.utc;
+            EXPECT_EQ(errors[0], "Смена автоматически закрыта в 23:59. Подключитесь к серверу и откройте новую смену.");
+        }
+    }
+    EXPECT_TRUE(runUntil([&flows] { return !flows.pointCashReloading(); }));
+}
+
+// "Инкассация": the conductor is the signed-in employee, the taker is
+// chosen, a blank-grouped amount is refused, 1500,50 is recorded as an
+// expense of the category with both names in its comment.
+TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5 000 ₽"); }));
+    // Administrators pass without a shift; an employee opens hers first.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+
+    ASSERT_NO_FATAL_FAILURE(chooseMore("encash"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* conductor = shown<QComboBox>(QStringLiteral("encashment-conductor"));
+    auto* taker = shown<QComboBox>(QStringLiteral("encashment-taker"));
+    auto* amount = shown<QLineEdit>(QStringLiteral("encashment-amount"));
+    ASSERT_TRUE(conductor && taker && amount);
+    EXPECT_EQ(conductor->currentText(), QStringLiteral("Соколова Вера"));
+    EXPECT_EQ(
+        shown<QLabel>(QStringLiteral("encashment-shift-notice"))->text(),
+        QStringLiteral("Открытая смена: Соколова Вера · ожидается 5 000 ₽"));
+    taker->setCurrentIndex(taker->findText(QStringLiteral("Лебедев Игорь")));
+    amount->setText(QStringLiteral("1 500,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("encashment-error"))->text(), QStringLiteral("Укажите сумму инкассации"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("encashment-dialog"), QStringLiteral("cash_encashment_dialog")));
+    amount->setText(QStringLiteral("1500,50"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("encashment-confirm")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("encashment-dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
+                  "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                  "json_extract(payload_json, '$.category') = 'Инкассация'"),
+              "1500.5|Проводит: Соколова Вера · Забирает: Лебедев Игорь");
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// A colleague's shift is open at the point: the account menu's card offers
+// "Присоединиться к смене"; the join is staged and, once the server applied
+// it, the card shows both members with "Уйти со смены", whose confirmation
+// stages the leave.
+TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
+    constexpr const char* kOpenShift = "5c5c0000-0000-4000-8000-0000000000d1";
+    const auto putShift = [this, kOpenShift](Json members, std::int64_t revision) {
+        EntityCacheStore& store = view->runtime().services.entityCache.get();
+        store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            store.upsertEntityCacheRow(db, std::nullopt, kOpenShift, "cash_shifts",
+                                       {{"id", kOpenShift},
+                                        {"point_id", kCashPoint},
+                                        {"employee_id", kColleague},
+                                        {"employee_name", "Лебедев Игорь"},
+                                        {"status", "open"},
+                                        {"date", "2026-01-01"},
+                                        {"opened_at", "2025-12-31T21:30:00Z"},
+                                        {"members", std::move(members)},
+                                        {"revision", revision}},
+                                       revision, "upsert");
+        });
+    };
+    const Json igor = {
+        {"employee_id", kColleague}, {"employee_name", "Лебедев Игорь"}, {"joined_at", "2025-12-31T21:30:00Z"}};
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    putShift(Json::array({igor}), 1);
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }))
+        << shiftText().toStdString() << " | " << view->state().statusMessage();
+    std::optional<ShellShiftState> card = view->runtime().shiftCard();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->toggleLabel, std::optional<std::string>("Присоединиться к смене"));
+    ASSERT_EQ(card->team.size(), 1u);
+    EXPECT_EQ(card->team[0].name, "Лебедев И.");
+    EXPECT_FALSE(card->team[0].isMe);
+    // Not in the shift: adding a colleague and leaving are not offered.
+    EXPECT_TRUE(card->actions.empty());
+    ASSERT_TRUE(static_cast<bool>(card->toggle));
+    card->toggle();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Вы в смене. Рабочий день отмечен в графике." &&
+               !cash->flows().transitionInProgress();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(
+        one("SELECT json_extract(payload_json, '$.employee_id') || '|' || json_extract(payload_json, '$.shift_id') "
+            "FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = 'cash_shift_join'"),
+        std::string(kCashEmployee) + "|" + kOpenShift);
+
+    // The server's shift with both members arrives: the card shows the team.
+    putShift(Json::array({igor,
+                          {{"employee_id", kCashEmployee},
+                           {"employee_name", "Соколова Вера"},
+                           {"joined_at", "2026-01-01T00:00:30Z"}}}),
+             2);
+    settleOnClock(clock, cash->flows().reloadPointCash());
+    card = view->runtime().shiftCard();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_FALSE(card->toggleLabel.has_value());
+    ASSERT_EQ(card->team.size(), 2u);
+    EXPECT_TRUE(card->team[1].isMe);
+    EXPECT_EQ(card->team[1].since, std::optional<std::string>("03:00"));
+    std::vector<std::string> chips;
+    for (const ShellShiftAction& action : card->actions) chips.push_back(action.id);
+    EXPECT_EQ(chips, (std::vector<std::string>{"add", "leave"}));
+    saveSectionShots(QStringLiteral("cash_section_team"));
+    for (const ShellShiftAction& action : card->actions)
+        if (action.id == "leave") action.run();
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("shift-leave-dialog"), QStringLiteral("shift_leave_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-leave-confirm")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Вы ушли со смены. Её закроет тот, кто остаётся." &&
+               !cash->flows().transitionInProgress();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
+                  "'cash_shift_leave'"),
+              "1");
+}
+
+}  // namespace
+}  // namespace nurv::testing

@@ -1,0 +1,277 @@
+// The shift dialogs on their own: the reconciliation's answers and its
+// opener notice, the first-initialisation amount, the close dialog's two
+// decisions and its refusals, the colleague picker's confirm button and the
+// deposit dialog's rows, with light and dark screenshots.
+
+#include "cash/shifts/screens/dialogs/shift_dialogs.h"
+#include "cash/shifts/screens/dialogs/deposit_return_dialog.h"
+#include "cash/shifts/screens/dialogs/encashment_dialog.h"
+#include "cash/shifts/screens/dialogs/shift_colleague_dialogs.h"
+
+#include "ui/theme/app_palette.h"
+#include "ui/ui_screenshots.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/async_test.h"
+
+namespace nurv::testing {
+namespace {
+
+void clickButton(QWidget* root, const char* name) {
+    auto* button = root->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    button->click();
+}
+
+// A dialog keeps the text colours of the mode it was built in: the tests
+// below build theirs in the light mode, the dark shots are built in their own.
+void shoot(QDialog& dialog, const QString& name) {
+    dialog.show();
+    spinPending();
+    dialog.repaint();
+    EXPECT_TRUE(saveScreenshot(dialog, name + QStringLiteral("_light")));
+}
+
+TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
+    struct Case {
+        const char* button;
+        int answer;
+    };
+    for (const Case& c : std::vector<Case>{{"shift-open-cancel", kReconciliationCancelled},
+                                           {"shift-open-discrepancy", kCountDiffers},
+                                           {"shift-open-matches", kCountMatches},
+                                           {"shift-open-switch-user", kSwitchUser}}) {
+        std::unique_ptr<QDialog> dialog =
+            buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+        dialog->show();
+        clickButton(dialog.get(), c.button);
+        EXPECT_EQ(dialog->result(), c.answer) << c.button;
+    }
+    // Without scheduled names the warning is absent; with them it lists them.
+    std::unique_ptr<QDialog> plain = buildOpeningReconciliationDialog({"Соколова Вера", 12500, "Набережная", {}, true});
+    EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning")), nullptr);
+    EXPECT_EQ(plain->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
+              QStringLiteral("По системе: 12\u00a0500\u00a0₽"));
+    std::unique_ptr<QDialog> scheduled = buildOpeningReconciliationDialog(
+        {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true});
+    const auto* warning = scheduled->findChild<QLabel*>(QStringLiteral("shift-opener-schedule-warning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(
+        warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
+    shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
+    // Without the switch-user action the plain name shows and no notice.
+    std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
+    EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-opener-notice")), nullptr);
+    EXPECT_EQ(bare->findChild<QWidget*>(QStringLiteral("shift-open-switch-user")), nullptr);
+}
+
+TEST(ShiftDialogsTest, TheFirstInitialisationReadsItsFieldOnEnter) {
+    std::unique_ptr<QDialog> dialog = buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500"));
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("shift-init-amount"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1500"));
+    dialog->show();
+    field->setText(QStringLiteral("2 000,50"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    shoot(*dialog, QStringLiteral("shift_initial_amount"));
+}
+
+TEST(ShiftDialogsTest, TheDiscrepancyRefusals) {
+    struct Case {
+        double counted;
+        double expected;
+        std::optional<std::string> refusal;
+    };
+    const std::string same = "Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.";
+    const std::string negative = "Сумма не может быть отрицательной.";
+    const std::vector<Case> cases = {
+        {1000, 1000, same},           {1000.005, 1000, same},     {999.995, 1000, same}, {1000.01, 1000, std::nullopt},
+        {999.99, 1000, std::nullopt}, {0.29, 0.30, std::nullopt}, {0, 50, std::nullopt}, {-0.01, 0, negative},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shiftCloseDiscrepancyRefusal(c.counted, c.expected), c.refusal) << c.counted << " vs " << c.expected;
+}
+
+TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
+    // "Сумма сходится — закрыть" takes the expected amount whatever the field says.
+    ShiftCloseDialogParts matches = buildShiftCloseDialog("Соколова Вера", 3000);
+    matches.dialog->show();
+    matches.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"))->setText(QStringLiteral("2990"));
+    clickButton(matches.dialog.get(), "shift-close-matches");
+    ASSERT_TRUE(matches.decision->has_value());
+    EXPECT_DOUBLE_EQ((*matches.decision)->countedAmount, 3000);
+    EXPECT_TRUE((*matches.decision)->matches);
+    EXPECT_TRUE((*matches.decision)->eveningReport);
+
+    // A count of half a kopeck off stays in the dialog with its error; one
+    // kopeck off is a discrepancy without the evening report.
+    ShiftCloseDialogParts differs = buildShiftCloseDialog("Соколова Вера", 3000);
+    differs.dialog->show();
+    auto* field = differs.dialog->findChild<QLineEdit*>(QStringLiteral("shift-close-counted"));
+    EXPECT_EQ(field->text(), QStringLiteral("3000"));
+    field->setText(QStringLiteral("3000,005"));
+    clickButton(differs.dialog.get(), "shift-close-discrepancy");
+    EXPECT_FALSE(differs.decision->has_value());
+    EXPECT_TRUE(differs.dialog->isVisible());
+    auto* error = differs.dialog->findChild<QLabel*>(QStringLiteral("shift-close-error"));
+    EXPECT_EQ(error->text().toStdString(),
+              "Для расхождения укажите фактическую сумму, которая отличается от ожидаемой.");
+    shoot(*differs.dialog, QStringLiteral("shift_close_dialog_error"));
+    field->setText(QStringLiteral("2999,99"));
+    clickButton(differs.dialog.get(), "shift-close-discrepancy");
+    ASSERT_TRUE(differs.decision->has_value());
+    EXPECT_DOUBLE_EQ((*differs.decision)->countedAmount, 2999.99);
+    EXPECT_FALSE((*differs.decision)->matches);
+    EXPECT_FALSE((*differs.decision)->eveningReport);
+}
+
+TEST(ShiftDialogsTest, TheColleaguePickersConfirmCountsTheTickedRows) {
+    ShiftColleaguePickerParts picker =
+        buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}, {9, "Петров Олег", false}});
+    picker.dialog->show();
+    auto* confirm = picker.dialog->findChild<QAbstractButton*>(QStringLiteral("shift-open-colleagues-confirm"));
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_EQ(confirm->text(), QStringLiteral("Добавить в смену"));
+    EXPECT_NE(picker.dialog->findChild<QWidget*>(QStringLiteral("shift-open-colleague-7"))
+                  ->findChild<QLabel*>(QStringLiteral("shift-colleague-scheduled")),
+              nullptr);
+    for (const char* row : {"shift-open-colleague-9", "shift-open-colleague-7"}) {
+        QWidget* widget = picker.dialog->findChild<QWidget*>(QString::fromLatin1(row));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(8, widget->height() / 2));
+    }
+    EXPECT_EQ(confirm->text(), QStringLiteral("Добавить в смену · 2"));
+    shoot(*picker.dialog, QStringLiteral("shift_colleague_picker"));
+    confirm->click();
+    // The ids in the order of the choices, not of the taps.
+    EXPECT_EQ(*picker.chosen, (std::vector<std::int64_t>{7, 9}));
+    EXPECT_EQ(colleagueConfirmLabel(0), "Добавить в смену");
+    EXPECT_EQ(colleagueConfirmLabel(3), "Добавить в смену · 3");
+}
+
+TEST(ShiftDialogsTest, TheDepositDialogOffersEachRentalOnceOrSaysThereIsNone) {
+    DepositReturnDialogParts empty = buildDepositReturnDialog({});
+    EXPECT_NE(empty.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
+    shoot(*empty.dialog, QStringLiteral("cash_deposit_return_empty"));
+    DepositReturnCandidate candidate;
+    candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
+    candidate.revision = 4;
+    candidate.clientName = "Орлова Мария";
+    candidate.total = 1500;
+    candidate.deposit = 2000;
+    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
+    DepositReturnDialogParts listed = buildDepositReturnDialog({candidate});
+    EXPECT_EQ(listed.dialog->findChild<QWidget*>(QStringLiteral("nurv-v3-cash-deposit-close-no-candidates")), nullptr);
+    auto* hand = listed.dialog->findChild<QAbstractButton*>(
+        QStringLiteral("nurv-v3-cash-deposit-return-5c5c0000-0000-4000-8000-0000000000a1"));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->text(), QStringLiteral("Закрыть и вернуть 2\u00a0000\u00a0₽"));
+    listed.dialog->show();
+    hand->click();
+    EXPECT_EQ(*listed.chosen, std::optional<std::string>(candidate.rentalId));
+    EXPECT_EQ(depositRentalNumber(candidate.rentalId), "Прокат №0000a1");
+}
+
+// The refusals in the dialog's order; an amount that is not a finite number
+// above zero is refused like a missing one.
+TEST(ShiftDialogsTest, TheEncashmentRefusals) {
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "  ";
+    const std::vector<EmployeeRecord> employees = {vera, igor};
+    const RentalPoint point{1, "Набережная", "p-1"};
+    struct Case {
+        std::optional<RentalPoint> point;
+        std::optional<std::int64_t> conductor;
+        std::optional<std::int64_t> taker;
+        std::string amount;
+        std::optional<std::string> refusal;
+    };
+    const std::string noAmount = "Укажите сумму инкассации";
+    const std::vector<Case> cases = {
+        {std::nullopt, 3, 7, "100", "Выберите точку инкассации"},
+        {point, std::nullopt, 7, "100", "Выберите сотрудника, который проводит инкассацию"},
+        {point, 3, 99, "100", "Выберите сотрудника, который забирает инкассацию"},
+        {point, 3, 7, "", noAmount},
+        {point, 3, 7, "0", noAmount},
+        {point, 3, 7, "-5", noAmount},
+        {point, 3, 7, "сто", noAmount},
+        {point, 3, 7, "nan", noAmount},
+        {point, 3, 7, "inf", noAmount},
+        {point, 3, 7, "1e400", noAmount},
+        {point, 3, 7, "1 500,50", noAmount},
+        {point, 3, 7, "0,01", std::nullopt},
+        {point, 3, 3, " 1500,50 ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const EncashmentChoice choice{c.point, c.conductor, c.taker, c.amount, ""};
+        EXPECT_EQ(encashmentRefusal(choice, employees), c.refusal) << "amount '" << c.amount << "'";
+    }
+    EXPECT_DOUBLE_EQ(encashmentAmount(" 1500,50 "), 1500.5);
+    EXPECT_DOUBLE_EQ(encashmentAmount("inf"), 0);
+    EXPECT_EQ(encashmentEmployeeLabel(vera), "Соколова Вера");
+    EXPECT_EQ(encashmentEmployeeLabel(igor), "Сотрудник #7");
+}
+
+TEST(ShiftDialogsTest, TheDialogsInTheDarkMode) {
+    setAppDarkMode(true);
+    DepositReturnCandidate candidate;
+    candidate.rentalId = "5c5c0000-0000-4000-8000-0000000000a1";
+    candidate.revision = 4;
+    candidate.clientName = "Орлова Мария";
+    candidate.total = 1500;
+    candidate.deposit = 2000;
+    candidate.items = {{"i-1", "b-1", "Forward Apache 27,5", 1500, 3}};
+    EncashmentDialogInputs encashment;
+    encashment.points = {RentalPoint{1, "Набережная", "p-1"}};
+    encashment.point = encashment.points.front();
+    EmployeeRecord vera;
+    vera.id = 3;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "Лебедев Игорь";
+    encashment.employees = {vera, igor};
+    encashment.ownEmployeeId = 3;
+    encashment.shiftNotice = [](const RentalPoint&) { return std::string("Смена открыта: Соколова Вера"); };
+    const auto neverSubmitted = [](EncashmentChoice) -> QCoro::Task<bool> { co_return false; };
+    std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back(QStringLiteral("shift_open_reconciliation_scheduled"),
+                         buildOpeningReconciliationDialog(
+                             {"Соколова Вера", 12500, "Набережная", {"Лебедев Игорь", "Орлова Анна"}, true}));
+    dialogs.emplace_back(QStringLiteral("shift_initial_amount"),
+                         buildInitialDrawerAmountDialog("Соколова Вера", QStringLiteral("1500")));
+    dialogs.emplace_back(QStringLiteral("shift_close_dialog"), buildShiftCloseDialog("Соколова Вера", 3000).dialog);
+    dialogs.emplace_back(QStringLiteral("shift_colleague_picker"),
+                         buildShiftColleaguePicker({{7, "Лебедев Игорь", true}, {8, "Орлова Анна", false}}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_deposit_return"), buildDepositReturnDialog({candidate}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_deposit_return_empty"), buildDepositReturnDialog({}).dialog);
+    dialogs.emplace_back(QStringLiteral("cash_encashment_dialog"), buildEncashmentDialog(encashment, neverSubmitted));
+    for (auto& [name, dialog] : dialogs) {
+        ASSERT_NE(dialog, nullptr) << name.toStdString();
+        dialog->show();
+        spinPending();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(*dialog, name + QStringLiteral("_dark")));
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv::testing
