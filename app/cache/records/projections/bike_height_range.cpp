@@ -33,12 +33,12 @@ bool isChildBike(std::string_view category, std::string_view name) {
 std::optional<std::string> letterSizeRange(const QString& letters) {
     // Longer sizes first, so that "XL" is not read as "L".
     static const std::array<std::pair<const char*, const char*>, 7> sizes = {{{"XXL", "205+ см"},
-                                                                             {"XL", "190-205 см"},
-                                                                             {"XXS", "135-150 см"},
-                                                                             {"XS", "145-165 см"},
-                                                                             {"S", "160-175 см"},
-                                                                             {"M", "170-185 см"},
-                                                                             {"L", "180-195 см"}}};
+                                                                              {"XL", "190-205 см"},
+                                                                              {"XXS", "135-150 см"},
+                                                                              {"XS", "145-165 см"},
+                                                                              {"S", "160-175 см"},
+                                                                              {"M", "170-185 см"},
+                                                                              {"L", "180-195 см"}}};
     for (const auto& [size, range] : sizes) {
         const QRegularExpression token(QStringLiteral("(^|[^A-ZА-Я])") + QLatin1String(size) +
                                        QStringLiteral("([^A-ZА-Я]|$)"));
