@@ -1,9 +1,9 @@
 #include "rentals/changes/screens/close_rental_dialog.h"
 
+#include "change_dialog_shots.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
-#include "ui_screenshots.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,51 +43,31 @@ CloseRentalDialogInput paidCloseInput() {
     return closeRentalDialogInput(groups, 0, 0, {});
 }
 
-template <typename T>
-T* closeDialogPart(CloseRentalDialog& dialog, const char* name) {
-    T* found = dialog.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void shootCloseDialog(CloseRentalDialog& dialog, const QString& name) {
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        QWidget window;
-        window.resize(900, 900);
-        registerAppPalette(&window, dark);
-        dialog.setParent(&window, dialog.windowFlags());
-        dialog.adjustSize();
-        dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        EXPECT_TRUE(
-            testing::saveScreenshot(dialog, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
-        dialog.hide();
-        dialog.setParent(nullptr, dialog.windowFlags());
-    }
-    setAppDarkMode(false);
-}
-
 TEST(CloseRentalDialogTest, APaidRentalClosedByTheTimeRiddenAsksHowToRefund) {
     CloseRentalDialog dialog(paidCloseInput());
-    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
-    auto* summary = closeDialogPart<QLabel>(dialog, "rental-close-summary");
-    EXPECT_EQ(closeDialogPart<QLabel>(dialog, "rental-close-client")->text(), QStringLiteral("Смирнова Ольга"));
-    EXPECT_EQ(closeDialogPart<QLabel>(dialog, "rental-close-bikes")->text(),
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    auto* summary = testing::changeDialogPart<QLabel>(dialog, "rental-close-summary");
+    EXPECT_EQ(testing::changeDialogPart<QLabel>(dialog, "rental-close-client")->text(),
+              QStringLiteral("Смирнова Ольга"));
+    EXPECT_EQ(testing::changeDialogPart<QLabel>(dialog, "rental-close-bikes")->text(),
               QStringLiteral("Stels Navigator 500; Forward Sporting"));
     // At the planned total: nothing to refund, close at once.
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Доплата к получению: 0\u00a0₽")));
-    EXPECT_TRUE(closeDialogPart<QLineEdit>(dialog, "rental-close-amount")->isReadOnly());
+    EXPECT_TRUE(testing::changeDialogPart<QLineEdit>(dialog, "rental-close-amount")->isReadOnly());
 
     // "По фактическому времени": 900, a refund of 300 needs its method.
-    closeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual")->click();
-    EXPECT_EQ(closeDialogPart<QLineEdit>(dialog, "rental-close-amount")->text(), QStringLiteral("900"));
+    testing::changeDialogPart<QRadioButton>(dialog, "rental-close-basis-actual")->click();
+    EXPECT_EQ(testing::changeDialogPart<QLineEdit>(dialog, "rental-close-amount")->text(), QStringLiteral("900"));
     EXPECT_TRUE(summary->text().endsWith(QStringLiteral("Возврат клиенту: 300\u00a0₽")));
     EXPECT_FALSE(submit->isEnabled());
-    EXPECT_FALSE(closeDialogPart<LabeledChoiceField>(dialog, "rental-close-refund-method")->isHidden());
-    EXPECT_TRUE(closeDialogPart<LabeledChoiceField>(dialog, "rental-close-payment-type")->isHidden());
-    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_paid_refund"));
+    EXPECT_FALSE(testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-refund-method")->isHidden());
+    EXPECT_TRUE(testing::changeDialogPart<LabeledChoiceField>(dialog, "rental-close-payment-type")->isHidden());
+    testing::shootChangeDialog(QStringLiteral("close_rental_dialog_paid_refund"), [](QWidget* window) {
+        auto shown = std::make_unique<CloseRentalDialog>(paidCloseInput(), window);
+        testing::changeDialogPart<QRadioButton>(*shown, "rental-close-basis-actual")->click();
+        return shown;
+    });
 }
 
 TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
@@ -95,17 +75,25 @@ TEST(CloseRentalDialogTest, AnUnpaidRentalGoesToDebtWithAReason) {
     CloseRentalDialogInput input = closeRentalDialogInput(groups, 0, 350, {});
     input.paymentType.clear();
     CloseRentalDialog dialog(input);
-    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
     EXPECT_FALSE(submit->isEnabled()) << "a payment type is needed";
-    EXPECT_NE(closeDialogPart<QLabel>(dialog, "rental-close-client-debt")->text().indexOf(QStringLiteral("350")), -1);
-    auto* debt = closeDialogPart<QCheckBox>(dialog, "rental-close-send-to-debt");
+    EXPECT_NE(
+        testing::changeDialogPart<QLabel>(dialog, "rental-close-client-debt")->text().indexOf(QStringLiteral("350")),
+        -1);
+    auto* debt = testing::changeDialogPart<QCheckBox>(dialog, "rental-close-send-to-debt");
     debt->click();
-    auto* reason = closeDialogPart<QPlainTextEdit>(dialog, "rental-close-debt-reason");
+    auto* reason = testing::changeDialogPart<QPlainTextEdit>(dialog, "rental-close-debt-reason");
     EXPECT_FALSE(reason->isHidden());
     EXPECT_FALSE(submit->isEnabled()) << "a reason is needed";
     reason->setPlainText(QStringLiteral("Клиент отказался доплачивать за опоздание"));
     EXPECT_TRUE(submit->isEnabled());
-    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_unpaid_debt"));
+    testing::shootChangeDialog(QStringLiteral("close_rental_dialog_unpaid_debt"), [&input](QWidget* window) {
+        auto shown = std::make_unique<CloseRentalDialog>(input, window);
+        testing::changeDialogPart<QCheckBox>(*shown, "rental-close-send-to-debt")->click();
+        testing::changeDialogPart<QPlainTextEdit>(*shown, "rental-close-debt-reason")
+            ->setPlainText(QStringLiteral("Клиент отказался доплачивать за опоздание"));
+        return shown;
+    });
     submit->click();
     ASSERT_TRUE(dialog.closeResult());
     EXPECT_TRUE(dialog.closeResult()->sendToDebt);
@@ -120,14 +108,20 @@ TEST(CloseRentalDialogTest, AHeldDepositBlocksTheCloseUntilItsActionIsChosen) {
     item.deposit_amount = 5000;
     item.deposit_method = "card";
     CloseRentalDialog dialog(closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}));
-    auto* submit = closeDialogPart<QPushButton>(dialog, "rental-close-submit");
+    auto* submit = testing::changeDialogPart<QPushButton>(dialog, "rental-close-submit");
     EXPECT_FALSE(submit->isEnabled());
-    EXPECT_NE(
-        closeDialogPart<QLabel>(dialog, "rental-close-deposit-amount")->text().indexOf(QStringLiteral("5\u00a0000")),
-        -1);
-    EXPECT_NE(closeDialogPart<QLabel>(dialog, "rental-close-refunded-before")->text().indexOf(QStringLiteral("200")),
+    EXPECT_NE(testing::changeDialogPart<QLabel>(dialog, "rental-close-deposit-amount")
+                  ->text()
+                  .indexOf(QStringLiteral("5\u00a0000")),
               -1);
-    shootCloseDialog(dialog, QStringLiteral("close_rental_dialog_held_deposit"));
+    EXPECT_NE(testing::changeDialogPart<QLabel>(dialog, "rental-close-refunded-before")
+                  ->text()
+                  .indexOf(QStringLiteral("200")),
+              -1);
+    testing::shootChangeDialog(QStringLiteral("close_rental_dialog_held_deposit"), [&item](QWidget* window) {
+        return std::make_unique<CloseRentalDialog>(
+            closeRentalDialogInput(groupRentalItemsForClose({item}, {}), 200, 0, {}), window);
+    });
 }
 
 TEST(CloseRentalDialogTest, NoGroupsOpenNoDialog) {

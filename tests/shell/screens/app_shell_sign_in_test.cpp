@@ -303,6 +303,47 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
 
+// The mounted section's row menu offers the rental changes whose flows the
+// shell hands over, and choosing one runs its flow under its protected
+// action: the window's guard observes "rental.close".
+TEST_F(AppShellSignInTest, TheRowMenuRunsAHandedOverFlowUnderItsProtectedAction) {
+    std::vector<std::string> runs;
+    rentalChangeFlows = [&runs](AppShellRuntime&) {
+        RentalChangeFlows flows;
+        flows.close = [&runs](std::vector<RentalRecord> rows,
+                              ProtectedActionAppliedMarker* applied) -> QCoro::Task<void> {
+            runs.push_back("close " + std::to_string(rows.size()));
+            markProtectedActionApplied(applied);
+            co_return;
+        };
+        return flows;
+    };
+    showActive();
+    seedCache();
+    signInByKeyboard();
+    RentalsListView* rentals = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        rentals = shownRentals();
+        return rentals != nullptr && rentals->list()->listModel()->rowCount() == 2;
+    }));
+    const DataListRow* row = rentals->list()->listModel()->rowAt(0);
+    ASSERT_NE(row, nullptr);
+    QStringList ids;
+    for (const RowContextAction& action : row->contextActions) ids << action.id;
+    EXPECT_TRUE(ids.contains(QStringLiteral("close"))) << ids.join(QLatin1Char(',')).toStdString();
+    for (const char* absent : {"partial_close", "open", "edit", "reopen", "club_card", "payment", "delete"})
+        EXPECT_FALSE(ids.contains(QLatin1String(absent))) << absent;
+    const std::size_t observed = view->runtime().services.protectedActionGuard.get().observations().size();
+    // The flow takes the row's whole rental, all its items.
+    const std::size_t items = rentals->shownGroups().front().records.size();
+    row->onContextAction(QStringLiteral("close"));
+    ASSERT_TRUE(runUntil([&] { return !runs.empty(); }));
+    EXPECT_EQ(runs, std::vector<std::string>{"close " + std::to_string(items)});
+    const std::deque<Json>& observations = view->runtime().services.protectedActionGuard.get().observations();
+    ASSERT_EQ(observations.size(), observed + 1);
+    EXPECT_EQ(observations.back().at("action"), "rental.close");
+}
+
 // Every entry of the mounted rentals section, the toolbars' buttons and each
 // row menu's entries, does something when a signed-in user chooses it: a
 // notice, a request, a window, another section, a filter or a selection.

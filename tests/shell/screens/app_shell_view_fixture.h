@@ -50,7 +50,11 @@ protected:
         in.guideActions.openTourList = [this] { steps.push_back("tours"); };
         in.restartApplication = [this] { steps.push_back("restart"); };
         in.tours = &tours;
-        registerRentalSectionScreens(in.sectionScreens);
+        // The rental change flows a test hands the section, read when the
+        // section is built.
+        registerRentalSectionScreens(in.sectionScreens, [this](AppShellRuntime& runtime) {
+            return rentalChangeFlows ? rentalChangeFlows(runtime) : RentalChangeFlows{};
+        });
         view = std::make_unique<AppShell>(std::move(in));
         view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
         // The content takes the shell as its child; the shell goes first.
@@ -84,6 +88,7 @@ protected:
         }
     }
 
+    RentalChangeFlowsOf rentalChangeFlows;
     GuidedTourController tours{trainingTourCatalogue()};
     std::unique_ptr<QWidget> host;
     std::unique_ptr<AppShell> view;

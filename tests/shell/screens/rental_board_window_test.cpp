@@ -82,13 +82,13 @@ protected:
     }
 };
 
-// Disabled while the workspace does not offer the board (see
-// rental_section_screen.cpp): with it offered, this test passed in full.
-TEST_F(RentalBoardWindowTest, DISABLED_TheCashierPlansARentalOnTheBoardAndARentedHourIsRefused) {
-    // The cashier left the section on the board last time.
-    database->open()->execute(
-        "INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui.user.21.rental.view', 'board')");
+TEST_F(RentalBoardWindowTest, TheCashierPlansARentalOnTheBoardAndARentedHourIsRefused) {
     signIn();
+    // The cashier left the section on the board last time.
+    const std::optional<std::string> user = view->runtime().session.preferences->boundUser();
+    ASSERT_TRUE(user.has_value());
+    database->open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui.user." + *user +
+                              ".rental.view', 'board')");
     // The section is built anew (a theme switch) and opens where it was left.
     setAppDarkMode(true);
     for (int turn = 0; turn < 3; ++turn) spinPending();
@@ -179,15 +179,25 @@ TEST_F(RentalBoardWindowTest, DISABLED_TheCashierPlansARentalOnTheBoardAndARente
         << view->state().statusMessage();
     EXPECT_EQ(form(), nullptr);
 
-    // A theme switch builds the section anew: it comes back on the board.
-    saveShots(QStringLiteral("rental_board_today"));
-    setAppDarkMode(false);
-    ASSERT_TRUE(runUntil([this] { return board() != nullptr && board()->isVisible(); }))
-        << (rentalsScreen() ? rentalsScreen()->state().viewMode : std::string("no screen")) << " "
-        << storedView().size();
-    click(board()->findChild<QWidget*>(QStringLiteral("rental-board-forward")));
-    spinPending();
-    saveShots(QStringLiteral("rental_board_other_day"));
+    // Each theme builds the section anew: it comes back on the board (today),
+    // and "Вперед" shows the next day.
+    for (const bool forward : {false, true}) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            ASSERT_TRUE(runUntil([this] { return board() != nullptr && board()->isVisible(); }))
+                << (rentalsScreen() ? rentalsScreen()->state().viewMode : std::string("no screen"));
+            if (forward) {
+                click(board()->findChild<QWidget*>(QStringLiteral("rental-board-forward")));
+                spinPending();
+                EXPECT_FALSE(board()->isToday());
+            }
+            host->repaint();
+            const QString name =
+                forward ? QStringLiteral("rental_board_other_day") : QStringLiteral("rental_board_today");
+            EXPECT_TRUE(saveScreenshot(*host, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+    }
     setAppDarkMode(false);
 }
 

@@ -1,5 +1,7 @@
 #include "rentals/changes/screens/close_rental_dialog.h"
 
+#include "rentals/changes/screens/change_dialog_parts.h"
+
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/rental_deposits.h"
@@ -37,20 +39,6 @@ struct CloseRentalDialog::Parts {
 
 namespace {
 
-QString closeMoney(double amount) { return toQString(formatRublesExact(std::isfinite(amount) ? amount : 0)); }
-
-QLabel* closeTextLine(const QString& text, const QString& name, bool muted = false, bool bold = false) {
-    const AppColors& colors = currentAppColors();
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;%2")
-                             .arg((muted ? colors.textSecondary : colors.text).name(),
-                                  bold ? QStringLiteral(" font-weight: 700;") : QString()));
-    return label;
-}
-
 const std::vector<ChoiceOption>& closePaymentOptions() {
     static const std::vector<ChoiceOption> options = {{QStringLiteral("Наличные"), QStringLiteral("Наличные")},
                                                       {QStringLiteral("Карта"), QStringLiteral("Карта")},
@@ -73,16 +61,7 @@ std::vector<ChoiceOption> closeChoices(const QString& emptyLabel, std::vector<Ch
 
 CloseRentalDialog::Parts buildCloseRentalParts() {
     CloseRentalDialog::Parts parts;
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("rental-close-scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    parts.column = new QVBoxLayout(content);
-    parts.column->setContentsMargins(0, 0, 8, 0);
-    parts.column->setSpacing(8);
-    area->setWidget(content);
+    QScrollArea* area = changeDialogScrollArea(QStringLiteral("rental-close-scroll"), parts.column);
     parts.cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("rental-close-cancel"), AppButtonLook::text);
     parts.submit =
         makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-close-submit"), AppButtonLook::filled);
@@ -115,27 +94,28 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     const AppColors& colors = currentAppColors();
     QVBoxLayout* column = parts.column;
 
-    auto* client = closeTextLine(toQString(closeRentalClientLine(input_.items)), QStringLiteral("rental-close-client"),
-                                 false, true);
+    auto* client = changeDialogTextLine(toQString(closeRentalClientLine(input_.items)),
+                                        QStringLiteral("rental-close-client"), false, true);
     client->setMaximumHeight(client->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(client);
     auto* bikes =
-        closeTextLine(toQString(closeRentalBikesLine(input_.items)), QStringLiteral("rental-close-bikes"), true);
+        changeDialogTextLine(toQString(closeRentalBikesLine(input_.items)), QStringLiteral("rental-close-bikes"), true);
     bikes->setMaximumHeight(bikes->fontMetrics().lineSpacing() * 4 + 2);
     column->addWidget(bikes);
     if (input_.clientDebt > 0.004) {
-        auto* debt = closeTextLine(QStringLiteral("Долг клиента ") + closeMoney(input_.clientDebt) +
-                                       QStringLiteral(" будет добавлен к оплате. Если текущую доплату снова записать "
-                                                      "в долг, старый долг останется открытым."),
-                                   QStringLiteral("rental-close-client-debt"));
+        auto* debt =
+            changeDialogTextLine(QStringLiteral("Долг клиента ") + changeDialogMoney(input_.clientDebt) +
+                                     QStringLiteral(" будет добавлен к оплате. Если текущую доплату снова записать "
+                                                    "в долг, старый долг останется открытым."),
+                                 QStringLiteral("rental-close-client-debt"));
         debt->setStyleSheet(debt->styleSheet() + QStringLiteral(" color: %1;").arg(colors.warning.name()));
         column->addWidget(debt);
     }
 
     auto* basis = new QButtonGroup(this);
-    actual_ = new QRadioButton(QStringLiteral("По фактическому времени: ") + closeMoney(input_.actualTotal));
+    actual_ = new QRadioButton(QStringLiteral("По фактическому времени: ") + changeDialogMoney(input_.actualTotal));
     actual_->setObjectName(QStringLiteral("rental-close-basis-actual"));
-    planned_ = new QRadioButton(QStringLiteral("По изначальному расчету: ") + closeMoney(input_.plannedTotal));
+    planned_ = new QRadioButton(QStringLiteral("По изначальному расчету: ") + changeDialogMoney(input_.plannedTotal));
     planned_->setObjectName(QStringLiteral("rental-close-basis-planned"));
     custom_ = new QRadioButton(QStringLiteral("Произвольная сумма"));
     custom_->setObjectName(QStringLiteral("rental-close-basis-custom"));
@@ -145,9 +125,10 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     column->addWidget(actual_);
     column->addWidget(planned_);
     if (input_.refundedBefore > 0.004) {
-        column->addWidget(closeTextLine(QStringLiteral("Уже возвращено клиенту ") + closeMoney(input_.refundedBefore) +
-                                            QStringLiteral(" — учтено в расчёте."),
-                                        QStringLiteral("rental-close-refunded-before"), true));
+        column->addWidget(changeDialogTextLine(QStringLiteral("Уже возвращено клиенту ") +
+                                                   changeDialogMoney(input_.refundedBefore) +
+                                                   QStringLiteral(" — учтено в расчёте."),
+                                               QStringLiteral("rental-close-refunded-before"), true));
     }
     column->addWidget(custom_);
     const auto choose = [this](CloseAmountBasis chosen) {
@@ -164,7 +145,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     connect(custom_, &QRadioButton::toggled, this, [choose](bool on) {
         if (on) choose(CloseAmountBasis::custom);
     });
-    column->addWidget(closeTextLine(QStringLiteral("Сумма"), QStringLiteral("rental-close-amount-label"), true));
+    column->addWidget(changeDialogTextLine(QStringLiteral("Сумма"), QStringLiteral("rental-close-amount-label"), true));
     amount_ = new QLineEdit;
     amount_->setObjectName(QStringLiteral("rental-close-amount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -174,7 +155,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     });
     column->addWidget(amount_);
 
-    summary_ = closeTextLine(QString(), QStringLiteral("rental-close-summary"));
+    summary_ = changeDialogTextLine(QString(), QStringLiteral("rental-close-summary"));
     column->addWidget(summary_);
 
     paymentType_ =
@@ -190,9 +171,9 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     surchargeBlock_ = new QWidget;
     auto* surchargeColumn = new QVBoxLayout(surchargeBlock_);
     surchargeColumn->setContentsMargins(0, 0, 0, 0);
-    surchargeColumn->addWidget(
-        closeTextLine(QStringLiteral("Прокат уже оплачен. Если есть доплата — выберите её способ оплаты отдельно."),
-                      QStringLiteral("rental-close-surcharge-note"), true));
+    surchargeColumn->addWidget(changeDialogTextLine(
+        QStringLiteral("Прокат уже оплачен. Если есть доплата — выберите её способ оплаты отдельно."),
+        QStringLiteral("rental-close-surcharge-note"), true));
     surchargeType_ = new LabeledChoiceField(
         "Тип оплаты доплаты", {}, closeChoices(QStringLiteral("Выберите способ доплаты"), closePaymentOptions(), {}),
         true, [this](const std::string& value) {
@@ -214,9 +195,10 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         refresh();
     });
     debtColumn->addWidget(sendToDebt_);
-    debtColumn->addWidget(closeTextLine(QStringLiteral("Прокат закроется, а долг останется в карточке клиента и будет "
-                                                       "предложен к оплате при следующем заказе."),
-                                        QStringLiteral("rental-close-send-to-debt-hint"), true));
+    debtColumn->addWidget(
+        changeDialogTextLine(QStringLiteral("Прокат закроется, а долг останется в карточке клиента и будет "
+                                            "предложен к оплате при следующем заказе."),
+                             QStringLiteral("rental-close-send-to-debt-hint"), true));
     debtReason_ = new QPlainTextEdit;
     debtReason_->setObjectName(QStringLiteral("rental-close-debt-reason"));
     debtReason_->setPlaceholderText(QStringLiteral("Например: клиент отказался доплачивать за опоздание"));
@@ -239,7 +221,7 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
     refundBlock_ = new QWidget;
     auto* refundColumn = new QVBoxLayout(refundBlock_);
     refundColumn->setContentsMargins(0, 0, 0, 0);
-    refundColumn->addWidget(closeTextLine(
+    refundColumn->addWidget(changeDialogTextLine(
         QStringLiteral("Выберите, как вернуть клиенту разницу. Возврат будет отдельной операцией и попадёт в кассовый "
                        "отчёт. На карту — через терминал точки, с чеком возврата."),
         QStringLiteral("rental-close-refund-note"), true));
@@ -263,12 +245,13 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
         frame->setObjectName(QStringLiteral("rental-close-deposit"));
         depositBlock_ = frame;
         auto* depositColumn = new QVBoxLayout(frame);
+        depositColumn->addWidget(changeDialogTextLine(
+            QStringLiteral("🔒 У клиента денежный залог ") + changeDialogMoney(held->deposit_amount),
+            QStringLiteral("rental-close-deposit-amount"), false, true));
         depositColumn->addWidget(
-            closeTextLine(QStringLiteral("🔒 У клиента денежный залог ") + closeMoney(held->deposit_amount),
-                          QStringLiteral("rental-close-deposit-amount"), false, true));
-        depositColumn->addWidget(closeTextLine(QStringLiteral("Закрытие невозможно, пока не указано, что сделано с "
-                                                              "залогом."),
-                                               QStringLiteral("rental-close-deposit-note"), true));
+            changeDialogTextLine(QStringLiteral("Закрытие невозможно, пока не указано, что сделано с "
+                                                "залогом."),
+                                 QStringLiteral("rental-close-deposit-note"), true));
         depositAction_ =
             new LabeledChoiceField("Что сделать с залогом", {},
                                    closeChoices(QStringLiteral("Выберите действие"),
@@ -299,8 +282,8 @@ CloseRentalDialog::CloseRentalDialog(CloseRentalDialogInput input, Parts parts, 
             state_.depositForfeitReason = toStdString(text);
             refresh();
         });
-        depositColumn->addWidget(closeTextLine(QStringLiteral("Причина удержания залога"),
-                                               QStringLiteral("rental-close-deposit-forfeit-label"), true));
+        depositColumn->addWidget(changeDialogTextLine(QStringLiteral("Причина удержания залога"),
+                                                      QStringLiteral("rental-close-deposit-forfeit-label"), true));
         depositColumn->addWidget(depositForfeitReason_);
         column->addWidget(frame);
     }
@@ -326,8 +309,8 @@ void CloseRentalDialog::refresh() {
     const QString mark = surcharge > 0 ? QStringLiteral("💳 ")
                          : refund > 0  ? QStringLiteral("₽ ")
                                        : QStringLiteral("✓ ");
-    summary_->setText(mark + (refund > 0 ? QStringLiteral("Возврат клиенту: ") + closeMoney(refund)
-                                         : QStringLiteral("Доплата к получению: ") + closeMoney(surcharge)));
+    summary_->setText(mark + (refund > 0 ? QStringLiteral("Возврат клиенту: ") + changeDialogMoney(refund)
+                                         : QStringLiteral("Доплата к получению: ") + changeDialogMoney(surcharge)));
     summary_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;%2")
             .arg(colors.text.name(), refund > 0 || surcharge > 0 ? QStringLiteral(" font-weight: 700;") : QString()));

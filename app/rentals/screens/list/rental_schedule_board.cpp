@@ -201,8 +201,13 @@ QWidget* RentalScheduleBoard::buildToolbar() {
     hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
     hint_->setMinimumWidth(80);
     row->addWidget(hint_, 1, Qt::AlignRight);
-    // The controls keep their widths; the row scrolls when it does not fit.
-    bar->setMinimumWidth(bar->sizeHint().width());
+    // The controls keep their widths (the day's caption too, whose text comes
+    // later); the row scrolls when it does not fit.
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* item = row->itemAt(i)->widget();
+        if (item == nullptr || item == hint_) continue;
+        item->setSizePolicy(QSizePolicy::Fixed, item->sizePolicy().verticalPolicy());
+    }
     area->setWidget(bar);
     area->setFixedHeight(bar->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
     controls_ = {newRental_, view_, searchField, status_, kind_};

@@ -3,6 +3,7 @@
 #include "cache/lists/booking_projection.h"
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/records/inventory_availability.h"
+#include "cache/records/projections/bike_height_range.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
@@ -210,8 +211,10 @@ std::string scheduleBikeTitle(const InventoryItemRecord& bike) {
 }
 
 std::string scheduleBikeDetailLine(const InventoryItemRecord& bike) {
+    const std::string category = inventoryCategoryKeyOfItem(bike);
+    const std::string height = bikeHeightRange(category, bike.name, bike.size);
     std::string line;
-    for (const std::string& part : {trimText(bike.size), inventoryCategoryKeyOfItem(bike)}) {
+    for (const std::string& part : {trimText(bike.size), height == "-" ? std::string() : "рост " + height, category}) {
         if (part.empty()) continue;
         if (!line.empty()) line += " · ";
         line += part;

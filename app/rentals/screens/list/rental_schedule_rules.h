@@ -105,7 +105,8 @@ struct ScheduleRow {
 };
 ScheduleRow scheduleRowOf(const RentalBoardHandOver& handOver, const InventoryItemRecord& bike, const Instant& day,
                           const Instant& now, double zoom);
-// The bike cell's lower line: size and category key, joined with " · ".
+// The bike cell's lower line: size, "рост " and the rider height range
+// (when one is known) and category key, joined with " · ".
 std::string scheduleBikeDetailLine(const InventoryItemRecord& bike);
 std::string scheduleBikeTitle(const InventoryItemRecord& bike);
 

@@ -205,8 +205,10 @@ void RentalsListView::buildToolbars(QVBoxLayout* layout) {
                                                clock_);
     auto* view = new ToolbarLabeledItem(QStringLiteral("Вид"), viewPicker_);
     view->setObjectName(QStringLiteral("rentals_view_item"));
-    // With the list alone there is nothing to switch to.
-    view->setVisible(offersBoard_);
+    // With the list alone there is nothing to switch to. Only hidden, never
+    // shown here: shown before the toolbar takes it in, the item would open
+    // as a window of its own and take the activation from the main window.
+    if (!offersBoard_) view->hide();
     auto* first = new SectionToolbar(
         {add, view, occupancy_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField)},
         QStringLiteral("active_rentals_actions_toolbar"));

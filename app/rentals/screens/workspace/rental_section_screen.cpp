@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_lists.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/next_frame/section_record_callbacks.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "shell/frame/protected_action_requests.h"
@@ -84,7 +85,46 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
 
 namespace {
 
-SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
+// The menu's operations start their runs and leave them running.
+RentalRecordsAction startingRun(const RentalRowsCallback& callback) {
+    if (!callback) return {};
+    return [callback](const std::vector<RentalRecord>& rows) { static_cast<void>(callback(rows)); };
+}
+
+}  // namespace
+
+void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& runtime, const RentalChangeFlows& flows) {
+    AppShellState* shell = &runtime.state;
+    ProtectedActionGuard* guard =
+        runtime.services.protectedActionGuard.isSet() ? &runtime.services.protectedActionGuard.get() : nullptr;
+    const RentalChangeCallbacks callbacks =
+        rentalChangeCallbacks(flows, guard, [shell](ProtectedAction action, const std::vector<RentalRecord>& rows) {
+            const std::optional<RentalRecord> first = rows.empty() ? std::nullopt : std::optional(rows.front());
+            return buildProtectedActionRequest(*shell, action, std::nullopt, first, std::nullopt, rows);
+        });
+    config.closeRental = startingRun(callbacks.closeRentalAction);
+    config.partialCloseRental = startingRun(callbacks.partialReturnAction);
+    config.openRental = startingRun(callbacks.editRentalAction);
+    config.reopenRental = startingRun(callbacks.reopenRentalAction);
+    config.toggleClubCard = startingRun(callbacks.correctRentalClubCardAction);
+    config.deleteRental = startingRun(callbacks.deleteRentalAction);
+    if (config.deleteRental) {
+        config.deletionAccess = [shell](const std::vector<RentalRecord>& rows) {
+            const std::optional<LoginRecord>& login = shell->loginRecord();
+            return rentalDeletionAccess(login ? &*login : nullptr, rows);
+        };
+    }
+    if (callbacks.changeRentalPaymentAction) {
+        config.setPaymentMethod = [callback = callbacks.changeRentalPaymentAction](
+                                      const std::vector<RentalRecord>& rows, const std::string& label) {
+            static_cast<void>(callback(rows, label));
+        };
+    }
+}
+
+namespace {
+
+SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
     runtime.quickActionRoad = [holder, owner](QuickActionId action) {
@@ -92,21 +132,18 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
         holder->road().startFromQuickAction(action);
         return true;
     };
-    return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder, changeFlows](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
-        auto* view = new RentalsListView(*preferences, owner->state.clock());
+        auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
         view->setObjectName(QStringLiteral("rentals_list_screen"));
-        // The board is not offered here yet: with the view switch in the
-        // workspace's first toolbar the window is left without keyboard
-        // focus after a sign-out and the work desk's quick action opens no
-        // form (AppShellSignInTest, NewRentalWindowTest).
         // The road's dialogs (the quick action's too) open over the section's
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
-        const auto configOf = [owner, holder, context] {
+        const auto configOf = [owner, holder, context, changeFlows] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
+            if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
             // The list takes the new selection at once (its highlight and
             // "Занятость" follow it), after the tap that chose it is handled.
             config.selectRental = [select = config.selectRental, context](const RentalRecord& rental) {
@@ -140,8 +177,9 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
 
 }  // namespace
 
-void registerRentalSectionScreens(SectionScreenRegistry& registry) {
-    registry.add(AppSection::rental, rentalSectionScreenOver);
+void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows) {
+    registry.add(AppSection::rental,
+                 [changeFlows](AppShellRuntime& runtime) { return rentalSectionScreenOver(runtime, changeFlows); });
 }
 
 }  // namespace nurv

@@ -6,6 +6,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
 #include "navigation/frame/windows_section_frame.h"
+#include "rentals/changes/actions/rental_change_actions.h"
 #include "rentals/screens/list/rentals_screen_config.h"
 #include "shell/frame/section_screen_registry.h"
 
@@ -26,9 +27,18 @@ using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::opt
 // readCachedRentals when given).
 RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {});
 
+// The rental change flows of a runtime; an absent flow hides its entries of
+// the row menu.
+using RentalChangeFlowsOf = std::function<RentalChangeFlows(AppShellRuntime& runtime)>;
+
+// Hands the list the audited callbacks of the present flows: close, partial
+// close, open and edit, reopen, club card, payment method and deletion (with
+// its access rule).
+void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& runtime, const RentalChangeFlows& flows);
+
 // Adds the rental section's entry: its builder (without the sign-in's
 // preference store it builds nothing, so the section keeps its placeholder)
 // and the new-rental quick action of the runtime.
-void registerRentalSectionScreens(SectionScreenRegistry& registry);
+void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows = {});
 
 }  // namespace nurv

@@ -220,6 +220,33 @@ TEST(RentalScheduleRules, ARowHoldsItsBikesRecordsInListOrder) {
     EXPECT_EQ(row.bookings[0].first.id, 11);
 }
 
+// The bike cell's lower line: size, rider height (left out when unknown)
+// and category, each only when there is one.
+TEST(RentalScheduleRules, TheBikeCellNamesSizeRiderHeightAndCategory) {
+    struct Cell {
+        const char* name;
+        const char* size;
+        const char* category;
+        const char* title;
+        const char* detail;
+    };
+    const Cell cells[] = {
+        {"Stels Navigator", "M", "Взрослые", "Stels Navigator", "M · рост 170-185 см · Взрослые"},
+        {"Stels Pilot", "16", "Детские", "Stels Pilot", "16 · рост 85-110 см · Детские"},
+        {"Прогулочный", "", "Взрослые", "Прогулочный", "Взрослые"},
+        {"", "", "", "Велосипед #7", ""},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.name);
+        InventoryItemRecord bike = scheduleBike(7, c.name);
+        bike.size = c.size;
+        bike.category = c.category;
+        bike.category_name = c.category;
+        EXPECT_EQ(scheduleBikeTitle(bike), c.title);
+        EXPECT_EQ(scheduleBikeDetailLine(bike), c.detail);
+    }
+}
+
 TEST(RentalScheduleRules, ANewPeriodIsRefusedWhereARentalOrAnOpenBookingOverlaps) {
     const Instant day = localAt(2026, 5, 10, 0, 0);
     const InventoryItemRecord bike = scheduleBike(7, "Stels Navigator");

@@ -505,3 +505,35 @@ TEST_F(RentalsListViewTest, ScreenshotsLightAndDark) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// Counts the windows that a building widget shows of its own.
+class ShownWindowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) ++shown;
+        return false;
+    }
+};
+
+// The view switch is offered with the board; building the view must not show
+// any of its parts as a window of its own, which would take the activation
+// (and with it the keyboard) from the main window.
+TEST_F(RentalsListViewTest, BuildingTheViewWithTheBoardShowsNoWindowOfItsOwn) {
+    ShownWindowCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    auto built = std::make_unique<RentalsListView>(*preferences, clock, std::string(), true);
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    EXPECT_EQ(counter.shown, 0);
+    built->resize(1280, 640);
+    built->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(built.get()));
+    EXPECT_TRUE(built->findChild<QWidget*>(QStringLiteral("rentals_view_item"))->isVisible());
+}
+
+}  // namespace
+}  // namespace nurv

@@ -1,0 +1,158 @@
+#include "rentals/changes/partial/partial_return_model.h"
+
+#include "core/base/text.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+double valueAt(const std::map<std::string, double>& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? 0 : found->second;
+}
+
+// A plain decimal: digits with at most one point, an optional sign.
+std::optional<double> readDecimal(const std::string& text) {
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else if (!((c == '-' || c == '+') && i == 0)) {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string partialReturnItemKey(const RentalRecord& row) { return trimText(row.local_rental_item_id.value_or("")); }
+
+PartialReturnDialogInput preparePartialReturnDialog(const std::vector<RentalRecord>& rows,
+                                                    const std::function<double(const RentalRecord&)>& priceNow) {
+    PartialReturnDialogInput input;
+    for (const RentalRecord& row : rows) {
+        const std::string key = partialReturnItemKey(row);
+        if (key.empty() || input.paidByKey.contains(key)) continue;
+        input.rows.push_back(row);
+        input.isPaid = input.isPaid || isPaidPaymentStatus(row.payment_status);
+        input.paidByKey[key] = std::max(0.0, row.price);
+        input.priceNowByKey[key] = priceNow(row);
+    }
+    return input;
+}
+
+double paidForSelected(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    double sum = 0;
+    for (const std::string& key : state.selectedKeys) sum += valueAt(input.paidByKey, key);
+    return sum;
+}
+
+double refundDueByTime(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    double sum = 0;
+    for (const std::string& key : state.selectedKeys)
+        sum += std::max(0.0, valueAt(input.paidByKey, key) - valueAt(input.priceNowByKey, key));
+    return sum;
+}
+
+double enteredPartialRefund(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (!input.isPaid) return 0;
+    std::string text = trimText(state.refundText);
+    std::replace(text.begin(), text.end(), ',', '.');
+    return readDecimal(text).value_or(-1);
+}
+
+bool anyPartialRowReopened(const PartialReturnDialogInput& input) {
+    return std::any_of(input.rows.begin(), input.rows.end(), wasRentalReopened);
+}
+
+void togglePartialReturnItem(const PartialReturnDialogInput& input, PartialReturnDialogState& state,
+                             const std::string& key) {
+    if (key.empty()) return;
+    if (!state.selectedKeys.erase(key)) state.selectedKeys.insert(key);
+    if (!state.refundEditedByHand) state.refundText = formatEditAmount(refundDueByTime(input, state));
+}
+
+void typePartialRefund(PartialReturnDialogState& state, const std::string& text) {
+    state.refundText = text;
+    state.refundEditedByHand = true;
+}
+
+bool partialRefundOutOfRange(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (!input.isPaid) return false;
+    const double refund = enteredPartialRefund(input, state);
+    // A hair of slack so that a typed "400.004" over 400 paid is not lost to
+    // the binary form of the two numbers.
+    return refund < 0 || refund - paidForSelected(input, state) > kMoneyTolerance + 1e-9;
+}
+
+bool partialRefundNeedsMethod(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    return input.isPaid && enteredPartialRefund(input, state) > kMoneyTolerance;
+}
+
+bool isPartialRefundValid(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (!input.isPaid) return true;
+    if (partialRefundOutOfRange(input, state)) return false;
+    return !partialRefundNeedsMethod(input, state) || !state.refundMethod.empty();
+}
+
+bool canSubmitPartialReturn(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    if (state.selectedKeys.empty() || state.selectedKeys.size() >= input.rows.size()) return false;
+    if (anyPartialRowReopened(input) && codePointCount(trimText(state.reasonText)) <= 5) return false;
+    return isPartialRefundValid(input, state);
+}
+
+std::optional<PartialReturnResult> submitPartialReturn(const PartialReturnDialogInput& input,
+                                                       const PartialReturnDialogState& state) {
+    if (!canSubmitPartialReturn(input, state)) return std::nullopt;
+    PartialReturnResult result;
+    result.returnedItemKeys = state.selectedKeys;
+    result.reason = trimText(state.reasonText);
+    const double refund = enteredPartialRefund(input, state);
+    if (refund > kMoneyTolerance && state.refundMethod != "none") {
+        result.refundAmount = exactMoney(refund);
+        result.refundMethod = state.refundMethod;
+    }
+    return result;
+}
+
+std::string partialReturnCountLine(const PartialReturnDialogInput& input, const PartialReturnDialogState& state) {
+    const std::size_t ticked = state.selectedKeys.size();
+    if (!input.rows.empty() && ticked >= input.rows.size())
+        return "Выбран весь инвентарь. Для этого используйте обычное закрытие проката.";
+    return "Вернётся: " + std::to_string(ticked) +
+           " · продолжит кататься: " + std::to_string(input.rows.size() - ticked);
+}
+
+std::string partialReturnSubmitLabel(const PartialReturnDialogState& state) {
+    return state.selectedKeys.empty() ? "Выберите инвентарь" : "Вернуть " + std::to_string(state.selectedKeys.size());
+}
+
+std::string partialReturnRowTitle(const RentalRecord& row) {
+    if (!trimText(row.inventory_name).empty()) return row.inventory_name;
+    return "Инвентарь #" + std::to_string(row.inventory_id.value_or(row.id));
+}
+
+std::string partialReturnRowSubtitle(const RentalRecord& row, bool ticked) {
+    const std::string state = ticked ? "будет возвращён" : "продолжает кататься";
+    const std::string category = trimText(row.inventory_category);
+    return category.empty() ? state : category + " · " + state;
+}
+
+}  // namespace nurv

@@ -1,0 +1,163 @@
+// The pieces the rental change flows share, over the cases where they decide
+// something: refund keys, price lines, partner hours, stale contract intents
+// and the replay key.
+
+#include "rentals/changes/actions/rental_change_pieces.h"
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nurv {
+namespace {
+
+TEST(RentalChangePiecesTest, TheRefundKeySortsItsItemsAndCountsKopecks) {
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 3, {"it-b", "it-a"}, 150.505),
+              "rental:r-1|revision:3|items:it-a,it-b|kopecks:15051");
+    EXPECT_EQ(rentalRefundOperationKey("r-1", 0, {}, 0), "rental:r-1|revision:0|items:|kopecks:0");
+}
+
+CachedEntityRecord priceItem(const char* id, Json price, const char* bikeId) {
+    CachedEntityRecord row;
+    row.entity_type = "rental_items";
+    row.entity_id = id;
+    row.payload = {{"price", std::move(price)}, {"bike_id", bikeId}};
+    return row;
+}
+
+InventoryItemRecord revisedBike(const char* id, std::int64_t revision) {
+    InventoryItemRecord bike;
+    bike.local_ref = id;
+    bike.revision = revision;
+    return bike;
+}
+
+TEST(RentalChangePiecesTest, PriceLinesTakeTheAllocationOrTheCachedPriceAndTheBikesRevision) {
+    const std::vector<CachedEntityRecord> items = {priceItem("it-1", 700, " B-1 "), priceItem("it-2", "350,5", "b-2")};
+    const std::vector<RentalItemPriceLine> cached = buildRentalItemPriceLines(items, std::nullopt);
+    ASSERT_EQ(cached.size(), 2u);
+    EXPECT_EQ(cached[0].item_id, "it-1");
+    EXPECT_EQ(cached[0].bike_id, "B-1");
+    EXPECT_DOUBLE_EQ(cached[0].price, 700);
+    EXPECT_DOUBLE_EQ(cached[1].price, 350.5);
+    EXPECT_FALSE(cached[0].bike_revision.has_value());
+
+    const std::vector<InventoryItemRecord> bikes = {revisedBike("b-1", 4), revisedBike("b-2", 9)};
+    const std::vector<RentalItemPriceLine> allocated =
+        buildRentalItemPriceLines(items, std::vector<double>{600, 400}, true, bikes);
+    EXPECT_DOUBLE_EQ(allocated[0].price, 600);
+    EXPECT_EQ(allocated[0].bike_revision, 4);
+    EXPECT_EQ(allocated[1].bike_revision, 9);
+
+    const auto failure = [&](const std::function<void()>& build) {
+        try {
+            build();
+        } catch (const StateError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure([&] {
+                  buildRentalItemPriceLines(items, std::vector<double>{1, 2, 3});
+              }),
+              "Не удалось распределить сумму по позициям проката.");
+    EXPECT_EQ(failure([&] { buildRentalItemPriceLines({priceItem("it-3", -1, "b-1")}, std::nullopt); }),
+              "Цена позиции в кэше некорректна.");
+    // A bike whose listed revision is 0, or that is not listed at all.
+    const std::string sync = "Не найдена актуальная версия велосипеда. Нажмите «Синх» и повторите.";
+    EXPECT_EQ(failure([&] { buildRentalItemPriceLines(items, std::nullopt, true, {revisedBike("b-1", 0)}); }), sync);
+    EXPECT_EQ(failure([&] { requireCurrentBikeRevision(bikes, "b-3"); }), sync);
+    EXPECT_EQ(requireCurrentBikeRevision(bikes, " B-2 "), 9);
+}
+
+TEST(RentalChangePiecesTest, PartnerHoursAreLeftOutOnlyWhenEveryAllocationMatchesItsStoredPrice) {
+    struct Case {
+        const char* name;
+        std::vector<double> allocated;
+        bool contract;
+        std::vector<double> stored;
+        bool hoursSent;
+    };
+    const std::vector<Case> cases = {
+        {"equal to the kopeck", {500.004, 250}, true, {500, 250}, false},
+        {"one kopeck apart", {500.01, 250}, true, {500, 250}, true},
+        {"no contract map", {500, 250}, false, {500, 250}, true},
+        {"counts differ", {500}, true, {500, 250}, true},
+        {"empty", {}, true, {}, true},
+        {"not finite", {std::nan(""), 250}, true, {500, 250}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> hours = partnerCloseHours(c.allocated, c.contract, c.stored, 3.5);
+        EXPECT_EQ(hours.has_value(), c.hoursSent);
+        if (hours) {
+            EXPECT_DOUBLE_EQ(*hours, 3.5);
+        }
+    }
+}
+
+TEST(RentalChangePiecesTest, AnIntentIsStaleTwoHoursAfterItsLastTouchUnlessSignedQueuedOrCancelled) {
+    const Instant now = Instant::fromMicrosSinceEpoch(1'800'000'000'000'000);
+    const auto intent = [&](Duration ago, const char* state) {
+        RentalContractIntent i;
+        i.intent_id = "ci-1";
+        i.state = state;
+        i.occurred_at = now - std::chrono::hours(5);
+        i.updated_at = now - ago;
+        return i;
+    };
+    const auto minutes = [](int count) { return Duration(std::chrono::minutes(count)); };
+    EXPECT_FALSE(isStaleContractIntent(intent(minutes(119), "offered"), now));
+    EXPECT_TRUE(isStaleContractIntent(intent(minutes(120), "offered"), now));
+    EXPECT_FALSE(isStaleContractIntent(intent(minutes(120) - std::chrono::microseconds(1), "offered"), now));
+    for (const char* state : {"queued", "cancelled", "cancelled_release_pending"})
+        EXPECT_FALSE(isStaleContractIntent(intent(minutes(300), state), now)) << state;
+    RentalContractIntent signedOne = intent(minutes(300), "offered");
+    signedOne.offer = RentalContractOffer{};
+    signedOne.offer->state = "signed";
+    EXPECT_FALSE(isStaleContractIntent(signedOne, now));
+    signedOne.offer->state = "offered";
+    EXPECT_TRUE(isStaleContractIntent(signedOne, now));
+    RentalContractIntent untimed;
+    untimed.state = "offered";
+    EXPECT_FALSE(isStaleContractIntent(untimed, now));
+}
+
+TEST(RentalChangePiecesTest, SmallRulesOfItemsBookingsAndSelections) {
+    EXPECT_TRUE(hasPartnerOrAdditionalItems({{{"pricing_snapshot", {{"additional_for_item_id", "it-1"}}}}}, nullptr));
+    const std::vector<Json> partner = {{{"partner_terms", {{"partner_id", " p-1 "}}}}};
+    EXPECT_TRUE(hasPartnerOrAdditionalItems(partner, Json::object()));
+    EXPECT_FALSE(hasPartnerOrAdditionalItems(partner, nullptr));
+    EXPECT_FALSE(hasPartnerOrAdditionalItems({{{"partner_terms", {{"partner_id", " "}}}}}, Json::object()));
+
+    for (const char* status : {"completed", " Closed", "returned"})
+        EXPECT_TRUE(isClosedItemStatus({{"status", status}}));
+    EXPECT_FALSE(isClosedItemStatus({{"status", "cancelled"}}));
+    EXPECT_EQ(normalizeBookingPaymentStatus(" PAID "), "paid");
+    EXPECT_EQ(normalizeBookingPaymentStatus("partial"), "partial");
+    EXPECT_EQ(normalizeBookingPaymentStatus("оплачено"), "unpaid");
+
+    RentalRecord a;
+    a.id = 1;
+    RentalRecord b;
+    b.id = 2;
+    RentalRecord again = a;
+    again.inventory_name = "copy";
+    const std::vector<RentalRecord> distinct = distinctRentalRowsById({b, a, again, b});
+    ASSERT_EQ(distinct.size(), 2u);
+    EXPECT_EQ(distinct[0].id, 2);
+    EXPECT_EQ(distinct[1].inventory_name, "");
+
+    const Json key = partialCloseReplayKey({{"id", "op-1"},
+                                            {"rental_id", "r-1"},
+                                            {"item_ids", {" IT-2", "it-1"}},
+                                            {"occurred_at", "now"},
+                                            {"reason", nullptr}});
+    EXPECT_EQ(key.dump(), R"({"id":"op-1","rental_id":"r-1","reason":null,"item_ids":["it-1","it-2"]})");
+}
+
+}  // namespace
+}  // namespace nurv
