@@ -9,14 +9,19 @@
 
 namespace nurv {
 
+// An entry whose operation is not bound is not offered; one the user has no
+// right to is listed disabled.
 std::vector<CashMenuEntry> cashMenuEntries(const CashPrimaryActions& actions) {
-    std::vector<CashMenuEntry> entries = {
-        {"shift", actions.shiftOpen ? "Закрыть смену" : "Открыть смену", true},
-        {"encash", "Инкассация", actions.canCreateCash},
-        {"salary", "Зарплата", actions.canManagePayroll},
-        {"advance", "Взять аванс", actions.canPaySalaryFromCash},
+    std::vector<CashMenuEntry> entries;
+    const auto offer = [&entries](const char* key, const char* label, bool enabled, const std::function<void()>& run) {
+        if (run) entries.push_back({key, label, enabled});
     };
-    if (actions.superAdminLogin) entries.push_back({"adjust", "Корректировать наличность", true});
+    offer("shift", actions.shiftOpen ? "Закрыть смену" : "Открыть смену", true,
+          actions.shiftOpen ? actions.closeShift : actions.openShift);
+    offer("encash", "Инкассация", actions.canCreateCash, actions.encash);
+    offer("salary", "Зарплата", actions.canManagePayroll, actions.salaryPayout);
+    offer("advance", "Взять аванс", actions.canPaySalaryFromCash, actions.payrollAdvance);
+    if (actions.superAdminLogin) offer("adjust", "Корректировать наличность", true, actions.adjustDrawer);
     return entries;
 }
 
@@ -31,19 +36,21 @@ CashPrimaryActionsBar::CashPrimaryActionsBar(CashPrimaryActions actions, bool bu
         item->setObjectName(QString::fromLatin1(key));
         return item;
     };
-    std::vector<QWidget*> items = {
-        button("cash_add_expense", "Добавить расход", actions_.addExpense),
-        button("cash_add_income", "Добавить доход", actions_.addIncome),
-        button("cash_deposit", "Внести наличные", actions_.depositCash),
-    };
+    // A button whose operation is not bound is not offered.
+    std::vector<QWidget*> items;
+    if (actions_.addExpense) items.push_back(button("cash_add_expense", "Добавить расход", actions_.addExpense));
+    if (actions_.addIncome) items.push_back(button("cash_add_income", "Добавить доход", actions_.addIncome));
+    if (actions_.depositCash) items.push_back(button("cash_deposit", "Внести наличные", actions_.depositCash));
     std::vector<SelectMenuItem> options;
     for (const CashMenuEntry& entry : cashMenuEntries(actions_))
         options.push_back({QString::fromStdString(entry.key), QString::fromStdString(entry.label), entry.enabled});
-    more_ = new MoreMenuButton(std::move(options), busy, [this](const QString& key) { choose(key.toStdString()); });
-    more_->setObjectName(QStringLiteral("cash_more_actions"));
-    more_->setEnabled(!busy);
-    setToolbarItemKind(more_, ToolbarItemKind::button, QStringLiteral("Ещё"));
-    items.push_back(more_);
+    if (!options.empty()) {
+        more_ = new MoreMenuButton(std::move(options), busy, [this](const QString& key) { choose(key.toStdString()); });
+        more_->setObjectName(QStringLiteral("cash_more_actions"));
+        more_->setEnabled(!busy);
+        setToolbarItemKind(more_, ToolbarItemKind::button, QStringLiteral("Ещё"));
+        items.push_back(more_);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new SectionToolbar(items, QString::fromLatin1(kCashPrimaryActionsToolbarId)));

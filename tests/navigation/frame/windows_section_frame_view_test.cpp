@@ -206,20 +206,27 @@ TEST(CashPrimaryActionsBar, MenuEntriesAndBusyFlag) {
     int closed = 0;
     actions.openShift = [&] { ++opened; };
     actions.closeShift = [&] { ++closed; };
+    actions.encash = [] {};
+    actions.salaryPayout = [] {};
+    actions.adjustDrawer = [] {};
     actions.addExpense = [] {};
-    const std::vector<CashMenuEntry> entries = cashMenuEntries(actions);
-    ASSERT_EQ(entries.size(), 5u);
+    std::vector<CashMenuEntry> entries = cashMenuEntries(actions);
+    ASSERT_EQ(entries.size(), 4u);  // no advance: its operation is not bound
     EXPECT_EQ(entries[0].label, "Открыть смену");
+    EXPECT_EQ(entries[2].key, "salary");
     EXPECT_FALSE(entries[2].enabled);  // salary without the payroll right
-    EXPECT_EQ(entries[4].key, "adjust");
+    EXPECT_EQ(entries[3].key, "adjust");
     actions.superAdminLogin = false;
     actions.shiftOpen = true;
-    EXPECT_EQ(cashMenuEntries(actions).size(), 4u);
+    EXPECT_EQ(cashMenuEntries(actions).size(), 3u);
     EXPECT_EQ(cashMenuEntries(actions)[0].label, "Закрыть смену");
+    actions.closeShift = nullptr;  // an open shift without its close flow offers no shift entry
+    EXPECT_EQ(cashMenuEntries(actions)[0].key, "encash");
+    actions.closeShift = [&] { ++closed; };
 
     CashPrimaryActionsBar idle(actions, false);
     EXPECT_TRUE(idle.findChild<QPushButton*>("cash_add_expense")->isEnabled());
-    EXPECT_FALSE(idle.findChild<QPushButton*>("cash_add_income")->isEnabled());  // no handler
+    EXPECT_EQ(idle.findChild<QPushButton*>("cash_add_income"), nullptr);  // no handler: not offered
     ASSERT_EQ(idle.findChild<MoreMenuButton*>("cash_more_actions"), idle.moreButton());
     EXPECT_TRUE(idle.moreButton()->isEnabled());
     idle.choose("shift");
@@ -229,6 +236,10 @@ TEST(CashPrimaryActionsBar, MenuEntriesAndBusyFlag) {
     CashPrimaryActionsBar busy(actions, true);
     EXPECT_FALSE(busy.findChild<QPushButton*>("cash_add_expense")->isEnabled());
     EXPECT_FALSE(busy.moreButton()->isEnabled());
+
+    CashPrimaryActionsBar unbound(CashPrimaryActions{}, false);
+    EXPECT_EQ(unbound.moreButton(), nullptr);  // nothing to choose: no "Ещё"
+    EXPECT_EQ(unbound.findChild<QPushButton*>(), nullptr);
 }
 
 // "Ещё" is the kit's menu button: the chip face 120 px wide with three dots,
@@ -239,7 +250,9 @@ TEST(CashPrimaryActionsBar, TheMoreButtonOpensTheSelectMenu) {
     CashPrimaryActions actions;
     actions.canCreateCash = true;
     int encashed = 0;
+    actions.openShift = [] {};
     actions.encash = [&] { ++encashed; };
+    actions.salaryPayout = [] {};
     QWidget window;
     window.resize(900, 400);
     auto* bar = new CashPrimaryActionsBar(actions, false, &window);
