@@ -37,6 +37,7 @@ std::optional<Json> overrideOf(const LocalPartOverrides& overrides, const std::s
 
 std::vector<EmployeeCandidate> employeeCandidates(const CachedRows& rows, const RentalPointsByExternalId& points) {
     std::vector<EmployeeCandidate> candidates;
+    candidates.reserve(rows->size());
     for (const CachedEntityRecord& row : *rows) {
         if (auto candidate = employeeCandidateOfRow(row, points)) candidates.push_back(std::move(*candidate));
     }
@@ -183,9 +184,8 @@ std::vector<EmployeeRecord> EntityCacheListReader::listCachedEmployees(EntityQue
                                                                        const std::optional<RentalPoint>& point) const {
     const RentalPointsByExternalId points = mapCachedPointsById(&memo);
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(&memo);
-    const std::vector<EmployeeCandidate> candidates =
-        employeeCandidates(memo.memoizedEntityQuery("employees", pointScopeOf(point)), points);
-    std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
+    std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(
+        employeeCandidates(memo.memoizedEntityQuery("employees", pointScopeOf(point)), points), links);
     sortByName(employees);
     capList(employees);
     return employees;

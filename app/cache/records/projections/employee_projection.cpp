@@ -128,36 +128,53 @@ bool isBetterEmployeeCandidate(const EmployeeCandidate& candidate, const Employe
     return stablePositiveHash31(a.local_ref.value_or("")) < stablePositiveHash31(b.local_ref.value_or(""));
 }
 
-std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
-                                                     const EmployeeAccountLinks& accountLinks) {
+std::vector<std::size_t> keptEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
+                                                const EmployeeAccountLinks& accountLinks) {
     const bool allMirrors =
         std::all_of(candidates.begin(), candidates.end(), [](const EmployeeCandidate& c) { return c.auto_mirror; });
     // The kept candidate of each name key, in the order the keys were first
-    // met; the records are copied once, at the end.
-    std::vector<const EmployeeCandidate*> kept;
+    // met.
+    std::vector<std::size_t> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
     slotOfKey.reserve(candidates.size());
-    for (const EmployeeCandidate& candidate : candidates) {
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        const EmployeeCandidate& candidate = candidates[at];
         if (candidate.auto_mirror && !allMirrors) continue;
         std::string key = normaliseWordKey(candidate.employee.name);
         if (key.empty()) continue;
         const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
         if (added) {
-            kept.push_back(&candidate);
+            kept.push_back(at);
             continue;
         }
-        const EmployeeCandidate*& slot = kept[found->second];
+        std::size_t& slot = kept[found->second];
+        const EmployeeCandidate& held = candidates[slot];
         const bool newLinked = accountLinks.contains(candidate.entity_id);
-        const bool keptLinked = accountLinks.contains(slot->entity_id);
+        const bool keptLinked = accountLinks.contains(held.entity_id);
         if (newLinked != keptLinked) {
-            if (newLinked) slot = &candidate;
-        } else if (isBetterEmployeeCandidate(candidate, *slot)) {
-            slot = &candidate;
+            if (newLinked) slot = at;
+        } else if (isBetterEmployeeCandidate(candidate, held)) {
+            slot = at;
         }
     }
+    return kept;
+}
+
+std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
+                                                     const EmployeeAccountLinks& accountLinks) {
     std::vector<EmployeeRecord> employees;
+    const std::vector<std::size_t> kept = keptEmployeeCandidates(candidates, accountLinks);
     employees.reserve(kept.size());
-    for (const EmployeeCandidate* candidate : kept) employees.push_back(candidate->employee);
+    for (const std::size_t at : kept) employees.push_back(candidates[at].employee);
+    return employees;
+}
+
+std::vector<EmployeeRecord> dedupeEmployeeCandidates(std::vector<EmployeeCandidate>&& candidates,
+                                                     const EmployeeAccountLinks& accountLinks) {
+    std::vector<EmployeeRecord> employees;
+    const std::vector<std::size_t> kept = keptEmployeeCandidates(candidates, accountLinks);
+    employees.reserve(kept.size());
+    for (const std::size_t at : kept) employees.push_back(std::move(candidates[at].employee));
     return employees;
 }
 

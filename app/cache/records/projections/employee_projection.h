@@ -47,6 +47,12 @@ std::vector<std::string> readPointIdList(const Json& value);
 // beats one it does not; otherwise isBetterEmployeeCandidate decides.
 std::vector<EmployeeRecord> dedupeEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
                                                      const EmployeeAccountLinks& accountLinks);
+// The same, moving the kept records out of the candidates.
+std::vector<EmployeeRecord> dedupeEmployeeCandidates(std::vector<EmployeeCandidate>&& candidates,
+                                                     const EmployeeAccountLinks& accountLinks);
+// The positions of the kept candidates, in the order of their name keys.
+std::vector<std::size_t> keptEmployeeCandidates(const std::vector<EmployeeCandidate>& candidates,
+                                                const EmployeeAccountLinks& accountLinks);
 
 // Not a mirror, then a phone, then notes, then a point name; else the
 // smaller hash of local_ref.

@@ -112,6 +112,13 @@ TEST(EmployeeProjectionTest, DedupeMergesNameKeysInFirstMetOrder) {
     EXPECT_EQ(refsOf(dedupeEmployeeCandidates(candidates, {"e-a1"})), (std::vector<std::string>{"e-b2", "e-a1"}));
     EXPECT_EQ(refsOf(dedupeEmployeeCandidates(candidates, {"e-a1", "e-a2"})),
               (std::vector<std::string>{"e-b2", "e-a2"}));
+    // The list reader hands its candidates over: the kept records move out
+    // whole, the same ones a copy gives.
+    std::vector<EmployeeCandidate> handedOver = candidates;
+    const std::vector<EmployeeRecord> moved = dedupeEmployeeCandidates(std::move(handedOver), {"e-a1"});
+    ASSERT_EQ(refsOf(moved), (std::vector<std::string>{"e-b2", "e-a1"}));
+    EXPECT_EQ(moved[0].phone, "+7916");
+    EXPECT_EQ(moved[1].name, "Иванов Иван");
 }
 
 TEST(EmployeeProjectionTest, MirrorsTakePartOnlyWhenAllAreMirrors) {
