@@ -24,6 +24,7 @@
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
 #include "shell/tours/training_tours.h"
@@ -147,6 +148,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
     registerRentalSectionScreens(inputs.sectionScreens);
+    registerRentalManagementScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);

@@ -219,6 +219,10 @@ QCoro::Task<void> AppShellRuntime::saveInventoryCategory(InventoryCategory categ
     return nurv::saveInventoryCategory(categories_, inventoryCategoryServer(), std::move(category));
 }
 
+QCoro::Task<void> AppShellRuntime::refreshCategoryRegistryNow() {
+    return refreshInventoryCategoryRegistry(categories_, inventoryCategoryServer());
+}
+
 void AppShellRuntime::refreshInventoryCategoriesThrottled() {
     if (disposed_ || !categories_ || state.backend != BackendKind::next || !state.loginRecord()) return;
     const Instant now = state.clock().now();

@@ -123,6 +123,10 @@ public:
     // The inventory category registry held from the settings table; none
     // before initialisation.
     StoredInventoryCategoryRegistry* categoryRegistry() const { return categories_.get(); }
+    std::shared_ptr<StoredInventoryCategoryRegistry> sharedCategoryRegistry() const { return categories_; }
+    // The registry read again from the server now (the workspace's
+    // "Обновить"); failures reach the caller.
+    QCoro::Task<void> refreshCategoryRegistryNow();
     // The registry's way to the server for the signed-in user.
     InventoryCategoryServer inventoryCategoryServer();
     // Saves one category of the registry (see saveInventoryCategory).
