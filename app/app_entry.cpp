@@ -25,6 +25,7 @@
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
@@ -154,6 +155,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.tours = tours;
     registerRentalSectionScreens(inputs.sectionScreens);
     registerCashSectionScreens(inputs.sectionScreens);
+    registerRentalManagementScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     installCashShiftServices(shell->runtime(), shell);

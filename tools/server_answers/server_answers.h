@@ -96,7 +96,7 @@ Json retryableCommandResult(const CommandIdentity& command, const std::string& c
 // The whole answer: the results in the order of the commands.
 Json commandBatchAnswer(Json results);
 
-// GET /api/sync/business-features.
+// GET /api/sync/business-features and GET /api/partner-rentals/capabilities.
 Json businessFeaturesAnswer(int odometerVersion = 1);
 // GET /api/operations/v1/capabilities: "operations_v1" or "legacy_sync".
 Json capabilitiesAnswer(const std::string& preferredTransport, int version = 1);

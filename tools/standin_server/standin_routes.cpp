@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/startup/demo_epoch.h"
+#include "server_answers/inventory_category_answers.h"
 #include "server_answers/server_answers.h"
 #include "standin_operations.h"
 #include "standin_state.h"
@@ -101,7 +102,13 @@ public:
                 }));
         }
         add("GET", "/api/inventory-categories", signedIn([this](const Json&, const ServerRequest&) {
-                return ServerResponse::json(200, state_.document().value("inventory_categories", Json::object()));
+                return ServerResponse::json(200, state_.inventoryCategories());
+            }));
+        add("PUT", "/api/inventory-categories", signedIn([this](const Json& account, const ServerRequest& r) {
+                return putInventoryCategories(account, r);
+            }));
+        add("GET", "/api/partner-rentals/capabilities", signedIn([](const Json&, const ServerRequest&) {
+                return ServerResponse::json(200, serving::businessFeaturesAnswer());
             }));
         add("POST", "/api/catalog-search-learning/sync", signedIn([](const Json&, const ServerRequest&) {
                 return ServerResponse::json(200, serving::searchLearningAnswer());
@@ -228,6 +235,18 @@ private:
                                                      bodyText(body, "device_id"), bodyText(body, "api_key"));
         state_.save();
         return ServerResponse::json(200, serving::deviceRegistrationAnswer(id, key, point, false));
+    }
+
+    ServerResponse putInventoryCategories(const Json& account, const ServerRequest& request) {
+        const std::string role = serverUserOf(account).role;
+        const serving::InventoryCategoryPutOutcome outcome = serving::inventoryCategoryPutOutcome(
+            state_.inventoryCategories(), requestBody(request), role == "admin" || role == "super_admin",
+            state_.lastInventoryCategoryOperation());
+        if (outcome.stored) {
+            state_.storeInventoryCategories(*outcome.stored, bodyText(requestBody(request), "operation_id"));
+            state_.save();
+        }
+        return ServerResponse::json(outcome.status, outcome.answer);
     }
 
     ServerResponse users() {

@@ -291,4 +291,15 @@ void StandinState::rememberEvent(const std::string& eventId, Json outcome) {
     state_["events"][eventId] = std::move(outcome);
 }
 
+const Json& StandinState::inventoryCategories() const { return state_.at("inventory_categories"); }
+
+std::string StandinState::lastInventoryCategoryOperation() const {
+    return textMember(state_, "inventory_category_operation");
+}
+
+void StandinState::storeInventoryCategories(Json registry, const std::string& operationId) {
+    state_["inventory_categories"] = std::move(registry);
+    state_["inventory_category_operation"] = operationId;
+}
+
 }  // namespace nurv::standin

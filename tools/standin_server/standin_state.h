@@ -86,6 +86,12 @@ public:
     std::optional<Json> seenEvent(const std::string& eventId) const;
     void rememberEvent(const std::string& eventId, Json outcome);
 
+    // The inventory category registry and the operation id of its last
+    // accepted change (empty before the first).
+    const Json& inventoryCategories() const;
+    std::string lastInventoryCategoryOperation() const;
+    void storeInventoryCategories(Json registry, const std::string& operationId);
+
 private:
     StandinState(std::filesystem::path file, Json state);
 

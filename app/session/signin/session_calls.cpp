@@ -24,27 +24,61 @@ QCoro::Task<AuthTokenSet> refreshAccessTokens(ApiClient* api, std::string refres
     co_return readAuthTokenSet(answer);
 }
 
+namespace {
+
+// A 401 or 403: the server refuses the user, not the connection.
+bool isRefusalOfTheUser(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiHttpError& error) {
+        return error.status() == 401 || error.status() == 403;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The stored session is still the one whose refresh token was sent.
+bool stillTheRefreshedSession(const AuthSession& refreshed, const std::optional<AuthSession>& stored) {
+    return isSameLoginSession(refreshed, stored) && stored->tokens.refreshToken == refreshed.tokens.refreshToken;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<ServerLoginResult>> SyncDeviceRegistrar::refreshServerSession() {
     const std::int64_t generation = store_->identityGeneration();
     if (store_->identityWritesInFlight() != 0) co_return std::nullopt;
-    auto unchanged = [this, generation] {
-        return store_->identityGeneration() == generation && store_->identityWritesInFlight() == 0;
-    };
-
     const std::optional<AuthSession> session = co_await store_->loadAuthSession();
-    if (!unchanged() || !session || isBlank(session->tokens.refreshToken)) co_return std::nullopt;
+    if (store_->identityGeneration() != generation || store_->identityWritesInFlight() != 0 || !session ||
+        isBlank(session->tokens.refreshToken))
+        co_return std::nullopt;
     const AuthTokenSet tokens = co_await refreshAccessTokens(api_, session->tokens.refreshToken);
-    if (!unchanged()) co_return std::nullopt;
-    const SessionUser user = co_await fetchCurrentUser(api_, tokens.accessToken);
-    if (!unchanged()) co_return std::nullopt;
+    // The server has spent the old refresh token: the rotated tokens are
+    // dropped only when the stored session is no longer the one refreshed
+    // (a sign-out or another sign-in), not for any other identity write
+    // such as a device registration.
+    if (!stillTheRefreshedSession(*session, co_await store_->loadAuthSession())) co_return std::nullopt;
+    std::optional<SessionUser> fetched;
+    std::exception_ptr userFailure;
+    try {
+        fetched = co_await fetchCurrentUser(api_, tokens.accessToken);
+    } catch (...) {
+        userFailure = std::current_exception();
+    }
+    if (userFailure) {
+        // The user could not be read (the connection dropped, a time-out):
+        // the rotated tokens are all the session has now, so they are kept
+        // with the stored user. A refusal of the new token keeps nothing.
+        if (!isRefusalOfTheUser(userFailure) && stillTheRefreshedSession(*session, co_await store_->loadAuthSession()))
+            co_await store_->storeRefreshedSession(*session, tokens, session->user);
+        std::rethrow_exception(userFailure);
+    }
+    const SessionUser user = *fetched;
+    if (!stillTheRefreshedSession(*session, co_await store_->loadAuthSession())) co_return std::nullopt;
 
-    // Storing a user of another identity moves the generation at once; that
-    // move is the store's own and must not cancel this refresh.
-    QCoro::Task<bool> storing = store_->storeRefreshedSession(*session, tokens, user);
-    const std::int64_t afterStart = store_->identityGeneration();
-    const bool stored = co_await std::move(storing);
-    if (store_->identityGeneration() != afterStart || store_->identityWritesInFlight() != 0) co_return std::nullopt;
-    if (!stored) throw StateError(kRegistrationSessionChangedRetryText);
+    // The store checks once more, inside its write chain, that the session
+    // and its refresh token are unchanged.
+    if (!co_await store_->storeRefreshedSession(*session, tokens, user))
+        throw StateError(kRegistrationSessionChangedRetryText);
     co_return ServerLoginResult{user, tokens, true};
 }
 

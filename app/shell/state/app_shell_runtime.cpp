@@ -3,7 +3,14 @@
 #include "cache/legacy/legacy_cache_reads.h"
 #include "core/base/exception_text.h"
 #include "core/crypto/identifiers.h"
+#include "core/text/diagnostic_redaction.h"
 #include "rentals/operations/store/category_contract_rules.h"
+#include "session/records/role_words.h"
+#include "shell/categories/inventory_category_registry_refresh.h"
+#include "shell/categories/inventory_category_registry_storage.h"
+#include "shell/categories/inventory_category_request.h"
+#include "shell/categories/inventory_category_save.h"
+#include "shell/categories/odometer_capability_probe.h"
 #include "shell/state/legacy_workspace_reload.h"
 #include "sync/bootstrap/legacy_points_import.h"
 #include "sync/bootstrap/point_rebind.h"
@@ -25,6 +32,31 @@ QCoro::Task<std::optional<std::string>> rememberedLoginThroughSlot(ShellSignInSl
 
 QCoro::Task<void> discardBoard(QCoro::Task<LegacyRentalBoard> import) { co_await std::move(import); }
 
+constexpr Duration kCategoryRefreshSpacing = std::chrono::seconds(30);
+
+// A started refresh whose failure only reaches the debug log (the server's
+// text redacted), while the shell still holds its registry.
+QCoro::Task<void> runCategoryTaskLogged(QCoro::Task<void> task, std::weak_ptr<StoredInventoryCategoryRegistry> alive,
+                                        AppShellState* shell, std::string tag) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        if (alive.lock())
+            shell->appendDebugLog(tag + " error=" + redactDiagnosticError(exceptionText(std::current_exception())));
+    }
+}
+
+InventoryCategoryRequestInputs shellCategoryRequestInputs(AppShellState* shell, AppShellServices* services) {
+    InventoryCategoryRequestInputs inputs;
+    inputs.registrar = &services->deviceRegistrar.get();
+    inputs.actorUserId = [shell]() { return shell->actorUserId; };
+    inputs.signedInRole = [shell]() -> std::optional<std::string> {
+        if (!shell->loginRecord()) return std::nullopt;
+        return shell->loginRecord()->role;
+    };
+    return inputs;
+}
+
 }  // namespace
 
 AppShellRuntime::AppShellRuntime(Clock& clock)
@@ -38,13 +70,14 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     ShellSignInSlot* slot = &signIn;
     AppShellServices* set = &services;
     ShellSignIn* flow = &session;
+    AppShellRuntime* self = this;
     signIn.loadRememberedLogin = [set]() -> QCoro::Task<std::optional<std::string>> {
         co_return set->rememberedLogins.get().loadRememberedLogin();
     };
     signIn.refreshScopedUserAccess = [flow] { return flow->refreshScopedUserAccess(); };
-    AppShellRuntime* self = this;
     session.initialLegacyLoad = [self] { return loadInitialWorkspaceLegacy(&self->state, self->initialLoadSteps()); };
     state.reloadSteps.refreshUsersLazily = [slot] { return refreshUsersThroughSlot(slot); };
+    state.reloadSteps.refreshInventoryCategoriesThrottled = [self] { self->refreshInventoryCategoriesThrottled(); };
     // The legacy reload reads the local caches of the service set.
     state.reloadSteps.reloadLegacyWorkspace = [self](bool staleShiftPass) {
         return reloadLegacyWorkspace(self->state, self->lists, legacyWorkspaceReadersOf(self->services),
@@ -129,7 +162,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     };
 
     if (serviceInputs.database != nullptr)
-        categories_ = std::make_unique<StoredInventoryCategoryRegistry>(*serviceInputs.database);
+        categories_ = std::make_shared<StoredInventoryCategoryRegistry>(*serviceInputs.database);
+    serverBaseAddress_ = serviceInputs.config.baseUrl();
     QCoro::Task<void> running = initializeAppShell(&state, &services, std::move(serviceInputs), std::move(start));
     // The synced tables reach the scoped refresh.
     ScopedRefreshScheduler* refresh = &sync.scopedRefresh();
@@ -143,8 +177,7 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
 void AppShellRuntime::loadStoredCategories() {
     if (!categories_) return;
     try {
-        static_cast<void>(categories_->loadStoredInventoryCategories());
-        loadStoredCategoryContractRules(*services.syncTransport.get().database().open());
+        loadInventoryCategoryRegistry(*categories_);
     } catch (...) {
         state.appendDebugLog("inventory_categories:stored_load_failed error=" +
                              exceptionText(std::current_exception()));
@@ -158,8 +191,60 @@ void AppShellRuntime::dispose() {
     if (updates_) updates_->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
     disposeAppShell(state);
-    // After disposal no category registry is current.
+    // After disposal no category registry is current; a refresh still in
+    // flight finds no store.
+    if (categories_) categories_->dispose();
     categories_.reset();
+}
+
+InventoryCategoryServer AppShellRuntime::inventoryCategoryServer() {
+    AppShellState* shell = &state;
+    AppShellServices* set = &services;
+    InventoryCategoryServer server;
+    server.accountKey = [shell]() { return shell->actorUserId ? trimText(*shell->actorUserId) : std::string(); };
+    server.request = [shell, set](std::string method, std::optional<Json> body) {
+        return requestCurrentInventoryCategories(shellCategoryRequestInputs(shell, set), std::move(method),
+                                                 std::move(body));
+    };
+    server.compatibilityRequest = [shell, set](std::string method, std::optional<Json> body) {
+        return requestInventoryCategories(shellCategoryRequestInputs(shell, set), std::move(method), std::move(body),
+                                          kCompatibilityEquipmentVersion);
+    };
+    server.now = [shell]() { return shell->clock().now(); };
+    server.newOperationId = [] { return generateUuidV4(); };
+    return server;
+}
+
+QCoro::Task<void> AppShellRuntime::saveInventoryCategory(InventoryCategory category) {
+    return nurv::saveInventoryCategory(categories_, inventoryCategoryServer(), std::move(category));
+}
+
+QCoro::Task<void> AppShellRuntime::refreshCategoryRegistryNow() {
+    return refreshInventoryCategoryRegistry(categories_, inventoryCategoryServer());
+}
+
+void AppShellRuntime::refreshInventoryCategoriesThrottled() {
+    if (disposed_ || !categories_ || state.backend != BackendKind::next || !state.loginRecord()) return;
+    const Instant now = state.clock().now();
+    const std::optional<Instant> last = state.inventoryCategoryRefreshStartedAt;
+    if (last && now - *last < kCategoryRefreshSpacing && now >= *last) return;
+    state.inventoryCategoryRefreshStartedAt = now;
+    if (lowerTrimmedRole(state.loginRecord()->role) == "partner") return;
+    const InventoryCategoryServer server = inventoryCategoryServer();
+    static_cast<void>(runCategoryTaskLogged(refreshInventoryCategoryRegistry(categories_, server), categories_, &state,
+                                            "inventory_categories:refresh_failed"));
+    AppShellState* shell = &state;
+    AppShellServices* set = &services;
+    OdometerCapabilityProbe probe;
+    probe.request = [shell, set]() {
+        return requestAsSignedInStaff(shellCategoryRequestInputs(shell, set), std::string("GET"),
+                                      std::string(kPartnerRentalCapabilitiesPath), std::nullopt);
+    };
+    probe.accountKey = server.accountKey;
+    probe.database = &categories_->database();
+    probe.serverBaseAddress = serverBaseAddress_;
+    static_cast<void>(runCategoryTaskLogged(fetchOdometerCapability(std::move(probe)), categories_, &state,
+                                            "partner_rentals:capability_failed"));
 }
 
 bool AppShellRuntime::canRunRefreshKey() {

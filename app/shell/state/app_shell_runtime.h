@@ -9,6 +9,7 @@
 #include "core/update/app_update_service.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
+#include "shell/categories/inventory_category_server.h"
 #include "shell/home/dashboard_tasks.h"
 #include "shell/search/local_search_service.h"
 #include "shell/state/app_shell_initialization.h"
@@ -133,16 +134,30 @@ public:
     // The inventory category registry held from the settings table; none
     // before initialisation.
     StoredInventoryCategoryRegistry* categoryRegistry() const { return categories_.get(); }
+    std::shared_ptr<StoredInventoryCategoryRegistry> sharedCategoryRegistry() const { return categories_; }
+    // The registry read again from the server now (the workspace's
+    // "Обновить"); failures reach the caller.
+    QCoro::Task<void> refreshCategoryRegistryNow();
+    // The registry's way to the server for the signed-in user.
+    InventoryCategoryServer inventoryCategoryServer();
+    // Saves one category of the registry (see saveInventoryCategory).
+    QCoro::Task<void> saveInventoryCategory(InventoryCategory category);
+    // The refresh of the organisation's settings that the workspace reload
+    // and the background sync start: on the next backend for a signed-in
+    // user other than a partner, at most once in 30 s, the registry refresh
+    // and the odometer capability probe, neither awaited (failures logged).
+    void refreshInventoryCategoriesThrottled();
 
 private:
     // Once the database is ready: the stored category registry and the
     // category contract rules become current (a failure is only logged).
     void loadStoredCategories();
 
-    std::unique_ptr<StoredInventoryCategoryRegistry> categories_;
+    std::shared_ptr<StoredInventoryCategoryRegistry> categories_;
     std::unique_ptr<AppUpdateService> updates_;
     std::unique_ptr<LocalSearchService> search_;
     std::unique_ptr<DashboardTaskRepository> tasks_;
+    std::string serverBaseAddress_;
     bool disposed_ = false;
 };
 

@@ -137,9 +137,9 @@ std::optional<Instant> ShellSyncBindings::inventoryCategoryRefreshStartedAt() {
 }
 
 void ShellSyncBindings::refreshInventoryCategoriesThrottled() {
-    if (!shell_.reloadSteps.refreshInventoryCategoriesThrottled) return;
-    shell_.inventoryCategoryRefreshStartedAt = shell_.clock().now();
-    shell_.reloadSteps.refreshInventoryCategoriesThrottled();
+    // The step keeps its own start time and spacing.
+    if (shell_.reloadSteps.refreshInventoryCategoriesThrottled)
+        shell_.reloadSteps.refreshInventoryCategoriesThrottled();
 }
 
 QCoro::Task<void> ShellSyncBindings::showOperationError(std::string title, std::exception_ptr error) {

@@ -99,6 +99,46 @@ TEST_F(SessionCallsTest, RefreshFinishingAfterAnotherLoginStoresNothing) {
     EXPECT_EQ(load()->tokens.accessToken, "access-boris");
 }
 
+// The server rotates the tokens when it answers a refresh: a device
+// registration stored meanwhile moves the identity generation but leaves the
+// session the refreshed one, so the rotated tokens are fetched for and kept.
+TEST_F(SessionCallsTest, ADeviceRegistrationDuringARefreshKeepsTheRotatedTokens) {
+    answerRefresh(user("7", "anna"), 500ms);
+    const auto task = token();
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount("/api/auth/refresh") == 1; }));
+    const std::int64_t before = store->identityGeneration();
+    store->storeDeviceSession({"dev-1", "device-key-1", "12", false}, runTask(store->installationIdFuture()), "7");
+    ASSERT_NE(store->identityGeneration(), before);
+    settle(task);
+    ASSERT_EQ(failureText(task), "");
+    EXPECT_EQ(task.result(), "access-new");
+    EXPECT_EQ(server.requestCount("/api/auth/me"), 1u);
+    EXPECT_EQ(load()->tokens.refreshToken, "refresh-new");
+    EXPECT_EQ(load()->tokens.accessToken, "access-new");
+}
+
+// The connection drops after the server rotated the tokens and before the
+// user was read: the rotated tokens are kept with the stored user (the old
+// ones are spent), and the caller goes on with the new access token. A
+// refusal of the new token keeps nothing.
+TEST_F(SessionCallsTest, ARefreshWhoseUserCannotBeReadKeepsTheRotatedTokens) {
+    server.route("POST", "/api/auth/refresh", FakeResponse::json(200, authTokenSetToJson(tokens("new"))));
+    server.route("GET", "/api/auth/me", FakeResponse::reset());
+    const auto dropped = token();
+    settle(dropped);
+    ASSERT_EQ(failureText(dropped), "");
+    EXPECT_EQ(dropped.result(), "access-new");
+    EXPECT_EQ(load()->tokens.refreshToken, "refresh-new");
+    EXPECT_EQ(load()->user.id, "7");
+
+    server.route("POST", "/api/auth/refresh", FakeResponse::json(200, authTokenSetToJson(tokens("newer"))));
+    server.route("GET", "/api/auth/me", FakeResponse::json(401, {{"detail", "x"}}));
+    const auto refused = token();
+    settle(refused);
+    EXPECT_EQ(failureText(refused), "Сессия истекла. Войдите в приложение повторно.");
+    EXPECT_EQ(load()->tokens.refreshToken, "refresh-new");
+}
+
 // A call that records the tokens it was given, refused with 401 on its first
 // run unless told otherwise.
 struct RecordedCall {

@@ -7,11 +7,11 @@
 // server is down is delivered once it is back, and a second desk signing in
 // on a fresh data folder pulls it.
 
-#include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/inventory_category_registry.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "rentals/operations/inputs/collect_odometer_readings.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/list/rentals_list_view.h"
@@ -302,29 +302,26 @@ TEST_F(AppShellStandinTest, TheCashierSignsInSeesTheRunningRentalsAndAManualSync
     EXPECT_EQ(acknowledged, state.at("cursor").get<std::int64_t>());
 }
 
-// The category registry as the application's inventory features keep it
-// (held by the shell and stored in the main database), here the stand-in's
-// catalogue: the bikes of the seed are priced by their categories' tariffs.
-class StandinCategoryRegistry final : public InventoryCategoryRegistryStore {
-public:
-    StandinCategoryRegistry(MainDatabase& database, const Json& document)
-        : catalog_(parseInventoryCategoryCatalog(document)) {
-        database.open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
-                                 {kInventoryCategoryRegistryKeyV2, document.dump()});
-        registerCurrentInventoryCategoryStore(*this);
-    }
-    ~StandinCategoryRegistry() override { unregisterCurrentInventoryCategoryStore(*this); }
-    std::optional<InventoryCategoryCatalog> currentCatalog() const override { return catalog_; }
-
-private:
-    InventoryCategoryCatalog catalog_;
-};
-
 TEST_F(AppShellStandinTest, ARentalIssuedWhileTheServerIsDownIsDeliveredWhenItIsBackAndASecondDeskPullsIt) {
     host->resize(1400, 940);
     ASSERT_NO_FATAL_FAILURE(signInAsCashier(openSeedRentals()));
-    const StandinCategoryRegistry categories(*database, standinState().at("inventory_categories"));
-    ASSERT_TRUE(runWhileServed([this] { return !view->runtime().sync.syncFields().manualSyncInProgress; }));
+    // The workspace reload after the sign-in fetched the organisation's
+    // category registry from the stand-in and stored it.
+    const std::int64_t revision = standinState().at("inventory_categories").at("revision").get<std::int64_t>();
+    ASSERT_TRUE(runWhileServed([&] {
+        return currentCategoryRegistry().has_value() && currentCategoryRegistry()->revision == revision &&
+               !view->runtime().sync.syncFields().manualSyncInProgress;
+    })) << ::testing::PrintToString(standin.requestLog());
+    EXPECT_EQ(rows("SELECT json_extract(value,'$.revision') FROM app_meta WHERE key='" +
+                   std::string(kInventoryCategoryRegistryKeyV2) + "'"),
+              std::vector<std::string>{std::to_string(revision)});
+    // The odometer capability probe ran beside it: the stand-in takes no
+    // odometer readings.
+    ASSERT_TRUE(runWhileServed([this] {
+        return !rows("SELECT value FROM app_meta WHERE key='" + odometerCapabilityKey(serverBaseUrl) + "'").empty();
+    }));
+    EXPECT_EQ(rows("SELECT value FROM app_meta WHERE key='" + odometerCapabilityKey(serverBaseUrl) + "'"),
+              std::vector<std::string>{"0"});
 
     // The server goes; the rental is issued to Морозова all the same.
     standin.stop();

@@ -307,6 +307,18 @@ Json encodeTariffCatalogJson(const TariffCatalogue& tariffs) {
     return Json::object({{"catalog_version", 1}, {"tariffs", tariffListJson(tariffs)}});
 }
 
+TariffCatalogue parseTariffCatalogJson(const Json& value) {
+    if (!value.is_object()) throw TariffValidationError();
+    requireExactKeys(value, {"catalog_version", "tariffs"});
+    const Json& version = value.at("catalog_version");
+    const Json& list = value.at("tariffs");
+    if (!version.is_number_integer() || version.get<std::int64_t>() != 1 || !list.is_array())
+        throw TariffValidationError();
+    std::vector<TariffDefinition> tariffs;
+    for (const Json& tariff : list) tariffs.push_back(parseTariffDefinition(tariff));
+    return validateCategoryTariffs(tariffs);
+}
+
 Json withoutShowOnSite(const Json& catalogJson) {
     Json copy = catalogJson;
     if (!copy.is_object() || !copy.contains("categories") || !copy["categories"].is_array()) return copy;

@@ -6,6 +6,9 @@
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 
+#include <map>
+#include <utility>
+
 namespace nurv {
 
 bool needsEquipmentPrompt(const InventoryItemRecord& item, const std::set<std::string>& promptedKeys) {
@@ -59,6 +62,15 @@ double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientReco
                                const InventoryItemRecord& item) {
     return computeRentalItemPrice(client, formDurationMinutes(form.start, form.end, form.tariffKind), item,
                                   form.tariffKind, clubCardApplied);
+}
+
+std::vector<InventoryItemRecord> numberRepeatedInventoryItems(std::vector<InventoryItemRecord> entries) {
+    std::map<std::pair<std::string, std::string>, std::int64_t> counts;
+    for (InventoryItemRecord& entry : entries) {
+        if (!entry.selection_key) continue;
+        entry.equipment_ordinal = ++counts[{*entry.selection_key, entry.category}];
+    }
+    return entries;
 }
 
 std::vector<InventoryItemRecord> itemsAfterEquipmentPrompt(const NewRentalFormValues& form,

@@ -27,6 +27,10 @@ std::vector<InventoryItemRecord> equipmentCandidates(const NewRentalFormValues& 
 // kind and club card choice.
 double equipmentCandidatePrice(const NewRentalFormValues& form, const ClientRecord* client, bool clubCardApplied,
                                const InventoryItemRecord& item);
+// Copies in the same order whose running numbers (equipment ordinals) are
+// counted anew: the n-th entry with a given main item key (selection key)
+// and category gets n. Entries without a main item key are left as they are.
+std::vector<InventoryItemRecord> numberRepeatedInventoryItems(std::vector<InventoryItemRecord> entries);
 // The main items followed by the returned extras that are free in the form.
 std::vector<InventoryItemRecord> itemsAfterEquipmentPrompt(const NewRentalFormValues& form,
                                                            const std::vector<InventoryItemRecord>& returned);

@@ -90,6 +90,12 @@ Json encodeCategoryContractRules(const CategoryContractRules& rules) {
     return out;
 }
 
+std::optional<CategoryContractRules> readRentalDocumentRuntime(const Json& answer) {
+    const Json* runtime = answer.is_object() ? findMember(answer, "rental_document_runtime") : nullptr;
+    if (runtime == nullptr || runtime->is_null()) return std::nullopt;
+    return parseCategoryContractRules(*runtime);
+}
+
 std::shared_ptr<const CategoryContractRules> currentCategoryContractRules() {
     const std::lock_guard<std::mutex> lock(currentRulesMutex());
     return currentRulesSlot();

@@ -46,6 +46,10 @@ Json encodeContractCategoryRule(const ContractCategoryRule& rule);
 
 // The current rules of the application; none until a document was loaded.
 std::shared_ptr<const CategoryContractRules> currentCategoryContractRules();
+// The rules of a categories answer's "rental_document_runtime" member; none
+// when the member is absent or null, a FormatError when it does not read.
+std::optional<CategoryContractRules> readRentalDocumentRuntime(const Json& answer);
+
 // Makes the rules current (the inventory category registry keeps the
 // revision from going backwards before it calls this).
 void setCurrentCategoryContractRules(CategoryContractRules rules);

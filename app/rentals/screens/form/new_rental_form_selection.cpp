@@ -175,11 +175,7 @@ void removeRentalItem(NewRentalFormState& state, const InventoryItemRecord& item
         return !isEquipmentCandidate(entry, mainCategories) || attachedTo(entry, item);
     });
     // The extras of one main item and category are numbered 1, 2, … again.
-    std::map<std::string, std::int64_t> ordinals;
-    for (InventoryItemRecord& entry : form.selectedItems) {
-        if (!entry.selection_key || !entry.equipment_ordinal) continue;
-        entry.equipment_ordinal = ++ordinals[*entry.selection_key + "|" + entry.category];
-    }
+    form.selectedItems = numberRepeatedInventoryItems(std::move(form.selectedItems));
     forgetAutoPick(state);
     form.bikesChosenByHand = true;
     applySupFallback(state);

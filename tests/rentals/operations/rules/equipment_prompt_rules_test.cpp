@@ -58,5 +58,28 @@ TEST(EquipmentPrompt, NoEnabledSubCategoryNeverPrompts) {
     EXPECT_FALSE(needsEquipmentPrompt(item(1, "adult", "u1"), prompted));
 }
 
+// Running numbers count per main item and category, in list order; an
+// entry of another main item or category does not move them.
+TEST(EquipmentPrompt, RepeatedExtrasAreNumberedAnewPerMainItemAndCategory) {
+    const auto extra = [](std::int64_t id, const char* main, const char* category, std::int64_t stale) {
+        InventoryItemRecord entry = item(id, category, "h" + std::to_string(id));
+        entry.selection_key = main;
+        entry.equipment_ordinal = stale;
+        return entry;
+    };
+    InventoryItemRecord bike = item(1, "adult", "b1");
+    const std::vector<InventoryItemRecord> numbered = numberRepeatedInventoryItems({
+        bike,
+        extra(2, "b1", testing::kHelmetCategory, 2),
+        extra(3, "b2", testing::kHelmetCategory, 7),
+        extra(4, "b1", "ic_seat", 5),
+        extra(5, "b1", testing::kHelmetCategory, 9),
+    });
+    std::vector<std::optional<std::int64_t>> ordinals;
+    for (const InventoryItemRecord& entry : numbered) ordinals.push_back(entry.equipment_ordinal);
+    EXPECT_EQ(ordinals, (std::vector<std::optional<std::int64_t>>{std::nullopt, 1, 1, 1, 2}));
+    EXPECT_EQ(numbered.at(4).id, 5) << "the order is kept";
+}
+
 }  // namespace
 }  // namespace nurv

@@ -1,4 +1,4 @@
-#include "shell/state/inventory_category_request.h"
+#include "shell/categories/inventory_category_request.h"
 
 #include "core/base/errors.h"
 #include "session/signin/sync_device_registrar.h"

@@ -1,0 +1,594 @@
+#include "rentals/tariffs/screens/rental_management_page.h"
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "core/base/exception_text.h"
+#include "rentals/tariffs/category_changes.h"
+#include "rentals/tariffs/category_tariff_texts.h"
+#include "rentals/tariffs/screens/category_small_dialogs.h"
+#include "rentals/tariffs/screens/new_category_dialog.h"
+#include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/controls/segmented_choice.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* boldLabel(const QString& text, int size = 14) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(size));
+    return label;
+}
+
+QLabel* secondaryLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(currentAppColors().textSecondary.name()));
+    return label;
+}
+
+QFrame* rowCard(const QString& objectName) {
+    auto* card = new QFrame;
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                            .arg(objectName, currentAppColors().surface.name(), currentAppColors().border.name()));
+    return card;
+}
+
+QCheckBox* enabledSwitch(const QString& label, bool on, const QString& objectName) {
+    auto* box = new QCheckBox(label);
+    box->setObjectName(objectName);
+    box->setChecked(on);
+    return box;
+}
+
+// One save through the registry; a failure is shown while the page lives.
+QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementPage> page,
+                                         std::function<QCoro::Task<void>(InventoryCategory)> save,
+                                         std::function<void(const std::string&)> notice, InventoryCategory category) {
+    try {
+        co_await save(std::move(category));
+    } catch (...) {
+        const std::string text = exceptionText(std::current_exception());
+        if (!page.isNull() && notice) notice(text);
+    }
+}
+
+QCoro::Task<void> refreshCategoriesFromScreen(QPointer<RentalManagementPage> page,
+                                              std::function<QCoro::Task<void>()> refresh,
+                                              std::function<void(const std::string&)> notice) {
+    try {
+        co_await refresh();
+    } catch (...) {
+        const std::string text = exceptionText(std::current_exception());
+        if (!page.isNull() && notice) notice(text);
+    }
+    if (!page.isNull()) page->rebuild();
+}
+
+std::optional<InventoryCategory> catalogCategory(const std::optional<InventoryCategoryCatalog>& catalog,
+                                                 const std::optional<std::string>& id) {
+    if (!catalog || !id) return std::nullopt;
+    return findCategoryRegistryEntry(*catalog, *id);
+}
+
+}  // namespace
+
+RentalManagementDialogs defaultRentalManagementDialogs() {
+    RentalManagementDialogs dialogs;
+    dialogs.editTariff = [](QWidget* parent, bool bookingOffered, const std::optional<TariffDefinition>& tariff) {
+        return editTariffInSchemeDialog(parent, bookingOffered, tariff);
+    };
+    dialogs.newCategory = [](QWidget* parent, std::vector<InventoryCategory> mains,
+                             std::optional<std::string> mainId) -> std::optional<NewCategoryResult> {
+        NewCategoryDialog dialog(std::move(mains), std::move(mainId), parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.result();
+    };
+    dialogs.renameCategory = [](QWidget* parent, const std::string& name) -> std::optional<std::string> {
+        RenameCategoryDialog dialog(name, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.name();
+    };
+    dialogs.configureEquipment = [](QWidget* parent,
+                                    const InventoryCategory& category) -> std::optional<InventoryCategory> {
+        CategoryEquipmentDialog dialog(category, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.result();
+    };
+    return dialogs;
+}
+
+std::vector<IdTitleOption> systemCategoryOptions(const std::vector<IdTitleOption>& fleet,
+                                                 const std::optional<InventoryCategoryCatalog>& catalog) {
+    std::set<std::string> catalogIds;
+    if (catalog)
+        for (const InventoryCategory& category : catalog->categories) catalogIds.insert(category.id);
+    std::vector<IdTitleOption> system;
+    for (const IdTitleOption& option : fleet)
+        if (catalogIds.count(option.id) == 0) system.push_back(option);
+    return system;
+}
+
+RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
+    setObjectName(QStringLiteral("rental-management"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(16, 16, 16, 16);
+    column_->setSpacing(12);
+    if (inputs_.loadFleetOptions) state_.fleetOptions = inputs_.loadFleetOptions();
+    if (inputs_.store) {
+        QPointer<RentalManagementPage> self(this);
+        inputs_.store->addListener([self] {
+            if (!self.isNull())
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (!self.isNull()) self->rebuild();
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
+    rebuild();
+}
+
+bool RentalManagementPage::saving() const { return inputs_.store && inputs_.store->saving(); }
+
+void RentalManagementPage::showNotice(const std::string& text) {
+    if (inputs_.notice) inputs_.notice(text);
+}
+
+void RentalManagementPage::rebuild() {
+    const std::optional<InventoryCategoryCatalog> catalog =
+        inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
+    if (content_ != nullptr) {
+        column_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = new QWidget;
+    auto* body = new QVBoxLayout(content_);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    body->addWidget(buildHeader());
+    const std::vector<SegmentedChoice::Option> tabs = {{QStringLiteral("0"), QStringLiteral("Категории")},
+                                                       {QStringLiteral("1"), QStringLiteral("Тарифы")},
+                                                       {QStringLiteral("3"), QStringLiteral("Онлайн-прокат")}};
+    QPointer<RentalManagementPage> self(this);
+    auto* segments = new SegmentedChoice(tabs, QString::number(state_.selectedTab), false, [self](const QString& v) {
+        if (self.isNull()) return;
+        self->state_.selectedTab = v.toInt();
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (!self.isNull()) self->rebuild();
+            },
+            Qt::QueuedConnection);
+    });
+    segments->setObjectName(QStringLiteral("rental-management-tabs"));
+    body->addWidget(segments, 0, Qt::AlignLeft);
+    QWidget* tab = state_.selectedTab == 1   ? buildTariffsTab(catalog)
+                   : state_.selectedTab == 3 ? buildOnlineTab()
+                                             : buildCategoriesTab(catalog);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The tab lies on the page's own background.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+                              .arg(currentAppColors().pageBackground.name()));
+    scroll->setWidget(tab);
+    body->addWidget(scroll, 1);
+    column_->addWidget(content_);
+}
+
+QWidget* RentalManagementPage::buildHeader() {
+    const std::optional<InventoryCategoryCatalog> catalog =
+        inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
+    QFrame* card = rowCard(QStringLiteral("rental-management-header"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(boldLabel(QStringLiteral("Прокат"), 16));
+    QLabel* version = secondaryLabel(catalog ? QStringLiteral("Категории и тарифы · версия %1").arg(catalog->revision)
+                                             : QStringLiteral("Категории ещё не загружены"));
+    version->setObjectName(QStringLiteral("rental-management-version"));
+    texts->addWidget(version);
+    row->addLayout(texts, 1);
+    QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("↻ Обновить"),
+                                         QStringLiteral("rental-management-refresh"), AppButtonLook::outlined);
+    refresh->setEnabled(!saving() && static_cast<bool>(inputs_.refresh));
+    connect(refresh, &QPushButton::clicked, this, &RentalManagementPage::refreshCategories);
+    row->addWidget(refresh);
+    return card;
+}
+
+QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+    if (const std::optional<InventoryCategory> opened = catalogCategory(catalog, state_.openedCategory))
+        return buildCategoryDetail(*catalog, *opened);
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* heading = new QHBoxLayout;
+    auto* headingTexts = new QVBoxLayout;
+    headingTexts->addWidget(boldLabel(QStringLiteral("Категории инвентаря")));
+    headingTexts->addWidget(secondaryLabel(
+        QStringLiteral("Все категории показаны вместе. Системные используют действующую схему тарифов; новые категории "
+                       "настраиваются здесь.")));
+    heading->addLayout(headingTexts, 1);
+    QPushButton* create =
+        makeAppButton(QStringLiteral("Новая категория"), QStringLiteral("new-category"), AppButtonLook::filled);
+    create->setEnabled(!saving());
+    connect(create, &QPushButton::clicked, this, [this] { createCategory(std::nullopt); });
+    heading->addWidget(create, 0, Qt::AlignTop);
+    column->addLayout(heading);
+
+    const std::vector<IdTitleOption> system = systemCategoryOptions(state_.fleetOptions, catalog);
+    std::vector<InventoryCategory> mains;
+    if (catalog)
+        for (const InventoryCategory& category : catalog->categories)
+            if (!category.parent_category_id) mains.push_back(category);
+    if (system.empty() && mains.empty()) {
+        QLabel* empty = secondaryLabel(QStringLiteral("Категории ещё не опубликованы"));
+        empty->setObjectName(QStringLiteral("categories-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+    }
+    for (const IdTitleOption& option : system) {
+        QFrame* card = rowCard(QStringLiteral("system-category-") + qt(option.id));
+        auto* row = new QVBoxLayout(card);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->addWidget(boldLabel(QStringLiteral("✓ ") + qt(option.title)));
+        row->addWidget(
+            secondaryLabel(QStringLiteral("Системная категория · действующая схема тарифов · ") + qt(option.id)));
+        column->addWidget(card);
+    }
+    for (const InventoryCategory& category : mains) {
+        QFrame* card = rowCard(QStringLiteral("category-row-") + qt(category.id));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 10, 14, 10);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(
+            boldLabel((category.enabled ? QStringLiteral("✓ ") : QStringLiteral("⏸ ")) + qt(category.name)));
+        texts->addWidget(secondaryLabel(qt(tariffCountText(static_cast<std::int64_t>(category.tariffs.size())))));
+        row->addLayout(texts, 1);
+        QPushButton* equipment =
+            makeAppButton(QStringLiteral("Настроить комплектацию"),
+                          QStringLiteral("category-equipment-") + qt(category.id), AppButtonLook::text);
+        QCheckBox* enabled = enabledSwitch(QStringLiteral("Вкл"), category.enabled,
+                                           QStringLiteral("category-enabled-") + qt(category.id));
+        QPushButton* rename = makeAppButton(QStringLiteral("Изменить название"),
+                                            QStringLiteral("category-rename-") + qt(category.id), AppButtonLook::text);
+        QPushButton* open = makeAppButton(QStringLiteral("Открыть категорию"),
+                                          QStringLiteral("category-open-") + qt(category.id), AppButtonLook::tonal);
+        for (QWidget* control :
+             {static_cast<QWidget*>(equipment), static_cast<QWidget*>(enabled), static_cast<QWidget*>(rename)})
+            control->setEnabled(!saving());
+        connect(equipment, &QPushButton::clicked, this, [this, category] { configureEquipment(category); });
+        connect(enabled, &QCheckBox::toggled, this, [this, category](bool on) {
+            saveBuilt([category, on] {
+                CategoryCopyChanges changes;
+                changes.enabled = on;
+                return inventoryCategoryCopyWith(category, changes);
+            });
+        });
+        connect(rename, &QPushButton::clicked, this, [this, category] { renameCategory(category); });
+        connect(open, &QPushButton::clicked, this, [this, id = category.id] {
+            state_.openedCategory = id;
+            rebuild();
+        });
+        for (QWidget* control : {static_cast<QWidget*>(equipment), static_cast<QWidget*>(enabled),
+                                 static_cast<QWidget*>(rename), static_cast<QWidget*>(open)})
+            row->addWidget(control);
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget* RentalManagementPage::buildCategoryDetail(const InventoryCategoryCatalog& catalog,
+                                                   const InventoryCategory& category) {
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("category-detail"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    QPushButton* back =
+        makeAppButton(QStringLiteral("← К списку категорий"), QStringLiteral("category-back"), AppButtonLook::text);
+    connect(back, &QPushButton::clicked, this, [this, parent = category.parent_category_id] {
+        state_.openedCategory = parent;
+        rebuild();
+    });
+    top->addWidget(back);
+    top->addWidget(boldLabel(qt(category.name), 18), 1);
+    QCheckBox* enabled =
+        enabledSwitch(QStringLiteral("Вкл"), category.enabled, QStringLiteral("category-detail-enabled"));
+    enabled->setEnabled(!saving());
+    connect(enabled, &QCheckBox::toggled, this, [this, category](bool on) {
+        saveBuilt([category, on] {
+            CategoryCopyChanges changes;
+            changes.enabled = on;
+            return inventoryCategoryCopyWith(category, changes);
+        });
+    });
+    top->addWidget(enabled);
+    column->addLayout(top);
+
+    column->addWidget(boldLabel(QStringLiteral("Тарифы")));
+    for (const TariffDefinition& tariff : category.tariffs) {
+        QFrame* card = rowCard(QStringLiteral("category-tariff-") + qt(tariff.id));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 8, 14, 8);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(boldLabel(qt(tariff.title)));
+        texts->addWidget(secondaryLabel(qt(formatTariffDuration(tariff.base_duration_minutes) + " · " +
+                                           formatTariffPrice(tariff.regular_price_kopecks))));
+        row->addLayout(texts, 1);
+        QCheckBox* on =
+            enabledSwitch(QStringLiteral("Вкл"), tariff.enabled, QStringLiteral("tariff-enabled-") + qt(tariff.id));
+        QCheckBox* site = enabledSwitch(QStringLiteral("На сайте"), tariff.show_on_site,
+                                        QStringLiteral("tariff-on-site-") + qt(tariff.id));
+        QPushButton* edit = makeAppButton(QStringLiteral("Изменить тариф"),
+                                          QStringLiteral("tariff-edit-") + qt(tariff.id), AppButtonLook::text);
+        for (QWidget* control : {static_cast<QWidget*>(on), static_cast<QWidget*>(site), static_cast<QWidget*>(edit)}) {
+            control->setEnabled(!saving());
+            row->addWidget(control);
+        }
+        connect(on, &QCheckBox::toggled, this,
+                [this, category, tariff](bool value) { setCategoryTariffEnabled(category, tariff, value); });
+        connect(site, &QCheckBox::toggled, this,
+                [this, category, tariff](bool value) { setCategoryTariffShownOnSite(category, tariff, value); });
+        connect(edit, &QPushButton::clicked, this, [this, category, tariff] { editCategoryTariff(category, tariff); });
+        column->addWidget(card);
+    }
+    QPushButton* addTariff =
+        makeAppButton(QStringLiteral("Добавить тариф"), QStringLiteral("category-add-tariff"), AppButtonLook::tonal);
+    addTariff->setEnabled(!saving());
+    connect(addTariff, &QPushButton::clicked, this, [this, category] { editCategoryTariff(category, std::nullopt); });
+    column->addWidget(addTariff, 0, Qt::AlignLeft);
+
+    if (!category.parent_category_id) {
+        column->addWidget(boldLabel(QStringLiteral("Подкатегории")));
+        for (const InventoryCategory& sub : catalog.categories) {
+            if (sub.parent_category_id != category.id) continue;
+            QPushButton* open = makeAppButton(qt(sub.name) + QStringLiteral(" · ") +
+                                                  qt(tariffCountText(static_cast<std::int64_t>(sub.tariffs.size()))) +
+                                                  QStringLiteral("  ›"),
+                                              QStringLiteral("subcategory-") + qt(sub.id), AppButtonLook::outlined);
+            connect(open, &QPushButton::clicked, this, [this, id = sub.id] {
+                state_.openedCategory = id;
+                rebuild();
+            });
+            column->addWidget(open, 0, Qt::AlignLeft);
+        }
+        QPushButton* addSub = makeAppButton(QStringLiteral("Добавить подкатегорию"), QStringLiteral("add-subcategory"),
+                                            AppButtonLook::tonal);
+        addSub->setEnabled(!saving());
+        connect(addSub, &QPushButton::clicked, this, [this, id = category.id] { createCategory(id); });
+        column->addWidget(addSub, 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget* RentalManagementPage::buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    std::optional<InventoryCategory> shown = catalogCategory(catalog, state_.tariffsCategory);
+    if (!shown && catalog && !catalog->categories.empty()) {
+        shown = catalog->categories.front();
+        state_.tariffsCategory = shown->id;
+    }
+    auto* top = new QHBoxLayout;
+    auto* picker = new QComboBox;
+    picker->setObjectName(QStringLiteral("tariffs-category"));
+    if (catalog) {
+        for (const InventoryCategory& category : catalog->categories) {
+            std::string label = category.name;
+            if (category.parent_category_id) {
+                const std::optional<InventoryCategory> main =
+                    findCategoryRegistryEntry(*catalog, *category.parent_category_id);
+                label = (main ? main->name : *category.parent_category_id) + " → " + category.name;
+            }
+            picker->addItem(qt(label), qt(category.id));
+        }
+    }
+    if (shown) picker->setCurrentIndex(picker->findData(qt(shown->id)));
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        if (index < 0) return;
+        state_.tariffsCategory = picker->itemData(index).toString().toStdString();
+        QMetaObject::invokeMethod(
+            this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    top->addWidget(picker, 1);
+    QPushButton* add =
+        makeAppButton(QStringLiteral("Добавить тариф"), QStringLiteral("tariffs-add-tariff"), AppButtonLook::tonal);
+    add->setEnabled(shown.has_value() && !saving());
+    if (shown)
+        connect(add, &QPushButton::clicked, this,
+                [this, category = *shown] { editCategoryTariff(category, std::nullopt); });
+    top->addWidget(add);
+    column->addLayout(top);
+    if (!shown) {
+        column->addWidget(secondaryLabel(QStringLiteral("Сначала создайте категорию")));
+        column->addStretch(1);
+        return tab;
+    }
+    for (const TariffDefinition& tariff : shown->tariffs) {
+        QFrame* card = rowCard(QStringLiteral("tariffs-row-") + qt(tariff.id));
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 8, 14, 8);
+        auto* tag = new QLabel(QStringLiteral("🏷"));
+        tag->setEnabled(tariff.enabled);
+        row->addWidget(tag);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(boldLabel(qt(tariff.title)));
+        texts->addWidget(secondaryLabel(qt(formatTariffDuration(tariff.base_duration_minutes) + " · " +
+                                           formatTariffPrice(tariff.regular_price_kopecks) + " / клуб " +
+                                           formatTariffPrice(tariff.club_price_kopecks) + " · продление " +
+                                           formatTariffDuration(tariff.extension_duration_minutes))));
+        QCheckBox* site = enabledSwitch(QStringLiteral("Показывать на сайте"), tariff.show_on_site,
+                                        QStringLiteral("tariffs-on-site-") + qt(tariff.id));
+        texts->addWidget(site);
+        row->addLayout(texts, 1);
+        QCheckBox* on =
+            enabledSwitch(QStringLiteral("Вкл"), tariff.enabled, QStringLiteral("tariffs-enabled-") + qt(tariff.id));
+        QPushButton* edit = makeAppButton(QStringLiteral("Изменить тариф"),
+                                          QStringLiteral("tariffs-edit-") + qt(tariff.id), AppButtonLook::text);
+        for (QWidget* control : {static_cast<QWidget*>(site), static_cast<QWidget*>(on), static_cast<QWidget*>(edit)})
+            control->setEnabled(!saving());
+        row->addWidget(on);
+        row->addWidget(edit);
+        const InventoryCategory category = *shown;
+        connect(site, &QCheckBox::toggled, this,
+                [this, category, tariff](bool value) { setCategoryTariffShownOnSite(category, tariff, value); });
+        connect(on, &QCheckBox::toggled, this,
+                [this, category, tariff](bool value) { setCategoryTariffEnabled(category, tariff, value); });
+        connect(edit, &QPushButton::clicked, this, [this, category, tariff] { editCategoryTariff(category, tariff); });
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget* RentalManagementPage::buildOnlineTab() {
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->addStretch(1);
+    auto* globe = new QLabel(QStringLiteral("🌐"));
+    globe->setStyleSheet(QStringLiteral("font-size: 32px;"));
+    column->addWidget(globe, 0, Qt::AlignHCenter);
+    column->addWidget(boldLabel(QStringLiteral("Онлайн-прокат"), 16), 0, Qt::AlignHCenter);
+    QLabel* text = secondaryLabel(
+        QStringLiteral("Раздел зарезервирован для доступности категорий, тарифов и правил онлайн-бронирования."));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return tab;
+}
+
+void RentalManagementPage::saveCategory(InventoryCategory category) {
+    if (!inputs_.save) return;
+    static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementPage>(this), inputs_.save, inputs_.notice,
+                                             std::move(category)));
+}
+
+void RentalManagementPage::saveBuilt(const std::function<std::optional<InventoryCategory>()>& build) {
+    std::optional<InventoryCategory> built;
+    try {
+        built = build();
+    } catch (...) {
+        const std::optional<std::string> refusal = categoryBuildRefusalText(std::current_exception());
+        if (!refusal) throw;
+        showNotice(*refusal);
+        rebuild();
+        return;
+    }
+    if (built) saveCategory(std::move(*built));
+}
+
+void RentalManagementPage::editCategoryTariff(const InventoryCategory& category,
+                                              std::optional<TariffDefinition> tariff) {
+    if (!inputs_.dialogs.editTariff) return;
+    QPointer<RentalManagementPage> self(this);
+    const std::optional<TariffEditorAnswer> answer =
+        inputs_.dialogs.editTariff(this, !category.parent_category_id.has_value(), tariff);
+    if (self.isNull() || !answer) return;
+    if (answer->deleted) {
+        if (!tariff) return;
+        const std::optional<InventoryCategory> without = categoryWithoutTariff(category, tariff->id);
+        if (!without) {
+            showNotice(kKeepOneEnabledTariffText);
+            return;
+        }
+        saveCategory(*without);
+        return;
+    }
+    saveBuilt(
+        [&] { return categoryWithTariff(category, categoryTariffFromForm(answer->values, tariff, category.id)); });
+}
+
+void RentalManagementPage::setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff,
+                                                    bool enabled) {
+    // Switching off the last enabled tariff saves nothing.
+    bool kept = false;
+    saveBuilt([&]() -> std::optional<InventoryCategory> {
+        std::optional<InventoryCategory> changed = categoryWithTariffEnabled(category, tariff.id, enabled);
+        kept = !changed;
+        return changed;
+    });
+    if (kept) {
+        showNotice(kKeepOneEnabledTariffText);
+        rebuild();
+    }
+}
+
+void RentalManagementPage::setCategoryTariffShownOnSite(const InventoryCategory& category,
+                                                        const TariffDefinition& tariff, bool shown) {
+    saveBuilt([&] { return categoryWithTariffShownOnSite(category, tariff.id, shown); });
+}
+
+void RentalManagementPage::createCategory(std::optional<std::string> mainCategoryId) {
+    if (!inputs_.dialogs.newCategory) return;
+    const std::optional<InventoryCategoryCatalog> catalog =
+        inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
+    QPointer<RentalManagementPage> self(this);
+    std::optional<NewCategoryResult> result =
+        inputs_.dialogs.newCategory(this, enabledMainCategories(catalog), mainCategoryId);
+    if (self.isNull() || !result) return;
+    if (mainCategoryId && !result->mainCategoryId) result->mainCategoryId = mainCategoryId;
+    std::optional<InventoryCategory> created;
+    saveBuilt([&] {
+        created = newCategoryFromResult(*result);
+        return *created;
+    });
+    if (!created) return;
+    state_.tariffsCategory = created->id;
+    state_.openedCategory = mainCategoryId ? created->id : created->parent_category_id.value_or(created->id);
+}
+
+void RentalManagementPage::renameCategory(const InventoryCategory& category) {
+    if (!inputs_.dialogs.renameCategory) return;
+    QPointer<RentalManagementPage> self(this);
+    const std::optional<std::string> name = inputs_.dialogs.renameCategory(this, category.name);
+    if (self.isNull() || !name || *name == category.name) return;
+    saveBuilt([&] {
+        CategoryCopyChanges changes;
+        changes.name = *name;
+        return inventoryCategoryCopyWith(category, changes);
+    });
+}
+
+void RentalManagementPage::configureEquipment(const InventoryCategory& category) {
+    if (!inputs_.dialogs.configureEquipment) return;
+    QPointer<RentalManagementPage> self(this);
+    const std::optional<InventoryCategory> changed = inputs_.dialogs.configureEquipment(this, category);
+    if (self.isNull() || !changed) return;
+    saveCategory(*changed);
+}
+
+void RentalManagementPage::refreshCategories() {
+    if (!inputs_.refresh) return;
+    static_cast<void>(
+        refreshCategoriesFromScreen(QPointer<RentalManagementPage>(this), inputs_.refresh, inputs_.notice));
+}
+
+}  // namespace nurv

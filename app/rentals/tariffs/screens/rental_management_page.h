@@ -1,0 +1,99 @@
+#pragma once
+// The rental management workspace of a super-administrator: the inventory
+// categories and their tariffs. It never writes categories itself: every
+// change is one changed category handed to the registry's save, and the
+// page is rebuilt from the registry whenever the registry tells it of a
+// change (a catalog arrived, a save started or ended).
+
+#include "cache/records/projections/stored_inventory_category_registry.h"
+#include "rentals/screens/details/category_rental_details_state.h"
+#include "rentals/tariffs/fleet_category_options.h"
+#include "rentals/tariffs/new_category_form.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace nurv {
+
+// The dialogs the page opens; the real ones by default (tests may drive
+// them through the same objects).
+struct RentalManagementDialogs {
+    std::function<std::optional<TariffEditorAnswer>(QWidget*, bool bookingOffered,
+                                                    const std::optional<TariffDefinition>&)>
+        editTariff;
+    std::function<std::optional<NewCategoryResult>(QWidget*, std::vector<InventoryCategory>,
+                                                   std::optional<std::string>)>
+        newCategory;
+    std::function<std::optional<std::string>(QWidget*, const std::string& name)> renameCategory;
+    std::function<std::optional<InventoryCategory>(QWidget*, const InventoryCategory&)> configureEquipment;
+};
+RentalManagementDialogs defaultRentalManagementDialogs();
+
+struct RentalManagementInputs {
+    std::shared_ptr<StoredInventoryCategoryRegistry> store;
+    std::function<QCoro::Task<void>(InventoryCategory)> save;
+    std::function<QCoro::Task<void>()> refresh;
+    std::function<std::vector<IdTitleOption>()> loadFleetOptions;
+    // The 4-second notice at the bottom of the window.
+    std::function<void(const std::string&)> notice;
+    RentalManagementDialogs dialogs = defaultRentalManagementDialogs();
+};
+
+// The state of the screen; the views are derived from it and the catalog.
+struct InventoryCategoriesScreenState {
+    int selectedTab = 0;  // 0 categories, 1 tariffs, 3 online rental
+    std::optional<std::string> tariffsCategory;
+    std::optional<std::string> openedCategory;
+    std::vector<IdTitleOption> fleetOptions;
+};
+
+class RentalManagementPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RentalManagementPage(RentalManagementInputs inputs, QWidget* parent = nullptr);
+    const InventoryCategoriesScreenState& screenState() const { return state_; }
+    // Rebuilds the view from the registry and the screen state.
+    void rebuild();
+
+    // The category actions (each one change saved through the registry).
+    void saveCategory(InventoryCategory category);
+    void editCategoryTariff(const InventoryCategory& category, std::optional<TariffDefinition> tariff);
+    void setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff, bool enabled);
+    void setCategoryTariffShownOnSite(const InventoryCategory& category, const TariffDefinition& tariff, bool shown);
+    void createCategory(std::optional<std::string> mainCategoryId);
+    void renameCategory(const InventoryCategory& category);
+    void configureEquipment(const InventoryCategory& category);
+    void refreshCategories();
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildCategoriesTab(const std::optional<InventoryCategoryCatalog>& catalog);
+    QWidget* buildCategoryDetail(const InventoryCategoryCatalog& catalog, const InventoryCategory& category);
+    QWidget* buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog);
+    QWidget* buildOnlineTab();
+    // A change built under the category rules; a refusal is shown instead,
+    // and nothing is saved when the build gives none.
+    void saveBuilt(const std::function<std::optional<InventoryCategory>()>& build);
+    bool saving() const;
+    void showNotice(const std::string& text);
+
+    RentalManagementInputs inputs_;
+    InventoryCategoriesScreenState state_;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* content_ = nullptr;
+};
+
+// The categories shown in the list: system categories (fleet options no
+// catalog category has) first, then the catalog's main categories.
+std::vector<IdTitleOption> systemCategoryOptions(const std::vector<IdTitleOption>& fleet,
+                                                 const std::optional<InventoryCategoryCatalog>& catalog);
+
+}  // namespace nurv

@@ -1,0 +1,38 @@
+#pragma once
+// The tariff fields shared by the tariff scheme editor and the new category
+// dialog: title, base period and extension step in minutes, the regular and
+// club prices and the extension prices in roubles.
+
+#include "rentals/tariffs/tariff_form.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace nurv {
+
+class TariffFormFields : public QWidget {
+    Q_OBJECT
+public:
+    explicit TariffFormFields(const TariffFormTexts& texts, QWidget* parent = nullptr);
+    // The typed texts written over `texts` (the other fields kept).
+    TariffFormTexts read(TariffFormTexts texts) const;
+
+private:
+    QLineEdit* title_ = nullptr;
+    QLineEdit* base_ = nullptr;
+    QLineEdit* step_ = nullptr;
+    QLineEdit* regular_ = nullptr;
+    QLineEdit* club_ = nullptr;
+    QLineEdit* extension_ = nullptr;
+    QLineEdit* extensionClub_ = nullptr;
+};
+
+// A caption above a field with a suffix ("мин", "₽") after it.
+QWidget* makeSuffixedField(const QString& caption, QWidget* field, const QString& suffix);
+// The red error line of the dialogs, hidden while empty.
+QLabel* makeDialogErrorLine(const QString& objectName);
+void showDialogError(QLabel* line, const std::string& text);
+
+}  // namespace nurv
