@@ -30,7 +30,8 @@ QCoro::Task<Json> ShellClubCardAccess::readClubCardAccessState(ClientRecord clie
 }
 
 QCoro::Task<std::optional<ClientRecord>> ShellClubCardAccess::activateClubCardWithConfirmation(ClientRecord client,
-                                                                                               bool) {
+                                                                                               Json initialState) {
+    if (runtime_.clubCardActivation) co_return co_await runtime_.clubCardActivation(client, std::move(initialState));
     appendDebugLog("club_card:rental_activation_unavailable client_id=" + std::to_string(client.id));
     co_return std::nullopt;
 }
