@@ -62,8 +62,7 @@ std::string passportNoticesTitle(std::size_t listed) {
     return listed == 0 ? std::string("Изменения паспортов") : "Изменения паспортов · " + std::to_string(listed);
 }
 
-QCoro::Task<std::vector<Json>> fetchPassportChangeNotices(ApiClient& api, std::string deviceId,
-                                                          std::string deviceKey) {
+QCoro::Task<std::vector<Json>> fetchPassportChangeNotices(ApiClient& api, std::string deviceId, std::string deviceKey) {
     ApiRequestOptions options = deviceOptions(std::move(deviceId), std::move(deviceKey));
     options.query = QueryParameters{{"unread", "true"}};
     const Json answer = co_await api.requestApiJson("GET", "/api/client-passport-changes", std::move(options));

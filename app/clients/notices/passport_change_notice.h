@@ -39,8 +39,7 @@ std::string passportNoticesTitle(std::size_t listed);
 
 // GET /api/client-passport-changes?unread=true (15 s): the objects of
 // `items`; a missing list is "API не вернул уведомления о паспортах".
-QCoro::Task<std::vector<Json>> fetchPassportChangeNotices(ApiClient& api, std::string deviceId,
-                                                          std::string deviceKey);
+QCoro::Task<std::vector<Json>> fetchPassportChangeNotices(ApiClient& api, std::string deviceId, std::string deviceKey);
 // POST /api/client-passport-changes/<id percent-encoded>/read (15 s).
 QCoro::Task<void> markPassportChangeNoticeRead(ApiClient& api, std::string noticeId, std::string deviceId,
                                                std::string deviceKey);

@@ -102,10 +102,10 @@ std::variant<Json, std::string> checkPromoCodeForm(const PromoCodeFormState& for
     if (name.empty() || (!form.existing && !codePattern.match(toQString(code)).hasMatch()))
         return std::string("Укажи название и код из 3–32 букв, цифр, дефисов или подчёркиваний.");
     if (!quantity || *quantity < 1 || *quantity > 1000) return std::string("Количество кодов: от 1 до 1000.");
-    if (!discount || !std::isfinite(*discount) || *discount <= 0 ||
-        (form.discountType == "percent" && *discount > 100))
+    if (!discount || !std::isfinite(*discount) || *discount <= 0 || (form.discountType == "percent" && *discount > 100))
         return std::string("Проверь размер скидки.");
-    if ((!form.totalUnlimited && (!total || *total < 1)) || (!form.perClientUnlimited && (!perClient || *perClient < 1)))
+    if ((!form.totalUnlimited && (!total || *total < 1)) ||
+        (!form.perClientUnlimited && (!perClient || *perClient < 1)))
         return std::string("Лимит должен быть положительным целым числом.");
     if (form.start && form.end && !(*form.end > *form.start)) return std::string("Окончание должно быть позже начала.");
     Json policy = Json::object();

@@ -45,8 +45,7 @@ std::optional<Json> readPendingCampaign(MainDatabase& database) {
 QCoro::Task<void> createPromotionCampaign(RentalPromotionsClient& client, MainDatabase& database, Json campaign) {
     const std::string text = campaign.dump();
     const std::optional<std::string> stored = readAppMetaValue(database, kPendingCampaignKey);
-    if (stored && !stored->empty() && *stored != text)
-        throw StateError("Сначала проверь сохранение предыдущей серии.");
+    if (stored && !stored->empty() && *stored != text) throw StateError("Сначала проверь сохранение предыдущей серии.");
     writeAppMetaValue(database, kPendingCampaignKey, text);
     Json answer;
     try {

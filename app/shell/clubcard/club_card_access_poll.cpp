@@ -86,10 +86,11 @@ bool ClubCardAccessPanelState::beginAction() {
     return true;
 }
 
-QCoro::Task<void> ClubCardAccessPanelState::issueNewClubCardCode() {
-    if (!callbacks_.issue || !beginAction()) co_return;
+QCoro::Task<void> ClubCardAccessPanelState::runNewCodeAction(std::function<QCoro::Task<Json>()> action,
+                                                             const char* failurePrefix) {
+    if (!action || !beginAction()) co_return;
     try {
-        Json answer = co_await callbacks_.issue();
+        Json answer = co_await action();
         if (!shown_) co_return;
         state_ = std::move(answer);
         closeTimer_.cancel();
@@ -98,10 +99,14 @@ QCoro::Task<void> ClubCardAccessPanelState::issueNewClubCardCode() {
         scheduleClubCardStatusPoll();
     } catch (const std::exception& error) {
         if (!shown_) co_return;
-        errorText_ = "Не удалось выдать новый код: " + safeErrorText(error);
+        errorText_ = failurePrefix + safeErrorText(error);
     }
     busy_ = false;
     redraw();
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::issueNewClubCardCode() {
+    co_await runNewCodeAction(callbacks_.issue, "Не удалось выдать новый код: ");
 }
 
 QCoro::Task<void> ClubCardAccessPanelState::blockClubCardAccess() {
@@ -127,21 +132,9 @@ QCoro::Task<void> ClubCardAccessPanelState::blockClubCardAccess() {
 
 QCoro::Task<void> ClubCardAccessPanelState::resetClubCardPassword(std::string reason) {
     reason = trimText(reason);
-    if (!callbacks_.resetPassword || codePointCount(reason) < 3 || !beginAction()) co_return;
-    try {
-        Json answer = co_await callbacks_.resetPassword(reason);
-        if (!shown_) co_return;
-        state_ = std::move(answer);
-        closeTimer_.cancel();
-        report();
-        busy_ = false;
-        scheduleClubCardStatusPoll();
-    } catch (const std::exception& error) {
-        if (!shown_) co_return;
-        errorText_ = "Не удалось восстановить пароль: " + safeErrorText(error);
-    }
-    busy_ = false;
-    redraw();
+    if (!callbacks_.resetPassword || codePointCount(reason) < 3) co_return;
+    std::function<QCoro::Task<Json>()> reset = [this, reason] { return callbacks_.resetPassword(reason); };
+    co_await runNewCodeAction(std::move(reset), "Не удалось восстановить пароль: ");
 }
 
 std::string ClubCardAccessPanelState::safeErrorText(const std::exception& error) const {

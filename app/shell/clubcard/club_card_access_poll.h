@@ -72,6 +72,9 @@ private:
     void redraw();
     // Sets busy and clears the error text; false while busy or gone.
     bool beginAction();
+    // Issue or password reset: the answer is the new state (a new code),
+    // the close forgotten and the poll restarted.
+    QCoro::Task<void> runNewCodeAction(std::function<QCoro::Task<Json>()> action, const char* failurePrefix);
     void scheduleClubCardStatusPoll();
     void scheduleClubCardPanelClose();
     // The error's text without any PIN the service has sent.

@@ -63,8 +63,8 @@ protected:
 
 TEST_F(PassportNoticeCallsTest, TheListTakesItsObjectsWithTheDeviceHeaders) {
     server.route("GET", "/api/client-passport-changes",
-                 FakeResponse::json(200, Json{{"items", Json::array({Json{{"id", "n-1"}}, 5, Json{{"id", "n-2"}}})},
-                                              {"unread", 2}}));
+                 FakeResponse::json(
+                     200, Json{{"items", Json::array({Json{{"id", "n-1"}}, 5, Json{{"id", "n-2"}}})}, {"unread", 2}}));
     const std::vector<Json> items = testing::runTask(fetchPassportChangeNotices(api, " dev-1 ", " key-1 "));
     ASSERT_EQ(items.size(), 2U);
     EXPECT_EQ(items[1].at("id"), "n-2");

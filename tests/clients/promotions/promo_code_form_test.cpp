@@ -101,31 +101,30 @@ TEST(PromoCodeFormChecks, TheAnswerIsTheCampaignObject) {
                             {"name", "Весна"},
                             {"code", "SPRING-1"},
                             {"quantity", 20},
-                            {"policy",
-                             Json{{"discount_type", "percent"},
-                                  {"discount_value", "12.50"},
-                                  {"max_uses", nullptr},
-                                  {"max_uses_per_client", 2},
-                                  {"new_clients_only", true},
-                                  {"starts_at", "2026-05-01T07:00:00.000Z"},
-                                  {"ends_at", nullptr}}}}));
+                            {"policy", Json{{"discount_type", "percent"},
+                                            {"discount_value", "12.50"},
+                                            {"max_uses", nullptr},
+                                            {"max_uses_per_client", 2},
+                                            {"new_clients_only", true},
+                                            {"starts_at", "2026-05-01T07:00:00.000Z"},
+                                            {"ends_at", nullptr}}}}));
     form.discountValue = "10";
     EXPECT_EQ(std::get<Json>(checkPromoCodeForm(form)).at("policy").at("discount_value"), "10.00");
 }
 
 TEST(PromoCodeFormChecks, AnExistingPromotionKeepsItsCodes) {
-    const Json campaign{{"id", "c-1"},
-                        {"name", "Лето"},
-                        {"revision", 3},
-                        {"codes", Json::array({Json{{"code", "SUN-1"}}, Json{{"code", "SUN-2"}}, Json{{"code", "SUN-3"}}})},
-                        {"policy",
-                         Json{{"discount_type", "fixed"},
-                              {"discount_value", 300},
-                              {"max_uses", nullptr},
-                              {"max_uses_per_client", 1},
-                              {"new_clients_only", false},
-                              {"starts_at", "bad"},
-                              {"ends_at", nullptr}}}};
+    const Json campaign{
+        {"id", "c-1"},
+        {"name", "Лето"},
+        {"revision", 3},
+        {"codes", Json::array({Json{{"code", "SUN-1"}}, Json{{"code", "SUN-2"}}, Json{{"code", "SUN-3"}}})},
+        {"policy", Json{{"discount_type", "fixed"},
+                        {"discount_value", 300},
+                        {"max_uses", nullptr},
+                        {"max_uses_per_client", 1},
+                        {"new_clients_only", false},
+                        {"starts_at", "bad"},
+                        {"ends_at", nullptr}}}};
     PromoCodeFormState form = promoCodeFormFor(campaign);
     EXPECT_TRUE(form.existing);
     EXPECT_EQ(form.quantity, "3");
@@ -140,14 +139,13 @@ TEST(PromoCodeFormChecks, AnExistingPromotionKeepsItsCodes) {
 
 TEST(CampaignTexts, PolicyLinesAndCodePreview) {
     Json campaign{{"codes", Json::array({Json{{"code", "A1"}}, Json{{"code", "A2"}}, Json{{"code", "A3"}}})},
-                  {"policy",
-                   Json{{"discount_type", "percent"},
-                        {"discount_value", 15},
-                        {"max_uses", 10},
-                        {"max_uses_per_client", nullptr},
-                        {"new_clients_only", true},
-                        {"starts_at", "2026-05-01T07:00:00Z"},
-                        {"ends_at", nullptr}}}};
+                  {"policy", Json{{"discount_type", "percent"},
+                                  {"discount_value", 15},
+                                  {"max_uses", 10},
+                                  {"max_uses_per_client", nullptr},
+                                  {"new_clients_only", true},
+                                  {"starts_at", "2026-05-01T07:00:00Z"},
+                                  {"ends_at", nullptr}}}};
     EXPECT_EQ(describeCampaignPolicy(campaign),
               "15% · кодов: 3\nОбщий лимит кода: 10; на клиента: без ограничений\nТолько при регистрации нового "
               "клиента\nНачало: 01.05.2026 10:00; окончание: без ограничения");
@@ -157,7 +155,8 @@ TEST(CampaignTexts, PolicyLinesAndCodePreview) {
     campaign["policy"]["discount_type"] = "fixed";
     campaign["policy"]["discount_value"] = 300;
     campaign["policy"]["new_clients_only"] = false;
-    EXPECT_EQ(describeCampaignPolicy(campaign).substr(0, std::string("300 ₽ · кодов: 4").size()), "300 ₽ · кодов: 4");
+    EXPECT_EQ(describeCampaignPolicy(campaign).substr(0, std::string("300 ₽ · кодов: 4").size()),
+              "300 ₽ · кодов: 4");
     EXPECT_NE(describeCampaignPolicy(campaign).find("\nДля всех клиентов\n"), std::string::npos);
 }
 

@@ -98,8 +98,7 @@ TEST_F(PromotionCampaignsTest, OnlyTheCurrentSettingsContractIsTaken) {
     for (const auto& c : cases) {
         writeAppMetaValue(*database, kPromotionSettingsKey, "");
         server.route("GET", "/api/rental-promotions/settings", FakeResponse::json(200, c.settings));
-        const std::string error =
-            failure([&] { testing::runTask(loadPromotionSettings(*client, *database)); });
+        const std::string error = failure([&] { testing::runTask(loadPromotionSettings(*client, *database)); });
         if (c.accepted) {
             EXPECT_EQ(error, "none");
             EXPECT_EQ(Json::parse(*readAppMetaValue(*database, kPromotionSettingsKey)), c.settings);
@@ -172,7 +171,8 @@ TEST_F(PromotionCampaignsTest, RefusalsClearTheSeriesOtherFailuresKeepIt) {
 }
 
 TEST_F(PromotionCampaignsTest, ChangesCarryTheCampaignsRevision) {
-    server.route("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId), FakeResponse::json(200, Json::object()));
+    server.route("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId),
+                 FakeResponse::json(200, Json::object()));
     server.route("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId) + "/state",
                  FakeResponse::json(200, Json::object()));
     const Json campaign{{"id", kCampaignId}, {"revision", 4}, {"name", "Весна"}};
@@ -181,8 +181,9 @@ TEST_F(PromotionCampaignsTest, ChangesCarryTheCampaignsRevision) {
     testing::runTask(setCampaignEnabled(*client, campaign, false));
     EXPECT_EQ(requestsTo("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId)).at(0)->json(),
               (Json{{"name", "Лето"}, {"policy", Json{{"discount_type", "fixed"}}}, {"expected_revision", 4}}));
-    EXPECT_EQ(requestsTo("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId) + "/state").at(0)->json(),
-              (Json{{"enabled", false}, {"expected_revision", 4}}));
+    EXPECT_EQ(
+        requestsTo("PUT", "/api/rental-promotions/campaigns/" + std::string(kCampaignId) + "/state").at(0)->json(),
+        (Json{{"enabled", false}, {"expected_revision", 4}}));
     // An id that would leave its route is never sent.
     EXPECT_NE(failure([&] {
                   testing::runTask(setCampaignEnabled(*client, Json{{"id", "../settings"}, {"revision", 1}}, true));
@@ -212,14 +213,16 @@ TEST_F(PromotionCampaignsTest, ReservationsOfRentalsKnownHereAreHidden) {
     SqliteDatabase& db = *database->open();
     ensureRentalContractIntentTable(db);
     for (const auto& [rental, state] : {std::pair{known, "pending"}, std::pair{cancelled, "cancelled"}}) {
-        db.execute("INSERT INTO next_rental_contract_intents (intent_id, actor_id, rental_id, kind, state, payload_json, "
-                   "payload_sha256, occurred_at, updated_at) VALUES (?, 'u-1', ?, 'create', ?, '{}', 'x', 't', 't')",
-                   {"intent-" + rental, rental, std::string(state)});
+        db.execute(
+            "INSERT INTO next_rental_contract_intents (intent_id, actor_id, rental_id, kind, state, payload_json, "
+            "payload_sha256, occurred_at, updated_at) VALUES (?, 'u-1', ?, 'create', ?, '{}', 'x', 't', 't')",
+            {"intent-" + rental, rental, std::string(state)});
     }
-    db.execute("INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
-               "status, created_at, updated_at) VALUES ('ev-1', 'business_operations', 'op-1', 'create', ?, 'h', "
-               "'Pending', 't', 't')",
-               {Json{{"rental_id", queued}}.dump()});
+    db.execute(
+        "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, payload_hash, "
+        "status, created_at, updated_at) VALUES ('ev-1', 'business_operations', 'op-1', 'create', ?, 'h', "
+        "'Pending', 't', 't')",
+        {Json{{"rental_id", queued}}.dump()});
     Json list = Json::array();
     for (const std::string& rental : {known, cancelled, queued, unknown})
         list.push_back(Json{{"id", "r-" + rental.substr(35)}, {"rental_id", rental}, {"code", "SPRING"}});

@@ -1,6 +1,7 @@
 #include "clients/screens/clubcard/club_card_access_panel.h"
 
 #include "clients/screens/clubcard/club_card_qr_image.h"
+#include "clients/screens/common/client_screen_parts.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
 #include "shell/clubcard/club_card_access_poll.h"
@@ -28,14 +29,6 @@ namespace {
 
 constexpr int kQrSide = 210;
 
-QLabel* makeLabel(const QString& text, const QString& objectName, QWidget* parent, const QString& style = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
-
 QString colorStyle(const QColor& color, const QString& extra = {}) {
     return QStringLiteral("color: %1; %2").arg(color.name(), extra);
 }
@@ -45,20 +38,23 @@ QWidget* makeCaseBox(const QString& glyph, const QColor& color, const QColor& ti
                      const QString& text, QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("club-card-case"));
-    box->setStyleSheet(QStringLiteral("QFrame#club-card-case { background: %1; border-radius: 12px; }").arg(tint.name()));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#club-card-case { background: %1; border-radius: 12px; }").arg(tint.name()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* icon = makeLabel(glyph, QStringLiteral("club-card-case-icon"), box,
-                           colorStyle(color, QStringLiteral("font-size: 24px; background: transparent;")));
+    auto* icon = makeClientScreenText(glyph, QStringLiteral("club-card-case-icon"), box,
+                                      colorStyle(color, QStringLiteral("font-size: 24px; background: transparent;")));
     icon->setWordWrap(false);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
-    column->addWidget(makeLabel(title, QStringLiteral("club-card-case-title"), box,
-                                colorStyle(color, QStringLiteral("font-weight: 700; background: transparent;"))));
-    column->addWidget(makeLabel(text, QStringLiteral("club-card-case-text"), box,
-                                colorStyle(currentAppColors().text, QStringLiteral("background: transparent;"))));
+    column->addWidget(
+        makeClientScreenText(title, QStringLiteral("club-card-case-title"), box,
+                             colorStyle(color, QStringLiteral("font-weight: 700; background: transparent;"))));
+    column->addWidget(
+        makeClientScreenText(text, QStringLiteral("club-card-case-text"), box,
+                             colorStyle(currentAppColors().text, QStringLiteral("background: transparent;"))));
     row->addLayout(column, 1);
     return box;
 }
@@ -77,8 +73,8 @@ ClubCardAccessPanel::ClubCardAccessPanel(ClubCardPanelInputs inputs, Clock& cloc
     const AppColors& colors = currentAppColors();
     setStyleSheet(QStringLiteral("QDialog#club-card-dialog { background: %1; } QLabel { color: %2; }")
                       .arg(colors.surface.name(), colors.text.name()));
-    const QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()
-                                                                              : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parent != nullptr && parent->screen() != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1280;
     setFixedWidth((screenWidth >= 620 ? 520 : screenWidth - 64) + 48);
 
@@ -86,8 +82,8 @@ ClubCardAccessPanel::ClubCardAccessPanel(ClubCardPanelInputs inputs, Clock& cloc
     outer->setContentsMargins(24, 16, 24, 20);
     outer->setSpacing(12);
     auto* titleRow = new QHBoxLayout();
-    titleRow->addWidget(makeLabel(QStringLiteral("Клубная карта"), QStringLiteral("club-card-title"), this,
-                                  QStringLiteral("font-size: 20px; font-weight: 700;")),
+    titleRow->addWidget(makeClientScreenText(QStringLiteral("Клубная карта"), QStringLiteral("club-card-title"), this,
+                                             QStringLiteral("font-size: 20px; font-weight: 700;")),
                         1);
     auto* close = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Закрыть"), QStringLiteral("club-card-close"),
                                     AppButtonLook::text, this);
@@ -168,27 +164,23 @@ void ClubCardAccessPanel::redraw() {
     auto* layout = new QVBoxLayout(body_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(makeLabel(toQString(inputs_.clientName), QStringLiteral("club-card-client"), body_,
-                                QStringLiteral("font-weight: 700; font-size: 16px;")));
-    layout->addWidget(makeLabel(toQString(inputs_.clientPhone), QStringLiteral("club-card-phone"), body_,
-                                colorStyle(colors.textSecondary)));
+    layout->addWidget(makeClientScreenText(toQString(inputs_.clientName), QStringLiteral("club-card-client"), body_,
+                                           QStringLiteral("font-weight: 700; font-size: 16px;")));
+    layout->addWidget(makeClientScreenText(toQString(inputs_.clientPhone), QStringLiteral("club-card-phone"), body_,
+                                           colorStyle(colors.textSecondary)));
     layout->addWidget(clubCardPanelStatus(state_->state()) == "active" ? buildProfileCard(body_)
                                                                        : buildActivationView(body_));
     const std::optional<std::string>& error = openingError_ ? openingError_ : state_->errorText();
     if (error) {
-        layout->addWidget(
-            makeLabel(toQString(*error), QStringLiteral("club-card-error"), body_, colorStyle(colors.danger)));
+        layout->addWidget(makeClientScreenText(toQString(*error), QStringLiteral("club-card-error"), body_,
+                                               colorStyle(colors.danger)));
     }
     if (state_->busy()) {
-        auto* progress = new QProgressBar(body_);
-        progress->setObjectName(QStringLiteral("club-card-progress"));
-        progress->setRange(0, 0);
-        progress->setFixedHeight(4);
-        progress->setTextVisible(false);
-        layout->addWidget(progress);
+        layout->addWidget(makeClientBusyBar(QStringLiteral("club-card-progress"), body_));
     }
     layout->addWidget(buildActions(body_));
     content_->addWidget(body_);
+    body_->show();
     adjustSize();
 }
 
@@ -201,13 +193,11 @@ QWidget* ClubCardAccessPanel::buildActivationView(QWidget* parent) {
         case ClubCardViewCase::loading:
         case ClubCardViewCase::syncing:
             return makeCaseBox(view.kind == ClubCardViewCase::loading ? QStringLiteral("▦") : QStringLiteral("⟳"),
-                               colors.primary, colors.primaryTint, toQString(view.title), toQString(view.text),
-                               parent);
+                               colors.primary, colors.primaryTint, toQString(view.title), toQString(view.text), parent);
         case ClubCardViewCase::unavailable:
         case ClubCardViewCase::spent:
             return makeCaseBox(view.kind == ClubCardViewCase::unavailable ? QStringLiteral("☁") : QStringLiteral("⏱"),
-                               colors.warning, colors.warningTint, toQString(view.title), toQString(view.text),
-                               parent);
+                               colors.warning, colors.warningTint, toQString(view.title), toQString(view.text), parent);
         case ClubCardViewCase::blocked:
             return makeCaseBox(QStringLiteral("🔒"), colors.danger, colors.dangerTint, toQString(view.title),
                                toQString(view.text), parent);
@@ -220,7 +210,7 @@ QWidget* ClubCardAccessPanel::buildActivationView(QWidget* parent) {
     auto* layout = new QVBoxLayout(code);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(makeLabel(
+    layout->addWidget(makeClientScreenText(
         QStringLiteral("Клиент может отсканировать QR или войти на сайте по телефону и одноразовому PIN."),
         QStringLiteral("club-card-code-intro"), code));
     const std::string qr = clubCardText(state, "qr_svg");
@@ -236,24 +226,26 @@ QWidget* ClubCardAccessPanel::buildActivationView(QWidget* parent) {
     }
     auto* pinBox = new QFrame(code);
     pinBox->setObjectName(QStringLiteral("club-card-pin-box"));
-    pinBox->setStyleSheet(
-        QStringLiteral("QFrame#club-card-pin-box { background: %1; border-radius: 12px; }").arg(colors.primaryTint.name()));
+    pinBox->setStyleSheet(QStringLiteral("QFrame#club-card-pin-box { background: %1; border-radius: 12px; }")
+                              .arg(colors.primaryTint.name()));
     auto* pinLayout = new QVBoxLayout(pinBox);
     pinLayout->setContentsMargins(16, 12, 16, 12);
-    pinLayout->addWidget(makeLabel(QStringLiteral("Одноразовый PIN"), QStringLiteral("club-card-pin-label"), pinBox,
-                                   colorStyle(colors.textSecondary, QStringLiteral("background: transparent;"))));
+    pinLayout->addWidget(
+        makeClientScreenText(QStringLiteral("Одноразовый PIN"), QStringLiteral("club-card-pin-label"), pinBox,
+                             colorStyle(colors.textSecondary, QStringLiteral("background: transparent;"))));
     const std::string pin = clubCardText(state, "pin");
-    pinLayout->addWidget(makeLabel(pin.empty() ? QStringLiteral("------") : toQString(pin),
-                                   QStringLiteral("club-card-pin"), pinBox,
-                                   colorStyle(colors.primaryStrong, QStringLiteral("font-size: 32px; font-weight: 800; "
-                                                                                   "letter-spacing: 6px; background: "
-                                                                                   "transparent;"))));
-    pinLayout->addWidget(makeLabel(toQString("Действует ещё " + clubCardTimeLeftText(state, now) + " · попыток: " +
-                                             std::to_string(clubCardWholeNumber(state, "attempts_left"))),
-                                   QStringLiteral("club-card-time-left"), pinBox,
-                                   colorStyle(colors.textSecondary, QStringLiteral("background: transparent;"))));
+    pinLayout->addWidget(makeClientScreenText(
+        pin.empty() ? QStringLiteral("------") : toQString(pin), QStringLiteral("club-card-pin"), pinBox,
+        colorStyle(colors.primaryStrong, QStringLiteral("font-size: 32px; font-weight: 800; "
+                                                        "letter-spacing: 6px; background: "
+                                                        "transparent;"))));
+    pinLayout->addWidget(
+        makeClientScreenText(toQString("Действует ещё " + clubCardTimeLeftText(state, now) +
+                                       " · попыток: " + std::to_string(clubCardWholeNumber(state, "attempts_left"))),
+                             QStringLiteral("club-card-time-left"), pinBox,
+                             colorStyle(colors.textSecondary, QStringLiteral("background: transparent;"))));
     layout->addWidget(pinBox);
-    layout->addWidget(makeLabel(
+    layout->addWidget(makeClientScreenText(
         QStringLiteral("После согласия на обработку данных и установки нового пароля окно закроется автоматически."),
         QStringLiteral("club-card-code-outro"), code, colorStyle(colors.textSecondary)));
     return code;
@@ -278,18 +270,19 @@ QWidget* ClubCardAccessPanel::buildProfileCard(QWidget* parent) {
                                    .arg(colors.surfaceMuted.name()));
         auto* lines = new QVBoxLayout(details);
         lines->setContentsMargins(14, 12, 14, 12);
-        lines->addWidget(makeLabel(QStringLiteral("Профиль клиента"), QStringLiteral("club-card-profile-title"),
-                                   details, QStringLiteral("font-weight: 700;")));
-        lines->addWidget(makeLabel(toQString("Телефон: " + inputs_.clientPhone), QStringLiteral("club-card-profile-phone"),
-                                   details));
+        lines->addWidget(makeClientScreenText(QStringLiteral("Профиль клиента"),
+                                              QStringLiteral("club-card-profile-title"), details,
+                                              QStringLiteral("font-weight: 700;")));
+        lines->addWidget(makeClientScreenText(toQString("Телефон: " + inputs_.clientPhone),
+                                              QStringLiteral("club-card-profile-phone"), details));
         const Json& state = state_->state();
         if (const std::int64_t at = clubCardWholeNumber(state, "activated_at"); at > 0) {
-            lines->addWidget(makeLabel(toQString("Активирован: " + formatSecondsLocal(at)),
-                                       QStringLiteral("club-card-profile-activated"), details));
+            lines->addWidget(makeClientScreenText(toQString("Активирован: " + formatSecondsLocal(at)),
+                                                  QStringLiteral("club-card-profile-activated"), details));
         }
         if (const std::int64_t at = clubCardWholeNumber(state, "consent_at"); at > 0) {
-            lines->addWidget(makeLabel(toQString("Согласие получено: " + formatSecondsLocal(at)),
-                                       QStringLiteral("club-card-profile-consent"), details));
+            lines->addWidget(makeClientScreenText(toQString("Согласие получено: " + formatSecondsLocal(at)),
+                                                  QStringLiteral("club-card-profile-consent"), details));
         }
         layout->addWidget(details);
     }
@@ -369,8 +362,9 @@ QCoro::Task<void> ClubCardAccessPanel::confirmAndBlock() {
     question->setObjectName(QStringLiteral("club-card-block-question"));
     question->setWindowTitle(QStringLiteral("Заблокировать доступ?"));
     auto* layout = new QVBoxLayout(question);
-    layout->addWidget(makeLabel(QStringLiteral("Заблокировать доступ?"), QStringLiteral("club-card-block-title"),
-                                question, QStringLiteral("font-weight: 700; font-size: 16px;")));
+    layout->addWidget(makeClientScreenText(QStringLiteral("Заблокировать доступ?"),
+                                           QStringLiteral("club-card-block-title"), question,
+                                           QStringLiteral("font-weight: 700; font-size: 16px;")));
     layout->addWidget(makeDialogMessage(
         QStringLiteral("Клиент больше не сможет войти в профиль, пока сотрудник не выдаст новый код активации."),
         QStringLiteral("club-card-block-text")));
@@ -409,10 +403,10 @@ QCoro::Task<std::optional<std::string>> askClubCardResetReason(QPointer<QWidget>
     dialog->setObjectName(QStringLiteral("club-card-reset-question"));
     dialog->setWindowTitle(QStringLiteral("Восстановить пароль клиента?"));
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(makeLabel(QStringLiteral("Восстановить пароль клиента?"),
-                                QStringLiteral("club-card-reset-title"), dialog,
-                                QStringLiteral("font-weight: 700; font-size: 16px;")));
-    layout->addWidget(makeLabel(QStringLiteral("Причина"), QStringLiteral("club-card-reset-label"), dialog));
+    layout->addWidget(makeClientScreenText(QStringLiteral("Восстановить пароль клиента?"),
+                                           QStringLiteral("club-card-reset-title"), dialog,
+                                           QStringLiteral("font-weight: 700; font-size: 16px;")));
+    layout->addWidget(makeClientScreenText(QStringLiteral("Причина"), QStringLiteral("club-card-reset-label"), dialog));
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("club-card-reset-reason"));
     field->setPlaceholderText(QStringLiteral("Например: клиент забыл пароль"));
@@ -420,8 +414,8 @@ QCoro::Task<std::optional<std::string>> askClubCardResetReason(QPointer<QWidget>
     layout->addWidget(field);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("club-card-reset-cancel"),
-                                 AppButtonLook::text, dialog);
+    auto* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("club-card-reset-cancel"), AppButtonLook::text, dialog);
     auto* confirm = makeAppButton(QStringLiteral("Выдать новый код"), QStringLiteral("club-card-reset-confirm"),
                                   AppButtonLook::filled, dialog);
     buttons->addWidget(cancel);

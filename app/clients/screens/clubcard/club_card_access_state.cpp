@@ -17,9 +17,7 @@ bool isClubCardAccessConfirmed(const Json& state) {
     return status == "active" || status == "syncing";
 }
 
-bool isClubCardServiceUnavailable(const Json& state) {
-    return clubCardAccessStatusOf(state) == "service_unavailable";
-}
+bool isClubCardServiceUnavailable(const Json& state) { return clubCardAccessStatusOf(state) == "service_unavailable"; }
 
 std::int64_t clubCardWholeNumber(const Json& state, const char* key) {
     const Json* value = findMember(state, key);
@@ -54,8 +52,8 @@ bool isClubCardCodeExpired(const Json& state, std::int64_t now) {
 }
 
 std::string clubCardTimeLeftText(const Json& state, std::int64_t now) {
-    const std::int64_t left = std::max<std::int64_t>(
-        0, std::min<std::int64_t>(86400, clubCardWholeNumber(state, "expires_at") - now));
+    const std::int64_t left =
+        std::max<std::int64_t>(0, std::min<std::int64_t>(86400, clubCardWholeNumber(state, "expires_at") - now));
     const std::int64_t seconds = left % 60;
     return std::to_string(left / 60) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
 }

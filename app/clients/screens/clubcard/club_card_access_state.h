@@ -52,8 +52,8 @@ struct ClubCardPanelActions {
     bool blockAccess = false;
     bool showOnCustomerDisplay = false;
     std::string continueLabel;  // "Продолжить без карты" or "Закрыть, получить QR позже"
-    bool retryQr = false;       // "Повторить получение QR"
-    bool newCode = false;       // "Выдать новый код"
+    bool retryQr = false;  // "Повторить получение QR"
+    bool newCode = false;  // "Выдать новый код"
 };
 ClubCardPanelActions clubCardPanelActions(const Json& state, std::int64_t now, bool resetPermitted);
 

@@ -53,8 +53,9 @@ PageHeading pageHeading(const std::string& status, const Json& state, std::int64
 }
 
 std::string documentHead(const char* title, bool reloading) {
-    std::string head = "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\">"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+    std::string head =
+        "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
     if (reloading) head += "<meta http-equiv=\"refresh\" content=\"2\">";
     head += std::string("<title>") + title + "</title><style>" + kStyle + "</style></head>";
     return head;
@@ -67,13 +68,26 @@ std::string escapeHtmlText(const std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '/': out += "&#47;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '/':
+                out += "&#47;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -90,8 +104,8 @@ std::string maskPhoneForCustomer(const std::string& phone) {
     return prefix + " (" + ten.substr(0, 3) + ") ***-" + lastFour;
 }
 
-std::string buildClubCardConfirmationPage(const std::string& clientName, const std::string& phone,
-                                          const Json& state, bool finished) {
+std::string buildClubCardConfirmationPage(const std::string& clientName, const std::string& phone, const Json& state,
+                                          bool finished) {
     if (finished) {
         return documentHead("NURV — подтверждение завершено", false) +
                "<body><main class=\"card\"><div class=\"brand\">NURV</div><h1>Окно подтверждения закрыто</h1>"
@@ -121,8 +135,8 @@ std::string buildClubCardConfirmationPage(const std::string& clientName, const s
     page += std::string("<div class=\"hint\">") + heading.hint + "</div>";
     if (codeShown) {
         const std::string attemptsText = std::to_string(attempts);
-        page += "<div class=\"meta\" id=\"timer\" data-expires=\"" + std::to_string(expires) +
-                "\" data-attempts=\"" + attemptsText + "\">Попыток: " + attemptsText + "</div>";
+        page += "<div class=\"meta\" id=\"timer\" data-expires=\"" + std::to_string(expires) + "\" data-attempts=\"" +
+                attemptsText + "\">Попыток: " + attemptsText + "</div>";
     }
     page += kCountdown;
     page += "</main></body></html>";

@@ -46,7 +46,8 @@ void ClubCardCustomerPage::close() {
     if (closed_) return;
     closed_ = true;
     if (display_ == nullptr) return;
-    display_->showCustomerPage(kClubCardPageFileName, buildClubCardConfirmationPage(clientName_, phone_, lastState_, true));
+    display_->showCustomerPage(kClubCardPageFileName,
+                               buildClubCardConfirmationPage(clientName_, phone_, lastState_, true));
     display_->closeCustomerPage(kClubCardPageFileName);
     display_ = nullptr;
 }

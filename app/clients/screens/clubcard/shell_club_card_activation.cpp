@@ -83,8 +83,8 @@ void ShellClubCardActivationHost::appendDebugLog(const std::string& line) { runt
 
 std::shared_ptr<ShellClubCardActivationHost> installClubCardActivation(AppShellRuntime& runtime, QWidget* view) {
     auto host = std::make_shared<ShellClubCardActivationHost>(runtime, view);
-    runtime.clubCardActivation = [host](ClientRecord client, std::optional<Json> initialState)
-        -> QCoro::Task<std::optional<ClientRecord>> {
+    runtime.clubCardActivation = [host](ClientRecord client,
+                                        std::optional<Json> initialState) -> QCoro::Task<std::optional<ClientRecord>> {
         ClubCardActivationRequest request;
         request.client = client;
         request.initialState = std::move(initialState);

@@ -5,8 +5,8 @@
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
-#include <QCoroSignal>
 #include <QApplication>
+#include <QCoroSignal>
 #include <QPushButton>
 #include <QStyle>
 
@@ -16,11 +16,12 @@ std::unique_ptr<QDialog> buildClientQuestionDialog(const ClientQuestion& questio
     const AppColors& colors = currentAppColors();
     auto* keep = makeAppButton(question.keepLabel, QStringLiteral("clientQuestionKeep"), AppButtonLook::text);
     QPushButton* confirm =
-        question.danger ? makeFilledDangerButton(question.confirmLabel, QStringLiteral("clientQuestionConfirm"))
-                        : makeAppButton(question.confirmLabel, QStringLiteral("clientQuestionConfirm"),
-                                        AppButtonLook::filled);
+        question.danger
+            ? makeFilledDangerButton(question.confirmLabel, QStringLiteral("clientQuestionConfirm"))
+            : makeAppButton(question.confirmLabel, QStringLiteral("clientQuestionConfirm"), AppButtonLook::filled);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{question.title, QString(),
+        BrandedDialogParts{question.title,
+                           QString(),
                            QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
                            makeDialogMessage(question.text, QStringLiteral("clientQuestionText")),
                            {keep, confirm},

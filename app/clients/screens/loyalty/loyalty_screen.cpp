@@ -2,6 +2,7 @@
 
 #include "clients/promotions/promo_code_form.h"
 #include "clients/promotions/promotion_campaigns.h"
+#include "clients/screens/common/client_screen_parts.h"
 #include "clients/screens/loyalty/promotion_dialog.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -23,16 +24,6 @@
 
 namespace nurv {
 namespace {
-
-QLabel* loyaltyText(const QString& text, const QString& name, QWidget* parent, const QString& style = {},
-                    bool selectable = false) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
 
 QFrame* loyaltyCard(const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
@@ -63,7 +54,8 @@ ClientQuestion releaseUseQuestion(const Json& use) {
                           QStringLiteral("Не отменять"), QStringLiteral("Освободить резерв"), true};
 }
 
-LoyaltyScreen::LoyaltyScreen(LoyaltyScreenInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+LoyaltyScreen::LoyaltyScreen(LoyaltyScreenInputs inputs, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("loyalty-screen"));
     if (!inputs_.openPromotion) {
         inputs_.openPromotion = [](QPointer<QWidget> context, std::optional<Json> campaign) {
@@ -190,9 +182,10 @@ QWidget* LoyaltyScreen::buildHeader(QWidget* parent) {
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(loyaltyText(QStringLiteral("Лояльность клиентов"), QStringLiteral("loyalty-title"), header,
-                                  QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colors.text.name())));
-    layout->addWidget(loyaltyText(
+    layout->addWidget(
+        makeClientScreenText(QStringLiteral("Лояльность клиентов"), QStringLiteral("loyalty-title"), header,
+                             QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colors.text.name())));
+    layout->addWidget(makeClientScreenText(
         QStringLiteral("Промокоды на прокат и клубные цены. Управление доступно только суперадминистраторам."),
         QStringLiteral("loyalty-subtitle"), header, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     auto* chips = new QHBoxLayout();
@@ -218,9 +211,10 @@ QWidget* LoyaltyScreen::buildCampaignCard(const Json& campaign, QWidget* parent)
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
     auto* top = new QHBoxLayout();
-    top->addWidget(loyaltyText(toQString(text(campaign, "name")), QStringLiteral("loyalty-campaign-name"), card,
-                               QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(colors.text.name())),
-                   1);
+    top->addWidget(
+        makeClientScreenText(toQString(text(campaign, "name")), QStringLiteral("loyalty-campaign-name"), card,
+                             QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(colors.text.name())),
+        1);
     const bool enabled = campaign.value("enabled", Json(false)) == Json(true);
     auto* toggle = new QCheckBox(enabled ? QStringLiteral("Включена") : QStringLiteral("Выключена"), card);
     toggle->setObjectName(QStringLiteral("loyalty-campaign-enabled"));
@@ -231,11 +225,12 @@ QWidget* LoyaltyScreen::buildCampaignCard(const Json& campaign, QWidget* parent)
             [this, campaign](bool on) { static_cast<void>(setCampaignEnabled(campaign, on)); });
     top->addWidget(toggle);
     layout->addLayout(top);
-    layout->addWidget(loyaltyText(toQString(campaignCodesPreview(campaign)), QStringLiteral("loyalty-campaign-codes"),
-                                  card, QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(colors.primary.name()),
-                                  true));
-    layout->addWidget(loyaltyText(toQString(describeCampaignPolicy(campaign)), QStringLiteral("loyalty-campaign-policy"),
-                                  card, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
+    layout->addWidget(makeClientScreenText(
+        toQString(campaignCodesPreview(campaign)), QStringLiteral("loyalty-campaign-codes"), card,
+        QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(colors.primary.name()), true));
+    layout->addWidget(makeClientScreenText(toQString(describeCampaignPolicy(campaign)),
+                                           QStringLiteral("loyalty-campaign-policy"), card,
+                                           QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     auto* buttons = new QHBoxLayout();
     QPushButton* copy = makeAppButton(QStringLiteral("Скопировать коды"), QStringLiteral("loyalty-campaign-copy"),
                                       AppButtonLook::outlined, card);
@@ -245,8 +240,8 @@ QWidget* LoyaltyScreen::buildCampaignCard(const Json& campaign, QWidget* parent)
         QApplication::clipboard()->setText(codes.join(QLatin1Char('\n')));
     });
     buttons->addWidget(copy);
-    QPushButton* conditions = makeAppButton(QStringLiteral("Условия акции"), QStringLiteral("loyalty-campaign-conditions"),
-                                            AppButtonLook::outlined, card);
+    QPushButton* conditions = makeAppButton(
+        QStringLiteral("Условия акции"), QStringLiteral("loyalty-campaign-conditions"), AppButtonLook::outlined, card);
     conditions->setEnabled(!busy_);
     connect(conditions, &QPushButton::clicked, this,
             [this, campaign] { static_cast<void>(editCampaignConditions(campaign)); });
@@ -267,10 +262,11 @@ QWidget* LoyaltyScreen::buildCampaignCard(const Json& campaign, QWidget* parent)
     linesLayout->setContentsMargins(8, 0, 0, 0);
     if (codes.is_array()) {
         for (const Json& entry : codes) {
-            linesLayout->addWidget(loyaltyText(
-                toQString(text(entry, "code") + " — Использовано: " + text(entry, "used") +
-                          "; зарезервировано: " + text(entry, "reserved")),
-                QStringLiteral("loyalty-code-line"), lines, QStringLiteral("color: %1;").arg(colors.text.name()), true));
+            linesLayout->addWidget(
+                makeClientScreenText(toQString(text(entry, "code") + " — Использовано: " + text(entry, "used") +
+                                               "; зарезервировано: " + text(entry, "reserved")),
+                                     QStringLiteral("loyalty-code-line"), lines,
+                                     QStringLiteral("color: %1;").arg(colors.text.name()), true));
         }
     }
     lines->setVisible(false);
@@ -291,7 +287,7 @@ void LoyaltyScreen::buildCampaignsTab(QVBoxLayout* layout, QWidget* parent) {
     enabled->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors.text.name()));
     connect(enabled, &QCheckBox::clicked, this, [this](bool on) { static_cast<void>(setPromotionsEnabled(on)); });
     switchLayout->addWidget(enabled);
-    switchLayout->addWidget(loyaltyText(
+    switchLayout->addWidget(makeClientScreenText(
         QStringLiteral("Поле появится при регистрации клиента, оформлении проката и выдаче брони."), QString(),
         switchCard, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     layout->addWidget(switchCard);
@@ -315,13 +311,13 @@ void LoyaltyScreen::buildCampaignsTab(QVBoxLayout* layout, QWidget* parent) {
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addWidget(loyaltyText(
+    layout->addWidget(makeClientScreenText(
         QStringLiteral("Скидка уменьшает только стоимость проката. Лимиты учитывают использования и зарезервированные "
                        "скидки."),
         QString(), parent, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     if (!busy_ && campaigns_.empty()) {
-        layout->addWidget(loyaltyText(QStringLiteral("Промокодов пока нет."), QStringLiteral("loyalty-empty"), parent,
-                                      QStringLiteral("color: %1;").arg(colors.textMuted.name())));
+        layout->addWidget(makeClientScreenText(QStringLiteral("Промокодов пока нет."), QStringLiteral("loyalty-empty"),
+                                               parent, QStringLiteral("color: %1;").arg(colors.textMuted.name())));
     }
     for (const Json& campaign : campaigns_) layout->addWidget(buildCampaignCard(campaign, parent));
 }
@@ -333,22 +329,23 @@ QWidget* LoyaltyScreen::buildUseCard(const Json& use, QWidget* parent) {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
     const std::string name = text(use, "client_name");
-    layout->addWidget(loyaltyText(toQString((name.empty() ? std::string("Клиент") : name) + " · " + text(use, "code")),
-                                  QStringLiteral("loyalty-use-title"), card,
-                                  QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name())));
-    layout->addWidget(loyaltyText(toQString("Скидка " + text(use, "discount_amount") + " ₽ · " + text(use, "point_name") +
-                                            "\n" + formatPromotionTime(use.value("occurred_at", Json())) + " · " +
-                                            useStateWord(use)),
-                                  QStringLiteral("loyalty-use-subtitle"), card,
-                                  QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
-    layout->addWidget(loyaltyText(toQString("Получено сервером: " + formatPromotionTime(use.value("received_at", Json()))),
-                                  QStringLiteral("loyalty-use-received"), card,
-                                  QStringLiteral("color: %1;").arg(colors.textMuted.name()), true));
+    layout->addWidget(
+        makeClientScreenText(toQString((name.empty() ? std::string("Клиент") : name) + " · " + text(use, "code")),
+                             QStringLiteral("loyalty-use-title"), card,
+                             QStringLiteral("font-weight: 700; color: %1;").arg(colors.text.name())));
+    layout->addWidget(makeClientScreenText(
+        toQString("Скидка " + text(use, "discount_amount") + " ₽ · " + text(use, "point_name") + "\n" +
+                  formatPromotionTime(use.value("occurred_at", Json())) + " · " + useStateWord(use)),
+        QStringLiteral("loyalty-use-subtitle"), card, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
+    layout->addWidget(makeClientScreenText(
+        toQString("Получено сервером: " + formatPromotionTime(use.value("received_at", Json()))),
+        QStringLiteral("loyalty-use-received"), card, QStringLiteral("color: %1;").arg(colors.textMuted.name()), true));
     if (text(use, "state") == "reserved") {
         QPushButton* release = makeAppButton(QStringLiteral("Освободить резерв"), QStringLiteral("loyalty-use-release"),
                                              AppButtonLook::outlined, card);
         release->setEnabled(!busy_);
-        connect(release, &QPushButton::clicked, this, [this, use] { static_cast<void>(releaseReservationFromUses(use)); });
+        connect(release, &QPushButton::clicked, this,
+                [this, use] { static_cast<void>(releaseReservationFromUses(use)); });
         layout->addWidget(release, 0, Qt::AlignLeft);
     }
     return card;
@@ -357,18 +354,19 @@ QWidget* LoyaltyScreen::buildUseCard(const Json& use, QWidget* parent) {
 void LoyaltyScreen::buildUsesTab(QVBoxLayout* layout, QWidget* parent, bool reservedOnly) {
     const AppColors& colors = currentAppColors();
     auto* heading = new QHBoxLayout();
-    heading->addWidget(loyaltyText(reservedOnly ? QStringLiteral("Резервы, ожидающие оформления")
-                                                : QStringLiteral("История использования промокодов"),
-                                   QStringLiteral("loyalty-uses-heading"), parent,
-                                   QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(colors.text.name())),
-                       1);
+    heading->addWidget(
+        makeClientScreenText(reservedOnly ? QStringLiteral("Резервы, ожидающие оформления")
+                                          : QStringLiteral("История использования промокодов"),
+                             QStringLiteral("loyalty-uses-heading"), parent,
+                             QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(colors.text.name())),
+        1);
     QPushButton* refresh =
         makeAppButton(QStringLiteral("Обновить"), QStringLiteral("loyalty-refresh"), AppButtonLook::outlined, parent);
     refresh->setEnabled(!busy_);
     connect(refresh, &QPushButton::clicked, this, [this] { static_cast<void>(loadPromotionCampaigns()); });
     heading->addWidget(refresh);
     layout->addLayout(heading);
-    layout->addWidget(loyaltyText(
+    layout->addWidget(makeClientScreenText(
         reservedOnly ? QStringLiteral("Резерв удерживает лимит кода. Перед отменой проверь, что на точке нет "
                                       "несинхронизированного проката.")
                      : QStringLiteral("Последние %1 загруженных записей (не более 500). Порядок — по времени действия "
@@ -382,10 +380,9 @@ void LoyaltyScreen::buildUsesTab(QVBoxLayout* layout, QWidget* parent, bool rese
         ++shown;
     }
     if (!busy_ && shown == 0) {
-        layout->addWidget(loyaltyText(reservedOnly ? QStringLiteral("Незавершённых резервов нет.")
-                                                   : QStringLiteral("Использований пока нет."),
-                                      QStringLiteral("loyalty-empty"), parent,
-                                      QStringLiteral("color: %1;").arg(colors.textMuted.name())));
+        layout->addWidget(makeClientScreenText(
+            reservedOnly ? QStringLiteral("Незавершённых резервов нет.") : QStringLiteral("Использований пока нет."),
+            QStringLiteral("loyalty-empty"), parent, QStringLiteral("color: %1;").arg(colors.textMuted.name())));
     }
 }
 
@@ -404,6 +401,7 @@ void LoyaltyScreen::rebuild() {
     if (tab_ == 3 && inputs_.commonRulesPanel) {
         column->addWidget(inputs_.commonRulesPanel(body_), 1);
         layout_->addWidget(body_);
+        body_->show();
         return;
     }
     auto* scroll = new QScrollArea(body_);
@@ -414,16 +412,11 @@ void LoyaltyScreen::rebuild() {
     rows->setContentsMargins(0, 0, 8, 0);
     rows->setSpacing(12);
     if (busy_) {
-        auto* progress = new QProgressBar(list);
-        progress->setObjectName(QStringLiteral("loyalty-progress"));
-        progress->setRange(0, 0);
-        progress->setFixedHeight(4);
-        progress->setTextVisible(false);
-        rows->addWidget(progress);
+        rows->addWidget(makeClientBusyBar(QStringLiteral("loyalty-progress"), list));
     }
     if (error_) {
-        rows->addWidget(loyaltyText(toQString(*error_), QStringLiteral("loyalty-error"), list,
-                                    QStringLiteral("color: %1;").arg(currentAppColors().danger.name()), true));
+        rows->addWidget(makeClientScreenText(toQString(*error_), QStringLiteral("loyalty-error"), list,
+                                             QStringLiteral("color: %1;").arg(currentAppColors().danger.name()), true));
     }
     if (tab_ == 0) {
         buildCampaignsTab(rows, list);
@@ -434,6 +427,7 @@ void LoyaltyScreen::rebuild() {
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     layout_->addWidget(body_);
+    body_->show();
 }
 
 QWidget* controlCentreLoyaltyContent(LoyaltyScreenInputs inputs, QWidget* parent) {

@@ -44,8 +44,8 @@ void PromoReservationsList::rebuild() {
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(8);
     if (error_) {
-        QPushButton* retry = makeAppButton(toQString(*error_), QStringLiteral("promo-reservations-retry"),
-                                           AppButtonLook::text, body_);
+        QPushButton* retry =
+            makeAppButton(toQString(*error_), QStringLiteral("promo-reservations-retry"), AppButtonLook::text, body_);
         retry->setEnabled(!busy_);
         connect(retry, &QPushButton::clicked, this, [this] { static_cast<void>(loadPendingReservations()); });
         column->addWidget(retry, 0, Qt::AlignLeft);
@@ -59,17 +59,18 @@ void PromoReservationsList::rebuild() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
         auto* texts = new QVBoxLayout();
-        auto* title = new QLabel(toQString("Незавершённый резерв: " + jsonTextForm(reservation.value("code", Json()))), row);
+        auto* title =
+            new QLabel(toQString("Незавершённый резерв: " + jsonTextForm(reservation.value("code", Json()))), row);
         title->setObjectName(QStringLiteral("promo-reservation-title"));
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         texts->addWidget(title);
-        auto* note = new QLabel(
-            QStringLiteral("Оформление не завершено. Сначала заверши или отмени прежний резерв."), row);
+        auto* note =
+            new QLabel(QStringLiteral("Оформление не завершено. Сначала заверши или отмени прежний резерв."), row);
         note->setWordWrap(true);
         texts->addWidget(note);
         line->addLayout(texts, 1);
-        QPushButton* cancel = makeAppButton(QStringLiteral("Отменить резерв"), QStringLiteral("promo-reservation-cancel"),
-                                            AppButtonLook::outlined, row);
+        QPushButton* cancel = makeAppButton(QStringLiteral("Отменить резерв"),
+                                            QStringLiteral("promo-reservation-cancel"), AppButtonLook::outlined, row);
         cancel->setEnabled(!busy_);
         connect(cancel, &QPushButton::clicked, this,
                 [this, reservation] { static_cast<void>(cancelPendingReservation(reservation)); });
@@ -77,6 +78,7 @@ void PromoReservationsList::rebuild() {
         column->addWidget(row);
     }
     layout_->addWidget(body_);
+    body_->show();
 }
 
 QCoro::Task<void> PromoReservationsList::loadPendingReservations() {

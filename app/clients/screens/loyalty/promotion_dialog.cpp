@@ -1,14 +1,15 @@
 #include "clients/screens/loyalty/promotion_dialog.h"
 
+#include "clients/screens/common/client_screen_parts.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
 
-#include <QCoroSignal>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoroSignal>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int kPromotionDialogWidth = 760;
 
-QLabel* promotionText(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
-
 QLineEdit* promotionField(const std::string& value, const QString& name, int maxLength, QWidget* parent) {
     auto* field = new QLineEdit(toQString(value), parent);
     field->setObjectName(name);
@@ -43,13 +36,14 @@ QWidget* captioned(const QString& caption, QWidget* child, QWidget* parent, cons
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(promotionText(caption, QString(), block,
-                                    QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
-                                        .arg(currentAppColors().textSecondary.name())));
+    layout->addWidget(makeClientScreenText(
+        caption, QString(), block,
+        QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(currentAppColors().textSecondary.name())));
     layout->addWidget(child);
     if (!hint.isEmpty()) {
-        layout->addWidget(promotionText(hint, QString(), block,
-                                        QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().textMuted.name())));
+        layout->addWidget(makeClientScreenText(
+            hint, QString(), block,
+            QStringLiteral("font-size: 12px; color: %1;").arg(currentAppColors().textMuted.name())));
     }
     return block;
 }
@@ -57,8 +51,8 @@ QWidget* captioned(const QString& caption, QWidget* child, QWidget* parent, cons
 // Two columns side by side from 560 px on, else one under the other.
 QWidget* pair(QWidget* left, QWidget* right, int width, QWidget* parent) {
     auto* row = new QWidget(parent);
-    QBoxLayout* layout = width >= 560 ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
-                                      : static_cast<QBoxLayout*>(new QVBoxLayout(row));
+    QBoxLayout* layout =
+        width >= 560 ? static_cast<QBoxLayout*>(new QHBoxLayout(row)) : static_cast<QBoxLayout*>(new QVBoxLayout(row));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     layout->addWidget(left, 1);
@@ -78,13 +72,14 @@ PromotionDialog::PromotionDialog(PromoCodeFormState form, PromotionTimePicker pi
     setWindowTitle(form_.existing ? QStringLiteral("Условия акции") : QStringLiteral("Новый промокод / серия"));
     setModal(true);
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#promotion-dialog { background: %1; } QLabel { color: %2; } QCheckBox { color: %2; }")
-                      .arg(colors.surface.name(), colors.text.name()));
+    setStyleSheet(
+        QStringLiteral("QDialog#promotion-dialog { background: %1; } QLabel { color: %2; } QCheckBox { color: %2; }")
+            .arg(colors.surface.name(), colors.text.name()));
     setFixedWidth(kPromotionDialogWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
-    outer->addWidget(promotionText(windowTitle(), QStringLiteral("promotion-title"), this,
-                                   QStringLiteral("font-size: 20px; font-weight: 700;")));
+    outer->addWidget(makeClientScreenText(windowTitle(), QStringLiteral("promotion-title"), this,
+                                          QStringLiteral("font-size: 20px; font-weight: 700;")));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("promotion-scroll"));
     scroll->setWidgetResizable(true);
@@ -97,7 +92,8 @@ PromotionDialog::PromotionDialog(PromoCodeFormState form, PromotionTimePicker pi
     outer->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    auto* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("promotion-cancel"), AppButtonLook::text, this);
+    auto* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("promotion-cancel"), AppButtonLook::text, this);
     auto* save = makeAppButton(form_.existing ? QStringLiteral("Сохранить") : QStringLiteral("Создать"),
                                QStringLiteral("promotion-save"), AppButtonLook::filled, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -113,7 +109,8 @@ QWidget* PromotionDialog::section(const QString& title, QWidget* parent, QVBoxLa
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(10);
-    layout->addWidget(promotionText(title, QString(), box, QStringLiteral("font-weight: 700; font-size: 15px;")));
+    layout->addWidget(
+        makeClientScreenText(title, QString(), box, QStringLiteral("font-weight: 700; font-size: 15px;")));
     *fields = layout;
     return box;
 }
@@ -138,24 +135,26 @@ void PromotionDialog::rebuild() {
     };
 
     column->addWidget(section(QStringLiteral("Акция и коды"), body_, &fields));
-    QWidget* name = captioned(QStringLiteral("Название акции"),
-                              bind(promotionField(form_.name, QStringLiteral("promotion-name"), 120, body_),
-                                   &PromoCodeFormState::name),
-                              body_);
+    QWidget* name = captioned(
+        QStringLiteral("Название акции"),
+        bind(promotionField(form_.name, QStringLiteral("promotion-name"), 120, body_), &PromoCodeFormState::name),
+        body_);
     if (form_.existing) {
         fields->addWidget(pair(name, nullptr, width, body_));
-        fields->addWidget(promotionText(toQString(existingCodesText(form_)), QStringLiteral("promotion-codes"), body_));
+        fields->addWidget(
+            makeClientScreenText(toQString(existingCodesText(form_)), QStringLiteral("promotion-codes"), body_));
     } else {
         fields->addWidget(pair(name, nullptr, width, body_));
-        fields->addWidget(pair(
-            captioned(QStringLiteral("Код или префикс серии"),
-                      bind(promotionField(form_.code, QStringLiteral("promotion-code"), 32, body_), &PromoCodeFormState::code),
-                      body_, QStringLiteral("Например: WELCOME")),
-            captioned(QStringLiteral("Количество уникальных кодов"),
-                      bind(promotionField(form_.quantity, QStringLiteral("promotion-quantity"), 4, body_),
-                           &PromoCodeFormState::quantity),
-                      body_, QStringLiteral("От 1 до 1000. Это размер серии.")),
-            width, body_));
+        fields->addWidget(
+            pair(captioned(QStringLiteral("Код или префикс серии"),
+                           bind(promotionField(form_.code, QStringLiteral("promotion-code"), 32, body_),
+                                &PromoCodeFormState::code),
+                           body_, QStringLiteral("Например: WELCOME")),
+                 captioned(QStringLiteral("Количество уникальных кодов"),
+                           bind(promotionField(form_.quantity, QStringLiteral("promotion-quantity"), 4, body_),
+                                &PromoCodeFormState::quantity),
+                           body_, QStringLiteral("От 1 до 1000. Это размер серии.")),
+                 width, body_));
     }
 
     column->addWidget(section(QStringLiteral("Скидка на прокат"), body_, &fields));
@@ -174,11 +173,12 @@ void PromotionDialog::rebuild() {
     auto* valueLayout = new QHBoxLayout(valueRow);
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->addWidget(value, 1);
-    valueLayout->addWidget(promotionText(form_.discountType == "percent" ? QStringLiteral("%") : QStringLiteral("₽"),
-                                         QStringLiteral("promotion-discount-suffix"), valueRow));
+    valueLayout->addWidget(
+        makeClientScreenText(form_.discountType == "percent" ? QStringLiteral("%") : QStringLiteral("₽"),
+                             QStringLiteral("promotion-discount-suffix"), valueRow));
     fields->addWidget(pair(captioned(QStringLiteral("Вид скидки"), type, body_),
                            captioned(QStringLiteral("Размер скидки"), valueRow, body_), width, body_));
-    fields->addWidget(promotionText(
+    fields->addWidget(makeClientScreenText(
         QStringLiteral("Залог не уменьшается. Подтверждённая скидка сохраняется в оформленном прокате."), QString(),
         body_, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
 
@@ -191,17 +191,18 @@ void PromotionDialog::rebuild() {
         rebuild();
     });
     fields->addWidget(newOnly);
-    fields->addWidget(promotionText(form_.newClientsOnly ? QStringLiteral("Код необходимо указать при регистрации клиента.")
-                                                         : QStringLiteral("Код доступен новым и действующим клиентам."),
-                                    QStringLiteral("promotion-audience"), body_,
-                                    QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
+    fields->addWidget(makeClientScreenText(
+        form_.newClientsOnly ? QStringLiteral("Код необходимо указать при регистрации клиента.")
+                             : QStringLiteral("Код доступен новым и действующим клиентам."),
+        QStringLiteral("promotion-audience"), body_, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
 
     column->addWidget(section(QStringLiteral("Лимиты каждого кода"), body_, &fields));
-    fields->addWidget(promotionText(
-        QStringLiteral("Размер серии, общий лимит и лимит одного клиента задаются независимо."), QString(), body_,
-        QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
+    fields->addWidget(
+        makeClientScreenText(QStringLiteral("Размер серии, общий лимит и лимит одного клиента задаются независимо."),
+                             QString(), body_, QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     const auto limitColumn = [&](const QString& switchText, const char* switchName, bool PromoCodeFormState::*unlimited,
-                                 const QString& caption, const char* fieldName, std::string PromoCodeFormState::*limit) {
+                                 const QString& caption, const char* fieldName,
+                                 std::string PromoCodeFormState::*limit) {
         auto* box = new QWidget(body_);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -220,18 +221,17 @@ void PromotionDialog::rebuild() {
         layout->addStretch(1);
         return box;
     };
-    fields->addWidget(pair(limitColumn(QStringLiteral("Общее использование кода без ограничений"),
-                                       "promotion-total-unlimited", &PromoCodeFormState::totalUnlimited,
-                                       QStringLiteral("Общий лимит каждого кода на всех клиентов"),
-                                       "promotion-total-limit", &PromoCodeFormState::totalLimit),
-                           limitColumn(QStringLiteral("Для одного клиента без ограничений"),
-                                       "promotion-client-unlimited", &PromoCodeFormState::perClientUnlimited,
-                                       QStringLiteral("Лимит одного кода на одного клиента"), "promotion-client-limit",
-                                       &PromoCodeFormState::perClientLimit),
-                           width, body_));
+    fields->addWidget(pair(
+        limitColumn(QStringLiteral("Общее использование кода без ограничений"), "promotion-total-unlimited",
+                    &PromoCodeFormState::totalUnlimited, QStringLiteral("Общий лимит каждого кода на всех клиентов"),
+                    "promotion-total-limit", &PromoCodeFormState::totalLimit),
+        limitColumn(QStringLiteral("Для одного клиента без ограничений"), "promotion-client-unlimited",
+                    &PromoCodeFormState::perClientUnlimited, QStringLiteral("Лимит одного кода на одного клиента"),
+                    "promotion-client-limit", &PromoCodeFormState::perClientLimit),
+        width, body_));
 
     column->addWidget(section(QStringLiteral("Срок действия: дата и время"), body_, &fields));
-    fields->addWidget(promotionText(
+    fields->addWidget(makeClientScreenText(
         QStringLiteral("Часовой пояс этого компьютера. Без даты — без ограничения с этой стороны."), QString(), body_,
         QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
     const auto timeLine = [&](bool start) {
@@ -239,16 +239,17 @@ void PromotionDialog::rebuild() {
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         const std::optional<Instant>& moment = start ? form_.start : form_.end;
-        layout->addWidget(promotionText(start ? QStringLiteral("Начало") : QStringLiteral("Окончание"), QString(), line,
-                                        QStringLiteral("font-weight: 600;")));
+        layout->addWidget(makeClientScreenText(start ? QStringLiteral("Начало") : QStringLiteral("Окончание"),
+                                               QString(), line, QStringLiteral("font-weight: 600;")));
         auto* pick = makeAppButton(toQString(formatPromotionTime(moment)),
                                    start ? QStringLiteral("promotion-start") : QStringLiteral("promotion-end"),
                                    AppButtonLook::outlined, line);
         connect(pick, &QPushButton::clicked, this, [this, start] { static_cast<void>(chooseTime(start)); });
         layout->addWidget(pick);
-        auto* clear = makeAppButton(start ? QStringLiteral("Убрать дату начала") : QStringLiteral("Убрать дату окончания"),
-                                    start ? QStringLiteral("promotion-start-clear") : QStringLiteral("promotion-end-clear"),
-                                    AppButtonLook::text, line);
+        auto* clear =
+            makeAppButton(start ? QStringLiteral("Убрать дату начала") : QStringLiteral("Убрать дату окончания"),
+                          start ? QStringLiteral("promotion-start-clear") : QStringLiteral("promotion-end-clear"),
+                          AppButtonLook::text, line);
         clear->setEnabled(moment.has_value());
         connect(clear, &QPushButton::clicked, this, [this, start] {
             (start ? form_.start : form_.end).reset();
@@ -261,11 +262,12 @@ void PromotionDialog::rebuild() {
     fields->addWidget(timeLine(true));
     fields->addWidget(timeLine(false));
     if (form_.error) {
-        column->addWidget(promotionText(toQString(*form_.error), QStringLiteral("promotion-error"), body_,
-                                        QStringLiteral("color: %1;").arg(colors.danger.name())));
+        column->addWidget(makeClientScreenText(toQString(*form_.error), QStringLiteral("promotion-error"), body_,
+                                               QStringLiteral("color: %1;").arg(colors.danger.name())));
     }
     column->addStretch(1);
     bodyLayout_->addWidget(body_);
+    body_->show();
 }
 
 void PromotionDialog::save() {
@@ -290,10 +292,11 @@ QCoro::Task<void> PromotionDialog::chooseTime(bool start) {
 
 QCoro::Task<std::optional<Instant>> pickPromotionTime(QWidget* context, std::optional<Instant> current) {
     QPointer<QWidget> guard(context);
-    const QDateTime base = (current ? *current : Instant::fromMicrosSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000))
-                               .toLocal()
-                               .toQDateTime()
-                               .toLocalTime();
+    const QDateTime base =
+        (current ? *current : Instant::fromMicrosSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000))
+            .toLocal()
+            .toQDateTime()
+            .toLocalTime();
     auto* dateDialog = new QDialog(context);
     dateDialog->setObjectName(QStringLiteral("promotion-date-picker"));
     auto* dateLayout = new QVBoxLayout(dateDialog);

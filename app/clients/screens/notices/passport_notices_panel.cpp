@@ -1,6 +1,7 @@
 #include "clients/screens/notices/passport_notices_panel.h"
 
 #include "clients/notices/passport_change_notice.h"
+#include "clients/screens/common/client_screen_parts.h"
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/theme/app_colors.h"
@@ -14,18 +15,6 @@
 #include <QVBoxLayout>
 
 namespace nurv {
-namespace {
-
-QLabel* noticeLabel(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
-
-}  // namespace
 
 PassportChangeNoticesPanel::PassportChangeNoticesPanel(std::vector<Json> notices, PassportNoticeAcknowledge acknowledge,
                                                        QWidget* parent)
@@ -57,12 +46,13 @@ void PassportChangeNoticesPanel::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(noticeLabel(title, QStringLiteral("client-passport-notices-title"), body_,
-                                  QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colors.text.name())));
+    column->addWidget(makeClientScreenText(
+        title, QStringLiteral("client-passport-notices-title"), body_,
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colors.text.name()), true));
     if (notices_.empty()) {
-        column->addWidget(noticeLabel(QStringLiteral("Новых изменений паспортов нет."),
-                                      QStringLiteral("client-passport-notices-empty"), body_,
-                                      QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
+        column->addWidget(makeClientScreenText(QStringLiteral("Новых изменений паспортов нет."),
+                                               QStringLiteral("client-passport-notices-empty"), body_,
+                                               QStringLiteral("color: %1;").arg(colors.textSecondary.name()), true));
     }
     auto* list = new QWidget(body_);
     auto* rows = new QVBoxLayout(list);
@@ -78,16 +68,17 @@ void PassportChangeNoticesPanel::rebuild() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(4);
         const QString plain = QStringLiteral("color: %1;").arg(colors.text.name());
-        texts->addWidget(noticeLabel(notice.clientName.empty() ? QStringLiteral("Клиент") : toQString(notice.clientName),
-                                     QStringLiteral("client-passport-notice-client"), row,
-                                     QStringLiteral("font-weight: 700; font-size: 15px; %1").arg(plain)));
-        texts->addWidget(noticeLabel(toQString(passportNoticeActionLine(notice)),
-                                     QStringLiteral("client-passport-notice-action"), row,
-                                     QStringLiteral("color: %1;").arg(colors.textSecondary.name())));
-        texts->addWidget(noticeLabel(toQString("Было: " + notice.previousText),
-                                     QStringLiteral("client-passport-notice-before"), row, plain));
-        texts->addWidget(noticeLabel(toQString(passportNoticeNewLine(notice)),
-                                     QStringLiteral("client-passport-notice-after"), row, plain));
+        texts->addWidget(
+            makeClientScreenText(notice.clientName.empty() ? QStringLiteral("Клиент") : toQString(notice.clientName),
+                                 QStringLiteral("client-passport-notice-client"), row,
+                                 QStringLiteral("font-weight: 700; font-size: 15px; %1").arg(plain), true));
+        texts->addWidget(makeClientScreenText(toQString(passportNoticeActionLine(notice)),
+                                              QStringLiteral("client-passport-notice-action"), row,
+                                              QStringLiteral("color: %1;").arg(colors.textSecondary.name()), true));
+        texts->addWidget(makeClientScreenText(toQString("Было: " + notice.previousText),
+                                              QStringLiteral("client-passport-notice-before"), row, plain, true));
+        texts->addWidget(makeClientScreenText(toQString(passportNoticeNewLine(notice)),
+                                              QStringLiteral("client-passport-notice-after"), row, plain, true));
         line->addLayout(texts, 1);
         QPushButton* read = makeAppButton(QStringLiteral("Прочитано"), QStringLiteral("client-passport-notice-read"),
                                           AppButtonLook::outlined, row);
@@ -107,15 +98,16 @@ void PassportChangeNoticesPanel::rebuild() {
     column->addWidget(scroll);
     auto* actions = new QHBoxLayout();
     if (error_) {
-        actions->addWidget(noticeLabel(toQString(*error_), QStringLiteral("client-passport-notices-error"), body_,
-                                       QStringLiteral("color: %1;").arg(colors.danger.name())),
+        actions->addWidget(makeClientScreenText(toQString(*error_), QStringLiteral("client-passport-notices-error"),
+                                                body_, QStringLiteral("color: %1;").arg(colors.danger.name()), true),
                            1);
     } else {
         actions->addStretch(1);
     }
     if (notices_.size() > 1) {
-        QPushButton* all = makeAppButton(QStringLiteral("Прочитать все"), QStringLiteral("client-passport-notices-read-all"),
-                                         AppButtonLook::outlined, body_);
+        QPushButton* all =
+            makeAppButton(QStringLiteral("Прочитать все"), QStringLiteral("client-passport-notices-read-all"),
+                          AppButtonLook::outlined, body_);
         all->setEnabled(marking_.empty());
         connect(all, &QPushButton::clicked, this, [this] { static_cast<void>(markPassportNoticesRead(listedIds())); });
         actions->addWidget(all);
@@ -128,6 +120,7 @@ void PassportChangeNoticesPanel::rebuild() {
     actions->addWidget(close);
     column->addLayout(actions);
     layout_->addWidget(body_);
+    body_->show();
 }
 
 void PassportChangeNoticesPanel::showEvent(QShowEvent* event) {

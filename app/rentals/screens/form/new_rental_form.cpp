@@ -220,8 +220,8 @@ void NewRentalForm::buildFrame() {
     // Typing the code writes the state without a redraw: the field stays.
     parametersLayout_->addWidget(makeNewRentalPromoBlock(
         callbacks_.promoReservations ? callbacks_.promoReservations() : nullptr, context_.promotionsEnabled,
-        toQString(state_.promoCodeText),
-        [this](const QString& text) { state_.promoCodeText = toStdString(text); }, parameters_));
+        toQString(state_.promoCodeText), [this](const QString& text) { state_.promoCodeText = toStdString(text); },
+        parameters_));
     terms_->setParent(parameters_);
     parametersLayout_->addWidget(terms_);
 

@@ -45,11 +45,10 @@ TEST(ClubCardAccessStatus, WholeNumbersAreReadLeniently) {
         Json value;
         std::int64_t expected;
     } cases[] = {
-        {Json(42), 42}, {Json(41.9), 41}, {Json(-3.7), -3}, {Json(" 17 "), 17},
-        {Json("4x"), 0}, {Json(nullptr), 0}, {Json(true), 0}, {Json::array(), 0},
+        {Json(42), 42},  {Json(41.9), 41},   {Json(-3.7), -3}, {Json(" 17 "), 17},
+        {Json("4x"), 0}, {Json(nullptr), 0}, {Json(true), 0},  {Json::array(), 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(clubCardWholeNumber(Json{{"n", c.value}}, "n"), c.expected) << c.value.dump();
+    for (const auto& c : cases) EXPECT_EQ(clubCardWholeNumber(Json{{"n", c.value}}, "n"), c.expected) << c.value.dump();
     EXPECT_EQ(clubCardWholeNumber(Json::object(), "n"), 0);
 }
 
@@ -61,8 +60,8 @@ TEST(ClubCardActivationViewCases, EachStateWithItsCase) {
         ClubCardViewCase kind;
         std::string title;
     } cases[] = {
-        {"no status, attempts, future", Json{{"attempts_left", 3}, {"expires_at", future}}, ClubCardViewCase::usableCode,
-         ""},
+        {"no status, attempts, future", Json{{"attempts_left", 3}, {"expires_at", future}},
+         ClubCardViewCase::usableCode, ""},
         {"no status, no attempts", Json{{"expires_at", future}}, ClubCardViewCase::spent, "Код заблокирован"},
         {"expired time", Json{{"status", "pending_activation"}, {"attempts_left", 2}, {"expires_at", kNow}},
          ClubCardViewCase::spent, "Срок кода истёк"},
@@ -92,7 +91,7 @@ TEST(ClubCardActivationViewCases, TimeLeftStaysWithinADay) {
         Json expires;
         std::string text;
     } cases[] = {
-        {Json(kNow + 245), "4:05"}, {Json(kNow + 59), "0:59"}, {Json(kNow), "0:00"},
+        {Json(kNow + 245), "4:05"}, {Json(kNow + 59), "0:59"},       {Json(kNow), "0:00"},
         {Json(kNow - 600), "0:00"}, {Json(kNow + 86400), "1440:00"}, {Json(kNow + 999999), "1440:00"},
         {Json(nullptr), "0:00"},
     };
@@ -101,7 +100,8 @@ TEST(ClubCardActivationViewCases, TimeLeftStaysWithinADay) {
 }
 
 TEST(ClubCardPanelActionRows, OffersWhatFitsTheState) {
-    const Json usable{{"status", "pending_activation"}, {"attempts_left", 3}, {"expires_at", kNow + 60}, {"qr_svg", "<svg/>"}};
+    const Json usable{
+        {"status", "pending_activation"}, {"attempts_left", 3}, {"expires_at", kNow + 60}, {"qr_svg", "<svg/>"}};
     const struct {
         const char* what;
         Json state;
@@ -110,10 +110,11 @@ TEST(ClubCardPanelActionRows, OffersWhatFitsTheState) {
         std::string continueLabel;
     } cases[] = {
         {"usable", usable, true, true, false, false, false, false, false, "Продолжить без карты"},
-        {"usable without QR", Json{{"status", "missing"}, {"attempts_left", 3}, {"expires_at", kNow + 60}}, true,
-         false, false, false, false, false, false, "Продолжить без карты"},
-        {"expired", Json{{"status", "pending_activation"}, {"attempts_left", 3}, {"expires_at", kNow - 1}, {"qr_svg", "x"}},
-         true, false, false, true, false, false, false, "Продолжить без карты"},
+        {"usable without QR", Json{{"status", "missing"}, {"attempts_left", 3}, {"expires_at", kNow + 60}}, true, false,
+         false, false, false, false, false, "Продолжить без карты"},
+        {"expired",
+         Json{{"status", "pending_activation"}, {"attempts_left", 3}, {"expires_at", kNow - 1}, {"qr_svg", "x"}}, true,
+         false, false, true, false, false, false, "Продолжить без карты"},
         {"blocked", Json{{"status", "blocked"}, {"attempts_left", 3}, {"expires_at", kNow + 60}, {"qr_svg", "x"}}, true,
          false, false, true, false, false, false, "Продолжить без карты"},
         {"unavailable", Json{{"status", "service_unavailable"}}, true, false, true, false, false, false, false,

@@ -3,8 +3,8 @@
 // the close 0.9 s after "active", blocking and the password reset, the
 // customer page following the state, and the outcome client.
 
-#include "clients/screens/clubcard/club_card_access_calls.h"
 #include "clients/screens/clubcard/club_card_activation.h"
+#include "clients/screens/clubcard/club_card_access_calls.h"
 #include "core/base/errors.h"
 #include "core/net/api_client.h"
 #include "shell/clubcard/club_card_access_poll.h"
@@ -68,7 +68,8 @@ public:
 
 class FakeActivationHost final : public ClubCardActivationHost {
 public:
-    FakeActivationHost(ApiClient& api, testing::FakeClock& clock, QWidget* view) : api_(api), clock_(clock), view_(view) {}
+    FakeActivationHost(ApiClient& api, testing::FakeClock& clock, QWidget* view)
+        : api_(api), clock_(clock), view_(view) {}
     bool shellMounted() override { return mounted; }
     bool isNextBackend() override { return next; }
     bool isSuperAdministrator() override { return superAdmin; }
@@ -104,8 +105,11 @@ private:
 };
 
 Json pendingState(std::int64_t now, int attempts = 3) {
-    return Json{{"status", "pending_activation"}, {"pin", "482913"},   {"qr_svg", kQrSvg},
-                {"expires_at", now + 245},        {"attempts_left", attempts}};
+    return Json{{"status", "pending_activation"},
+                {"pin", "482913"},
+                {"qr_svg", kQrSvg},
+                {"expires_at", now + 245},
+                {"attempts_left", attempts}};
 }
 
 class ClubCardActivationTest : public ::testing::Test {
@@ -330,9 +334,9 @@ TEST_F(ClubCardActivationTest, AFailedFirstLoadIsUnavailableAndTheNextPollIssues
     ASSERT_TRUE(testing::spinUntil([&] { return count(kIssuePath) >= 2U; }));
     settle();
     EXPECT_EQ(find<QLabel>("club-card-pin")->text(), QStringLiteral("482913"));
-    QTest::mouseClick(find<QWidget>("club-card-close") ? qobject_cast<QAbstractButton*>(find<QWidget>("club-card-close"))
-                                                       : nullptr,
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        find<QWidget>("club-card-close") ? qobject_cast<QAbstractButton*>(find<QWidget>("club-card-close")) : nullptr,
+        Qt::LeftButton);
     ASSERT_TRUE(testing::spinUntil([&] { return activation.done(); }));
     EXPECT_FALSE(activation.result().has_card);
 }
@@ -388,14 +392,16 @@ TEST_F(ClubCardActivationTest, Screenshots) {
             inputs.resetPermitted = true;
             inputs.openOnCustomerDisplay = [](Json) -> QCoro::Task<void> { co_return; };
             ClubCardAccessPanel panel(std::move(inputs), clock, &window);
-            if (s.profile) QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("club-card-open-profile")),
-                                             Qt::LeftButton);
+            if (s.profile)
+                QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("club-card-open-profile")),
+                                  Qt::LeftButton);
             panel.redraw();
             panel.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-            EXPECT_TRUE(testing::saveScreenshot(panel, QStringLiteral("club_card_dialog_%1_%2")
-                                                           .arg(QString::fromLatin1(s.name),
-                                                                dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            testing::spinPending();
+            EXPECT_TRUE(testing::saveScreenshot(
+                panel, QStringLiteral("club_card_dialog_%1_%2")
+                           .arg(QString::fromLatin1(s.name), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
             panel.finish(ClubCardActivationResult::continued);
         }
     }

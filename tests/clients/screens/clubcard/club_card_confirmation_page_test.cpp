@@ -36,10 +36,10 @@ TEST(ClubCardConfirmationPage, EachStateWithItsHeadingAndParts) {
          "<h1 class=\"\">Подтвердите профиль</h1>", false, true, true},
         {"no attempts key", Json{{"pin", "123456"}}, "<h1 class=\"warn\">Код больше не действует</h1>", false, false,
          false},
-        {"unavailable", Json{{"status", "service_unavailable"}}, "<h1 class=\"warn\">QR временно недоступен</h1>", false,
+        {"unavailable", Json{{"status", "service_unavailable"}}, "<h1 class=\"warn\">QR временно недоступен</h1>",
+         false, false, false},
+        {"syncing", Json{{"status", "syncing"}, {"pin", "1"}}, "<h1 class=\"ok\">Профиль подтверждён</h1>", false,
          false, false},
-        {"syncing", Json{{"status", "syncing"}, {"pin", "1"}}, "<h1 class=\"ok\">Профиль подтверждён</h1>", false, false,
-         false},
         {"active", Json{{"status", " Active "}}, "<h1 class=\"ok\">Профиль подтверждён</h1>", false, false, false},
     };
     for (const auto& c : cases) {
@@ -52,8 +52,8 @@ TEST(ClubCardConfirmationPage, EachStateWithItsHeadingAndParts) {
         EXPECT_TRUE(pageHas(page, "<meta http-equiv=\"refresh\" content=\"2\">")) << c.what;
         EXPECT_TRUE(pageHas(page, "<title>NURV — подтверждение профиля</title>")) << c.what;
     }
-    const std::string usable = buildClubCardConfirmationPage(
-        "Иван", "", Json{{"pin", "1"}, {"attempts_left", 2}, {"expires_at", 1800000000}});
+    const std::string usable =
+        buildClubCardConfirmationPage("Иван", "", Json{{"pin", "1"}, {"attempts_left", 2}, {"expires_at", 1800000000}});
     EXPECT_TRUE(pageHas(usable, "data-expires=\"1800000000\" data-attempts=\"2\">Попыток: 2</div>"));
 
     const std::string finished = buildClubCardConfirmationPage("Иван", "", Json{{"status", "active"}}, true);
@@ -63,8 +63,8 @@ TEST(ClubCardConfirmationPage, EachStateWithItsHeadingAndParts) {
 }
 
 TEST(ClubCardConfirmationPage, ClientDataIsText) {
-    const std::string page = buildClubCardConfirmationPage(
-        " <script>alert('x')</script> ", "<b>12</b>", Json{{"status", "loading"}, {"pin", "<i>"}});
+    const std::string page = buildClubCardConfirmationPage(" <script>alert('x')</script> ", "<b>12</b>",
+                                                           Json{{"status", "loading"}, {"pin", "<i>"}});
     EXPECT_TRUE(pageHas(page, "<div class=\"client\">&lt;script&gt;alert(&#39;x&#39;)&lt;&#47;script&gt;<span"));
     EXPECT_FALSE(pageHas(page, "<script>alert"));
     EXPECT_TRUE(pageHas(page, "<span class=\"phone\">&lt;b&gt;12&lt;&#47;b&gt;</span>"));

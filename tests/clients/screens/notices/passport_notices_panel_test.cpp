@@ -30,10 +30,19 @@ namespace nurv {
 namespace {
 
 std::vector<Json> threeNotices() {
-    return {Json{{"id", "n-1"}, {"client_name", "Петров Иван"}, {"actor_name", "Мария"}, {"previous_text", "4510 123456"},
-                 {"new_text", "4511 654321"}, {"occurred_at", "2026-03-05T07:04:00Z"}},
-            Json{{"id", "n-2"}, {"client_name", "Сидорова Анна"}, {"action", "cleared"}, {"previous_text", "4512 000111"}},
-            Json{{"id", "n-3"}, {"client_name", ""}, {"actor_name", "Олег"}, {"previous_text", "—"}, {"new_text", "4513 777"}}};
+    return {
+        Json{{"id", "n-1"},
+             {"client_name", "Петров Иван"},
+             {"actor_name", "Мария"},
+             {"previous_text", "4510 123456"},
+             {"new_text", "4511 654321"},
+             {"occurred_at", "2026-03-05T07:04:00Z"}},
+        Json{{"id", "n-2"}, {"client_name", "Сидорова Анна"}, {"action", "cleared"}, {"previous_text", "4512 000111"}},
+        Json{{"id", "n-3"},
+             {"client_name", ""},
+             {"actor_name", "Олег"},
+             {"previous_text", "—"},
+             {"new_text", "4513 777"}}};
 }
 
 // Answers each acknowledgement when the test says so.
@@ -59,13 +68,16 @@ TEST(PassportNoticesPanel, ReadAllKeepsARefusedNoticeAndTriesTheRest) {
     ScriptedAcknowledge acknowledge;
     acknowledge.answers = {true, false, true};
     PassportChangeNoticesPanel panel(threeNotices(), acknowledge.callback());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     testing::spinPending();
     auto* all = panel.findChild<QPushButton*>(QStringLiteral("client-passport-notices-read-all"));
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("client-passport-notices-title"))->text(),
               QStringLiteral("Изменения паспортов · 3"));
     QTest::mouseClick(all, Qt::LeftButton);
-    ASSERT_TRUE(testing::spinUntil([&] { return acknowledge.asked.size() == 3U; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return acknowledge.asked.size() == 3U; }, std::chrono::seconds(2)))
+        << acknowledge.asked.size();
     testing::spinPending();
     EXPECT_EQ(acknowledge.asked, (std::vector<std::string>{"n-1", "n-2", "n-3"}));
     EXPECT_EQ(panel.listedCount(), 1U);
@@ -123,7 +135,8 @@ TEST(PassportNoticesPanel, ClosingStopsTheLoop) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменения паспортов · 3"));
-    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("client-passport-notices-read-all")), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("client-passport-notices-read-all")),
+                      Qt::LeftButton);
     testing::spinPending();
     EXPECT_EQ(asked, std::vector<std::string>{"n-1"});
 }
@@ -144,9 +157,10 @@ TEST(PassportNoticesPanel, Screenshots) {
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             testing::spinPending();
-            EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("passport_notices_%1_%2")
-                                                            .arg(empty ? QStringLiteral("empty") : QStringLiteral("list"),
-                                                                 dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            EXPECT_TRUE(
+                testing::saveScreenshot(dialog, QStringLiteral("passport_notices_%1_%2")
+                                                    .arg(empty ? QStringLiteral("empty") : QStringLiteral("list"),
+                                                         dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         }
     }
     setAppDarkMode(false);
