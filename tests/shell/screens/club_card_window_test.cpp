@@ -2,20 +2,24 @@
 // and a real database file: a seeded client with a club card chosen in the
 // new-rental form runs the activation (the status read once refused with
 // 401), shows the drawn QR and PIN, polls on the fake clock and closes 0.9 s
-// after "active"; a super-administrator's 45 s tick fetches the passport
+// after "active"; the new-rental form lists the unfinished promo code
+// reservations and takes the typed code; a super-administrator's 45 s tick fetches the passport
 // change notices at most once per 120 s, and the quick action's dialog marks
 // one read and then the rest.
 
 #include "cache/lists/cached_client_lists.h"
 #include "clients/screens/client_loyalty_wiring.h"
 #include "clients/screens/clubcard/club_card_access_panel.h"
+#include "clients/screens/loyalty/promo_reservations_list.h"
 #include "clients/screens/notices/passport_notices_panel.h"
+#include "rentals/operations/promotions/promotion_settings.h"
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/quick_action_operations.h"
 
 #include "new_rental_window_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace nurv {
 namespace {
@@ -149,6 +153,41 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     for (const std::string& line : log) EXPECT_EQ(line.find("730514"), std::string::npos) << line;
 }
 
+TEST_F(ClubCardWindowTest, TheNewRentalFormListsUnfinishedReservationsAndOffersTheCodeWhilePromotionsAreOn) {
+    writeAppMetaValue(*database, kPromotionSettingsKey,
+                      Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 3}}.dump());
+    server.route(
+        "GET", "/api/rental-promotions/reservations/pending",
+        FakeResponse::json(
+            200, Json{{"reservations",
+                       Json::array({Json{{"id", "res-1"}, {"rental_id", "rental-gone"}, {"code", "SPRING-1"}}})}}));
+    signIn();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; }));
+    NewRentalForm* rental = form();
+    auto* panel = rental->findChild<PromoReservationsList*>(QStringLiteral("promo-reservations"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !panel->loading() && panel->rows().size() == 1; })) << requestsText();
+    testing::spinPending();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("promo-reservation-title"))->text(),
+              QStringLiteral("Незавершённый резерв: SPRING-1"));
+    auto* code = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    // The typed code reaches the form's state; choosing a client empties it.
+    QTest::keyClicks(code, QStringLiteral("SPRING-2"));
+    EXPECT_EQ(rental->state().promoCodeText, "SPRING-2");
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    testing::spinPending();
+    code = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), QString());
+    EXPECT_EQ(rental->state().promoCodeText, "");
+    QTest::keyClicks(code, QStringLiteral("SPRING-3"));
+    EXPECT_EQ(rental->state().promoCodeText, "SPRING-3");
+}
+
 class PassportNoticesWindowTest : public ClubCardWindowTest {
 protected:
     void SetUp() override {
@@ -177,31 +216,30 @@ TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoti
          Json{{"id", "n-3"}, {"client_name", "Орлов Пётр"}, {"previous_text", "4513 4"}, {"new_text", "4513 5"}}});
     server.route("GET", "/api/client-passport-changes",
                  FakeResponse::json(200, Json{{"items", notices}, {"unread", 3}}));
-    for (const char* id : {"n-1", "n-2", "n-3"})
+    for (const char* id : {"n-1", "n-2", "n-3", "n-4"})
         server.route("POST", std::string("/api/client-passport-changes/") + id + "/read",
                      FakeResponse::json(200, Json::object()));
+    server.route("GET", "/health", FakeResponse::json(200, Json::object()));
     signIn();
     const std::string path = "/api/client-passport-changes";
-    const std::size_t before = sent("GET", path);
-    // The ticks at 45, 90 and 135 s fetch once; the one at 180 s again.
-    for (int tick = 1; tick <= 4; ++tick) {
-        // Second by second, so that what each tick sends connects before the
-        // clock moves on.
-        for (int second = 0; second < 45; ++second) {
-            clock.advance(std::chrono::seconds(1));
-            testing::spinPending();
-        }
-        testing::spinUntil([&] { return sent("GET", path) > before + (tick == 4 ? 1 : 0); },
-                           std::chrono::milliseconds(300));
-        if (tick == 1) {
-            ASSERT_TRUE(
-                testing::spinUntil([this] { return view->quickActionViews.passportNotices.notices().size() == 3; }))
-                << requestsText();
-            EXPECT_EQ(view->state().statusMessage(),
-                      "Изменения паспортов: 3 — «Быстрые действия» → «Изменения паспортов».");
-        }
-        EXPECT_EQ(sent("GET", path) - before, tick < 4 ? 1U : 2U) << "tick " << tick;
-    }
+    // The clock moves in half seconds while the loop answers; the 45 s tick
+    // fetches at once, then not before 120 s have passed: at the third tick.
+    ASSERT_TRUE(runUntil([&] { return sent("GET", path) == 1; })) << requestsText();
+    const Duration firstFetch = clock.monotonic();
+    ASSERT_TRUE(runUntil([this] { return view->quickActionViews.passportNotices.notices().size() == 3; }))
+        << requestsText();
+    EXPECT_EQ(view->state().statusMessage(), "Изменения паспортов: 3 — «Быстрые действия» → «Изменения паспортов».");
+    // The next fetch brings one more notice and tells of it.
+    Json more = notices;
+    more.push_back(Json{{"id", "n-4"}, {"client_name", "Лебедева Ирина"}, {"previous_text", "4514 6"}});
+    server.route("GET", path, FakeResponse::json(200, Json{{"items", more}, {"unread", 4}}));
+    ASSERT_TRUE(runUntil([&] { return sent("GET", path) == 2; })) << requestsText();
+    const Duration spacing = clock.monotonic() - firstFetch;
+    EXPECT_GE(spacing, std::chrono::milliseconds(134500)) << spacing.count();
+    EXPECT_LE(spacing, std::chrono::milliseconds(135500)) << spacing.count();
+    ASSERT_TRUE(runUntil([this] { return view->quickActionViews.passportNotices.notices().size() == 4; }))
+        << requestsText();
+    EXPECT_EQ(view->state().statusMessage(), "Изменения паспортов: 4 — «Быстрые действия» → «Изменения паспортов».");
     const auto fetch = std::find_if(server.requests().begin(), server.requests().end(),
                                     [&](const auto& request) { return request.path == path; });
     EXPECT_EQ(fetch->target, path + "?unread=true");
@@ -213,17 +251,17 @@ TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoti
         quickActionMenuHandlers(&view->runtime(), QPointer<QWidget>(view.get()), view->quickActionViews);
     handlers.showPassportNotices();
     PassportChangeNoticesPanel* panel = nullptr;
-    ASSERT_TRUE(testing::spinUntil([&] {
-        panel = shown<PassportChangeNoticesPanel>(QStringLiteral("client-passport-notices"));
+    ASSERT_TRUE(runUntil([&] {
+        panel = shown<PassportChangeNoticesPanel>(QStringLiteral("passport_notices_panel"));
         return panel != nullptr;
-    }));
-    EXPECT_EQ(sent("GET", path) - before, 3U);
+    })) << requestsText();
+    EXPECT_EQ(sent("GET", path), 3U);
     QWidget* first = panel->findChild<QWidget*>(QStringLiteral("client-passport-notice-n-1"));
     ASSERT_NE(first, nullptr);
     click(first->findChild<QPushButton*>(QStringLiteral("client-passport-notice-read")));
-    ASSERT_TRUE(testing::spinUntil([&] { return panel->listedCount() == 2; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return panel->listedCount() == 3; }));
     EXPECT_EQ(sent("POST", "/api/client-passport-changes/n-1/read"), 1U);
-    EXPECT_EQ(view->quickActionViews.passportNotices.notices().size(), 2U);
+    EXPECT_EQ(view->quickActionViews.passportNotices.notices().size(), 3U);
     testing::spinPending();
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
@@ -237,10 +275,11 @@ TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoti
     ASSERT_TRUE(testing::spinUntil([&] { return panel->listedCount() == 0; }));
     EXPECT_EQ(sent("POST", "/api/client-passport-changes/n-2/read"), 1U);
     EXPECT_EQ(sent("POST", "/api/client-passport-changes/n-3/read"), 1U);
+    EXPECT_EQ(sent("POST", "/api/client-passport-changes/n-4/read"), 1U);
     EXPECT_TRUE(view->quickActionViews.passportNotices.notices().empty());
     click(panel->findChild<QPushButton*>(QStringLiteral("client-passport-notices-close")));
     ASSERT_TRUE(testing::spinUntil(
-        [&] { return shown<PassportChangeNoticesPanel>(QStringLiteral("client-passport-notices")) == nullptr; }));
+        [&] { return shown<PassportChangeNoticesPanel>(QStringLiteral("passport_notices_panel")) == nullptr; }));
 }
 
 }  // namespace
