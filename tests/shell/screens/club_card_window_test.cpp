@@ -149,6 +149,11 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     EXPECT_TRUE(statusText().startsWith(QStringLiteral("Клубная карта активирована: "))) << statusText().toStdString();
     ASSERT_TRUE(runUntil([&] { return form() != nullptr && !form()->state().clubCardBusy; }));
     EXPECT_TRUE(form()->state().client->has_card);
+    // The refresh after the activation ends before the shell goes.
+    ASSERT_TRUE(runUntil([this] {
+        return std::any_of(log.begin(), log.end(),
+                           [](const std::string& line) { return line.rfind("club_card:background_refresh_", 0) == 0; });
+    }));
     // No PIN in the debug log.
     for (const std::string& line : log) EXPECT_EQ(line.find("730514"), std::string::npos) << line;
 }
@@ -280,6 +285,12 @@ TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoti
     click(panel->findChild<QPushButton*>(QStringLiteral("client-passport-notices-close")));
     ASSERT_TRUE(testing::spinUntil(
         [&] { return shown<PassportChangeNoticesPanel>(QStringLiteral("passport_notices_panel")) == nullptr; }));
+    // The closed dialog is deleted once its road has ended.
+    ASSERT_TRUE(runUntil([] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == QStringLiteral("passport_notices_dialog")) return false;
+        return true;
+    }));
 }
 
 }  // namespace

@@ -69,9 +69,11 @@ QCoro::Task<void> ShellClubCardActivationHost::refreshAfterClubCardChange(Client
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    const std::string id = client.local_client_id.value_or(std::to_string(client.id));
     if (!failure.empty()) {
-        const std::string id = client.local_client_id.value_or(std::to_string(client.id));
         runtime->state.appendDebugLog("club_card:background_refresh_failed client_id=" + id + " " + failure);
+    } else {
+        runtime->state.appendDebugLog("club_card:background_refresh_done client_id=" + id);
     }
 }
 
