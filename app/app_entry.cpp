@@ -2,6 +2,7 @@
 
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "clients/screens/client_loyalty_wiring.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
@@ -161,6 +162,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     installCashShiftServices(shell->runtime(), shell);
     installFiscalServices(shell->runtime(), shell);
     installRepairEditor(shell->runtime(), shell);
+    installClientLoyaltyScreens(*shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
     session.preferences = &app->preferences;

@@ -72,6 +72,14 @@ std::string formatShortLocalDateTime(const Instant& moment) {
     return twoDigits(f.day) + "." + twoDigits(f.month) + " " + twoDigits(f.hour) + ":" + twoDigits(f.minute);
 }
 
+std::string formatLocalDateTimeMinutes(const Instant& moment) {
+    const CalendarFields f = moment.toLocal().fields();
+    std::string year = std::to_string(f.year);
+    while (year.size() < 4) year.insert(year.begin(), '0');
+    return twoDigits(f.day) + "." + twoDigits(f.month) + "." + year + " " + twoDigits(f.hour) + ":" +
+           twoDigits(f.minute);
+}
+
 std::string formatShortLocalDateTime(std::string_view text) {
     const auto instant = Instant::parseIso8601(trimText(text));
     return instant ? formatShortLocalDateTime(*instant) : std::string(text);

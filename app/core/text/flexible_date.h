@@ -27,6 +27,10 @@ std::string formatShortLocalDateTime(const Instant& moment);
 // that does not parse comes back unchanged.
 std::string formatShortLocalDateTime(std::string_view text);
 
+// "DD.MM.YYYY HH:MM" of the moment in local time (the fifth of March 2026 at
+// 10:04 gives "05.03.2026 10:04").
+std::string formatLocalDateTimeMinutes(const Instant& moment);
+
 // Reads a typed or stored date as a local instant:
 // - ISO-8601 ("2024-03-05", "2024-03-05 10:00", with or without a zone);
 // - day-first "D.M", "D.M.YY" or "D.M.YYYY" with ".", "/" or "-" between

@@ -35,7 +35,9 @@ void ClubCardAccessPanelState::start() {
     if (callbacks_.load) {
         running_.emplace(loadClubCardAccessState());
     } else {
+        report();
         scheduleClubCardStatusPoll();
+        if (clubCardAccessStatus() == "active") scheduleClubCardPanelClose();
     }
 }
 
@@ -69,6 +71,70 @@ void ClubCardAccessPanelState::report() {
             knownPins_.push_back(pin);
     }
     if (callbacks_.changed) callbacks_.changed(Json(state_));
+    redraw();
+}
+
+void ClubCardAccessPanelState::redraw() {
+    if (shown_ && callbacks_.redraw) callbacks_.redraw();
+}
+
+bool ClubCardAccessPanelState::beginAction() {
+    if (busy_ || !shown_) return false;
+    busy_ = true;
+    errorText_.reset();
+    redraw();
+    return true;
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::runNewCodeAction(std::function<QCoro::Task<Json>()> action,
+                                                             const char* failurePrefix) {
+    if (!action || !beginAction()) co_return;
+    try {
+        Json answer = co_await action();
+        if (!shown_) co_return;
+        state_ = std::move(answer);
+        closeTimer_.cancel();
+        report();
+        busy_ = false;
+        scheduleClubCardStatusPoll();
+    } catch (const std::exception& error) {
+        if (!shown_) co_return;
+        errorText_ = failurePrefix + safeErrorText(error);
+    }
+    busy_ = false;
+    redraw();
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::issueNewClubCardCode() {
+    co_await runNewCodeAction(callbacks_.issue, "Не удалось выдать новый код: ");
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::blockClubCardAccess() {
+    if (!callbacks_.block || !beginAction()) co_return;
+    try {
+        const Json answer = co_await callbacks_.block();
+        if (!shown_) co_return;
+        if (answer.is_object()) {
+            for (auto it = answer.begin(); it != answer.end(); ++it) state_[it.key()] = it.value();
+        }
+        pollTimer_.cancel();
+        report();
+        busy_ = false;
+        if (callbacks_.closeBlocked) callbacks_.closeBlocked();
+        co_return;
+    } catch (const std::exception& error) {
+        if (!shown_) co_return;
+        errorText_ = "Не удалось заблокировать доступ: " + safeErrorText(error);
+    }
+    busy_ = false;
+    redraw();
+}
+
+QCoro::Task<void> ClubCardAccessPanelState::resetClubCardPassword(std::string reason) {
+    reason = trimText(reason);
+    if (!callbacks_.resetPassword || codePointCount(reason) < 3) co_return;
+    std::function<QCoro::Task<Json>()> reset = [this, reason] { return callbacks_.resetPassword(reason); };
+    co_await runNewCodeAction(std::move(reset), "Не удалось восстановить пароль: ");
 }
 
 std::string ClubCardAccessPanelState::safeErrorText(const std::exception& error) const {
@@ -93,6 +159,8 @@ void ClubCardAccessPanelState::scheduleClubCardStatusPoll() {
 }
 
 void ClubCardAccessPanelState::scheduleClubCardPanelClose() {
+    // Once per panel: a later "active" answer does not move the close.
+    if (closeTimer_.active() || !callbacks_.closeActivated) return;
     closeTimer_ = ScheduledCall(clock_, kClubCardCloseDelay, [this] {
         if (shown_ && callbacks_.closeActivated) callbacks_.closeActivated();
     });
@@ -120,6 +188,7 @@ QCoro::Task<void> ClubCardAccessPanelState::loadClubCardAccessState() {
         report();
     }
     busy_ = false;
+    redraw();
     scheduleClubCardStatusPoll();
 }
 
@@ -156,6 +225,7 @@ QCoro::Task<void> ClubCardAccessPanelState::pollClubCardAccessState() {
         if (shown_) errorText_ = kClubCardPollErrorPrefix + safeErrorText(error);
     }
     busy_ = false;
+    redraw();
 }
 
 }  // namespace nurv

@@ -25,6 +25,12 @@ struct ClubCardAccessCallbacks {
     std::function<QCoro::Task<Json>()> issue;
     std::function<void(const Json&)> changed;
     std::function<void()> closeActivated;  // the dialog closes with "activated"
+    // The panel's own actions; an empty one is not offered.
+    std::function<QCoro::Task<Json>()> block;
+    std::function<QCoro::Task<Json>(std::string reason)> resetPassword;
+    std::function<void()> closeBlocked;  // the dialog closes with "blocked"
+    // After every change of the state, busy flag or error text.
+    std::function<void()> redraw;
 };
 
 std::string normalizedClubCardStatus(const Json& state);
@@ -35,12 +41,22 @@ class ClubCardAccessPanelState {
 public:
     ClubCardAccessPanelState(ClubCardAccessCallbacks callbacks, Clock& clock);
 
-    // Starts the first load when there is a load callback, else the poll.
+    // The state shown without a first load (before `start`).
+    void seedState(Json state) { state_ = std::move(state); }
+    // Starts the first load when there is a load callback, else the poll
+    // (and the close of an already active card).
     void start();
     QCoro::Task<void> loadClubCardAccessState();
     QCoro::Task<void> pollClubCardAccessState();
     // The panel went away: nothing is redrawn, reported or scheduled after.
     void dispose();
+    // "Выдать новый код" / "Повторить получение QR": a new code, the poll
+    // restarted.
+    QCoro::Task<void> issueNewClubCardCode();
+    // After the employee confirmed: blocks and closes with "blocked".
+    QCoro::Task<void> blockClubCardAccess();
+    // After the employee gave a reason of at least 3 characters.
+    QCoro::Task<void> resetClubCardPassword(std::string reason);
 
     const Json& state() const { return state_; }
     bool busy() const { return busy_; }
@@ -53,6 +69,12 @@ public:
 
 private:
     void report();
+    void redraw();
+    // Sets busy and clears the error text; false while busy or gone.
+    bool beginAction();
+    // Issue or password reset: the answer is the new state (a new code),
+    // the close forgotten and the poll restarted.
+    QCoro::Task<void> runNewCodeAction(std::function<QCoro::Task<Json>()> action, const char* failurePrefix);
     void scheduleClubCardStatusPoll();
     void scheduleClubCardPanelClose();
     // The error's text without any PIN the service has sent.

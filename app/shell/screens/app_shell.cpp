@@ -365,10 +365,12 @@ QWidget* AppShell::buildQuickActionsMenu() {
     inputs.currentSet = shell.quickActions;
     inputs.busy = shell.busy;
     inputs.openTasks = openShellTaskCount(runtime_.get());
+    if (quickActionViews.passportNotices.notices)
+        inputs.passportNotices = static_cast<int>(quickActionViews.passportNotices.notices().size());
     AppShellRuntime* runtime = runtime_.get();
     QPointer<QWidget> context(this);
-    auto choose = [runtime, context](const QString& value) {
-        const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(runtime, context);
+    auto choose = [runtime, context, views = quickActionViews](const QString& value) {
+        const QuickActionsMenuHandlers handlers = quickActionMenuHandlers(runtime, context, views);
         const std::optional<LoginRecord>& signedIn = runtime->state.loginRecord();
         handleQuickActionsMenuChoice(signedIn ? &*signedIn : nullptr, runtime->state.backend, value, handlers);
     };

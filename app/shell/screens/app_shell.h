@@ -16,6 +16,7 @@
 #include "navigation/next_frame/main_window_frame.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/frame/workspace_frame_composition.h"
+#include "shell/screens/quick_action_operations.h"
 #include "shell/session/shift_auto_close_timer.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -85,6 +86,9 @@ public:
     // The home section's work desk over the shell's local data, as the
     // frame shows it; the caller owns it.
     WorkDeskPanel* buildWorkDesk(QWidget* parent = nullptr);
+    // The quick actions' views that later subsystems hand in (the passport
+    // change notices among them); empty ones show a placeholder.
+    QuickActionViews quickActionViews;
 
 protected:
     void showEvent(QShowEvent* event) override;

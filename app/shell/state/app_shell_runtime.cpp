@@ -151,6 +151,11 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     }
     start.workspaceTick = std::move(inputs.workspaceTick);
     SyncTriggers* flush = &triggers;
+    if (!start.workspaceTick.passportChangeNotices) {
+        start.workspaceTick.passportChangeNotices = [this] {
+            if (passportNoticesTick) passportNoticesTick();
+        };
+    }
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();

@@ -4,7 +4,9 @@
 // self-update to that state, the sync triggers and the update service, with
 // the initialisation that creates and starts them and their disposal.
 
+#include "cache/records/client_record.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
+#include "core/base/json.h"
 #include "core/enums/enums_navigation.h"
 #include "core/update/app_update_service.h"
 #include "navigation/frame/windows_section_frame.h"
@@ -35,6 +37,9 @@
 #include <vector>
 
 namespace nurv {
+
+class MainDatabase;
+class RentalPromotionService;
 
 struct AppShellRuntimeInputs {
     // The service inputs; the sync run services, the running flag and the
@@ -93,6 +98,17 @@ public:
     std::function<QWidget*()> cashSectionScreen;
     // The evening report after a matching close; none: not offered.
     std::function<QCoro::Task<void>()> runEveningReportOnce;
+    // The club card activation (customer page and dialog) over the access
+    // state just read, set by the client screens; the updated client, none
+    // when nothing changed. Empty: a card that needs action goes on as is.
+    std::function<QCoro::Task<std::optional<ClientRecord>>(ClientRecord client, std::optional<Json> initialState)>
+        clubCardActivation;
+    // The unfinished promo reservations panel of the rental forms, set by
+    // the client screens; empty: no panel.
+    std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;
+    // The passport change notices step of the 45 s tick, set by the client
+    // screens; empty: nothing is fetched.
+    std::function<void()> passportNoticesTick;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

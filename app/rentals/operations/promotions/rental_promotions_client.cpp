@@ -36,4 +36,22 @@ QCoro::Task<Json> RentalPromotionsClient::requestRentalPromotionsJson(std::strin
     co_return answer;
 }
 
+void RentalPromotionsClient::setPromotionSettings(bool enabled, std::int64_t revision) {
+    enabled_ = enabled;
+    revision_ = revision;
+    if (disposed_) return;
+    // A listener may remove itself while it is told.
+    const auto listeners = listeners_;
+    for (const auto& entry : listeners) entry.second();
+}
+
+int RentalPromotionsClient::addSettingsListener(std::function<void()> listener) {
+    listeners_.emplace_back(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void RentalPromotionsClient::removeSettingsListener(int id) {
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
 }  // namespace nurv

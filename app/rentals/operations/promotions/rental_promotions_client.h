@@ -8,9 +8,12 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -32,10 +35,26 @@ public:
     // prefix, ApiHttpError for a non-2xx answer.
     QCoro::Task<Json> requestRentalPromotionsJson(std::string method, std::string path, std::optional<Json> body);
 
+    // The organisation's promo code switch and its settings revision, as
+    // last read from the server or the settings table (false and 0 before).
+    bool enabled() const { return enabled_; }
+    std::int64_t revision() const { return revision_; }
+    // Takes new settings and tells the listeners (unless disposed).
+    void setPromotionSettings(bool enabled, std::int64_t revision);
+    // Called after every change of the settings; the id removes it.
+    int addSettingsListener(std::function<void()> listener);
+    void removeSettingsListener(int id);
+    void dispose() { disposed_ = true; }
+
 private:
     ApiClient& api_;
     DeviceSession ensureDeviceSession_;
     AccessToken accessToken_;
+    bool enabled_ = false;
+    std::int64_t revision_ = 0;
+    bool disposed_ = false;
+    int nextListener_ = 0;
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
 };
 
 }  // namespace nurv

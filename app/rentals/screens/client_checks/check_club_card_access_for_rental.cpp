@@ -38,7 +38,7 @@ QCoro::Task<ClientRecord> checkClubCardAccessForRental(ClubCardRentalAccessShell
                               " status=" + status);
         co_return client;
     }
-    const std::optional<ClientRecord> updated = co_await shell->activateClubCardWithConfirmation(client, false);
+    const std::optional<ClientRecord> updated = co_await shell->activateClubCardWithConfirmation(client, state);
     co_return updated ? *updated : client;
 }
 

@@ -22,9 +22,9 @@ public:
     // The card access state of the client (its "status" among others).
     virtual QCoro::Task<Json> readClubCardAccessState(ClientRecord client) = 0;
     // The confirmation page on the customer window and the activation
-    // dialog; the updated client, or none.
+    // dialog over the state just read; the updated client, or none.
     virtual QCoro::Task<std::optional<ClientRecord>> activateClubCardWithConfirmation(ClientRecord client,
-                                                                                      bool justIssued) = 0;
+                                                                                      Json initialState) = 0;
     virtual void appendDebugLog(const std::string& line) = 0;
 };
 

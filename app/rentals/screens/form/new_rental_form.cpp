@@ -10,6 +10,7 @@
 #include "rentals/screens/form/new_rental_client_checks.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/form/new_rental_form_selection.h"
+#include "rentals/screens/form/new_rental_promo_block.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
@@ -217,6 +218,11 @@ void NewRentalForm::buildFrame() {
                                        QStringLiteral("new-rental-parameters-section"), parametersLayout_, right);
     pickers_ = new QWidget(parameters_);
     parametersLayout_->addWidget(pickers_);
+    // Typing the code writes the state without a redraw: the field stays.
+    parametersLayout_->addWidget(makeNewRentalPromoBlock(
+        callbacks_.promoReservations ? callbacks_.promoReservations() : nullptr, context_.promotionsEnabled,
+        toQString(state_.promoCodeText), [this](const QString& text) { state_.promoCodeText = toStdString(text); },
+        parameters_));
     terms_->setParent(parameters_);
     parametersLayout_->addWidget(terms_);
 
@@ -391,6 +397,10 @@ void NewRentalForm::sizeClientList() {
 }
 
 void NewRentalForm::drawParameters() {
+    // Choosing another client empties the promo code.
+    if (auto* promo = findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        promo != nullptr && toStdString(promo->text()) != state_.promoCodeText)
+        promo->setText(toQString(state_.promoCodeText));
     if (QLayout* old = pickers_->layout()) {
         clearNewRentalFormLayout(old);
         delete old;
@@ -415,7 +425,9 @@ void NewRentalForm::drawParameters() {
                 applyChange([&](NewRentalFormState& s) { chooseRentalPoint(s, key, context_.employees); });
             }));
     }
-    if (callbacks_.issueClubCard || callbacks_.openClubCard) {
+    // The chip is offered only with the operation of the chosen client's state.
+    if (state_.clientHasClubCard ? static_cast<bool>(callbacks_.openClubCard)
+                                 : static_cast<bool>(callbacks_.issueClubCard)) {
         auto* chip = makeAppButton(state_.clientHasClubCard ? QStringLiteral("Клубная карта активна")
                                                             : QStringLiteral("Оформить клубную карту"),
                                    QStringLiteral("new-rental-club-card"),

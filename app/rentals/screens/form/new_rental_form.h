@@ -60,6 +60,9 @@ struct NewRentalFormCallbacks {
     // The opener's club card check of a chosen client; the client or its
     // update. Absent: no profile check.
     std::function<QCoro::Task<ClientRecord>(ClientRecord)> checkClubCardAccess;
+    // The unfinished promo reservations panel, made once with the form.
+    // Absent: no panel.
+    std::function<QWidget*()> promoReservations;
 };
 
 class NewRentalForm : public QDialog {

@@ -1,8 +1,8 @@
 #pragma once
 // The club card check of a rental over the shell: the card access status
-// read from the server with the session's token (8 s, one attempt). The
-// activation on the customer window is not part of this program yet: a
-// card that needs the client's action goes on as it is.
+// read from the server with the session's token (8 s, one attempt), and the
+// activation through the runtime's hook (without it a card that needs the
+// client's action goes on as it is).
 
 #include "rentals/screens/client_checks/check_club_card_access_for_rental.h"
 
@@ -19,7 +19,7 @@ public:
     bool isNextBackend() override;
     QCoro::Task<Json> readClubCardAccessState(ClientRecord client) override;
     QCoro::Task<std::optional<ClientRecord>> activateClubCardWithConfirmation(ClientRecord client,
-                                                                              bool justIssued) override;
+                                                                              Json initialState) override;
     void appendDebugLog(const std::string& line) override;
 
 private:

@@ -16,6 +16,7 @@
 #include "core/update/app_update_service.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
+#include "rentals/operations/promotions/promotion_settings.h"
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -449,6 +450,19 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         return checkClubCardAccessForRental(cards, std::move(client));
     };
     MainDatabase* database = &mainDatabase();
+    readStoredPromotionSettings(*promotionsClient_, *database);
+    context.promotionsEnabled = promotionsClient_->enabled();
+    if (runtime_.promoReservationsPanel) {
+        RentalPromotionService* service = promotions_.get();
+        callbacks.promoReservations = [hook = runtime_.promoReservationsPanel, service, database] {
+            return hook(*service, *database);
+        };
+    }
+    if (runtime_.clubCardActivation && runtime_.state.backend == BackendKind::next) {
+        callbacks.openClubCard = [runtime = &runtime_](ClientRecord client) {
+            return runtime->clubCardActivation(std::move(client), std::nullopt);
+        };
+    }
     callbacks.promoReservationReleased = [database](const std::string& attemptId) {
         return readAppMetaValue(*database, "rental_promotions.cancel." + attemptId) == std::string("confirmed");
     };

@@ -29,7 +29,7 @@ public:
     std::function<Json()> state = [] { return Json{{"status", "active"}}; };
     std::optional<ClientRecord> activated;
     int reads = 0;
-    std::vector<bool> activations;
+    std::vector<Json> activations;
     std::vector<std::string> log;
 
     bool isNextBackend() override { return next; }
@@ -39,9 +39,9 @@ public:
         co_return state();
     }
     QCoro::Task<std::optional<ClientRecord>> activateClubCardWithConfirmation(ClientRecord client,
-                                                                              bool justIssued) override {
+                                                                              Json initialState) override {
         static_cast<void>(client);
-        activations.push_back(justIssued);
+        activations.push_back(initialState);
         co_return activated;
     }
     void appendDebugLog(const std::string& line) override { log.push_back(line); }
@@ -106,7 +106,7 @@ TEST(CheckClubCardAccessForRental, StatusTable) {
         const ClientRecord answer = testing::runTask(checkClubCardAccessForRental(&shell, cardClient(5)));
         EXPECT_EQ(shell.activations.size(), row.activates ? 1u : 0u) << row.what;
         if (row.activates) {
-            EXPECT_FALSE(shell.activations.front()) << row.what;
+            EXPECT_EQ(shell.activations.front(), row.state()) << row.what;
         }
         EXPECT_EQ(shell.log, row.log) << row.what;
         EXPECT_EQ(answer.bonus_balance, row.bonus) << row.what;

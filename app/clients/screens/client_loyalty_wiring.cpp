@@ -1,0 +1,38 @@
+#include "clients/screens/client_loyalty_wiring.h"
+
+#include "clients/screens/clubcard/shell_club_card_activation.h"
+#include "clients/screens/loyalty/promo_reservations_list.h"
+#include "clients/screens/notices/passport_notices_feed.h"
+#include "clients/screens/notices/passport_notices_panel.h"
+#include "shell/screens/app_shell.h"
+
+#include <memory>
+
+namespace nurv {
+
+void installClientLoyaltyScreens(AppShell& shell) {
+    AppShellRuntime& runtime = shell.runtime();
+    installClubCardActivation(runtime, &shell);
+    runtime.promoReservationsPanel = [](RentalPromotionService& service, MainDatabase& database) -> QWidget* {
+        return new PromoReservationsList(service, database, askCancelUnfinishedReservation);
+    };
+
+    auto feed = std::make_shared<PassportNoticesFeed>(runtime);
+    runtime.passportNoticesTick = [feed] { static_cast<void>(feed->refreshPassportChangeNotices(false)); };
+    QuickActionViews& views = shell.quickActionViews;
+    views.refreshPassportNotices = [feed] { return feed->refreshPassportChangeNotices(true); };
+    AppShellState* state = &runtime.state;
+    PassportNoticesShell& notices = views.passportNotices;
+    notices.notices = [feed] { return feed->notices(); };
+    notices.mounted = [state] { return state->mounted(); };
+    notices.removeNotice = [feed, state](const std::string& id) {
+        state->applyChange([&feed, &id] { feed->removeNotice(id); });
+    };
+    notices.markRead = [feed](std::string id) { return feed->markRead(std::move(id)); };
+    notices.appendDebugLog = [state](const std::string& line) { state->appendDebugLog(line); };
+    notices.panel = [](std::vector<Json> listed, PassportNoticeAcknowledge acknowledge) -> QWidget* {
+        return new PassportChangeNoticesPanel(std::move(listed), std::move(acknowledge));
+    };
+}
+
+}  // namespace nurv

@@ -1,0 +1,55 @@
+#include "clients/screens/clubcard/club_card_customer_page.h"
+
+#include "clients/screens/clubcard/club_card_confirmation_page.h"
+#include "core/base/errors.h"
+
+#include <exception>
+
+namespace nurv {
+
+ClubCardCustomerPage::ClubCardCustomerPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName,
+                                           std::string phone, Json state)
+    : findDisplay_(std::move(findDisplay)),
+      clientName_(std::move(clientName)),
+      phone_(std::move(phone)),
+      lastState_(std::move(state)) {}
+
+bool ClubCardCustomerPage::openOnDisplay(const Json& state) {
+    if (closed_) return false;
+    CustomerPageDisplay* display = nullptr;
+    try {
+        display = findDisplay_ ? findDisplay_() : nullptr;
+    } catch (const std::exception&) {
+        display = nullptr;  // a failing lookup counts as no display
+    }
+    if (display == nullptr) return false;
+    lastState_ = state;
+    display->showCustomerPage(kClubCardPageFileName, buildClubCardConfirmationPage(clientName_, phone_, lastState_));
+    display_ = display;
+    return true;
+}
+
+void ClubCardCustomerPage::showOnDisplay(const Json& state) {
+    if (closed_) throw StateError("Окно подтверждения уже закрыто.");
+    if (!openOnDisplay(state)) throw StateError("Монитор клиента не подключён.");
+}
+
+void ClubCardCustomerPage::update(const Json& state) {
+    lastState_ = state;
+    if (display_ != nullptr && !closed_) {
+        display_->showCustomerPage(kClubCardPageFileName,
+                                   buildClubCardConfirmationPage(clientName_, phone_, lastState_));
+    }
+}
+
+void ClubCardCustomerPage::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (display_ == nullptr) return;
+    display_->showCustomerPage(kClubCardPageFileName,
+                               buildClubCardConfirmationPage(clientName_, phone_, lastState_, true));
+    display_->closeCustomerPage(kClubCardPageFileName);
+    display_ = nullptr;
+}
+
+}  // namespace nurv

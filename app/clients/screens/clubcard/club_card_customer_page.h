@@ -1,0 +1,54 @@
+#pragma once
+// The club card confirmation page of one activation on the customer
+// display: opened on the display the shell finds, rewritten with every new
+// access state while it is open, and written once more as finished before
+// it is closed. A closed page cannot be opened again.
+
+#include "core/base/json.h"
+
+#include <functional>
+#include <string>
+
+namespace nurv {
+
+// The monitor that faces the client: it shows a named local page and
+// replaces it when the same name is shown again.
+class CustomerPageDisplay {
+public:
+    virtual ~CustomerPageDisplay() = default;
+    virtual void showCustomerPage(const std::string& fileName, const std::string& html) = 0;
+    virtual void closeCustomerPage(const std::string& fileName) = 0;
+};
+
+inline constexpr const char* kClubCardPageFileName = "club_card_confirmation.html";
+
+class ClubCardCustomerPage {
+public:
+    // `findDisplay` answers none when no customer display is connected.
+    ClubCardCustomerPage(std::function<CustomerPageDisplay*()> findDisplay, std::string clientName, std::string phone,
+                         Json state);
+    ~ClubCardCustomerPage() { close(); }
+    ClubCardCustomerPage(const ClubCardCustomerPage&) = delete;
+    ClubCardCustomerPage& operator=(const ClubCardCustomerPage&) = delete;
+
+    // False when closed or without a display; otherwise shows the page.
+    bool openOnDisplay(const Json& state);
+    // The same for the panel's button: a closed page or a missing display
+    // raise their Russian text.
+    void showOnDisplay(const Json& state);
+    // Remembers the state and rewrites the page while it is open.
+    void update(const Json& state);
+    // The finished page once, then the display lets it go.
+    void close();
+    bool isOpen() const { return display_ != nullptr; }
+
+private:
+    std::function<CustomerPageDisplay*()> findDisplay_;
+    std::string clientName_;
+    std::string phone_;
+    Json lastState_;
+    CustomerPageDisplay* display_ = nullptr;
+    bool closed_ = false;
+};
+
+}  // namespace nurv

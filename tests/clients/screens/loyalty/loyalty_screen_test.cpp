@@ -1,0 +1,340 @@
+// The loyalty page, the promotion dialog and the unfinished reservations
+// panel over the fake server and a real settings table: loading with the
+// contract check, a series whose answer was dropped sent again with its id,
+// the uses and reservations tabs, a refused promotion form that sends
+// nothing, a release that leaves "confirmed", and screenshots.
+
+#include "clients/screens/loyalty/loyalty_screen.h"
+#include "clients/promotions/promotion_campaigns.h"
+#include "clients/screens/loyalty/promo_reservations_list.h"
+#include "clients/screens/loyalty/promotion_dialog.h"
+#include "core/net/api_client.h"
+#include "rentals/operations/store/rental_contract_intent_table.h"
+#include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
+#include "ui_screenshots.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clients_fixture.h"
+#include "core/net/http_test_support.h"
+#include "support/async_test.h"
+#include "support/fake_http_server.h"
+
+namespace nurv {
+namespace {
+
+using testing::FakeHttpServer;
+using testing::FakeResponse;
+
+const char* const kLoyaltyCampaign = "5c5c5c5c-0000-4000-8000-00000000000a";
+const char* const kLoyaltyRental = "d1d1d1d1-0000-4000-8000-00000000000a";
+const char* const kLoyaltyReservation = "9e9e9e9e-0000-4000-8000-00000000000a";
+
+QCoro::Task<RuleCentreDeviceCredentials> loyaltyDevice() { co_return RuleCentreDeviceCredentials{"device-1", "key-1"}; }
+
+Json loyaltyCampaign(int codes) {
+    Json list = Json::array();
+    for (int i = 1; i <= codes; ++i)
+        list.push_back(Json{{"code", "SPRING-" + std::to_string(i)}, {"used", i}, {"reserved", 0}});
+    return Json{{"id", kLoyaltyCampaign},
+                {"name", "Весна"},
+                {"enabled", true},
+                {"revision", 6},
+                {"codes", list},
+                {"policy", Json{{"discount_type", "percent"},
+                                {"discount_value", "15.00"},
+                                {"max_uses", 100},
+                                {"max_uses_per_client", 1},
+                                {"new_clients_only", false},
+                                {"starts_at", "2026-05-01T07:00:00Z"},
+                                {"ends_at", nullptr}}}};
+}
+
+Json loyaltyUses() {
+    return Json::array({Json{{"id", kLoyaltyReservation},
+                             {"rental_id", kLoyaltyRental},
+                             {"client_name", "Петров Иван"},
+                             {"code", "SPRING-1"},
+                             {"discount_amount", "90.00"},
+                             {"point_name", "Центр"},
+                             {"state", "reserved"},
+                             {"occurred_at", "2026-05-02T08:00:00Z"},
+                             {"received_at", "2026-05-02T08:00:05Z"}},
+                        Json{{"id", "u-2"},
+                             {"rental_id", "r-2"},
+                             {"client_name", "Сидорова Анна"},
+                             {"code", "SPRING-2"},
+                             {"discount_amount", "60.00"},
+                             {"point_name", "Набережная"},
+                             {"state", "released"},
+                             {"occurred_at", "2026-05-01T08:00:00Z"},
+                             {"received_at", "2026-05-01T08:01:00Z"}}});
+}
+
+class LoyaltyScreenTest : public testing::ClientsDatabaseTest {
+protected:
+    void SetUp() override {
+        ClientsDatabaseTest::SetUp();
+        api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
+        client = std::make_unique<RentalPromotionsClient>(*api, loyaltyDevice, [] { return std::string("token-1"); });
+        service = std::make_unique<RentalPromotionService>(*database, *client);
+        server.route(
+            "GET", "/api/rental-promotions/settings",
+            FakeResponse::json(200, Json{{"contract", "rental_promo.v1"}, {"enabled", true}, {"revision", 3}}));
+        server.route("GET", "/api/rental-promotions/campaigns",
+                     FakeResponse::json(200, Json{{"campaigns", Json::array({loyaltyCampaign(4)})}}));
+        server.route("GET", "/api/rental-promotions/uses", FakeResponse::json(200, Json{{"uses", loyaltyUses()}}));
+    }
+    void TearDown() override {
+        screen.reset();
+        service.reset();
+        client.reset();
+        api.reset();
+        ClientsDatabaseTest::TearDown();
+    }
+    LoyaltyScreenInputs inputs() {
+        LoyaltyScreenInputs in;
+        in.client = client.get();
+        in.database = database.get();
+        in.service = service.get();
+        in.openPromotion = [this](QPointer<QWidget>, std::optional<Json> campaign) -> QCoro::Task<std::optional<Json>> {
+            opened.push_back(campaign.value_or(Json()));
+            co_return answer;
+        };
+        in.ask = [this](QPointer<QWidget>, ClientQuestion question) -> QCoro::Task<bool> {
+            asked.push_back(question.title.toStdString());
+            co_return true;
+        };
+        return in;
+    }
+    void open() {
+        screen = std::make_unique<LoyaltyScreen>(inputs());
+        screen->resize(900, 800);
+        settle();
+    }
+    void settle() {
+        testing::spinUntil([this] { return !screen->busy(); });
+        testing::spinPending();
+    }
+    template <typename T>
+    T* child(const char* name) {
+        return screen->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    FakeHttpServer server{&clock};
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<RentalPromotionsClient> client;
+    std::unique_ptr<RentalPromotionService> service;
+    std::unique_ptr<LoyaltyScreen> screen;
+    std::optional<Json> answer;
+    std::vector<Json> opened;
+    std::vector<std::string> asked;
+};
+
+TEST_F(LoyaltyScreenTest, LoadsTheSettingsCampaignsAndUses) {
+    open();
+    EXPECT_FALSE(screen->errorText());
+    ASSERT_EQ(screen->campaigns().size(), 1U);
+    EXPECT_TRUE(child<QCheckBox>("loyalty-promo-enabled")->isChecked());
+    EXPECT_EQ(child<QLabel>("loyalty-campaign-codes")->text(), QStringLiteral("SPRING-1, SPRING-2, SPRING-3 …"));
+    EXPECT_EQ(child<QLabel>("loyalty-campaign-policy")->text().section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("15.00% · кодов: 4"));
+    EXPECT_EQ(child<QPushButton>("loyalty_tab_3"), nullptr);  // no common rules panel given
+
+    testing::runTask(screen->switchLoyaltyTab(1));
+    testing::spinPending();
+    EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("loyalty-use-title")).size(), 2);
+    EXPECT_EQ(screen->findChildren<QPushButton*>(QStringLiteral("loyalty-use-release")).size(), 1);
+    testing::runTask(screen->switchLoyaltyTab(2));
+    testing::spinPending();
+    ASSERT_EQ(screen->findChildren<QLabel*>(QStringLiteral("loyalty-use-title")).size(), 1);
+    EXPECT_EQ(child<QLabel>("loyalty-use-title")->text(), QStringLiteral("Петров Иван · SPRING-1"));
+    EXPECT_EQ(child<QLabel>("loyalty-use-subtitle")->text(),
+              QStringLiteral("Скидка 90.00 ₽ · Центр\n02.05.2026 11:00 · Зарезервирован"));
+
+    // A settings contract the program does not know fails the load.
+    server.route("GET", "/api/rental-promotions/settings",
+                 FakeResponse::json(200, Json{{"contract", "rental_promo.v2"}, {"enabled", true}, {"revision", 4}}));
+    testing::runTask(screen->loadPromotionCampaigns());
+    EXPECT_EQ(screen->errorText().value_or(""), "Сервер не поддерживает текущие промокоды.");
+    EXPECT_EQ(child<QLabel>("loyalty-error")->text(), QStringLiteral("Сервер не поддерживает текущие промокоды."));
+}
+
+TEST_F(LoyaltyScreenTest, ADroppedCreationIsRetriedWithTheSameId) {
+    open();
+    Json created{{"id", "5c5c5c5c-0000-4000-8000-00000000000b"},
+                 {"name", "Лето"},
+                 {"code", "SUMMER"},
+                 {"quantity", 5},
+                 {"policy", Json{{"discount_type", "fixed"}, {"discount_value", "300.00"}}}};
+    answer = created;
+    server.route("POST", "/api/rental-promotions/campaigns", FakeResponse::reset());
+    testing::runTask(screen->openCampaignCreation());
+    settle();
+    EXPECT_TRUE(screen->errorText());
+    ASSERT_TRUE(screen->pendingCampaign());
+    EXPECT_FALSE(child<QPushButton>("loyalty-create")->isEnabled());
+    ASSERT_NE(child<QPushButton>("loyalty-retry-series"), nullptr);
+
+    server.route("POST", "/api/rental-promotions/campaigns",
+                 FakeResponse::json(201, Json{{"id", "5c5c5c5c-0000-4000-8000-00000000000b"}}));
+    QTest::mouseClick(child<QPushButton>("loyalty-retry-series"), Qt::LeftButton);
+    settle();
+    std::vector<Json> bodies;
+    for (const auto& request : server.requests())
+        if (request.method == "POST" && request.path == "/api/rental-promotions/campaigns")
+            bodies.push_back(request.json());
+    ASSERT_GE(bodies.size(), 2U);
+    EXPECT_EQ(bodies.back(), created);
+    EXPECT_EQ(bodies.front().at("id"), bodies.back().at("id"));
+    EXPECT_FALSE(screen->pendingCampaign());
+    EXPECT_EQ(readAppMetaValue(*database, kPendingCampaignKey), std::string());
+    EXPECT_TRUE(child<QPushButton>("loyalty-create")->isEnabled());
+}
+
+TEST_F(LoyaltyScreenTest, AReleaseLeavesItsConfirmationMark) {
+    open();
+    server.route("POST", "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
+                 FakeResponse::json(200, Json{{"id", kLoyaltyReservation}, {"state", "released"}}));
+    testing::runTask(screen->switchLoyaltyTab(2));
+    testing::spinPending();
+    QTest::mouseClick(child<QPushButton>("loyalty-use-release"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(asked, std::vector<std::string>{"Освободить резерв промокода?"});
+    EXPECT_FALSE(screen->errorText()) << *screen->errorText();
+    EXPECT_EQ(
+        sql("SELECT value FROM app_meta WHERE key = 'rental_promotions.cancel." + std::string(kLoyaltyRental) + "'"),
+        "confirmed");
+}
+
+TEST_F(LoyaltyScreenTest, ARefusedPromotionFormSendsNothing) {
+    PromotionDialog dialog(newPromoCodeForm("5c5c5c5c-0000-4000-8000-00000000000c"), nullptr);
+    dialog.findChild<QLineEdit*>(QStringLiteral("promotion-name"))->setText(QStringLiteral("Лето"));
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("promotion-name")), QStringLiteral(" 2027"));
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("promotion-code")), QStringLiteral("ab"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("promotion-save")), Qt::LeftButton);
+    testing::spinPending();
+    ASSERT_NE(dialog.findChild<QLabel*>(QStringLiteral("promotion-error")), nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("promotion-error"))->text(),
+              QStringLiteral("Укажи название и код из 3–32 букв, цифр, дефисов или подчёркиваний."));
+    EXPECT_FALSE(dialog.result());
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("promotion-code")), QStringLiteral("c"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("promotion-save")), Qt::LeftButton);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->at("code"), "ABC");
+    EXPECT_EQ(dialog.result()->at("name"), "Лето 2027");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(LoyaltyScreenTest, TheReservationsPanelHidesRentalsKnownHere) {
+    SqliteDatabase& db = *database->open();
+    ensureRentalContractIntentTable(db);
+    db.execute(
+        "INSERT INTO next_rental_contract_intents (intent_id, actor_id, rental_id, kind, state, payload_json, "
+        "payload_sha256, occurred_at, updated_at) VALUES ('i-1', 'u-1', 'r-known', 'create', 'pending', '{}', "
+        "'x', 't', 't')");
+    server.route(
+        "GET", "/api/rental-promotions/reservations/pending",
+        FakeResponse::json(
+            200, Json{{"reservations", Json::array({Json{{"id", "x-1"}, {"rental_id", "r-known"}, {"code", "A1"}},
+                                                    Json{{"id", kLoyaltyReservation},
+                                                         {"rental_id", kLoyaltyRental},
+                                                         {"code", "SPRING-1"}}})}}));
+    server.route("POST", "/api/rental-promotions/reservations/" + std::string(kLoyaltyReservation) + "/release",
+                 FakeResponse::json(200, Json{{"id", kLoyaltyReservation}, {"state", "released"}}));
+    std::vector<std::string> questions;
+    PromoReservationsList panel(*service, *database, [&questions](QWidget*, std::string code) -> QCoro::Task<bool> {
+        questions.push_back(code);
+        co_return true;
+    });
+    ASSERT_TRUE(testing::spinUntil([&] { return !panel.loading(); }));
+    testing::spinPending();
+    ASSERT_EQ(panel.rows().size(), 1U);
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("promo-reservation-title"))->text(),
+              QStringLiteral("Незавершённый резерв: SPRING-1"));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget frame;
+        registerAppPalette(&frame, dark);
+        testing::fillWithPageBackground(frame);
+        PromoReservationsList shot(*service, *database, nullptr, &frame);
+        frame.resize(560, 90);
+        shot.resize(540, 80);
+        ASSERT_TRUE(testing::spinUntil([&] { return !shot.loading(); }));
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        testing::spinPending();
+        EXPECT_TRUE(testing::saveScreenshot(
+            frame, dark ? QStringLiteral("promo_reservations_dark") : QStringLiteral("promo_reservations_light")));
+    }
+    setAppDarkMode(false);
+
+    // After the cancellation the server lists nothing: the panel takes no room.
+    server.route("GET", "/api/rental-promotions/reservations/pending",
+                 FakeResponse::json(200, Json{{"reservations", Json::array()}}));
+    QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("promo-reservation-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(testing::spinUntil([&] { return panel.rows().empty() && !panel.busy(); }));
+    EXPECT_EQ(questions, std::vector<std::string>{"SPRING-1"});
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(
+        sql("SELECT value FROM app_meta WHERE key = 'rental_promotions.cancel." + std::string(kLoyaltyRental) + "'"),
+        "confirmed");
+
+    // Unreachable: only the retry button.
+    server.route("GET", "/api/rental-promotions/reservations/pending", FakeResponse::json(503, Json::object()));
+    testing::runTask(panel.loadPendingReservations());
+    testing::spinPending();
+    EXPECT_FALSE(panel.isHidden());
+    ASSERT_NE(panel.findChild<QPushButton*>(QStringLiteral("promo-reservations-retry")), nullptr);
+    EXPECT_EQ(panel.findChild<QPushButton*>(QStringLiteral("promo-reservations-retry"))->text(),
+              QStringLiteral("Проверить незавершённые резервы промокодов"));
+}
+
+TEST_F(LoyaltyScreenTest, Screenshots) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString mode = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        QWidget frame;
+        registerAppPalette(&frame, dark);
+        testing::fillWithPageBackground(frame);
+        frame.resize(900, 820);
+        auto* page = new LoyaltyScreen(inputs(), &frame);
+        page->resize(900, 820);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(testing::spinUntil([&] { return !page->busy(); }));
+        for (int tab = 0; tab < 3; ++tab) {
+            testing::runTask(page->switchLoyaltyTab(tab));
+            testing::spinPending();
+            EXPECT_TRUE(testing::saveScreenshot(frame, QStringLiteral("loyalty_tab_%1").arg(tab) + mode));
+        }
+        for (const bool existing : {false, true}) {
+            PromoCodeFormState form = existing ? promoCodeFormFor(loyaltyCampaign(4))
+                                               : newPromoCodeForm("5c5c5c5c-0000-4000-8000-00000000000d");
+            PromotionDialog dialog(form, nullptr, &frame);
+            dialog.resize(760, 760);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            testing::spinPending();
+            EXPECT_TRUE(testing::saveScreenshot(
+                dialog,
+                (existing ? QStringLiteral("promotion_dialog_edit") : QStringLiteral("promotion_dialog_new")) + mode));
+        }
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv
