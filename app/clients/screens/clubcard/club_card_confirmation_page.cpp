@@ -63,36 +63,6 @@ std::string documentHead(const char* title, bool reloading) {
 
 }  // namespace
 
-std::string escapeHtmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '/':
-                out += "&#47;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string maskPhoneForCustomer(const std::string& phone) {
     const std::string digits = digitsOnly(phone);
     const std::size_t n = digits.size();

@@ -6,6 +6,7 @@
 // never runs as part of the page.
 
 #include "core/base/json.h"
+#include "core/text/html_text.h"
 
 #include <string>
 
@@ -17,7 +18,5 @@ std::string buildClubCardConfirmationPage(const std::string& clientName, const s
 // digits before them after "+"); "***-45-67" for seven to nine digits; a
 // shorter phone trimmed as typed.
 std::string maskPhoneForCustomer(const std::string& phone);
-// & < > " ' / as entities, the ampersand first.
-std::string escapeHtmlText(const std::string& text);
 
 }  // namespace nurv
