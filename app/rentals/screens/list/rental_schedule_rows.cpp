@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/screens/card/rental_card_rules.h"
 #include "rentals/screens/list/rental_list_rules.h"
