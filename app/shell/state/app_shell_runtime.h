@@ -33,6 +33,8 @@
 
 namespace nurv {
 
+class CustomerDisplayPlatform;
+
 struct AppShellRuntimeInputs {
     // The service inputs; the sync run services, the running flag and the
     // cash drawer mark are the runtime's own.
@@ -81,6 +83,9 @@ public:
     // Opens the repair editor (none: a new repair) when the repair screens
     // are installed; false lets the shell do without it.
     std::function<bool(std::optional<RepairRecord>)> repairEditorRoad;
+    // The services of the customer display (the client's own browser window);
+    // none: this machine's, made at the first use.
+    std::shared_ptr<CustomerDisplayPlatform> customerDisplay;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

@@ -5,6 +5,7 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
+#include "rentals/screens/workspace/shell_rental_contracts.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -124,6 +125,12 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
                 road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
+            };
+            config.openUnfinishedContracts = [holder, context] {
+                reviewPendingRentalContractsOver(holder->road(), context);
+            };
+            config.openContract = [owner, holder, context](const RentalRecord& rental) {
+                openRentalContractView(*owner, holder->road(), context, rental);
             };
             return config;
         };
