@@ -5,10 +5,10 @@
 
 #include "rentals/screens/customer_display/customer_window.h"
 
-#include "async_test.h"
+#include "support/async_test.h"
 #include "core/platform/memory_customer_display_platform.h"
-#include "fake_clock.h"
-#include "temp_dir.h"
+#include "support/fake_clock.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -235,14 +235,16 @@ TEST_F(CustomerWindowTest, ACloseWhileTheBrowserStartsEndsItAtOnce) {
     auto window = makeWindow();
     bool opened = false;
     auto open = [&]() -> QCoro::Task<void> {
-        co_await openCustomerWindowOnSecondScreen(window, "", "", Json::object());
+        co_await openCustomerWindowOnSecondScreen(window, std::string(), std::string(), Json::object());
         opened = true;
     };
     auto running = open();
     // A second open waits for the first and then only rewrites the page.
     bool second = false;
+    const Json secondState{{"n", 2}};
+    const std::string secondName = "Пётр";
     auto again = [&]() -> QCoro::Task<void> {
-        co_await openCustomerWindow(window, "Пётр", "", std::nullopt, Json{{"n", 2}});
+        co_await openCustomerWindow(window, secondName, std::string(), std::nullopt, secondState);
         second = true;
     };
     auto waiting = again();

@@ -129,7 +129,7 @@ std::string scannedText(const std::string& svg) {
 
 TEST(ContractSigningPageTest, AScannerReadsTheCodeBack) {
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) GTEST_FAIL() << "zbarimg is missing";
-    for (const std::string text : {std::string("A"), std::string("https://sign.example/c/0f1e2d3c?pin=1&lang=ru"),
+    for (const std::string& text : {std::string("A"), std::string("https://sign.example/c/0f1e2d3c?pin=1&lang=ru"),
                                    std::string("https://подпись.example/договор/42")}) {
         EXPECT_EQ(scannedText(qrCodeToSvg(text)), text);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace nurv {
@@ -61,7 +62,7 @@ TEST(ContractSigningStatusTest, ARefreshOfTheSameVersionWithoutTheCodeKeepsTheSh
     EXPECT_EQ(kept.expires_at, shown.expires_at);
 
     // A new version, another contract, another digest or another state drops it.
-    const auto variants = {
+    const std::function<void(RentalContractSigningModel&)> variants[] = {
         [](RentalContractSigningModel& m) { m.version = 3; },
         [](RentalContractSigningModel& m) { m.contract_id = "c-2"; },
         [](RentalContractSigningModel& m) { m.document_sha256 = std::string(64, 'b'); },

@@ -6,11 +6,11 @@
 
 #include "rentals/screens/signing/rental_contract_signing_dialog_view.h"
 
-#include "async_test.h"
+#include "support/async_test.h"
 #include "core/platform/memory_customer_display_platform.h"
-#include "fake_clock.h"
+#include "support/fake_clock.h"
 #include "rentals/screens/signing/contract_signing_window.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
@@ -171,10 +171,13 @@ TEST_F(SigningDialogTest, ShowsTheCodeHereAndOnTheSecondDisplayThenContinuesWith
 }
 
 TEST_F(SigningDialogTest, AnExpiredCodeAsksForANewOneWhilePollingGoesOn) {
-    answers = {awaiting()};
+    RentalContractSigningModel shortCode = awaiting();
+    shortCode.expires_at = clock.now() + std::chrono::seconds(3);
+    answers = {shortCode};
     open();
-    clock.advance(std::chrono::minutes(15));
-    settle();
+    tick();
+    EXPECT_TRUE(shown("rental-contract-qr"));
+    tick();
     EXPECT_EQ(text("rental-contract-stage"), QStringLiteral("Срок действия кода истёк"));
     EXPECT_FALSE(shown("rental-contract-qr"));
     EXPECT_TRUE(shown("rental-contract-new-code-needed"));
@@ -237,7 +240,7 @@ TEST_F(SigningDialogTest, OneMonitorOpensNoCustomerWindowAndPassportNoticeReissu
     QTest::mouseClick(find<QPushButton>("rental-contract-refresh"), Qt::LeftButton);
     settle();
     EXPECT_EQ(calls.back(), "reissue");
-    QTest::mouseClick(find<QPushButton>("rental-contract-close"), Qt::LeftButton);
+    QTest::mouseClick(find<QToolButton>("rental-contract-close"), Qt::LeftButton);
     EXPECT_EQ(view->result(), QDialog::Rejected);
     EXPECT_FALSE(view->confirmedStatus());
 }
@@ -250,8 +253,8 @@ TEST_F(SigningDialogTest, Screenshots) {
         answers = {awaiting()};
         open(false);
         EXPECT_TRUE(testing::saveScreenshot(*view, QStringLiteral("contract_signing_dialog_code") + theme));
-        clock.advance(std::chrono::minutes(16));
-        settle();
+        clock.setNow(clock.now() + std::chrono::minutes(16));
+        tick();
         EXPECT_TRUE(testing::saveScreenshot(*view, QStringLiteral("contract_signing_dialog_expired") + theme));
         answers = {confirmed()};
         open(false);
