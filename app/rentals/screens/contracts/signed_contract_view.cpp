@@ -153,6 +153,8 @@ QWidget* termsTab(const LoadedRentalContract& contract) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The dialog's own background shows through the scrolled body.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(page);
     return scroll;
 }

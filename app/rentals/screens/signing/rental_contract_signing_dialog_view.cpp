@@ -65,6 +65,8 @@ RentalContractSigningDialogView::RentalContractSigningDialogView(RentalContractS
     scroll->setObjectName(QStringLiteral("rental-contract-body-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The dialog's own background shows through the scrolled body.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("rental-contract-body"));
     body->setMaximumWidth(kSigningBodyWidth);
