@@ -363,7 +363,7 @@ void SignedContractView::render() {
     progress_->setVisible(busy_);
     refresh_->setEnabled(!busy_ && !accessLost_);
     while (QLayoutItem* item = notices_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item->widget();
         delete item;
     }
     if (!contract_) {

@@ -127,10 +127,10 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime) {
                 road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
             };
             config.openUnfinishedContracts = [holder, context] {
-                reviewPendingRentalContractsOver(holder->road(), context);
+                reviewPendingRentalContractsOver(holder->road(), QPointer<QWidget>(context.data()));
             };
             config.openContract = [owner, holder, context](const RentalRecord& rental) {
-                openRentalContractView(*owner, holder->road(), context, rental);
+                openRentalContractView(*owner, holder->road(), QPointer<QWidget>(context.data()), rental);
             };
             return config;
         };
