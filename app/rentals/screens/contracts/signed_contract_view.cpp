@@ -1,6 +1,7 @@
 #include "rentals/screens/contracts/signed_contract_view.h"
 
 #include "core/base/text.h"
+#include "rentals/screens/list/rental_list_icons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
@@ -106,7 +107,11 @@ QWidget* termsTab(const LoadedRentalContract& contract) {
                                 .arg(card->objectName(), colors.border.name()));
         auto* line = new QHBoxLayout(card);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(contractLabel(QStringLiteral("🚲 ") + contractTextOr(item, "bike_name", "Инвентарь"),
+        auto* glyph = new QLabel;
+        glyph->setStyleSheet(QStringLiteral("border: none;"));
+        glyph->setPixmap(rentalGlyphIcon(RentalGlyph::bike, colors.primary, 22).pixmap(22, 22));
+        line->addWidget(glyph, 0, Qt::AlignTop);
+        texts->addWidget(contractLabel(contractTextOr(item, "bike_name", "Инвентарь"),
                                        QStringLiteral("border: none; font-weight: 600; ") + plain));
         const std::string number = trimText(contractValueText(contractMember(item, "inventory_number")));
         if (!number.empty()) {
@@ -225,7 +230,9 @@ SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget*
     layout->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(contractLabel(QStringLiteral("📄"), QStringLiteral("font-size: 20px;")));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(rentalGlyphIcon(RentalGlyph::document, colors.primary, 28).pixmap(28, 28));
+    header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->addWidget(contractLabel(QStringLiteral("Договор проката"),
                                     QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colors.text.name()),
@@ -256,6 +263,13 @@ SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget*
     body_->addWidget(placeholder_);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("signed-contract-tabs"));
+    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                        "QTabBar::tab { background: %3; color: %4; padding: 6px 14px; border: 1px solid "
+                                        "%2; border-bottom: none; }"
+                                        "QTabBar::tab:selected { background: %1; font-weight: 600; }"
+                                        "QTextBrowser { background: %1; color: %4; border: none; }")
+                             .arg(colors.surface.name(), colors.border.name(), colors.surfaceMuted.name(),
+                                  colors.text.name()));
     body_->addWidget(tabs_);
     layout->addWidget(body_, 1);
 

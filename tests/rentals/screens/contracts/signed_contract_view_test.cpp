@@ -121,8 +121,11 @@ TEST_F(SignedContractViewTest, TheSavedCopyStaysWithBothNoticesWhenTheServerCann
     auto* items = view->findChild<QWidget*>(QStringLiteral("signed-contract-item-1"));
     ASSERT_NE(items, nullptr);
     // The second item has neither numbers: its name and price only.
-    const QList<QLabel*> labels = items->findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
+    QStringList texts;
+    for (const QLabel* label : items->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Шлем"), QStringLiteral("12 345,50 ₽")}));
 }
 
 TEST_F(SignedContractViewTest, LoadOutcomesInTheCentre) {
