@@ -32,8 +32,9 @@ QCoro::Task<void> confirmCancelRentalContractIntent(NewRentalShell* shell, Contr
                                                     RentalContractIntent intent, ContractRequestRow row) {
     const bool confirmed = co_await dialogs.confirmCancel(row);
     if (!confirmed || !shell->viewShown()) co_return;
-    co_await shell->runExclusiveBusyAction([shell, intent] { return cancelContractIntentNow(shell, intent); },
-                                           "Отмена не подтверждена");
+    // Named: a temporary callable inside co_await is destroyed too early.
+    const std::function<QCoro::Task<void>()> action = [shell, intent] { return cancelContractIntentNow(shell, intent); };
+    co_await shell->runExclusiveBusyAction(action, "Отмена не подтверждена");
 }
 
 }  // namespace
@@ -79,8 +80,10 @@ QCoro::Task<void> reviewPendingRentalContracts(NewRentalShell* shell, ContractRe
         co_return;
     }
     RentalContractIntent intent = *chosen;
-    co_await shell->runExclusiveBusyAction([shell, intent] { return finishSignedRentalContract(shell, intent); },
-                                           "Не удалось оформить операцию");
+    const std::function<QCoro::Task<void>()> action = [shell, intent] {
+        return finishSignedRentalContract(shell, intent);
+    };
+    co_await shell->runExclusiveBusyAction(action, "Не удалось оформить операцию");
 }
 
 }  // namespace nurv
