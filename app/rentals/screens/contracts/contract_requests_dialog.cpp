@@ -6,6 +6,7 @@
 #include "ui/dialogs/branded_dialog.h"
 #include "ui/theme/app_colors.h"
 
+#include <qcorosignal.h>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 namespace nurv {
 
@@ -67,7 +67,9 @@ QWidget* contractRequestRowWidget(const ContractRequestRow& row, QDialog* dialog
     first->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colors.textSecondary.name()));
     auto* state = new QLabel(toQString(contractRequestStateLine(row)));
     state->setObjectName(QStringLiteral("rental-contract-recovery-state"));
-    const QColor stateColor = row.releasePending ? colors.warning : row.signedByClient ? colors.success : colors.textMuted;
+    const QColor stateColor = row.releasePending   ? colors.warning
+                              : row.signedByClient ? colors.success
+                                                   : colors.textMuted;
     state->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(stateColor.name()));
     texts->addWidget(title);
     texts->addWidget(first);
@@ -95,24 +97,25 @@ QCoro::Task<void> runContractDialog(std::unique_ptr<QDialog> owned, std::shared_
 }  // namespace
 
 std::unique_ptr<QDialog> buildContractRequestsDialog(const std::vector<ContractRequestRow>& requests,
-                                                     std::optional<ContractRequestChoice>* choice,
-                                                     QWidget* parent) {
+                                                     std::optional<ContractRequestChoice>* choice, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* note = new QLabel(QStringLiteral("Закрытие этого окна оставит заявки для продолжения. Подпись клиента сама по "
-                                           "себе ещё не оформляет операцию."));
+    auto* note =
+        new QLabel(QStringLiteral("Закрытие этого окна оставит заявки для продолжения. Подпись клиента сама по "
+                                  "себе ещё не оформляет операцию."));
     note->setObjectName(QStringLiteral("rental-contract-recovery-note"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     column->addWidget(note);
 
-    auto* close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-contract-recovery-close"),
-                                AppButtonLook::text);
+    auto* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("rental-contract-recovery-close"), AppButtonLook::text);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QStringLiteral("Незавершённые договоры"), QString(), QIcon(), content, {close}, std::nullopt},
+        BrandedDialogParts{
+            QStringLiteral("Незавершённые договоры"), QString(), QIcon(), content, {close}, std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("rental-contract-requests"));
     QDialog* shown = dialog.get();
@@ -154,9 +157,9 @@ QCoro::Task<std::optional<ContractRequestChoice>> showContractRequestsDialog(QPo
 std::unique_ptr<QDialog> buildContractRequestCancelDialog(const ContractRequestRow& request, bool* confirmed,
                                                           QWidget* parent) {
     auto answer = std::make_shared<std::optional<bool>>();
-    std::unique_ptr<QDialog> dialog = buildTwoChoiceDialog("Отменить оформление?", contractRequestCancelText(request),
-                                                           "Оставить заявку", "Отменить оформление", answer.get(),
-                                                           parent);
+    std::unique_ptr<QDialog> dialog =
+        buildTwoChoiceDialog("Отменить оформление?", contractRequestCancelText(request), "Оставить заявку",
+                             "Отменить оформление", answer.get(), parent);
     dialog->setObjectName(QStringLiteral("rental-contract-cancel-confirm"));
     QObject::connect(dialog.get(), &QDialog::finished, dialog.get(),
                      [answer, confirmed](int) { *confirmed = answer->value_or(false); });

@@ -18,8 +18,7 @@ namespace nurv {
 
 // The dialog with its rows (the caller keeps the rows' order: newest first).
 std::unique_ptr<QDialog> buildContractRequestsDialog(const std::vector<ContractRequestRow>& requests,
-                                                     std::optional<ContractRequestChoice>* choice,
-                                                     QWidget* parent);
+                                                     std::optional<ContractRequestChoice>* choice, QWidget* parent);
 QCoro::Task<std::optional<ContractRequestChoice>> showContractRequestsDialog(QPointer<QWidget> context,
                                                                              std::vector<ContractRequestRow> requests);
 

@@ -33,7 +33,9 @@ QCoro::Task<void> confirmCancelRentalContractIntent(NewRentalShell* shell, Contr
     const bool confirmed = co_await dialogs.confirmCancel(row);
     if (!confirmed || !shell->viewShown()) co_return;
     // Named: a temporary callable inside co_await is destroyed too early.
-    const std::function<QCoro::Task<void>()> action = [shell, intent] { return cancelContractIntentNow(shell, intent); };
+    const std::function<QCoro::Task<void>()> action = [shell, intent] {
+        return cancelContractIntentNow(shell, intent);
+    };
     co_await shell->runExclusiveBusyAction(action, "Отмена не подтверждена");
 }
 

@@ -187,16 +187,17 @@ RentalContractOffer verifySavedRentalContract(const Json& received, const Json& 
     }
     const ContractReference reference = readContractReference(referenceJson);
     const Json& terms = offer.document.is_object() ? offer.document.value("terms", Json()) : Json();
-    const bool verified =
-        isContractSignedOrApplied(offer) && offer.contract_id == reference.id && offer.rental_id == rentalId &&
-        offer.version == reference.version && offer.document_sha256 == reference.sha256 &&
-        sha256HexOfText(encodeJsonWithSortedKeys(offer.document)) == reference.sha256 && terms.is_object() &&
-        memberText(terms, "rental_id") == rentalId && memberText(terms, "point_id") == memberText(rentalPayload, "point_id") &&
-        memberText(terms, "client_id") == memberText(rentalPayload, "client_id") && offer.receipt &&
-        memberText(*offer.receipt, "client_id") == memberText(terms, "client_id") &&
-        Instant::parseIso8601(memberText(*offer.receipt, "accepted_at")).has_value() &&
-        offer.document.contains("text") && offer.document.at("text").is_string() && terms.contains("items") &&
-        terms.at("items").is_array();
+    const bool verified = isContractSignedOrApplied(offer) && offer.contract_id == reference.id &&
+                          offer.rental_id == rentalId && offer.version == reference.version &&
+                          offer.document_sha256 == reference.sha256 &&
+                          sha256HexOfText(encodeJsonWithSortedKeys(offer.document)) == reference.sha256 &&
+                          terms.is_object() && memberText(terms, "rental_id") == rentalId &&
+                          memberText(terms, "point_id") == memberText(rentalPayload, "point_id") &&
+                          memberText(terms, "client_id") == memberText(rentalPayload, "client_id") && offer.receipt &&
+                          memberText(*offer.receipt, "client_id") == memberText(terms, "client_id") &&
+                          Instant::parseIso8601(memberText(*offer.receipt, "accepted_at")).has_value() &&
+                          offer.document.contains("text") && offer.document.at("text").is_string() &&
+                          terms.contains("items") && terms.at("items").is_array();
     if (!verified) refuseContract(kContractUnverified);
     return offer;
 }

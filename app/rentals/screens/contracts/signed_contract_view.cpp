@@ -6,6 +6,7 @@
 #include "ui/controls/app_icons.h"
 #include "ui/theme/app_colors.h"
 
+#include <qcorosignal.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -65,7 +65,8 @@ QWidget* contractNotice(const QString& text, const QString& name, const QColor& 
     auto* label = new QLabel(text, frame);
     label->setObjectName(name + QStringLiteral("-text"));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(currentAppColors().text.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(currentAppColors().text.name()));
     line->addWidget(label);
     return frame;
 }
@@ -115,8 +116,8 @@ QWidget* termsTab(const LoadedRentalContract& contract) {
                                        QStringLiteral("border: none; font-weight: 600; ") + plain));
         const std::string number = trimText(contractValueText(contractMember(item, "inventory_number")));
         if (!number.empty()) {
-            texts->addWidget(contractLabel(QStringLiteral("Инв. № ") + toQString(number),
-                                           QStringLiteral("border: none; ") + muted));
+            texts->addWidget(
+                contractLabel(QStringLiteral("Инв. № ") + toQString(number), QStringLiteral("border: none; ") + muted));
         }
         const std::string serial = trimText(contractValueText(contractMember(item, "serial_number")));
         if (!serial.empty()) {
@@ -128,9 +129,10 @@ QWidget* termsTab(const LoadedRentalContract& contract) {
                                       QStringLiteral("border: none; font-weight: 600; ") + plain));
         column->addWidget(card);
     }
-    column->addWidget(contractLabel(QStringLiteral("Условия зафиксированы при подписании. Последующие оплаты и возвраты "
-                                                   "смотри в самом прокате."),
-                                    muted));
+    column->addWidget(
+        contractLabel(QStringLiteral("Условия зафиксированы при подписании. Последующие оплаты и возвраты "
+                                     "смотри в самом прокате."),
+                      muted));
     auto* toggle = new QToolButton;
     toggle->setObjectName(QStringLiteral("signed-contract-receipt-toggle"));
     toggle->setText(QStringLiteral("Сведения о подписи"));
@@ -140,12 +142,12 @@ QWidget* termsTab(const LoadedRentalContract& contract) {
     toggle->setAutoRaise(true);
     toggle->setStyleSheet(plain);
     const Json receipt = contract.offer.receipt.value_or(Json::object());
-    auto* details = contractLabel(
-        QStringLiteral("Подписан: %1\nВерсия: %2\nКвитанция: %3\nSHA-256: %4")
-            .arg(toQString(formatContractTime(contractMember(receipt, "accepted_at"))))
-            .arg(contract.offer.version)
-            .arg(toQString(contractValueText(contractMember(receipt, "id"))), toQString(contract.offer.document_sha256)),
-        muted, QStringLiteral("signed-contract-receipt"));
+    auto* details = contractLabel(QStringLiteral("Подписан: %1\nВерсия: %2\nКвитанция: %3\nSHA-256: %4")
+                                      .arg(toQString(formatContractTime(contractMember(receipt, "accepted_at"))))
+                                      .arg(contract.offer.version)
+                                      .arg(toQString(contractValueText(contractMember(receipt, "id"))),
+                                           toQString(contract.offer.document_sha256)),
+                                  muted, QStringLiteral("signed-contract-receipt"));
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setVisible(false);
     QObject::connect(toggle, &QToolButton::toggled, details, [toggle, details](bool open) {
@@ -234,9 +236,10 @@ SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget*
     icon->setPixmap(rentalGlyphIcon(RentalGlyph::document, colors.primary, 28).pixmap(28, 28));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(contractLabel(QStringLiteral("Договор проката"),
-                                    QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colors.text.name()),
-                                    QStringLiteral("signed-contract-title")));
+    titles->addWidget(
+        contractLabel(QStringLiteral("Договор проката"),
+                      QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(colors.text.name()),
+                      QStringLiteral("signed-contract-title")));
     signedAt_ = contractLabel(QString(), QStringLiteral("color: %1;").arg(colors.textMuted.name()),
                               QStringLiteral("signed-contract-signed-at"));
     titles->addWidget(signedAt_);
@@ -257,19 +260,20 @@ SignedContractView::SignedContractView(SignedContractViewInputs inputs, QWidget*
     layout->addLayout(notices_);
 
     body_ = new QStackedWidget(this);
-    placeholder_ = contractLabel(QString(), QStringLiteral("color: %1; font-size: 15px;").arg(colors.textSecondary.name()),
-                                 QStringLiteral("signed-contract-placeholder"));
+    placeholder_ =
+        contractLabel(QString(), QStringLiteral("color: %1; font-size: 15px;").arg(colors.textSecondary.name()),
+                      QStringLiteral("signed-contract-placeholder"));
     placeholder_->setAlignment(Qt::AlignCenter);
     body_->addWidget(placeholder_);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("signed-contract-tabs"));
-    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                        "QTabBar::tab { background: %3; color: %4; padding: 6px 14px; border: 1px solid "
-                                        "%2; border-bottom: none; }"
-                                        "QTabBar::tab:selected { background: %1; font-weight: 600; }"
-                                        "QTextBrowser { background: %1; color: %4; border: none; }")
-                             .arg(colors.surface.name(), colors.border.name(), colors.surfaceMuted.name(),
-                                  colors.text.name()));
+    tabs_->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                       "QTabBar::tab { background: %3; color: %4; padding: 6px 14px; border: 1px solid "
+                       "%2; border-bottom: none; }"
+                       "QTabBar::tab:selected { background: %1; font-weight: 600; }"
+                       "QTextBrowser { background: %1; color: %4; border: none; }")
+            .arg(colors.surface.name(), colors.border.name(), colors.surfaceMuted.name(), colors.text.name()));
     body_->addWidget(tabs_);
     layout->addWidget(body_, 1);
 
@@ -390,10 +394,12 @@ void SignedContractView::render() {
     }
     const Json receipt = contract_->offer.receipt.value_or(Json::object());
     signedAt_->setVisible(true);
-    signedAt_->setText(QStringLiteral("Подписан ") + toQString(formatContractTime(contractMember(receipt, "accepted_at"))));
+    signedAt_->setText(QStringLiteral("Подписан ") +
+                       toQString(formatContractTime(contractMember(receipt, "accepted_at"))));
     if (contract_->annulled) {
         notices_->addWidget(contractNotice(QStringLiteral("Прокат аннулирован. Договор сохранён для истории."),
-                                           QStringLiteral("signed-contract-annulled"), colors.warningTint, colors.warning));
+                                           QStringLiteral("signed-contract-annulled"), colors.warningTint,
+                                           colors.warning));
     }
     if (savedCopyShown_) {
         const std::string savedAt = formatContractTime(Json(contract_->savedAt.toIso8601()));

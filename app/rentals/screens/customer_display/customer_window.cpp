@@ -37,9 +37,9 @@ std::string customerPageUri(const std::filesystem::path& path) {
 }
 
 QCoro::Task<std::optional<StartedProcess>> launchCustomerWindowBrowser(CustomerDisplayPlatform* platform,
-                                                                 std::string pageUri,
-                                                                 std::optional<CustomerWindowGeometry> geometry,
-                                                                 std::optional<std::filesystem::path> profile) {
+                                                                       std::string pageUri,
+                                                                       std::optional<CustomerWindowGeometry> geometry,
+                                                                       std::optional<std::filesystem::path> profile) {
     if (const std::optional<std::string> browser = platform->findAppModeBrowser()) {
         const std::vector<std::string> arguments =
             buildAppModeBrowserArguments(pageUri, profile ? profile->string() : std::string(), geometry);
@@ -53,10 +53,12 @@ QCoro::Task<std::optional<StartedProcess>> launchCustomerWindowBrowser(CustomerD
 
 std::optional<CustomerWindowGeometry> pickSecondaryDisplayGeometry(const CustomerDisplayScreens& screens) {
     if (screens.displays.size() < 2) return std::nullopt;
-    const auto secondary = std::find_if(screens.displays.begin(), screens.displays.end(),
-                                        [&](const CustomerDisplayInfo& display) { return display.id != screens.primaryId; });
+    const auto secondary =
+        std::find_if(screens.displays.begin(), screens.displays.end(),
+                     [&](const CustomerDisplayInfo& display) { return display.id != screens.primaryId; });
     if (secondary == screens.displays.end()) return std::nullopt;
-    const int areaWidth = secondary->visibleWidth && secondary->visibleHeight ? *secondary->visibleWidth : secondary->width;
+    const int areaWidth =
+        secondary->visibleWidth && secondary->visibleHeight ? *secondary->visibleWidth : secondary->width;
     const int areaHeight =
         secondary->visibleWidth && secondary->visibleHeight ? *secondary->visibleHeight : secondary->height;
     if (!secondary->visibleLeft || !secondary->visibleTop) return std::nullopt;
@@ -78,10 +80,13 @@ std::vector<std::string> buildAppModeBrowserArguments(const std::string& pageUri
                                    [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
     if (!blank) arguments.push_back("--user-data-dir=" + profilePath);
     if (!geometry) {
-        arguments.push_back("--window-size=" + std::to_string(kCustomerWindowWidth) + "," + std::to_string(kCustomerWindowHeight));
+        arguments.push_back("--window-size=" + std::to_string(kCustomerWindowWidth) + "," +
+                            std::to_string(kCustomerWindowHeight));
     } else {
-        arguments.push_back("--window-position=" + std::to_string(geometry->left) + "," + std::to_string(geometry->top));
-        arguments.push_back("--window-size=" + std::to_string(geometry->width) + "," + std::to_string(geometry->height));
+        arguments.push_back("--window-position=" + std::to_string(geometry->left) + "," +
+                            std::to_string(geometry->top));
+        arguments.push_back("--window-size=" + std::to_string(geometry->width) + "," +
+                            std::to_string(geometry->height));
     }
     return arguments;
 }
@@ -257,7 +262,8 @@ void closeCustomerWindow(const std::shared_ptr<CustomerWindow>& window) {
     }
     if (!window->pageFile_ || !window->workFolder_) return;
     try {
-        writeCustomerPageFlushed(*window->pageFile_, window->renderer_(std::string(), std::string(), Json::object(), true));
+        writeCustomerPageFlushed(*window->pageFile_,
+                                 window->renderer_(std::string(), std::string(), Json::object(), true));
     } catch (...) {
     }
     const std::filesystem::path folder = *window->workFolder_;

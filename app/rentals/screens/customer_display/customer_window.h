@@ -77,8 +77,8 @@ public:
 
 private:
     friend QCoro::Task<void> openCustomerWindow(std::shared_ptr<CustomerWindow> window, std::string clientName,
-                                                std::string clientPhone,
-                                                std::optional<CustomerWindowGeometry> geometry, Json state);
+                                                std::string clientPhone, std::optional<CustomerWindowGeometry> geometry,
+                                                Json state);
     friend QCoro::Task<void> runCustomerWindowOpen(std::shared_ptr<CustomerWindow> window,
                                                    std::optional<CustomerWindowGeometry> geometry, Json state);
     friend QCoro::Task<void> updateCustomerWindow(std::shared_ptr<CustomerWindow> window, Json state);

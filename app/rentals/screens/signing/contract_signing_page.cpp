@@ -69,13 +69,26 @@ std::string escapeHtmlText(const std::string& text) {
     escaped.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&#39;"; break;
-            case '/': escaped += "&#47;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            case '/':
+                escaped += "&#47;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -97,8 +110,8 @@ std::string renderContractSigningPage(const std::string& clientName, const std::
                           : dead     ? "Код больше не действует"
                           : showCode ? "Подпишите договор проката"
                                      : "Готовим договор";
-    const char* hint = done     ? "Спасибо! Сотрудник продолжит оформление проката."
-                       : dead   ? "Обратитесь к сотруднику — он выдаст новый код."
+    const char* hint = done ? "Спасибо! Сотрудник продолжит оформление проката."
+                       : dead ? "Обратитесь к сотруднику — он выдаст новый код."
                        : showCode ? "Отсканируйте QR-код камерой телефона, введите PIN, прочитайте договор и "
                                     "подтвердите его."
                                   : "Подождите несколько секунд.";
@@ -108,7 +121,8 @@ std::string renderContractSigningPage(const std::string& clientName, const std::
     html += "<!DOCTYPE html><html lang=\"ru\"><head><meta charset=\"utf-8\">";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
     html += "<meta http-equiv=\"refresh\" content=\"2\">";
-    html += std::string("<title>") + kSigningPageTitle + "</title><style>" + kSigningPageStyle + "</style></head><body>";
+    html +=
+        std::string("<title>") + kSigningPageTitle + "</title><style>" + kSigningPageStyle + "</style></head><body>";
     html += "<header>NURV</header><main><div class=\"card\">";
     html += std::string("<h1") + headingClass + ">" + heading + "</h1>";
     const std::string name = trimmedPageText(clientName);
@@ -131,9 +145,9 @@ std::string renderContractSigningPage(const std::string& clientName, const std::
 std::string qrCodeToSvg(const std::string& text) {
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     // Level M exactly: the encoder may not raise it where the version has room.
-    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
-        {qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::MEDIUM, qrcodegen::QrCode::MIN_VERSION,
-        qrcodegen::QrCode::MAX_VERSION, -1, false);
+    const qrcodegen::QrCode code =
+        qrcodegen::QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(bytes)}, qrcodegen::QrCode::Ecc::MEDIUM,
+                                          qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION, -1, false);
     const int n = code.getSize();
     const int side = n + 8;
     std::string path;

@@ -14,8 +14,8 @@ inline constexpr const char* kContractSigningPageFileName = "rental_contract_sig
 // The page of a signing page state (see buildSigningPageState); with
 // `closed` the static page that says the window is closed. The phone is not
 // shown on this page.
-std::string renderContractSigningPage(const std::string& clientName, const std::string& clientPhone,
-                                      const Json& state, bool closed);
+std::string renderContractSigningPage(const std::string& clientName, const std::string& clientPhone, const Json& state,
+                                      bool closed);
 // The text as a QR code (byte mode, level M, smallest version) with a quiet
 // zone of 4 modules: viewBox 0 0 side side, one unit square per dark module.
 std::string qrCodeToSvg(const std::string& text);

@@ -7,6 +7,7 @@
 #include "ui/records/bike_qr_label.h"
 #include "ui/theme/app_colors.h"
 
+#include <qcorosignal.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -16,7 +17,6 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 namespace nurv {
 
@@ -42,7 +42,8 @@ RentalContractSigningDialogView::RentalContractSigningDialogView(RentalContractS
     setWindowTitle(QStringLiteral("Подписание договора"));
     setModal(true);
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#rental-contract-signing-dialog { background: %1; }").arg(colors.surface.name()));
+    setStyleSheet(
+        QStringLiteral("QDialog#rental-contract-signing-dialog { background: %1; }").arg(colors.surface.name()));
     session_ = std::make_unique<RentalContractSigningSession>(std::move(dialog));
     session_->onChange = [this] { render(); };
 
@@ -81,9 +82,9 @@ RentalContractSigningDialogView::RentalContractSigningDialogView(RentalContractS
                                 QStringLiteral("font-size: 16px; font-weight: 600; ") + plain, body);
     client->setText(toQString(clientName_));
     column->addWidget(client);
-    stage_ = signingLabel(QStringLiteral("rental-contract-stage"),
-                          QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(colors.primary.name()),
-                          body);
+    stage_ =
+        signingLabel(QStringLiteral("rental-contract-stage"),
+                     QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(colors.primary.name()), body);
     column->addWidget(stage_);
     expiry_ = signingLabel(QStringLiteral("rental-contract-expiry"), muted, body);
     column->addWidget(expiry_);
@@ -137,8 +138,8 @@ RentalContractSigningDialogView::RentalContractSigningDialogView(RentalContractS
                                             "solid %2; border-radius: 8px; }")
                                  .arg(colors.warningTint.name(), colors.warning.name()));
     auto* passportColumn = new QVBoxLayout(passport_);
-    auto* passportText = signingLabel(QString(), plain + QStringLiteral(" background: transparent; border: none;"),
-                                      passport_);
+    auto* passportText =
+        signingLabel(QString(), plain + QStringLiteral(" background: transparent; border: none;"), passport_);
     passportText->setText(
         QStringLiteral("В карточке клиента нет паспорта: в этом договоре паспортных данных нет. Отсканируйте паспорт "
                        "или впишите его в карточку клиента — и нажмите «Обновить договор». Если паспорт только что "
@@ -287,8 +288,8 @@ void RentalContractSigningDialogView::render() {
 QCoro::Task<std::optional<RentalContractSigningModel>> showRentalContractSigningDialog(
     QPointer<QWidget> context, RentalContractSigningDialog dialog) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<RentalContractSigningDialogView> view(new RentalContractSigningDialogView(std::move(dialog),
-                                                                                       context->window()));
+    QPointer<RentalContractSigningDialogView> view(
+        new RentalContractSigningDialogView(std::move(dialog), context->window()));
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     view->open();
     view->start();

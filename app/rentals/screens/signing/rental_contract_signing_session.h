@@ -58,7 +58,8 @@ struct RentalContractSigningDialog {
     std::function<std::shared_ptr<CustomerWindow>()> customerWindowFactory;
 };
 
-inline constexpr const char* kSigningStepFailedText = "Не удалось получить ответ сервера. Проверь подключение и повтори.";
+inline constexpr const char* kSigningStepFailedText =
+    "Не удалось получить ответ сервера. Проверь подключение и повтори.";
 
 // Load prepares the contract while the current intent has no offer, else
 // refreshes it; refresh and reissue go to the contract client.

@@ -18,7 +18,8 @@ bool isPartnerRoleText(const std::string& role) { return toLowerText(trimText(ro
 
 std::string rentalPointIdOf(AppShellRuntime& runtime, const std::string& rentalId) {
     if (!runtime.services.entityCache.isSet()) return {};
-    const std::optional<CachedEntityRecord> row = runtime.services.entityCache.get().findCachedEntityById("rentals", rentalId);
+    const std::optional<CachedEntityRecord> row =
+        runtime.services.entityCache.get().findCachedEntityById("rentals", rentalId);
     if (!row || !row->payload.is_object()) return {};
     const auto point = row->payload.find("point_id");
     if (point == row->payload.end() || point->is_null()) return {};
@@ -39,8 +40,8 @@ std::function<bool()> rentalContractViewAllowed(AppShellRuntime& runtime, const 
     const std::optional<std::string> user = runtime.state.actorUserId;
     const std::int64_t generation = runtime.state.loginGeneration();
     const std::string point = runtime.state.selectedPointKey();
-    const std::string address = runtime.services.mainApi.isSet() ? runtime.services.mainApi.get().config().baseUrl()
-                                                                  : std::string();
+    const std::string address =
+        runtime.services.mainApi.isSet() ? runtime.services.mainApi.get().config().baseUrl() : std::string();
     return [owner, user, generation, point, address, rentalPointId] {
         const AppShellState& state = owner->state;
         const std::optional<LoginRecord>& login = state.loginRecord();
@@ -92,8 +93,8 @@ void openRentalContractView(AppShellRuntime& runtime, ShellNewRental& road, QPoi
     loader.pointAllowed = [owner, allowed](const std::string& pointId) {
         return allowed() && pointAmongUserPoints(*owner, pointId);
     };
-    loader.protector = DpapiProtector(owner->services.dataProtector ? owner->services.dataProtector
-                                                                     : systemDataProtector());
+    loader.protector =
+        DpapiProtector(owner->services.dataProtector ? owner->services.dataProtector : systemDataProtector());
     loader.clock = &runtime.state.clock();
 
     SignedContractViewInputs inputs;

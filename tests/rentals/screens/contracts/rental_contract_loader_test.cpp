@@ -178,10 +178,10 @@ TEST_F(RentalContractLoaderTest, ServerFailuresBecomeLoadErrors) {
         bool copyDeleted;
     };
     const Case cases[] = {
-        {"404", std::make_exception_ptr(ApiHttpError(404, "{}")), "Договор недоступен для этой учётной записи или точки.",
-         false, true},
-        {"403", std::make_exception_ptr(ApiHttpError(403, "{}")), "Договор недоступен для этой учётной записи или точки.",
-         false, true},
+        {"404", std::make_exception_ptr(ApiHttpError(404, "{}")),
+         "Договор недоступен для этой учётной записи или точки.", false, true},
+        {"403", std::make_exception_ptr(ApiHttpError(403, "{}")),
+         "Договор недоступен для этой учётной записи или точки.", false, true},
         {"503", std::make_exception_ptr(ApiHttpError(503, "{}")), "Сервер не смог загрузить договор. Попробуй ещё раз.",
          true, false},
         {"400", std::make_exception_ptr(ApiHttpError(400, "{}")), "Сервер не смог загрузить договор. Попробуй ещё раз.",
@@ -240,10 +240,13 @@ TEST_F(RentalContractLoaderTest, RefusalsBeforeTheServerIsAsked) {
          "Доступ к договору изменился. Закрой окно и войди заново."},
         {"rental missing", [](RentalContractLoaderTest& t) { t.rentals.clear(); },
          "Доступ к договору изменился. Закрой окно и войди заново."},
-        {"rental deleted", [](RentalContractLoaderTest& t) { t.rentals[kRentalId].payload["deleted_at"] = "2026-03-01"; },
+        {"rental deleted",
+         [](RentalContractLoaderTest& t) { t.rentals[kRentalId].payload["deleted_at"] = "2026-03-01"; },
          "Прокат недоступен. Обнови список прокатов."},
         {"broken reference",
-         [](RentalContractLoaderTest& t) { t.rentals[kRentalId].payload["rental_contract"]["document_sha256"] = "ABC"; },
+         [](RentalContractLoaderTest& t) {
+             t.rentals[kRentalId].payload["rental_contract"]["document_sha256"] = "ABC";
+         },
          "Ссылка на договор повреждена. Обнови прокат."},
     };
     for (const Case& c : cases) {

@@ -48,9 +48,15 @@ LoadedRentalContract sampleContract(bool savedCopy) {
 
 TEST(SignedContractTextsTest, MoneyAndTimeTexts) {
     const std::pair<Json, const char*> money[] = {
-        {Json(1234567.5), "1 234 567,50 ₽"}, {Json(1500), "1 500 ₽"}, {Json("12345.5"), "12 345,50 ₽"},
-        {Json(0), "0 ₽"},                    {Json("abc"), "—"},       {Json(), "—"},
-        {Json("1e400"), "—"},                {Json(999.999), "1 000 ₽"}, {Json(-2500.25), "-2 500,25 ₽"},
+        {Json(1234567.5), "1 234 567,50 ₽"},
+        {Json(1500), "1 500 ₽"},
+        {Json("12345.5"), "12 345,50 ₽"},
+        {Json(0), "0 ₽"},
+        {Json("abc"), "—"},
+        {Json(), "—"},
+        {Json("1e400"), "—"},
+        {Json(999.999), "1 000 ₽"},
+        {Json(-2500.25), "-2 500,25 ₽"},
     };
     for (const auto& [value, text] : money) EXPECT_EQ(formatContractMoney(value), text) << value.dump();
     EXPECT_EQ(formatContractTime(Json("not a time")), "—");
@@ -115,7 +121,8 @@ TEST_F(SignedContractViewTest, TheSavedCopyStaysWithBothNoticesWhenTheServerCann
     ASSERT_TRUE(view->contract());
     EXPECT_TRUE(tabsShown());
     EXPECT_TRUE(noticeText("signed-contract-saved-copy").startsWith(QStringLiteral("Сохранённая копия • ")));
-    EXPECT_TRUE(noticeText("signed-contract-saved-copy").endsWith(QStringLiteral(". Актуальность статуса без связи не подтверждена.")));
+    EXPECT_TRUE(noticeText("signed-contract-saved-copy")
+                    .endsWith(QStringLiteral(". Актуальность статуса без связи не подтверждена.")));
     EXPECT_EQ(noticeText("signed-contract-error"), QStringLiteral("Нет соединения с сервером."));
     EXPECT_TRUE(view->findChild<QPushButton*>(QStringLiteral("signed-contract-refresh"))->isEnabled());
     auto* items = view->findChild<QWidget*>(QStringLiteral("signed-contract-item-1"));
@@ -140,7 +147,8 @@ TEST_F(SignedContractViewTest, LoadOutcomesInTheCentre) {
     const Case cases[] = {
         {"offline, no copy", true, true, true, false, "Нет соединения с сервером."},
         {"no contract", true, false, false, false, "У этого проката нет подписанного электронного договора."},
-        {"copy refused by a lasting error", false, true, false, false, "Договор недоступен для этой учётной записи или точки."},
+        {"copy refused by a lasting error", false, true, false, false,
+         "Договор недоступен для этой учётной записи или точки."},
     };
     for (const Case& c : cases) {
         offlineAnswer = c.offlineFails ? std::nullopt : std::optional(sampleContract(true));
@@ -162,7 +170,8 @@ TEST_F(SignedContractViewTest, LoadOutcomesInTheCentre) {
     open();
     ASSERT_TRUE(view->contract());
     EXPECT_TRUE(noticeText("signed-contract-saved-copy").isEmpty());
-    EXPECT_EQ(noticeText("signed-contract-annulled"), QStringLiteral("Прокат аннулирован. Договор сохранён для истории."));
+    EXPECT_EQ(noticeText("signed-contract-annulled"),
+              QStringLiteral("Прокат аннулирован. Договор сохранён для истории."));
 }
 
 TEST_F(SignedContractViewTest, LostAccessBlanksTheViewForGoodAndDropsALateLoad) {
@@ -196,8 +205,8 @@ TEST_F(SignedContractViewTest, Screenshots) {
         onlineFails = true;
         open();
         view->resize(880, 700);
-        EXPECT_TRUE(testing::saveScreenshot(*view, dark ? QStringLiteral("signed_contract_view_dark")
-                                                        : QStringLiteral("signed_contract_view_light")));
+        EXPECT_TRUE(testing::saveScreenshot(
+            *view, dark ? QStringLiteral("signed_contract_view_dark") : QStringLiteral("signed_contract_view_light")));
     }
 }
 

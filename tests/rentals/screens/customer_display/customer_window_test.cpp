@@ -5,8 +5,8 @@
 
 #include "rentals/screens/customer_display/customer_window.h"
 
-#include "support/async_test.h"
 #include "core/platform/memory_customer_display_platform.h"
+#include "support/async_test.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -57,7 +57,8 @@ TEST(CustomerWindowGeometryTest, TheWindowIsCentredOnTheFirstDisplayThatIsNotPri
           "HDMI-1"},
          CustomerWindowGeometry{2220, 102, 680, 820, "DP-1"}},
         {"no work area position", {{primary, display("DP-1", 1920, 1080, std::nullopt)}, "HDMI-1"}, std::nullopt},
-        {"empty work area", {{primary, display("DP-1", 1920, 1080, std::array{1920, 0, 0, 1040})}, "HDMI-1"},
+        {"empty work area",
+         {{primary, display("DP-1", 1920, 1080, std::array{1920, 0, 0, 1040})}, "HDMI-1"},
          std::nullopt},
         {"every display primary", {{primary, primary}, "HDMI-1"}, std::nullopt},
     };
@@ -76,7 +77,8 @@ TEST(CustomerWindowGeometryTest, BrowserArgumentsWithAndWithoutAGeometry) {
 }
 
 TEST(CustomerWindowGeometryTest, WindowsBrowserCandidatesInTheirOrder) {
-    std::map<std::string, std::string> environment{{"PROGRAMFILES", "C:\\PF"}, {"LOCALAPPDATA", "C:\\Users\\u\\AppData"}};
+    std::map<std::string, std::string> environment{{"PROGRAMFILES", "C:\\PF"},
+                                                   {"LOCALAPPDATA", "C:\\Users\\u\\AppData"}};
     const auto lookup = [&](const char* name) {
         const auto found = environment.find(name);
         return found == environment.end() ? std::string() : found->second;
@@ -130,9 +132,10 @@ protected:
         operations = customerWindowOperationsOf(platform, clock);
         if (holdLaunch) {
             auto launch = operations.launchBrowser;
-            operations.launchBrowser = [this, launch](std::string uri, std::optional<CustomerWindowGeometry> geometry,
-                                                      std::optional<std::filesystem::path> profile)
-                -> QCoro::Task<std::optional<StartedProcess>> {
+            operations.launchBrowser =
+                [this, launch](
+                    std::string uri, std::optional<CustomerWindowGeometry> geometry,
+                    std::optional<std::filesystem::path> profile) -> QCoro::Task<std::optional<StartedProcess>> {
                 co_await launchGate;
                 co_return co_await launch(std::move(uri), std::move(geometry), std::move(profile));
             };
@@ -205,7 +208,8 @@ TEST_F(CustomerWindowTest, OneDisplayOpensNothingAutomaticallyButTheEmployeesOpe
     testing::runTask(openCustomerWindowWithDisplayChoice(asked, "", "", Json::object()));
     ASSERT_EQ(platform.launches.size(), 1U);
     EXPECT_EQ(platform.launches[0].arguments.back(), "--window-size=680,820");
-    EXPECT_EQ(platform.launches[0].arguments[platform.launches[0].arguments.size() - 2].rfind("--user-data-dir=", 0), 0U);
+    EXPECT_EQ(platform.launches[0].arguments[platform.launches[0].arguments.size() - 2].rfind("--user-data-dir=", 0),
+              0U);
 }
 
 TEST_F(CustomerWindowTest, WithoutABrowserTheUrlHandlerOpensThePageElseTheOpenFails) {

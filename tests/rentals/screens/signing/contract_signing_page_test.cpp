@@ -40,13 +40,14 @@ TEST(ContractSigningPageTest, HeadingHintAndPartsPerStatus) {
     const Case cases[] = {
         {"code", pageState("awaiting_signature", url, "4821", 1767226200), "Подпишите договор проката", "", true, true},
         {"empty pin", pageState("awaiting_signature", url, "  ", 1767226200), "Готовим договор", "", false, false},
-        {"expired with code", pageState("expired", url, "4821", 1767226200), "Код больше не действует", " class=\"warn\"",
-         false, false},
+        {"expired with code", pageState("expired", url, "4821", 1767226200), "Код больше не действует",
+         " class=\"warn\"", false, false},
         {"superseded", pageState("superseded", url, "4821", 0), "Код больше не действует", " class=\"warn\"", false,
          false},
         {"signed", pageState("signed", "", "", 0), "Договор подписан", " class=\"ok\"", false, false},
         {"applied", pageState("applied", "", "", 0), "Договор подписан", " class=\"ok\"", false, false},
-        {"no timer at 0", pageState("awaiting_signature", url, "4821", 0), "Подпишите договор проката", "", true, false},
+        {"no timer at 0", pageState("awaiting_signature", url, "4821", 0), "Подпишите договор проката", "", true,
+         false},
         {"timer not a number", pageState("awaiting_signature", url, "4821", "soon"), "Подпишите договор проката", "",
          true, false},
         {"unknown status", pageState("drafting", url, "4821", 0), "Готовим договор", "", false, false},
@@ -130,7 +131,7 @@ std::string scannedText(const std::string& svg) {
 TEST(ContractSigningPageTest, AScannerReadsTheCodeBack) {
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) GTEST_FAIL() << "zbarimg is missing";
     for (const std::string& text : {std::string("A"), std::string("https://sign.example/c/0f1e2d3c?pin=1&lang=ru"),
-                                   std::string("https://подпись.example/договор/42")}) {
+                                    std::string("https://подпись.example/договор/42")}) {
         EXPECT_EQ(scannedText(qrCodeToSvg(text)), text);
     }
 }

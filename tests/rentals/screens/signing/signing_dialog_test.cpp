@@ -6,10 +6,10 @@
 
 #include "rentals/screens/signing/rental_contract_signing_dialog_view.h"
 
-#include "support/async_test.h"
 #include "core/platform/memory_customer_display_platform.h"
-#include "support/fake_clock.h"
 #include "rentals/screens/signing/contract_signing_window.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"

@@ -20,22 +20,23 @@ protected:
         const std::string number = std::to_string(++rentals);
         const std::string rental = "00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
         db().transaction([&] {
-            upsertRentalContractIntent(db(), "actor-1", id, "rental_create",
-                                       Json::object({{"id", "op-" + id}, {"kind", "rental_create"},
-                                                     {"rental_id", rental},
-                                                     {"total_amount", 900}}),
-                                       Json::object(), rental, at);
+            upsertRentalContractIntent(
+                db(), "actor-1", id, "rental_create",
+                Json::object(
+                    {{"id", "op-" + id}, {"kind", "rental_create"}, {"rental_id", rental}, {"total_amount", 900}}),
+                Json::object(), rental, at);
         });
         db().execute("UPDATE next_rental_contract_intents SET updated_at = occurred_at WHERE intent_id = ?", {id});
     }
     std::string stateOf(const std::string& id) {
-        return db().queryValue("SELECT state FROM next_rental_contract_intents WHERE intent_id = ?", {id})
+        return db()
+            .queryValue("SELECT state FROM next_rental_contract_intents WHERE intent_id = ?", {id})
             .get<std::string>();
     }
     ContractRequestDialogs scripted(std::optional<ContractRequestChoice> choice, bool confirm) {
         ContractRequestDialogs dialogs;
-        dialogs.showRequests = [this, choice](std::vector<ContractRequestRow> rows)
-            -> QCoro::Task<std::optional<ContractRequestChoice>> {
+        dialogs.showRequests =
+            [this, choice](std::vector<ContractRequestRow> rows) -> QCoro::Task<std::optional<ContractRequestChoice>> {
             shownRows = rows;
             co_return choice;
         };
