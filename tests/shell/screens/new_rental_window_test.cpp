@@ -7,6 +7,7 @@
 #include "new_rental_window_fixture.h"
 
 #include "core/database/ui_preference_store.h"
+#include "core/net/app_http_client.h"
 #include "core/platform/memory_customer_display_platform.h"
 #include "rentals/operations/store/category_contract_rules.h"
 #include "rentals/screens/form/new_rental_form.h"
@@ -382,7 +383,7 @@ TEST_F(NewRentalWindowTest, WithoutAStoredRegistryACategoryBikeAsksToCheckTheTar
 // reads; once the client has signed on the signing site the next poll shows
 // it and offers "Продолжить оформление"; "Закрыть" keeps the signed request.
 // Closing leaves no browser process and, 5 s later, no folder.
-TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureIsIssuedAfterTheClientSigns) {
+TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureWaitsForTheClientsSignatureOnTheCustomerDisplay) {
     bikeCategory = "adult";
     storeAdultCategoryRegistry(*database, true);
     auto platform = std::make_shared<MemoryCustomerDisplayPlatform>();
@@ -493,8 +494,14 @@ TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureIsIssuedAfterTheClientSi
     EXPECT_TRUE(platform->runningProcesses().empty());
     EXPECT_EQ(platform->ended, std::vector<StartedProcess>{browser});
     EXPECT_TRUE(std::filesystem::exists(page.parent_path()));
+    const std::size_t probes = server.requestCount("/health");
     clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(std::filesystem::exists(page.parent_path()));
+    // The moved clock also starts the window's health probe: it ends before the window goes.
+    if (server.requestCount("/health") > probes || AppHttpClient::connectingRequestsInProcess() > 0) {
+        ASSERT_TRUE(runUntil([&] { return server.requestCount("/health") > probes; }));
+    }
+    spinPending();
 }
 
 }  // namespace
