@@ -40,6 +40,7 @@ namespace nurv {
 
 class MainDatabase;
 class RentalPromotionService;
+class CustomerDisplayPlatform;
 
 struct AppShellRuntimeInputs {
     // The service inputs; the sync run services, the running flag and the
@@ -109,6 +110,9 @@ public:
     // The passport change notices step of the 45 s tick, set by the client
     // screens; empty: nothing is fetched.
     std::function<void()> passportNoticesTick;
+    // The services of the customer display (the client's own browser window);
+    // none: this machine's, made at the first use.
+    std::shared_ptr<CustomerDisplayPlatform> customerDisplay;
 
     // None before initialisation or without an update channel's parts.
     AppUpdateService* updates() const { return updates_.get(); }

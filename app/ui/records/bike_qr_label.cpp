@@ -36,8 +36,12 @@ std::string bikeQrPayload(const InventoryItemRecord& item) {
     return "KR-BIKE:fallback:" + (name.empty() ? std::string("unassigned") : encodeUriComponent(name));
 }
 
-QImage renderQrCode(const std::string& text, int size) {
-    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::HIGH);
+QImage renderQrCode(const std::string& text, int size, QrCorrection correction) {
+    // The level asked for exactly (the encoder would raise L where it fits).
+    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
+        qrcodegen::QrSegment::makeSegments(text.c_str()),
+        correction == QrCorrection::low ? qrcodegen::QrCode::Ecc::LOW : qrcodegen::QrCode::Ecc::HIGH,
+        qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION, -1, false);
     const int modules = code.getSize() + 2 * kQuietZone;
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -16,9 +16,11 @@ inline constexpr int kBikeQrSize = 154;
 // reference, the legacy id or the percent-encoded name.
 std::string bikeQrPayload(const InventoryItemRecord& item);
 
-// The QR code of `text` at error correction level H: dark square modules on
-// white with a four-module quiet zone, scaled to `size` px.
-QImage renderQrCode(const std::string& text, int size);
+enum class QrCorrection { low, high };
+
+// The QR code of `text` at error correction level H (or L): dark square
+// modules on white with a four-module quiet zone, scaled to `size` px.
+QImage renderQrCode(const std::string& text, int size, QrCorrection correction = QrCorrection::high);
 
 struct BikeQrTexts {
     QString badge;        // "007" or "…"

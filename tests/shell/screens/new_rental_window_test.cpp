@@ -7,21 +7,51 @@
 #include "new_rental_window_fixture.h"
 
 #include "core/database/ui_preference_store.h"
+#include "core/net/app_http_client.h"
+#include "core/platform/memory_customer_display_platform.h"
 #include "rentals/operations/store/category_contract_rules.h"
 #include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/signing/rental_contract_signing_dialog_view.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace nurv::testing {
 namespace {
+
+// The QR code of an SVG image, drawn at 8 px a module and read by zbarimg.
+std::string scanQrSvg(const std::string& svg) {
+    QSvgRenderer renderer(QByteArray::fromStdString(svg));
+    if (!renderer.isValid()) return "<invalid svg>";
+    const int side = static_cast<int>(renderer.viewBoxF().width()) * 8;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qr.png"));
+    image.save(file);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
+}
 
 TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) {
     signIn();
@@ -347,25 +377,131 @@ TEST_F(NewRentalWindowTest, WithoutAStoredRegistryACategoryBikeAsksToCheckTheTar
         << equipmentRuleMessage(form()->state().form.selectedItems, form()->state().form.tariffKind).value_or("-");
 }
 
-// The stored contract rules ask a signature for the category: the signing
-// step is not part of this program yet, so the request stays unsigned and
-// nothing is handed out.
-TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureStopsBeforeTheHandover) {
+// The stored contract rules ask a signature for the category: "Выдать"
+// saves the request and opens the signing dialog; its code is on the
+// customer window of the second display, whose page's QR code a scanner
+// reads; once the client has signed on the signing site the next poll shows
+// it and offers "Продолжить оформление"; "Закрыть" keeps the signed request.
+// Closing leaves no browser process and, 5 s later, no folder.
+TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureWaitsForTheClientsSignatureOnTheCustomerDisplay) {
     bikeCategory = "adult";
     storeAdultCategoryRegistry(*database, true);
+    auto platform = std::make_shared<MemoryCustomerDisplayPlatform>();
+    platform->temporary = tempDir();
+    CustomerDisplayInfo first;
+    first.id = "HDMI-1";
+    first.width = 1920;
+    first.height = 1080;
+    first.visibleLeft = 0;
+    first.visibleTop = 0;
+    first.visibleWidth = 1920;
+    first.visibleHeight = 1040;
+    CustomerDisplayInfo second = first;
+    second.id = "DP-1";
+    second.visibleLeft = 1920;
+    platform->displays = {{first, second}, "HDMI-1"};
+
+    // The contract service and the signing site: the QR's URL with the PIN signs the offer.
+    const std::string contractId = "5a5a5a5a-0000-4000-8000-00000000c0de";
+    const std::string digest(64, 'd');
+    const std::string signingUrl = server.baseUrl() + "/sign/" + contractId;
+    auto rentalId = std::make_shared<std::string>();
+    auto signedByClient = std::make_shared<bool>(false);
+    const auto offer = [=](const std::string& state) {
+        Json answer{{"contract_id", contractId},
+                    {"rental_id", *rentalId},
+                    {"state", state},
+                    {"document_sha256", digest},
+                    {"version", 1},
+                    {"signing_url", signingUrl},
+                    {"pin", "4821"},
+                    {"expires_at", "2026-01-01T12:00:00Z"},
+                    {"document", {{"text", "Договор проката"}, {"template_version", "rental_document_registry.v1:1"}}}};
+        if (state == "signed") {
+            answer["receipt"] =
+                Json{{"id", "receipt-1"}, {"contract_id", contractId}, {"rental_id", *rentalId},
+                     {"version", 1},      {"document_sha256", digest}, {"accepted_at", "2026-01-01T10:01:00Z"}};
+        }
+        return answer;
+    };
+    server.route("POST", "/api/rental-contracts/category-prepare", [=](const RecordedRequest& request) {
+        *rentalId = request.json().value("rental_id", std::string());
+        return FakeResponse::json(200, offer("awaiting_signature"));
+    });
+    server.route("GET", "/api/rental-contracts/" + contractId, [=](const RecordedRequest&) {
+        return FakeResponse::json(200, offer(*signedByClient ? "signed" : "awaiting_signature"));
+    });
     signIn();
+    view->runtime().customerDisplay = platform;
+
     click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
     ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false, QStringLiteral("450\u00a0₽")));
     click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+
+    const auto signing = [] {
+        return qobject_cast<RentalContractSigningDialogView*>(QApplication::activeModalWidget() != nullptr &&
+                                                                      QApplication::activeModalWidget()->objectName() ==
+                                                                          "rental-contract-signing-dialog"
+                                                                  ? QApplication::activeModalWidget()
+                                                                  : nullptr);
+    };
+    ASSERT_TRUE(runUntil([&] {
+        return signing() != nullptr && signing()->session().model().has_value() && !platform->launches.empty();
+    })) << view->state().statusMessage();
+    RentalContractSigningDialogView* dialog = signing();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rental-contract-pin"))->text(), QStringLiteral("4821"));
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"awaiting_signature"});
+
+    // The customer window: on the second display, its page's QR code is the signing URL.
+    ASSERT_EQ(platform->launches.size(), 1U);
+    const std::vector<std::string>& arguments = platform->launches[0].arguments;
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-position=2540,110"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-size=680,820"), arguments.end());
+    const std::filesystem::path page = *dialog->session().customerWindow()->pageFile();
+    std::ifstream pageFile(page);
+    const std::string html((std::istreambuf_iterator<char>(pageFile)), std::istreambuf_iterator<char>());
+    const std::string marker = "data:image/svg+xml;base64,";
+    const std::size_t qr = html.find(marker);
+    ASSERT_NE(qr, std::string::npos);
+    const std::string svg = QByteArray::fromBase64(QByteArray::fromStdString(html.substr(
+                                                       qr + marker.size(), html.find('"', qr) - qr - marker.size())))
+                                .toStdString();
+    EXPECT_EQ(scanQrSvg(svg), signingUrl);
+    EXPECT_NE(html.find(">4821<"), std::string::npos);
+
+    // The client enters the PIN on the signing site; the next poll sees the signature.
+    if (scanQrSvg(svg) == signingUrl && html.find(">4821<") != std::string::npos) *signedByClient = true;
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(runUntil([&] {
+        return dialog->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text() ==
+               QStringLiteral("Договор подписан клиентом");
+    }));
+    auto* proceed = dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-continue"));
+    ASSERT_TRUE(runUntil([&] { return proceed->isVisible() && proceed->isEnabled(); }));
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"signed"});
+    const StartedProcess browser = platform->launches[0].process;
+    // "Закрыть" leaves the signed request for "Незавершённые договоры".
+    click(dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-dismiss")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
                "Заявка сохранена. Договор ещё не оформлен; техника и оплата не выданы.";
     })) << view->state().statusMessage();
-    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
-              std::vector<std::string>{"0"});
     EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
+
+    // Closing ended the browser; the folder goes 5 s later.
+    EXPECT_TRUE(platform->runningProcesses().empty());
+    EXPECT_EQ(platform->ended, std::vector<StartedProcess>{browser});
+    EXPECT_TRUE(std::filesystem::exists(page.parent_path()));
+    const std::size_t probes = server.requestCount("/health");
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(std::filesystem::exists(page.parent_path()));
+    // The moved clock also starts the window's health probe: it ends before the window goes.
+    if (server.requestCount("/health") > probes || AppHttpClient::connectingRequestsInProcess() > 0) {
+        ASSERT_TRUE(runUntil([&] { return server.requestCount("/health") > probes; }));
+    }
+    spinPending();
 }
 
 }  // namespace

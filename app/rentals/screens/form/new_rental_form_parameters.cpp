@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
 #include "rentals/operations/rules/apply_category_tariff_to_form.h"
+#include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/rules/rental_durations.h"

@@ -1,6 +1,7 @@
 #include "rentals/screens/signing/rental_contract_signing_session.h"
 
 #include "core/base/errors.h"
+#include "rentals/screens/signing/contract_signing_status.h"
 
 #include <utility>
 
@@ -120,18 +121,59 @@ QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSign
     if (!*alive) co_return;
     session->running_ = false;
     if (model) {
-        session->model_ = std::move(model);
+        session->model_ = session->model_ ? mergeSigningStatus(std::move(*model), *session->model_) : std::move(*model);
         session->lastError_.clear();
+        session->syncCustomerWindow();
     } else {
         session->lastError_ = failure;
     }
     if (session->onChange) session->onChange();
 }
 
+namespace {
+
+// The customer window's steps are not awaited; their failures never reach
+// the dialog.
+QCoro::Task<void> openSigningWindow(std::shared_ptr<CustomerWindow> window, std::string clientName, Json state) {
+    try {
+        co_await openCustomerWindowOnSecondScreen(std::move(window), std::move(clientName), std::string(),
+                                                  std::move(state));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> updateSigningWindow(std::shared_ptr<CustomerWindow> window, Json state) {
+    try {
+        co_await updateCustomerWindow(std::move(window), std::move(state));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void RentalContractSigningSession::syncCustomerWindow() {
+    if (!open_ || !model_) return;
+    const Json state = buildSigningPageState(*model_, dialog_.clock->now());
+    if (!customerWindow_) {
+        if (!dialog_.customerWindowFactory || state.value("status", std::string()) != "awaiting_signature" ||
+            model_->signing_url.empty() || model_->pin.empty()) {
+            return;
+        }
+        customerWindow_ = dialog_.customerWindowFactory();
+        if (!customerWindow_) return;
+        openSigningWindow(customerWindow_, dialog_.clientName, state);
+        return;
+    }
+    if (customerWindow_->opened() && !customerWindow_->closed()) updateSigningWindow(customerWindow_, state);
+}
+
 RentalContractSigningSession::RentalContractSigningSession(RentalContractSigningDialog dialog)
     : dialog_(std::move(dialog)) {}
 
-RentalContractSigningSession::~RentalContractSigningSession() { *alive_ = false; }
+RentalContractSigningSession::~RentalContractSigningSession() {
+    *alive_ = false;
+    if (customerWindow_) closeCustomerWindow(customerWindow_);
+}
 
 void RentalContractSigningSession::open() {
     if (open_) return;
@@ -143,6 +185,12 @@ void RentalContractSigningSession::open() {
 void RentalContractSigningSession::close() {
     open_ = false;
     timer_.cancel();
+    if (customerWindow_) closeCustomerWindow(customerWindow_);
+}
+
+void RentalContractSigningSession::retry() {
+    if (!open_ || running_) return;
+    start(model_ ? Call::refresh : Call::load);
 }
 
 void RentalContractSigningSession::retryLoad() {

@@ -10,6 +10,7 @@
 #include "core/enums/enums_rentals.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent.h"
+#include "rentals/screens/customer_display/customer_window.h"
 
 #include <QCoroTask>
 
@@ -53,7 +54,12 @@ struct RentalContractSigningDialog {
     std::function<QCoro::Task<RentalContractSigningModel>()> reissue;
     Clock* clock = &Clock::system();
     Duration pollInterval = kContractSigningPollInterval;
+    // Makes the customer window of the signing page; none shows no page.
+    std::function<std::shared_ptr<CustomerWindow>()> customerWindowFactory;
 };
+
+inline constexpr const char* kSigningStepFailedText =
+    "Не удалось получить ответ сервера. Проверь подключение и повтори.";
 
 // Load prepares the contract while the current intent has no offer, else
 // refreshes it; refresh and reissue go to the contract client.
@@ -63,7 +69,11 @@ RentalContractSigningDialog buildRentalContractSigningDialog(RentalContractClien
 
 // One open signing dialog: open() starts the load and the poll; each tick
 // refreshes unless nothing was loaded yet, another call runs, or the model
-// is expired, superseded, applied or confirmed. close() stops the poll.
+// is expired, superseded, applied or confirmed. An answer of the shown
+// version that omits the code keeps the shown code. After each answer the
+// customer window follows the status: opened onto a second display when the
+// code is first shown, rewritten afterwards. close() stops the poll and
+// closes the customer window.
 class RentalContractSigningSession {
 public:
     explicit RentalContractSigningSession(RentalContractSigningDialog dialog);
@@ -75,6 +85,8 @@ public:
     void close();
     // "Повторить проверку" after a failed load; a new code on demand.
     void retryLoad();
+    // "Повторить проверку": the load while nothing is shown, else a refresh.
+    void retry();
     void reissue();
 
     bool isOpen() const { return open_; }
@@ -82,6 +94,7 @@ public:
     const std::optional<RentalContractSigningModel>& model() const { return model_; }
     // The last failure's text; empty after a success.
     const std::string& lastError() const { return lastError_; }
+    const std::shared_ptr<CustomerWindow>& customerWindow() const { return customerWindow_; }
     // Called after every finished call.
     std::function<void()> onChange;
 
@@ -90,6 +103,7 @@ private:
     void start(Call call);
     void scheduleTick();
     void tick();
+    void syncCustomerWindow();
     friend QCoro::Task<void> runSigningCall(std::shared_ptr<bool> alive, RentalContractSigningSession* session,
                                             int call);
 
@@ -100,6 +114,7 @@ private:
     bool running_ = false;
     std::optional<RentalContractSigningModel> model_;
     std::string lastError_;
+    std::shared_ptr<CustomerWindow> customerWindow_;
 };
 
 }  // namespace nurv

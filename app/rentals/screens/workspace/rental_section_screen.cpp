@@ -6,6 +6,7 @@
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
+#include "rentals/screens/workspace/shell_rental_contracts.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -161,6 +162,12 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
                 road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
+            };
+            config.openUnfinishedContracts = [holder, context] {
+                reviewPendingRentalContractsOver(holder->road(), QPointer<QWidget>(context.data()));
+            };
+            config.openContract = [owner, holder, context](const RentalRecord& rental) {
+                openRentalContractView(*owner, holder->road(), QPointer<QWidget>(context.data()), rental);
             };
             return config;
         };

@@ -12,6 +12,7 @@
 #include "core/photos/client_photo_selection.h"
 #include "core/photos/client_photo_sources.h"
 #include "core/platform/data_protector.h"
+#include "core/platform/linux_customer_display_platform.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/update/app_update_service.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
@@ -23,7 +24,9 @@
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/selection/inventory_multi_picker.h"
+#include "rentals/screens/signing/contract_signing_window.h"
 #include "rentals/screens/signing/no_register_rental_port.h"
+#include "rentals/screens/signing/rental_contract_signing_dialog_view.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "rentals/screens/submission/new_rental_entry.h"
 #include "rentals/screens/submission/submit_new_rental.h"
@@ -232,6 +235,11 @@ void ShellNewRental::startFromScheduleSlot(const RentalScheduleSlot& slot) {
     static_cast<void>(prefillRentalFormWithBike(this, slot));
 }
 
+QCoro::Task<Json> ShellNewRental::sendRentalContractRequest(std::string method, std::string path,
+                                                            std::optional<Json> body) {
+    co_return co_await partnerRoute(std::move(method), std::move(path), std::move(body));
+}
+
 // --- RentalSigningShell ---
 
 std::string ShellNewRental::currentActorId() { return runtime_.state.actorUserId.value_or(std::string()); }
@@ -271,11 +279,18 @@ std::vector<EmployeeShiftRecord> ShellNewRental::loadedCashShifts() { return ope
 
 std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.state.bookings; }
 
-// The signing dialog is not part of this program yet: the step ends as if
-// it was closed, so nothing is handed out unsigned.
+// The signing dialog over the section's window; its customer window opens on
+// a second display of this machine.
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
-    RentalContractSigningDialog) {
-    co_return std::nullopt;
+    RentalContractSigningDialog dialog) {
+    if (!runtime_.customerDisplay) runtime_.customerDisplay = std::make_shared<LinuxCustomerDisplayPlatform>();
+    const std::shared_ptr<CustomerDisplayPlatform> platform = runtime_.customerDisplay;
+    Clock* clock = &runtime_.state.clock();
+    dialog.clock = clock;
+    dialog.customerWindowFactory = [platform, clock] {
+        return createContractSigningWindow(customerWindowOperationsOf(*platform, *clock));
+    };
+    co_return co_await showRentalContractSigningDialog(QPointer<QWidget>(dialogContext()), std::move(dialog));
 }
 
 // --- NewRentalShell ---

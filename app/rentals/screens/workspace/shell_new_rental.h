@@ -44,6 +44,9 @@ public:
     // A free period of the schedule board: its bike, start and length.
     void startFromScheduleSlot(const RentalScheduleSlot& slot);
 
+    // The contract service's request (partner and contract routes only).
+    QCoro::Task<Json> sendRentalContractRequest(std::string method, std::string path, std::optional<Json> body);
+
     // --- RentalSigningShell ---
     std::string currentActorId() override;
     const LoginRecord* loginRecord() override;
