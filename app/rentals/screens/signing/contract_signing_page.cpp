@@ -1,5 +1,7 @@
 #include "rentals/screens/signing/contract_signing_page.h"
 
+#include "core/text/html_text.h"
+
 #include <QByteArray>
 
 #include <qrcodegen.hpp>
@@ -63,36 +65,6 @@ std::string closedSigningPage() {
 }
 
 }  // namespace
-
-std::string escapeHtmlText(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            case '/':
-                escaped += "&#47;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string renderContractSigningPage(const std::string& clientName, const std::string&, const Json& state,
                                       bool closed) {

@@ -19,7 +19,5 @@ std::string renderContractSigningPage(const std::string& clientName, const std::
 // The text as a QR code (byte mode, level M, smallest version) with a quiet
 // zone of 4 modules: viewBox 0 0 side side, one unit square per dark module.
 std::string qrCodeToSvg(const std::string& text);
-// &, <, >, ", ' and / as HTML entities.
-std::string escapeHtmlText(const std::string& text);
 
 }  // namespace nurv
