@@ -16,9 +16,18 @@ const char* const tooLargeText = "Bounded API response is too large.";
 
 enum class Abort { none, timeout, headTimeout, stall, connectTimeout, tooLarge, crossOriginRedirect, sinkFailed };
 
-// Requests of every client of the process not yet on a connection; all
-// clients live on the one GUI thread.
+// Requests of every client of the process not yet on a connection, and
+// those whose send has not returned; all clients live on the one GUI thread.
 int connectingInProcess = 0;
+int inFlightInProcess = 0;
+
+// Counts one send for as long as its coroutine lives.
+struct InFlightRequest {
+    InFlightRequest() { ++inFlightInProcess; }
+    ~InFlightRequest() { --inFlightInProcess; }
+    InFlightRequest(const InFlightRequest&) = delete;
+    InFlightRequest& operator=(const InFlightRequest&) = delete;
+};
 
 struct ReplyState {
     explicit ReplyState(int* connecting) : connecting(connecting) {
@@ -111,6 +120,7 @@ AppHttpClient::~AppHttpClient() = default;
 void AppHttpClient::close() { manager_->clearConnectionCache(); }
 
 QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
+    const InFlightRequest inFlight;
     const QUrl url(toQString(request.url), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) throw ArgumentError("Invalid request address: " + request.url);
     const bool credentials = request.carriesCredentials || carriesCredentialHeaders(request.headers);
@@ -253,5 +263,7 @@ QCoro::Task<RawHttpResponse> AppHttpClient::send(HttpRequest request) {
 }
 
 int AppHttpClient::connectingRequestsInProcess() { return connectingInProcess; }
+
+int AppHttpClient::requestsInFlightInProcess() { return inFlightInProcess; }
 
 }  // namespace nurv

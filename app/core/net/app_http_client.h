@@ -51,6 +51,9 @@ public:
     // The same over every client of the process, for a client that is out of
     // reach (one made inside a download).
     static int connectingRequestsInProcess();
+    // Requests of every client of the process sent and not yet answered or
+    // failed (a test lets them end before it takes the window down).
+    static int requestsInFlightInProcess();
 
 private:
     Clock* clock_;

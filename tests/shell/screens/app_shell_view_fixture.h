@@ -4,6 +4,7 @@
 // as the application mounts it; the fixture shows it, runs the loop while
 // moving the fake clock and writes light and dark screenshots.
 
+#include "core/net/app_http_client.h"
 #include "core/startup/guided_tour_controller.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/screens/app_shell.h"
@@ -33,6 +34,10 @@ protected:
         buildView();
     }
     void TearDown() override {
+        // A request the window started last (the health probe after a moved
+        // clock) ends before the window goes, so its coroutine is not left
+        // suspended on a reply that never comes.
+        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(3));
         view.reset();
         host.reset();
         setAppDarkMode(false);
