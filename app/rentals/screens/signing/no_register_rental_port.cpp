@@ -54,6 +54,20 @@ std::optional<std::string> NoRegisterRentalPort::buildKassaCashPayment(std::opti
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<std::string>> RentalRegisterPort::refundToCardThroughKassa(KassaBinding binding,
+                                                                                     RentalKassaRefundRequest request) {
+    static_cast<void>(binding);
+    static_cast<void>(request);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::vector<RentalKassaSubjectPayment>> RentalRegisterPort::queryCardTerminalOperations(
+    std::string subjectKind, std::string subjectId) {
+    static_cast<void>(subjectKind);
+    static_cast<void>(subjectId);
+    co_return std::vector<RentalKassaSubjectPayment>{};
+}
+
 void NoRegisterRentalPort::showKassaOperationStatus(const std::string& operationId) { static_cast<void>(operationId); }
 
 }  // namespace nurv

@@ -7,10 +7,12 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nurv {
 
@@ -29,6 +31,23 @@ struct RentalKassaPaymentRequest {
     std::optional<std::string> contact;  // the receipt contact (phone)
 };
 
+// A card refund on the point's terminal; the key names the refund so that a
+// retry refunds once.
+struct RentalKassaRefundRequest {
+    std::string idempotencyKey;
+    std::string subjectId;
+    std::string subjectKind;
+    double amount = 0;  // roubles
+    std::string cancelText = "Не возвращать";
+    std::string title = "Возврат на карту";
+};
+
+// One register payment of a subject, as rentals need it.
+struct RentalKassaSubjectPayment {
+    std::string purpose;
+    std::int64_t amountKopecks = 0;
+};
+
 class RentalRegisterPort {
 public:
     virtual ~RentalRegisterPort() = default;
@@ -45,6 +64,14 @@ public:
                                                              RentalKassaPaymentRequest request) = 0;
     // Starts showing the operation's progress; not awaited.
     virtual void showKassaOperationStatus(const std::string& operationId) = 0;
+    // The refund operation id when refunded, an empty text when refunded by
+    // hand, none when abandoned. A port without a register refunds nothing.
+    virtual QCoro::Task<std::optional<std::string>> refundToCardThroughKassa(KassaBinding binding,
+                                                                             RentalKassaRefundRequest request);
+    // The register payments of a subject; throws when they cannot be listed.
+    // A port without a register has none.
+    virtual QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string subjectKind,
+                                                                                            std::string subjectId);
 };
 
 class AppShellRuntime;
