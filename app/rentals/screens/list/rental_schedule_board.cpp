@@ -42,10 +42,25 @@ const std::vector<ChoiceOption>& scheduleStatusOptions() {
     return options;
 }
 
-QScrollArea* scheduleScrollArea(const QString& name) {
+// The board's scroll areas lie on the page: neither they nor what they
+// hold paint a background of their own (the default one stays light in the
+// dark theme).
+QScrollArea* clearScrollArea(const QString& name) {
     auto* area = new QScrollArea;
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+void placeInScrollArea(QScrollArea* area, QWidget* content) {
+    area->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on
+}
+
+QScrollArea* scheduleScrollArea(const QString& name) {
+    QScrollArea* area = clearScrollArea(name);
     area->setWidgetResizable(false);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -79,7 +94,7 @@ RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clo
     headerRow->addWidget(bikeTitle);
     headerArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-header-area"));
     axis_ = new RentalScheduleAxis(*this);
-    headerArea_->setWidget(axis_);
+    placeInScrollArea(headerArea_, axis_);
     headerRow->addWidget(headerArea_, 1);
     layout->addWidget(header);
 
@@ -92,13 +107,13 @@ RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clo
     bikesArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-bikes-area"));
     bikesArea_->setFixedWidth(kScheduleBikeColumnWidth);
     bikeColumn_ = new RentalScheduleBikeColumn(*this);
-    bikesArea_->setWidget(bikeColumn_);
+    placeInScrollArea(bikesArea_, bikeColumn_);
     contentRow->addWidget(bikesArea_);
     rowsArea_ = scheduleScrollArea(QStringLiteral("rental-schedule-rows"));
     rowsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rowsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     canvas_ = new RentalScheduleCanvas(*this);
-    rowsArea_->setWidget(canvas_);
+    placeInScrollArea(rowsArea_, canvas_);
     contentRow->addWidget(rowsArea_, 1);
     body_->addWidget(content);
     auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::busyCalendar, colors.textMuted, 34),
@@ -124,13 +139,11 @@ RentalScheduleBoard::RentalScheduleBoard(RentalScheduleBoardActions actions, Clo
 
 QWidget* RentalScheduleBoard::buildToolbar() {
     const AppColors& colors = currentAppColors();
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("rental-board-toolbar"));
-    area->setFrameShape(QFrame::NoFrame);
+    QScrollArea* area = clearScrollArea(QStringLiteral("rental-board-toolbar"));
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* bar = new QWidget;
+    auto* bar = toolbarBar_ = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -208,7 +221,8 @@ QWidget* RentalScheduleBoard::buildToolbar() {
         if (item == nullptr || item == hint_) continue;
         item->setSizePolicy(QSizePolicy::Fixed, item->sizePolicy().verticalPolicy());
     }
-    area->setWidget(bar);
+    placeInScrollArea(area, bar);
+    bar->installEventFilter(this);
     area->setFixedHeight(bar->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
     controls_ = {newRental_, view_, searchField, status_, kind_};
     controls_.insert(controls_.end(), dayButtons.begin(), dayButtons.end());
@@ -321,7 +335,28 @@ void RentalScheduleBoard::zoomAt(int verticalDelta, double boardX) {
     });
 }
 
+void RentalScheduleBoard::keepToolbarControlsWhole() {
+    // The theme's button rule sets a minimum width below what a longer
+    // label needs, and an explicit minimum is what the row shrinks to when
+    // it does not fit. The row's least width is therefore the width its
+    // controls ask for, with the hint at its least; the strip scrolls beyond.
+    auto* row = static_cast<QHBoxLayout*>(toolbarBar_->layout());
+    int width = row->contentsMargins().left() + row->contentsMargins().right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* item = row->itemAt(i)->widget();
+        if (item == nullptr || item->isHidden()) continue;
+        width += item == hint_ ? hint_->minimumWidth() : item->sizeHint().width();
+        ++shown;
+    }
+    width += row->spacing() * std::max(0, shown - 1);
+    if (toolbarBar_->minimumWidth() != width) toolbarBar_->setMinimumWidth(width);
+}
+
 bool RentalScheduleBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == toolbarBar_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+        keepToolbarControlsWhole();
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -57,6 +57,8 @@ protected:
 
 private:
     QWidget* buildToolbar();
+    // Holds the toolbar row at the width its controls need.
+    void keepToolbarControlsWhole();
     void rebuild();
     // Scrolls to now after the frame when the key changed.
     void checkAutoScroll();
@@ -70,6 +72,7 @@ private:
     std::string autoScrollKey_;
 
     std::vector<QWidget*> controls_;
+    QWidget* toolbarBar_ = nullptr;
     ToolbarActionItem* newRental_ = nullptr;
     ListFilterDropdown* view_ = nullptr;
     ListFilterDropdown* status_ = nullptr;

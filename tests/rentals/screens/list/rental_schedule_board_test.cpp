@@ -1,0 +1,113 @@
+// The schedule board on its own, inside the application's themed content at
+// the workspace's width: its toolbar controls keep their whole labels when
+// the strip must scroll, and in the dark theme nothing of the board paints a
+// light background of its own.
+
+#include "rentals/screens/list/rental_schedule_board.h"
+
+#include "ui/theme/app_colors.h"
+#include "ui/theme/application_content.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+InventoryItemRecord boardBike(std::int64_t id, const char* name) {
+    InventoryItemRecord bike;
+    bike.id = id;
+    bike.name = name;
+    bike.category = "adult";
+    bike.category_name = "Взрослый";
+    bike.status = "available";
+    return bike;
+}
+
+class RentalScheduleBoardTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        setAppDarkMode(GetParam());
+        RentalScheduleBoardActions actions;
+        actions.newRental = [] {};
+        actions.newBookingFromSlot = [](const NewBookingSlot&) {};
+        board = new RentalScheduleBoard(std::move(actions), clock);
+        RentalScheduleBoardInputs inputs = board->inputs();
+        auto handOver = std::make_shared<RentalBoardHandOver>();
+        handOver->bikes = {boardBike(1, "Stels Navigator 500"), boardBike(2, "Forward Sporting")};
+        inputs.handOver = handOver;
+        board->setInputs(inputs);
+        content.reset(wrapApplicationContent(board));
+        // The rentals section's width beside the menu at a 1400 px window.
+        content->resize(1160, 600);
+        content->show();
+        for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+    }
+    void TearDown() override {
+        content.reset();
+        setAppDarkMode(false);
+    }
+    QColor pixelAt(QWidget* widget, QPoint at) {
+        const QImage image = content->grab().toImage();
+        return image.pixelColor(widget->mapTo(content.get(), at));
+    }
+
+    testing::FakeClock clock;
+    RentalScheduleBoard* board = nullptr;
+    std::unique_ptr<ApplicationContent> content;
+};
+
+TEST_P(RentalScheduleBoardTest, ToolbarButtonsKeepTheirWholeLabelsAndTheStripScrolls) {
+    auto* toolbar = board->findChild<QScrollArea*>(QStringLiteral("rental-board-toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    for (const char* name : {"rental-board-new-rental", "rental-board-back", "rental-board-today",
+                             "rental-board-forward"}) {
+        SCOPED_TRACE(name);
+        auto* button = board->findChild<QPushButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr);
+        auto* label = button->findChild<QLabel*>(QStringLiteral("toolbar-action-label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+    EXPECT_EQ(board->findChild<QPushButton*>(QStringLiteral("rental-board-new-rental"))
+                  ->findChild<QLabel*>(QStringLiteral("toolbar-action-label"))
+                  ->text(),
+              QStringLiteral("Новый прокат"));
+    // The controls do not fit the section's width: the strip scrolls.
+    EXPECT_GT(toolbar->widget()->width(), toolbar->viewport()->width());
+    EXPECT_GT(toolbar->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_P(RentalScheduleBoardTest, TheToolbarStripAndTheRowsAreaShowThePageBackground) {
+    const QColor page = currentAppColors().pageBackground;
+    auto* day = board->findChild<QLabel*>(QStringLiteral("rental-board-day"));
+    ASSERT_NE(day, nullptr);
+    EXPECT_FALSE(day->text().isEmpty());
+    // Beside the day's caption, in the toolbar strip.
+    EXPECT_EQ(pixelAt(day, QPoint(day->width() + 3, 2)).name(), page.name());
+    // Below the two bike rows, in the rows area and the bike column's area.
+    QWidget* rows = board->rowsArea()->viewport();
+    EXPECT_EQ(pixelAt(rows, QPoint(40, rows->height() - 20)).name(), page.name());
+    auto* bikes = board->findChild<QScrollArea*>(QStringLiteral("rental-schedule-bikes-area"));
+    ASSERT_NE(bikes, nullptr);
+    EXPECT_EQ(pixelAt(bikes->viewport(), QPoint(20, bikes->viewport()->height() - 20)).name(), page.name());
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, RentalScheduleBoardTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Dark") : std::string("Light");
+                         });
+
+}  // namespace
+}  // namespace nurv
