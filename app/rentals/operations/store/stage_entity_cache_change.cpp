@@ -1,8 +1,9 @@
-#include "cash/shifts/writes/stage_entity_cache_change.h"
+#include "rentals/operations/store/stage_entity_cache_change.h"
 
 namespace nurv {
 
-void stageEntityCacheChange(BusinessOperationStore& cash, const EntityCacheChange& change) {
+std::string stageEntityCacheChange(BusinessOperationStore& store, const EntityCacheChange& change,
+                                   SqliteDatabase* openTransaction) {
     const std::string eventId = newBusinessOperationUuid();
     Json cachePayload = change.payload;
     if (change.operation == "delete") {
@@ -13,15 +14,18 @@ void stageEntityCacheChange(BusinessOperationStore& cash, const EntityCacheChang
         }
     }
     OutboxEnqueueOptions options;
-    options.coalesce = true;
+    options.coalesce = change.coalesce;
     options.operation = change.operation;
-    EntityCacheStore& cache = cash.entityCache();
-    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+    EntityCacheStore& cache = store.entityCache();
+    const auto write = [&](SqliteDatabase& db) {
         cache.upsertEntityCacheRow(db, change.changedAt, change.entityId, change.entityType, cachePayload,
                                    change.revision, change.operation);
-        cash.outbox().enqueueOutboxEvent(db, change.entityId, change.entityType, eventId,
-                                         change.outboxPayload.value_or(change.payload), change.revision, options);
-    });
+        return store.outbox().enqueueOutboxEvent(db, change.entityId, change.entityType, eventId,
+                                                 change.outboxPayload.value_or(change.payload), change.revision,
+                                                 options);
+    };
+    if (openTransaction != nullptr) return write(*openTransaction);
+    return cache.runEntityCacheTransaction(write);
 }
 
 }  // namespace nurv
