@@ -1,9 +1,9 @@
 #include "cash/shifts/writes/record_cash_operation.h"
 
 #include "cash/shifts/checks/cash_drawer_effect.h"
-#include "rentals/operations/store/stage_entity_cache_change.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "rentals/operations/store/stage_entity_cache_change.h"
 
 namespace nurv {
 

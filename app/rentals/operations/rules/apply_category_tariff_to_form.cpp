@@ -6,6 +6,7 @@
 #include "rentals/operations/rules/tariff_kinds.h"
 
 #include <chrono>
+#include <exception>
 
 namespace nurv {
 
@@ -29,6 +30,18 @@ void applyCategoryTariffToForm(CategoryTariffFormValues& form) {
     form.tariffKind = tariff->id;
     const std::int64_t base = tariff->base_duration_minutes;
     form.end = form.start + std::chrono::minutes(partner ? tariffDaysToMinutes(base) : base);
+}
+
+void applySupTariffFallback(CategoryTariffFormValues& form) {
+    if (spansSeveralCategories(form.selectedItems) || !anySupItem(form.selectedItems)) return;
+    std::optional<TariffDefinition> tariff;
+    try {
+        tariff = resolveCategoryTariff(form.selectedItems, form.tariffKind);
+    } catch (const std::exception&) {
+    }
+    if (tariff) return;
+    if (!isKnownTariffKind(form.tariffKind)) form.tariffKind = "sup_day";
+    form.end = rentalEndForTariff(form.start, form.tariffKind);
 }
 
 }  // namespace nurv

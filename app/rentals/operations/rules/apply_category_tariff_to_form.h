@@ -22,4 +22,9 @@ struct CategoryTariffFormValues {
 // partner equipment turns the form daily.
 void applyCategoryTariffToForm(CategoryTariffFormValues& form);
 
+// When no category tariff applies to the items and kind (or resolving one
+// fails), the items are of one category and one is a SUP board: the kind
+// becomes "sup_day" unless it is a SUP preset, and the end follows it.
+void applySupTariffFallback(CategoryTariffFormValues& form);
+
 }  // namespace nurv

@@ -2,6 +2,7 @@
 
 #include "rentals/operations/rules/rule_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -34,6 +35,13 @@ std::optional<SupPreset> supPreset(std::string_view kind) {
 }
 
 bool isKnownTariffKind(std::string_view kind) { return supPreset(kind).has_value(); }
+
+std::int64_t tariffDayCount(std::string_view kind, std::int64_t minutes) {
+    const std::string k = lowerTrim(kind);
+    if (k == "sup_daily" || k == "daily") return std::clamp<std::int64_t>((minutes + 1439) / 1440, 1, 365);
+    if (isKnownTariffKind(k)) return supPresetDays(k);
+    return 1;
+}
 
 int supPresetDays(std::string_view kind) {
     const std::optional<SupPreset> preset = supPreset(kind);

@@ -45,4 +45,8 @@ bool isNightKindWord(std::string_view lowered);
 // or more rounding up (44 gives 30, 45 gives 60).
 std::int64_t halfHourSnap(std::int64_t minutes);
 
+// The days a form's length is priced for: "sup_daily" and "daily" (any
+// case) its started days within 1..365; a SUP preset its preset days; else 1.
+std::int64_t tariffDayCount(std::string_view kind, std::int64_t minutes);
+
 }  // namespace nurv

@@ -28,17 +28,7 @@ void forgetAutoPick(NewRentalFormState& state) {
 }
 
 // Without a category tariff a SUP board turns the kind to its day preset.
-void applySupFallback(NewRentalFormState& state) {
-    NewRentalFormValues& form = state.form;
-    std::optional<TariffDefinition> tariff;
-    try {
-        tariff = resolveCategoryTariff(form.selectedItems, form.tariffKind);
-    } catch (const std::exception&) {
-    }
-    if (tariff || !anySupItem(form.selectedItems)) return;
-    if (!isKnownTariffKind(form.tariffKind)) form.tariffKind = "sup_day";
-    form.end = rentalEndForTariff(form.start, form.tariffKind);
-}
+void applySupFallback(NewRentalFormState& state) { applySupTariffFallback(state.form); }
 
 void keepPromptedKeysOfSelection(NewRentalFormState& state) {
     std::set<std::string> kept;

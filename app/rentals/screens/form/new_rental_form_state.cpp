@@ -129,13 +129,7 @@ std::string blacklistRefusalText(const ClientRecord& client) {
 }
 
 std::int64_t rentalDayCount(const NewRentalFormState& state) {
-    const std::string kind = toLowerText(trimText(state.form.tariffKind));
-    if (kind == "sup_daily" || kind == "daily") {
-        const std::int64_t minutes = newRentalDurationMinutes(state);
-        return std::clamp<std::int64_t>((minutes + 1439) / 1440, 1, 365);
-    }
-    if (isKnownTariffKind(kind)) return supPresetDays(kind);
-    return 1;
+    return tariffDayCount(state.form.tariffKind, newRentalDurationMinutes(state));
 }
 
 std::string rentalDurationLabel(const NewRentalFormState& state) {

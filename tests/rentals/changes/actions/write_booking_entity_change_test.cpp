@@ -25,8 +25,9 @@ protected:
                                         coalesce, outboxPayload);
     }
     std::string events() {
-        return sqlite3Output(file(), "SELECT entity_type || '|' || entity_id || '|' || payload_json FROM "
-                                     "next_outbox_events ORDER BY rowid");
+        return sqlite3Output(file(),
+                             "SELECT entity_type || '|' || entity_id || '|' || payload_json FROM "
+                             "next_outbox_events ORDER BY rowid");
     }
 };
 

@@ -70,8 +70,8 @@ protected:
 TEST_P(RentalScheduleBoardTest, ToolbarButtonsKeepTheirWholeLabelsAndTheStripScrolls) {
     auto* toolbar = board->findChild<QScrollArea*>(QStringLiteral("rental-board-toolbar"));
     ASSERT_NE(toolbar, nullptr);
-    for (const char* name : {"rental-board-new-rental", "rental-board-back", "rental-board-today",
-                             "rental-board-forward"}) {
+    for (const char* name :
+         {"rental-board-new-rental", "rental-board-back", "rental-board-today", "rental-board-forward"}) {
         SCOPED_TRACE(name);
         auto* button = board->findChild<QPushButton*>(QString::fromUtf8(name));
         ASSERT_NE(button, nullptr);
