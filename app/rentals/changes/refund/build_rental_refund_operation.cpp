@@ -10,6 +10,7 @@
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/scope/rental_command_scope.h"
+#include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/promotion_lineage.h"
@@ -143,11 +144,13 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
     for (const Json& row : itemRows) items[jsonTextForm(row.value("entity_id", Json()))] = {row, decodeEntityPayload(row)};
     for (const std::string& id : c.itemIds) {
         const auto found = items.find(id);
-        if (found == items.end()) throw StateError("Позиция проката " + id + " не найдена локально.");
-        const Json& payload = found->second.second;
-        if (trimText(jsonTextForm(payload.value("rental_id", Json()))) != c.rentalId) {
-            throw StateError("Выбранная позиция относится к другому прокату.");
+        if (found == items.end()) {
+            if (findLiveEntityCacheRow(tx, "rental_items", id)) {
+                throw StateError("Выбранная позиция относится к другому прокату.");
+            }
+            throw StateError("Позиция проката " + id + " не найдена локально.");
         }
+        const Json& payload = found->second.second;
         if (isFinishedRentalStatus(payload.value("status", Json()))) {
             throw StateError("Выбранная позиция проката уже возвращена.");
         }
@@ -200,7 +203,8 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
         return false;
     };
     for (const std::string& bikeId : bikeOrder) {
-        if (stillRiding([&](const Json& p) { return trimText(jsonTextForm(p.value("bike_id", Json()))) == bikeId; })) {
+        if (stillRiding([&](const Json& p) { return trimText(jsonTextForm(p.value("bike_id", Json()))) == bikeId; }) ||
+            isBikeInOtherActiveRental(tx, bikeId, c.rentalId)) {
             continue;
         }
         const Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
