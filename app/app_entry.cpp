@@ -26,6 +26,7 @@
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "rentals/screens/workspace/shell_rental_changes.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "shell/screens/app_shell.h"
@@ -154,7 +155,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
-    registerRentalSectionScreens(inputs.sectionScreens);
+    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows());
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);

@@ -110,6 +110,11 @@ public:
     // The passport change notices step of the 45 s tick, set by the client
     // screens; empty: nothing is fetched.
     std::function<void()> passportNoticesTick;
+    // The confirmation of a staged business operation to the user (push,
+    // then its server answer in the status line), set by the cash shifts;
+    // true when the server applied it. Empty: it leaves with the next sync.
+    std::function<QCoro::Task<bool>(std::string title, std::string operationId, std::string successText)>
+        confirmBusinessOperation;
     // The services of the customer display (the client's own browser window);
     // none: this machine's, made at the first use.
     std::shared_ptr<CustomerDisplayPlatform> customerDisplay;

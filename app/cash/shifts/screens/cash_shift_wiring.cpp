@@ -223,6 +223,10 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
                                                   std::optional<std::int64_t> employeeId) {
         return loadFullRefreshCashOf(services, std::move(point), allPointsToo, employeeId);
     };
+    AppShellRuntime* owner = &runtime;
+    runtime.confirmBusinessOperation = [owner](std::string title, std::string operationId, std::string successText) {
+        return confirmShellBusinessOperation(owner, std::move(title), std::move(operationId), std::move(successText));
+    };
     CashShiftShellServices* cash = services.get();
     const auto ready = [cash] {
         return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();

@@ -101,6 +101,14 @@ std::string pointKeyOf(const RentalPoint& point) { return normalizedKey(point.ex
 
 }  // namespace
 
+QCoro::Task<bool> confirmShellBusinessOperation(AppShellRuntime* runtime, std::string title, std::string operationId,
+                                                std::string successText) {
+    ShellMembershipConfirmation confirmation(*runtime);
+    co_return co_await confirmBusinessOperation(&runtime->services.syncTransport.get().database(), &confirmation,
+                                                &runtime->state.clock(), std::move(title), std::move(operationId),
+                                                std::move(successText));
+}
+
 bool canOpenCashShiftRole(const LoginRecord* login) {
     if (login == nullptr) return false;
     if (isAdministratorRoleName(login->role)) return true;

@@ -31,6 +31,7 @@ class QWidget;
 
 namespace nurv {
 
+class AppShellRuntime;
 class CashShiftShellServices;
 
 inline constexpr const char* kShiftTransitionRunningMessage =
@@ -39,6 +40,12 @@ inline constexpr const char* kShiftTransitionRunningMessage =
 // Whether the role may open a shift: an administrator word or one of the
 // staff words.
 bool canOpenCashShiftRole(const LoginRecord* login);
+
+// The confirmation of a staged business operation over the shell (the short
+// push, the pull, the reconciliations and the reload, each best effort);
+// true when the server applied it.
+QCoro::Task<bool> confirmShellBusinessOperation(AppShellRuntime* runtime, std::string title, std::string operationId,
+                                                std::string successText);
 // "HH:MM" of the time's local clock.
 std::string localTimeHHMM(const Instant& at);
 

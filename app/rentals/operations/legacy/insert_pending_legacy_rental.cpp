@@ -49,17 +49,24 @@ Json legacyRentalCreatePayload(const PendingLegacyRentalInputs& in) {
 
 std::string insertPendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
                                       const PendingLegacyRentalInputs& inputs) {
-    const Json payload = legacyRentalCreatePayload(inputs);
+    return storePendingLegacyRental(cache, database, clock, inputs.deviceId, legacyRentalCreatePayload(inputs),
+                                    inputs.bike.id);
+}
+
+std::string storePendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
+                                     const std::string& deviceId, const Json& payload, std::int64_t bikeId) {
     const std::string startText = payload.at("start_time").get<std::string>();
     const std::shared_ptr<SqliteDatabase> db = database.open();
     return db->transaction([&] {
-        const std::string groupId = queueLegacyRentalCreate(*db, clock, inputs.deviceId, payload);
-        std::int64_t id = -(clock.now().microsSinceEpoch() + std::llabs(inputs.bike.id));
+        const std::string groupId = queueLegacyRentalCreate(*db, clock, deviceId, payload);
+        std::int64_t id = -(clock.now().microsSinceEpoch() + std::llabs(bikeId));
         while (db->queryOne("SELECT id FROM rental_cache WHERE id = ?", {id})) --id;
         Json row = payload;
         row["id"] = id;
         row["local_state"] = "pending_create";
         row["group_id"] = groupId;
+        // The row keeps the half hour as a count, whichever form the payload has.
+        if (row.value("half_hours", Json()).is_boolean()) row["half_hours"] = row["half_hours"].get<bool>() ? 1 : 0;
         const Json columns = legacyRentalRowMap(rentalRecordFromRow(row), startText);
         std::string names;
         std::string marks;
@@ -70,7 +77,7 @@ std::string insertPendingLegacyRental(LegacyRentalInventoryCache& cache, MainDat
             values.push_back(column.value());
         }
         db->execute("INSERT INTO rental_cache (" + names + ") VALUES (" + marks + ")", values);
-        cache.setLegacyInventoryStatus(*db, inputs.bike.id, "rented");
+        cache.setLegacyInventoryStatus(*db, bikeId, "rented");
         return groupId;
     });
 }

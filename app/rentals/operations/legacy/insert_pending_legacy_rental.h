@@ -43,5 +43,9 @@ Json legacyRentalCreatePayload(const PendingLegacyRentalInputs& inputs);
 // local id never replaces an existing row: a taken id moves one further down.
 std::string insertPendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
                                       const PendingLegacyRentalInputs& inputs);
+// The same rows for a "rental.create" payload built by the caller (its
+// start_time is the row's cached_at).
+std::string storePendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
+                                     const std::string& deviceId, const Json& payload, std::int64_t bikeId);
 
 }  // namespace nurv

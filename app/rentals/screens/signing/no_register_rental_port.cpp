@@ -68,6 +68,11 @@ QCoro::Task<std::vector<RentalKassaSubjectPayment>> RentalRegisterPort::queryCar
     co_return std::vector<RentalKassaSubjectPayment>{};
 }
 
+void RentalRegisterPort::showKassaRefundStatus(KassaBinding binding, RentalKassaCashRefundRequest request) {
+    static_cast<void>(binding);
+    static_cast<void>(request);
+}
+
 void NoRegisterRentalPort::showKassaOperationStatus(const std::string& operationId) { static_cast<void>(operationId); }
 
 }  // namespace nurv

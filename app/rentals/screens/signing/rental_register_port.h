@@ -42,6 +42,16 @@ struct RentalKassaRefundRequest {
     std::string title = "Возврат на карту";
 };
 
+// A cash refund receipt on the point's register: a new operation id, the
+// amount in kopecks and the rental it refunds.
+struct RentalKassaCashRefundRequest {
+    std::string operationId;
+    std::string purpose = "rental";
+    std::int64_t amountKopecks = 0;
+    std::string subjectKind = "rental";
+    std::string subjectId;
+};
+
 // One register payment of a subject, as rentals need it.
 struct RentalKassaSubjectPayment {
     std::string purpose;
@@ -72,6 +82,9 @@ public:
     // A port without a register has none.
     virtual QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string subjectKind,
                                                                                             std::string subjectId);
+    // Performs the cash refund receipt with its progress shown; not awaited.
+    // A port without a register prints nothing.
+    virtual void showKassaRefundStatus(KassaBinding binding, RentalKassaCashRefundRequest request);
 };
 
 class AppShellRuntime;

@@ -15,6 +15,7 @@
 #include "core/platform/linux_customer_display_platform.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/update/app_update_service.h"
+#include "rentals/changes/screens/odometer_readings_dialog.h"
 #include "rentals/operations/contracts/rental_contract_client.h"
 #include "rentals/operations/contracts/rental_contract_intent_store.h"
 #include "rentals/operations/promotions/promotion_settings.h"
@@ -148,7 +149,10 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
     responsible_.clock = &clock;
     odometer_.readAppMetaValue = [&database](const std::string& key) { return readAppMetaValue(database, key); };
     odometer_.serverBaseAddress = services.mainApi.get().config().baseUrl();
-    odometer_.hasWindowContext = [] { return false; };
+    odometer_.hasWindowContext = [state] { return state->mounted(); };
+    odometer_.showOdometerDialog = [this](Json items, bool returnMode) {
+        return showOdometerReadingsDialog(QPointer<QWidget>(dialogContext()), std::move(items), returnMode);
+    };
     odometer_.loginGeneration = [state] { return state->loginGeneration(); };
     shiftRequirement_.resolveActingEmployee = [this] { return actingEmployee(); };
     shiftRequirement_.employeeBindingMissingMessage = responsible_.employeeBindingMissingMessage;

@@ -1,0 +1,543 @@
+#include "rentals/changes/screens/flows/close_rental_flow.h"
+
+#include "cache/lists/cached_rental_tests.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/changes/legacy/close_legacy_rental_item.h"
+#include "rentals/changes/refund/build_rental_refund_operation.h"
+#include "rentals/changes/screens/flows/cash_refund_receipt.h"
+#include "rentals/changes/screens/flows/rental_change_flow_steps.h"
+#include "rentals/operations/close/build_rental_close_operation.h"
+#include "rentals/operations/contracts/rental_operation_result.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
+#include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_edit_flow_rules.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+#include "rentals/screens/signing/ensure_rental_contract_signed.h"
+#include "session/records/role_words.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kCloseTitle = "Прокат не закрыт";
+
+// Everything a close keeps from its start to its end.
+struct RentalCloseRun {
+    Instant now;
+    std::vector<RentalCloseGroup> groups;
+    bool perItem = false;
+    double refundedBefore = 0;
+    CloseRentalDialogResult decision;
+    std::vector<double> charges;
+    std::string dueType;
+    std::string legacyType;
+    std::map<std::string, std::string> reasons;
+    std::map<std::string, Json> odometer;
+    ProtectedActionAppliedMarker* applied = nullptr;
+    // A step after the stored close that failed: reported on its own.
+    std::string laterFailureTitle;
+    std::exception_ptr laterFailure;
+};
+
+std::string groupRentalId(const RentalCloseGroup& group) {
+    return trimText(group.items.front().group_id.value_or(std::string()));
+}
+
+bool isRunningRow(const RentalRecord& row) {
+    const std::string status = toLowerText(trimText(row.status));
+    return status == "active" || status == "open";
+}
+
+bool groupIsPaid(const RentalCloseGroup& group) {
+    return std::any_of(group.items.begin(), group.items.end(),
+                       [](const RentalRecord& row) { return isPaidPaymentStatus(row.payment_status); });
+}
+
+std::vector<CachedEntityRecord> runningItemRows(const RentalEditSelection& rental) {
+    std::vector<CachedEntityRecord> rows;
+    for (const CachedEntityRecord& item : rental.items)
+        if (!isFinishedRentalStatus(item.payload.value("status", Json()))) rows.push_back(item);
+    return rows;
+}
+
+// The prices of the items returned earlier, added in kopecks.
+double returnedItemsTotal(const RentalEditSelection& rental) {
+    std::int64_t kopecks = 0;
+    for (const CachedEntityRecord& item : rental.items) {
+        if (!isClosedItemStatus(item.payload)) continue;
+        kopecks += moneyKopecks(
+            requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена возвращённой позиции"));
+    }
+    return kopecksToRoubles(kopecks);
+}
+
+std::string clientServerId(RentalChangeShell& shell, const RentalRecord& row) {
+    return trimText(findClientForRental(shell.loadedClients(), row).local_client_id.value_or(std::string()));
+}
+
+std::optional<RentalPoint> pointOfRow(RentalChangeShell& shell, const RentalRecord& row) {
+    return pointByIdOrCurrent(row, shell.loadedPoints(), shell.selectedWorkspacePoint());
+}
+
+// The refund path: the terminal first for a card, then the refund
+// operation. False when the close ends here without an error.
+QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run, std::size_t index,
+                                RentalResponsibleResolution scope, RentalEditSelection rental, double refund) {
+    const RentalCloseGroup& group = run->groups[index];
+    const RentalRecord& first = group.items.front();
+    const std::string rentalId = groupRentalId(group);
+    const std::string clientId = clientServerId(*shell, first);
+    if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для возврата");
+    const std::string method = trimText(run->decision.refundMethod.value_or(std::string()));
+    if (method != "cash" && method != "card" && method != "balance") {
+        throw StateError("Не выбран способ возврата клиенту");
+    }
+    std::vector<std::string> itemIds;
+    for (const CachedEntityRecord& item : runningItemRows(rental)) itemIds.push_back(item.entity_id);
+    if (itemIds.empty()) throw StateError("В прокате нет активного инвентаря для возврата");
+    RentalRegisterPort& port = shell->registerPort();
+    std::optional<KassaBinding> binding;
+    if (method != "balance") binding = port.findKassaBindingForPoint(scope.point);
+    std::optional<std::string> terminal;
+    if (binding && method == "card") {
+        RentalKassaRefundRequest request;
+        request.idempotencyKey = rentalRefundOperationKey(rentalId, rental.revision, itemIds, refund);
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.amount = refund;
+        request.cancelText = "Не закрывать прокат";
+        terminal = co_await port.refundToCardThroughKassa(*binding, request);
+        if (!terminal) {
+            shell->postStatus("Возврат на карту не сделан — прокат не закрыт.");
+            co_return false;
+        }
+    }
+    RentalRefundInputs in;
+    in.login = shell->loginRecord();
+    const auto reason = run->reasons.find(rentalId);
+    if (reason != run->reasons.end()) in.auditReason = reason->second;
+    in.clientId = clientId;
+    in.employee = scope.responsible;
+    in.occurredAt = run->now;
+    in.refundAmount = refund;
+    const auto readings = run->odometer.find(rentalId);
+    if (readings != run->odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
+    in.point = scope.point;
+    in.refundMethod = method;
+    in.rentalId = rentalId;
+    in.itemIds = itemIds;
+    in.shift = scope.shift;
+    in.rentalRevision = rental.revision;
+    if (run->decision.depositAction) {
+        in.deposit = RentalCloseDepositResolution{*run->decision.depositAction, run->decision.depositForfeitReason,
+                                                  run->decision.depositReturnMethod};
+    }
+    try {
+        co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
+    } catch (const StateError& error) {
+        if (!terminal) throw;
+        // The money is already back on the card; a retry refunds and
+        // records it once (the refund's ids come from its key).
+        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") +
+                         error.what() + " Повторите закрытие — повторно деньги не вернутся.");
+    }
+    markProtectedActionApplied(run->applied);
+    if (terminal && !terminal->empty()) {
+        port.showKassaOperationStatus(*terminal);
+    } else if (method == "cash" && binding && moneyKopecks(refund) >= 1) {
+        issueCashRefundReceipt(shell, *binding, rentalId, refund);
+    }
+    co_return true;
+}
+
+// The receipts and the old debt after a stored close; their failure is
+// kept for a report of its own.
+QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run,
+                                   RentalCloseGroup group, RentalResponsibleResolution scope, std::string operationId,
+                                   std::optional<std::string> card, std::optional<KassaBinding> binding,
+                                   RentalCollectAmount collect) {
+    const std::string rentalId = groupRentalId(group);
+    RentalRegisterPort& port = shell->registerPort();
+    try {
+        if (card && !card->empty()) {
+            port.showKassaOperationStatus(*card);
+        } else if (!card) {
+            RentalKassaPaymentRequest request;
+            request.method = collect.method;
+            request.purpose = "rental";
+            request.subjectId = rentalId;
+            request.subjectKind = "rental";
+            request.title = "Оплата проката";
+            request.amount = collect.amount;
+            if (const std::optional<std::string> receipt = port.buildKassaCashPayment(binding, request)) {
+                port.showKassaOperationStatus(*receipt);
+            }
+        }
+    } catch (...) {
+        run->laterFailureTitle = "Чек не пробит";
+        run->laterFailure = std::current_exception();
+    }
+    const CloseRentalDialogResult& decision = run->decision;
+    if (!(decision.oldDebtToCollect > kMoneyTolerance) || decision.sendToDebt) co_return;
+    try {
+        const std::string clientId = clientServerId(*shell, group.items.front());
+        if (clientId.empty()) throw StateError("Не найден серверный идентификатор клиента для погашения долга.");
+        ClientDebtPaymentInputs in;
+        in.login = shell->loginRecord();
+        in.lines = {CashEntryDraft{std::nullopt, decision.oldDebtToCollect, run->dueType, "Погашение долга клиента",
+                                   "Автоматически при следующем прокате"}};
+        in.clientId = clientId;
+        in.comment = "Погашение долга при закрытии проката";
+        in.dependsOnOperationId = operationId;
+        in.employee = scope.responsible;
+        in.occurredAt = run->now;
+        in.point = scope.point;
+        in.shift = scope.shift;
+        co_await recordClientDebtPayment(&shell->operationStore(), std::move(in));
+    } catch (...) {
+        run->laterFailureTitle = "Долг клиента не погашен";
+        run->laterFailure = std::current_exception();
+    }
+}
+
+// The rental_close inputs of the close path; its refusals are raised here.
+RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& run, const std::string& rentalId,
+                                const RentalResponsibleResolution& scope, const RentalEditSelection& rental,
+                                const std::vector<CachedEntityRecord>& active, const std::vector<double>& allocation,
+                                const std::vector<double>& prices, const RentalCollectAmount& collect,
+                                bool noSurcharge, const RentalRecord& first) {
+    RentalCloseInputs in;
+    in.login = shell.loginRecord();
+    in.administrator = isAdministratorRole(in.login != nullptr ? in.login->role : std::string());
+    in.employee = scope.responsible;
+    in.point = scope.point;
+    in.shift = scope.shift;
+    in.rentalId = rentalId;
+    in.expectedRevision = rental.revision;
+    in.items = buildRentalItemPriceLines(active, allocation);
+    if (collect.amount > kMoneyTolerance && !collect.method.empty()) {
+        in.cashEntries = {CashEntryDraft{std::nullopt, collect.amount, collect.method, "Прокат",
+                                         noSurcharge ? "Оплата проката" : "Доплата проката"}};
+    }
+    in.occurredAt = run.now;
+    const std::int64_t minutes = elapsedRentalMinutes(first, run.now);
+    if (minutes < 1) throw StateError("Длительность проката должна быть больше нуля.");
+    in.paidHours = partnerCloseHours(allocation, rental.payload.value("rental_contract", Json()).is_object(), prices,
+                                     static_cast<double>(minutes) / 60.0);
+    in.debtMode = run.decision.sendToDebt;
+    in.debtReason = run.decision.debtReason;
+    const auto reason = run.reasons.find(rentalId);
+    if (reason != run.reasons.end()) in.priceAdjustmentReason = reason->second;
+    const auto readings = run.odometer.find(rentalId);
+    if (readings != run.odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
+    if (run.decision.depositAction) {
+        in.depositResolution = RentalCloseDepositResolution{*run.decision.depositAction, run.decision.depositForfeitReason,
+                                                            run.decision.depositReturnMethod};
+    }
+    in.contractRules = shell.contractRules();
+    return in;
+}
+
+// The close path: the card payment first, then rental_close (through the
+// signing step when the contract must be signed again). False when the
+// close ends here without an error.
+QCoro::Task<bool> closeOnClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run, std::size_t index,
+                               RentalResponsibleResolution scope, RentalEditSelection rental, double surcharge) {
+    const RentalCloseGroup group = run->groups[index];
+    const RentalRecord& first = group.items.front();
+    const std::string rentalId = groupRentalId(group);
+    const std::vector<CachedEntityRecord> active = runningItemRows(rental);
+    double total = run->charges[index] + run->refundedBefore;
+    std::vector<double> prices;
+    for (const CachedEntityRecord& item : active) {
+        prices.push_back(requireCachedNonNegativeNumber(item.payload.value("price", Json()), "Цена позиции"));
+    }
+    const std::vector<double> allocation = allocateRentalPaymentOverItems(prices, total);
+    if (run->perItem) total = kopecksToRoubles(moneyKopecks(total) + moneyKopecks(returnedItemsTotal(rental)));
+    const bool noSurcharge = !(surcharge > kMoneyTolerance);
+    const bool sendToDebt = run->decision.sendToDebt;
+    const RentalCollectAmount collect =
+        computeRentalCollectAmount(rental.payload, run->dueType, !sendToDebt, total, sendToDebt);
+    RentalRegisterPort& port = shell->registerPort();
+    const std::optional<KassaBinding> binding = port.findKassaBindingForPoint(scope.point);
+    std::optional<std::string> card;
+    if (binding && collect.method == "card" && moneyKopecks(collect.amount) >= 1) {
+        RentalKassaPaymentRequest request;
+        request.method = "card";
+        request.purpose = "rental";
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.title = noSurcharge ? "Оплата проката картой" : "Доплата за прокат картой";
+        request.amount = collect.amount;
+        card = co_await port.payByCardThroughKassa(*binding, request);
+        if (!card) {
+            shell->postStatus("Оплата картой не прошла — прокат не закрыт.");
+            co_return false;
+        }
+    }
+    std::string operationId;
+    std::exception_ptr failure;
+    std::optional<RentalContractIntent> waiting;
+    try {
+        RentalCloseInputs in = closeInputsOf(*shell, *run, rentalId, scope, rental, active, allocation, prices, collect,
+                                             noSurcharge, first);
+        operationId = co_await buildRentalCloseOperation(&shell->operationStore(), std::move(in));
+    } catch (const RentalOperationResult& result) {
+        waiting = result.intent();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (waiting) {
+        std::optional<std::string> signedId;
+        try {
+            signedId = co_await ensureRentalContractSigned(shell, *waiting, /*skipRegisterPayments=*/true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure && !signedId) {
+            co_await port.reverseCardPaymentAfterFailure(card);
+            shell->postStatus("Закрытие сохранено как заявка договора. Прокат и деньги ещё не изменены.");
+            co_return false;
+        }
+        if (signedId) operationId = *signedId;
+    }
+    if (failure) {
+        co_await port.reverseCardPaymentAfterFailure(card);
+        std::rethrow_exception(failure);
+    }
+    markProtectedActionApplied(run->applied);
+    co_await afterStoredClose(shell, run, group, scope, operationId, card, binding, collect);
+    co_return true;
+}
+
+QCoro::Task<void> performRentalClose(RentalChangeShell* shell, std::shared_ptr<RentalCloseRun> run) {
+    if (shell->backendKind() == BackendKind::legacy) {
+        LegacyRentalCloseContext context{&shell->mainDatabase(), &shell->legacyRentalCache(), &shell->clock()};
+        const std::string deviceId = shell->legacyDeviceId();
+        for (std::size_t g = 0; g < run->groups.size(); ++g) {
+            const RentalCloseGroup& group = run->groups[g];
+            std::vector<double> weights;
+            for (const RentalRecord& row : group.items) weights.push_back(std::max(row.price, 0.0));
+            const std::vector<double> prices =
+                weights.empty() ? std::vector<double>{} : allocateRentalPaymentOverItems(weights, run->charges[g]);
+            for (std::size_t i = 0; i < group.items.size(); ++i) {
+                closeLegacyRentalItem(context, run->now, deviceId, run->legacyType, group.items[i], prices[i]);
+                markProtectedActionApplied(run->applied);
+            }
+        }
+    } else {
+        for (std::size_t g = 0; g < run->groups.size(); ++g) {
+            const RentalCloseGroup& group = run->groups[g];
+            const RentalRecord& first = group.items.front();
+            const std::string rentalId = groupRentalId(group);
+            if (rentalId.empty()) throw StateError("Прокат не имеет UUID нового API");
+            const std::optional<RentalPoint> point = pointOfRow(*shell, first);
+            if (!point) throw StateError("Не найдена точка проката для кассовой операции");
+            RentalResponsibleResolution scope =
+                co_await resolveRentalCloseScope(shell, point, findLoadedEmployee(*shell, first.employee_id));
+            RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), rentalId);
+            const double planned = std::max(group.plannedTotal, 0.0);
+            const double charge = run->charges[g];
+            const bool paid = groupIsPaid(group);
+            const double surcharge = paid ? std::max(charge - planned, 0.0) : 0.0;
+            const double refund = paid ? std::max(planned - charge, 0.0) : 0.0;
+            bool goOn = false;
+            if (refund > 0.01) {
+                goOn = co_await refundOnClose(shell, run, g, std::move(scope), std::move(rental), refund);
+            } else {
+                goOn = co_await closeOnClose(shell, run, g, std::move(scope), std::move(rental), surcharge);
+            }
+            if (!goOn) co_return;
+        }
+    }
+    shell->rememberPaymentType(run->decision.paymentType);
+    shell->clearSelectedRental();
+    co_await refreshAfterCommit(shell, "rental_close",
+                                run->groups.size() == 1 ? "Закрытие проката поставлено в очередь"
+                                                        : "Закрытие группового проката поставлено в очередь");
+    if (run->laterFailure) co_await shell->showOperationError(run->laterFailureTitle, run->laterFailure);
+}
+
+// The charge of each group by the chosen basis.
+std::vector<double> closeCharges(const std::vector<RentalCloseGroup>& groups, const CloseRentalDialogResult& decision) {
+    std::vector<double> charges;
+    if (decision.amountBasis == CloseAmountBasis::custom) {
+        std::vector<double> weights;
+        for (const RentalCloseGroup& group : groups) weights.push_back(std::max(group.plannedTotal, 0.0));
+        return allocateRentalPaymentOverItems(weights, decision.amount);
+    }
+    for (const RentalCloseGroup& group : groups) {
+        charges.push_back(decision.amountBasis == CloseAmountBasis::actual ? group.actualTotal : group.plannedTotal);
+    }
+    return charges;
+}
+
+}  // namespace
+
+QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<RentalRecord> rows,
+                                      ProtectedActionAppliedMarker* applied) {
+    auto run = std::make_shared<RentalCloseRun>();
+    run->applied = applied;
+    run->now = shell->clock().now();
+    const bool next = shell->backendKind() == BackendKind::next;
+    std::vector<std::string> ids;
+    if (next) {
+        std::set<std::string> seen;
+        for (const RentalRecord& row : rows) {
+            if (!isRunningRow(row)) continue;
+            const std::string id = trimText(row.group_id.value_or(std::string()));
+            if (id.empty()) throw StateError("Прокат не имеет UUID нового API");
+            if (seen.insert(id).second) ids.push_back(id);
+        }
+    }
+    std::vector<RentalRecord> closing;
+    std::map<std::string, RentalEditSelection> rentals;
+    if (next && !ids.empty()) {
+        for (const std::string& id : ids) {
+            std::vector<RentalRecord> items = loadCachedRentalItems(*shell, id);
+            if (items.empty()) {
+                co_await shell->showOperationError(
+                    kCloseTitle, std::make_exception_ptr(
+                                     StateError("Состав проката не найден в локальном кэше. Нажмите «Синх».")));
+                co_return;
+            }
+            RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), id);
+            std::vector<Json> payloads;
+            for (const CachedEntityRecord& item : rental.items) payloads.push_back(item.payload);
+            const bool perItem = hasPartnerOrAdditionalItems(payloads, rental.payload.value("rental_contract", Json()));
+            run->perItem = run->perItem || perItem;
+            for (const RentalRecord& item : items)
+                if (!perItem || isRunningRow(item)) closing.push_back(item);
+            rentals.emplace(id, std::move(rental));
+        }
+    } else {
+        for (const RentalRecord& row : rows)
+            if (!isRentalFinished(row)) closing.push_back(row);
+    }
+    run->groups = groupRentalItemsForClose(
+        closing, [shell, now = run->now](const RentalRecord& row) { return rentalItemPriceNow(*shell, row, now); });
+    if (run->groups.empty()) co_return;
+    if (next) {
+        std::set<std::string> rentalIds;
+        for (const RentalCloseGroup& group : run->groups) {
+            const std::string id = groupRentalId(group);
+            if (id.empty()) throw StateError("Прокат не имеет UUID нового API");
+            rentalIds.insert(id);
+        }
+        if (run->groups.size() != 1 || rentalIds.size() != 1) {
+            shell->postStatus(
+                "Одним действием можно закрыть только один прокат. Закройте разные прокаты по очереди.");
+            co_return;
+        }
+        if (!run->perItem) {
+            run->refundedBefore = sumEarlierRentalRefunds(*shell->mainDatabase().open(), *rentalIds.begin());
+            if (run->refundedBefore > kMoneyTolerance) {
+                RentalCloseGroup& group = run->groups.front();
+                group.plannedTotal = std::max(group.plannedTotal - run->refundedBefore, 0.0);
+            }
+        }
+    }
+    const RentalRecord& first = run->groups.front().items.front();
+    const std::optional<RentalPoint> point = pointOfRow(*shell, first);
+    if (!isAdministratorLogin(shell->loginRecord())) {
+        const bool open = co_await shell->requireOpenShiftForAction(point, "закрыть прокат");
+        if (!open) co_return;
+    }
+    const double clientDebt = findClientForRental(shell->loadedClients(), first).debt_balance;
+    const std::optional<CloseRentalDialogResult> decision = co_await shell->openCloseRentalDialog(
+        run->groups, run->refundedBefore, clientDebt, shell->rememberedPaymentType());
+    if (!decision || !shell->viewShown()) co_return;
+    run->decision = *decision;
+    run->charges = closeCharges(run->groups, run->decision);
+    const std::string surchargeType = trimText(run->decision.surchargePaymentType.value_or(std::string()));
+    run->dueType = surchargeType.empty() ? run->decision.paymentType : surchargeType;
+    bool anyPaid = false;
+    bool surchargeDue = false;
+    for (std::size_t g = 0; g < run->groups.size(); ++g) {
+        anyPaid = anyPaid || groupIsPaid(run->groups[g]);
+        if (run->charges[g] > std::max(run->groups[g].plannedTotal, 0.0) + 0.01) surchargeDue = true;
+    }
+    surchargeDue = surchargeDue && anyPaid;
+    run->legacyType = surchargeDue ? run->decision.paymentType : run->dueType;
+
+    std::vector<std::size_t> refundGroups;
+    for (std::size_t g = 0; g < run->groups.size(); ++g) {
+        if (groupIsPaid(run->groups[g]) && run->groups[g].plannedTotal > run->charges[g] + 0.01) refundGroups.push_back(g);
+    }
+    if (!next && !refundGroups.empty()) {
+        shell->postStatus("Возврат за недокат доступен только после подключения нового сервера");
+        co_return;
+    }
+    const LoginRecord* login = shell->loginRecord();
+    for (const std::size_t g : refundGroups) {
+        const RentalRecord& row = run->groups[g].items.front();
+        if (clientServerId(*shell, row).empty()) {
+            shell->postStatus("Не найден серверный идентификатор клиента для возврата");
+            co_return;
+        }
+        if (run->decision.refundMethod == std::optional<std::string>("cash") &&
+            !isAdministratorRole(login != nullptr ? login->role : std::string())) {
+            const std::optional<RentalPoint> refundPoint = pointOfRow(*shell, row);
+            if (!refundPoint) {
+                shell->postStatus("Не найдена точка проката для возврата");
+                co_return;
+            }
+            if (!shell->activeShiftAt(*refundPoint)) {
+                shell->postStatus("Для возврата наличными сначала откройте смену на точке «" + refundPoint->name + "»");
+                co_return;
+            }
+        }
+    }
+    if (next) {
+        for (std::size_t g = 0; g < run->groups.size(); ++g) {
+            const RentalCloseGroup& group = run->groups[g];
+            const std::string rentalId = groupRentalId(group);
+            const RentalEditSelection& rental = rentals.at(rentalId);
+            const double stored =
+                requireCachedNonNegativeNumber(rental.payload.value("total_amount", Json()), "Сумма проката");
+            std::optional<std::string> reason;
+            if (std::any_of(group.items.begin(), group.items.end(), wasRentalReopened)) {
+                reason = co_await shell->promptReason(
+                    "Этот прокат уже закрывали и возвращали в работу. Укажите причину повторного закрытия и "
+                    "связанных кассовых действий.",
+                    "Причина изменения возобновлённого проката");
+                if (!reason || !shell->viewShown()) co_return;
+            }
+            double closeTotal = run->charges[g] + run->refundedBefore;
+            if (run->perItem) {
+                closeTotal = kopecksToRoubles(moneyKopecks(closeTotal) + moneyKopecks(returnedItemsTotal(rental)));
+            }
+            if (!reason && closeTotal + kMoneyTolerance < stored) {
+                reason = co_await shell->promptReason(
+                    "Итог при закрытии меньше сохранённой суммы. Укажите причину уменьшения или возврата — она "
+                    "сохранится в истории.",
+                    "Причина уменьшения суммы проката");
+                if (!reason || !shell->viewShown()) co_return;
+            }
+            if (reason) run->reasons[rentalId] = *reason;
+        }
+        for (const RentalCloseGroup& group : run->groups) {
+            const std::string rentalId = groupRentalId(group);
+            const Json entries = listOdometerItems(runningItemRows(rentals.at(rentalId)), shell->workspaceBikes());
+            const std::optional<Json> readings =
+                co_await collectOdometerReadings(shell->odometerContext(), entries, /*returnMode=*/true);
+            if (!readings) co_return;
+            run->odometer[rentalId] = *readings;
+        }
+    }
+    std::function<QCoro::Task<void>()> action = [shell, run] { return performRentalClose(shell, run); };
+    co_await shell->runExclusiveBusyAction(std::move(action), kCloseTitle);
+}
+
+}  // namespace nurv

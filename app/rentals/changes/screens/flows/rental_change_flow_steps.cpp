@@ -1,0 +1,197 @@
+#include "rentals/changes/screens/flows/rental_change_flow_steps.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
+#include "rentals/changes/close/rental_close_group.h"
+#include "rentals/changes/refund/build_rental_refund_operation.h"
+#include "rentals/operations/inputs/normalise_sale_payment_method.h"
+#include "rentals/operations/inputs/rental_operation_inputs.h"
+#include "rentals/operations/pricing/compute_rental_item_price.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/load_live_child_rows.h"
+#include "cache/lists/cached_cash_reads.h"
+#include "cache/records/values/payload_values.h"
+#include "session/records/role_words.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+std::string rowDigits(const std::string& phone) { return digitsOnly(phone); }
+
+bool isRunningRecord(const RentalRecord& row) {
+    const std::string status = toLowerText(trimText(row.status));
+    return status == "active" || status == "open";
+}
+
+}  // namespace
+
+RentalEditSelection loadCachedRentalAggregate(EntityCacheStore& cache, const std::string& rentalId) {
+    const std::string id = toLowerText(trimText(rentalId));
+    const std::optional<CachedEntityRecord> rental = id.empty() ? std::nullopt : cache.findCachedEntityById("rentals", id);
+    if (!rental || rental->operation == "delete" || !isLiveRow(*rental)) {
+        throw StateError("Прокат не найден в локальном кэше. Нажмите «Синх».");
+    }
+    RentalEditSelection selection;
+    selection.rental = *rental;
+    selection.payload = rental->payload;
+    selection.revision = std::max(rental->revision, toIntLenient(rental->payload.value("revision", Json())));
+    for (CachedEntityRecord& item : loadCachedChildRows(cache, "rental_items", {id})) {
+        if (isLiveRow(item) && item.operation != "delete") selection.items.push_back(std::move(item));
+    }
+    if (selection.items.empty()) throw StateError("У проката нет позиций в локальном кэше. Нажмите «Синх».");
+    return selection;
+}
+
+std::vector<RentalRecord> loadCachedRentalItems(RentalChangeShell& shell, const std::string& rentalId) {
+    const std::string id = toLowerText(trimText(rentalId));
+    if (id.empty()) return {};
+    std::vector<RentalRecord> rows = shell.cachedRentalRecords(id);
+    std::stable_sort(rows.begin(), rows.end(), [](const RentalRecord& a, const RentalRecord& b) {
+        if (isRunningRecord(a) != isRunningRecord(b)) return isRunningRecord(a);
+        return a.local_rental_item_id.value_or(std::string()) < b.local_rental_item_id.value_or(std::string());
+    });
+    return rows;
+}
+
+double sumEarlierRentalRefunds(SqliteDatabase& db, const std::string& rentalId) {
+    std::int64_t kopecks = 0;
+    for (const Json& row : loadLiveRentalRefundRows(db, rentalId)) {
+        const Json payload = decodeEntityPayload(row);
+        kopecks += moneyKopecks(requireCachedNonNegativeNumber(payload.value("amount", Json()), "Возврат по прокату"));
+    }
+    return kopecksToRoubles(kopecks);
+}
+
+ClientRecord findClientForRental(const std::vector<ClientRecord>& clients, const RentalRecord& row) {
+    if (row.client_id) {
+        for (const ClientRecord& client : clients)
+            if (client.id == *row.client_id) return client;
+    }
+    const std::string digits = rowDigits(row.client_phone);
+    if (!digits.empty()) {
+        for (const ClientRecord& client : clients) {
+            const std::string own = rowDigits(client.phone_normalized.empty() ? client.phone : client.phone_normalized);
+            if (own.empty()) continue;
+            if (own.ends_with(digits) || digits.ends_with(own)) return client;
+        }
+    }
+    ClientRecord made;
+    made.last_name = row.client_name;
+    made.phone = row.client_phone;
+    return made;
+}
+
+double rentalItemPriceNow(RentalChangeShell& shell, const RentalRecord& row, const Instant& now) {
+    const std::string bikeId = toLowerText(trimText(row.local_inventory_id.value_or(std::string())));
+    std::optional<InventoryItemRecord> bike;
+    for (const InventoryItemRecord& item : shell.workspaceBikes()) {
+        if (toLowerText(trimText(item.local_ref.value_or(std::string()))) == bikeId) bike = item;
+    }
+    if (!bike) return std::max(row.price, 0.0);
+    if (row.pricing_snapshot) bike->pricing_snapshot = row.pricing_snapshot;
+    const std::vector<ClientRecord> clients = shell.loadedClients();
+    const ClientRecord client = findClientForRental(clients, row);
+    try {
+        const std::int64_t minutes = std::max<std::int64_t>(elapsedRentalMinutes(row, now), 1);
+        const double price = computeRentalItemPrice(&client, minutes, *bike, row.tariff_type, row.has_card);
+        return subtractRentalDiscount(price, std::max(row.promotion_discount, 0.0));
+    } catch (const StateError&) {
+        return std::max(row.price, 0.0);
+    }
+}
+
+QCoro::Task<RentalResponsibleResolution> resolveRentalCloseScope(RentalChangeShell* shell,
+                                                                 std::optional<RentalPoint> point,
+                                                                 std::optional<EmployeeRecord> employee) {
+    const RentalResponsibleContext* context = shell->responsibleContext();
+    if (!isAdministratorLogin(shell->loginRecord())) {
+        co_return co_await resolveRentalResponsible(context, "закрыть прокат", std::move(point), std::move(employee));
+    }
+    if (!point || trimText(point->external_id.value_or(std::string())).empty()) {
+        throw StateError("Выберите точку, чтобы закрыть прокат.");
+    }
+    std::optional<EmployeeRecord> responsible = employee;
+    if (!responsible && context->findEmployeeForCurrentUser) responsible = context->findEmployeeForCurrentUser();
+    if (!responsible || trimText(responsible->local_ref.value_or(std::string())).empty()) {
+        throw StateError("У проката не найден ответственный сотрудник с UUID нового API.");
+    }
+    RentalResponsibleResolution resolution;
+    resolution.point = *point;
+    resolution.responsible = *responsible;
+    resolution.shift = findUsableShiftAtPoint(*context, shell->activeShiftAt(*point), *point);
+    co_return resolution;
+}
+
+Json listOdometerItems(const std::vector<CachedEntityRecord>& items, const std::vector<InventoryItemRecord>& bikes) {
+    Json entries = Json::array();
+    for (const CachedEntityRecord& item : items) {
+        const Json& payload = item.payload;
+        const Json start = payload.value("odometer_start_km", Json());
+        if (!payload.value("partner_terms", Json()).is_object() && start.is_null()) continue;
+        const std::string bikeId = trimText(jsonTextForm(payload.value("bike_id", Json())));
+        std::string label = "Велосипед " + bikeId;
+        for (const InventoryItemRecord& bike : bikes) {
+            if (toLowerText(trimText(bike.local_ref.value_or(std::string()))) != toLowerText(bikeId)) continue;
+            label = bike.name;
+            if (bike.inventory_number) label += " · № " + std::to_string(*bike.inventory_number);
+        }
+        Json entry = Json::object({{"item_id", item.entity_id}, {"label", label}});
+        if (!start.is_null()) entry["start_km"] = start;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::string& paymentType, bool collectNow,
+                                               double total, bool sendToDebt) {
+    if (!std::isfinite(total) || total < 0) throw StateError("Сумма проката некорректна.");
+    const Json paidValue = rental.value("paid_amount", Json());
+    const double paid = paidValue.is_null() ? 0 : toDoubleLenient(paidValue);
+    if (!std::isfinite(paid) || paid < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
+    if (paid > total + kMoneyTolerance) {
+        throw StateError(
+            "Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
+    }
+    const double rest = kopecksToRoubles(moneyKopecks(total) - moneyKopecks(paid));
+    const std::string stored = toLowerText(trimText(jsonTextForm(rental.value("payment_method", Json()))));
+    if (collectNow) {
+        if (rest > kMoneyTolerance) {
+            const std::string code = paymentMethodCode(paymentType, "");
+            if (code.empty()) throw StateError("Для проката доступны только наличные, карта или перевод.");
+            return {rest, code};
+        }
+        const std::string code = paymentMethodCode(paymentType, "");
+        if (stored.empty() || stored == "mixed" || code.empty() || code == stored) return {};
+        throw StateError("Прокат уже оплачен другим способом. Нужна аудируемая корректировка администратором.");
+    }
+    if (!(paid > kMoneyTolerance) || sendToDebt) return {};
+    throw StateError("Уже принятую оплату нельзя отменить редактированием проката.");
+}
+
+QCoro::Task<void> refreshAfterCommit(RentalChangeShell* shell, std::string tag, std::string message) {
+    try {
+        co_await shell->reloadWorkspaceData();
+    } catch (const std::exception& error) {
+        shell->appendDebugLog(tag + ":post_commit_refresh error=" + error.what());
+        shell->postStatus(message + ". Операция уже сохранена; данные экрана обновятся после синхронизации.");
+        co_return;
+    }
+    shell->postStatus(message);
+}
+
+std::optional<EmployeeRecord> findLoadedEmployee(RentalChangeShell& shell, const std::optional<std::int64_t>& id) {
+    if (!id) return std::nullopt;
+    for (const EmployeeRecord& employee : shell.loadedEmployees())
+        if (employee.id == *id) return employee;
+    return std::nullopt;
+}
+
+}  // namespace nurv

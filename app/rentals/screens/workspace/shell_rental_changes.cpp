@@ -1,0 +1,111 @@
+#include "rentals/screens/workspace/shell_rental_changes.h"
+
+#include "cache/lists/cached_cash_reads.h"
+#include "cache/lists/rental_timelines.h"
+#include "rentals/changes/screens/close_rental_dialog.h"
+#include "rentals/changes/screens/flows/shell_rental_change_flows.h"
+#include "rentals/changes/screens/partial_return_dialog.h"
+#include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
+#include "rentals/operations/rules/rental_edit_flow_rules.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/dialogs/text_entry_dialog.h"
+
+#include <QApplication>
+
+namespace nurv {
+
+ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime) : runtime_(runtime), road_(runtime) {}
+
+QWidget* ShellRentalChanges::dialogContext() { return QApplication::activeWindow(); }
+
+QCoro::Task<std::optional<RentalContractSigningModel>> ShellRentalChanges::showContractSigningDialog(
+    RentalContractSigningDialog dialog) {
+    co_return co_await road_.showContractSigningDialog(std::move(dialog));
+}
+
+QCoro::Task<void> ShellRentalChanges::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
+                                                             std::string title) {
+    co_await road_.runExclusiveBusyAction(std::move(action), std::move(title));
+}
+
+QCoro::Task<void> ShellRentalChanges::showOperationError(std::string title, std::exception_ptr error) {
+    co_await road_.showOperationError(std::move(title), std::move(error));
+}
+
+QCoro::Task<void> ShellRentalChanges::reloadWorkspaceData() { co_await road_.reloadWorkspaceData(); }
+
+void ShellRentalChanges::clearSelectedRental() {
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state] { state->selectedRental.reset(); });
+}
+
+std::vector<InventoryItemRecord> ShellRentalChanges::workspaceBikes() {
+    return runtime_.services.listReader.get().listCachedBikes(std::nullopt);
+}
+
+std::vector<RentalRecord> ShellRentalChanges::cachedRentalRecords(const std::string& rentalId) {
+    EntityCacheStore& cache = runtime_.services.entityCache.get();
+    const std::optional<CachedEntityRecord> rental = cache.findCachedEntityById("rentals", rentalId);
+    if (!rental || rental->operation == "delete") return {};
+    const EntityCacheListReader& reader = runtime_.services.listReader.get();
+    return buildRentalRecordsWithItems(cache, {*rental}, loadRentalLookups(reader, nullptr));
+}
+
+std::optional<EmployeeShiftRecord> ShellRentalChanges::activeShiftAt(const RentalPoint& point) {
+    for (const EmployeeShiftRecord& shift : road_.loadedCashShifts())
+        if (shiftBelongsToPoint(shift, point)) return shift;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) {
+    co_return co_await road_.requireOpenShiftForAction(std::move(point), std::move(action));
+}
+
+bool ShellRentalChanges::mayReopenClosedRentals() { return canEditRentals(loginRecord()); }
+
+QCoro::Task<std::optional<CloseRentalDialogResult>> ShellRentalChanges::openCloseRentalDialog(
+    std::vector<RentalCloseGroup> groups, double refundedBefore, double clientDebt, std::string paymentType) {
+    co_return co_await nurv::openCloseRentalDialog(QPointer<QWidget>(dialogContext()), std::move(groups),
+                                                   refundedBefore, clientDebt, std::move(paymentType));
+}
+
+QCoro::Task<std::optional<PartialReturnResult>> ShellRentalChanges::openPartialReturnDialog(
+    PartialReturnDialogInput input) {
+    co_return co_await nurv::openPartialReturnDialog(QPointer<QWidget>(dialogContext()), std::move(input));
+}
+
+QCoro::Task<bool> ShellRentalChanges::askRefundReceipt(double refund, bool paymentsUnknown) {
+    co_return co_await nurv::askRefundReceipt(QPointer<QWidget>(dialogContext()), refund, paymentsUnknown);
+}
+
+QCoro::Task<std::optional<std::string>> ShellRentalChanges::promptReason(std::string message, std::string title) {
+    const std::optional<QString> text =
+        co_await promptTextInput(QPointer<QWidget>(dialogContext()), toQString(message), toQString(title));
+    if (!text) co_return std::nullopt;
+    co_return toStdString(*text);
+}
+
+QCoro::Task<void> ShellRentalChanges::confirmBusinessOperation(std::string title, std::string operationId,
+                                                               std::string successText) {
+    if (!runtime_.confirmBusinessOperation) {
+        road_.runOnNextBackend(operationId);
+        co_return;
+    }
+    static_cast<void>(co_await runtime_.confirmBusinessOperation(std::move(title), std::move(operationId),
+                                                                 std::move(successText)));
+}
+
+RentalChangeFlowsOf shellRentalChangeFlows() {
+    auto changes = std::make_shared<std::unique_ptr<ShellRentalChanges>>();
+    auto flows = std::make_shared<RentalChangeFlows>();
+    return [changes, flows](AppShellRuntime& runtime) {
+        if (!*changes) {
+            *changes = std::make_unique<ShellRentalChanges>(runtime);
+            *flows = rentalChangeFlowsOver(changes->get());
+        }
+        return *flows;
+    };
+}
+
+}  // namespace nurv

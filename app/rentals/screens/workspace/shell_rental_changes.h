@@ -1,0 +1,85 @@
+#pragma once
+// The shell's side of the rental list's close, partial return and reopen
+// flows over the runtime of the shell's view: the signing step, stores and
+// register of the new-rental road, the workspace's lists, the change
+// dialogs and the confirmation of a staged operation.
+
+#include "rentals/changes/screens/flows/rental_change_shell.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
+#include "rentals/screens/workspace/shell_new_rental.h"
+
+#include <memory>
+#include <string>
+
+namespace nurv {
+
+class AppShellRuntime;
+
+class ShellRentalChanges final : public RentalChangeShell {
+public:
+    explicit ShellRentalChanges(AppShellRuntime& runtime);
+
+    // --- RentalSigningShell ---
+    std::string currentActorId() override { return road_.currentActorId(); }
+    const LoginRecord* loginRecord() override { return road_.loginRecord(); }
+    bool viewShown() override { return road_.viewShown(); }
+    Clock& clock() override { return road_.clock(); }
+    BusinessOperationStore& operationStore() override { return road_.operationStore(); }
+    RentalContractIntentStore& contractIntents() override { return road_.contractIntents(); }
+    RentalContractClient& contractClient() override { return road_.contractClient(); }
+    RentalPromotionService& promotionService() override { return road_.promotionService(); }
+    RentalRegisterPort& registerPort() override { return road_.registerPort(); }
+    const ContractRuleLookup* contractRules() override { return road_.contractRules(); }
+    std::vector<ClientRecord> loadedClients() override { return road_.loadedClients(); }
+    std::vector<RentalPoint> loadedPoints() override { return road_.loadedPoints(); }
+    std::vector<EmployeeRecord> loadedEmployees() override { return road_.loadedEmployees(); }
+    std::vector<EmployeeShiftRecord> loadedCashShifts() override { return road_.loadedCashShifts(); }
+    std::vector<BookingRecord> loadedBookings() override { return road_.loadedBookings(); }
+    QCoro::Task<std::optional<RentalContractSigningModel>> showContractSigningDialog(
+        RentalContractSigningDialog dialog) override;
+
+    // --- RentalChangeShell ---
+    BackendKind backendKind() override { return road_.backendKind(); }
+    void postStatus(std::string text) override { road_.postStatus(std::move(text)); }
+    void appendDebugLog(const std::string& line) override { road_.appendDebugLog(line); }
+    QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override;
+    bool isBusy() override { return road_.isBusy(); }
+    QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) override;
+    QCoro::Task<void> reloadWorkspaceData() override;
+    void clearSelectedRental() override;
+    std::string rememberedPaymentType() override { return paymentType_; }
+    void rememberPaymentType(const std::string& paymentType) override { paymentType_ = paymentType; }
+    std::optional<RentalPoint> selectedWorkspacePoint() override { return road_.selectedWorkspacePoint(); }
+    std::vector<InventoryItemRecord> workspaceBikes() override;
+    std::vector<RentalRecord> cachedRentalRecords(const std::string& rentalId) override;
+    std::optional<EmployeeShiftRecord> activeShiftAt(const RentalPoint& point) override;
+    QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint> point, std::string action) override;
+    const RentalResponsibleContext* responsibleContext() override { return road_.responsibleContext(); }
+    const OdometerReadingsContext* odometerContext() override { return road_.odometerContext(); }
+    bool mayReopenClosedRentals() override;
+    QCoro::Task<std::optional<CloseRentalDialogResult>> openCloseRentalDialog(std::vector<RentalCloseGroup> groups,
+                                                                              double refundedBefore, double clientDebt,
+                                                                              std::string paymentType) override;
+    QCoro::Task<std::optional<PartialReturnResult>> openPartialReturnDialog(PartialReturnDialogInput input) override;
+    QCoro::Task<bool> askRefundReceipt(double refund, bool paymentsUnknown) override;
+    QCoro::Task<std::optional<std::string>> promptReason(std::string message, std::string title) override;
+    QCoro::Task<void> confirmBusinessOperation(std::string title, std::string operationId,
+                                               std::string successText) override;
+    void runOnNextBackend(const std::string& operationId) override { road_.runOnNextBackend(operationId); }
+    LegacyRentalInventoryCache& legacyRentalCache() override { return road_.legacyRentalCache(); }
+    MainDatabase& mainDatabase() override { return road_.mainDatabase(); }
+    std::string legacyDeviceId() override { return road_.legacyDeviceId(); }
+
+private:
+    QWidget* dialogContext();
+
+    AppShellRuntime& runtime_;
+    ShellNewRental road_;
+    std::string paymentType_;
+};
+
+// The flows of the shell's rental changes for the rental section: one
+// ShellRentalChanges per runtime, made at the first use.
+RentalChangeFlowsOf shellRentalChangeFlows();
+
+}  // namespace nurv
