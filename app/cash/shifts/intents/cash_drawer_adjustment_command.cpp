@@ -170,7 +170,7 @@ StagedCashCommand buildCashDrawerAdjustmentCommand(BusinessOperationStore& store
     CashDrawerSnapshot adjusted = snapshot;
     adjusted.current_amount = finalAmount;
     staging.projection = [cache, row, rowId, shiftId, pointId, adjusted, operationId](SqliteDatabase& db,
-                                                                                       const std::string& now) {
+                                                                                      const std::string& now) {
         if (shiftId) requireAdjustmentShiftRow(db, *shiftId, pointId);
         Json written = row;
         written["created_at"] = now;

@@ -118,8 +118,6 @@ std::string localTimeHHMM(const Instant& at) {
         .toStdString();
 }
 
-
-
 ShellCashShiftFlows::ShellCashShiftFlows(CashShiftShellServices& services) : services_(services) {}
 
 ShellCashShiftFlows::~ShellCashShiftFlows() = default;

@@ -112,7 +112,7 @@ QCoro::Task<void> ShellCashShiftFlows::adjustCashDrawer() {
     input.clock = &shell.clock();
     const LoginRecord signedIn = *login;
     CashCommandBuilder builder = [operations, input, signedIn](std::string operationId, Instant at,
-                                                              std::string) -> QCoro::Task<StagedCashCommand> {
+                                                               std::string) -> QCoro::Task<StagedCashCommand> {
         CashDrawerAdjustmentInput staged = input;
         staged.login = &signedIn;
         staged.operationId = std::move(operationId);

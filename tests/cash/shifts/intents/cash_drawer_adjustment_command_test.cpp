@@ -92,8 +92,9 @@ protected:
     }
     Json intent() { return Json::parse(*meta(std::string("cash_command_intent:") + intentOperationId(1))); }
     std::int64_t writtenRows() {
-        return count("SELECT (SELECT COUNT(*) FROM next_outbox_events) + (SELECT COUNT(*) FROM next_entity_cache) + "
-                     "(SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%')");
+        return count(
+            "SELECT (SELECT COUNT(*) FROM next_outbox_events) + (SELECT COUNT(*) FROM next_entity_cache) + "
+            "(SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%')");
     }
 
     LoginRecord login;
@@ -178,7 +179,8 @@ TEST_F(CashDrawerAdjustmentTest, AnAlignmentCarriesTheSuperAdministratorsOwnShif
         std::function<void(EmployeeShiftRecord&, CashDrawerSnapshot&)> change;
     };
     const std::vector<Case> cases{
-        {"another open shift in the drawer", [](EmployeeShiftRecord&, CashDrawerSnapshot& d) { d.open_shift_id = "x"; }},
+        {"another open shift in the drawer",
+         [](EmployeeShiftRecord&, CashDrawerSnapshot& d) { d.open_shift_id = "x"; }},
         {"no revision", [](EmployeeShiftRecord&, CashDrawerSnapshot& d) { d.open_shift_revision.reset(); }},
         {"another employee", [](EmployeeShiftRecord& s, CashDrawerSnapshot&) { s.employee_id = 8; }},
         {"another point", [](EmployeeShiftRecord& s, CashDrawerSnapshot&) { s.point_name = "Набережная"; }},
@@ -285,7 +287,11 @@ TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDiffere
         {"point name as a word key", [](EmployeeRecord& e) { e.point_name = " ЦЕНТР "; }, true},
         {"another point", [](EmployeeRecord& e) { e.point_id = 2; }, false},
         {"nothing", [](EmployeeRecord&) {}, false},
-        {"list by id", [](EmployeeRecord& e) { e.point_ids = {3, 1}; }, true},
+        {"list by id",
+         [](EmployeeRecord& e) {
+             e.point_ids = {3, 1};
+         },
+         true},
         {"list by server id",
          [](EmployeeRecord& e) { e.point_external_ids = {"A0A0A0A0-0000-4000-8000-000000000001"}; }, true},
         {"a list without the point wins over the point id",
@@ -304,7 +310,8 @@ TEST(CashDrawerAdjustmentRules, TheResponsibleEmployeesPointAndTheRoundedDiffere
     EXPECT_DOUBLE_EQ(requireFiniteAdjustment(-150.505), -150.51);
     EXPECT_DOUBLE_EQ(requireFiniteAdjustment(0.004), 0);
     EXPECT_THROW(requireFiniteAdjustment(std::numeric_limits<double>::infinity()), StateError);
-    EXPECT_EQ(drawerAdjustmentLabel("align", "Центр", -20.5), "Корректировка кассы · Центр · -20.50 ₽");
+    EXPECT_EQ(drawerAdjustmentLabel("align", "Центр", -20.5),
+              "Корректировка кассы · Центр · -20.50 ₽");
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ protected:
         sync.shell = &shell;
         sync.clock = &clock;
         ApiClient* client = api.get();
-        sync.request = kassaShiftRequestOver([client] { return std::make_shared<KassaApiClient>(*client, kassaToken); });
+        sync.request =
+            kassaShiftRequestOver([client] { return std::make_shared<KassaApiClient>(*client, kassaToken); });
     }
     void run(bool matches, bool open, double drawer = 1200) {
         testing::runTask(syncKassaShift(

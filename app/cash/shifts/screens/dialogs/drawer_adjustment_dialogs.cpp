@@ -23,30 +23,6 @@
 
 namespace nurv {
 
-namespace {
-
-QIcon adjustmentIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
-
-std::unique_ptr<QDialog> adjustmentDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent) {
-    const QString title = parts.title;
-    auto dialog = std::make_unique<BrandedDialog>(std::move(parts), parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setModal(true);
-    return dialog;
-}
-
-QWidget* adjustmentColumn(QVBoxLayout*& layout, int minimumWidth) {
-    auto* content = new QWidget;
-    content->setMinimumWidth(minimumWidth);
-    layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    return content;
-}
-
-}  // namespace
-
 std::unique_ptr<QDialog> buildAdjustmentModeDialog(QWidget* parent) {
     QLabel* text = cashTextLabel(
         QStringLiteral("Выравнивание изменит остаток отдельной кассовой операцией. При недостаче её можно также "
@@ -60,13 +36,13 @@ std::unique_ptr<QDialog> buildAdjustmentModeDialog(QWidget* parent) {
     QPushButton* align = makeAppButton(QStringLiteral("Выровнять как есть"), QStringLiteral("cash-adjust-mode-align"),
                                        AppButtonLook::filled);
     std::unique_ptr<QDialog> dialog =
-        adjustmentDialog(BrandedDialogParts{QStringLiteral("Как оформить расхождение?"),
-                                            QString(),
-                                            adjustmentIcon(QStyle::SP_MessageBoxQuestion),
-                                            text,
-                                            {cancel, debt, align},
-                                            std::nullopt},
-                         QStringLiteral("cash-adjust-mode-dialog"), parent);
+        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Как оформить расхождение?"),
+                                             QString(),
+                                             cashStandardIcon(QStyle::SP_MessageBoxQuestion),
+                                             text,
+                                             {cancel, debt, align},
+                                             std::nullopt},
+                          QStringLiteral("cash-adjust-mode-dialog"), parent);
     QDialog* raw = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, [raw] { raw->done(kAdjustmentModeCancelled); });
     QObject::connect(align, &QPushButton::clicked, raw, [raw] { raw->done(kAdjustmentAlign); });
@@ -90,29 +66,28 @@ ResponsibleEmployeePickerParts buildResponsibleEmployeePicker(const std::vector<
                                                               const RentalPoint& point, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
-    QWidget* body = adjustmentColumn(layout, 360);
+    QWidget* body = cashDialogColumn(layout, 360);
     ResponsibleEmployeePickerParts parts;
     parts.chosen = std::make_shared<std::optional<EmployeeRecord>>();
     std::vector<std::pair<QPushButton*, EmployeeRecord>> rows;
     for (const EmployeeRecord& employee : candidates) {
-        QPushButton* row = makeAppButton(
-            QString::fromStdString(debtEmployeeLabel(employee) + "\n" + point.name),
-            QString::fromStdString("cash-debt-employee-" + std::to_string(employee.id)), AppButtonLook::text);
-        row->setIcon(adjustmentIcon(QStyle::SP_DirHomeIcon));
-        row->setStyleSheet(row->styleSheet() + QStringLiteral("QPushButton { text-align: left; color: %1; }")
-                                                   .arg(colors.text.name()));
+        QPushButton* row = makeAppButton(QString::fromStdString(debtEmployeeLabel(employee) + "\n" + point.name),
+                                         QString::fromStdString("cash-debt-employee-" + std::to_string(employee.id)),
+                                         AppButtonLook::text);
+        row->setStyleSheet(row->styleSheet() +
+                           QStringLiteral("QPushButton { text-align: left; color: %1; }").arg(colors.text.name()));
         layout->addWidget(row);
         rows.emplace_back(row, employee);
     }
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash-debt-employee-cancel"), AppButtonLook::text);
-    parts.dialog = adjustmentDialog(BrandedDialogParts{QStringLiteral("Ответственный за недостачу"),
-                                                       QString(),
-                                                       adjustmentIcon(QStyle::SP_MessageBoxWarning),
-                                                       cashScrollArea(body),
-                                                       {cancel},
-                                                       std::nullopt},
-                                    QStringLiteral("cash-debt-employee-picker"), parent);
+    parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Ответственный за недостачу"),
+                                                        QString(),
+                                                        cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                                        cashScrollArea(body),
+                                                        {cancel},
+                                                        std::nullopt},
+                                     QStringLiteral("cash-debt-employee-picker"), parent);
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<EmployeeRecord>> chosen = parts.chosen;
     for (auto& [row, employee] : rows) {
@@ -139,7 +114,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
                                                             QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
-    QWidget* body = adjustmentColumn(layout, 420);
+    QWidget* body = cashDialogColumn(layout, 420);
     layout->addWidget(cashTextLabel(QString::fromStdString(pointName + " · сейчас " + formatRublesWhole(currentAmount)),
                                     QStringLiteral("cash-adjust-current"), colors.text, 0, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Фактически в кассе"), QStringLiteral("cash-adjust-counted-caption"),
@@ -148,8 +123,8 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     counted->setObjectName(QStringLiteral("cash-adjust-counted"));
     counted->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(counted);
-    layout->addWidget(cashTextLabel(QStringLiteral("Причина корректировки"), QStringLiteral("cash-adjust-reason-caption"),
-                                    colors.textSecondary, 12, 600));
+    layout->addWidget(cashTextLabel(QStringLiteral("Причина корректировки"),
+                                    QStringLiteral("cash-adjust-reason-caption"), colors.textSecondary, 12, 600));
     auto* reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("cash-adjust-reason"));
     reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 16);
@@ -160,13 +135,13 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
         makeAppButton(QStringLiteral("Зафиксировать"), QStringLiteral("cash-adjust-confirm"), AppButtonLook::filled);
     DrawerAdjustmentDialogParts parts;
     parts.answer = std::make_shared<std::optional<DrawerAdjustmentAnswer>>();
-    parts.dialog = adjustmentDialog(BrandedDialogParts{QStringLiteral("Корректировка наличной кассы"),
-                                                       QString(),
-                                                       adjustmentIcon(QStyle::SP_DialogSaveButton),
-                                                       body,
-                                                       {cancel, confirm},
-                                                       std::nullopt},
-                                    QStringLiteral("cash-adjust-dialog"), parent);
+    parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Корректировка наличной кассы"),
+                                                        QString(),
+                                                        cashStandardIcon(QStyle::SP_DialogSaveButton),
+                                                        body,
+                                                        {cancel, confirm},
+                                                        std::nullopt},
+                                     QStringLiteral("cash-adjust-dialog"), parent);
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<DrawerAdjustmentAnswer>> answer = parts.answer;
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
