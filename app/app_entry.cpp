@@ -23,6 +23,7 @@
 #include "core/startup/window_channel_handler.h"
 #include "core/update/process_launcher.h"
 #include "core/update/update_handoff.h"
+#include "fiscal/api/kassa_shift_request.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
@@ -160,8 +161,11 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalManagementScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
-    installCashShiftServices(shell->runtime(), shell);
-    installFiscalServices(shell->runtime(), shell);
+    const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
+    const std::shared_ptr<ShellKassaServices> kassa = installFiscalServices(shell->runtime(), shell);
+    // The register shift that follows a cash shift command goes through the
+    // register client of the fiscal services.
+    cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
     installClientLoyaltyScreens(*shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };

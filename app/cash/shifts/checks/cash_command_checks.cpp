@@ -1,5 +1,6 @@
 #include "cash/shifts/checks/cash_command_checks.h"
 
+#include "cache/lists/cash_drawer_snapshot_store.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -41,6 +42,13 @@ std::string requireServerUuidRu(const Json& value, const std::string& label) {
 bool hasServerDrawerBasis(const CashDrawerSnapshot& snapshot) {
     return !trimText(snapshot.point_id).empty() && snapshot.drawer_version && *snapshot.drawer_version >= 0 &&
            snapshot.drawer_hash && isDrawerHash(trimText(*snapshot.drawer_hash)) && snapshot.observed_at;
+}
+
+void requireFreshCashDrawerSnapshot(const CashDrawerSnapshot& snapshot, const std::string& pointId) {
+    if (!isCashDrawerSnapshotComplete(snapshot) ||
+        toLowerText(trimText(snapshot.point_id)) != toLowerText(trimText(pointId))) {
+        throw StateError(kNoFreshDrawerSnapshotMessage);
+    }
 }
 
 void requireServerDrawerBasis(const CashDrawerSnapshot& snapshot, const std::string& pointId) {

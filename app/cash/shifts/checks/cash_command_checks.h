@@ -29,6 +29,11 @@ void requireServerDrawerBasis(const CashDrawerSnapshot& snapshot, const std::str
 void requireOpenShiftInDrawerChain(const CashDrawerSnapshot& snapshot, const std::string& pointId,
                                    const std::string& shiftId);
 
+inline constexpr const char* kNoFreshDrawerSnapshotMessage =
+    "Нет полного актуального снимка кассы. Подключитесь к интернету и обновите кассу.";
+// A complete (server-stored, not optimistic) snapshot of this point.
+void requireFreshCashDrawerSnapshot(const CashDrawerSnapshot& snapshot, const std::string& pointId);
+
 // "matches" or "discrepancy" (trimmed, lower-cased), returned in that form.
 std::string requireExplicitDecision(const std::string& word);
 // roundToKopecks of a finite amount of at least 0.

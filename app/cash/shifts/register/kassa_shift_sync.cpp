@@ -4,8 +4,6 @@
 #include "core/async/async_time.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/errors/server_rejection.h"
-#include "core/json/lenient_values.h"
 
 #include <exception>
 #include <utility>
@@ -18,33 +16,6 @@ std::string kassaConnectionKey(const std::string& pointServerId) {
         if (c != '-') key += c;
     }
     return key;
-}
-
-KassaShiftClient::KassaShiftClient(ApiClient& api, AccessToken accessToken)
-    : api_(api), accessToken_(std::move(accessToken)) {}
-
-QCoro::Task<KassaShiftAnswer> KassaShiftClient::requestKassaShift(std::string connectionKey, std::string action) {
-    ApiRequestOptions options;
-    options.accessToken = co_await accessToken_();
-    options.body = Json{{"point_id", connectionKey}, {"action", action}};
-    options.attempts = 1;
-    options.timeout = std::chrono::seconds(90);
-    Json answer;
-    std::string refusal;
-    try {
-        answer = co_await api_.requestApiJson("POST", "/api/v3/kassa/shift", options);
-    } catch (const ApiHttpError& error) {
-        const std::optional<Json> body = tryParseJson(error.body());
-        for (const char* key : {"message", "detail", "error"}) {
-            if (body && body->is_object() && body->contains(key) && body->at(key).is_string()) {
-                refusal = trimText(body->at(key).get<std::string>());
-                if (!refusal.empty()) break;
-            }
-        }
-        if (refusal.empty()) refusal = describeServerRejection(error);
-    }
-    if (!refusal.empty()) throw KassaServerError(refusal);
-    co_return parseKassaShiftAnswer(answer);
 }
 
 QCoro::Task<bool> waitForCashCommandApplied(Clock* clock, CashOutcomeReader readOutcome, bool countMatches) {
@@ -76,6 +47,7 @@ QCoro::Task<void> syncKassaShift(RegisterShiftSync sync, RentalPoint point, bool
         std::optional<KassaShiftAnswer> answer;
         std::exception_ptr failure;
         try {
+            if (!sync.request) throw StateError("register client unavailable");
             answer = co_await sync.request(binding->connectionKey, action);
         } catch (...) {
             failure = std::current_exception();

@@ -10,8 +10,6 @@
 #include "cash/shifts/checks/cash_command_outcome.h"
 #include "cash/shifts/register/kassa_shift_answer.h"
 #include "core/base/clock.h"
-#include "core/base/json.h"
-#include "core/net/api_client.h"
 
 #include <QCoroTask>
 
@@ -39,19 +37,6 @@ public:
     virtual std::optional<KassaRegisterBinding> findKassaBindingForPoint(const RentalPoint& point) = 0;
 };
 
-// POST /api/v3/kassa/shift with the access token, one attempt of 90 s; a
-// server refusal becomes KassaServerError with the server's message.
-class KassaShiftClient {
-public:
-    using AccessToken = std::function<QCoro::Task<std::string>()>;
-    KassaShiftClient(ApiClient& api, AccessToken accessToken);
-    QCoro::Task<KassaShiftAnswer> requestKassaShift(std::string connectionKey, std::string action);
-
-private:
-    ApiClient& api_;
-    AccessToken accessToken_;
-};
-
 struct RegisterShiftNotice {
     std::string key = "kassa-shift-message";
     std::string text;
@@ -69,6 +54,9 @@ public:
 };
 
 using CashOutcomeReader = std::function<CashOperationOutcome()>;
+// The register client's shift request (POST /api/v3/kassa/shift with the
+// register key and "open" or "close"), which the shell fills; a server
+// refusal fails with a KassaServerError carrying the server's message.
 using KassaShiftRequest = std::function<QCoro::Task<KassaShiftAnswer>(std::string key, std::string action)>;
 
 inline constexpr std::chrono::seconds kRegisterShiftWait{180};

@@ -177,18 +177,12 @@ RegisterShiftSync CashShiftShellServices::registerShiftSync() {
     if (!registerView_) {
         CashShiftShellServices* self = this;
         registerView_ = std::make_unique<ShellRegisterShiftView>(runtime, [self] { return self->snackBar(); });
-        ShellSignIn* session = &runtime.session;
-        kassaClient_ = std::make_unique<KassaShiftClient>(runtime.services.mainApi.get(),
-                                                          [session] { return session->sharedAccessToken(); });
     }
     RegisterShiftSync sync;
     sync.lookup = &kassaBindings();
     sync.shell = registerView_.get();
     sync.clock = &runtime.state.clock();
-    KassaShiftClient* client = kassaClient_.get();
-    sync.request = [client](std::string key, std::string action) {
-        return client->requestKassaShift(std::move(key), std::move(action));
-    };
+    sync.request = kassaShiftRequest;
     return sync;
 }
 

@@ -49,6 +49,10 @@ public:
     KassaBindingLookup& kassaBindings();
     // The register shift after a confirmed shift command.
     RegisterShiftSync registerShiftSync();
+    // The register client's shift request, filled by the shell with the
+    // fiscal register client; while empty the register request fails (the
+    // cashier is told the register shift was not changed).
+    KassaShiftRequest kassaShiftRequest;
     // None without a view.
     FloatingSnackBar* snackBar();
     // The shift flows and what the shell shows of them.
@@ -66,7 +70,6 @@ private:
     std::unique_ptr<ShellCashCommandView> commandView_;
     std::unique_ptr<ShellKassaBindingLookup> kassaBindings_;
     std::unique_ptr<ShellRegisterShiftView> registerView_;
-    std::unique_ptr<KassaShiftClient> kassaClient_;
     std::unique_ptr<ShellCashShiftFlows> flows_;
 };
 

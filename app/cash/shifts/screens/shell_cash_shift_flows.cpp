@@ -126,17 +126,6 @@ std::string localTimeHHMM(const Instant& at) {
         .toStdString();
 }
 
-// Clears the transition flag on every way out of a flow.
-// Raises the flag for one flow; a flow run inside another leaves it raised.
-struct ShellCashShiftFlows::Run {
-    explicit Run(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~Run() { flag_ = previous_; }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    bool& flag_;
-    bool previous_;
-};
-
 ShellCashShiftFlows::ShellCashShiftFlows(CashShiftShellServices& services) : services_(services) {}
 
 ShellCashShiftFlows::~ShellCashShiftFlows() = default;
@@ -274,6 +263,7 @@ CashPrimaryActions ShellCashShiftFlows::primaryActions() {
     actions.openShift = [self] { static_cast<void>(self->openCashShift()); };
     actions.closeShift = [self] { static_cast<void>(self->closeCashShift()); };
     actions.encash = [self] { static_cast<void>(self->openEncashmentDialog()); };
+    if (actions.superAdminLogin) actions.adjustDrawer = [self] { static_cast<void>(self->adjustCashDrawer()); };
     return actions;
 }
 

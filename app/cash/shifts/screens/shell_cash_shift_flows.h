@@ -106,12 +106,27 @@ public:
     QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
 
+    // "Корректировать наличность": the super administrator books the
+    // difference between the counted cash and the server's drawer.
+    QCoro::Task<void> adjustCashDrawer();
+    // The synced employees assigned to the point, by name.
+    std::vector<EmployeeRecord> listDebtEmployeeCandidates(const RentalPoint& point);
+
     // The employees that may still join the shift at the point.
     std::vector<EmployeeRecord> listShiftColleagueCandidates(const RentalPoint& point,
                                                              const EmployeeShiftRecord& shift);
 
 private:
-    struct Run;
+    // Raises the transition flag for one flow and clears it on every way
+    // out; a flow run inside another leaves it raised.
+    struct Run {
+        explicit Run(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+        ~Run() { flag_ = previous_; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        bool& flag_;
+        bool previous_;
+    };
     QPointer<QWidget> dialogContext() const;
     BusinessOperationStore& store();
     void postStatus(const std::string& text);

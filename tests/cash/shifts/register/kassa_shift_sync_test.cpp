@@ -1,6 +1,7 @@
 #include "cash/shifts/register/kassa_shift_sync.h"
 
 #include "core/net/api_client.h"
+#include "fiscal/api/kassa_shift_request.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,12 @@ class KassaShiftSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         api = std::make_unique<ApiClient>(testing::configFor(server.baseUrl()), testing::fixedInstallationId, clock);
-        client = std::make_unique<KassaShiftClient>(*api, kassaToken);
         sync.lookup = &lookup;
         sync.shell = &shell;
         sync.clock = &clock;
-        KassaShiftClient* shiftClient = client.get();
-        sync.request = [shiftClient](std::string key, std::string action) {
-            return shiftClient->requestKassaShift(std::move(key), std::move(action));
-        };
+        ApiClient* client = api.get();
+        sync.request =
+            kassaShiftRequestOver([client] { return std::make_shared<KassaApiClient>(*client, kassaToken); });
     }
     void run(bool matches, bool open, double drawer = 1200) {
         testing::runTask(syncKassaShift(
@@ -68,7 +67,6 @@ protected:
     testing::FakeClock clock;
     FakeHttpServer server{&clock};
     std::unique_ptr<ApiClient> api;
-    std::unique_ptr<KassaShiftClient> client;
     OneRegisterLookup lookup;
     RecordingRegisterShell shell;
     RegisterShiftSync sync;
@@ -127,11 +125,29 @@ TEST_F(KassaShiftSyncTest, NotTakenOwnAndFailures) {
     run(true, true);
     EXPECT_EQ(shell.notices.size(), 1U);
 
-    server.stopListening();
-    run(true, true);
+    // The register client's refusal names the server's message, closing.
+    server.route("POST", "/api/v3/kassa/shift",
+                 FakeResponse::json(409, Json{{"detail", {{"code", "kassa_busy"}, {"message", "Касса занята"}}}}));
+    run(true, false);
     ASSERT_EQ(shell.notices.size(), 2U);
     EXPECT_EQ(shell.notices[1].duration, std::chrono::seconds(20));
-    EXPECT_EQ(shell.notices[1].text,
+    EXPECT_EQ(shell.notices[1].text, "Смена на кассе не закрыта: Касса занята. Закройте её на кассе (Z-отчёт).");
+    EXPECT_EQ(shell.logs.back(), "kassa_shift:close state=failed changed=false cash=null drawer=1200 own=false");
+
+    // Without a register client nothing is sent and the cashier is told.
+    const std::size_t sent = posts();
+    sync.request = nullptr;
+    run(true, true);
+    EXPECT_EQ(posts(), sent);
+    ASSERT_EQ(shell.notices.size(), 3U);
+    EXPECT_EQ(shell.notices[2].duration, std::chrono::seconds(20));
+    shell.notices.pop_back();
+
+    server.stopListening();
+    run(true, true);
+    ASSERT_EQ(shell.notices.size(), 3U);
+    EXPECT_EQ(shell.notices[2].duration, std::chrono::seconds(20));
+    EXPECT_EQ(shell.notices[2].text,
               "Смена на кассе не открыта: Нет связи с сервером NURV. Откройте её на кассе: без открытой смены касса не "
               "примет оплату.");
     EXPECT_EQ(shell.logs.back(), "kassa_shift:open state=failed changed=false cash=null drawer=1200 own=false");

@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -556,6 +557,115 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events WHERE json_extract(payload_json, '$.kind') = "
                   "'cash_shift_leave'"),
               "1");
+}
+
+// "Корректировать наличность": the super administrator counts 4 849,50 ₽
+// against the server's 5 000 ₽ and books the shortage as the debt of the
+// point's employee. The file holds the command with the observed drawer, the
+// expense row and the optimistic drawer; the server receives the command,
+// applies it and answers the new drawer, and the user reads the confirmation.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDebt) {
+    SessionUser root;
+    root.id = "1";
+    root.login = "root";
+    root.role = "super_admin";
+    root.fullName = "Главный Администратор";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    auto pushed = std::make_shared<bool>(false);
+    server.route("POST", "/api/sync/push", [pushed](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        *pushed = true;
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, [pushed](const RecordedRequest&) {
+        if (!*pushed) return FakeResponse::json(200, serverDrawer(5000));
+        Json after = serverDrawer(4849.5);
+        after["drawer_version"] = 8;
+        after["drawer_hash"] = std::string(64, 'f');
+        return FakeResponse::json(200, after);
+    });
+    // The server's change feed has nothing new.
+    server.route("GET", "/api/sync/pull", FakeResponse::json(200, serving::feedPageAnswer(0, {})));
+    server.route("POST", "/api/sync/ack", FakeResponse::json(200, serving::acknowledgementAnswer()));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+
+    ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-adjust-mode-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash-adjust-mode-dialog"), QStringLiteral("cash_adjust_mode")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-debt")));
+    // Both employees of the point are offered, by name.
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-debt-employee-picker")) != nullptr; }))
+        << view->state().statusMessage();
+    QWidget* picker = shown(QStringLiteral("cash-debt-employee-picker"));
+    std::vector<QString> offered;
+    QAbstractButton* vera = nullptr;
+    for (QAbstractButton* row : picker->findChildren<QAbstractButton*>()) {
+        if (!row->objectName().startsWith(QStringLiteral("cash-debt-employee-")) ||
+            row->objectName() == QStringLiteral("cash-debt-employee-cancel"))
+            continue;
+        offered.push_back(row->text().section(QLatin1Char('\n'), 0, 0));
+        if (row->text().startsWith(QStringLiteral("Соколова Вера"))) vera = row;
+    }
+    EXPECT_EQ(offered, (std::vector<QString>{QStringLiteral("Лебедев Игорь"), QStringLiteral("Соколова Вера")}));
+    ASSERT_NE(vera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("cash-debt-employee-picker"), QStringLiteral("cash_adjust_debt_employee")));
+    QTest::mouseClick(vera, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-adjust-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("cash-adjust-current"))->text(),
+              QStringLiteral("Набережная · сейчас 5\u00a0000\u00a0₽"));
+    auto* counted = shown<QLineEdit>(QStringLiteral("cash-adjust-counted"));
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->text(), QStringLiteral("5000"));
+    counted->setText(QStringLiteral("4849,50"));
+    auto* reason = shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"));
+    ASSERT_NE(reason, nullptr);
+    reason->setPlainText(QStringLiteral("Недостача при пересчёте"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash-adjust-dialog"), QStringLiteral("cash_adjust_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Недостача выровнена и начислена долгом выбранному сотруднику";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+
+    // The file: the command with the observed drawer, the debt row, and the
+    // drawer the server answered after applying it.
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.kind') || '|' || json_extract(payload_json, '$.mode') || '|' "
+                  "|| json_extract(payload_json, '$.difference') || '|' || json_extract(payload_json, "
+                  "'$.observed_drawer_version') || '|' || json_extract(payload_json, '$.observed_expected_amount') || "
+                  "'|' || json_extract(payload_json, '$.responsible_employee_id') || '|' || status FROM "
+                  "next_outbox_events"),
+              std::string("cash_drawer_adjustment|employee_debt|-150.5|7|5000|") + kCashEmployee + "|Applied");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || "
+                  "'|' || json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, "
+                  "'$.employee_name') FROM next_entity_cache WHERE entity_type = 'cash_operations'"),
+              "expense|150.5|Долг сотрудника по кассе|Соколова Вера");
+    EXPECT_EQ(one(std::string("SELECT json_extract(value, '$.current_amount') || '|' || json_extract(value, "
+                              "'$.drawer_version') FROM app_meta WHERE key = 'cash_drawer_authoritative_snapshot:") +
+                  kCashPoint + "'"),
+              "4849.5|8");
+    // The server received the command once; its intent was cleared.
+    int adjustments = 0;
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.path != "/api/sync/push") continue;
+        const Json body = request.json();
+        for (const Json& event : body["events"])
+            if (jsonTextForm(event["payload"].value("kind", Json())) == "cash_drawer_adjustment") ++adjustments;
+    }
+    EXPECT_EQ(adjustments, 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
+    // The section shows whole roubles.
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0850\u00a0₽"); }))
+        << drawerText().toStdString();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
 }  // namespace

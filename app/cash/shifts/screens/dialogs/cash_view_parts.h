@@ -1,20 +1,36 @@
 #pragma once
 // The small view parts the cash screens and dialogs share: a wrapped plain
-// text label in a colour, size and weight, and a transparent scroll area
-// without a horizontal bar.
+// text label in a colour, size and weight, a transparent scroll area
+// without a horizontal bar, the column a dialog's content is laid out in and
+// the modal branded dialog with its key and window title.
 
 #include <QColor>
+#include <QDialog>
+#include <QIcon>
 #include <QString>
+#include <QStyle>
+
+#include <memory>
 
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace nurv {
+
+struct BrandedDialogParts;
 
 // `pixelSize` and `weight` 0: the inherited ones.
 QLabel* cashTextLabel(const QString& text, const QString& objectName, const QColor& color, int pixelSize = 0,
                       int weight = 0);
 QScrollArea* cashScrollArea(QWidget* content);
+
+// A content widget with a vertical layout without margins, 8 px apart;
+// `minimumWidth` 0: none.
+QWidget* cashDialogColumn(QVBoxLayout*& layout, int minimumWidth = 0);
+QIcon cashStandardIcon(QStyle::StandardPixmap pixmap);
+// The modal branded dialog keyed `objectName`, its title as window title.
+std::unique_ptr<QDialog> cashBrandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent);
 
 }  // namespace nurv

@@ -28,16 +28,6 @@ namespace {
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-QWidget* column(QVBoxLayout*& layout) {
-    auto* content = new QWidget;
-    layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    return content;
-}
-
-QIcon standardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
-
 // The money field: a decimal keyboard hint, a comma or a point.
 QLineEdit* moneyField(const QString& objectName, const QString& text) {
     auto* field = new QLineEdit(text);
@@ -46,22 +36,13 @@ QLineEdit* moneyField(const QString& objectName, const QString& text) {
     return field;
 }
 
-std::unique_ptr<QDialog> brandedDialog(BrandedDialogParts parts, const QString& objectName, QWidget* parent) {
-    const QString title = parts.title;
-    auto dialog = std::make_unique<BrandedDialog>(std::move(parts), parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setModal(true);
-    return dialog;
-}
-
 }  // namespace
 
 std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconciliationContent& content,
                                                           QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
-    QWidget* body = column(layout);
+    QWidget* body = cashDialogColumn(layout);
     QPushButton* switchUser = nullptr;
     if (!content.withSwitchUser) {
         layout->addWidget(
@@ -111,18 +92,18 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-open-cancel"), AppButtonLook::text);
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
                                          QStringLiteral("shift-open-discrepancy"), AppButtonLook::outlined);
-    differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
+    differs->setIcon(cashStandardIcon(QStyle::SP_MessageBoxWarning));
     QPushButton* matches =
         makeAppButton(QStringLiteral("Сумма сходится"), QStringLiteral("shift-open-matches"), AppButtonLook::filled);
-    matches->setIcon(standardIcon(QStyle::SP_DialogApplyButton));
+    matches->setIcon(cashStandardIcon(QStyle::SP_DialogApplyButton));
     std::unique_ptr<QDialog> dialog =
-        brandedDialog(BrandedDialogParts{QStringLiteral("Сверка наличных перед открытием смены"),
-                                         QString(),
-                                         standardIcon(QStyle::SP_DialogApplyButton),
-                                         body,
-                                         {cancel, differs, matches},
-                                         std::nullopt},
-                      QStringLiteral("shift-open-reconciliation"), parent);
+        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Сверка наличных перед открытием смены"),
+                                             QString(),
+                                             cashStandardIcon(QStyle::SP_DialogApplyButton),
+                                             body,
+                                             {cancel, differs, matches},
+                                             std::nullopt},
+                          QStringLiteral("shift-open-reconciliation"), parent);
     QDialog* raw = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, [raw] { raw->done(kReconciliationCancelled); });
     QObject::connect(differs, &QPushButton::clicked, raw, [raw] { raw->done(kCountDiffers); });
@@ -163,7 +144,7 @@ std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& emplo
                                                         QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
-    QWidget* body = column(layout);
+    QWidget* body = cashDialogColumn(layout);
     layout->addWidget(
         cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-init-employee"), colors.text, 0, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Касса на начало дня, руб."), QStringLiteral("shift-init-caption"),
@@ -174,13 +155,14 @@ std::unique_ptr<QDialog> buildInitialDrawerAmountDialog(const std::string& emplo
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-init-cancel"), AppButtonLook::text);
     QPushButton* open =
         makeAppButton(QStringLiteral("Открыть смену"), QStringLiteral("shift-init-open"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Открыть смену"),
-                                                                       QString(),
-                                                                       standardIcon(QStyle::SP_DialogApplyButton),
-                                                                       body,
-                                                                       {cancel, open},
-                                                                       std::nullopt},
-                                                    QStringLiteral("shift-init-dialog"), parent);
+    std::unique_ptr<QDialog> dialog =
+        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Открыть смену"),
+                                             QString(),
+                                             cashStandardIcon(QStyle::SP_DialogApplyButton),
+                                             body,
+                                             {cancel, open},
+                                             std::nullopt},
+                          QStringLiteral("shift-init-dialog"), parent);
     QDialog* raw = dialog.get();
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(open, &QPushButton::clicked, raw, &QDialog::accept);
@@ -209,13 +191,14 @@ std::unique_ptr<QDialog> buildDiscrepancyRecordedDialog(QWidget* parent) {
                       QStringLiteral("shift-discrepancy-text"), currentAppColors().textSecondary);
     QPushButton* ok =
         makeAppButton(QStringLiteral("Понятно"), QStringLiteral("shift-discrepancy-ok"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
-                                                                       QString(),
-                                                                       standardIcon(QStyle::SP_MessageBoxWarning),
-                                                                       text,
-                                                                       {ok},
-                                                                       currentAppColors().warning},
-                                                    QStringLiteral("shift-discrepancy-dialog"), parent);
+    std::unique_ptr<QDialog> dialog =
+        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Расхождение зафиксировано"),
+                                             QString(),
+                                             cashStandardIcon(QStyle::SP_MessageBoxWarning),
+                                             text,
+                                             {ok},
+                                             currentAppColors().warning},
+                          QStringLiteral("shift-discrepancy-dialog"), parent);
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     return dialog;
 }
@@ -236,7 +219,7 @@ std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double e
 ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
-    QWidget* body = column(layout);
+    QWidget* body = cashDialogColumn(layout);
     layout->addWidget(
         cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
@@ -260,18 +243,18 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-close-cancel"), AppButtonLook::text);
     QPushButton* differs = makeAppButton(QStringLiteral("В кассе расхождение"),
                                          QStringLiteral("shift-close-discrepancy"), AppButtonLook::outlined);
-    differs->setIcon(standardIcon(QStyle::SP_MessageBoxWarning));
+    differs->setIcon(cashStandardIcon(QStyle::SP_MessageBoxWarning));
     QPushButton* matches = makeAppButton(QStringLiteral("Сумма сходится — закрыть"),
                                          QStringLiteral("shift-close-matches"), AppButtonLook::filled);
     ShiftCloseDialogParts parts;
     parts.decision = std::make_shared<std::optional<ShiftCloseDecision>>();
-    parts.dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Закрыть смену"),
-                                                    QString(),
-                                                    standardIcon(QStyle::SP_DialogCloseButton),
-                                                    body,
-                                                    {cancel, differs, matches},
-                                                    std::nullopt},
-                                 QStringLiteral("shift-close-dialog"), parent);
+    parts.dialog = cashBrandedDialog(BrandedDialogParts{QStringLiteral("Закрыть смену"),
+                                                        QString(),
+                                                        cashStandardIcon(QStyle::SP_DialogCloseButton),
+                                                        body,
+                                                        {cancel, differs, matches},
+                                                        std::nullopt},
+                                     QStringLiteral("shift-close-dialog"), parent);
     QDialog* raw = parts.dialog.get();
     std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
@@ -310,13 +293,14 @@ QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context) {
         makeAppButton(QStringLiteral("Остаться"), QStringLiteral("shift-leave-stay"), AppButtonLook::text);
     QPushButton* leave =
         makeAppButton(QStringLiteral("Уйти со смены"), QStringLiteral("shift-leave-confirm"), AppButtonLook::filled);
-    std::unique_ptr<QDialog> dialog = brandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"),
-                                                                       QString(),
-                                                                       standardIcon(QStyle::SP_MessageBoxQuestion),
-                                                                       text,
-                                                                       {stay, leave},
-                                                                       std::nullopt},
-                                                    QStringLiteral("shift-leave-dialog"), nullptr);
+    std::unique_ptr<QDialog> dialog =
+        cashBrandedDialog(BrandedDialogParts{QStringLiteral("Уйти со смены?"),
+                                             QString(),
+                                             cashStandardIcon(QStyle::SP_MessageBoxQuestion),
+                                             text,
+                                             {stay, leave},
+                                             std::nullopt},
+                          QStringLiteral("shift-leave-dialog"), nullptr);
     QObject::connect(stay, &QPushButton::clicked, dialog.get(), &QDialog::reject);
     QObject::connect(leave, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     co_return co_await runShiftDialog(context, std::move(dialog)) == QDialog::Accepted;

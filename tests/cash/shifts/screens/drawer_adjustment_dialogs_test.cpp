@@ -1,0 +1,126 @@
+// The drawer adjustment's dialogs on their own: the mode's three answers,
+// the responsible employee picked by a row, the counted cash read with a
+// comma and "Зафиксировать" ignored while the reason is shorter than three
+// characters; light and dark screenshots of all three.
+
+#include "cash/shifts/screens/dialogs/drawer_adjustment_dialogs.h"
+
+#include "ui/theme/app_palette.h"
+#include "ui/ui_screenshots.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/async_test.h"
+
+namespace nurv::testing {
+namespace {
+
+void pressButton(QWidget* root, const QString& name) {
+    auto* button = root->findChild<QAbstractButton*>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+std::vector<EmployeeRecord> twoEmployees() {
+    EmployeeRecord igor;
+    igor.id = 7;
+    igor.name = "Лебедев Игорь";
+    EmployeeRecord unnamed;
+    unnamed.id = 8;
+    unnamed.name = "  ";
+    return {igor, unnamed};
+}
+
+TEST(DrawerAdjustmentDialogsTest, TheModeAndTheResponsibleEmployee) {
+    for (const auto& [button, answer] :
+         std::vector<std::pair<QString, int>>{{QStringLiteral("cash-adjust-mode-cancel"), kAdjustmentModeCancelled},
+                                              {QStringLiteral("cash-adjust-mode-align"), kAdjustmentAlign},
+                                              {QStringLiteral("cash-adjust-mode-debt"), kAdjustmentEmployeeDebt}}) {
+        std::unique_ptr<QDialog> dialog = buildAdjustmentModeDialog();
+        dialog->show();
+        ASSERT_NO_FATAL_FAILURE(pressButton(dialog.get(), button));
+        EXPECT_EQ(dialog->result(), answer) << button.toStdString();
+    }
+    ResponsibleEmployeePickerParts picker =
+        buildResponsibleEmployeePicker(twoEmployees(), RentalPoint{1, "Набережная", "p-1"});
+    picker.dialog->show();
+    auto* unnamed = picker.dialog->findChild<QAbstractButton*>(QStringLiteral("cash-debt-employee-8"));
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->text(), QStringLiteral("Сотрудник #8\nНабережная"));
+    unnamed->click();
+    EXPECT_EQ(picker.dialog->result(), QDialog::Accepted);
+    ASSERT_TRUE(picker.chosen->has_value());
+    EXPECT_EQ((*picker.chosen)->id, 8);
+    ResponsibleEmployeePickerParts cancelled =
+        buildResponsibleEmployeePicker(twoEmployees(), RentalPoint{1, "Набережная", "p-1"});
+    cancelled.dialog->show();
+    ASSERT_NO_FATAL_FAILURE(pressButton(cancelled.dialog.get(), QStringLiteral("cash-debt-employee-cancel")));
+    EXPECT_FALSE(cancelled.chosen->has_value());
+}
+
+TEST(DrawerAdjustmentDialogsTest, TheCountedCashAndItsReason) {
+    struct Case {
+        QString counted;
+        QString reason;
+        bool answered;
+        double amount;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("4849,50"), QStringLiteral(" ок "), false, 0},
+                                           {QStringLiteral("4849,50"), QStringLiteral("  Пересчёт "), true, 4849.5},
+                                           {QStringLiteral("4849.5"), QStringLiteral("abc"), true, 4849.5},
+                                           {QStringLiteral("много"), QStringLiteral("abc"), true, 0}}) {
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+        parts.dialog->show();
+        auto* current = parts.dialog->findChild<QLabel*>(QStringLiteral("cash-adjust-current"));
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->text(), QStringLiteral("Набережная · сейчас 5\u00a0000\u00a0₽"));
+        auto* counted = parts.dialog->findChild<QLineEdit*>(QStringLiteral("cash-adjust-counted"));
+        auto* reason = parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"));
+        ASSERT_TRUE(counted && reason);
+        EXPECT_EQ(counted->text(), QStringLiteral("5000"));
+        counted->setText(c.counted);
+        reason->setPlainText(c.reason);
+        ASSERT_NO_FATAL_FAILURE(pressButton(parts.dialog.get(), QStringLiteral("cash-adjust-confirm")));
+        EXPECT_EQ(parts.answer->has_value(), c.answered) << c.counted.toStdString();
+        EXPECT_EQ(parts.dialog->isVisible(), !c.answered) << c.counted.toStdString();
+        if (c.answered) {
+            EXPECT_DOUBLE_EQ((*parts.answer)->countedAmount, c.amount);
+            EXPECT_EQ((*parts.answer)->reason, c.reason.trimmed().toStdString());
+        }
+    }
+}
+
+TEST(DrawerAdjustmentDialogsTest, ScreenshotsLightAndDark) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        const QString mode = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
+        dialogs.emplace_back(QStringLiteral("cash_adjust_mode_dialog"), buildAdjustmentModeDialog());
+        dialogs.emplace_back(
+            QStringLiteral("cash_adjust_debt_picker"),
+            buildResponsibleEmployeePicker(twoEmployees(), RentalPoint{1, "Набережная", "p-1"}).dialog);
+        DrawerAdjustmentDialogParts parts = buildCashDrawerAdjustmentDialog("Набережная", 5000);
+        parts.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cash-adjust-reason"))
+            ->setPlainText(QStringLiteral("Недостача при пересчёте"));
+        dialogs.emplace_back(QStringLiteral("cash_adjust_counted_dialog"), std::move(parts.dialog));
+        for (auto& [name, dialog] : dialogs) {
+            dialog->show();
+            spinPending();
+            dialog->repaint();
+            EXPECT_TRUE(saveScreenshot(*dialog, name + mode)) << name.toStdString();
+        }
+    }
+    setAppDarkMode(false);
+}
+
+}  // namespace
+}  // namespace nurv::testing
