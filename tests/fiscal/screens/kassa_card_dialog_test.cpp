@@ -1,6 +1,7 @@
 // The card payment through the shell's register port: the terminal payment
 // dialog opens over the window, its buttons reach their outcomes against the
 // scripted register, and the dialogs are drawn light and dark.
+#include "core/crypto/kassa_refund_ids.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
@@ -180,6 +181,69 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     card.method = "card";
     EXPECT_FALSE(port->buildKassaCashPayment(binding, card).has_value());
     EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
+}
+
+// A card refund through the port: the refund dialog names the caller's
+// cancel text on its give-up button, and a refund the terminal paid back
+// answers the id derived from the caller's key.
+TEST_F(KassaCardDialogTest, ACardRefundRunsInTheRefundDialog) {
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaRefundRequest request;
+    request.idempotencyKey = "rental:r-1|revision:2|items:5|kopecks:30000";
+    request.subjectId = "r-1";
+    request.subjectKind = "rental";
+    request.amount = 300;
+    request.cancelText = "Не закрывать прокат";
+    kassa->scriptDefault({KassaScriptStep{"payment_failed", "Canceled"}});
+    StartedTask<std::optional<std::string>> refused(port->refundToCardThroughKassa(*binding, request));
+    ASSERT_TRUE(spinUntil([&] { return button("kassa-card-abandon") != nullptr; }));
+    EXPECT_EQ(button("kassa-card-abandon")->text(), QStringLiteral("Не закрывать прокат"));
+    EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("Возврат на карту · 300\u00a0₽"));
+    press("kassa-card-abandon");
+    EXPECT_EQ(finish(refused), std::nullopt);
+    ASSERT_EQ(kassa->kinds(), std::vector<std::string>{"refund"});
+    EXPECT_EQ(kassa->calls()[0].operationId, refundOperationIdFor(request.idempotencyKey, 0));
+    EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 30000);
+
+    request.idempotencyKey = "rental:r-1|revision:3|items:5|kopecks:30000";
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    StartedTask<std::optional<std::string>> paid(port->refundToCardThroughKassa(*binding, request));
+    EXPECT_EQ(finish(paid), refundOperationIdFor(request.idempotencyKey, 0));
+    // A binding the port never handed out refunds nothing.
+    StartedTask<std::optional<std::string>> unknown(port->refundToCardThroughKassa(KassaBinding{"pt_other"}, request));
+    EXPECT_EQ(finish(unknown), std::nullopt);
+    EXPECT_EQ(kassa->count("refund"), 2U);
+}
+
+TEST_F(KassaCardDialogTest, TheSubjectsRegisterPaymentsAreListedWithTheirAmounts) {
+    kassa->setPayments(Json{{"payments",
+                             {{{"operation_id", "p-1"},
+                               {"purpose", "rental"},
+                               {"method", "card"},
+                               {"state", "done"},
+                               {"amount_kopecks", 150000}},
+                              {{"operation_id", "p-2"}, {"purpose", "deposit"}, {"method", "cash"}}}}});
+    StartedTask<std::vector<RentalKassaSubjectPayment>> listed(port->queryCardTerminalOperations("rental", " r-1 "));
+    ASSERT_TRUE(spinUntil([&] { return listed.done(); }));
+    const std::vector<RentalKassaSubjectPayment> payments = listed.result();
+    ASSERT_EQ(payments.size(), 2U);
+    EXPECT_EQ(payments[0].purpose, "rental");
+    EXPECT_EQ(payments[0].amountKopecks, 150000);
+    EXPECT_EQ(payments[1].purpose, "deposit");
+    EXPECT_EQ(payments[1].amountKopecks, 0);
+    EXPECT_EQ(server.requests().back().target, "/api/v3/kassa/payments?subject_kind=rental&subject_id=r-1");
+
+    kassa->failNext("payments", FakeResponse::json(422, Json{{"detail", {{"message", "Нет такого проката."}}}}));
+    StartedTask<std::vector<RentalKassaSubjectPayment>> refused(port->queryCardTerminalOperations("rental", "r-9"));
+    ASSERT_TRUE(spinUntil([&] { return refused.done(); }));
+    try {
+        static_cast<void>(refused.result());
+        ADD_FAILURE() << "a refused list gave payments";
+    } catch (const KassaServerError& error) {
+        EXPECT_STREQ(error.what(), "Нет такого проката.");
+    }
 }
 
 void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, const QString& name) {
