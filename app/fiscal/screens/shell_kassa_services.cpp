@@ -62,10 +62,21 @@ void ShellKassaServices::showGiveBackDialog(const KassaGiveBackNotice& notice) {
 
 std::optional<std::string> ShellKassaServices::lookupSubjectClientPhone(const std::string& subjectKind,
                                                                         const std::string& subjectId) {
-    // The rental flows pass the contact they already know; no loaded record
-    // is searched here.
-    static_cast<void>(subjectKind);
-    static_cast<void>(subjectId);
+    const std::string id = trimText(subjectId);
+    if (id.empty()) return std::nullopt;
+    const auto phoneOf = [](const std::string& phone) -> std::optional<std::string> {
+        if (trimText(phone).empty()) return std::nullopt;
+        return phone;
+    };
+    if (subjectKind == "rental") {
+        for (const RentalRecord& item : runtime.state.lists.workspace.rentalList) {
+            if (trimText(item.group_id.value_or("")) == id) return phoneOf(item.client_phone);
+        }
+    } else if (subjectKind == "repair") {
+        for (const RepairRecord& repair : runtime.state.repairs) {
+            if (trimText(repair.local_repair_id.value_or("")) == id) return phoneOf(repair.client_phone);
+        }
+    }
     return std::nullopt;
 }
 

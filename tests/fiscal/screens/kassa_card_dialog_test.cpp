@@ -183,6 +183,46 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
 }
 
+// Without a contact from the caller the receipt goes to the phone of the
+// loaded rental or repair with that server id; another subject has none.
+TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
+    RentalRecord item;
+    item.group_id = "r-7";
+    item.client_phone = "+7 (912) 345-67-89";
+    runtime->state.lists.workspace.rentalList.push_back(item);
+    RepairRecord repair;
+    repair.local_repair_id = "rp-3";
+    repair.client_phone = "89123456780";
+    runtime->state.repairs.push_back(repair);
+    struct Case {
+        std::string kind;
+        std::string id;
+        std::optional<std::string> phone;
+    };
+    const std::vector<Case> cases = {
+        {"rental", " r-7 ", "+7 (912) 345-67-89"},
+        {"repair", "rp-3", "89123456780"},
+        {"sale", "r-7", std::nullopt},
+        {"rental", "r-8", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(services->lookupSubjectClientPhone(c.kind, c.id), c.phone) << c.kind << ":" << c.id;
+    }
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaPaymentRequest request;
+    request.method = "cash";
+    request.purpose = "rental";
+    request.subjectId = "r-7";
+    request.subjectKind = "rental";
+    request.amount = 100;
+    kassa->scriptDefault({KassaScriptStep{"done"}});
+    port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
+    ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
+    EXPECT_EQ(kassa->calls()[0].body["customer_phone"], "+7 (912) 345-67-89");
+}
+
 // A card refund through the port: the refund dialog names the caller's
 // cancel text on its give-up button, and a refund the terminal paid back
 // answers the id derived from the caller's key.
