@@ -7,6 +7,7 @@
 #include "fiscal/screens/terminal_payment_dialog.h"
 #include "navigation/catalog/catalog_document.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/catalog_delivery_refresh.h"
 #include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -221,6 +223,49 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
     port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
     ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
     EXPECT_EQ(kassa->calls()[0].body["customer_phone"], "+7 (912) 345-67-89");
+}
+
+// The server's register catalogue as the catalogue engine delivers it.
+class KassaCatalogueSource final : public CatalogDeliverySource {
+public:
+    CatalogDocument document;
+    int fetched = 0;
+    QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> headRevisions() override { co_return std::nullopt; }
+    QCoro::Task<CatalogDelivery> fetchWithCachedFallback(std::string kind) override {
+        kinds.push_back(kind);
+        ++fetched;
+        co_return CatalogDelivery{document, true};
+    }
+    std::vector<std::string> kinds;
+};
+
+// The flows' own binding lookup asks the catalogue engine for the "kassa"
+// catalogue; without an engine there is no register, whatever is stored.
+TEST_F(KassaCardDialogTest, TheBindingComesFromTheServersRegisterCatalogue) {
+    const RentalPoint point{1, "Центр", std::string(kDialogPoint)};
+    StartedTask<std::optional<KassaRegisterBinding>> none(services->findKassaBindingForPoint(point));
+    ASSERT_TRUE(spinUntil([&] { return none.done(); }));
+    EXPECT_EQ(none.result(), std::nullopt);
+
+    KassaCatalogueSource source;
+    source.document.kind = "kassa";
+    CatalogEntry entry;
+    entry.id = "pt_a0a0a0a0000040008000000000000001";
+    entry.properties = Json{{"device", {{"id", 2}, {"serial", "SN-server"}}}, {"tax_system", 2}};
+    source.document.entries.push_back(entry);
+    runtime->state.catalogDeliverySource = [&source] { return &source; };
+    StartedTask<std::optional<KassaRegisterBinding>> found(services->findKassaBindingForPoint(point));
+    ASSERT_TRUE(spinUntil([&] { return found.done(); }));
+    ASSERT_TRUE(found.result().has_value());
+    EXPECT_EQ(found.result()->connectionKey, "pt_a0a0a0a0000040008000000000000001");
+    EXPECT_EQ(found.result()->serial, "SN-server");
+    EXPECT_EQ(source.kinds, std::vector<std::string>{"kassa"});
+    // A point the catalogue does not name has no register.
+    StartedTask<std::optional<KassaRegisterBinding>> other(services->findKassaBindingForPoint(
+        RentalPoint{2, "Парк", std::string("b0b0b0b0-0000-4000-8000-000000000001")}));
+    ASSERT_TRUE(spinUntil([&] { return other.done(); }));
+    EXPECT_EQ(other.result(), std::nullopt);
+    runtime->state.catalogDeliverySource = nullptr;
 }
 
 // A card refund through the port: the refund dialog names the caller's
