@@ -1,26 +1,30 @@
 #include "fiscal/api/kassa_shift_request.h"
 
-#include "core/base/json.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
 
-#include <string>
 #include <utility>
 
 namespace nurv {
 
-namespace {
-
-Json kassaShiftBody(std::string key, const std::string& action) {
+QCoro::Task<KassaShiftAnswer> requestKassaShift(KassaApiClient* client, std::string registerKey, std::string action) {
+    if (trimText(registerKey).empty()) throw ArgumentError("registerKey must not be empty");
+    if (action != "open" && action != "close") throw ArgumentError("action must be open or close");
     Json body = Json::object();
-    body["point_id"] = std::move(key);
-    body["action"] = action;
-    return body;
+    body["point_id"] = std::move(registerKey);
+    body["action"] = std::move(action);
+    const Json answer = co_await withServerErrorMapping(client->kassaShift(std::move(body)));
+    co_return parseKassaShiftAnswer(answer);
 }
 
+namespace {
+
+// Keeps the client alive for the whole request.
 QCoro::Task<KassaShiftAnswer> requestShiftOverClient(KassaApiClientFactory makeClient, std::string key,
                                                      std::string action) {
     const std::shared_ptr<KassaApiClient> client = makeClient();
-    const Json answer = co_await withServerErrorMapping(client->kassaShift(kassaShiftBody(std::move(key), action)));
-    co_return parseKassaShiftAnswer(answer);
+    KassaShiftAnswer answer = co_await requestKassaShift(client.get(), std::move(key), std::move(action));
+    co_return answer;
 }
 
 }  // namespace

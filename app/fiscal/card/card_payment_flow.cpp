@@ -29,8 +29,13 @@ QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaCardShell* sh
     request.lines = payment.lines;
     request.customerPhone = kassaCustomerPhone(*shell, payment.customerPhone, payment.subjectKind, payment.subjectId);
     std::shared_ptr<KassaApiClient> client = shell->makeKassaApiClient();
-    const KassaCardResult result =
-        co_await shell->showCardPaymentDialog(binding.serial, client, request, std::move(payment.title));
+    TerminalPaymentDialog config;
+    config.payment = request;
+    config.deviceSerial = binding.serial;
+    config.client = client.get();
+    config.newOperationId = [shell] { return shell->newOperationId(); };
+    config.title = std::move(payment.title);
+    const KassaCardResult result = co_await shell->showCardPaymentDialog(std::move(config), client);
     const std::string operation = result.operation ? result.operation->operationId : std::string();
     shell->appendDebugLog("kassa_card:" + kassaCardOutcomeName(result.outcome) + " purpose=" + payment.purpose +
                           " subject=" + payment.subjectKind + ":" + payment.subjectId + " operation=" + operation);

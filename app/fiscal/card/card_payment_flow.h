@@ -32,11 +32,11 @@ public:
     virtual Clock& clock() = 0;
     virtual std::shared_ptr<KassaApiClient> makeKassaApiClient() = 0;
     virtual std::string newOperationId() = 0;
-    // The modal terminal payment dialog; closed without a result it gives
-    // abandoned.
-    virtual QCoro::Task<KassaCardResult> showCardPaymentDialog(std::string serial,
-                                                               std::shared_ptr<KassaApiClient> client,
-                                                               KassaPaymentRequest request, std::string title) = 0;
+    // The modal terminal payment dialog of a card payment or a card refund
+    // (config.client is `client`, kept alive while the dialog is open);
+    // closed without a result it gives abandoned.
+    virtual QCoro::Task<KassaCardResult> showCardPaymentDialog(TerminalPaymentDialog config,
+                                                               std::shared_ptr<KassaApiClient> client) = 0;
     virtual void showGiveBackDialog(const KassaGiveBackNotice& notice) = 0;
     // The client phone of the loaded rental or repair of that server id.
     virtual std::optional<std::string> lookupSubjectClientPhone(const std::string& subjectKind,

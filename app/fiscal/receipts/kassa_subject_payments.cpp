@@ -2,6 +2,8 @@
 
 #include "core/base/errors.h"
 
+#include <utility>
+
 namespace nurv {
 
 namespace {
@@ -40,6 +42,14 @@ std::vector<KassaSubjectPayments> readKassaSubjectPayments(const Json& answer) {
         payments.push_back(std::move(payment));
     }
     return payments;
+}
+
+QCoro::Task<std::vector<KassaSubjectPayments>> queryCardTerminalOperations(KassaApiClient* client,
+                                                                           std::string subjectKind,
+                                                                           std::string subjectId) {
+    const Json answer =
+        co_await withServerErrorMapping(client->listKassaPayments(std::move(subjectKind), std::move(subjectId)));
+    co_return readKassaSubjectPayments(answer);
 }
 
 std::vector<KassaOperation> refundableTerminalPayments(const std::vector<KassaSubjectPayments>& payments) {

@@ -3,7 +3,10 @@
 // server lists them, and the receipts among them that were never printed.
 
 #include "core/base/json.h"
+#include "fiscal/api/kassa_api_client.h"
 #include "fiscal/api/kassa_operation.h"
+
+#include <QCoroTask>
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +27,12 @@ struct KassaSubjectPayments {
 // The "payments" list (FormatError "Сервер вернул неполный список оплат."
 // without one); items that are no objects are skipped.
 std::vector<KassaSubjectPayments> readKassaSubjectPayments(const Json& answer);
+
+// The subject's register payments: listKassaPayments under
+// withServerErrorMapping, read by readKassaSubjectPayments.
+QCoro::Task<std::vector<KassaSubjectPayments>> queryCardTerminalOperations(KassaApiClient* client,
+                                                                           std::string subjectKind,
+                                                                           std::string subjectId);
 
 // Refunds of kind "refund" in state paid or receipt_failed of every payment
 // whose purpose is not "deposit", in order.

@@ -183,8 +183,7 @@ QCoro::Task<void> printRecordReceipt(KassaReceiptShell* shell, std::string recor
     std::exception_ptr failure;
     try {
         std::shared_ptr<KassaApiClient> client = shell->makeKassaApiClient();
-        const Json answer = co_await withServerErrorMapping(client->listKassaPayments(subjectKind, id));
-        payments = readKassaSubjectPayments(answer);
+        payments = co_await queryCardTerminalOperations(client.get(), subjectKind, id);
     } catch (...) {
         failure = std::current_exception();
     }

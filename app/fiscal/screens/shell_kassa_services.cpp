@@ -4,16 +4,32 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "fiscal/api/kassa_requests.h"
+#include "fiscal/api/kassa_shift_request.h"
+#include "fiscal/card/card_refund_flow.h"
+#include "fiscal/receipts/kassa_subject_payments.h"
 #include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/catalog_delivery_refresh.h"
 #include "ui/status/floating_snack_bar.h"
 
 #include <utility>
 
 namespace nurv {
+
+namespace {
+
+KassaCatalogue kassaCatalogueOf(const CatalogDocument& document) {
+    KassaCatalogue entries;
+    for (const CatalogEntry& entry : document.entries) {
+        entries.push_back(KassaCatalogueEntry{entry.id, entry.enabled, entry.properties});
+    }
+    return entries;
+}
+
+}  // namespace
 
 ShellKassaServices::ShellKassaServices(AppShellRuntime& shellRuntime, QWidget* window)
     : runtime(shellRuntime), window_(window) {
@@ -33,15 +49,10 @@ std::shared_ptr<KassaApiClient> ShellKassaServices::makeKassaApiClient() {
 
 std::string ShellKassaServices::newOperationId() { return generateUuidV4(); }
 
-QCoro::Task<KassaCardResult> ShellKassaServices::showCardPaymentDialog(std::string serial,
-                                                                       std::shared_ptr<KassaApiClient> client,
-                                                                       KassaPaymentRequest request, std::string title) {
-    TerminalPaymentDialog config;
-    config.payment = std::move(request);
-    config.deviceSerial = std::move(serial);
+QCoro::Task<KassaCardResult> ShellKassaServices::showCardPaymentDialog(TerminalPaymentDialog config,
+                                                                       std::shared_ptr<KassaApiClient> client) {
+    // The client lives in this frame until the dialog has ended.
     config.client = client.get();
-    config.newOperationId = [] { return generateUuidV4(); };
-    config.title = std::move(title);
     co_return co_await nurv::showCardPaymentDialog(window_.data(), &clock(), std::move(config));
 }
 
@@ -51,10 +62,21 @@ void ShellKassaServices::showGiveBackDialog(const KassaGiveBackNotice& notice) {
 
 std::optional<std::string> ShellKassaServices::lookupSubjectClientPhone(const std::string& subjectKind,
                                                                         const std::string& subjectId) {
-    // The rental flows pass the contact they already know; no loaded record
-    // is searched here.
-    static_cast<void>(subjectKind);
-    static_cast<void>(subjectId);
+    const std::string id = trimText(subjectId);
+    if (id.empty()) return std::nullopt;
+    const auto phoneOf = [](const std::string& phone) -> std::optional<std::string> {
+        if (trimText(phone).empty()) return std::nullopt;
+        return phone;
+    };
+    if (subjectKind == "rental") {
+        for (const RentalRecord& item : runtime.state.lists.workspace.rentalList) {
+            if (trimText(item.group_id.value_or("")) == id) return phoneOf(item.client_phone);
+        }
+    } else if (subjectKind == "repair") {
+        for (const RepairRecord& repair : runtime.state.repairs) {
+            if (trimText(repair.local_repair_id.value_or("")) == id) return phoneOf(repair.client_phone);
+        }
+    }
     return std::nullopt;
 }
 
@@ -98,15 +120,37 @@ std::optional<KassaRegisterBinding> ShellKassaServices::storedBindingForPoint(co
     try {
         const std::optional<CatalogDocument>& catalog = runtime.state.workspace.registerCatalog;
         if (!catalog) return std::nullopt;
-        KassaCatalogue entries;
-        for (const CatalogEntry& entry : catalog->entries) {
-            entries.push_back(KassaCatalogueEntry{entry.id, entry.enabled, entry.properties});
-        }
-        return kassaDeviceFromConnections(entries, point.external_id);
+        return kassaDeviceFromConnections(kassaCatalogueOf(*catalog), point.external_id);
     } catch (const std::exception& error) {
         appendDebugLog(std::string("kassa binding unavailable: ") + error.what());
         return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<KassaRegisterBinding>> ShellKassaServices::findKassaBindingForPoint(RentalPoint point) {
+    KassaCatalogueSources sources;
+    sources.clock = &clock();
+    ShellKassaServices* self = this;
+    sources.log = [self](const std::string& line) { self->appendDebugLog(line); };
+    CatalogDeliverySource* source =
+        runtime.state.catalogDeliverySource ? runtime.state.catalogDeliverySource() : nullptr;
+    if (source != nullptr) {
+        sources.fetch = [source]() -> QCoro::Task<std::optional<KassaCatalogue>> {
+            const CatalogDelivery delivery = co_await source->fetchWithCachedFallback("kassa");
+            co_return kassaCatalogueOf(delivery.document);
+        };
+    }
+    sources.stored = [self]() -> std::optional<KassaCatalogue> {
+        const std::optional<CatalogDocument>& stored = self->runtime.state.workspace.registerCatalog;
+        if (!stored) return std::nullopt;
+        return kassaCatalogueOf(*stored);
+    };
+    co_return co_await findKassaBinding(std::move(sources), point.external_id);
+}
+
+QCoro::Task<KassaShiftAnswer> ShellKassaServices::requestKassaShift(std::string registerKey, std::string action) {
+    std::shared_ptr<KassaApiClient> client = makeKassaApiClient();
+    co_return co_await nurv::requestKassaShift(client.get(), std::move(registerKey), std::move(action));
 }
 
 ShellRentalRegisterPort::ShellRentalRegisterPort(std::shared_ptr<ShellKassaServices> services)
@@ -168,6 +212,34 @@ void ShellRentalRegisterPort::showKassaOperationStatus(const std::string& operat
         follow.operationId = operationId;
     }
     nurv::showKassaOperationStatus(services_.get(), std::move(follow));
+}
+
+QCoro::Task<std::optional<std::string>> ShellRentalRegisterPort::refundToCardThroughKassa(
+    KassaBinding binding, RentalKassaRefundRequest request) {
+    const auto found = bindings_.find(binding.id);
+    if (found == bindings_.end()) co_return std::nullopt;
+    KassaCardRefund refund;
+    refund.identity = request.idempotencyKey;
+    refund.subjectId = request.subjectId;
+    refund.subjectKind = request.subjectKind;
+    refund.amount = request.amount;
+    refund.cancelLabel = request.cancelText;
+    refund.title = request.title;
+    std::shared_ptr<ShellKassaServices> services = services_;
+    co_return co_await refundCardPaymentOnTerminal(services.get(), found->second, std::move(refund));
+}
+
+QCoro::Task<std::vector<RentalKassaSubjectPayment>> ShellRentalRegisterPort::queryCardTerminalOperations(
+    std::string subjectKind, std::string subjectId) {
+    std::shared_ptr<ShellKassaServices> services = services_;
+    std::shared_ptr<KassaApiClient> client = services->makeKassaApiClient();
+    const std::vector<KassaSubjectPayments> payments =
+        co_await nurv::queryCardTerminalOperations(client.get(), std::move(subjectKind), std::move(subjectId));
+    std::vector<RentalKassaSubjectPayment> out;
+    for (const KassaSubjectPayments& payment : payments) {
+        out.push_back({payment.purpose, payment.operation ? payment.operation->amountKopecks : 0});
+    }
+    co_return out;
 }
 
 std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window) {

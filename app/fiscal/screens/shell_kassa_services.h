@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -32,8 +33,8 @@ public:
     Clock& clock() override;
     std::shared_ptr<KassaApiClient> makeKassaApiClient() override;
     std::string newOperationId() override;
-    QCoro::Task<KassaCardResult> showCardPaymentDialog(std::string serial, std::shared_ptr<KassaApiClient> client,
-                                                       KassaPaymentRequest request, std::string title) override;
+    QCoro::Task<KassaCardResult> showCardPaymentDialog(TerminalPaymentDialog config,
+                                                       std::shared_ptr<KassaApiClient> client) override;
     void showGiveBackDialog(const KassaGiveBackNotice& notice) override;
     std::optional<std::string> lookupSubjectClientPhone(const std::string& subjectKind,
                                                         const std::string& subjectId) override;
@@ -48,6 +49,13 @@ public:
     // The point's register from the stored register catalogue; none without
     // one (a failure is logged "kassa binding unavailable: " + error).
     std::optional<KassaRegisterBinding> storedBindingForPoint(const RentalPoint& point);
+    // The point's register from the server's register catalogue (the stored
+    // copy when the server takes longer than 4 s); none without a catalogue
+    // source or a usable register. Never fails.
+    QCoro::Task<std::optional<KassaRegisterBinding>> findKassaBindingForPoint(RentalPoint point);
+    // Asks the server to open ("open") or close ("close") the shift of the
+    // register with this key, over a new register client.
+    QCoro::Task<KassaShiftAnswer> requestKassaShift(std::string registerKey, std::string action);
 
     AppShellRuntime& runtime;
     // The shell's shared access token request.
@@ -69,6 +77,13 @@ public:
     std::optional<std::string> buildKassaCashPayment(std::optional<KassaBinding> binding,
                                                      RentalKassaPaymentRequest request) override;
     void showKassaOperationStatus(const std::string& operationId) override;
+    // The refund ids derive from the request's idempotency key.
+    QCoro::Task<std::optional<std::string>> refundToCardThroughKassa(KassaBinding binding,
+                                                                     RentalKassaRefundRequest request) override;
+    // Each payment's purpose and the amount of its own register operation
+    // (0 when the server lists none).
+    QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string subjectKind,
+                                                                                    std::string subjectId) override;
 
 private:
     std::shared_ptr<ShellKassaServices> services_;

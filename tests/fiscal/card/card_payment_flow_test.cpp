@@ -1,6 +1,8 @@
 #include "fiscal/card/card_payment_flow.h"
 
 #include "core/async/async_completion.h"
+#include "core/crypto/kassa_refund_ids.h"
+#include "fiscal/card/card_refund_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +29,18 @@ public:
     Clock& clock() override { return clock_; }
     std::shared_ptr<KassaApiClient> makeKassaApiClient() override { return client_; }
     std::string newOperationId() override { return ids.empty() ? std::string() : ids[used++ % ids.size()]; }
-    QCoro::Task<KassaCardResult> showCardPaymentDialog(std::string serial, std::shared_ptr<KassaApiClient> client,
-                                                       KassaPaymentRequest request, std::string title) override {
-        requests.push_back(request);
-        titles.push_back(title);
-        TerminalPaymentDialog config;
-        config.payment = request;
-        config.deviceSerial = serial;
+    QCoro::Task<KassaCardResult> showCardPaymentDialog(TerminalPaymentDialog config,
+                                                       std::shared_ptr<KassaApiClient> client) override {
+        if (config.payment) requests.push_back(*config.payment);
+        if (config.refund) refunds.push_back(*config.refund);
+        titles.push_back(config.title);
+        abandonLabels.push_back(config.abandonLabel);
         config.client = client.get();
         RecordingKassaCardShell* self = this;
-        config.newOperationId = [self] { return self->newOperationId(); };
-        config.title = title;
-        auto session = std::make_shared<TerminalPaymentSession>(config, clock_);
-        Completion<KassaCardResult> closed;
-        session->onClosed = [closed](const KassaCardResult& result) mutable { closed.setValue(result); };
-        TerminalPaymentSession* raw = session.get();
-        session->onChanged = [self, raw] {
-            if (!raw->state().starting && self->settled) self->settled(*raw);
-        };
-        session->initTerminalPaymentDialog();
-        co_return co_await closed;
+        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_,
+                                                               [self](TerminalPaymentSession& session) {
+                                                                   if (self->settled) self->settled(session);
+                                                               });
     }
     void showGiveBackDialog(const KassaGiveBackNotice& notice) override { giveBacks.push_back(notice); }
     std::optional<std::string> lookupSubjectClientPhone(const std::string& kind, const std::string& id) override {
@@ -62,7 +56,9 @@ public:
     // Called on every change once the start has been answered.
     std::function<void(TerminalPaymentSession&)> settled;
     std::vector<KassaPaymentRequest> requests;
+    std::vector<KassaRefundRequest> refunds;
     std::vector<std::string> titles;
+    std::vector<std::string> abandonLabels;
     std::vector<KassaGiveBackNotice> giveBacks;
     std::vector<std::string> lookups;
     std::vector<std::string> logs;
@@ -178,6 +174,73 @@ TEST(KassaGiveBack, TheThreeEndingsOfAReversal) {
         EXPECT_EQ(notice.title, c.title);
         EXPECT_EQ(notice.text, c.text);
     }
+}
+
+const std::string kRefundKey = "rental:r-1|revision:3|items:7|kopecks:50000";
+
+KassaCardRefund rentalRefund() {
+    KassaCardRefund refund;
+    refund.identity = kRefundKey;
+    refund.subjectId = "r-1";
+    refund.subjectKind = "rental";
+    refund.amount = 500;
+    refund.cancelLabel = "Не закрывать прокат";
+    return refund;
+}
+
+// The first attempt carries the id of attempt 0 of the key; "Попробовать
+// снова" after the terminal failed sends the id of attempt 1.
+TEST_F(CardPaymentFlowTest, ACardRefundIsNamedByItsKeyAndEachAttemptByTheNextNumber) {
+    const std::string first = refundOperationIdFor(kRefundKey, 0);
+    const std::string second = refundOperationIdFor(kRefundKey, 1);
+    kassa.scriptDefault({KassaScriptStep{"payment_failed", "Canceled"}});
+    kassa.script(second, {KassaScriptStep{"paid", "Completed"}});
+    shell.settled = [](TerminalPaymentSession& session) {
+        const std::optional<KassaOperation>& operation = session.state().operation;
+        if (operation && operation->state == "payment_failed") session.retryTerminalPayment();
+    };
+    const std::optional<std::string> id =
+        run(refundCardPaymentOnTerminal(&shell, KassaRegisterBinding{"pt_point", "SN-1"}, rentalRefund()));
+    EXPECT_EQ(id, second);
+    ASSERT_EQ(kassa.kinds(), (std::vector<std::string>{"refund", "refund"}));
+    EXPECT_EQ(kassa.calls()[0].operationId, first);
+    EXPECT_EQ(kassa.calls()[1].operationId, second);
+    const Json& body = kassa.calls()[0].body;
+    EXPECT_EQ(body["point_id"], "pt_point");
+    EXPECT_EQ(body["purpose"], "rental");
+    EXPECT_EQ(body["method"], "card");
+    EXPECT_EQ(body["amount_kopecks"], 50000);
+    EXPECT_EQ(body["subject_kind"], "rental");
+    EXPECT_EQ(body["subject_id"], "r-1");
+    EXPECT_FALSE(body.contains("refund_of"));
+    EXPECT_FALSE(body.contains("card_external"));
+    EXPECT_EQ(shell.titles, std::vector<std::string>{"Возврат на карту"});
+    EXPECT_EQ(shell.abandonLabels, std::vector<std::string>{"Не закрывать прокат"});
+    EXPECT_EQ(shell.logs,
+              std::vector<std::string>{"kassa_refund_card:paid purpose=rental subject=rental:r-1 operation=" + second});
+    // The same refund run again is the same refund for the server.
+    EXPECT_EQ(run(refundCardPaymentOnTerminal(&shell, KassaRegisterBinding{"pt_point", "SN-1"}, rentalRefund())),
+              second);
+    EXPECT_EQ(kassa.calls()[2].operationId, first);
+}
+
+TEST_F(CardPaymentFlowTest, ARefundByHandGivesEmptyAndAnAbandonedOneNone) {
+    kassa.scriptDefault({KassaScriptStep{"payment_unknown"}});
+    KassaCardRefund refund = rentalRefund();
+    refund.refundOf = kFlowFirstId;
+    refund.purpose = "repair";
+    shell.settled = [](TerminalPaymentSession& session) { session.takeByHand(); };
+    EXPECT_EQ(run(refundCardPaymentOnTerminal(&shell, KassaRegisterBinding{"pt_point", "SN-1"}, refund)),
+              std::optional<std::string>(""));
+    EXPECT_EQ(kassa.calls()[0].body["refund_of"], kFlowFirstId);
+    EXPECT_EQ(shell.logs.back(), "kassa_refund_card:manual purpose=repair subject=rental:r-1 operation=");
+    shell.settled = [](TerminalPaymentSession& session) { session.abandon(); };
+    EXPECT_EQ(run(refundCardPaymentOnTerminal(&shell, KassaRegisterBinding{"pt_point", "SN-1"}, refund)), std::nullopt);
+    EXPECT_EQ(shell.logs.back(), "kassa_refund_card:abandoned purpose=repair subject=rental:r-1 operation=");
+    shell.shown = false;
+    const std::size_t calls = kassa.calls().size();
+    EXPECT_EQ(run(refundCardPaymentOnTerminal(&shell, KassaRegisterBinding{"pt_point", "SN-1"}, refund)), std::nullopt);
+    EXPECT_EQ(kassa.calls().size(), calls);
 }
 
 }  // namespace

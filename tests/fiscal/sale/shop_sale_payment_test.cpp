@@ -29,24 +29,16 @@ public:
     Clock& clock() override { return clock_; }
     std::shared_ptr<KassaApiClient> makeKassaApiClient() override { return client_; }
     std::string newOperationId() override { return kSaleCardId; }
-    QCoro::Task<KassaCardResult> showCardPaymentDialog(std::string serial, std::shared_ptr<KassaApiClient> client,
-                                                       KassaPaymentRequest request, std::string title) override {
-        titles.push_back(title);
-        TerminalPaymentDialog config;
-        config.payment = request;
-        config.deviceSerial = serial;
+    QCoro::Task<KassaCardResult> showCardPaymentDialog(TerminalPaymentDialog config,
+                                                       std::shared_ptr<KassaApiClient> client) override {
+        titles.push_back(config.title);
         config.client = client.get();
-        config.title = title;
-        auto session = std::make_shared<TerminalPaymentSession>(config, clock_);
-        Completion<KassaCardResult> closed;
-        session->onClosed = [closed](const KassaCardResult& result) mutable { closed.setValue(result); };
+        config.newOperationId = nullptr;
         SaleRegisterShell* self = this;
-        TerminalPaymentSession* raw = session.get();
-        session->onChanged = [self, raw] {
-            if (!raw->state().starting && self->giveUp) raw->abandon();
-        };
-        session->initTerminalPaymentDialog();
-        co_return co_await closed;
+        co_return co_await testing::runTerminalSessionHeadless(std::move(config), clock_,
+                                                               [self](TerminalPaymentSession& session) {
+                                                                   if (self->giveUp) session.abandon();
+                                                               });
     }
     void showGiveBackDialog(const KassaGiveBackNotice& notice) override { giveBacks.push_back(notice.title); }
     std::optional<std::string> lookupSubjectClientPhone(const std::string&, const std::string&) override {

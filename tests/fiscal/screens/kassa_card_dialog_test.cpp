@@ -1,11 +1,13 @@
 // The card payment through the shell's register port: the terminal payment
 // dialog opens over the window, its buttons reach their outcomes against the
 // scripted register, and the dialogs are drawn light and dark.
+#include "core/crypto/kassa_refund_ids.h"
 #include "fiscal/screens/kassa_question_dialogs.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "fiscal/screens/terminal_payment_dialog.h"
 #include "navigation/catalog/catalog_document.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/catalog_delivery_refresh.h"
 #include "ui/status/floating_snack_bar.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -180,6 +183,152 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     card.method = "card";
     EXPECT_FALSE(port->buildKassaCashPayment(binding, card).has_value());
     EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
+}
+
+// Without a contact from the caller the receipt goes to the phone of the
+// loaded rental or repair with that server id; another subject has none.
+TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
+    RentalRecord item;
+    item.group_id = "r-7";
+    item.client_phone = "+7 (912) 345-67-89";
+    runtime->state.lists.workspace.rentalList.push_back(item);
+    RepairRecord repair;
+    repair.local_repair_id = "rp-3";
+    repair.client_phone = "89123456780";
+    runtime->state.repairs.push_back(repair);
+    struct Case {
+        std::string kind;
+        std::string id;
+        std::optional<std::string> phone;
+    };
+    const std::vector<Case> cases = {
+        {"rental", " r-7 ", "+7 (912) 345-67-89"},
+        {"repair", "rp-3", "89123456780"},
+        {"sale", "r-7", std::nullopt},
+        {"rental", "r-8", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(services->lookupSubjectClientPhone(c.kind, c.id), c.phone) << c.kind << ":" << c.id;
+    }
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaPaymentRequest request;
+    request.method = "cash";
+    request.purpose = "rental";
+    request.subjectId = "r-7";
+    request.subjectKind = "rental";
+    request.amount = 100;
+    kassa->scriptDefault({KassaScriptStep{"done"}});
+    port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
+    ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
+    EXPECT_EQ(kassa->calls()[0].body["customer_phone"], "+7 (912) 345-67-89");
+}
+
+// The server's register catalogue as the catalogue engine delivers it.
+class KassaCatalogueSource final : public CatalogDeliverySource {
+public:
+    CatalogDocument document;
+    int fetched = 0;
+    QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> headRevisions() override { co_return std::nullopt; }
+    QCoro::Task<CatalogDelivery> fetchWithCachedFallback(std::string kind) override {
+        kinds.push_back(kind);
+        ++fetched;
+        co_return CatalogDelivery{document, true};
+    }
+    std::vector<std::string> kinds;
+};
+
+// The flows' own binding lookup asks the catalogue engine for the "kassa"
+// catalogue; without an engine there is no register, whatever is stored.
+TEST_F(KassaCardDialogTest, TheBindingComesFromTheServersRegisterCatalogue) {
+    const RentalPoint point{1, "Центр", std::string(kDialogPoint)};
+    StartedTask<std::optional<KassaRegisterBinding>> none(services->findKassaBindingForPoint(point));
+    ASSERT_TRUE(spinUntil([&] { return none.done(); }));
+    EXPECT_EQ(none.result(), std::nullopt);
+
+    KassaCatalogueSource source;
+    source.document.kind = "kassa";
+    CatalogEntry entry;
+    entry.id = "pt_a0a0a0a0000040008000000000000001";
+    entry.properties = Json{{"device", {{"id", 2}, {"serial", "SN-server"}}}, {"tax_system", 2}};
+    source.document.entries.push_back(entry);
+    runtime->state.catalogDeliverySource = [&source] { return &source; };
+    StartedTask<std::optional<KassaRegisterBinding>> found(services->findKassaBindingForPoint(point));
+    ASSERT_TRUE(spinUntil([&] { return found.done(); }));
+    ASSERT_TRUE(found.result().has_value());
+    EXPECT_EQ(found.result()->connectionKey, "pt_a0a0a0a0000040008000000000000001");
+    EXPECT_EQ(found.result()->serial, "SN-server");
+    EXPECT_EQ(source.kinds, std::vector<std::string>{"kassa"});
+    // A point the catalogue does not name has no register.
+    StartedTask<std::optional<KassaRegisterBinding>> other(services->findKassaBindingForPoint(
+        RentalPoint{2, "Парк", std::string("b0b0b0b0-0000-4000-8000-000000000001")}));
+    ASSERT_TRUE(spinUntil([&] { return other.done(); }));
+    EXPECT_EQ(other.result(), std::nullopt);
+    runtime->state.catalogDeliverySource = nullptr;
+}
+
+// A card refund through the port: the refund dialog names the caller's
+// cancel text on its give-up button, and a refund the terminal paid back
+// answers the id derived from the caller's key.
+TEST_F(KassaCardDialogTest, ACardRefundRunsInTheRefundDialog) {
+    const std::optional<KassaBinding> binding =
+        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaRefundRequest request;
+    request.idempotencyKey = "rental:r-1|revision:2|items:5|kopecks:30000";
+    request.subjectId = "r-1";
+    request.subjectKind = "rental";
+    request.amount = 300;
+    request.cancelText = "Не закрывать прокат";
+    kassa->scriptDefault({KassaScriptStep{"payment_failed", "Canceled"}});
+    StartedTask<std::optional<std::string>> refused(port->refundToCardThroughKassa(*binding, request));
+    ASSERT_TRUE(spinUntil([&] { return button("kassa-card-abandon") != nullptr; }));
+    EXPECT_EQ(button("kassa-card-abandon")->text(), QStringLiteral("Не закрывать прокат"));
+    EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("Возврат на карту · 300\u00a0₽"));
+    press("kassa-card-abandon");
+    EXPECT_EQ(finish(refused), std::nullopt);
+    ASSERT_EQ(kassa->kinds(), std::vector<std::string>{"refund"});
+    EXPECT_EQ(kassa->calls()[0].operationId, refundOperationIdFor(request.idempotencyKey, 0));
+    EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 30000);
+
+    request.idempotencyKey = "rental:r-1|revision:3|items:5|kopecks:30000";
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    StartedTask<std::optional<std::string>> paid(port->refundToCardThroughKassa(*binding, request));
+    EXPECT_EQ(finish(paid), refundOperationIdFor(request.idempotencyKey, 0));
+    // A binding the port never handed out refunds nothing.
+    StartedTask<std::optional<std::string>> unknown(port->refundToCardThroughKassa(KassaBinding{"pt_other"}, request));
+    EXPECT_EQ(finish(unknown), std::nullopt);
+    EXPECT_EQ(kassa->count("refund"), 2U);
+}
+
+TEST_F(KassaCardDialogTest, TheSubjectsRegisterPaymentsAreListedWithTheirAmounts) {
+    kassa->setPayments(Json{{"payments",
+                             {{{"operation_id", "p-1"},
+                               {"purpose", "rental"},
+                               {"method", "card"},
+                               {"state", "done"},
+                               {"amount_kopecks", 150000}},
+                              {{"operation_id", "p-2"}, {"purpose", "deposit"}, {"method", "cash"}}}}});
+    StartedTask<std::vector<RentalKassaSubjectPayment>> listed(port->queryCardTerminalOperations("rental", " r-1 "));
+    ASSERT_TRUE(spinUntil([&] { return listed.done(); }));
+    const std::vector<RentalKassaSubjectPayment> payments = listed.result();
+    ASSERT_EQ(payments.size(), 2U);
+    EXPECT_EQ(payments[0].purpose, "rental");
+    EXPECT_EQ(payments[0].amountKopecks, 150000);
+    EXPECT_EQ(payments[1].purpose, "deposit");
+    EXPECT_EQ(payments[1].amountKopecks, 0);
+    EXPECT_EQ(server.requests().back().target, "/api/v3/kassa/payments?subject_kind=rental&subject_id=r-1");
+
+    kassa->failNext("payments", FakeResponse::json(422, Json{{"detail", {{"message", "Нет такого проката."}}}}));
+    StartedTask<std::vector<RentalKassaSubjectPayment>> refused(port->queryCardTerminalOperations("rental", "r-9"));
+    ASSERT_TRUE(spinUntil([&] { return refused.done(); }));
+    try {
+        static_cast<void>(refused.result());
+        ADD_FAILURE() << "a refused list gave payments";
+    } catch (const KassaServerError& error) {
+        EXPECT_STREQ(error.what(), "Нет такого проката.");
+    }
 }
 
 void saveKassaDialogShots(const std::function<QDialog*(QWidget* window)>& make, const QString& name) {

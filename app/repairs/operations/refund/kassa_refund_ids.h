@@ -1,19 +1,5 @@
 #pragma once
-// The ids of register refunds: one identity per refunded payment and
-// refundable amount, and from it one id per attempt, so that a retried
-// refund is the same refund for the server.
+// The register refund ids are shared with the rentals' card refunds and live
+// in core/crypto.
 
-#include <cstdint>
-#include <string>
-
-namespace nurv {
-
-// "<kind>-payment:<subject id>|payment:<payment operation id>|kopecks:<n>".
-std::string kassaRefundIdentityText(const std::string& subjectKind, const std::string& subjectId,
-                                    const std::string& paymentOperationId, std::int64_t refundableKopecks);
-
-// A lower-case UUID of version 5 form from the first 16 bytes of SHA-256
-// over "nurv-kassa-refund:<identity>#<attempt>".
-std::string refundOperationIdFor(const std::string& identity, int attempt);
-
-}  // namespace nurv
+#include "core/crypto/kassa_refund_ids.h"

@@ -11,6 +11,7 @@
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/store/require_server_id.h"
 #include "rentals/operations/update/append_comment_line.h"
 #include "repairs/operations/store/repair_errors.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
@@ -53,9 +54,7 @@ std::optional<Json> findEntityCacheRow(SqliteDatabase& tx, const std::string& en
 }
 
 std::string requireRepairServerId(const std::optional<std::string>& value, const std::string& label) {
-    const std::string id = trimText(value.value_or(""));
-    if (id.empty()) throw StateError("Не найден серверный идентификатор " + label + ".");
-    return id;
+    return requireServerId(value, label);
 }
 
 bool isDeletedEntityRow(const Json& row) { return jsonTextForm(row.value("operation", Json())) == "delete"; }

@@ -1,4 +1,4 @@
-#include "repairs/operations/refund/kassa_refund_ids.h"
+#include "core/crypto/kassa_refund_ids.h"
 
 #include "core/crypto/digests.h"
 

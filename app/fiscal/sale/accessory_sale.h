@@ -1,0 +1,126 @@
+#pragma once
+// The accessory sale (shop goods sold on their own or with a bike): which
+// stock items the sale dialog offers and in which order, the check of a cart
+// handed to the dialog, the sale lines with their accessory flag, and the
+// save step that hands the sale with its income line to the shop's sale
+// writer. The display category of an item is the stock catalogue's; the
+// callers pass it in.
+
+#include "cache/records/employee_record.h"
+#include "cache/records/part_stock_record.h"
+#include "cache/store/rental_point.h"
+#include "session/scope/point_scope.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// The stock item's display category ("Новые велосипеды", "Аксессуары", …).
+using PartDisplayCategory = std::function<std::string(const PartStockRecord&)>;
+
+// Stock item id to the quantity in the cart.
+using AccessoryCart = std::map<std::int64_t, std::int64_t>;
+
+inline constexpr const char* kAccessoryCartChangedNotice =
+    "Корзина изменилась: проверьте остатки, цены и точку товаров.";
+
+// The same non-blank local ref (trimmed), or the same non-zero id, or the
+// same name, sku and point name.
+bool isSamePartStockItem(const PartStockRecord& a, const PartStockRecord& b);
+
+// Lower-cased with "ё" as "е", the category equals "аксессуары".
+bool isAccessoryDisplayCategory(const std::string& displayCategory);
+
+// The texts the dialog's search looks in: display category, category,
+// description and point name.
+std::vector<std::string> partSearchFields(const PartStockRecord& item, const PartDisplayCategory& displayCategory);
+
+struct AccessoryOfferScope {
+    PartDisplayCategory displayCategory;
+    // The point chosen in the dialog; none offers every point.
+    std::optional<RentalPoint> selectedPoint;
+    // The user's point scope, for the item's point (recordRentalPointOrDefault).
+    const PointScopeState<RentalPoint, EmployeeRecord>* scope = nullptr;
+    // The ids the search index found for the typed query; none without one.
+    std::optional<std::set<std::int64_t>> searchHits;
+};
+
+// Not a new bike, in stock, priced, at the selected point and found by the
+// search, in the items' order.
+std::vector<PartStockRecord> accessoryOfferFilters(const std::vector<PartStockRecord>& items,
+                                                   const AccessoryOfferScope& scope);
+
+// Items with a positive cart quantity first, then by name (stable).
+std::vector<PartStockRecord> accessoryOfferOrder(std::vector<PartStockRecord> offered, const AccessoryCart& cart);
+
+// Opened for one item with an empty cart: the first offered item that is
+// the same item goes in with quantity 1 when it is in stock.
+AccessoryCart initialAccessoryCart(const std::vector<PartStockRecord>& offered,
+                                   const std::optional<PartStockRecord>& givenItem, const AccessoryCart& cart);
+
+// The cart handed to the dialog is accepted only when every key names a
+// stock item, all its items lie at one point (trimmed name), and each is no
+// new bike, priced, with a positive cart quantity and enough stock.
+bool isCartItemSellable(const AccessoryCart& cart, const std::vector<PartStockRecord>& items,
+                        const PartDisplayCategory& displayCategory);
+
+struct AccessorySaleLine {
+    PartStockRecord item;
+    std::int64_t quantity = 0;
+    bool accessory = false;
+};
+
+struct AccessoryIncomeLine {
+    std::string category = "Магазин: аксессуары";
+    double amount = 0;  // roubles: the sale total less the bonus
+    std::string comment;
+    std::string sourceTable = "business_operations";
+};
+
+struct AccessorySale {
+    std::vector<PartStockRecord> items;
+    AccessoryCart cart;
+    double total = 0;        // roubles
+    double bonusAmount = 0;  // roubles written off the club card
+    std::string comment;
+    std::string paymentMethod;
+    RentalPoint point;
+    std::optional<std::string> shiftId;  // the usable shift at the point
+};
+
+struct ShopSaleWrite {
+    std::string operationId;
+    std::vector<AccessorySaleLine> lines;
+    AccessoryIncomeLine income;
+    double bonusAmount = 0;
+    std::string paymentMethod;
+    RentalPoint point;
+    std::optional<std::string> shiftId;
+};
+
+// The shop's sale writer (the shop repository under the signed-in user).
+class ShopSaleWriter {
+public:
+    virtual ~ShopSaleWriter() = default;
+    // The operation id the sale was stored under.
+    virtual QCoro::Task<std::string> writeShopSale(ShopSaleWrite sale) = 0;
+};
+
+// The cart's lines, each flagged accessory by its display category.
+std::vector<AccessorySaleLine> accessorySaleLines(const AccessorySale& sale,
+                                                  const PartDisplayCategory& displayCategory);
+
+// Hands the sale to the writer; StateError "Shop sale repository returned
+// another operation id: " + id when it stored another id.
+QCoro::Task<std::string> saveAccessorySale(ShopSaleWriter* writer, std::string operationId, AccessorySale sale,
+                                           PartDisplayCategory displayCategory);
+
+}  // namespace nurv
