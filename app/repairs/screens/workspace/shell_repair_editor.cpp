@@ -200,7 +200,8 @@ QWidget* ShellRepairEditor::dialogContext() {
 }
 
 void ShellRepairEditor::start(std::optional<RepairRecord> repair) {
-    if (!dialog_.isNull()) return;
+    // A finished dialog waiting for its deletion no longer holds the road.
+    if (!dialog_.isNull() && dialog_->isVisible()) return;
     static_cast<void>(openRepairEditor(this, std::move(repair)));
 }
 
@@ -278,8 +279,9 @@ QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRe
     dialog_ = dialog;
     dialog->open();
     refreshEditor();
+    const QPointer<ActionDialog> own(dialog);
     co_await qCoro(dialog, &QDialog::finished);
-    if (!dialog_.isNull()) dialog_->deleteLater();
+    if (!own.isNull()) own->deleteLater();
 }
 
 void ShellRepairEditor::loadEditorLists() {
