@@ -288,6 +288,64 @@ TEST_F(SaveRepairFromEditorTest, RightsAreCheckedBeforeAnything) {
     EXPECT_EQ(dump(), before);
 }
 
+// An administrator changes the method of an open, paid repair and its
+// intake date: the method correction and the administrative correction are
+// queued; when the administrative correction's own checks refuse (here the
+// stored repair names no point), the method correction is not queued either.
+TEST_F(SaveRepairFromEditorTest, AMethodCorrectionIsQueuedOnlyWhenTheAdministrativeCorrectionMayFollow) {
+    cashier.role = "admin";
+    for (const bool withPoint : {false, true}) {
+        SCOPED_TRACE(withPoint ? "with point" : "without point");
+        Json payload = Json::object({{"id", kRepairId},
+                                     {"status", "in_progress"},
+                                     {"client_id", kRepairClient},
+                                     {"master_id", kRepairMaster},
+                                     {"bike_description", "Stels"},
+                                     {"problem_description", ""},
+                                     {"total_amount", 1500},
+                                     {"paid_amount", 1500},
+                                     {"payment_status", "paid"},
+                                     {"payment_method", "cash"}});
+        if (withPoint) payload["point_id"] = kRepairPoint;
+        seedRow("repairs", kRepairId, payload, 3);
+        freshShell();
+        shell->administrator = true;
+        RepairRecord repair;
+        repair.local_repair_id = kRepairId;
+        repair.revision = 3;
+        repair.status = "in_progress";
+        repair.point_name = point.name;
+        repair.bike_name = "Stels";
+        repair.price = 1500;
+        repair.paid_amount = 1500;
+        repair.payment_status = "paid";
+        repair.payment_type = "Наличные";
+        shell->selectedRepair = repair;
+        shell->state.bikeText = "Stels";
+        shell->state.laborAmountText = "1500";
+        shell->state.paymentStatus = "paid";
+        shell->state.paymentMethodLabel = "Карта";
+        shell->state.acceptedAt = clock.now();
+        shell->state.acceptedAtTouched = true;
+        const std::string before = dump();
+        const bool saved = submit();
+        if (!withPoint) {
+            EXPECT_FALSE(saved);
+            EXPECT_NE(shell->status.find("repair point"), std::string::npos) << shell->status;
+            EXPECT_EQ(dump(), before);
+            EXPECT_TRUE(shell->confirmations.empty());
+            continue;
+        }
+        EXPECT_TRUE(saved) << shell->status;
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT group_concat(json_extract(payload_json, '$.kind'), ',') FROM (SELECT "
+                                "payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' "
+                                "ORDER BY json_extract(payload_json, '$.kind'))"),
+                  "repair_admin_correction,repair_payment_method_correction");
+        EXPECT_EQ(repairsRow().substr(0, 2), "5|");
+    }
+}
+
 // The legacy data mode writes the repair_cache row and its waiting
 // "repair.create" from the form: the client, the services repeated by their
 // counts, the chosen part and the amounts; a save without a client writes
