@@ -29,6 +29,7 @@
 #include "shell/screens/quick_actions_button.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
+#include "shell/state/found_repair_opening.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
 #include "shell/tours/guided_tour_overlay.h"
@@ -87,6 +88,7 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     FoundRecordSources sources;
     sources.database = &runtime.services.syncTransport.get().database();
     sources.cache = &runtime.services.entityCache.get();
+    sources.editors.repair = foundRepairEditor(runtime);
     return sources;
 }
 

@@ -24,6 +24,7 @@
 #include "shell/screens/tasks_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/found_record_opening.h"
+#include "shell/state/found_repair_opening.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
@@ -465,6 +466,7 @@ FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
     FoundRecordSources sources;
     sources.database = &runtime_.services.syncTransport.get().database();
     sources.cache = &runtime_.services.entityCache.get();
+    sources.editors.repair = foundRepairEditor(runtime_);
     return sources;
 }
 

@@ -2,6 +2,7 @@
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "repair_fixture.h"
+#include "repairs/operations/submit/legacy_repair_save_inputs.h"
 #include "support/async_test.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,15 @@ public:
         }
     }
     void startAutoConfirmation(const std::string& operationId) override { confirmations.push_back(operationId); }
-    void saveLegacyRepair(const RepairEditorModel&, const std::optional<EmployeeRecord>&,
-                          const std::optional<RentalPoint>&, double, double, double, const std::string&) override {}
+    // The legacy rows go through the real writer into the fixture's file.
+    void saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
+                          const std::optional<RentalPoint>& point, double labour, double parts, double total,
+                          const std::string& problemText) override {
+        ASSERT_NE(legacyDatabase, nullptr);
+        nurv::saveLegacyRepair(*legacyDatabase, clock_,
+                               legacyRepairSaveInputs(model, employee, point, {labour, parts, total}, problemText,
+                                                      "desk-7", clock_.now()));
+    }
 
     RepairEditorState state;
     std::optional<RepairRecord> selectedRepair;
@@ -93,6 +101,7 @@ public:
     std::optional<EmployeeRecord> userEmployee;
     std::optional<EmployeeShiftRecord> shift;
     std::optional<std::string> promptAnswer;
+    MainDatabase* legacyDatabase = nullptr;
     bool administrator = false;
     bool allPoints = false;
     std::string status;
@@ -277,6 +286,115 @@ TEST_F(SaveRepairFromEditorTest, RightsAreCheckedBeforeAnything) {
     EXPECT_EQ(shell->errors,
               std::vector<std::string>{"Ремонт не создан: У пользователя нет права «Создание» в разделе «Ремонт»."});
     EXPECT_EQ(dump(), before);
+}
+
+// An administrator changes the method of an open, paid repair and its
+// intake date: the method correction and the administrative correction are
+// queued; when the administrative correction's own checks refuse (here the
+// stored repair names no point), the method correction is not queued either.
+TEST_F(SaveRepairFromEditorTest, AMethodCorrectionIsQueuedOnlyWhenTheAdministrativeCorrectionMayFollow) {
+    cashier.role = "admin";
+    for (const bool withPoint : {false, true}) {
+        SCOPED_TRACE(withPoint ? "with point" : "without point");
+        Json payload = Json::object({{"id", kRepairId},
+                                     {"status", "in_progress"},
+                                     {"client_id", kRepairClient},
+                                     {"master_id", kRepairMaster},
+                                     {"bike_description", "Stels"},
+                                     {"problem_description", ""},
+                                     {"total_amount", 1500},
+                                     {"paid_amount", 1500},
+                                     {"payment_status", "paid"},
+                                     {"payment_method", "cash"}});
+        if (withPoint) payload["point_id"] = kRepairPoint;
+        seedRow("repairs", kRepairId, payload, 3);
+        freshShell();
+        shell->administrator = true;
+        RepairRecord repair;
+        repair.local_repair_id = kRepairId;
+        repair.revision = 3;
+        repair.status = "in_progress";
+        repair.point_name = point.name;
+        repair.bike_name = "Stels";
+        repair.price = 1500;
+        repair.paid_amount = 1500;
+        repair.payment_status = "paid";
+        repair.payment_type = "Наличные";
+        shell->selectedRepair = repair;
+        shell->state.bikeText = "Stels";
+        shell->state.laborAmountText = "1500";
+        shell->state.paymentStatus = "paid";
+        shell->state.paymentMethodLabel = "Карта";
+        shell->state.acceptedAt = clock.now();
+        shell->state.acceptedAtTouched = true;
+        const std::string before = dump();
+        const bool saved = submit();
+        if (!withPoint) {
+            EXPECT_FALSE(saved);
+            EXPECT_NE(shell->status.find("repair point"), std::string::npos) << shell->status;
+            EXPECT_EQ(dump(), before);
+            EXPECT_TRUE(shell->confirmations.empty());
+            continue;
+        }
+        EXPECT_TRUE(saved) << shell->status;
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT group_concat(json_extract(payload_json, '$.kind'), ',') FROM (SELECT "
+                                "payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' "
+                                "ORDER BY json_extract(payload_json, '$.kind'))"),
+                  "repair_admin_correction,repair_payment_method_correction");
+        EXPECT_EQ(repairsRow().substr(0, 2), "5|");
+    }
+}
+
+// The legacy data mode writes the repair_cache row and its waiting
+// "repair.create" from the form: the client, the services repeated by their
+// counts, the chosen part and the amounts; a save without a client writes
+// nothing and says why.
+TEST_F(SaveRepairFromEditorTest, TheLegacyModeStoresOnePendingRepairAndItsCreate) {
+    shell->backend = BackendKind::legacy;
+    shell->legacyDatabase = database.get();
+    ServiceRecord tune;
+    tune.id = 5;
+    tune.name = "Правка колеса";
+    tune.price = 300;
+    PartStockRecord tube;
+    tube.id = 9;
+    tube.name = "Камера 26";
+    tube.selling_price = 450;
+    tube.quantity = 3;
+    shell->services = {tune};
+    shell->parts = {tube};
+    shell->state.editorParts = {tube};
+    ClientRecord client;
+    client.id = 42;
+    client.last_name = "Кузнецов";
+    client.first_name = "Алексей";
+    shell->state.bikeText = "Stels 900";
+    shell->state.descriptionText = "Восьмёрка";
+    shell->state.serviceQuantities = {{5, 2}};
+    shell->state.partQuantities = {{9, 1}};
+    shell->state.laborAmountText = "600";
+    shell->state.partsAmountText = "450";
+
+    shell->state.selectedClient.reset();
+    const std::string before = dump();
+    EXPECT_FALSE(submit());
+    EXPECT_EQ(shell->status, "Сначала выберите клиента");
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(shell->state.bikeText, "Stels 900");
+
+    shell->state.selectedClient = client;
+    EXPECT_TRUE(submit()) << shell->status;
+    EXPECT_EQ(shell->status, "Ремонт создан локально и поставлен в очередь");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), local_state, client_id, bike_name, service_ids, parts_ids, price "
+                            "FROM repair_cache"),
+              "1|pending_create|42|Stels 900|5,5|9|1050.0");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), operation_type, json_extract(payload_json, '$.labor_amount') "
+                            "FROM outbox_operations"),
+              "1|repair.create|600.0");
+    EXPECT_EQ(shell->resets, 1);
 }
 
 }  // namespace

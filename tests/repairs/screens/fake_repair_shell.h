@@ -94,6 +94,8 @@ public:
     std::optional<ClientRecord> client;
     std::vector<RepairRecord> reloadedList;
     std::string paymentLabel = "Наличные";
+    std::string editorPaymentStatus = "unpaid";
+    bool editorSaves = true;
     std::vector<RepairIssueIntentRecord> shownIntents;
     std::vector<RepairDebtPayment> debtPayments;
     ScriptedRepairRegister kassa;
@@ -160,6 +162,15 @@ public:
     std::optional<ClientRecord> findRepairClient(const RepairRecord&) override { return client; }
     std::optional<Instant> editorIssueDate() override { return std::nullopt; }
     std::string editorPaymentLabel() override { return paymentLabel; }
+    void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override {
+        paymentLabel = label;
+        if (status) editorPaymentStatus = *status;
+    }
+    QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override {
+        calls.push_back("editor-save:" + label + ":" + status);
+        selected = repair;
+        co_return editorSaves;
+    }
     void resetRepairEditor() override { editorReset = true; }
     void selectRepairSection() override { sectionSelected = true; }
     RentalRegisterPort& registerPort() override { return kassa; }

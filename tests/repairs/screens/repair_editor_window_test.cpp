@@ -14,6 +14,7 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/state/found_repair_opening.h"
 #include "ui/dialogs/action_dialog.h"
 
 #include "app_shell_view_fixture.h"
@@ -70,7 +71,9 @@ protected:
         olga.employeeText = kDeskEmployee;
         olga.employeeNumber = employeeNumberOfText(kDeskEmployee);
         olga.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
-                           R"("repair":{"access":true,"create":true,"edit":true}})";
+                           R"("repair":{"access":true,"create":true,"edit":true},)"
+                           // A found repair opens the workshop section first.
+                           R"("workshop":{"access":true}})";
         olga.active = true;
         server.route("POST", "/api/auth/login",
                      FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
@@ -350,6 +353,22 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     EXPECT_EQ(rows("SELECT entity_type || ':' || entity_id FROM next_entity_cache WHERE entity_type IN "
                    "('repair_services','repair_parts') ORDER BY entity_type, entity_id"),
               lines);
+
+    // A search hit of the repair opens it in the editor again.
+    FoundRecordSources sources;
+    sources.database = database.get();
+    sources.cache = &view->runtime().services.entityCache.get();
+    sources.editors.repair = foundRepairEditor(view->runtime());
+    LocalSearchHit hit;
+    hit.kind = "repair";
+    hit.key = "repair:next:" + stored->local_repair_id.value_or(std::string());
+    static_cast<void>(openFoundRecord(&view->state(), sources, hit));
+    ASSERT_TRUE(runUntil([] { return editor() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(editor()->windowTitle(), QStringLiteral("Редактирование ремонта"));
+    EXPECT_EQ(in<QLineEdit>(editor(), QStringLiteral("repair-editor-labour"))->text(), QStringLiteral("1800"));
+    click(in<QPushButton>(editor(), QStringLiteral("repair-editor-close")));
+    ASSERT_TRUE(runUntil([] { return editor() == nullptr; }));
+
     // The background confirmations end before the shell goes.
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     settleOnClock(clock, view->runtime().triggers.runManualSync());

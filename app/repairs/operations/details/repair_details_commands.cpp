@@ -53,16 +53,24 @@ RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& stor
     return result;
 }
 
-BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
-                                                          const RepairAdminCorrectionInputs& inputs) {
-    const std::string repairId = requireServerUuid(std::optional<std::string>(inputs.repairId), "repair");
-    std::optional<std::string> masterId;
-    if (inputs.masterId) masterId = requireServerUuid(inputs.masterId, "repair master");
-    const std::string employeeId = requireServerUuid(inputs.employee.local_ref, "repair operator");
+void checkRepairAdminCorrectionInputs(const RepairAdminCorrectionInputs& inputs) {
+    requireServerUuid(std::optional<std::string>(inputs.repairId), "repair");
+    if (inputs.masterId) requireServerUuid(inputs.masterId, "repair master");
+    requireServerUuid(inputs.employee.local_ref, "repair operator");
     if (!inputs.masterId && !inputs.acceptedAt && !inputs.issuedAt && !inputs.bikeName && !inputs.problemDescription) {
         throw StateError("The repair correction has no changed fields.");
     }
     requirePositiveRepairRevision(inputs.expectedRevision);
+    requireRepairAuditReason(inputs.auditReason);
+}
+
+BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
+                                                          const RepairAdminCorrectionInputs& inputs) {
+    checkRepairAdminCorrectionInputs(inputs);
+    const std::string repairId = requireServerUuid(std::optional<std::string>(inputs.repairId), "repair");
+    std::optional<std::string> masterId;
+    if (inputs.masterId) masterId = requireServerUuid(inputs.masterId, "repair master");
+    const std::string employeeId = requireServerUuid(inputs.employee.local_ref, "repair operator");
     const std::optional<std::string> reason = requireRepairAuditReason(inputs.auditReason);
     std::optional<std::string> acceptedAt;
     if (inputs.acceptedAt) acceptedAt = inputs.acceptedAt->toUtc().toIso8601();

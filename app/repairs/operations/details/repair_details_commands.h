@@ -44,6 +44,9 @@ struct RepairAdminCorrectionInputs {
 // A replay reports the cached repair's current revision (expected + 1 when
 // there is none).
 RepairDetailsUpdateResult buildRepairDetailsCommand(BusinessOperationStore& store, const RepairDetailsInputs& inputs);
+// The checks of the inputs alone, which the command makes before it opens its
+// transaction: the ids, something changed, the revision and the reason.
+void checkRepairAdminCorrectionInputs(const RepairAdminCorrectionInputs& inputs);
 // Each call is a new operation (no replay is recognised).
 BusinessOperationResult buildRepairAdminCorrectionCommand(BusinessOperationStore& store,
                                                           const RepairAdminCorrectionInputs& inputs);

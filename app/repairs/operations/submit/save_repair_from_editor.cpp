@@ -8,6 +8,7 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/store/require_server_uuid.h"
 #include "repairs/operations/correction/repair_financial_correction.h"
 #include "repairs/operations/details/repair_details_commands.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
@@ -255,6 +256,22 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
     if (plan->financialMode && utf16Length(trimText(plan->correctionReason)) < 3)
         throw StateError("Укажите причину финансовой корректировки ремонта.");
 
+    // The administrative correction's own checks run before the payment
+    // method correction is queued, so that their refusal queues nothing.
+    RepairAdminCorrectionInputs adminCorrection;
+    if (administrativeChange && !plan->financialMode) {
+        adminCorrection.expectedRevision = snapshot ? snapshot->revision : 0;
+        if (masterChanged) adminCorrection.masterId = masterServerId;
+        if (s.acceptedAtTouched) adminCorrection.acceptedAt = s.acceptedAt;
+        if (s.closedAtTouched) adminCorrection.issuedAt = s.closedAt;
+        if (bikeChanged) adminCorrection.bikeName = bike;
+        if (problemChanged) adminCorrection.problemDescription = plan->problemText;
+        adminCorrection.employee = masters.master;
+        adminCorrection.repairId = repairId;
+        adminCorrection.auditReason = plan->reopenedReason;
+        checkRepairAdminCorrectionInputs(adminCorrection);
+        requireServerUuid(payload.value("point_id", Json()), "repair point");
+    }
     if (methodCorrection && !plan->financialMode) {
         RepairPaymentMethodCorrectionInputs inputs;
         inputs.login = login;
@@ -298,17 +315,8 @@ QCoro::Task<void> saveRepairOnNextBackend(RepairEditorSaveShell* shell, std::sha
         if (problemChanged) inputs.problemDescription = plan->problemText;
         plan->queued.push_back(buildRepairFinancialCorrection(store, inputs).operationId);
     } else if (administrativeChange) {
-        RepairAdminCorrectionInputs inputs;
-        inputs.expectedRevision = revision;
-        if (masterChanged) inputs.masterId = masterServerId;
-        if (s.acceptedAtTouched) inputs.acceptedAt = s.acceptedAt;
-        if (s.closedAtTouched) inputs.issuedAt = s.closedAt;
-        if (bikeChanged) inputs.bikeName = bike;
-        if (problemChanged) inputs.problemDescription = plan->problemText;
-        inputs.employee = masters.master;
-        inputs.repairId = repairId;
-        inputs.auditReason = plan->reopenedReason;
-        plan->queued.push_back(buildRepairAdminCorrectionCommand(store, inputs).operationId);
+        adminCorrection.expectedRevision = revision;
+        plan->queued.push_back(buildRepairAdminCorrectionCommand(store, adminCorrection).operationId);
         if (!saveRepairSnapshot(store, repairId))
             throw StateError("Repair correction was queued but its local snapshot is unavailable.");
     } else if (restrictedEdit || plan->superAdminCorrection) {

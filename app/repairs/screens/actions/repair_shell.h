@@ -81,8 +81,8 @@ public:
     // Replaces the status notice and raises its change counter.
     virtual void setStatusNotice(const std::string& text) = 0;
     virtual void appendDebugLog(const std::string& line) = 0;
-    // One guarded action at a time; a failure is shown under the title and
-    // not raised.
+    // One guarded action at a time; a failure is shown under the title (an
+    // empty one: the status line only) and not raised.
     virtual QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) = 0;
     virtual void showOperationError(const std::string& title, const std::string& message) = 0;
     // Raises when the reload fails.
@@ -120,6 +120,12 @@ public:
     // The repair editor's issue date and payment method label.
     virtual std::optional<Instant> editorIssueDate() = 0;
     virtual std::string editorPaymentLabel() = 0;
+    // Sets the editor's payment method label, and its payment status when given.
+    virtual void setEditorPayment(const std::string& label, const std::optional<std::string>& status) = 0;
+    // The editor's own save of the repair with that method and status: the
+    // repair is chosen in the editor, saved, and a refusal shows the save
+    // failure dialog. True when it was stored.
+    virtual QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) = 0;
     virtual void resetRepairEditor() = 0;
     virtual void selectRepairSection() = 0;
 

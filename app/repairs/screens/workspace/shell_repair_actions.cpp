@@ -15,6 +15,7 @@
 #include "session/records/role_words.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
+#include "ui/dialogs/action_dialog.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -46,7 +47,8 @@ bool ShellRepairEditor::nextBackend() { return runtime_.state.backend == Backend
 
 QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
                                                             std::string title) {
-    co_await runtime_.state.runExclusiveBusyAction(std::move(action), std::move(title));
+    co_await runtime_.state.runExclusiveBusyAction(
+        std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
 }
 
 void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }

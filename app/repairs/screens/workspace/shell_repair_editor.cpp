@@ -16,6 +16,7 @@
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "repairs/operations/editor/repair_editor_texts.h"
 #include "repairs/operations/editor/repair_payment_composition.h"
+#include "repairs/operations/submit/legacy_repair_save_inputs.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_rights.h"
 #include "repairs/operations/vocabulary/repair_states.h"
@@ -199,7 +200,8 @@ QWidget* ShellRepairEditor::dialogContext() {
 }
 
 void ShellRepairEditor::start(std::optional<RepairRecord> repair) {
-    if (!dialog_.isNull()) return;
+    // A finished dialog waiting for its deletion no longer holds the road.
+    if (!dialog_.isNull() && dialog_->isVisible()) return;
     static_cast<void>(openRepairEditor(this, std::move(repair)));
 }
 
@@ -239,34 +241,11 @@ QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRe
     AppShellState& shell = runtime_.state;
     loginRecord();
     saved_ = false;
-    clients_ = std::make_shared<const std::vector<ClientRecord>>(
-        !shell.lists.clients.empty() ? shell.lists.clients
-                                     : listCachedClients(runtime_.services.entityCache.get(), shell.clock()));
-    services_ = shell.lists.workspace.services;
-    workspaceParts_ = shell.lists.workspace.parts;
-    const bool next = shell.backend == BackendKind::next;
-    if (next && runtime_.services.listReader.isSet()) {
-        try {
-            if (services_.empty()) services_ = runtime_.services.listReader.get().listCachedServices();
-            workspaceParts_ = runtime_.services.listReader.get().listCachedParts();
-        } catch (const std::exception& error) {
-            appendDebugLog(std::string("repair_editor:parts error=") + error.what());
-        }
-    }
+    loadEditorLists();
     if (!repair) {
         shell.applyChange([this] { resetRepairEditor(); });
     } else {
-        const bool compositionWanted = isSuperAdminOnNextBackend(login, shell.backend);
-        shell.applyChange([this, &repair, &shell, compositionWanted] {
-            RepairEditorModel model = editorModel();
-            std::optional<RentalPoint> point;
-            for (const RentalPoint& p : shell.points)
-                if (!trimText(p.name).empty() && normalizedKey(p.name) == normalizedKey(repair->point_name)) point = p;
-            if (!point) point = shell.selectedPoint;
-            selectRepairIntoEditor(model, *repair, point, compositionWanted);
-            shell.postStatus("Выбран ремонт: " + repair->bike_name);
-        });
-        if (compositionWanted) loadComposition();
+        if (selectIntoEditor(*repair)) loadComposition();
     }
     const bool held = repair && paidAmountIsHeldPrepayment(*repair);
     flags_ = repairEditorEntryFlags(repair ? &*repair : nullptr, shell.backend, login, held);
@@ -300,8 +279,42 @@ QCoro::Task<void> ShellRepairEditor::openRepairEditorForm(std::optional<RepairRe
     dialog_ = dialog;
     dialog->open();
     refreshEditor();
+    const QPointer<ActionDialog> own(dialog);
     co_await qCoro(dialog, &QDialog::finished);
-    if (!dialog_.isNull()) dialog_->deleteLater();
+    if (!own.isNull()) own->deleteLater();
+}
+
+void ShellRepairEditor::loadEditorLists() {
+    AppShellState& shell = runtime_.state;
+    clients_ = std::make_shared<const std::vector<ClientRecord>>(
+        !shell.lists.clients.empty() ? shell.lists.clients
+                                     : listCachedClients(runtime_.services.entityCache.get(), shell.clock()));
+    services_ = shell.lists.workspace.services;
+    workspaceParts_ = shell.lists.workspace.parts;
+    const bool next = shell.backend == BackendKind::next;
+    if (next && runtime_.services.listReader.isSet()) {
+        try {
+            if (services_.empty()) services_ = runtime_.services.listReader.get().listCachedServices();
+            workspaceParts_ = runtime_.services.listReader.get().listCachedParts();
+        } catch (const std::exception& error) {
+            appendDebugLog(std::string("repair_editor:parts error=") + error.what());
+        }
+    }
+}
+
+bool ShellRepairEditor::selectIntoEditor(const RepairRecord& repair) {
+    AppShellState& shell = runtime_.state;
+    const bool compositionWanted = isSuperAdminOnNextBackend(login, shell.backend);
+    shell.applyChange([this, &repair, &shell, compositionWanted] {
+        RepairEditorModel model = editorModel();
+        std::optional<RentalPoint> point;
+        for (const RentalPoint& p : shell.points)
+            if (!trimText(p.name).empty() && normalizedKey(p.name) == normalizedKey(repair.point_name)) point = p;
+        if (!point) point = shell.selectedPoint;
+        selectRepairIntoEditor(model, repair, point, compositionWanted);
+        shell.postStatus("Выбран ремонт: " + repair.bike_name);
+    });
+    return compositionWanted;
 }
 
 // --- RepairSaveCompletionShell ---
@@ -430,12 +443,13 @@ void ShellRepairEditor::startAutoConfirmation(const std::string& operationId) {
     static_cast<void>(runBusinessAutoConfirmation(runtime_.sync, operationId));
 }
 
-// The legacy repair rows are not written from this editor yet: the save
-// says so instead of pretending to have stored them.
-void ShellRepairEditor::saveLegacyRepair(const RepairEditorModel&, const std::optional<EmployeeRecord>&,
-                                         const std::optional<RentalPoint>&, double, double, double,
-                                         const std::string&) {
-    throw StateError("Ремонт в старом режиме данных из этого окна пока не сохраняется.");
+void ShellRepairEditor::saveLegacyRepair(const RepairEditorModel& model, const std::optional<EmployeeRecord>& employee,
+                                         const std::optional<RentalPoint>& point, double labour, double parts,
+                                         double total, const std::string& problemText) {
+    AppShellState& shell = runtime_.state;
+    nurv::saveLegacyRepair(mainDatabase(), shell.clock(),
+                           legacyRepairSaveInputs(model, employee, point, {labour, parts, total}, problemText,
+                                                  legacyDeviceId(), shell.clock().now()));
 }
 
 // --- the dialog ---
@@ -638,6 +652,27 @@ void ShellRepairEditor::onSave() {
         }
         refreshEditor();
     }));
+}
+
+void ShellRepairEditor::setEditorPayment(const std::string& label, const std::optional<std::string>& status) {
+    AppShellState* shell = &runtime_.state;
+    shell->applyChange([this, &label, &status] {
+        state_.paymentMethodLabel = label;
+        if (status) state_.paymentStatus = *status;
+    });
+    refreshEditor();
+}
+
+QCoro::Task<bool> ShellRepairEditor::saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) {
+    loginRecord();
+    // An open editor keeps its own lists; a save from the list reads them.
+    if (dialog_.isNull()) loadEditorLists();
+    if (selectIntoEditor(repair)) loadComposition();
+    setEditorPayment(label, status);
+    const QPointer<QWidget> context = actionContext();
+    bool saved = false;
+    co_await shellRepairRunSave(this, &runtime_.state, context, false, [&saved](bool done) { saved = done; });
+    co_return saved;
 }
 
 void ShellRepairEditor::loadComposition() {

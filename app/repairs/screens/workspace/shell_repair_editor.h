@@ -108,6 +108,8 @@ public:
     QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) override;
     std::optional<Instant> editorIssueDate() override { return state_.closedAt; }
     std::string editorPaymentLabel() override { return state_.paymentMethodLabel; }
+    void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override;
+    QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override;
     RentalRegisterPort& registerPort() override;
     QCoro::Task<void> waitForNextFrame() override;
     QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override;
@@ -128,6 +130,11 @@ private:
     QPointer<QWidget> actionContext();
     QWidget* dialogContext();
     std::vector<EmployeeShiftRecord> openShiftsAt(const std::optional<RentalPoint>& point);
+    // Fills the editor's fields from the repair, its point found by name;
+    // true when the super-administrator's composition is wanted.
+    bool selectIntoEditor(const RepairRecord& repair);
+    // The clients, services and parts the form offers, read now.
+    void loadEditorLists();
     // The form's inputs from the editor's fields now.
     void refreshEditor();
     QWidget* buildEditorView();
