@@ -53,34 +53,40 @@ std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units) 
     return units;
 }
 
-void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
-                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer) {
+std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tariffs,
+                                             NurvRentalTariffAudience newAudience,
+                                             const std::optional<TariffDefinition>& changed,
+                                             const TariffEditorAnswer& answer) {
     std::optional<TariffDefinition> result;
     if (!answer.deleted) {
         try {
-            const NurvRentalTariffAudience audience =
-                changed ? changed->audience : tariffAudienceForCategoryKind(input.id);
+            const NurvRentalTariffAudience audience = changed ? changed->audience : newAudience;
             const std::string code = changed ? changed->id : newCustomTariffCode();
             result = tariffDefinitionCopyWith(answer.values, audience, code, changed ? changed->enabled : true);
         } catch (const AppError& error) {
-            state.errorText = std::string("Тариф не сохранён: ") + error.what();
-            return;
+            return std::string("Тариф не сохранён: ") + error.what();
         } catch (const TariffDefinitionInvalid&) {
-            state.errorText = "Тариф не сохранён: значения тарифа некорректны.";
-            return;
+            return std::string("Тариф не сохранён: значения тарифа некорректны.");
         }
     }
-    state.errorText.clear();
-    auto found = changed ? std::find(state.tariffs.begin(), state.tariffs.end(), *changed) : state.tariffs.end();
+    auto found = changed ? std::find(tariffs.begin(), tariffs.end(), *changed) : tariffs.end();
     if (answer.deleted) {
-        if (found != state.tariffs.end()) state.tariffs.erase(found);
-        return;
+        if (found != tariffs.end()) tariffs.erase(found);
+        return std::nullopt;
     }
-    if (found == state.tariffs.end()) {
-        state.tariffs.push_back(*result);
+    if (found == tariffs.end()) {
+        tariffs.push_back(*result);
     } else {
         *found = *result;
     }
+    return std::nullopt;
+}
+
+void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
+                       const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer) {
+    const std::optional<std::string> failure =
+        applyTariffAnswer(state.tariffs, tariffAudienceForCategoryKind(input.id), changed, answer);
+    state.errorText = failure.value_or(std::string());
 }
 
 std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsState& state,

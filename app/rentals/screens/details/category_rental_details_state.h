@@ -65,6 +65,13 @@ CategoryRentalDetailsState categoryRentalDetailsState(const CategoryRentalDetail
 // Units with an id, by inventory number (none last).
 std::vector<CategoryUnit> orderedCategoryUnits(std::vector<CategoryUnit> units);
 
+// Applies the tariff editor's answer for `changed` (none: a new tariff,
+// given `newAudience`) to a working list: replaced, appended or removed.
+// The failure's text ("Тариф не сохранён: …"), the list unchanged, or none.
+std::optional<std::string> applyTariffAnswer(std::vector<TariffDefinition>& tariffs,
+                                             NurvRentalTariffAudience newAudience,
+                                             const std::optional<TariffDefinition>& changed,
+                                             const TariffEditorAnswer& answer);
 // Applies the tariff editor's answer for `changed` (none: a new tariff).
 void mergeTariffAnswer(CategoryRentalDetailsState& state, const CategoryRentalDetailsInput& input,
                        const std::optional<TariffDefinition>& changed, const TariffEditorAnswer& answer);

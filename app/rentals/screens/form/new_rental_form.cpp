@@ -1,11 +1,13 @@
 #include "rentals/screens/form/new_rental_form.h"
 
+#include "cache/records/projections/inventory_category_registry.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
+#include "rentals/operations/rules/equipment_prompt_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
 #include "rentals/screens/form/new_rental_client_checks.h"
 #include "rentals/screens/form/new_rental_form_parameters.h"
@@ -13,6 +15,7 @@
 #include "rentals/screens/form/new_rental_promo_block.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
+#include "rentals/screens/initial/new_rental_form_first_frame.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/forms/form_layout_blocks.h"
@@ -114,13 +117,17 @@ NewRentalForm::NewRentalForm(NewRentalFormInitialState initial, NewRentalFormCon
     checks_ = std::make_shared<NewRentalClientChecks>(this);
     buildFrame();
     redraw();
-    // A preselected client is checked once the first frame is drawn.
-    if (state_.client) {
-        QPointer<NewRentalForm> guard(this);
-        QTimer::singleShot(0, this, [guard] {
-            if (!guard.isNull() && guard->state_.client) guard->startClientChecks(*guard->state_.client);
-        });
-    }
+    // Once the first frame is drawn: a preselected client's checks and then
+    // the extras prompt, or only the extras prompt.
+    QPointer<NewRentalForm> guard(this);
+    NewRentalFormFollowUps followUps;
+    followUps.equipmentPrompt = [guard] {
+        if (!guard.isNull()) static_cast<void>(guard->promptEquipmentForRentalItems());
+    };
+    followUps.clientFollowUp = [guard] {
+        if (!guard.isNull() && guard->state_.client) static_cast<void>(guard->runClientFollowUp(*guard->state_.client));
+    };
+    scheduleNewRentalFormFollowUp(this, state_.client.has_value(), std::move(followUps));
 }
 
 NewRentalForm::~NewRentalForm() = default;
@@ -662,13 +669,46 @@ void NewRentalForm::showToast(const QString& text) {
 
 void NewRentalForm::selectRentalClient(const ClientRecord& client) {
     applyChange([&client](NewRentalFormState& s) { chooseRentalClient(s, client); });
-    startClientChecks(client);
+    static_cast<void>(runClientFollowUp(client));
 }
 
-void NewRentalForm::startClientChecks(const ClientRecord& client) {
+QCoro::Task<void> NewRentalForm::runClientFollowUp(ClientRecord client) {
     const bool photo = context_.photoCheckOnChoice && static_cast<bool>(callbacks_.clientPhotoImage);
     const bool card = static_cast<bool>(callbacks_.checkClubCardAccess);
-    if (photo || card) static_cast<void>(runNewRentalClientChecks(checks_, client, photo, card));
+    const std::shared_ptr<NewRentalClientChecks> checks = checks_;
+    if (photo || card) co_await runNewRentalClientChecks(checks, client, photo, card);
+    if (!isStillChosenRentalClient(*checks, client)) co_return;
+    co_await promptEquipmentForRentalItems();
+}
+
+QCoro::Task<void> NewRentalForm::promptEquipmentForRentalItems() {
+    if (closed_ || !isVisible() || !callbacks_.pickEquipment || !currentCategoryRegistry()) co_return;
+    if (takeItemsNeedingEquipmentPrompt(state_.form, state_.promptedItemKeys).empty()) co_return;
+    co_await openEquipmentPickerForRental();
+}
+
+QCoro::Task<void> NewRentalForm::openEquipmentPickerForRental() {
+    const std::optional<InventoryCategoryCatalog> registry = currentCategoryRegistry();
+    if (!callbacks_.pickEquipment || !registry) co_return;
+    EquipmentPickerInput input;
+    input.mainItems = equipmentPromptMainItems(state_.form);
+    if (input.mainItems.empty()) co_return;
+    input.candidates = equipmentCandidates(state_.form);
+    for (const InventoryItemRecord& item : state_.form.selectedItems)
+        if (isEquipmentItem(item)) input.currentExtras.push_back(item);
+    input.catalog = *registry;
+    const NewRentalFormValues form = state_.form;
+    input.available = [form](const InventoryItemRecord& item) { return bikeAvailableInForm(form, item); };
+    const std::optional<ClientRecord> client = state_.client;
+    const bool club = state_.clubCardDiscount;
+    input.price = [form, client, club](const InventoryItemRecord& item) {
+        return equipmentCandidatePrice(form, client ? &*client : nullptr, club, item);
+    };
+    QPointer<NewRentalForm> guard(this);
+    const auto pick = callbacks_.pickEquipment;
+    const std::optional<std::vector<InventoryItemRecord>> chosen = co_await pick(this, std::move(input));
+    if (guard.isNull() || closed_ || !chosen) co_return;
+    applyChange([&chosen](NewRentalFormState& s) { applyEquipmentPickerResult(s, *chosen); });
 }
 
 QCoro::Task<void> NewRentalForm::openRentalItemPicker() {
@@ -691,6 +731,7 @@ QCoro::Task<void> NewRentalForm::openRentalItemPicker() {
     const std::optional<std::vector<InventoryItemRecord>> chosen = co_await callbacks_.pickItems(this, request);
     if (guard.isNull() || !chosen) co_return;
     applyChange([&chosen](NewRentalFormState& s) { applyPickedRentalItems(s, *chosen); });
+    co_await promptEquipmentForRentalItems();
 }
 
 QCoro::Task<void> NewRentalForm::runClubCardChipAction() {

@@ -9,6 +9,7 @@
 #include "core/base/clock.h"
 #include "rentals/screens/form/new_rental_form_state.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
+#include "rentals/screens/selection/equipment_picker_state.h"
 #include "rentals/screens/selection/inventory_multi_picker_state.h"
 #include "shell/search/search_query_matcher.h"
 #include "ui/controls/wheel_stepping.h"
@@ -43,6 +44,10 @@ struct NewRentalFormCallbacks {
     // "Выбор инвентаря": the chosen units, none when closed otherwise.
     std::function<QCoro::Task<std::optional<std::vector<InventoryItemRecord>>>(QWidget*, InventoryMultiPickerInput)>
         pickItems;
+    // "Комплект проката": the extras chosen for the main items, none when
+    // cancelled. Absent: no extras are offered.
+    std::function<QCoro::Task<std::optional<std::vector<InventoryItemRecord>>>(QWidget*, EquipmentPickerInput)>
+        pickEquipment;
     // "Закрыть оформление проката?": true to close without saving.
     std::function<QCoro::Task<bool>(QWidget*)> confirmDiscard;
     // "Не все данные заполнены" and "Прокат запрещён" (title, text, button).
@@ -85,6 +90,10 @@ public:
     QCoro::Task<void> submitNewRentalForm();
     QCoro::Task<void> confirmCloseNewRentalForm();
     QCoro::Task<void> openRentalItemPicker();
+    // Opens the extras picker once for each chosen item whose category asks
+    // for it (the keys are remembered as prompted).
+    QCoro::Task<void> promptEquipmentForRentalItems();
+    QCoro::Task<void> openEquipmentPickerForRental();
     QCoro::Task<void> runClubCardChipAction();
     void selectRentalClient(const ClientRecord& client);
     void showToast(const QString& text);
@@ -107,8 +116,9 @@ private:
     void arrangeBody(int width);
     void sizeClientList();
     QPointer<NewRentalForm> self() { return QPointer<NewRentalForm>(this); }
-    // The photo check and the club card profile check of a chosen client.
-    void startClientChecks(const ClientRecord& client);
+    // The photo check and the club card profile check of a chosen client,
+    // then, while the same client is chosen, the extras prompt.
+    QCoro::Task<void> runClientFollowUp(ClientRecord client);
     friend class NewRentalClientChecks;
 
     NewRentalFormState state_;

@@ -153,6 +153,11 @@ void applyPickedRentalItems(NewRentalFormState& state, const std::vector<Invento
     applySupFallback(state);
 }
 
+void applyEquipmentPickerResult(NewRentalFormState& state, const std::vector<InventoryItemRecord>& returned) {
+    state.form.selectedItems = itemsAfterEquipmentPrompt(state.form, returned);
+    keepPromptedKeysOfSelection(state);
+}
+
 void removeRentalItem(NewRentalFormState& state, const InventoryItemRecord& item) {
     NewRentalFormValues& form = state.form;
     state.promptedItemKeys.erase(rentalStoredKey(item));

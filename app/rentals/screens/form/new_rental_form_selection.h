@@ -31,6 +31,10 @@ void onClientSearchChanged(NewRentalFormState& state, const std::string& text);
 // selection is empty or only the automatic pick.
 void chooseRentalClient(NewRentalFormState& state, const ClientRecord& client);
 void applyPickedRentalItems(NewRentalFormState& state, const std::vector<InventoryItemRecord>& chosen);
+// The extras picker's answer: the chosen items that are not extras, then
+// the returned entries still free for the period; the prompted keys keep
+// only those of the new selection.
+void applyEquipmentPickerResult(NewRentalFormState& state, const std::vector<InventoryItemRecord>& returned);
 void removeRentalItem(NewRentalFormState& state, const InventoryItemRecord& item);
 void clearRentalItems(NewRentalFormState& state);
 

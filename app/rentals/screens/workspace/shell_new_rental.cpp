@@ -24,6 +24,7 @@
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
+#include "rentals/screens/selection/equipment_picker_dialog.h"
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "rentals/screens/signing/contract_signing_window.h"
 #include "rentals/screens/signing/no_register_rental_port.h"
@@ -64,6 +65,11 @@ QCoro::Task<RuleCentreDeviceCredentials> shellNewRentalDevice(AuthSessionStore* 
 QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> shellNewRentalPickItems(QWidget* form,
                                                                                      InventoryMultiPickerInput input) {
     co_return co_await showFreeInventoryPicker(QPointer<QWidget>(form), std::move(input));
+}
+
+QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> shellNewRentalPickEquipment(QWidget* form,
+                                                                                         EquipmentPickerInput input) {
+    co_return co_await showEquipmentPicker(QPointer<QWidget>(form), std::move(input));
 }
 
 QCoro::Task<bool> shellNewRentalConfirmDiscard(QWidget* form) {
@@ -459,6 +465,7 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     NewRentalFormCallbacks callbacks;
     callbacks.submit = opening.submit;
     callbacks.pickItems = shellNewRentalPickItems;
+    callbacks.pickEquipment = shellNewRentalPickEquipment;
     callbacks.confirmDiscard = shellNewRentalConfirmDiscard;
     callbacks.showNotice = shellNewRentalNotice;
     callbacks.clientPhotoImage = [this](ClientRecord client, std::optional<std::string> file) {

@@ -186,6 +186,7 @@ void RentalManagementPage::rebuild() {
                    : state_.selectedTab == 3 ? buildOnlineTab()
                                              : buildCategoriesTab(catalog);
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rental-management-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The tab lies on the page's own background.
@@ -260,8 +261,15 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
     }
     for (const InventoryCategory& category : mains) {
         QFrame* card = rowCard(QStringLiteral("category-row-") + qt(category.id));
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(14, 10, 14, 10);
+        // The name and the switch on top, the actions below: the row stays
+        // within a narrow window.
+        auto* lines = new QVBoxLayout(card);
+        lines->setContentsMargins(14, 10, 14, 10);
+        lines->setSpacing(6);
+        auto* row = new QHBoxLayout;
+        auto* actions = new QHBoxLayout;
+        lines->addLayout(row);
+        lines->addLayout(actions);
         auto* texts = new QVBoxLayout;
         texts->addWidget(
             boldLabel((category.enabled ? QStringLiteral("✓ ") : QStringLiteral("⏸ ")) + qt(category.name)));
@@ -292,9 +300,11 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
             state_.openedCategory = id;
             rebuild();
         });
-        for (QWidget* control : {static_cast<QWidget*>(equipment), static_cast<QWidget*>(enabled),
-                                 static_cast<QWidget*>(rename), static_cast<QWidget*>(open)})
-            row->addWidget(control);
+        row->addWidget(enabled, 0, Qt::AlignTop);
+        for (QWidget* control :
+             {static_cast<QWidget*>(open), static_cast<QWidget*>(equipment), static_cast<QWidget*>(rename)})
+            actions->addWidget(control);
+        actions->addStretch(1);
         column->addWidget(card);
     }
     column->addStretch(1);

@@ -11,8 +11,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
-#include "category_registry_fixture.h"
-#include "support/temp_dir.h"
+#include "rental_management_page_fixture.h"
 #include "ui_screenshots.h"
 
 #include <QApplication>
@@ -32,68 +31,6 @@
 
 namespace nurv::testing {
 namespace {
-
-void flushDeletions() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-class RentalManagementPageTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        AppDataLocation location;
-        location.buildOverride = (tempDir() / "data").string();
-        database = std::make_unique<MainDatabase>(location);
-        store = std::make_shared<StoredInventoryCategoryRegistry>(*database);
-        store->makeCatalogCurrent(sampleRegistry());
-    }
-    void TearDown() override {
-        page.reset();
-        flushDeletions();
-        store.reset();
-        if (database) database->open()->close();
-        database.reset();
-        TempDirTest::TearDown();
-    }
-
-    void open(RentalManagementDialogs dialogs = defaultRentalManagementDialogs()) {
-        RentalManagementInputs inputs;
-        inputs.store = store;
-        inputs.save = [this](InventoryCategory category) -> QCoro::Task<void> {
-            saved.push_back(category);
-            if (saveFailure) throw std::runtime_error(*saveFailure);
-            co_return;
-        };
-        inputs.refresh = []() -> QCoro::Task<void> { co_return; };
-        inputs.loadFleetOptions = [] { return std::vector<IdTitleOption>{{"adult", "Взрослые"}, {"sup", "Сапборды"}}; };
-        inputs.notice = [this](const std::string& text) { notices.push_back(text); };
-        inputs.dialogs = std::move(dialogs);
-        page = std::make_unique<RentalManagementPage>(std::move(inputs));
-        page->resize(900, 640);
-        page->show();
-        flushDeletions();
-    }
-    template <typename W>
-    W* find(const QString& name) {
-        flushDeletions();
-        return page->findChild<W*>(name);
-    }
-    void click(const QString& name) {
-        auto* button = find<QPushButton>(name);
-        ASSERT_NE(button, nullptr) << name.toStdString();
-        button->click();
-        flushDeletions();
-    }
-
-    std::unique_ptr<MainDatabase> database;
-    std::shared_ptr<StoredInventoryCategoryRegistry> store;
-    std::unique_ptr<RentalManagementPage> page;
-    std::vector<InventoryCategory> saved;
-    std::vector<std::string> notices;
-    std::optional<std::string> saveFailure;
-};
 
 TEST_F(RentalManagementPageTest, ListsSystemCategoriesThenMainCategoriesWithTheCatalogVersion) {
     open();

@@ -1,0 +1,155 @@
+// The extras of a bike issued from the window: the bike's category asks for
+// extras, so once "Выбор инвентаря" has closed the form opens "Комплект
+// проката" by itself; of two helmets the first is free and the second paid,
+// "Сохранить комплект" puts both into the form, and "Выдать" stores the
+// rental with the bike and both helmets.
+
+#include "new_rental_window_fixture.h"
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/stored_inventory_category_catalog.h"
+#include "rentals/operations/rules/bike_availability.h"
+#include "rentals/screens/selection/equipment_picker_dialog.h"
+
+#include "category_registry_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kHelmetOne = "5a1d0000-0000-4000-8000-0000000000a1";
+constexpr const char* kHelmetTwo = "5a1d0000-0000-4000-8000-0000000000a2";
+
+class EquipmentPickerWindowTest : public NewRentalWindowTest {
+protected:
+    // Adults by the hour at 600 ₽ asking for extras; helmets, one free per
+    // bike and 100 ₽ an hour otherwise.
+    void storeRegistry() {
+        InventoryCategoryCatalog catalog = sampleRegistry();
+        catalog.categories[0].equipment_prompt_enabled = true;
+        const std::shared_ptr<SqliteDatabase> db = database->open();
+        db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+                    {std::string(kInventoryCategoryRegistryKeyV2), inventoryCategoryCatalogToJson(catalog).dump()});
+    }
+    void seedHelmets() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            int number = 501;
+            for (const char* id : {kHelmetOne, kHelmetTwo}) {
+                const Json payload = {{"id", id},
+                                      {"name", "Шлем"},
+                                      {"category", kHelmetCategory},
+                                      {"status", "Available"},
+                                      {"point_id", kWindowPoint},
+                                      {"inventory_number", number++}};
+                cache.upsertEntityCacheRow(db, std::nullopt, id, "bikes", payload, 1, "upsert");
+            }
+        });
+    }
+    static EquipmentPickerDialog* equipmentPicker() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<EquipmentPickerDialog*>(top); p != nullptr && p->isVisible()) return p;
+        return nullptr;
+    }
+    // The check box of the helmet with the inventory number.
+    static QCheckBox* helmetBox(EquipmentPickerDialog* picker, int number) {
+        for (QCheckBox* box : picker->findChildren<QCheckBox*>())
+            if (box->isVisible() && box->text() == QStringLiteral("Шлем · №%1").arg(number)) return box;
+        return nullptr;
+    }
+    static QString subtitleOf(EquipmentPickerDialog* picker, QCheckBox* box) {
+        auto* label = picker->findChild<QLabel*>(box->objectName() + QStringLiteral("-subtitle"));
+        return label != nullptr ? label->text() : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWithTheBike) {
+    bikeCategory = "adult";
+    storeRegistry();
+    signIn();
+    seedHelmets();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    // The helmets are extras: "Выбор инвентаря" offers only the bike.
+    ASSERT_NO_FATAL_FAILURE(chooseBike(rental, false));
+
+    ASSERT_TRUE(runUntil([] { return equipmentPicker() != nullptr; }));
+    EquipmentPickerDialog* picker = equipmentPicker();
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("equipment-main-item"))->text(),
+              QStringLiteral("Stels Navigator 500 · №12"));
+    QCheckBox* first = helmetBox(picker, 501);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(helmetBox(picker, 502), nullptr);
+    EXPECT_EQ(subtitleOf(picker, first), QStringLiteral("Бесплатно · входит в договор"));
+    click(first);
+    ASSERT_TRUE(runUntil([&] { return picker->state().selected.size() == 1; }));
+    QCheckBox* second = helmetBox(picker, 502);
+    EXPECT_EQ(subtitleOf(picker, second), QStringLiteral("100\u00a0₽ за весь срок"));
+    click(second);
+    ASSERT_TRUE(runUntil([&] { return picker->state().selected.size() == 2; }));
+    spinPending();
+    EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("equipment-summary"))->text(),
+              QStringLiteral("Выбрано: 2 · 100\u00a0₽"));
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        spinPending();
+        picker->repaint();
+        EXPECT_TRUE(saveScreenshot(
+            *picker, dark ? QStringLiteral("equipment_picker_dark") : QStringLiteral("equipment_picker_light")));
+    }
+    setAppDarkMode(false);
+
+    click(picker->findChild<QWidget*>(QStringLiteral("equipment-save")));
+    ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 3; }));
+    const std::vector<InventoryItemRecord>& items = rental->state().form.selectedItems;
+    EXPECT_EQ(items[0].name, "Stels Navigator 500");
+    const std::string bikeKey = rentalStoredKey(items[0]);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(items[i].selection_key, std::optional<std::string>(bikeKey));
+        EXPECT_EQ(items[i].equipment_ordinal, std::optional<std::int64_t>(static_cast<std::int64_t>(i)));
+    }
+
+    // 600 ₽ for the bike, the second helmet 100 ₽; the rental keeps all three.
+    ASSERT_NO_FATAL_FAILURE(chooseCash(rental));
+    auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+    ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }));
+    EXPECT_EQ(rental->findChild<QLabel*>(QStringLiteral("new-rental-footer-status"))->text(),
+              QStringLiteral("700\u00a0₽"));
+    click(issue);
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(equipmentPicker(), nullptr) << "the form asks for extras once per bike";
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT payload_json FROM next_entity_cache WHERE entity_type='rentals'"),
+              std::vector<std::string>{"?"});
+}
+
+// "Отмена" in the picker leaves the form with the bike alone, and the
+// picker does not come back for the same bike.
+TEST_F(EquipmentPickerWindowTest, CancellingThePickerKeepsTheBikeAlone) {
+    bikeCategory = "adult";
+    storeRegistry();
+    signIn();
+    seedHelmets();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseBike(rental, false));
+    ASSERT_TRUE(runUntil([] { return equipmentPicker() != nullptr; }));
+    click(helmetBox(equipmentPicker(), 501));
+    click(equipmentPicker()->findChild<QWidget*>(QStringLiteral("equipment-cancel")));
+    ASSERT_TRUE(runUntil([] { return equipmentPicker() == nullptr; }));
+    spinPending();
+    EXPECT_EQ(rental->state().form.selectedItems.size(), 1U);
+    // Choosing a client afterwards does not ask again for the same bike.
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    spinPending();
+    EXPECT_EQ(equipmentPicker(), nullptr);
+}
+
+}  // namespace
+}  // namespace nurv::testing
