@@ -6,6 +6,7 @@
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
 #include "rentals/operations/store/require_non_negative_money.h"
 #include "session/records/role_words.h"
 
@@ -43,6 +44,12 @@ bool isPaidItemRow(const RentalRecord& row) { return isPaidPaymentStatus(row.pay
 
 bool groupHasPaidItem(const std::vector<RentalRecord>& rows) {
     return std::any_of(rows.begin(), rows.end(), isPaidItemRow);
+}
+
+bool compareRentalItemsOpenFirst(const RentalRecord& a, const RentalRecord& b) {
+    const bool aOpen = isRentalOpen(a);
+    if (aOpen != isRentalOpen(b)) return aOpen;
+    return a.local_rental_item_id.value_or(std::string()) < b.local_rental_item_id.value_or(std::string());
 }
 
 bool isFinishedRentalRowWithInventory(const RentalRecord& row) {

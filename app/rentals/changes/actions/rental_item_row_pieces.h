@@ -23,6 +23,9 @@ struct LoginRecord;
 // The row's payment status passes `isPaidPaymentStatus`.
 bool isPaidItemRow(const RentalRecord& row);
 bool groupHasPaidItem(const std::vector<RentalRecord>& rows);
+// The order of a rental's cached items: open ones (`isRentalOpen`) first,
+// then by the item's id as text (none as empty).
+bool compareRentalItemsOpenFirst(const RentalRecord& a, const RentalRecord& b);
 // `isRentalFinished` and an inventory id.
 bool isFinishedRentalRowWithInventory(const RentalRecord& row);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ TEST(RentalItemRowPiecesTest, PaidAndFinishedRows) {
     EXPECT_TRUE(isFinishedRentalRowWithInventory(rentalRow("completed", "paid")));
     EXPECT_FALSE(isFinishedRentalRowWithInventory(rentalRow("completed", "paid", std::nullopt)));
     EXPECT_FALSE(isFinishedRentalRowWithInventory(rentalRow("active", "paid")));
+}
+
+TEST(RentalItemRowPiecesTest, OpenItemsComeFirstThenByTheirIds) {
+    const auto item = [](const char* status, std::optional<std::string> id) {
+        RentalRecord row = rentalRow(status, "paid");
+        row.local_rental_item_id = std::move(id);
+        return row;
+    };
+    std::vector<RentalRecord> items = {item("completed", "it-a"), item(" Open ", "it-c"),
+                                       item("returned", std::nullopt), item("active", "it-b")};
+    std::sort(items.begin(), items.end(), compareRentalItemsOpenFirst);
+    std::vector<std::string> order;
+    for (const RentalRecord& row : items) order.push_back(row.local_rental_item_id.value_or("-"));
+    EXPECT_EQ(order, (std::vector<std::string>{"it-b", "it-c", "-", "it-a"}));
 }
 
 TEST(RentalItemRowPiecesTest, OtherOpenItemsOfTheRentalAndTheBike) {
