@@ -4,25 +4,12 @@
 #include "rentals/screens/selection/inventory_multi_picker.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QWidget>
 
 #include <exception>
 
 namespace nurv {
-namespace {
-
-QCoro::Task<void> runUntilFinished(std::unique_ptr<QDialog> owned) {
-    QPointer<QDialog> dialog(owned.release());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
-}
-
-}  // namespace
-
 QCoro::Task<void> submitBookingForm(std::shared_ptr<BookingFormHost> form) {
     if (!form->bookingFormOpen() || form->bookingFormContext().busy) co_return;
     const BookingFormDialogs& dialogs = form->bookingFormDialogs();
@@ -106,7 +93,7 @@ QCoro::Task<bool> askCloseBookingFormDialog(QPointer<QWidget> context) {
         "Закрыть оформление?", "Бронь не будет создана, введенные данные и выбор велосипеда не сохранятся.",
         "Вернуться", "Закрыть", answer.get(), context->window());
     dialog->setObjectName(QStringLiteral("booking-form-close-question"));
-    co_await runUntilFinished(std::move(dialog));
+    co_await runNewRentalDialog(std::move(dialog));
     co_return answer->value_or(false);
 }
 
@@ -127,7 +114,7 @@ QCoro::Task<void> openBookingCard(BookingCardOpening opening, BookingRecord book
     if (opening.selectListBooking) opening.selectListBooking(booking);
     if (opening.selectWorkspaceBooking) opening.selectWorkspaceBooking(booking);
     if (opening.parent.isNull()) co_return;
-    co_await runUntilFinished(
+    co_await runNewRentalDialog(
         std::make_unique<BookingCardDialog>(booking, opening.now, std::function<void()>(), opening.parent->window()));
 }
 

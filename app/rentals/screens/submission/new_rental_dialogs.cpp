@@ -22,8 +22,8 @@ QLabel* newRentalDialogText(const std::string& text, QWidget* parent) {
     return label;
 }
 
-// Shows the dialog modally over the context's window and waits until it
-// closes; the dialog is deleted afterwards.
+}  // namespace
+
 QCoro::Task<void> runNewRentalDialog(std::unique_ptr<QDialog> owned) {
     QPointer<QDialog> dialog(owned.release());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -31,8 +31,6 @@ QCoro::Task<void> runNewRentalDialog(std::unique_ptr<QDialog> owned) {
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
 }
-
-}  // namespace
 
 std::unique_ptr<QDialog> buildResponsibleEmployeePicker(const std::string& title, const RentalPoint& point,
                                                         const std::vector<EmployeeRecord>& candidates,

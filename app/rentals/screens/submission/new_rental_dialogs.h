@@ -21,6 +21,10 @@ class QDialog;
 
 namespace nurv {
 
+// Shows the dialog modally over the context's window and waits until it
+// closes; the dialog is deleted afterwards.
+QCoro::Task<void> runNewRentalDialog(std::unique_ptr<QDialog> owned);
+
 // "На этой точке нет синхронизированных сотрудников." without candidates;
 // else one row per candidate ("responsible-employee-<id>") with the name
 // (or "Сотрудник #<id>") and the point's name below it.

@@ -6,6 +6,7 @@
 #include "rentals/screens/booking_form/booking_form_rules.h"
 
 #include "rentals/operations/rules/rental_durations.h"
+#include "rentals/screens/initial/booking_initial_state.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,38 @@ TEST(BookingFormRulesTest, AnUntouchedFormClosesWithoutAQuestionAndAnyChangeAsks
         c.change(form.state, form.context);
         EXPECT_EQ(bookingFormChanged(form.state, form.context), c.changed);
         EXPECT_EQ(bookingFormClosesWithoutQuestion(form.state, form.context), c.closesAtOnce);
+    }
+}
+
+TEST(BookingFormRulesTest, AFormAtItsOpeningValuesCountsAsUntouched) {
+    struct Case {
+        const char* name;
+        std::string method;
+        std::optional<std::int64_t> minutes;
+        bool withClientAndBike;
+        bool closesAtOnce;
+    };
+    for (const Case& c : {Case{"client, bike, no method", "", std::nullopt, true, true},
+                          Case{"client, bike, by card, 75 minutes", "Карта", 75, true, true},
+                          Case{"opened empty", "", std::nullopt, false, false}}) {
+        SCOPED_TRACE(c.name);
+        NewBookingFormInputs inputs;
+        if (c.withClientAndBike) {
+            inputs.client = bookingClient(5, "Орлова", "79001234567");
+            inputs.clients = {*inputs.client};
+            inputs.bikes = {bookingBike(11)};
+            inputs.employeeId = 7;
+        }
+        inputs.start = localAt(2026, 5, 1, 10, 0);
+        inputs.minutes = c.minutes;
+        inputs.paymentMethod = c.method;
+        const BookingFormState state = bookingFormStateAtOpening(newBookingFormInitialState(inputs));
+        const BookingFormContext context = bookingFormContextOf(inputs);
+        EXPECT_EQ(state.prepaymentMethod, c.method.empty() ? std::string("Наличные") : c.method);
+        EXPECT_EQ(state.prepaymentText, "0");
+        EXPECT_EQ(state.tariffKind, "hourly");
+        EXPECT_FALSE(bookingFormChanged(state, context));
+        EXPECT_EQ(bookingFormClosesWithoutQuestion(state, context), c.closesAtOnce);
     }
 }
 

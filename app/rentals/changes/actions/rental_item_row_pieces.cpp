@@ -1,0 +1,130 @@
+#include "rentals/changes/actions/rental_item_row_pieces.h"
+
+#include "cache/lists/cached_rental_tests.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/rules/rental_row_predicates.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+#include "session/records/role_words.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nurv {
+namespace {
+
+std::string payloadText(const Json& payload, const char* key) {
+    if (!payload.is_object()) return {};
+    const auto found = payload.find(key);
+    return found != payload.end() && found->is_string() ? trimText(found->get<std::string>()) : std::string();
+}
+
+const Json& payloadMember(const Json& payload, const char* key) {
+    static const Json none;
+    if (!payload.is_object()) return none;
+    const auto found = payload.find(key);
+    return found == payload.end() ? none : *found;
+}
+
+bool isStillOpenItem(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
+    if (returnedItemKeys.count(row.entity_id) > 0) return false;
+    const std::string status = toLowerText(payloadText(row.payload, "status"));
+    static const std::set<std::string> finished = {"completed", "closed", "returned", "cancelled", "canceled"};
+    return finished.count(status) == 0;
+}
+
+std::int64_t kopecks(double roubles) { return static_cast<std::int64_t>(std::llround(roubles * 100)); }
+
+}  // namespace
+
+bool isPaidItemRow(const RentalRecord& row) { return isPaidPaymentStatus(row.payment_status); }
+
+bool groupHasPaidItem(const std::vector<RentalRecord>& rows) {
+    return std::any_of(rows.begin(), rows.end(), isPaidItemRow);
+}
+
+bool compareRentalItemsOpenFirst(const RentalRecord& a, const RentalRecord& b) {
+    const bool aOpen = isRentalOpen(a);
+    if (aOpen != isRentalOpen(b)) return aOpen;
+    return a.local_rental_item_id.value_or(std::string()) < b.local_rental_item_id.value_or(std::string());
+}
+
+bool isFinishedRentalRowWithInventory(const RentalRecord& row) {
+    return isRentalFinished(row) && row.inventory_id.has_value();
+}
+
+std::vector<double> allocateCloseAmountOverGroups(const std::vector<double>& plannedTotals,
+                                                  const std::vector<RentalRecord>& rows, double amount) {
+    if (rows.empty()) return {};
+    return allocateRentalPaymentOverItems(plannedTotals, amount);
+}
+
+bool isItemRowOf(const CachedEntityRecord& row, const std::string& itemId) { return row.entity_id == itemId; }
+
+bool isReturnedItemRow(const CachedEntityRecord& row, const std::set<std::string>& returnedItemKeys) {
+    return returnedItemKeys.count(row.entity_id) > 0;
+}
+
+bool isOtherOpenItemOfRental(const CachedEntityRecord& row, const std::string& rentalId,
+                             const std::set<std::string>& returnedItemKeys) {
+    return !rentalId.empty() && payloadText(row.payload, "rental_id") == rentalId &&
+           isStillOpenItem(row, returnedItemKeys);
+}
+
+bool isOtherOpenItemOfBike(const CachedEntityRecord& row, const std::string& bikeId,
+                           const std::set<std::string>& returnedItemKeys) {
+    return !bikeId.empty() && payloadText(row.payload, "bike_id") == bikeId && isStillOpenItem(row, returnedItemKeys);
+}
+
+std::string requireRentalItemServerId(const std::string& itemId) {
+    const std::string id = trimText(itemId);
+    if (id.empty()) throw StateError("Не найден серверный идентификатор позиции проката.");
+    return id;
+}
+
+std::int64_t sumReturnedItemPricesKopecks(std::int64_t sum, const Json& itemPayload) {
+    return sum +
+           kopecks(requireCachedNonNegativeNumber(payloadMember(itemPayload, "price"), "Цена возвращённой позиции"));
+}
+
+std::int64_t sumItemNetPriceKopecks(std::int64_t sum, const Json& itemPayload) {
+    return sum + kopecks(requireNonNegativeMoney(payloadMember(itemPayload, "price"), "rental item net price"));
+}
+
+Json buildOdometerReadingRequests(const std::vector<CachedEntityRecord>& items,
+                                  const std::vector<InventoryItemRecord>& bikes) {
+    Json requests = Json::array();
+    for (const CachedEntityRecord& item : items) {
+        const Json& startKm = payloadMember(item.payload, "odometer_start_km");
+        if (!payloadMember(item.payload, "partner_terms").is_object() && startKm.is_null()) continue;
+        const std::string bikeId = payloadText(item.payload, "bike_id");
+        std::string label = "Велосипед " + bikeId;
+        const std::string wanted = normalizedKey(bikeId);
+        for (const InventoryItemRecord& bike : bikes) {
+            if (wanted.empty() || !bike.local_ref || normalizedKey(*bike.local_ref) != wanted) continue;
+            label = bike.name;
+            if (bike.inventory_number) label += " · № " + std::to_string(*bike.inventory_number);
+            break;
+        }
+        requests.push_back(Json{{"item_id", item.entity_id}, {"start_km", startKm}, {"label", label}});
+    }
+    return requests;
+}
+
+bool isClientBalanceEntry(const Json& entry) { return payloadText(entry, "kind") == "client_balance"; }
+
+void requireAdministratorForCancelReopen(const LoginRecord* login, bool canReopenRentals) {
+    if (!isAdministratorLogin(login) || !canReopenRentals) {
+        throw StateError("Rental cancellation and reopen require administrator permission.");
+    }
+}
+
+RentalCommandScope reopenWithoutShiftScope(const LoginRecord* login, bool administrator, const EmployeeRecord& employee,
+                                           const RentalPoint& point) {
+    return requireShiftlessAdministrator("reopen", login, administrator, employee, point);
+}
+
+}  // namespace nurv

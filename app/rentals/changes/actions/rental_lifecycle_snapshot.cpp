@@ -1,0 +1,90 @@
+#include "rentals/changes/actions/rental_lifecycle_snapshot.h"
+
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace nurv {
+namespace {
+
+constexpr std::array<std::string_view, 4> kUntouchedOpenStatuses = {"active", "open", "started", "rented"};
+constexpr std::array<std::string_view, 14> kFinishedItemStatuses = {
+    "cancelled", "canceled", "completed", "closed",  "done",     "finished",  "paid",
+    "returned",  "закрыт",   "закрыта",   "закрыто", "завершен", "завершена", "завершено"};
+
+template <std::size_t N>
+bool isLifecycleWord(const std::array<std::string_view, N>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+std::optional<std::string> lifecycleText(const Json& payload, const char* key) {
+    const auto found = payload.find(key);
+    if (found == payload.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+bool marked(const std::optional<std::string>& text) { return text && !trimText(*text).empty(); }
+
+bool reopened(const RecordLifecycleSnapshot& item) { return item.reopenCount >= 1 || marked(item.reopenedAt); }
+
+bool untouchedOpen(const RecordLifecycleSnapshot& item) {
+    return isLifecycleWord(kUntouchedOpenStatuses, item.status) && !marked(item.closedAt) &&
+           !marked(item.completedAt) && !marked(item.issuedAt) && !marked(item.actualEndTime) &&
+           !marked(item.cancelledAt) && !reopened(item);
+}
+
+}  // namespace
+
+std::string normalizedLifecycleStatus(const std::string& status) {
+    const std::string folded = foldYo(toLowerText(trimText(status)));
+    std::string out;
+    bool inRun = false;
+    for (const char c : folded) {
+        const bool separator = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '-';
+        if (separator) {
+            if (!inRun) out += '_';
+            inRun = true;
+            continue;
+        }
+        inRun = false;
+        out += c;
+    }
+    return out;
+}
+
+RecordLifecycleSnapshot recordLifecycleSnapshot(const Json& payload) {
+    RecordLifecycleSnapshot snapshot;
+    if (!payload.is_object()) return snapshot;
+    snapshot.status = normalizedLifecycleStatus(lifecycleText(payload, "status").value_or(std::string()));
+    snapshot.closedAt = lifecycleText(payload, "closed_at");
+    snapshot.completedAt = lifecycleText(payload, "completed_at");
+    snapshot.issuedAt = lifecycleText(payload, "issued_at");
+    snapshot.actualEndTime = lifecycleText(payload, "actual_end_time");
+    snapshot.cancelledAt = lifecycleText(payload, "cancelled_at");
+    if (!marked(snapshot.cancelledAt)) snapshot.cancelledAt = lifecycleText(payload, "canceled_at");
+    snapshot.reopenedAt = lifecycleText(payload, "reopened_at");
+    const auto count = payload.find("reopen_count");
+    if (count != payload.end()) snapshot.reopenCount = toIntLenient(*count, 0);
+    return snapshot;
+}
+
+bool isUntouchedOpenRentalRow(const Json& rentalPayload) {
+    return untouchedOpen(recordLifecycleSnapshot(rentalPayload));
+}
+
+bool isUntouchedOpenRental(const std::vector<RecordLifecycleSnapshot>& items) {
+    if (items.empty()) return false;
+    bool anyOpen = false;
+    for (const RecordLifecycleSnapshot& item : items) {
+        if (reopened(item)) return false;
+        const bool open = untouchedOpen(item);
+        if (!open && !isLifecycleWord(kFinishedItemStatuses, item.status)) return false;
+        anyOpen = anyOpen || open;
+    }
+    return anyOpen;
+}
+
+}  // namespace nurv

@@ -1,0 +1,35 @@
+#include "rentals/changes/screens/refund_receipt_step.h"
+
+#include "core/async/async_time.h"
+#include "core/base/text.h"
+#include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
+
+#include <cmath>
+#include <exception>
+
+namespace nurv {
+
+bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, double refund) {
+    const std::int64_t needed = std::llround(refund * 100);
+    for (const RentalKassaSubjectPayment& payment : payments) {
+        if (toLowerText(trimText(payment.purpose)) == "rental" && payment.amountKopecks >= needed) return true;
+    }
+    return false;
+}
+
+QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
+                                      double refund, Clock* clock) {
+    std::vector<RentalKassaSubjectPayment> payments;
+    bool unknown = false;
+    try {
+        payments = co_await withDeadline(clock, kRefundReceiptPaymentsTimeout,
+                                         port->queryCardTerminalOperations("rental", rentalId),
+                                         "Касса не ответила за 8 секунд.");
+    } catch (const std::exception&) {
+        unknown = true;
+    }
+    if (!unknown && registerHasRentalPaymentCovering(payments, refund)) co_return true;
+    co_return co_await askRefundReceipt(std::move(context), refund, unknown);
+}
+
+}  // namespace nurv

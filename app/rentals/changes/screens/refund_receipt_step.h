@@ -1,0 +1,31 @@
+#pragma once
+// The refund receipt step after a cash refund: the register's payments of
+// the rental are asked for (8 s); a payment that covers the refund has its
+// refund receipt printed without a question, otherwise "Чек возврата" asks.
+
+#include "core/base/clock.h"
+#include "rentals/screens/signing/rental_register_port.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace nurv {
+
+inline constexpr std::chrono::seconds kRefundReceiptPaymentsTimeout{8};
+
+// A payment of kind "rental" whose kopecks are at least the refund's.
+bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, double refund);
+
+// True when the refund receipt is to be printed: at once for a covering
+// payment, else the answer of the question (which says the payments could
+// not be read when the list failed or took longer than 8 s).
+QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
+                                      double refund, Clock* clock);
+
+}  // namespace nurv
