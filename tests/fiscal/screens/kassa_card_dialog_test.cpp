@@ -81,8 +81,7 @@ protected:
         QTest::mouseClick(button(key), Qt::LeftButton);
     }
     StartedTask<std::optional<std::string>> pay() {
-        const std::optional<KassaBinding> binding =
-            port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+        const std::optional<KassaBinding> binding = pointBinding();
         EXPECT_TRUE(binding.has_value());
         RentalKassaPaymentRequest request;
         request.method = "card";
@@ -96,6 +95,20 @@ protected:
     std::optional<std::string> finish(const StartedTask<std::optional<std::string>>& task) {
         EXPECT_TRUE(spinUntil([&] { return task.done(); }));
         return task.done() ? task.result() : std::nullopt;
+    }
+
+    // The dialog point's binding as the port hands it out.
+    std::optional<KassaBinding> pointBinding() {
+        return port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    }
+    static RentalKassaPaymentRequest rentalCash(const std::string& rentalId, double amount) {
+        RentalKassaPaymentRequest request;
+        request.method = "cash";
+        request.purpose = "rental";
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.amount = amount;
+        return request;
     }
 
     std::unique_ptr<AppShellRuntime> runtime;
@@ -154,15 +167,9 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     KassaScriptStep done{"done"};
     done.fiscalDocument = 5;
     kassa->scriptDefault({done});
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
-    RentalKassaPaymentRequest request;
-    request.method = "cash";
-    request.purpose = "rental";
-    request.subjectId = "r-2";
-    request.subjectKind = "rental";
-    request.amount = 700;
+    const RentalKassaPaymentRequest request = rentalCash("r-2", 700);
     const std::optional<std::string> id = port->buildKassaCashPayment(binding, request);
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(kassa->calls().empty());
@@ -210,15 +217,9 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
     for (const Case& c : cases) {
         EXPECT_EQ(services->lookupSubjectClientPhone(c.kind, c.id), c.phone) << c.kind << ":" << c.id;
     }
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
-    RentalKassaPaymentRequest request;
-    request.method = "cash";
-    request.purpose = "rental";
-    request.subjectId = "r-7";
-    request.subjectKind = "rental";
-    request.amount = 100;
+    const RentalKassaPaymentRequest request = rentalCash("r-7", 100);
     kassa->scriptDefault({KassaScriptStep{"done"}});
     port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
     ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
@@ -272,8 +273,7 @@ TEST_F(KassaCardDialogTest, TheBindingComesFromTheServersRegisterCatalogue) {
 // cancel text on its give-up button, and a refund the terminal paid back
 // answers the id derived from the caller's key.
 TEST_F(KassaCardDialogTest, ACardRefundRunsInTheRefundDialog) {
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
     RentalKassaRefundRequest request;
     request.idempotencyKey = "rental:r-1|revision:2|items:5|kopecks:30000";
