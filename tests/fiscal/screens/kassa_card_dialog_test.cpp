@@ -97,6 +97,13 @@ protected:
         return task.done() ? task.result() : std::nullopt;
     }
 
+    // The receipt notice the window shows, empty without one.
+    std::string shownSnackText() const {
+        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
+            if (!bar->isHidden()) return bar->text().toStdString();
+        }
+        return {};
+    }
     // The dialog point's binding as the port hands it out.
     std::optional<KassaBinding> pointBinding() {
         return port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
@@ -178,12 +185,7 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     EXPECT_EQ(kassa->calls()[0].operationId, *id);
     EXPECT_EQ(kassa->calls()[0].body["method"], "cash");
     EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 70000);
-    const auto snackText = [&] {
-        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
-            if (!bar->isHidden()) return bar->text().toStdString();
-        }
-        return std::string();
-    };
+    const auto snackText = [this] { return shownSnackText(); };
     ASSERT_TRUE(spinUntil([&] { return !snackText().empty(); }));
     EXPECT_EQ(snackText(), "Чек пробит, ФД 5.");
     RentalKassaPaymentRequest card = request;
@@ -224,6 +226,8 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
     port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
     ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
     EXPECT_EQ(kassa->calls()[0].body["customer_phone"], "+7 (912) 345-67-89");
+    // The follow ends with its notice before the window goes.
+    EXPECT_TRUE(spinUntil([&] { return shownSnackText() == "Чек пробит."; })) << shownSnackText();
 }
 
 // The server's register catalogue as the catalogue engine delivers it.
