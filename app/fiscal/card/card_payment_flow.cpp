@@ -14,6 +14,24 @@ std::optional<std::string> kassaCustomerPhone(KassaCardShell& shell, const std::
     return shell.lookupSubjectClientPhone(subjectKind, trimText(subjectId));
 }
 
+std::optional<std::string> reportKassaCardResult(KassaCardShell& shell, const std::string& tag,
+                                                 const KassaCardResult& result, const std::string& sentId,
+                                                 const KassaCardSubject& subject) {
+    const std::string operation = result.operation ? result.operation->operationId : std::string();
+    shell.appendDebugLog(tag + ":" + kassaCardOutcomeName(result.outcome) + " purpose=" + subject.purpose +
+                         " subject=" + subject.kind + ":" + subject.id + " operation=" + operation);
+    switch (result.outcome) {
+        case KassaCardOutcome::paid:
+            // The dialog fills an answer without an id with the id it sent.
+            return operation.empty() ? sentId : operation;
+        case KassaCardOutcome::manual:
+            return std::string();
+        case KassaCardOutcome::abandoned:
+            break;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaCardShell* shell, KassaRegisterBinding binding,
                                                               KassaCardPayment payment) {
     if (!shell->hasUiContext()) co_return std::nullopt;
@@ -36,19 +54,8 @@ QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaCardShell* sh
     config.newOperationId = [shell] { return shell->newOperationId(); };
     config.title = std::move(payment.title);
     const KassaCardResult result = co_await shell->showCardPaymentDialog(std::move(config), client);
-    const std::string operation = result.operation ? result.operation->operationId : std::string();
-    shell->appendDebugLog("kassa_card:" + kassaCardOutcomeName(result.outcome) + " purpose=" + payment.purpose +
-                          " subject=" + payment.subjectKind + ":" + payment.subjectId + " operation=" + operation);
-    switch (result.outcome) {
-        case KassaCardOutcome::paid:
-            // The dialog fills an answer without an id with the id it sent.
-            co_return operation.empty() ? request.operationId : operation;
-        case KassaCardOutcome::manual:
-            co_return std::string();
-        case KassaCardOutcome::abandoned:
-            break;
-    }
-    co_return std::nullopt;
+    const KassaCardSubject subject{payment.purpose, payment.subjectKind, payment.subjectId};
+    co_return reportKassaCardResult(*shell, "kassa_card", result, request.operationId, subject);
 }
 
 KassaGiveBackNotice kassaGiveBackNotice(const std::optional<KassaOperation>& last,

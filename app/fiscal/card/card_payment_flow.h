@@ -58,6 +58,19 @@ struct KassaCardPayment {
 std::optional<std::string> kassaCustomerPhone(KassaCardShell& shell, const std::optional<std::string>& phone,
                                               const std::string& subjectKind, const std::string& subjectId);
 
+struct KassaCardSubject {
+    std::string purpose;
+    std::string kind;
+    std::string id;
+};
+
+// Logs tag + ":" + outcome + " purpose=… subject=kind:id operation=…" and
+// maps the dialog's result: the operation id when paid (`sentId` when the
+// answer named none), the empty text by hand, none when abandoned.
+std::optional<std::string> reportKassaCardResult(KassaCardShell& shell, const std::string& tag,
+                                                 const KassaCardResult& result, const std::string& sentId,
+                                                 const KassaCardSubject& subject);
+
 // The operation id when paid (the id the dialog sent when the answer named
 // none), the empty text for a payment taken by hand, none when no money was
 // taken. Logged "kassa_card:" + outcome + " purpose=… subject=kind:id

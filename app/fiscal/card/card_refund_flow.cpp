@@ -32,18 +32,8 @@ QCoro::Task<std::optional<std::string>> refundCardPaymentOnTerminal(KassaCardShe
     config.title = refund.title;
     config.abandonLabel = refund.cancelLabel;
     const KassaCardResult result = co_await shell->showCardPaymentDialog(std::move(config), client);
-    const std::string operation = result.operation ? result.operation->operationId : std::string();
-    shell->appendDebugLog("kassa_refund_card:" + kassaCardOutcomeName(result.outcome) + " purpose=" + refund.purpose +
-                          " subject=" + refund.subjectKind + ":" + refund.subjectId + " operation=" + operation);
-    switch (result.outcome) {
-        case KassaCardOutcome::paid:
-            co_return operation.empty() ? request.operationId : operation;
-        case KassaCardOutcome::manual:
-            co_return std::string();
-        case KassaCardOutcome::abandoned:
-            break;
-    }
-    co_return std::nullopt;
+    const KassaCardSubject subject{refund.purpose, refund.subjectKind, refund.subjectId};
+    co_return reportKassaCardResult(*shell, "kassa_refund_card", result, request.operationId, subject);
 }
 
 }  // namespace nurv

@@ -78,7 +78,12 @@ void TerminalPaymentDialogView::apply(const TerminalPaymentView& view) {
     headline_->setMinimumHeight(headline_->heightForWidth(kTerminalDialogWidth - 80));
     while (buttons_->count() > 1) {
         QLayoutItem* item = buttons_->takeAt(1);
-        if (item->widget() != nullptr) item->widget()->deleteLater();
+        // A removed button disappears at once: it must not be drawn or
+        // clicked until its deletion runs.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     TerminalPaymentSession* session = session_.get();

@@ -4,7 +4,12 @@
 #include "fiscal/sale/kassa_cash_payment.h"
 #include "fiscal/sale/sale_payment_terms.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <limits>
 #include <string>
@@ -119,6 +124,40 @@ TEST(KassaKopecks, RoundHalvesAwayFromZeroOnTheDecimalValue) {
     };
     for (const auto& [roubles, kopecks] : oracle) EXPECT_EQ(toKopecks(roubles), kopecks) << roubles;
     EXPECT_THROW(toKopecks(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+}
+
+// Python's decimal module, run live over amounts near every half kopeck:
+// Decimal(repr(x)) * 100 rounded ROUND_HALF_UP, for toKopecks and for the
+// lines (which drop what rounds to no kopeck).
+TEST(KassaKopecks, ADecimalOracleAgreesOnAmountsNearHalfKopecks) {
+    std::vector<double> amounts;
+    for (int cents = -300; cents <= 300; cents += 7) {
+        for (const double half : {0.005, 0.004999, 0.0051, 0.0}) amounts.push_back(cents / 100.0 + half);
+    }
+    for (const double big : {1234.565, 99999.995, 4503.005, 0.285, 1.345, 10.075}) amounts.push_back(big);
+    std::string script = "from decimal import Decimal, ROUND_HALF_UP\n";
+    for (const double amount : amounts) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", amount);
+        script += "print((Decimal(repr(float('" + std::string(text) +
+                  "'))) * 100).quantize(Decimal(1), rounding=ROUND_HALF_UP))\n";
+    }
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromStdString(script)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(static_cast<std::size_t>(expected.size()), amounts.size());
+    std::vector<std::pair<std::string, double>> parts;
+    std::vector<std::int64_t> positive;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        const std::int64_t kopecks = expected[static_cast<qsizetype>(i)].toLongLong();
+        EXPECT_EQ(toKopecks(amounts[i]), kopecks) << amounts[i];
+        parts.emplace_back("p" + std::to_string(i), amounts[i]);
+        if (kopecks > 0) positive.push_back(kopecks);
+    }
+    const std::vector<KassaPaymentLine> lines = paymentLinesInKopecks(parts);
+    ASSERT_EQ(lines.size(), positive.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].amountKopecks, positive[i]) << i;
 }
 
 TEST(KassaKopecks, PaymentLinesDropPartsOfNoKopecksAndKeepOrder) {

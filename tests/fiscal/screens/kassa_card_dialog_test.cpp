@@ -81,8 +81,7 @@ protected:
         QTest::mouseClick(button(key), Qt::LeftButton);
     }
     StartedTask<std::optional<std::string>> pay() {
-        const std::optional<KassaBinding> binding =
-            port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+        const std::optional<KassaBinding> binding = pointBinding();
         EXPECT_TRUE(binding.has_value());
         RentalKassaPaymentRequest request;
         request.method = "card";
@@ -96,6 +95,27 @@ protected:
     std::optional<std::string> finish(const StartedTask<std::optional<std::string>>& task) {
         EXPECT_TRUE(spinUntil([&] { return task.done(); }));
         return task.done() ? task.result() : std::nullopt;
+    }
+
+    // The receipt notice the window shows, empty without one.
+    std::string shownSnackText() const {
+        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
+            if (!bar->isHidden()) return bar->text().toStdString();
+        }
+        return {};
+    }
+    // The dialog point's binding as the port hands it out.
+    std::optional<KassaBinding> pointBinding() {
+        return port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    }
+    static RentalKassaPaymentRequest rentalCash(const std::string& rentalId, double amount) {
+        RentalKassaPaymentRequest request;
+        request.method = "cash";
+        request.purpose = "rental";
+        request.subjectId = rentalId;
+        request.subjectKind = "rental";
+        request.amount = amount;
+        return request;
     }
 
     std::unique_ptr<AppShellRuntime> runtime;
@@ -154,15 +174,9 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     KassaScriptStep done{"done"};
     done.fiscalDocument = 5;
     kassa->scriptDefault({done});
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
-    RentalKassaPaymentRequest request;
-    request.method = "cash";
-    request.purpose = "rental";
-    request.subjectId = "r-2";
-    request.subjectKind = "rental";
-    request.amount = 700;
+    const RentalKassaPaymentRequest request = rentalCash("r-2", 700);
     const std::optional<std::string> id = port->buildKassaCashPayment(binding, request);
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(kassa->calls().empty());
@@ -171,12 +185,7 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     EXPECT_EQ(kassa->calls()[0].operationId, *id);
     EXPECT_EQ(kassa->calls()[0].body["method"], "cash");
     EXPECT_EQ(kassa->calls()[0].body["amount_kopecks"], 70000);
-    const auto snackText = [&] {
-        for (FloatingSnackBar* bar : window->findChildren<FloatingSnackBar*>()) {
-            if (!bar->isHidden()) return bar->text().toStdString();
-        }
-        return std::string();
-    };
+    const auto snackText = [this] { return shownSnackText(); };
     ASSERT_TRUE(spinUntil([&] { return !snackText().empty(); }));
     EXPECT_EQ(snackText(), "Чек пробит, ФД 5.");
     RentalKassaPaymentRequest card = request;
@@ -210,19 +219,15 @@ TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
     for (const Case& c : cases) {
         EXPECT_EQ(services->lookupSubjectClientPhone(c.kind, c.id), c.phone) << c.kind << ":" << c.id;
     }
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
-    RentalKassaPaymentRequest request;
-    request.method = "cash";
-    request.purpose = "rental";
-    request.subjectId = "r-7";
-    request.subjectKind = "rental";
-    request.amount = 100;
+    const RentalKassaPaymentRequest request = rentalCash("r-7", 100);
     kassa->scriptDefault({KassaScriptStep{"done"}});
     port->showKassaOperationStatus(*port->buildKassaCashPayment(binding, request));
     ASSERT_TRUE(spinUntil([&] { return kassa->count("create") == 1; }));
     EXPECT_EQ(kassa->calls()[0].body["customer_phone"], "+7 (912) 345-67-89");
+    // The follow ends with its notice before the window goes.
+    EXPECT_TRUE(spinUntil([&] { return shownSnackText() == "Чек пробит."; })) << shownSnackText();
 }
 
 // The server's register catalogue as the catalogue engine delivers it.
@@ -272,8 +277,7 @@ TEST_F(KassaCardDialogTest, TheBindingComesFromTheServersRegisterCatalogue) {
 // cancel text on its give-up button, and a refund the terminal paid back
 // answers the id derived from the caller's key.
 TEST_F(KassaCardDialogTest, ACardRefundRunsInTheRefundDialog) {
-    const std::optional<KassaBinding> binding =
-        port->findKassaBindingForPoint(RentalPoint{1, "Центр", std::string(kDialogPoint)});
+    const std::optional<KassaBinding> binding = pointBinding();
     ASSERT_TRUE(binding.has_value());
     RentalKassaRefundRequest request;
     request.idempotencyKey = "rental:r-1|revision:2|items:5|kopecks:30000";

@@ -92,6 +92,17 @@ TEST_F(KassaRentalWindowTest, ACardRentalIsPaidOnTheTerminalThenStoredAndItsRece
         return headline != nullptr && headline->text() == QStringLiteral("Жду, пока терминал возьмёт оплату…");
     }));
     EXPECT_EQ(cardDialog()->windowTitle(), QStringLiteral("Оплата проката картой · 600\u00a0₽"));
+    // While the terminal waits only the cancel on the terminal is offered.
+    ASSERT_TRUE(runUntil([this] {
+        auto* cancel = cardDialog()->findChild<QPushButton*>(QStringLiteral("kassa-card-cancel"));
+        return cancel != nullptr && cancel->isVisible();
+    }));
+    for (QPushButton* shownButton : cardDialog()->findChildren<QPushButton*>()) {
+        if (shownButton->isVisible()) {
+            EXPECT_EQ(shownButton->objectName(), QStringLiteral("kassa-card-cancel"));
+        }
+    }
+    EXPECT_TRUE(saveScreenshot(*cardDialog(), QStringLiteral("kassa_card_window_waiting_light")));
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
               std::vector<std::string>{"0"});
     const Json created = kassa->calls()[0].body;

@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/money_format.h"
+#include "fiscal/sale/repair_money_choices.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "repairs/operations/cancel/repair_cancel_command.h"
 #include "repairs/operations/prepayment/record_repair_prepayment.h"
@@ -85,9 +86,7 @@ QCoro::Task<void> recordPrepaymentAction(RepairShell* shell, RepairRecord repair
     }
     shell->selectReloadedRepair(repair);
     if (shell->viewMounted()) {
-        shell->setStatusNotice(reloaded ? "Предоплата " + formatRublesExact(answer.amount) +
-                                              " принята и поставлена в очередь"
-                                        : "Предоплата сохранена. Обновление данных повторится позже.");
+        shell->setStatusNotice(repairPrepaymentStatusText(answer.amount, reloaded));
     }
 }
 
