@@ -98,9 +98,11 @@ std::string formatEditorAmount(double value);
 double parseAmountField(const std::string& text);
 
 // Fills the fields from the repair (the point is resolved by the caller);
-// the pending identities of an earlier attempt are dropped.
+// the pending identities of an earlier attempt are dropped. With the stored
+// server payload the comment is its problem text alone: the record's
+// description falls back to the line summary, which is no problem text.
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
-                            bool compositionLoading);
+                            bool compositionLoading, const Json* storedPayload = nullptr);
 // Clears the fields for a new repair and raises the generation, so that a
 // composition load still running for another repair is dropped.
 void resetRepairEditorState(RepairEditorModel& model, std::optional<RentalPoint> point,
