@@ -207,6 +207,7 @@ void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair
         const Json problem = storedPayload->value("problem_description", Json());
         s.descriptionText = problem.is_string() ? stripRepairPriceAudit(problem.get<std::string>()) : std::string();
     }
+    s.loadedDescriptionText = s.descriptionText;
     s.serviceQuantities = repairServiceQuantities(model, repair);
     s.partQuantities = repairPartQuantities(model, repair);
     const RepairAmountSplit split = repairAmountSplit(model, repair);

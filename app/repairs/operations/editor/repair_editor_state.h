@@ -28,6 +28,8 @@ struct RepairEditorState {
     std::optional<std::int64_t> masterEmployeeId;
     std::string bikeText;
     std::string descriptionText;
+    // The comment as the chosen repair was loaded, to tell a change.
+    std::string loadedDescriptionText;
     std::string laborAmountText = "0";
     std::string partsAmountText = "0";
     std::string totalAmountText = "0";
