@@ -346,6 +346,50 @@ TEST_F(SaveRepairFromEditorTest, AMethodCorrectionIsQueuedOnlyWhenTheAdministrat
     }
 }
 
+// An open, unpaid repair whose method alone changed gets the method
+// correction and nothing else. Its record's description is the line summary
+// (no problem text was stored): loaded from the stored row, the comment is
+// empty and counts as unchanged.
+TEST_F(SaveRepairFromEditorTest, OnlyTheMethodOfAnOpenUnpaidRepairIsCorrected) {
+    const Json payload = Json::object({{"id", kRepairId},
+                                       {"status", "in_progress"},
+                                       {"point_id", kRepairPoint},
+                                       {"client_id", kRepairClient},
+                                       {"master_id", kRepairMaster},
+                                       {"bike_description", "Stels"},
+                                       {"problem_description", ""},
+                                       {"work_description", "Настройка"},
+                                       {"total_amount", 0},
+                                       {"paid_amount", 0},
+                                       {"payment_status", "unpaid"},
+                                       {"payment_method", "cash"}});
+    seedRow("repairs", kRepairId, payload, 2);
+    RepairRecord repair;
+    repair.local_repair_id = kRepairId;
+    repair.revision = 2;
+    repair.status = "in_progress";
+    repair.point_name = point.name;
+    repair.employee_id = master.id;
+    repair.bike_name = "Stels";
+    repair.description = "Настройка";
+    repair.payment_type = "Наличные";
+    repair.payment_status = "unpaid";
+    RepairEditorModel model = shell->editorModel();
+    selectRepairIntoEditor(model, repair, point, false, &payload);
+    EXPECT_EQ(shell->state.descriptionText, "");
+    shell->state.paymentMethodLabel = "Карта";
+    EXPECT_TRUE(submit()) << shell->status;
+    EXPECT_EQ(shell->status, "Способ оплаты незакрытого ремонта изменён; касса не затронута");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT count(*), json_extract(payload_json, '$.kind'), json_extract(payload_json, "
+                            "'$.employee_id'), json_extract(payload_json, '$.payment_method') FROM next_entity_cache "
+                            "WHERE entity_type = 'business_operations'"),
+              std::string("1|repair_payment_method_correction|") + kRepairMaster + "|card");
+    EXPECT_EQ(repairsRow().substr(0, 2), "3|");
+    EXPECT_EQ(shell->confirmations.size(), 1u);
+    EXPECT_EQ(shell->resets, 1);
+}
+
 // The legacy data mode writes the repair_cache row and its waiting
 // "repair.create" from the form: the client, the services repeated by their
 // counts, the chosen part and the amounts; a save without a client writes

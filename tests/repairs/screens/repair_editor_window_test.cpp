@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -337,6 +338,10 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     dialog = editor();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Редактирование ремонта"));
     shots(dialog, QStringLiteral("repair_editor_open"));
+    // No problem text was typed: the comment stays empty (the line summary
+    // is the work text, not the problem).
+    EXPECT_EQ(in<QPlainTextEdit>(editor(), QStringLiteral("repair-editor-comment"))->toPlainText(), QString());
+    dialog = editor();
     auto* labour = in<QLineEdit>(dialog, QStringLiteral("repair-editor-labour"));
     labour->setFocus();
     labour->selectAll();
@@ -350,6 +355,9 @@ TEST_F(RepairEditorWindowTest, TheCashierTakesARepairInThatIsStoredSyncedAndEdit
     EXPECT_EQ(rows("SELECT revision, json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
                    "entity_type='repairs'"),
               std::vector<std::string>{"2|2250.0"});
+    EXPECT_EQ(rows("SELECT '[' || ifnull(json_extract(payload_json,'$.problem_description'), 'null') || ']' FROM "
+                   "next_entity_cache WHERE entity_type='repairs'"),
+              std::vector<std::string>{"[]"});
     EXPECT_EQ(rows("SELECT entity_type || ':' || entity_id FROM next_entity_cache WHERE entity_type IN "
                    "('repair_services','repair_parts') ORDER BY entity_type, entity_id"),
               lines);

@@ -1,5 +1,7 @@
 #include "repairs/operations/editor/repair_editor_state.h"
 
+#include "cache/records/projections/repair_projection.h"
+
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
@@ -193,7 +195,7 @@ double parseAmountField(const std::string& text) {
 }
 
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
-                            bool compositionLoading) {
+                            bool compositionLoading, const Json* storedPayload) {
     RepairEditorState& s = model.state;
     model.selectedRepair = repair;
     model.repairPoint = std::move(point);
@@ -201,6 +203,11 @@ void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair
     s.masterEmployeeId = repair.employee_id;
     s.bikeText = repair.bike_name;
     s.descriptionText = repair.description;
+    if (storedPayload != nullptr && storedPayload->is_object()) {
+        const Json problem = storedPayload->value("problem_description", Json());
+        s.descriptionText = problem.is_string() ? stripRepairPriceAudit(problem.get<std::string>()) : std::string();
+    }
+    s.loadedDescriptionText = s.descriptionText;
     s.serviceQuantities = repairServiceQuantities(model, repair);
     s.partQuantities = repairPartQuantities(model, repair);
     const RepairAmountSplit split = repairAmountSplit(model, repair);

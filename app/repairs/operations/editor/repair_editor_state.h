@@ -28,6 +28,8 @@ struct RepairEditorState {
     std::optional<std::int64_t> masterEmployeeId;
     std::string bikeText;
     std::string descriptionText;
+    // The comment as the chosen repair was loaded, to tell a change.
+    std::string loadedDescriptionText;
     std::string laborAmountText = "0";
     std::string partsAmountText = "0";
     std::string totalAmountText = "0";
@@ -98,9 +100,11 @@ std::string formatEditorAmount(double value);
 double parseAmountField(const std::string& text);
 
 // Fills the fields from the repair (the point is resolved by the caller);
-// the pending identities of an earlier attempt are dropped.
+// the pending identities of an earlier attempt are dropped. With the stored
+// server payload the comment is its problem text alone: the record's
+// description falls back to the line summary, which is no problem text.
 void selectRepairIntoEditor(RepairEditorModel& model, const RepairRecord& repair, std::optional<RentalPoint> point,
-                            bool compositionLoading);
+                            bool compositionLoading, const Json* storedPayload = nullptr);
 // Clears the fields for a new repair and raises the generation, so that a
 // composition load still running for another repair is dropped.
 void resetRepairEditorState(RepairEditorModel& model, std::optional<RentalPoint> point,

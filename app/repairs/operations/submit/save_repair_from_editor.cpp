@@ -93,7 +93,7 @@ bool isPaymentMethodOnlyChange(const LoginRecord* login, const RepairEditorState
            normalizePaymentMethodCode(repair.payment_type) != normalizePaymentMethodCode(s.paymentMethodLabel) &&
            !saveRepairAnyChangeMark(s) && !s.acceptedAtTouched && !s.closedAtTouched &&
            trimText(s.bikeText) == trimText(repair.bike_name) &&
-           trimText(s.descriptionText) == trimText(repair.description);
+           trimText(s.descriptionText) == trimText(s.loadedDescriptionText);
 }
 
 double saveRepairCompositionSum(const std::vector<PaymentMethodAmount>& lines) {
@@ -388,12 +388,15 @@ QCoro::Task<void> saveRepairPaymentMethodOnly(RepairEditorSaveShell* shell, Repa
     RepairPaymentMethodCorrectionInputs inputs;
     inputs.login = shell->login;
     inputs.operationId = generateUuidV4();
+    inputs.employee = shell->actingEmployee();
     inputs.method = method;
     inputs.point = point;
     inputs.repair = repair;
     const std::string id = buildRepairPaymentMethodCorrection(shell->operationStore(), inputs).operationId;
     shell->startAutoConfirmation(id);
     co_await finishRepairSave(shell, normalizedKey(repair.local_repair_id.value_or(std::string())), false);
+    // The method alone changed: the notice says the cash was not touched.
+    shell->postStatus("Способ оплаты незакрытого ремонта изменён; касса не затронута");
     *done = true;
 }
 

@@ -146,7 +146,17 @@ void RepairEditorView::build() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("repair-editor-page"));
-    page->setStyleSheet(QStringLiteral("QWidget#repair-editor-page { background: %1; }").arg(c.pageBackground.name()));
+    // The fields and the line buttons take the theme's colours, also dark.
+    page->setStyleSheet(
+        QStringLiteral("QWidget#repair-editor-page { background: %1; }"
+                       "QLineEdit, QPlainTextEdit, QComboBox, QDateEdit { background: %2; color: %3;"
+                       " border: 1px solid %4; border-radius: 8px; padding: 4px 8px; }"
+                       "QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: %5; }"
+                       "QComboBox QAbstractItemView, QListWidget { background: %6; color: %3; border: 1px solid %4; }"
+                       "QToolButton { background: %6; color: %3; border: 1px solid %4; border-radius: 6px;"
+                       " padding: 2px 6px; }")
+            .arg(c.pageBackground.name(), c.fieldFill.name(), c.text.name(), c.borderStrong.name(), c.textMuted.name(),
+                 c.surface.name()));
     auto* v = new QVBoxLayout(page);
     v->setSpacing(10);
     title_ = repairEditorText(QString(),

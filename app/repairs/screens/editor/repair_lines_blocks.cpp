@@ -121,7 +121,7 @@ std::string repairServiceLineTitle(const ServiceRecord& service, std::int64_t co
 
 std::string repairServiceLineSubtitle(const ServiceRecord& service, std::int64_t count) {
     return categoryLabelOrNone(service) + " · " + formatRublesWhole(service.price * static_cast<double>(count)) +
-           " · " + formatLabourDuration(count * serviceLabourMinutes(service));
+           " · " + formatLabourDuration(count * serviceLaborMinutes(service));
 }
 
 std::string repairPartLineTitle(const PartStockRecord& part, std::int64_t count) {
@@ -143,7 +143,7 @@ std::string repairServicesSummary(const std::vector<ServiceRecord>& catalog, con
         if (n <= 0) continue;
         anyChosen = true;
         sum += service.price * static_cast<double>(n);
-        minutes += n * serviceLabourMinutes(service);
+        minutes += n * serviceLaborMinutes(service);
     }
     if (!anyChosen) return "Услуги не выбраны";
     std::int64_t total = 0;

@@ -27,10 +27,6 @@ std::string formatLabourDuration(std::int64_t minutes) {
     return std::to_string(hours) + " ч " + std::to_string(rest) + " мин";
 }
 
-std::int64_t serviceLabourMinutes(const ServiceRecord& service) {
-    return std::max<std::int64_t>(0, service.labor_minutes);
-}
-
 std::string partDisplayCategory(const PartStockRecord& part) {
     const std::string category = trimText(part.category);
     return category.empty() ? std::string("Без категории") : category;
@@ -49,7 +45,7 @@ std::vector<CatalogPickerEntry> servicePickerEntries(const std::vector<ServiceRe
         e.name = service.name;
         e.categoryLabel = categoryLabelOrNone(service);
         e.subtitle = e.categoryLabel + " · " + formatRublesWhole(service.price) + " · " +
-                     formatLabourDuration(serviceLabourMinutes(service));
+                     formatLabourDuration(serviceLaborMinutes(service));
         e.learningKey = serviceEntryId(service);
         e.ownTexts = {service.name, service.category, service.description};
         entries.push_back(std::move(e));

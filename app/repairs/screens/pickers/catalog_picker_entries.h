@@ -5,6 +5,7 @@
 
 #include "cache/records/part_stock_record.h"
 #include "cache/records/service_record.h"
+#include "repairs/operations/catalog/service_labour_minutes.h"
 #include "repairs/screens/pickers/catalog_picker_model.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@ namespace nurv {
 
 // "1 ч 30 мин", "2 ч", "0 мин".
 std::string formatLabourDuration(std::int64_t minutes);
-// The service's labour minutes (0 and below count 0).
-std::int64_t serviceLabourMinutes(const ServiceRecord& service);
 // The part's category trimmed, or "Без категории".
 std::string partDisplayCategory(const PartStockRecord& part);
 // The server reference trimmed, else "part-name:" and the name lower-cased.

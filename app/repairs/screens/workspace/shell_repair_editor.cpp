@@ -305,13 +305,24 @@ void ShellRepairEditor::loadEditorLists() {
 bool ShellRepairEditor::selectIntoEditor(const RepairRecord& repair) {
     AppShellState& shell = runtime_.state;
     const bool compositionWanted = isSuperAdminOnNextBackend(login, shell.backend);
-    shell.applyChange([this, &repair, &shell, compositionWanted] {
+    // The stored server row gives the problem text as it was saved.
+    std::optional<CachedEntityRecord> stored;
+    const std::string id = normalizedKey(repair.local_repair_id.value_or(std::string()));
+    if (shell.backend == BackendKind::next && !id.empty()) {
+        try {
+            stored = store_->entityCache().findCachedEntityById("repairs", id);
+        } catch (const std::exception& error) {
+            appendDebugLog(std::string("repair_editor:snapshot error=") + error.what());
+        }
+        if (stored && stored->operation == "delete") stored.reset();
+    }
+    shell.applyChange([this, &repair, &shell, &stored, compositionWanted] {
         RepairEditorModel model = editorModel();
         std::optional<RentalPoint> point;
         for (const RentalPoint& p : shell.points)
             if (!trimText(p.name).empty() && normalizedKey(p.name) == normalizedKey(repair.point_name)) point = p;
         if (!point) point = shell.selectedPoint;
-        selectRepairIntoEditor(model, repair, point, compositionWanted);
+        selectRepairIntoEditor(model, repair, point, compositionWanted, stored ? &stored->payload : nullptr);
         shell.postStatus("Выбран ремонт: " + repair.bike_name);
     });
     return compositionWanted;
