@@ -48,6 +48,16 @@ protected:
             }
         });
     }
+    // The cashier signs in with the registry stored and the helmets at the
+    // point, and opens "Новый прокат".
+    void openFormWithHelmets() {
+        bikeCategory = "adult";
+        storeRegistry();
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        seedHelmets();
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    }
     static EquipmentPickerDialog* equipmentPicker() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<EquipmentPickerDialog*>(top); p != nullptr && p->isVisible()) return p;
@@ -71,12 +81,7 @@ protected:
 };
 
 TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWithTheBike) {
-    bikeCategory = "adult";
-    storeRegistry();
-    signIn();
-    seedHelmets();
-    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openFormWithHelmets());
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
     // The helmets are extras: "Выбор инвентаря" offers only the bike.
@@ -147,12 +152,7 @@ TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWith
 // "Отмена" in the picker leaves the form with the bike alone, and the
 // picker does not come back for the same bike.
 TEST_F(EquipmentPickerWindowTest, CancellingThePickerKeepsTheBikeAlone) {
-    bikeCategory = "adult";
-    storeRegistry();
-    signIn();
-    seedHelmets();
-    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openFormWithHelmets());
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseBike(rental, false));
     ASSERT_TRUE(runUntil([] { return equipmentPicker() != nullptr; }));
