@@ -29,6 +29,25 @@ inline const char* const kSeedRental = "d1d1d1d1-0000-4000-8000-000000000001";
 inline const char* const kSeedItemA = "11111111-0000-4000-8000-000000000001";
 inline const char* const kSeedItemB = "11111111-0000-4000-8000-000000000002";
 
+// Two bikes (kSeedBikeA, kSeedBikeB) of "adult" for one hour from 10:00 UTC
+// at the registry's 600 ₽ each, for kSeedClient.
+inline RentalCreateInputs seedRentalCreateInputs(const LoginRecord* login, EmployeeRecord employee, RentalPoint point) {
+    RentalCreateInputs in;
+    in.login = login;
+    in.shiftlessPermitted = true;
+    in.clientId = kSeedClient;
+    in.employee = std::move(employee);
+    in.point = std::move(point);
+    in.rentalId = kSeedRental;
+    in.tariffType = "hourly";
+    in.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+    in.plannedEnd = *Instant::parseIso8601("2026-01-01T11:00:00Z");
+    in.occurredAt = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+    in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, 3, std::nullopt, std::nullopt},
+                RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, 3, std::nullopt, std::nullopt}};
+    return in;
+}
+
 class RentalSeedTest : public OperationsDatabaseTest {
 public:
     void SetUp() override {
@@ -79,23 +98,7 @@ public:
                      {key, inventoryCategoryCatalogToJson(sampleRegistry()).dump()});
     }
 
-    // Two bikes for one hour from 10:00 UTC at the registry's 600 ₽ each.
-    RentalCreateInputs createInputs() {
-        RentalCreateInputs in;
-        in.login = &admin;
-        in.shiftlessPermitted = true;
-        in.clientId = kSeedClient;
-        in.employee = employee;
-        in.point = point;
-        in.rentalId = kSeedRental;
-        in.tariffType = "hourly";
-        in.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
-        in.plannedEnd = *Instant::parseIso8601("2026-01-01T11:00:00Z");
-        in.occurredAt = *Instant::parseIso8601("2026-01-01T10:00:00Z");
-        in.items = {RentalItemPriceLine{kSeedItemA, kSeedBikeA, 600, 3, std::nullopt, std::nullopt},
-                    RentalItemPriceLine{kSeedItemB, kSeedBikeB, 600, 3, std::nullopt, std::nullopt}};
-        return in;
-    }
+    RentalCreateInputs createInputs() { return seedRentalCreateInputs(&admin, employee, point); }
 
     std::string count(const std::string& where) {
         return sqlite3Output(file(), "SELECT COUNT(*) FROM next_entity_cache WHERE " + where);

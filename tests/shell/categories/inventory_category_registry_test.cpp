@@ -11,9 +11,11 @@
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_registry.h"
 #include "core/base/errors.h"
+#include "rentals/operations/contracts/rental_operation_result.h"
 #include "session/signin/sync_device_registrar.h"
 
 #include "category_registry_fixture.h"
+#include "rental_seed_fixture.h"
 #include "shell_fixture.h"
 #include "support/failure_text.h"
 #include "support/inventory_category_routes.h"
@@ -126,6 +128,50 @@ TEST_F(InventoryCategoryRegistryTest, ARefreshStoresTheCatalogAndItsContractRule
     EXPECT_TRUE(currentCategoryContractRules()->rules.at("adult").requires_signature);
     EXPECT_GE(notices, 1);
     EXPECT_EQ(server.requests().front().target, "/api/inventory-categories?equipment_version=3");
+}
+
+// The same answer's rules are what a new rental follows: a rental of adults
+// then stores only its contract intent, and nothing of the rental itself.
+TEST_F(InventoryCategoryRegistryTest, ARentalOfACategoryTheAnswerAsksToSignWaitsForTheSignature) {
+    FakeInventoryCategoryRoutes routes(server, serving::inventoryCategoryRegistryDocument(
+                                                   8, registryJson(8).at("categories"), rulesDocument(3, true)));
+    refresh();
+    EXPECT_EQ(sqlite3Output(db().path(), "SELECT json_extract(value, '$.revision') FROM app_meta WHERE key = '" +
+                                             std::string(kCategoryContractRulesKey) + "'"),
+              "3");
+    BusinessOperationStore operations(
+        *database, [] { return std::string("u1"); }, BusinessOperationStore::PreOperationRefresh{}, clock);
+    operations.openPreparedDatabase();
+    const auto seed = [&](const std::string& type, const std::string& id, Json payload) {
+        payload["id"] = id;
+        EntityCacheWriteOptions options;
+        options.revision = 3;
+        operations.entityCache().writeEntityCacheRecord(db(), "2026-01-01T00:00:00.000Z", id, type, "upsert", payload,
+                                                        options);
+    };
+    for (const char* bike : {kSeedBikeA, kSeedBikeB})
+        seed("bikes", bike,
+             {{"point_id", kSeedPoint}, {"category", "adult"}, {"status", "available"}, {"revision", 3}});
+    seed("clients", kSeedClient, {{"name", "Иван"}});
+    LoginRecord admin;
+    admin.role = "super_admin";
+    admin.login = "anna";
+    admin.employeeId = 7;
+    EmployeeRecord employee;
+    employee.id = 7;
+    employee.name = "Анна";
+    employee.local_ref = kSeedEmployee;
+    RentalCreateInputs in = seedRentalCreateInputs(&admin, employee, RentalPoint{1, "Набережная", kSeedPoint});
+    in.cashEntries = {CashEntryDraft{std::nullopt, 1200, "cash", "Rental", ""}};
+    try {
+        settle(buildRentalCreateOperation(&operations, in));
+        FAIL() << "the rental was stored without the signed contract";
+    } catch (const RentalOperationResult& result) {
+        EXPECT_EQ(result.intent().kind, "rental_create");
+        EXPECT_TRUE(result.intent().projection.value("block_handover_until_signed", false));
+    }
+    EXPECT_EQ(sqlite3Output(db().path(), "SELECT COUNT(*) FROM next_rental_contract_intents"), "1");
+    EXPECT_EQ(sqlite3Output(db().path(), "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'rentals'"), "0");
 }
 
 // The revision rule of the catalog and of the contract rules: a stored copy

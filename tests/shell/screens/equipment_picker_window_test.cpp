@@ -48,6 +48,16 @@ protected:
             }
         });
     }
+    // The cashier signs in with the registry stored and the helmets at the
+    // point, and opens "Новый прокат".
+    void openFormWithHelmets() {
+        bikeCategory = "adult";
+        storeRegistry();
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        seedHelmets();
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    }
     static EquipmentPickerDialog* equipmentPicker() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<EquipmentPickerDialog*>(top); p != nullptr && p->isVisible()) return p;
@@ -59,6 +69,11 @@ protected:
             if (box->isVisible() && box->text() == QStringLiteral("Шлем · №%1").arg(number)) return box;
         return nullptr;
     }
+    // A check box takes a click on its mark or its text.
+    static void tick(QCheckBox* box) {
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
     static QString subtitleOf(EquipmentPickerDialog* picker, QCheckBox* box) {
         auto* label = picker->findChild<QLabel*>(box->objectName() + QStringLiteral("-subtitle"));
         return label != nullptr ? label->text() : QStringLiteral("<none>");
@@ -66,12 +81,7 @@ protected:
 };
 
 TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWithTheBike) {
-    bikeCategory = "adult";
-    storeRegistry();
-    signIn();
-    seedHelmets();
-    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openFormWithHelmets());
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
     // The helmets are extras: "Выбор инвентаря" offers only the bike.
@@ -85,11 +95,12 @@ TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWith
     ASSERT_NE(first, nullptr);
     ASSERT_NE(helmetBox(picker, 502), nullptr);
     EXPECT_EQ(subtitleOf(picker, first), QStringLiteral("Бесплатно · входит в договор"));
-    click(first);
+    tick(first);
     ASSERT_TRUE(runUntil([&] { return picker->state().selected.size() == 1; }));
-    QCheckBox* second = helmetBox(picker, 502);
+    QCheckBox* second = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (second = helmetBox(picker, 502)) != nullptr; }));
     EXPECT_EQ(subtitleOf(picker, second), QStringLiteral("100\u00a0₽ за весь срок"));
-    click(second);
+    tick(second);
     ASSERT_TRUE(runUntil([&] { return picker->state().selected.size() == 2; }));
     spinPending();
     EXPECT_EQ(picker->findChild<QLabel*>(QStringLiteral("equipment-summary"))->text(),
@@ -124,23 +135,28 @@ TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWith
     EXPECT_EQ(equipmentPicker(), nullptr) << "the form asks for extras once per bike";
     EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='rentals'"),
               std::vector<std::string>{"1"});
-    EXPECT_EQ(rows("SELECT payload_json FROM next_entity_cache WHERE entity_type='rentals'"),
-              std::vector<std::string>{"?"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
+                   "entity_type='rentals'"),
+              std::vector<std::string>{"700.0"});
+    // Each helmet is an item of its own, attached to the bike's item with its
+    // running number; the first is free.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.bike_id') || ' ' || "
+                   "ifnull(json_extract(payload_json,'$.pricing_snapshot.equipment_ordinal'),'-') || ' ' || "
+                   "(json_extract(payload_json,'$.pricing_snapshot.additional_for_item_id') IS NOT NULL) || ' ' || "
+                   "json_extract(payload_json,'$.price') FROM next_entity_cache WHERE entity_type='rental_items' "
+                   "ORDER BY 1"),
+              (std::vector<std::string>{std::string(kWindowBike) + " - 0 600.0", std::string(kHelmetOne) + " 1 1 0.0",
+                                        std::string(kHelmetTwo) + " 2 1 100.0"}));
 }
 
 // "Отмена" in the picker leaves the form with the bike alone, and the
 // picker does not come back for the same bike.
 TEST_F(EquipmentPickerWindowTest, CancellingThePickerKeepsTheBikeAlone) {
-    bikeCategory = "adult";
-    storeRegistry();
-    signIn();
-    seedHelmets();
-    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(openFormWithHelmets());
     NewRentalForm* rental = form();
     ASSERT_NO_FATAL_FAILURE(chooseBike(rental, false));
     ASSERT_TRUE(runUntil([] { return equipmentPicker() != nullptr; }));
-    click(helmetBox(equipmentPicker(), 501));
+    tick(helmetBox(equipmentPicker(), 501));
     click(equipmentPicker()->findChild<QWidget*>(QStringLiteral("equipment-cancel")));
     ASSERT_TRUE(runUntil([] { return equipmentPicker() == nullptr; }));
     spinPending();

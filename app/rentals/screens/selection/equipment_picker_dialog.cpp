@@ -21,13 +21,17 @@ namespace nurv {
 
 namespace {
 
-QLabel* pickerText(const QString& text, const QColor& color, int size, int weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+void styleText(QLabel* label, const QColor& color, int size, int weight) {
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px; font-weight: %3;")
                              .arg(color.name())
                              .arg(size)
                              .arg(weight));
+}
+
+QLabel* pickerText(const QString& text, const QColor& color, int size, int weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    styleText(label, color, size, weight);
     return label;
 }
 
@@ -39,15 +43,11 @@ EquipmentPickerDialog::EquipmentPickerDialog(EquipmentPickerInput input, QWidget
     setObjectName(QStringLiteral("equipment-picker"));
     setWindowTitle(QStringLiteral("Комплект проката"));
     setModal(true);
-    // A window of its own: the active theme first, the picker's rules after.
-    applyActiveTheme(this);
-    setStyleSheet(styleSheet() + QStringLiteral("QDialog#equipment-picker { background: %1; }"
-                                                "QScrollArea#equipment-picker-list { background: transparent; }")
-                                     .arg(colors.surface.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
-    column->addWidget(pickerText(QStringLiteral("Комплект проката"), colors.text, 20, 800, this));
+    title_ = pickerText(QStringLiteral("Комплект проката"), colors.text, 20, 800, this);
+    column->addWidget(title_);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("equipment-picker-list"));
@@ -62,13 +62,14 @@ EquipmentPickerDialog::EquipmentPickerDialog(EquipmentPickerInput input, QWidget
     auto* list = new QVBoxLayout(body_);
     list->setContentsMargins(0, 0, 12, 0);
     list->setSpacing(10);
-    list->addWidget(pickerText(
+    intro_ = pickerText(
         QStringLiteral("Выбери всё, что выдаёшь клиенту. Каждый предмет с номером и стоимостью войдёт в договор."),
-        colors.textMuted, 13, 500, body_));
+        colors.textMuted, 13, 500, body_);
+    list->addWidget(intro_);
     if (input_.mainItems.size() == 1) {
-        QLabel* main = pickerText(toQString(equipmentItemLabel(input_.mainItems.front())), colors.text, 15, 700, body_);
-        main->setObjectName(QStringLiteral("equipment-main-item"));
-        list->addWidget(main);
+        mainItem_ = pickerText(toQString(equipmentItemLabel(input_.mainItems.front())), colors.text, 15, 700, body_);
+        mainItem_->setObjectName(QStringLiteral("equipment-main-item"));
+        list->addWidget(mainItem_);
     } else if (input_.mainItems.size() > 1) {
         std::vector<SelectMenuItem> items;
         for (const InventoryItemRecord& item : input_.mainItems)
@@ -94,20 +95,40 @@ EquipmentPickerDialog::EquipmentPickerDialog(EquipmentPickerInput input, QWidget
     summary_ = pickerText(QString(), colors.text, 14, 700, this);
     summary_->setObjectName(QStringLiteral("equipment-summary"));
     actions->addWidget(summary_, 1);
-    QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("equipment-cancel"), AppButtonLook::text, this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(cancel);
-    QPushButton* save = makeAppButton(QStringLiteral("Сохранить комплект"), QStringLiteral("equipment-save"),
-                                      AppButtonLook::filled, this);
-    connect(save, &QPushButton::clicked, this, [this] {
+    cancel_ = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("equipment-cancel"), AppButtonLook::text, this);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(cancel_);
+    save_ = makeAppButton(QStringLiteral("Сохранить комплект"), QStringLiteral("equipment-save"), AppButtonLook::filled,
+                          this);
+    connect(save_, &QPushButton::clicked, this, [this] {
         answer_ = state_.selected;
         accept();
     });
-    actions->addWidget(save);
+    actions->addWidget(save_);
     column->addLayout(actions);
-    rebuild();
+    applyLook();
+    // A switch between the light and the dark set restyles the open picker.
+    darkListener_ = appDarkMode().addListener([this](const bool&) { applyLook(); });
     resize(kEquipmentPickerColumnWidth + 44, 620);
+}
+
+EquipmentPickerDialog::~EquipmentPickerDialog() { appDarkMode().removeListener(darkListener_); }
+
+void EquipmentPickerDialog::applyLook() {
+    const AppColors& colors = currentAppColors();
+    // A window of its own: the active theme first, the picker's rules after.
+    setStyleSheet(QString());
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + QStringLiteral("QDialog#equipment-picker { background: %1; }"
+                                                "QScrollArea#equipment-picker-list { background: transparent; }")
+                                     .arg(colors.surface.name()));
+    styleText(title_, colors.text, 20, 800);
+    styleText(intro_, colors.textMuted, 13, 500);
+    if (mainItem_ != nullptr) styleText(mainItem_, colors.text, 15, 700);
+    styleText(summary_, colors.text, 14, 700);
+    setAppButtonLook(cancel_, AppButtonLook::text);
+    setAppButtonLook(save_, AppButtonLook::filled);
+    rebuild();
 }
 
 void EquipmentPickerDialog::chooseMainItem(const std::string& key) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace nurv {
@@ -24,6 +25,7 @@ class EquipmentPickerDialog : public QDialog {
     Q_OBJECT
 public:
     EquipmentPickerDialog(EquipmentPickerInput input, QWidget* parent = nullptr);
+    ~EquipmentPickerDialog() override;
 
     const EquipmentPickerState& state() const { return state_; }
     // The selected entries after "Сохранить комплект"; none otherwise.
@@ -33,6 +35,7 @@ public:
     void toggle(const InventoryItemRecord& candidate);
 
 private:
+    void applyLook();
     void rebuild();
 
     EquipmentPickerInput input_;
@@ -40,7 +43,13 @@ private:
     std::optional<std::vector<InventoryItemRecord>> answer_;
     QVBoxLayout* rows_ = nullptr;
     QWidget* body_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* intro_ = nullptr;
+    QLabel* mainItem_ = nullptr;
     QLabel* summary_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
+    int darkListener_ = 0;
 };
 
 // Opens the picker over the window of `parent` (a click outside does not

@@ -272,7 +272,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
         lines->addLayout(actions);
         auto* texts = new QVBoxLayout;
         texts->addWidget(
-            boldLabel((category.enabled ? QStringLiteral("✓ ") : QStringLiteral("⏸ ")) + qt(category.name)));
+            boldLabel((category.enabled ? QStringLiteral("✓ ") : QStringLiteral("○ ")) + qt(category.name)));
         texts->addWidget(secondaryLabel(qt(tariffCountText(static_cast<std::int64_t>(category.tariffs.size())))));
         row->addLayout(texts, 1);
         QPushButton* equipment =
@@ -446,9 +446,6 @@ QWidget* RentalManagementPage::buildTariffsTab(const std::optional<InventoryCate
         QFrame* card = rowCard(QStringLiteral("tariffs-row-") + qt(tariff.id));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 8, 14, 8);
-        auto* tag = new QLabel(QStringLiteral("🏷"));
-        tag->setEnabled(tariff.enabled);
-        row->addWidget(tag);
         auto* texts = new QVBoxLayout;
         texts->addWidget(boldLabel(qt(tariff.title)));
         texts->addWidget(secondaryLabel(qt(formatTariffDuration(tariff.base_duration_minutes) + " · " +
@@ -483,9 +480,6 @@ QWidget* RentalManagementPage::buildOnlineTab() {
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
     column->addStretch(1);
-    auto* globe = new QLabel(QStringLiteral("🌐"));
-    globe->setStyleSheet(QStringLiteral("font-size: 32px;"));
-    column->addWidget(globe, 0, Qt::AlignHCenter);
     column->addWidget(boldLabel(QStringLiteral("Онлайн-прокат"), 16), 0, Qt::AlignHCenter);
     QLabel* text = secondaryLabel(
         QStringLiteral("Раздел зарезервирован для доступности категорий, тарифов и правил онлайн-бронирования."));

@@ -12,11 +12,14 @@
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
 
+#include "category_registry_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace nurv {
 namespace {
@@ -447,6 +450,46 @@ TEST(NewRentalFormSelection, PickedRemovedAndClearedItems) {
     applyPickedRentalItems(s, {formBike(1), formBike(2, "Forward")});
     ASSERT_EQ(s.form.selectedItems.size(), 1u);
     EXPECT_EQ(s.form.selectedItems.front().id, 1);
+}
+
+// The extras picker's answer: the main items stay, the returned extras
+// still free for the period follow, an extra without a main item is gone,
+// and only the keys of the new selection stay prompted.
+TEST(NewRentalFormSelection, AnEquipmentPickerAnswerReplacesTheExtras) {
+    InventoryCategoryCatalog catalog = testing::sampleRegistry();
+    catalog.categories[0].equipment_prompt_enabled = true;
+    testing::ScopedCategoryRegistry registry(catalog);
+    const auto item = [](std::int64_t id, const std::string& category, const std::string& name) {
+        InventoryItemRecord record = formBike(id, name);
+        record.category = category;
+        record.local_ref = "u" + std::to_string(id);
+        return record;
+    };
+    NewRentalFormState s = filledState();
+    const InventoryItemRecord bike = item(1, "adult", "Stels");
+    InventoryItemRecord unattached = item(11, testing::kHelmetCategory, "Шлем M");
+    InventoryItemRecord kept = item(12, testing::kHelmetCategory, "Шлем L");
+    kept.selection_key = "u1";
+    kept.equipment_ordinal = 1;
+    InventoryItemRecord busy = item(13, testing::kHelmetCategory, "Шлем S");
+    busy.selection_key = "u1";
+    busy.equipment_ordinal = 2;
+    RentalRecord running;
+    running.inventory_id = 13;
+    running.inventory_name = "Шлем S";
+    running.status = "active";
+    running.start_time = "2026-06-01 09:00";
+    running.end_time = "2026-06-01 12:00";
+    s.form.rentals = {running};
+    s.form.selectedItems = {bike, unattached};
+    s.promptedItemKeys = {"u1", "u11"};
+
+    applyEquipmentPickerResult(s, {kept, busy});
+    ASSERT_EQ(s.form.selectedItems.size(), 2u);
+    EXPECT_EQ(s.form.selectedItems[0].id, 1);
+    EXPECT_EQ(s.form.selectedItems[1].id, 12);
+    EXPECT_EQ(s.form.selectedItems[1].selection_key, std::optional<std::string>("u1"));
+    EXPECT_EQ(s.promptedItemKeys, (std::set<std::string>{"u1"}));
 }
 
 // Under a Russian desktop's locale (printf writes "1,50") the form still
