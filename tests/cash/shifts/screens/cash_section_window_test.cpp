@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -257,6 +258,36 @@ protected:
         ASSERT_NE(dialog, nullptr) << dialogName.toStdString();
         dialog->repaint();
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
+    }
+
+    // The sign-in answers the super administrator instead of the employee.
+    void routeSuperAdministrator() {
+        SessionUser root;
+        root.id = "1";
+        root.login = "root";
+        root.role = "super_admin";
+        root.fullName = "Главный Администратор";
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    }
+    // "Корректировать наличность" with the mode's button, then (for a debt)
+    // the first employee, then the counted cash and the reason.
+    void adjustDrawer(const QString& modeButton, const QString& counted) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(modeButton));
+        if (modeButton == QStringLiteral("cash-adjust-mode-debt")) {
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-debt-employee-picker")) != nullptr; }));
+            QAbstractButton* first = nullptr;
+            for (QAbstractButton* row :
+                 shown(QStringLiteral("cash-debt-employee-picker"))
+                     ->findChildren<QAbstractButton*>(QRegularExpression("^cash-debt-employee-[0-9]+$")))
+                if (first == nullptr) first = row;
+            ASSERT_NE(first, nullptr);
+            QTest::mouseClick(first, Qt::LeftButton);
+        }
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-adjust-dialog")) != nullptr; }));
+        shown<QLineEdit>(QStringLiteral("cash-adjust-counted"))->setText(counted);
+        shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"))->setPlainText(QStringLiteral("Пересчёт"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
     }
 
     std::shared_ptr<CashShiftShellServices> cash;
@@ -565,12 +596,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
 // expense row and the optimistic drawer; the server receives the command,
 // applies it and answers the new drawer, and the user reads the confirmation.
 TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDebt) {
-    SessionUser root;
-    root.id = "1";
-    root.login = "root";
-    root.role = "super_admin";
-    root.fullName = "Главный Администратор";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    routeSuperAdministrator();
     auto pushed = std::make_shared<bool>(false);
     server.route("POST", "/api/sync/push", [pushed](const RecordedRequest& request) {
         Json applied = Json::array();
@@ -664,6 +690,42 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     // The section shows whole roubles.
     EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0850\u00a0₽"); }))
         << drawerText().toStdString();
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The adjustment's refusals before any command: an unchanged count (within
+// half a kopeck), a debt of a surplus, a cancelled mode. Nothing is staged
+// and nothing is sent.
+TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfASurplus) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+    struct Case {
+        QString mode;
+        QString counted;
+        std::string status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000,004"), "Наличность не изменилась"},
+             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000"), "Наличность не изменилась"},
+             {QStringLiteral("cash-adjust-mode-debt"), QStringLiteral("5100"),
+              "Долг сотруднику можно начислить только при недостаче наличных"}}) {
+        view->state().postStatus("—");
+        ASSERT_NO_FATAL_FAILURE(adjustDrawer(c.mode, c.counted));
+        ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == c.status; }))
+            << c.counted.toStdString() << " | " << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    }
+    // "Отмена" of the mode ends the flow.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-cancel")));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
+    EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
