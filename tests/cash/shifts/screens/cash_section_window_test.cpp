@@ -271,7 +271,8 @@ protected:
     }
     // "Корректировать наличность" with the mode's button, then (for a debt)
     // the first employee, then the counted cash and the reason.
-    void adjustDrawer(const QString& modeButton, const QString& counted) {
+    void adjustDrawer(const QString& modeButton, const QString& counted,
+                      const QString& reason = QStringLiteral("Пересчёт")) {
         ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
         ASSERT_NO_FATAL_FAILURE(clickShown(modeButton));
         if (modeButton == QStringLiteral("cash-adjust-mode-debt")) {
@@ -286,7 +287,7 @@ protected:
         }
         ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-adjust-dialog")) != nullptr; }));
         shown<QLineEdit>(QStringLiteral("cash-adjust-counted"))->setText(counted);
-        shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"))->setPlainText(QStringLiteral("Пересчёт"));
+        shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"))->setPlainText(reason);
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
     }
 
@@ -694,9 +695,9 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
 
-// The adjustment's refusals before any command: an unchanged count (within
-// half a kopeck), a debt of a surplus, a cancelled mode. Nothing is staged
-// and nothing is sent.
+// The adjustment's refusals: an unchanged count (within half a kopeck), a
+// debt of a surplus, a reason the command refuses, a cancelled mode.
+// Nothing is staged and nothing is sent.
 TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfASurplus) {
     routeSuperAdministrator();
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -719,6 +720,18 @@ TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfAS
             << c.counted.toStdString() << " | " << view->state().statusMessage();
         ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
     }
+    // A reason longer than 500 characters passes the dialog; the command's
+    // build refuses it, which the user reads in an error dialog.
+    std::vector<std::string> errors;
+    view->state().showErrorDialog = [&errors](std::string message, std::string title) -> QCoro::Task<void> {
+        errors.push_back(title + ": " + message);
+        co_return;
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900"), QString(501, QLatin1Char('x'))));
+    ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
+    EXPECT_EQ(errors.front(), "Корректировка кассы не выполнена: Укажите причину корректировки от 3 до 500 символов.");
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
     // "Отмена" of the mode ends the flow.
     ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-cancel")));
