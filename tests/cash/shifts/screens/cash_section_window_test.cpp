@@ -497,7 +497,7 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
-               "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
+               "Инкассация проведена: 1 500.5 ₽ · забирает Лебедев Игорь";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
                   "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
@@ -688,8 +688,8 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     }
     EXPECT_EQ(adjustments, 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
-    // The section shows whole roubles.
-    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0850\u00a0₽"); }))
+    // The section shows the drawer to the kopeck.
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0849.5\u00a0₽"); }))
         << drawerText().toStdString();
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
