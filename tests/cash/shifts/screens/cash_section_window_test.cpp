@@ -691,6 +691,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     // The section shows the drawer to the kopeck.
     EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0849.5\u00a0₽"); }))
         << drawerText().toStdString();
+    saveSectionShots(QStringLiteral("cash_section_drawer_kopecks"));
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }
