@@ -136,15 +136,15 @@ std::string describeCorrection(const std::optional<CashCorrectionNote>& correcti
         const std::optional<double> before = cashRecordAmount(cashRecordMember(payload, "original_amount"));
         const std::optional<double> after = cashRecordAmount(cashRecordMember(payload, "final_amount"));
         if (!before || !after) return std::string();
-        return "Сверка кассы: было " + formatRublesWhole(*before) + " → стало " + formatRublesWhole(*after);
+        return "Сверка кассы: было " + formatRublesExact(*before) + " → стало " + formatRublesExact(*after);
     }
     if (!correction) return std::string();
     std::vector<std::string> parts;
     const std::string at = formatCachedTimestampShort(correction->occurred_at);
     parts.push_back(at.empty() ? std::string("Исправлено") : "Исправлено " + at);
     if (correction->previous_amount && correction->amount) {
-        parts.push_back("было " + formatRublesWhole(*correction->previous_amount) + " → стало " +
-                        formatRublesWhole(*correction->amount));
+        parts.push_back("было " + formatRublesExact(*correction->previous_amount) + " → стало " +
+                        formatRublesExact(*correction->amount));
     }
     const std::string name = trimText(correctorName);
     if (!name.empty()) parts.push_back(name);

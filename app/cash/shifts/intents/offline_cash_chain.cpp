@@ -100,10 +100,13 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     if (!outboxExists) return chain;
     const std::string point = toLowerText(trimText(pointId));
     // Read by column from the statement: a long chain is read without a
-    // JSON object per row.
+    // JSON object per row. Only cash rows and business operations can move
+    // the drawer, so the payloads of other events (rentals, clients, …) are
+    // neither read nor decoded; every such type name contains "operations".
     db.forEachStatementRow(
         "SELECT event_id, entity_type, entity_id, payload_json FROM next_outbox_events WHERE status IN ('Pending', "
-        "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') ORDER BY local_sequence ASC",
+        "'ReceiptVerifiedAbsent', 'Sending', 'DeadLetter', 'ReceiptProbeInFlight') AND entity_type LIKE "
+        "'%operations%' ORDER BY local_sequence ASC",
         {}, [&](const SqliteStatement& row) {
             const auto textAt = [&row](int index) -> std::optional<std::string> {
                 if (row.columnIsNull(index)) return std::nullopt;

@@ -27,7 +27,7 @@ QFrame* card(const QString& objectName) {
     return frame;
 }
 
-QString rubles(double amount) { return QString::fromStdString(formatRublesWhole(amount)); }
+QString rubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
 
 }  // namespace
 

@@ -873,7 +873,7 @@ QCoro::Task<void> ShellCashShiftFlows::closeRentalReturningDeposit(RentalPoint p
         inputs.depositResolution = RentalCloseDepositResolution{"return", std::nullopt, std::string("cash")};
         co_await buildRentalCloseOperation(operations, std::move(inputs));
         self->postStatus(depositRentalNumber(candidate.rentalId) + " закрыт, залог " +
-                         formatRublesWhole(candidate.deposit) + " возвращён наличными.");
+                         formatRublesExact(candidate.deposit) + " возвращён наличными.");
     };
     std::optional<std::string> failureTitle = std::string("Прокат не закрыт");
     co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
@@ -908,7 +908,7 @@ QCoro::Task<void> ShellCashShiftFlows::openEncashmentDialog() {
                                           self->pointCash_->cash.current_shift);
         if (!shift)
             return "Открытая смена на выбранной точке не найдена. Администратор может провести инкассацию без смены.";
-        return "Открытая смена: " + shift->employee_name + " · ожидается " + formatRublesWhole(shift->cash_expected);
+        return "Открытая смена: " + shift->employee_name + " · ожидается " + formatRublesExact(shift->cash_expected);
     };
     const std::vector<EmployeeRecord> employees = shell.employees;
     EncashmentSubmit submit = [self, employees](EncashmentChoice choice) -> QCoro::Task<bool> {

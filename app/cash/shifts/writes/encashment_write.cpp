@@ -46,7 +46,7 @@ std::string writeEncashment(const EncashmentTarget& target, const Clock& clock, 
     } else {
         throw ArgumentError("writeEncashment: no cash store");
     }
-    return "Инкассация проведена: " + formatRublesWhole(input.amount) + " · забирает " + input.taker.name;
+    return "Инкассация проведена: " + formatRublesExact(input.amount) + " · забирает " + input.taker.name;
 }
 
 }  // namespace nurv

@@ -141,6 +141,11 @@ TEST(CashRowRecords, CorrectionNotes) {
         {"op-3",
          {{"entity_type", "cash_adjustment"}, {"original_amount", 1500}, {"final_amount", "1200"}},
          "Сверка кассы: было 1" + nbsp + "500" + nbsp + "₽ → стало 1" + nbsp + "200" + nbsp + "₽"},
+        // A drawer is counted to the kopeck, so are both sides of a
+        // reconciliation.
+        {"op-3",
+         {{"entity_type", "cash_adjustment"}, {"original_amount", "4849.50"}, {"final_amount", 5000.05}},
+         "Сверка кассы: было 4" + nbsp + "849.5" + nbsp + "₽ → стало 5" + nbsp + "000.05" + nbsp + "₽"},
         // A reconciliation row with one amount shows nothing, corrections
         // or not.
         {"op-1", {{"entity_type", "cash_adjustment"}, {"original_amount", 1500}}, ""},

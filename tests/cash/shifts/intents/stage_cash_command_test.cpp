@@ -182,5 +182,20 @@ TEST_F(StageCashCommandTest, RentalDepositsInCashMoveTheChain) {
     EXPECT_DOUBLE_EQ(readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint}).current_amount, 3000);
 }
 
+// Only cash rows (under either name, whatever their case and blanks) and
+// business operations move the drawer; an event of another type with a cash
+// income's payload leaves it as it is.
+TEST_F(StageCashCommandTest, OnlyCashRowsAndBusinessOperationsMoveTheChain) {
+    saveServerDrawer(1000);
+    const Json income{{"type", "income"}, {"amount", 200}, {"payment_method", "cash"}, {"point_id", kIntentPoint}};
+    putEvent("e-rental-row", "rentals", "r-1", income, "Pending", 1);
+    putEvent("e-spaced", " Cash_Operations ", "i-1", income, "Pending", 2);
+    putEvent("e-slashed", "cash/operations", "i-2", income, "Sending", 3);
+    putEvent("e-client", "clients", "c-1", income, "Pending", 4);
+    const CashDrawerSnapshot projected = readServerDrawerForCommand(cache(), RentalPoint{1, "Центр", kIntentPoint});
+    EXPECT_DOUBLE_EQ(projected.current_amount, 1400);
+    EXPECT_EQ(projected.optimistic_operation_id, "e-slashed");
+}
+
 }  // namespace
 }  // namespace nurv

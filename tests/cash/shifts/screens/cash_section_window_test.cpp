@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -259,6 +260,37 @@ protected:
         EXPECT_TRUE(saveScreenshot(*dialog, shot + QStringLiteral("_light")));
     }
 
+    // The sign-in answers the super administrator instead of the employee.
+    void routeSuperAdministrator() {
+        SessionUser root;
+        root.id = "1";
+        root.login = "root";
+        root.role = "super_admin";
+        root.fullName = "Главный Администратор";
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    }
+    // "Корректировать наличность" with the mode's button, then (for a debt)
+    // the first employee, then the counted cash and the reason.
+    void adjustDrawer(const QString& modeButton, const QString& counted,
+                      const QString& reason = QStringLiteral("Пересчёт")) {
+        ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+        ASSERT_NO_FATAL_FAILURE(clickShown(modeButton));
+        if (modeButton == QStringLiteral("cash-adjust-mode-debt")) {
+            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-debt-employee-picker")) != nullptr; }));
+            QAbstractButton* first = nullptr;
+            for (QAbstractButton* row :
+                 shown(QStringLiteral("cash-debt-employee-picker"))
+                     ->findChildren<QAbstractButton*>(QRegularExpression("^cash-debt-employee-[0-9]+$")))
+                if (first == nullptr) first = row;
+            ASSERT_NE(first, nullptr);
+            QTest::mouseClick(first, Qt::LeftButton);
+        }
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-adjust-dialog")) != nullptr; }));
+        shown<QLineEdit>(QStringLiteral("cash-adjust-counted"))->setText(counted);
+        shown<QPlainTextEdit>(QStringLiteral("cash-adjust-reason"))->setPlainText(reason);
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-confirm")));
+    }
+
     std::shared_ptr<CashShiftShellServices> cash;
     CashWindowSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
@@ -465,7 +497,7 @@ TEST_F(CashSectionWindowTest, AnEncashmentIsRecordedWithBothNames) {
         << view->state().statusMessage();
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
-               "Инкассация проведена: 1 501 ₽ · забирает Лебедев Игорь";
+               "Инкассация проведена: 1 500.5 ₽ · забирает Лебедев Игорь";
     })) << view->state().statusMessage();
     EXPECT_EQ(one("SELECT json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.comment') "
                   "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
@@ -565,12 +597,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeJoinsAColleaguesShiftAndLeavesIt) {
 // expense row and the optimistic drawer; the server receives the command,
 // applies it and answers the new drawer, and the user reads the confirmation.
 TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDebt) {
-    SessionUser root;
-    root.id = "1";
-    root.login = "root";
-    root.role = "super_admin";
-    root.fullName = "Главный Администратор";
-    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    routeSuperAdministrator();
     auto pushed = std::make_shared<bool>(false);
     server.route("POST", "/api/sync/push", [pushed](const RecordedRequest& request) {
         Json applied = Json::array();
@@ -661,9 +688,58 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorBooksAShortageAsAnEmployeesDe
     }
     EXPECT_EQ(adjustments, 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
-    // The section shows whole roubles.
-    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0850\u00a0₽"); }))
+    // The section shows the drawer to the kopeck.
+    EXPECT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("4\u00a0849.5\u00a0₽"); }))
         << drawerText().toStdString();
+    saveSectionShots(QStringLiteral("cash_section_drawer_kopecks"));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The adjustment's refusals: an unchanged count (within half a kopeck), a
+// debt of a surplus, a reason the command refuses, a cancelled mode.
+// Nothing is staged and nothing is sent.
+TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfASurplus) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString() << " | " << view->state().statusMessage();
+    struct Case {
+        QString mode;
+        QString counted;
+        std::string status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000,004"), "Наличность не изменилась"},
+             {QStringLiteral("cash-adjust-mode-align"), QStringLiteral("5000"), "Наличность не изменилась"},
+             {QStringLiteral("cash-adjust-mode-debt"), QStringLiteral("5100"),
+              "Долг сотруднику можно начислить только при недостаче наличных"}}) {
+        view->state().postStatus("—");
+        ASSERT_NO_FATAL_FAILURE(adjustDrawer(c.mode, c.counted));
+        ASSERT_TRUE(runUntil([&] { return view->state().statusMessage() == c.status; }))
+            << c.counted.toStdString() << " | " << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    }
+    // A reason longer than 500 characters passes the dialog; the command's
+    // build refuses it, which the user reads in an error dialog.
+    std::vector<std::string> errors;
+    view->state().showErrorDialog = [&errors](std::string message, std::string title) -> QCoro::Task<void> {
+        errors.push_back(title + ": " + message);
+        co_return;
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        adjustDrawer(QStringLiteral("cash-adjust-mode-align"), QStringLiteral("4900"), QString(501, QLatin1Char('x'))));
+    ASSERT_TRUE(runUntil([&errors] { return !errors.empty(); })) << view->state().statusMessage();
+    EXPECT_EQ(errors.front(), "Корректировка кассы не выполнена: Укажите причину корректировки от 3 до 500 символов.");
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    // "Отмена" of the mode ends the flow.
+    ASSERT_NO_FATAL_FAILURE(chooseMore("adjust"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-adjust-mode-cancel")));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
+    EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }

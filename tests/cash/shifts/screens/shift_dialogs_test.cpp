@@ -71,6 +71,11 @@ TEST(ShiftDialogsTest, TheReconciliationAnswersAndItsOpenerNotice) {
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(
         warning->text().startsWith(QStringLiteral("По графику сегодня на этой точке: Лебедев Игорь, Орлова Анна. ")));
+    // The expected drawer keeps its kopecks.
+    std::unique_ptr<QDialog> kopecks =
+        buildOpeningReconciliationDialog({"Соколова Вера", 4849.5, "Набережная", {}, true});
+    EXPECT_EQ(kopecks->findChild<QLabel*>(QStringLiteral("shift-open-expected"))->text(),
+              QStringLiteral("По системе: 4\u00a0849.5\u00a0₽"));
     shoot(*scheduled, QStringLiteral("shift_open_reconciliation_scheduled"));
     // Without the switch-user action the plain name shows and no notice.
     std::unique_ptr<QDialog> bare = buildOpeningReconciliationDialog({"Соколова Вера", 100, "", {}, false});
@@ -137,6 +142,15 @@ TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     EXPECT_DOUBLE_EQ((*differs.decision)->countedAmount, 2999.99);
     EXPECT_FALSE((*differs.decision)->matches);
     EXPECT_FALSE((*differs.decision)->eveningReport);
+
+    // The expected amount is shown to the kopeck, as the count is made.
+    for (const auto& [expected, text] : std::vector<std::pair<double, QString>>{
+             {3000, QStringLiteral("Ожидается: 3\u00a0000\u00a0₽")},
+             {2999.99, QStringLiteral("Ожидается: 2\u00a0999.99\u00a0₽")},
+             {0.5, QStringLiteral("Ожидается: 0.5\u00a0₽")}}) {
+        ShiftCloseDialogParts shown = buildShiftCloseDialog("Соколова Вера", expected);
+        EXPECT_EQ(shown.dialog->findChild<QLabel*>(QStringLiteral("shift-close-expected"))->text(), text) << expected;
+    }
 }
 
 TEST(ShiftDialogsTest, TheColleaguePickersConfirmCountsTheTickedRows) {

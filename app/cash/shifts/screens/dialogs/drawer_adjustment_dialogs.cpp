@@ -115,7 +115,7 @@ DrawerAdjustmentDialogParts buildCashDrawerAdjustmentDialog(const std::string& p
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = cashDialogColumn(layout, 420);
-    layout->addWidget(cashTextLabel(QString::fromStdString(pointName + " · сейчас " + formatRublesWhole(currentAmount)),
+    layout->addWidget(cashTextLabel(QString::fromStdString(pointName + " · сейчас " + formatRublesExact(currentAmount)),
                                     QStringLiteral("cash-adjust-current"), colors.text, 0, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Фактически в кассе"), QStringLiteral("cash-adjust-counted-caption"),
                                     colors.textSecondary, 12, 600));

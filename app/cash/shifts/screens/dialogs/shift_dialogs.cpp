@@ -83,7 +83,7 @@ std::unique_ptr<QDialog> buildOpeningReconciliationDialog(const OpeningReconcili
     layout->addWidget(cashTextLabel(QStringLiteral("Пересчитайте наличные в кассе."),
                                     QStringLiteral("shift-open-count"), colors.text));
     layout->addWidget(
-        cashTextLabel(QStringLiteral("По системе: ") + fromUtf8(formatRublesWhole(content.expectedAmount)),
+        cashTextLabel(QStringLiteral("По системе: ") + fromUtf8(formatRublesExact(content.expectedAmount)),
                       QStringLiteral("shift-open-expected"), colors.text, 20, 800));
     layout->addWidget(cashTextLabel(QStringLiteral("Сумму вручную менять нельзя. Если фактический остаток другой, "
                                                    "зафиксируйте расхождение и сообщите руководителю."),
@@ -222,7 +222,7 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     QWidget* body = cashDialogColumn(layout);
     layout->addWidget(
         cashTextLabel(fromUtf8(employeeName), QStringLiteral("shift-close-employee"), colors.text, 0, 700));
-    layout->addWidget(cashTextLabel(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesWhole(expectedAmount)),
+    layout->addWidget(cashTextLabel(QStringLiteral("Ожидается: ") + fromUtf8(formatRublesExact(expectedAmount)),
                                     QStringLiteral("shift-close-expected"), colors.text, 16, 700));
     layout->addWidget(cashTextLabel(QStringLiteral("Фактически пересчитано в кассе"),
                                     QStringLiteral("shift-close-caption"), colors.textSecondary, 12, 600));
