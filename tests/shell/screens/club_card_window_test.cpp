@@ -16,6 +16,7 @@
 #include "rentals/operations/promotions/promotion_settings.h"
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/quick_action_operations.h"
+#include "support/customer_displays.h"
 
 #include "new_rental_window_fixture.h"
 
@@ -104,18 +105,7 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     // The customer display: a second display beside the desk's.
     auto platform = std::make_shared<MemoryCustomerDisplayPlatform>();
     platform->temporary = tempDir();
-    CustomerDisplayInfo desk;
-    desk.id = "HDMI-1";
-    desk.width = 1920;
-    desk.height = 1080;
-    desk.visibleLeft = 0;
-    desk.visibleTop = 0;
-    desk.visibleWidth = 1920;
-    desk.visibleHeight = 1040;
-    CustomerDisplayInfo facing = desk;
-    facing.id = "DP-1";
-    facing.visibleLeft = 1920;
-    platform->displays = {{desk, facing}, "HDMI-1"};
+    platform->displays = testing::deskAndCustomerDisplays();
     view->runtime().customerDisplay = platform;
     const auto customerPage = [&platform]() -> std::string {
         if (platform->launches.empty()) return "<no window>";
@@ -253,6 +243,43 @@ protected:
         server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
     }
 };
+
+// A super-administrator's chip "Оформить клубную карту" on a client without
+// a card runs the activation: the card is issued, the dialog shows its PIN,
+// and closing it leaves the client without a card.
+class SuperAdministratorClubCardWindowTest : public PassportNoticesWindowTest {};
+
+TEST_F(SuperAdministratorClubCardWindowTest, TheFormsChipIssuesACardToAClientWithoutOne) {
+    const std::int64_t now = clock.now().microsSinceEpoch() / 1000000;
+    const Json pending{{"status", "pending_activation"},
+                       {"pin", "730514"},
+                       {"qr_svg", kWindowQr},
+                       {"expires_at", now + 600},
+                       {"attempts_left", 3}};
+    server.route("POST", kCardIssue, FakeResponse::json(200, pending));
+    server.route("GET", kCardStatus, FakeResponse::json(200, pending));
+    server.route("GET", "/health", FakeResponse::json(200, Json::object()));
+    signIn();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; }));
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    testing::spinPending();
+    auto* chip = rental->findChild<QPushButton*>(QStringLiteral("new-rental-club-card"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("Оформить клубную карту"));
+    ASSERT_TRUE(testing::spinUntil([&] { return chip->isEnabled(); }));
+    click(chip);
+    ASSERT_TRUE(testing::spinUntil([this] { return activation() != nullptr; })) << requestsText();
+    ASSERT_TRUE(testing::spinUntil([this] { return sent("POST", kCardIssue) == 1; })) << requestsText();
+    settleDialog();
+    ASSERT_NE(activation()->findChild<QLabel*>(QStringLiteral("club-card-pin")), nullptr);
+    EXPECT_EQ(activation()->findChild<QLabel*>(QStringLiteral("club-card-pin"))->text(), QStringLiteral("730514"));
+    click(activation()->findChild<QWidget*>(QStringLiteral("club-card-close")));
+    ASSERT_TRUE(testing::spinUntil([this] { return activation() == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return form() != nullptr && !form()->state().clubCardBusy; }));
+    EXPECT_FALSE(form()->state().client->has_card);
+}
 
 TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoticesRead) {
     const Json notices = Json::array(

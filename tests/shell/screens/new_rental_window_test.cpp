@@ -17,6 +17,7 @@
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
+#include "support/customer_displays.h"
 #include "support/qr_scan.h"
 #include "support/rental_contract_routes.h"
 #include "support/standin_http.h"
@@ -368,18 +369,7 @@ protected:
         bikeCategory = "adult";
         storeAdultCategoryRegistry(*database, true);
         platform->temporary = tempDir();
-        CustomerDisplayInfo first;
-        first.id = "HDMI-1";
-        first.width = 1920;
-        first.height = 1080;
-        first.visibleLeft = 0;
-        first.visibleTop = 0;
-        first.visibleWidth = 1920;
-        first.visibleHeight = 1040;
-        CustomerDisplayInfo second = first;
-        second.id = "DP-1";
-        second.visibleLeft = 1920;
-        platform->displays = {{first, second}, "HDMI-1"};
+        platform->displays = deskAndCustomerDisplays();
         contracts = std::make_unique<FakeRentalContractRoutes>(server, "5a5a5a5a-0000-4000-8000-00000000c0de", "4821");
     }
 

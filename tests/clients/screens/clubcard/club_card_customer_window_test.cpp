@@ -10,6 +10,7 @@
 #include "core/base/errors.h"
 #include "core/platform/memory_customer_display_platform.h"
 #include "support/async_test.h"
+#include "support/customer_displays.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -20,24 +21,12 @@
 namespace nurv {
 namespace {
 
-CustomerDisplayInfo screenAt(std::string id, int left) {
-    CustomerDisplayInfo info;
-    info.id = std::move(id);
-    info.width = 1920;
-    info.height = 1080;
-    info.visibleLeft = left;
-    info.visibleTop = 0;
-    info.visibleWidth = 1920;
-    info.visibleHeight = 1040;
-    return info;
-}
-
 class ClubCardCustomerWindowTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
         platform.temporary = tempDir();
-        platform.displays = {{screenAt("HDMI-1", 0), screenAt("DP-1", 1920)}, "HDMI-1"};
+        platform.displays = testing::deskAndCustomerDisplays();
     }
     std::unique_ptr<ClubCardCustomerWindow> makeWindow() {
         CustomerWindowOperations operations = customerWindowOperationsOf(platform, clock);

@@ -11,6 +11,7 @@
 #include "core/platform/linux_customer_display_platform.h"
 #include "rentals/screens/signing/contract_signing_window.h"
 #include "support/async_test.h"
+#include "support/customer_displays.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -32,20 +33,7 @@ namespace {
 class TwoDisplayPlatform final : public CustomerDisplayPlatform {
 public:
     explicit TwoDisplayPlatform(std::filesystem::path temporary) : temporary_(std::move(temporary)) {}
-    CustomerDisplayScreens screens() override {
-        CustomerDisplayInfo first;
-        first.id = "HDMI-1";
-        first.width = 1920;
-        first.height = 1080;
-        first.visibleLeft = 0;
-        first.visibleTop = 0;
-        first.visibleWidth = 1920;
-        first.visibleHeight = 1040;
-        CustomerDisplayInfo second = first;
-        second.id = "DP-1";
-        second.visibleLeft = 1920;
-        return {{first, second}, "HDMI-1"};
-    }
+    CustomerDisplayScreens screens() override { return testing::deskAndCustomerDisplays(); }
     std::optional<std::string> findAppModeBrowser() override { return machine_.findAppModeBrowser(); }
     std::optional<StartedProcess> startBrowser(const std::string& program,
                                                const std::vector<std::string>& arguments) override {
