@@ -29,11 +29,6 @@ bool ClubCardCustomerPage::openOnDisplay(const Json& state) {
     return true;
 }
 
-void ClubCardCustomerPage::showOnDisplay(const Json& state) {
-    if (closed_) throw StateError("Окно подтверждения уже закрыто.");
-    if (!openOnDisplay(state)) throw StateError("Монитор клиента не подключён.");
-}
-
 QCoro::Task<void> CustomerPageDisplay::presentCustomerPage(std::string fileName, std::string html) {
     showCustomerPage(fileName, html);
     co_return;

@@ -39,11 +39,9 @@ public:
 
     // False when closed or without a display; otherwise shows the page.
     bool openOnDisplay(const Json& state);
-    // The same for the panel's button: a closed page or a missing display
-    // raise their Russian text.
-    void showOnDisplay(const Json& state);
     // The display to present the page on for the panel's button, with the
-    // page remembered as shown; the same Russian texts as `showOnDisplay`.
+    // page remembered as shown: a closed page or a missing display raise
+    // their Russian text.
     CustomerPageDisplay* displayToPresent(const Json& state);
     std::string currentPage() const;
     // Remembers the state and rewrites the page while it is open.
