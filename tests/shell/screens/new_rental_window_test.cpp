@@ -488,6 +488,59 @@ TEST_F(NewRentalSigningWindowTest, ClosingTheSignedContractKeepsTheRequestAndIss
     ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
 }
 
+// The request kept by "Закрыть" is continued from the rentals list:
+// "Незавершённые договоры" lists it, its row opens the signing dialog on the
+// signed contract, and "Продолжить оформление" stages the rental, which a
+// sync pushes.
+TEST_F(NewRentalSigningWindowTest, TheKeptRequestIsContinuedFromTheUnfinishedContractsAndPushed) {
+    ASSERT_NO_FATAL_FAILURE(issueAndSign());
+    click(dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-dismiss")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Заявка сохранена. Договор ещё не оформлен; техника и оплата не выданы.";
+    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
+    const std::vector<std::string> intents = rows("SELECT intent_id FROM next_rental_contract_intents");
+    ASSERT_EQ(intents.size(), 1U);
+
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_unfinished_contracts")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        row = shown<QWidget>(QString::fromStdString("rental-contract-recovery-" + intents[0]));
+        return row != nullptr;
+    })) << view->state().statusMessage();
+    click(row);
+    ASSERT_TRUE(runUntil([&] {
+        RentalContractSigningDialogView* shownDialog = signingDialog();
+        if (shownDialog == nullptr) return false;
+        auto* next = shownDialog->findChild<QPushButton*>(QStringLiteral("rental-contract-continue"));
+        return next != nullptr && next->isVisible() && next->isEnabled();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(signingDialog()->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text(),
+              QStringLiteral("Договор подписан клиентом"));
+    click(signingDialog()->findChild<QPushButton*>(QStringLiteral("rental-contract-continue")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Подписанный прокат сохранён локально и ожидает синхронизации.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"queued"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"rental_create"});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(server.requestCount("/api/sync/push"), 1U);
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+    spinPending();
+}
+
 // "Продолжить оформление" records the rental from the signed request: its
 // business operation and Pending event are staged, the request is queued,
 // and a sync pushes the event.
