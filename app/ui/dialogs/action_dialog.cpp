@@ -1,10 +1,11 @@
 #include "ui/dialogs/action_dialog.h"
 
+#include "ui/dialogs/dialog_run.h"
+
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
 
 #include <QCloseEvent>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -171,10 +172,7 @@ QCoro::Task<void> showActionDialog(QPointer<QWidget> shell, DialogContentBuilder
     if (!shell) co_return;
     QPointer<ActionDialog> dialog =
         new ActionDialog(shell->window(), std::move(content), std::move(title), std::move(options));
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    co_await runDialogUntilFinished(QPointer<QDialog>(dialog.data()));
 }
 
 double fitDialogWidthFor(double windowWidth, double requestedWidth, double inset) {

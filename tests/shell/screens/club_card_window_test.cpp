@@ -12,14 +12,20 @@
 #include "clients/screens/clubcard/club_card_access_panel.h"
 #include "clients/screens/loyalty/promo_reservations_list.h"
 #include "clients/screens/notices/passport_notices_panel.h"
+#include "core/platform/memory_customer_display_platform.h"
 #include "rentals/operations/promotions/promotion_settings.h"
 #include "shell/clubcard/club_card_access_poll.h"
 #include "shell/screens/quick_action_operations.h"
+#include "support/customer_displays.h"
 
 #include "new_rental_window_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
 
 namespace nurv {
 namespace {
@@ -96,6 +102,17 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
                                               {"qr_svg", kWindowQr},
                                               {"expires_at", now + 600},
                                               {"attempts_left", 3}}));
+    // The customer display: a second display beside the desk's.
+    auto platform = std::make_shared<MemoryCustomerDisplayPlatform>();
+    platform->temporary = tempDir();
+    platform->displays = testing::deskAndCustomerDisplays();
+    view->runtime().customerDisplay = platform;
+    const auto customerPage = [&platform]() -> std::string {
+        if (platform->launches.empty()) return "<no window>";
+        const std::string app = platform->launches[0].arguments.at(0);
+        std::ifstream file(app.substr(std::string("--app=file://").size()));
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
     signIn();
     // The sign-in renewed the token once already; the next renewal is told apart.
     server.route("POST", "/api/auth/refresh",
@@ -114,6 +131,12 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("club-card-pin"))->text(), QStringLiteral("730514"));
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("club-card-qr"))->pixmap().isNull());
     saveShots(QStringLiteral("club_card_window_code"));
+    // The client's screen shows the same code, on the second display.
+    ASSERT_TRUE(testing::spinUntil([&] { return customerPage().find("730514") != std::string::npos; }))
+        << customerPage();
+    ASSERT_EQ(platform->launches.size(), 1U);
+    const std::vector<std::string>& arguments = platform->launches[0].arguments;
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-position=2540,110"), arguments.end());
 
     // The status read was refused once and sent again with the renewed token.
     std::vector<std::string> statusTokens;
@@ -145,6 +168,13 @@ TEST_F(ClubCardWindowTest, TheChosenClientsCardIsActivatedOnThePollAndTheDialogC
     ASSERT_TRUE(testing::spinUntil([this] {
         return view->state().statusMessage().rfind("Клубная карта активирована: ", 0) == 0;
     })) << view->state().statusMessage();
+    // The dialog's end closed the customer window: the browser is ended, the
+    // page shows its closed state, and the folder goes 5 s later.
+    EXPECT_TRUE(platform->runningProcesses().empty());
+    EXPECT_EQ(platform->ended.size(), 1U);
+    EXPECT_EQ(platform->launches.size(), 1U);
+    EXPECT_NE(customerPage().find("Окно подтверждения закрыто"), std::string::npos) << customerPage();
+    EXPECT_EQ(customerPage().find("730514"), std::string::npos);
     EXPECT_EQ(view->state().statusMessage(), "Клубная карта активирована: Кузнецов Алексей");
     EXPECT_TRUE(statusText().startsWith(QStringLiteral("Клубная карта активирована: "))) << statusText().toStdString();
     ASSERT_TRUE(runUntil([&] { return form() != nullptr && !form()->state().clubCardBusy; }));
@@ -185,6 +215,11 @@ TEST_F(ClubCardWindowTest, TheNewRentalFormListsUnfinishedReservationsAndOffersT
     EXPECT_EQ(rental->state().promoCodeText, "SPRING-2");
     ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
     testing::spinPending();
+    // The client has no card: the chip offers one, locked for a cashier.
+    auto* chip = rental->findChild<QPushButton*>(QStringLiteral("new-rental-club-card"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("Оформить клубную карту"));
+    EXPECT_FALSE(chip->isEnabled());
     code = rental->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->text(), QString());
@@ -208,6 +243,43 @@ protected:
         server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
     }
 };
+
+// A super-administrator's chip "Оформить клубную карту" on a client without
+// a card runs the activation: the card is issued, the dialog shows its PIN,
+// and closing it leaves the client without a card.
+class SuperAdministratorClubCardWindowTest : public PassportNoticesWindowTest {};
+
+TEST_F(SuperAdministratorClubCardWindowTest, TheFormsChipIssuesACardToAClientWithoutOne) {
+    const std::int64_t now = clock.now().microsSinceEpoch() / 1000000;
+    const Json pending{{"status", "pending_activation"},
+                       {"pin", "730514"},
+                       {"qr_svg", kWindowQr},
+                       {"expires_at", now + 600},
+                       {"attempts_left", 3}};
+    server.route("POST", kCardIssue, FakeResponse::json(200, pending));
+    server.route("GET", kCardStatus, FakeResponse::json(200, pending));
+    server.route("GET", "/health", FakeResponse::json(200, Json::object()));
+    signIn();
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+    ASSERT_TRUE(runUntil([this] { return form() != nullptr; }));
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    testing::spinPending();
+    auto* chip = rental->findChild<QPushButton*>(QStringLiteral("new-rental-club-card"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("Оформить клубную карту"));
+    ASSERT_TRUE(testing::spinUntil([&] { return chip->isEnabled(); }));
+    click(chip);
+    ASSERT_TRUE(testing::spinUntil([this] { return activation() != nullptr; })) << requestsText();
+    ASSERT_TRUE(testing::spinUntil([this] { return sent("POST", kCardIssue) == 1; })) << requestsText();
+    settleDialog();
+    ASSERT_NE(activation()->findChild<QLabel*>(QStringLiteral("club-card-pin")), nullptr);
+    EXPECT_EQ(activation()->findChild<QLabel*>(QStringLiteral("club-card-pin"))->text(), QStringLiteral("730514"));
+    click(activation()->findChild<QWidget*>(QStringLiteral("club-card-close")));
+    ASSERT_TRUE(testing::spinUntil([this] { return activation() == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return form() != nullptr && !form()->state().clubCardBusy; }));
+    EXPECT_FALSE(form()->state().client->has_card);
+}
 
 TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoticesRead) {
     const Json notices = Json::array(

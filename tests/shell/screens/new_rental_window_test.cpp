@@ -10,21 +10,22 @@
 #include "core/net/app_http_client.h"
 #include "core/platform/memory_customer_display_platform.h"
 #include "rentals/operations/store/category_contract_rules.h"
+#include "rentals/screens/contracts/signed_contract_view.h"
 #include "rentals/screens/form/new_rental_form.h"
+#include "rentals/screens/list/rental_list_delegate.h"
 #include "rentals/screens/signing/rental_contract_signing_dialog_view.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
 #include "shell/state/section_opening.h"
+#include "support/customer_displays.h"
+#include "support/qr_scan.h"
+#include "support/rental_contract_routes.h"
+#include "support/standin_http.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QProcess>
 #include <QPushButton>
-#include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -33,25 +34,6 @@
 
 namespace nurv::testing {
 namespace {
-
-// The QR code of an SVG image, drawn at 8 px a module and read by zbarimg.
-std::string scanQrSvg(const std::string& svg) {
-    QSvgRenderer renderer(QByteArray::fromStdString(svg));
-    if (!renderer.isValid()) return "<invalid svg>";
-    const int side = static_cast<int>(renderer.viewBoxF().width()) * 8;
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    image.save(file);
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
-}
 
 TEST_F(NewRentalWindowTest, TheCashierIssuesARentalThatIsStoredListedAndSynced) {
     signIn();
@@ -377,131 +359,291 @@ TEST_F(NewRentalWindowTest, WithoutAStoredRegistryACategoryBikeAsksToCheckTheTar
         << equipmentRuleMessage(form()->state().form.selectedItems, form()->state().form.tariffKind).value_or("-");
 }
 
-// The stored contract rules ask a signature for the category: "Выдать"
-// saves the request and opens the signing dialog; its code is on the
-// customer window of the second display, whose page's QR code a scanner
-// reads; once the client has signed on the signing site the next poll shows
-// it and offers "Продолжить оформление"; "Закрыть" keeps the signed request.
-// Closing leaves no browser process and, 5 s later, no folder.
-TEST_F(NewRentalWindowTest, ACategoryThatNeedsASignatureWaitsForTheClientsSignatureOnTheCustomerDisplay) {
-    bikeCategory = "adult";
-    storeAdultCategoryRegistry(*database, true);
-    auto platform = std::make_shared<MemoryCustomerDisplayPlatform>();
-    platform->temporary = tempDir();
-    CustomerDisplayInfo first;
-    first.id = "HDMI-1";
-    first.width = 1920;
-    first.height = 1080;
-    first.visibleLeft = 0;
-    first.visibleTop = 0;
-    first.visibleWidth = 1920;
-    first.visibleHeight = 1040;
-    CustomerDisplayInfo second = first;
-    second.id = "DP-1";
-    second.visibleLeft = 1920;
-    platform->displays = {{first, second}, "HDMI-1"};
+// A category whose stored contract rules ask the client's signature, a
+// second display for the customer window, and the contract service with its
+// signing site on the fake server.
+class NewRentalSigningWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        bikeCategory = "adult";
+        storeAdultCategoryRegistry(*database, true);
+        platform->temporary = tempDir();
+        platform->displays = deskAndCustomerDisplays();
+        contracts = std::make_unique<FakeRentalContractRoutes>(server, "5a5a5a5a-0000-4000-8000-00000000c0de", "4821");
+    }
 
-    // The contract service and the signing site: the QR's URL with the PIN signs the offer.
-    const std::string contractId = "5a5a5a5a-0000-4000-8000-00000000c0de";
-    const std::string digest(64, 'd');
-    const std::string signingUrl = server.baseUrl() + "/sign/" + contractId;
-    auto rentalId = std::make_shared<std::string>();
-    auto signedByClient = std::make_shared<bool>(false);
-    const auto offer = [=](const std::string& state) {
-        Json answer{{"contract_id", contractId},
-                    {"rental_id", *rentalId},
-                    {"state", state},
-                    {"document_sha256", digest},
-                    {"version", 1},
-                    {"signing_url", signingUrl},
-                    {"pin", "4821"},
-                    {"expires_at", "2026-01-01T12:00:00Z"},
-                    {"document", {{"text", "Договор проката"}, {"template_version", "rental_document_registry.v1:1"}}}};
-        if (state == "signed") {
-            answer["receipt"] =
-                Json{{"id", "receipt-1"}, {"contract_id", contractId}, {"rental_id", *rentalId},
-                     {"version", 1},      {"document_sha256", digest}, {"accepted_at", "2026-01-01T10:01:00Z"}};
+    static RentalContractSigningDialogView* signingDialog() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != QStringLiteral("rental-contract-signing-dialog")) return nullptr;
+        return qobject_cast<RentalContractSigningDialogView*>(modal);
+    }
+
+    // Signs in, fills the form and presses "Выдать": the signing dialog shows
+    // the code, and the customer window on the second display shows a page
+    // whose QR code a scanner reads as the signing URL. The client enters the
+    // page's PIN on the signing site (a wrong PIN first, which signs nothing),
+    // and the next poll shows the confirmed signature.
+    void issueAndSign() {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        view->runtime().customerDisplay = platform;
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+        NewRentalForm* rental = form();
+        ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false, QStringLiteral("450\u00a0₽")));
+        click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+        ASSERT_TRUE(runUntil([&] {
+            return signingDialog() != nullptr && signingDialog()->session().model().has_value() &&
+                   !platform->launches.empty();
+        })) << view->state().statusMessage();
+        dialog = signingDialog();
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rental-contract-pin"))->text(), QStringLiteral("4821"));
+        EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"),
+                  std::vector<std::string>{"awaiting_signature"});
+
+        // The customer window: on the second display, its page's QR code is the signing URL.
+        ASSERT_EQ(platform->launches.size(), 1U);
+        const std::vector<std::string>& arguments = platform->launches[0].arguments;
+        EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-position=2540,110"), arguments.end());
+        EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-size=680,820"), arguments.end());
+        page = *dialog->session().customerWindow()->pageFile();
+        std::ifstream pageFile(page);
+        const std::string html((std::istreambuf_iterator<char>(pageFile)), std::istreambuf_iterator<char>());
+        const std::string marker = "data:image/svg+xml;base64,";
+        const std::size_t qr = html.find(marker);
+        ASSERT_NE(qr, std::string::npos);
+        const std::string svg =
+            QByteArray::fromBase64(
+                QByteArray::fromStdString(html.substr(qr + marker.size(), html.find('"', qr) - qr - marker.size())))
+                .toStdString();
+        const std::string scanned = scanQrSvg(svg);
+        ASSERT_EQ(scanned, contracts->signingUrl());
+        ASSERT_NE(html.find(">4821<"), std::string::npos);
+
+        // The client opens the scanned URL and enters the PIN shown on the page.
+        const std::string path = scanned.substr(server.baseUrl().size());
+        EXPECT_EQ(callStandin(server.baseUrl(), "GET", path).status, 200);
+        EXPECT_EQ(callStandin(server.baseUrl(), "POST", path, Json{{"pin", "1111"}}).status, 403);
+        EXPECT_FALSE(contracts->signedByClient);
+        clock.advance(std::chrono::seconds(2));
+        spinPending();
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text(),
+                  QStringLiteral("Ожидаем подтверждение клиента"));
+        EXPECT_EQ(callStandin(server.baseUrl(), "POST", path, Json{{"pin", "4821"}}).status, 200);
+        clock.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(runUntil([&] {
+            return dialog->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text() ==
+                   QStringLiteral("Договор подписан клиентом");
+        }));
+        proceed = dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-continue"));
+        ASSERT_TRUE(runUntil([&] { return proceed->isVisible() && proceed->isEnabled(); }));
+        EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"signed"});
+        browser = platform->launches[0].process;
+    }
+
+    // Signs, presses "Продолжить оформление" and waits for the new rental.
+    void issueSignAndContinue() {
+        ASSERT_NO_FATAL_FAILURE(issueAndSign());
+        click(proceed);
+        ASSERT_TRUE(runUntil([this] { return signingDialog() == nullptr && form() == nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Прокат создан в очереди нового API"; }))
+            << view->state().statusMessage();
+    }
+
+    // The browser was ended with the dialog; the folder goes 5 s later.
+    void expectCustomerWindowGone() {
+        EXPECT_TRUE(platform->runningProcesses().empty());
+        EXPECT_EQ(platform->ended, std::vector<StartedProcess>{browser});
+        EXPECT_TRUE(std::filesystem::exists(page.parent_path()));
+        const std::size_t probes = server.requestCount("/health");
+        clock.advance(std::chrono::seconds(5));
+        EXPECT_FALSE(std::filesystem::exists(page.parent_path()));
+        // The moved clock also starts the window's health probe: it ends before the window goes.
+        if (server.requestCount("/health") > probes || AppHttpClient::connectingRequestsInProcess() > 0) {
+            ASSERT_TRUE(runUntil([&] { return server.requestCount("/health") > probes; }));
         }
-        return answer;
-    };
-    server.route("POST", "/api/rental-contracts/category-prepare", [=](const RecordedRequest& request) {
-        *rentalId = request.json().value("rental_id", std::string());
-        return FakeResponse::json(200, offer("awaiting_signature"));
-    });
-    server.route("GET", "/api/rental-contracts/" + contractId, [=](const RecordedRequest&) {
-        return FakeResponse::json(200, offer(*signedByClient ? "signed" : "awaiting_signature"));
-    });
-    signIn();
-    view->runtime().customerDisplay = platform;
+        spinPending();
+    }
 
-    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
-    ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
-    NewRentalForm* rental = form();
-    ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(rental, false, QStringLiteral("450\u00a0₽")));
-    click(rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+    std::shared_ptr<MemoryCustomerDisplayPlatform> platform = std::make_shared<MemoryCustomerDisplayPlatform>();
+    std::unique_ptr<FakeRentalContractRoutes> contracts;
+    RentalContractSigningDialogView* dialog = nullptr;
+    QPushButton* proceed = nullptr;
+    std::filesystem::path page;
+    StartedProcess browser;
+};
 
-    const auto signing = [] {
-        return qobject_cast<RentalContractSigningDialogView*>(QApplication::activeModalWidget() != nullptr &&
-                                                                      QApplication::activeModalWidget()->objectName() ==
-                                                                          "rental-contract-signing-dialog"
-                                                                  ? QApplication::activeModalWidget()
-                                                                  : nullptr);
-    };
-    ASSERT_TRUE(runUntil([&] {
-        return signing() != nullptr && signing()->session().model().has_value() && !platform->launches.empty();
-    })) << view->state().statusMessage();
-    RentalContractSigningDialogView* dialog = signing();
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rental-contract-pin"))->text(), QStringLiteral("4821"));
-    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"awaiting_signature"});
-
-    // The customer window: on the second display, its page's QR code is the signing URL.
-    ASSERT_EQ(platform->launches.size(), 1U);
-    const std::vector<std::string>& arguments = platform->launches[0].arguments;
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-position=2540,110"), arguments.end());
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--window-size=680,820"), arguments.end());
-    const std::filesystem::path page = *dialog->session().customerWindow()->pageFile();
-    std::ifstream pageFile(page);
-    const std::string html((std::istreambuf_iterator<char>(pageFile)), std::istreambuf_iterator<char>());
-    const std::string marker = "data:image/svg+xml;base64,";
-    const std::size_t qr = html.find(marker);
-    ASSERT_NE(qr, std::string::npos);
-    const std::string svg = QByteArray::fromBase64(QByteArray::fromStdString(html.substr(
-                                                       qr + marker.size(), html.find('"', qr) - qr - marker.size())))
-                                .toStdString();
-    EXPECT_EQ(scanQrSvg(svg), signingUrl);
-    EXPECT_NE(html.find(">4821<"), std::string::npos);
-
-    // The client enters the PIN on the signing site; the next poll sees the signature.
-    if (scanQrSvg(svg) == signingUrl && html.find(">4821<") != std::string::npos) *signedByClient = true;
-    clock.advance(std::chrono::seconds(2));
-    ASSERT_TRUE(runUntil([&] {
-        return dialog->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text() ==
-               QStringLiteral("Договор подписан клиентом");
-    }));
-    auto* proceed = dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-continue"));
-    ASSERT_TRUE(runUntil([&] { return proceed->isVisible() && proceed->isEnabled(); }));
-    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"signed"});
-    const StartedProcess browser = platform->launches[0].process;
-    // "Закрыть" leaves the signed request for "Незавершённые договоры".
+// "Закрыть" on a signed contract keeps the request for "Незавершённые
+// договоры": nothing is staged and nothing is issued.
+TEST_F(NewRentalSigningWindowTest, ClosingTheSignedContractKeepsTheRequestAndIssuesNothing) {
+    ASSERT_NO_FATAL_FAILURE(issueAndSign());
     click(dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-dismiss")));
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() ==
                "Заявка сохранена. Договор ещё не оформлен; техника и оплата не выданы.";
     })) << view->state().statusMessage();
     EXPECT_TRUE(rows("SELECT status FROM next_outbox_events").empty());
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"signed"});
+    ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
+}
 
-    // Closing ended the browser; the folder goes 5 s later.
-    EXPECT_TRUE(platform->runningProcesses().empty());
-    EXPECT_EQ(platform->ended, std::vector<StartedProcess>{browser});
-    EXPECT_TRUE(std::filesystem::exists(page.parent_path()));
-    const std::size_t probes = server.requestCount("/health");
-    clock.advance(std::chrono::seconds(5));
-    EXPECT_FALSE(std::filesystem::exists(page.parent_path()));
-    // The moved clock also starts the window's health probe: it ends before the window goes.
-    if (server.requestCount("/health") > probes || AppHttpClient::connectingRequestsInProcess() > 0) {
-        ASSERT_TRUE(runUntil([&] { return server.requestCount("/health") > probes; }));
-    }
+// The request kept by "Закрыть" is continued from the rentals list:
+// "Незавершённые договоры" lists it, its row opens the signing dialog on the
+// signed contract, and "Продолжить оформление" stages the rental, which a
+// sync pushes.
+TEST_F(NewRentalSigningWindowTest, TheKeptRequestIsContinuedFromTheUnfinishedContractsAndPushed) {
+    ASSERT_NO_FATAL_FAILURE(issueAndSign());
+    click(dialog->findChild<QPushButton*>(QStringLiteral("rental-contract-dismiss")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Заявка сохранена. Договор ещё не оформлен; техника и оплата не выданы.";
+    })) << view->state().statusMessage();
+    ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
+    const std::vector<std::string> intents = rows("SELECT intent_id FROM next_rental_contract_intents");
+    ASSERT_EQ(intents.size(), 1U);
+
+    click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_unfinished_contracts")));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        row = shown<QWidget>(QString::fromStdString("rental-contract-recovery-" + intents[0]));
+        return row != nullptr;
+    })) << view->state().statusMessage();
+    click(row);
+    ASSERT_TRUE(runUntil([&] {
+        RentalContractSigningDialogView* shownDialog = signingDialog();
+        if (shownDialog == nullptr) return false;
+        auto* next = shownDialog->findChild<QPushButton*>(QStringLiteral("rental-contract-continue"));
+        return next != nullptr && next->isVisible() && next->isEnabled();
+    })) << view->state().statusMessage();
+    EXPECT_EQ(signingDialog()->findChild<QLabel*>(QStringLiteral("rental-contract-stage"))->text(),
+              QStringLiteral("Договор подписан клиентом"));
+    click(signingDialog()->findChild<QPushButton*>(QStringLiteral("rental-contract-continue")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Подписанный прокат сохранён локально и ожидает синхронизации.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"queued"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"rental_create"});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(server.requestCount("/api/sync/push"), 1U);
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
     spinPending();
+}
+
+// "Продолжить оформление" records the rental from the signed request: its
+// business operation and Pending event are staged, the request is queued,
+// and a sync pushes the event.
+TEST_F(NewRentalSigningWindowTest, ContinuingAfterTheSignatureStagesTheRentalAndASyncPushesIt) {
+    ASSERT_NO_FATAL_FAILURE(issueSignAndContinue());
+    EXPECT_EQ(rows("SELECT state FROM next_rental_contract_intents"), std::vector<std::string>{"queued"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"rental_create"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.rental_contract.id') FROM next_entity_cache WHERE "
+                   "entity_type='rentals'"),
+              std::vector<std::string>{contracts->contractId()});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
+
+    std::vector<Json> pushed;
+    server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) {
+            applied.push_back(event["id"]);
+            pushed.push_back(event);
+        }
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    ASSERT_EQ(pushed.size(), 1U);
+    // The event carries the signed contract it was recorded under.
+    EXPECT_NE(pushed[0].dump().find(contracts->contractId()), std::string::npos) << pushed[0].dump();
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
+// "Посмотреть договор" on the new rental's row: online the server's contract
+// shows and a protected copy is kept for this account; without a connection
+// the copy shows as "Сохранённая копия • …"; a point switch blanks the view.
+TEST_F(NewRentalSigningWindowTest, TheRowsContractShowsOnlineThenFromTheSavedCopyAndAPointSwitchBlanksIt) {
+    ASSERT_NO_FATAL_FAILURE(issueSignAndContinue());
+    ASSERT_NO_FATAL_FAILURE(expectCustomerWindowGone());
+    const auto openContract = [this]() -> SignedContractView* {
+        RentalsListView* rentals = rentalsScreen();
+        if (rentals == nullptr || !runUntil([&] { return rentals->list()->listModel()->rowCount() == 1; })) {
+            return nullptr;
+        }
+        const QRect button = rentalContractButtonRect(rentals->list()->cellRect(0, kRentalStatusCell));
+        QTest::mouseClick(rentals->list()->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+        SignedContractView* shownView = nullptr;
+        runUntil([&] {
+            shownView = shown<SignedContractView>(QStringLiteral("signed-contract-view"));
+            return shownView != nullptr && !shownView->busy() && shownView->contract().has_value();
+        });
+        return shownView;
+    };
+    const auto loaded = [](SignedContractView* shownView) {
+        return shownView != nullptr && shownView->contract().has_value();
+    };
+    const auto noticeText = [](SignedContractView* contract, const char* name) {
+        auto* notice = contract->findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral("-text"));
+        return notice == nullptr ? QString() : notice->text();
+    };
+
+    SignedContractView* contract = openContract();
+    ASSERT_TRUE(loaded(contract)) << (contract != nullptr ? contract->errorText().value_or("-") : "no view");
+    EXPECT_FALSE(contract->contract()->savedCopy);
+    EXPECT_EQ(contract->contract()->offer.contract_id, contracts->contractId());
+    EXPECT_EQ(noticeText(contract, "signed-contract-saved-copy"), QString());
+    const std::string key = std::string(kSavedRentalContractKeyPrefix) + "%";
+    const std::vector<std::string> saved = rows("SELECT value FROM app_meta WHERE key LIKE '" + key + "'");
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(saved[0].rfind("dpapi:v1:", 0), 0U) << saved[0].substr(0, 12);
+    EXPECT_EQ(saved[0].find("Кузнецов"), std::string::npos);
+    saveShots(QStringLiteral("signed_contract_window"));
+    click(contract->findChild<QPushButton*>(QStringLiteral("signed-contract-dismiss")));
+    ASSERT_TRUE(runUntil([] { return shown<SignedContractView>(QStringLiteral("signed-contract-view")) == nullptr; }));
+
+    // Without a connection the saved copy shows, with the failed load's reason.
+    server.route("GET", "/api/rental-contracts/" + contracts->contractId(), FakeResponse::reset());
+    contract = openContract();
+    ASSERT_TRUE(loaded(contract)) << (contract != nullptr ? contract->errorText().value_or("-") : "no view");
+    EXPECT_TRUE(contract->contract()->savedCopy);
+    EXPECT_TRUE(noticeText(contract, "signed-contract-saved-copy").startsWith(QStringLiteral("Сохранённая копия • ")))
+        << noticeText(contract, "signed-contract-saved-copy").toStdString();
+    EXPECT_TRUE(noticeText(contract, "signed-contract-saved-copy")
+                    .endsWith(QStringLiteral(". Актуальность статуса без связи не подтверждена.")));
+    EXPECT_EQ(noticeText(contract, "signed-contract-error").toStdString(), "Нет соединения с сервером.");
+
+    // Another point selected while the view is open: the next check blanks it.
+    view->state().setSelectedPointKey("*");
+    clock.advance(kContractAccessCheckInterval);
+    spinPending();
+    EXPECT_TRUE(contract->accessLost());
+    EXPECT_FALSE(contract->contract().has_value());
+    EXPECT_EQ(contract->errorText(), "Доступ изменился. Закрой окно и открой договор заново.");
+    EXPECT_FALSE(contract->findChild<QPushButton*>(QStringLiteral("signed-contract-refresh"))->isEnabled());
+    view->state().setSelectedPointKey(kWindowPoint);
+    click(contract->findChild<QPushButton*>(QStringLiteral("signed-contract-dismiss")));
+    // Closed views go with their road.
+    EXPECT_TRUE(runUntil([] {
+        int views = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<SignedContractView*>(widget) != nullptr) ++views;
+        return views == 0;
+    }));
 }
 
 }  // namespace

@@ -71,10 +71,7 @@ ClubCardPanelInputs buildClubCardAccessPanel(ClubCardActivationHost* host, const
     };
     inputs.resetPermitted = host->isSuperAdministrator();
     inputs.autoClose = request.autoClose;
-    inputs.openOnCustomerDisplay = [page](Json state) -> QCoro::Task<void> {
-        page->showOnDisplay(state);
-        co_return;
-    };
+    inputs.openOnCustomerDisplay = [page](Json state) { return presentClubCardPage(page, std::move(state)); };
     inputs.stateChanged = [page](const Json& state) { page->update(state); };
     return inputs;
 }

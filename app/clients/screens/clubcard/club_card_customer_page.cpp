@@ -29,9 +29,32 @@ bool ClubCardCustomerPage::openOnDisplay(const Json& state) {
     return true;
 }
 
-void ClubCardCustomerPage::showOnDisplay(const Json& state) {
+QCoro::Task<void> CustomerPageDisplay::presentCustomerPage(std::string fileName, std::string html) {
+    showCustomerPage(fileName, html);
+    co_return;
+}
+
+CustomerPageDisplay* ClubCardCustomerPage::displayToPresent(const Json& state) {
     if (closed_) throw StateError("Окно подтверждения уже закрыто.");
-    if (!openOnDisplay(state)) throw StateError("Монитор клиента не подключён.");
+    CustomerPageDisplay* display = nullptr;
+    try {
+        display = findDisplay_ ? findDisplay_() : nullptr;
+    } catch (const std::exception&) {
+        display = nullptr;
+    }
+    if (display == nullptr) throw StateError("Монитор клиента не подключён.");
+    lastState_ = state;
+    display_ = display;
+    return display;
+}
+
+std::string ClubCardCustomerPage::currentPage() const {
+    return buildClubCardConfirmationPage(clientName_, phone_, lastState_);
+}
+
+QCoro::Task<void> presentClubCardPage(std::shared_ptr<ClubCardCustomerPage> page, Json state) {
+    CustomerPageDisplay* display = page->displayToPresent(state);
+    co_await display->presentCustomerPage(kClubCardPageFileName, page->currentPage());
 }
 
 void ClubCardCustomerPage::update(const Json& state) {

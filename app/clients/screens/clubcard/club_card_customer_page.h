@@ -6,7 +6,10 @@
 
 #include "core/base/json.h"
 
+#include <QCoroTask>
+
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace nurv {
@@ -17,6 +20,9 @@ class CustomerPageDisplay {
 public:
     virtual ~CustomerPageDisplay() = default;
     virtual void showCustomerPage(const std::string& fileName, const std::string& html) = 0;
+    // The page the employee asks to put on the client's screen; fails with
+    // the reason it could not be shown. By default the same as showing it.
+    virtual QCoro::Task<void> presentCustomerPage(std::string fileName, std::string html);
     virtual void closeCustomerPage(const std::string& fileName) = 0;
 };
 
@@ -33,9 +39,11 @@ public:
 
     // False when closed or without a display; otherwise shows the page.
     bool openOnDisplay(const Json& state);
-    // The same for the panel's button: a closed page or a missing display
-    // raise their Russian text.
-    void showOnDisplay(const Json& state);
+    // The display to present the page on for the panel's button, with the
+    // page remembered as shown: a closed page or a missing display raise
+    // their Russian text.
+    CustomerPageDisplay* displayToPresent(const Json& state);
+    std::string currentPage() const;
     // Remembers the state and rewrites the page while it is open.
     void update(const Json& state);
     // The finished page once, then the display lets it go.
@@ -50,5 +58,9 @@ private:
     CustomerPageDisplay* display_ = nullptr;
     bool closed_ = false;
 };
+
+// The panel's button: the page on the client's screen, awaited; its
+// failure reaches the panel.
+QCoro::Task<void> presentClubCardPage(std::shared_ptr<ClubCardCustomerPage> page, Json state);
 
 }  // namespace nurv

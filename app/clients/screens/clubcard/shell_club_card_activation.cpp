@@ -1,6 +1,7 @@
 #include "clients/screens/clubcard/shell_club_card_activation.h"
 
 #include "cache/lists/cached_client_lists.h"
+#include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "session/records/role_words.h"
 #include "session/signin/session_calls.h"
 #include "shell/state/app_shell_runtime.h"
@@ -78,21 +79,53 @@ QCoro::Task<void> ShellClubCardActivationHost::refreshAfterClubCardChange(Client
 }
 
 CustomerPageDisplay* ShellClubCardActivationHost::findCustomerDisplay() {
-    return customerDisplay ? customerDisplay() : nullptr;
+    if (customerDisplay) return customerDisplay();
+    return activationWindow_.get();
 }
+
+void ShellClubCardActivationHost::beginActivationWindow() {
+    const std::shared_ptr<CustomerDisplayPlatform> platform = runtimeCustomerDisplay(runtime_);
+    AppShellState* state = &runtime_.state;
+    // The runtime keeps the platform for the session.
+    CustomerWindowOperations operations = customerWindowOperationsOf(*platform, runtime_.state.clock());
+    activationWindow_ = std::make_unique<ClubCardCustomerWindow>(
+        std::move(operations), [state](const std::string& line) { state->appendDebugLog(line); });
+}
+
+void ShellClubCardActivationHost::endActivationWindow() { activationWindow_.reset(); }
 
 void ShellClubCardActivationHost::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
 
+namespace {
+
+// One activation over the shell, with its customer window from the start to
+// the end, whatever the end.
+QCoro::Task<std::optional<ClientRecord>> runShellClubCardActivation(std::shared_ptr<ShellClubCardActivationHost> host,
+                                                                    ClientRecord client,
+                                                                    std::optional<Json> initialState) {
+    ClubCardActivationRequest request;
+    request.client = client;
+    request.initialState = std::move(initialState);
+    host->beginActivationWindow();
+    ClientRecord updated;
+    std::exception_ptr failure;
+    try {
+        updated = co_await activateClubCardWithConfirmation(host.get(), std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    host->endActivationWindow();
+    if (failure) std::rethrow_exception(failure);
+    if (updated.has_card == client.has_card) co_return std::nullopt;
+    co_return updated;
+}
+
+}  // namespace
+
 std::shared_ptr<ShellClubCardActivationHost> installClubCardActivation(AppShellRuntime& runtime, QWidget* view) {
     auto host = std::make_shared<ShellClubCardActivationHost>(runtime, view);
-    runtime.clubCardActivation = [host](ClientRecord client,
-                                        std::optional<Json> initialState) -> QCoro::Task<std::optional<ClientRecord>> {
-        ClubCardActivationRequest request;
-        request.client = client;
-        request.initialState = std::move(initialState);
-        const ClientRecord updated = co_await activateClubCardWithConfirmation(host.get(), std::move(request));
-        if (updated.has_card == client.has_card) co_return std::nullopt;
-        co_return updated;
+    runtime.clubCardActivation = [host](ClientRecord client, std::optional<Json> initialState) {
+        return runShellClubCardActivation(host, std::move(client), std::move(initialState));
     };
     return host;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The club card activation over the application shell: the session's token,
 // the main API, the shell's client list and status line, the background
-// refresh after a change. No customer display is connected on this machine
-// unless one is handed in.
+// refresh after a change. Each activation shows its page on a customer
+// window of its own over the shell's customer display services.
 
 #include "clients/screens/clubcard/club_card_activation.h"
+#include "clients/screens/clubcard/club_card_customer_window.h"
 
 #include <functional>
 
@@ -18,8 +19,12 @@ class ShellClubCardActivationHost final : public ClubCardActivationHost {
 public:
     ShellClubCardActivationHost(AppShellRuntime& runtime, QWidget* view);
 
-    // The customer display lookup; none: no display.
+    // The customer display lookup; empty: the current activation's window.
     std::function<CustomerPageDisplay*()> customerDisplay;
+
+    // The customer window of one activation, from its start to its end.
+    void beginActivationWindow();
+    void endActivationWindow();
 
     bool shellMounted() override;
     bool isNextBackend() override;
@@ -39,6 +44,7 @@ private:
 
     AppShellRuntime& runtime_;
     QPointer<QWidget> view_;
+    std::unique_ptr<ClubCardCustomerWindow> activationWindow_;
 };
 
 // Sets the runtime's club card activation hook over a host of its own.

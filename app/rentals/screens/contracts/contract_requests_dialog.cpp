@@ -4,9 +4,9 @@
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
-#include <qcorosignal.h>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -87,11 +87,7 @@ QWidget* contractRequestRowWidget(const ContractRequestRow& row, QDialog* dialog
 
 template <typename Result>
 QCoro::Task<void> runContractDialog(std::unique_ptr<QDialog> owned, std::shared_ptr<Result>) {
-    QPointer<QDialog> dialog(owned.release());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    co_await runDialogUntilFinished(QPointer<QDialog>(owned.release()));
 }
 
 }  // namespace

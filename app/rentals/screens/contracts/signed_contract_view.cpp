@@ -4,9 +4,9 @@
 #include "rentals/screens/list/rental_list_icons.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
-#include <qcorosignal.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -420,12 +420,11 @@ void SignedContractView::render() {
 
 QCoro::Task<void> showSignedContractView(QPointer<QWidget> context, SignedContractViewInputs inputs) {
     if (context.isNull()) co_return;
-    QPointer<SignedContractView> view(new SignedContractView(std::move(inputs), context->window()));
-    view->setAttribute(Qt::WA_DeleteOnClose, false);
-    view->open();
+    auto* view = new SignedContractView(std::move(inputs), context->window());
+    // The access timer and the first load start with the view; nothing of
+    // them waits for it to show.
     view->start();
-    co_await qCoro(view.data(), &QDialog::finished);
-    if (view) view->deleteLater();
+    co_await runDialogUntilFinished(QPointer<QDialog>(view));
 }
 
 }  // namespace nurv

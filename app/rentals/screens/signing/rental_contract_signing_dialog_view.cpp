@@ -4,10 +4,10 @@
 #include "rentals/screens/signing/contract_signing_status.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/controls/app_icons.h"
+#include "ui/dialogs/dialog_run.h"
 #include "ui/records/bike_qr_label.h"
 #include "ui/theme/app_colors.h"
 
-#include <qcorosignal.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -290,16 +290,11 @@ QCoro::Task<std::optional<RentalContractSigningModel>> showRentalContractSigning
     if (context.isNull()) co_return std::nullopt;
     QPointer<RentalContractSigningDialogView> view(
         new RentalContractSigningDialogView(std::move(dialog), context->window()));
-    view->setAttribute(Qt::WA_DeleteOnClose, false);
-    view->open();
+    // The first load and the poll start with the dialog.
     view->start();
-    co_await qCoro(view.data(), &QDialog::finished);
-    std::optional<RentalContractSigningModel> result;
-    if (view) {
-        result = view->confirmedStatus();
-        view->deleteLater();
-    }
-    co_return result;
+    co_await runDialogUntilFinished(QPointer<QDialog>(view.data()));
+    // Deleted on a later turn: its result is still there.
+    co_return view ? view->confirmedStatus() : std::nullopt;
 }
 
 }  // namespace nurv

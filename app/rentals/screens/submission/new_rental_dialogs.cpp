@@ -3,9 +3,9 @@
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/branded_dialog.h"
+#include "ui/dialogs/dialog_run.h"
 #include "ui/theme/app_colors.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -25,11 +25,7 @@ QLabel* newRentalDialogText(const std::string& text, QWidget* parent) {
 }  // namespace
 
 QCoro::Task<void> runNewRentalDialog(std::unique_ptr<QDialog> owned) {
-    QPointer<QDialog> dialog(owned.release());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    co_await runDialogUntilFinished(QPointer<QDialog>(owned.release()));
 }
 
 std::unique_ptr<QDialog> buildResponsibleEmployeePicker(const std::string& title, const RentalPoint& point,

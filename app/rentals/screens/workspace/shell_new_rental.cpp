@@ -12,7 +12,6 @@
 #include "core/photos/client_photo_selection.h"
 #include "core/photos/client_photo_sources.h"
 #include "core/platform/data_protector.h"
-#include "core/platform/linux_customer_display_platform.h"
 #include "core/secrets/dpapi_protector.h"
 #include "core/update/app_update_service.h"
 #include "rentals/changes/screens/odometer_readings_dialog.h"
@@ -22,6 +21,7 @@
 #include "rentals/operations/promotions/rental_promotion_service.h"
 #include "rentals/operations/promotions/rental_promotions_client.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/screens/customer_display/runtime_customer_display.h"
 #include "rentals/screens/form/new_rental_form.h"
 #include "rentals/screens/initial/new_rental_form_initial_state.h"
 #include "rentals/screens/selection/equipment_picker_dialog.h"
@@ -293,8 +293,7 @@ std::vector<BookingRecord> ShellNewRental::loadedBookings() { return runtime_.st
 // a second display of this machine.
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellNewRental::showContractSigningDialog(
     RentalContractSigningDialog dialog) {
-    if (!runtime_.customerDisplay) runtime_.customerDisplay = std::make_shared<LinuxCustomerDisplayPlatform>();
-    const std::shared_ptr<CustomerDisplayPlatform> platform = runtime_.customerDisplay;
+    const std::shared_ptr<CustomerDisplayPlatform> platform = runtimeCustomerDisplay(runtime_);
     Clock* clock = &runtime_.state.clock();
     dialog.clock = clock;
     dialog.customerWindowFactory = [platform, clock] {
@@ -485,9 +484,12 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
         };
     }
     if (runtime_.clubCardActivation && runtime_.state.backend == BackendKind::next) {
+        // One activation serves both chips: a client without a card is
+        // issued one, a card holder's profile is read first.
         callbacks.openClubCard = [runtime = &runtime_](ClientRecord client) {
             return runtime->clubCardActivation(std::move(client), std::nullopt);
         };
+        callbacks.issueClubCard = callbacks.openClubCard;
     }
     callbacks.promoReservationReleased = [database](const std::string& attemptId) {
         return readAppMetaValue(*database, "rental_promotions.cancel." + attemptId) == std::string("confirmed");

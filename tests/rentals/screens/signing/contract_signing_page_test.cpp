@@ -4,15 +4,11 @@
 
 #include "rentals/screens/signing/contract_signing_page.h"
 
-#include <QBuffer>
+#include "support/qr_scan.h"
+
 #include <QByteArray>
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QSvgRenderer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -109,30 +105,11 @@ TEST(ContractSigningPageTest, AOneCharacterTextIsAVersionOneCode) {
     EXPECT_GT(squares, 100);
 }
 
-// The SVG drawn at 8 px a module and read by zbarimg gives the text back.
-std::string scannedText(const std::string& svg) {
-    QSvgRenderer renderer(QByteArray::fromStdString(svg));
-    if (!renderer.isValid()) return "<invalid svg>";
-    const int side = static_cast<int>(renderer.viewBoxF().width()) * 8;
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    image.save(file);
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    if (!zbar.waitForFinished(30000)) return "<zbarimg did not finish>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed().toStdString();
-}
-
 TEST(ContractSigningPageTest, AScannerReadsTheCodeBack) {
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) GTEST_FAIL() << "zbarimg is missing";
     for (const std::string& text : {std::string("A"), std::string("https://sign.example/c/0f1e2d3c?pin=1&lang=ru"),
                                     std::string("https://подпись.example/договор/42")}) {
-        EXPECT_EQ(scannedText(qrCodeToSvg(text)), text);
+        EXPECT_EQ(testing::scanQrSvg(qrCodeToSvg(text)), text);
     }
 }
 

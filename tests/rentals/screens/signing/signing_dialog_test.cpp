@@ -9,6 +9,7 @@
 #include "core/platform/memory_customer_display_platform.h"
 #include "rentals/screens/signing/contract_signing_window.h"
 #include "support/async_test.h"
+#include "support/customer_displays.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/theme/app_colors.h"
@@ -33,18 +34,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         platform.temporary = tempDir();
-        CustomerDisplayInfo first;
-        first.id = "HDMI-1";
-        first.width = 1920;
-        first.height = 1080;
-        first.visibleLeft = 0;
-        first.visibleTop = 0;
-        first.visibleWidth = 1920;
-        first.visibleHeight = 1040;
-        CustomerDisplayInfo second = first;
-        second.id = "DP-1";
-        second.visibleLeft = 1920;
-        platform.displays = {{first, second}, "HDMI-1"};
+        platform.displays = testing::deskAndCustomerDisplays();
     }
     void TearDown() override {
         view.reset();

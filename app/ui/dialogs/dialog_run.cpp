@@ -1,0 +1,16 @@
+#include "ui/dialogs/dialog_run.h"
+
+#include <QCoroSignal>
+
+namespace nurv {
+
+QCoro::Task<int> runDialogUntilFinished(QPointer<QDialog> dialog) {
+    if (dialog.isNull()) co_return 0;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+    co_return result;
+}
+
+}  // namespace nurv
