@@ -105,7 +105,9 @@ void showOurs(nurv::DataListView& view, nurv::RentalListBody& body, const std::s
               const std::string& search = {}) {
     Fixture& f = fixture();
     body.select({search, "", "", status}, "start", false, nurv::Clock::system());
-    view.listModel()->setRows(body.shownRows(f.now));
+    body.prepareShownRows(f.now, nurv::kRentalRowsBuiltAhead);
+    view.listModel()->setRowSource(static_cast<int>(body.shown().size()),
+                                   [&body](int row) { return body.shownRow(static_cast<std::size_t>(row)); });
     paintViewport(view);
 }
 

@@ -5,7 +5,10 @@
 // reads the same rows' payloads with plain sqlite3 and paints them in a
 // plain QListView of the same size. A section added to the workspace adds
 // its pair here, so its speed is measured the same way.
-//   RentalsSection: the rentals list at the point "p0", built and painted.
+//   RentalsSection: the rentals list at the point "p0", built and painted,
+//     the cache unchanged since the section last read it.
+//   RentalsSectionWholeRead: the same after a client changed, which makes
+//     the section read every rental of the point again.
 //   RentalsSectionRefresh: one rental of the point changed in the cache, the
 //     same screen refreshed and painted (raw: one row of the model set).
 //   HomeWorkDesk: the home section's work desk of an administrator at "p0".
@@ -180,6 +183,34 @@ void rentalsSectionOurs(benchmark::State& state) {
     }
 }
 
+// Writes a new balance into one client: every rental record names its
+// client, so the section reads the whole list again.
+void changeOneClient(nurv::EntityCacheStore& store, int round) {
+    store.runEntityCacheTransaction([&](nurv::SqliteDatabase& db) {
+        store.upsertEntityCacheRow(
+            db, "2026-05-01T18:06:00Z", "cl-1", "clients",
+            nurv::Json{{"full_name", "Клиентов Клиент 1"}, {"phone", "+79160000001"}, {"balance", round % 500}},
+            std::nullopt);
+    });
+}
+
+void rentalsSectionWholeReadOurs(benchmark::State& state) {
+    SeasonShell& season = seasonShell();
+    nurv::EntityCacheStore& store = season.shell->runtime().services.entityCache.get();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeOneClient(store, ++round);
+        state.ResumeTiming();
+        std::unique_ptr<QWidget> screen(season.buildSection(nurv::AppSection::rental));
+        if (!screen) {
+            state.SkipWithError("the rentals section built no screen");
+            return;
+        }
+        paintFirstFrame(*screen);
+    }
+}
+
 void rentalsSectionRaw(benchmark::State& state) {
     const std::string file = seasonShell().databaseFile();
     for (auto _ : state) paintPlainList(plainRentalLines(file, kPoint));
@@ -261,6 +292,8 @@ void homeWorkDeskRaw(benchmark::State& state) {
 
 BENCHMARK(rentalsSectionOurs)->Name("RentalsSection/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRaw)->Name("RentalsSection/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(rentalsSectionWholeReadOurs)->Name("RentalsSectionWholeRead/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(rentalsSectionRaw)->Name("RentalsSectionWholeRead/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshOurs)->Name("RentalsSectionRefresh/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(rentalsSectionRefreshRaw)->Name("RentalsSectionRefresh/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(homeWorkDeskOurs)->Name("HomeWorkDesk/ours")->Unit(benchmark::kMillisecond);

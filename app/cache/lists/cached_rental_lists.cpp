@@ -30,6 +30,42 @@ bool comesFirstInCacheOrder(const CachedEntityRecord& a, const CachedEntityRecor
     return a.cached_at_text > b.cached_at_text;
 }
 
+// The records of the live rental rows at the point (blank name: all points)
+// with their live items in the cache's order. A rental whose own point has
+// a name is at the point exactly when that name is the point's; one without
+// is placed by its items' bikes, record by record, as the whole list places
+// it.
+std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& reader, const std::string& pointName,
+                                                   const RentalLookups& lookups,
+                                                   std::vector<CachedEntityRecord> rentals) {
+    const std::string wanted = foldedPointName(pointName);
+    std::vector<std::string> rentalIds;
+    std::erase_if(rentals, [&](const CachedEntityRecord& rental) {
+        if (!isLiveRow(rental)) return true;
+        if (wanted.empty()) return false;
+        const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(rental, "point_id"));
+        return own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted;
+    });
+    for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
+    std::vector<CachedEntityRecord> items = loadCachedChildRows(reader.store(), "rental_items", rentalIds);
+    std::stable_sort(items.begin(), items.end(), comesFirstInCacheOrder);
+    CachedRowsByParent itemsByRental;
+    itemsByRental.reserve(items.size());
+    for (CachedEntityRecord& item : items) {
+        if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
+    }
+    itemsByRental.group();
+    std::vector<RentalRecord> records;
+    records.reserve(itemsByRental.size() + rentals.size());
+    for (const CachedEntityRecord& rental : rentals) {
+        appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
+    }
+    if (!wanted.empty()) {
+        std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
+    }
+    return records;
+}
+
 // The records of one point's rentals. A rental whose own point has a name
 // is at the point exactly when that name is the point's, so the read leaves
 // out, by the derived point column, the rows of named cached points of other
@@ -45,29 +81,10 @@ std::vector<RentalRecord> listPointRentalsWithItems(const EntityCacheListReader&
         if (!isBlank(point.name) && foldedPointName(point.name) != wanted) query.excludedPointIds.push_back(id);
     }
     std::vector<CachedEntityRecord> rentals;
-    std::vector<std::string> rentalIds;
     reader.store().forEachEntityCacheRow("rentals", query, [&](CachedEntityRecord&& rental) {
-        if (!isLiveRow(rental)) return;
-        const RentalPoint* own = findInMap(lookups.points, trimmedPayloadText(rental, "point_id"));
-        if (own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted) return;
-        rentalIds.push_back(rental.entity_id);
-        rentals.push_back(std::move(rental));
+        if (isLiveRow(rental)) rentals.push_back(std::move(rental));
     });
-    std::vector<CachedEntityRecord> items = loadCachedChildRows(reader.store(), "rental_items", rentalIds);
-    std::stable_sort(items.begin(), items.end(), comesFirstInCacheOrder);
-    CachedRowsByParent itemsByRental;
-    itemsByRental.reserve(items.size());
-    for (CachedEntityRecord& item : items) {
-        if (isLiveActiveRow(item)) itemsByRental.add("rental_id", std::move(item));
-    }
-    itemsByRental.group();
-    std::vector<RentalRecord> records;
-    records.reserve(itemsByRental.size() + rentals.size());
-    for (const CachedEntityRecord& rental : rentals) {
-        appendRentalRecords(rental, itemsByRental.rowsOf(trimmedView(rental.entity_id)), lookups, records);
-    }
-    std::erase_if(records, [&](const RentalRecord& record) { return !rentalRecordAtPoint(record, pointName); });
-    return records;
+    return pointRecordsOfRentalRows(reader, pointName, lookups, std::move(rentals));
 }
 
 }  // namespace
@@ -108,6 +125,15 @@ std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader
         },
         CachedColumns::payload);
     return sortedByOrder(std::move(records), byRecency);
+}
+
+std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,
+                                                     const std::optional<RentalPoint>& point,
+                                                     const RentalLookups& lookups,
+                                                     const std::vector<std::string>& rentalIds) {
+    const std::string pointName = point ? trimText(point->name) : std::string();
+    return pointRecordsOfRentalRows(reader, pointName, lookups,
+                                    loadCachedEntitiesByIds(reader.store(), "rentals", rentalIds));
 }
 
 std::map<std::string, RentalPoint> mapRentalsToPoints(const EntityCacheListReader& reader, EntityQueryMemo* memo) {

@@ -3,6 +3,7 @@
 // items, the point of every rental, and the rental history of one bike.
 
 #include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/rental_timelines.h"
 #include "cache/records/rental_record.h"
 #include "cache/store/cached_entity_record.h"
 #include "cache/store/rental_point.h"
@@ -21,6 +22,14 @@ namespace nurv {
 std::vector<RentalRecord> listCachedRentalsWithItems(const EntityCacheListReader& reader,
                                                      const std::optional<RentalPoint>& point = std::nullopt,
                                                      EntityQueryMemo* memo = nullptr);
+
+// The records that listCachedRentalsWithItems holds of these rentals (by
+// entity id), in the order of the ids, each rental's records in the list's
+// order; deleted or unknown rentals and those not at the point give none.
+std::vector<RentalRecord> listCachedRecordsOfRentals(const EntityCacheListReader& reader,
+                                                     const std::optional<RentalPoint>& point,
+                                                     const RentalLookups& lookups,
+                                                     const std::vector<std::string>& rentalIds);
 
 // Every cached point's trimmed external id, plus every other point id a
 // rental uses whose first item's bike stands at a cached point.

@@ -219,14 +219,18 @@ void DataListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
+int dataListRowHeight(const DataListRow& row, bool standardDensity) {
+    const RowHeightLimits limits = rowHeightLimits(row, standardDensity);
+    // Rows take their maximum height: their content is one or two lines.
+    const int extra = row.extraInsets.top() + row.extraInsets.bottom();
+    const double height = std::max(limits.minimum, limits.maximum);
+    return static_cast<int>(std::lround(height)) + extra;
+}
+
 QSize DataListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const DataListRow* row = rowOf(index);
     if (row == nullptr) return QStyledItemDelegate::sizeHint(option, index);
-    const RowHeightLimits limits = rowHeightLimits(*row, standardDensity_);
-    // Rows take their maximum height: their content is one or two lines.
-    const int extra = row->extraInsets.top() + row->extraInsets.bottom();
-    const double height = std::max(limits.minimum, limits.maximum);
-    return {option.rect.width(), static_cast<int>(std::lround(height)) + extra};
+    return {option.rect.width(), dataListRowHeight(*row, standardDensity_)};
 }
 
 bool DataListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -14,6 +14,8 @@ namespace nurv {
 // The cell rectangles of a table row inside `rowRect` (raw flexes; the
 // shared column-width store replaces them later).
 std::vector<QRect> dataListCellRects(const DataListRow& row, const QRect& rowRect);
+// The height the delegate gives the row: its maximum, plus its extra insets.
+int dataListRowHeight(const DataListRow& row, bool standardDensity);
 // The actions box of a row with context actions, else an empty rectangle.
 QRect dataListActionsRect(const DataListRow& row, const QRect& rowRect);
 // The text broken at word boundaries into at most `maxLines` lines of the
@@ -26,6 +28,7 @@ public:
     explicit DataListDelegate(QObject* parent = nullptr);
 
     void setStandardDensity(bool standard) { standardDensity_ = standard; }
+    bool standardDensity() const { return standardDensity_; }
     void setHoveredRow(int row) { hoveredRow_ = row; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

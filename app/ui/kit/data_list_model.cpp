@@ -23,23 +23,36 @@ DataListModel::DataListModel(QObject* parent) : QAbstractListModel(parent) {}
 void DataListModel::setRows(std::vector<DataListRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    source_ = nullptr;
+    sourceCount_ = 0;
+    endResetModel();
+}
+
+void DataListModel::setRowSource(int count, RowSource source) {
+    beginResetModel();
+    rows_.clear();
+    source_ = std::move(source);
+    sourceCount_ = source_ ? std::max(count, 0) : 0;
     endResetModel();
 }
 
 const DataListRow* DataListModel::rowAt(int row) const {
+    if (source_) return row >= 0 && row < sourceCount_ ? source_(row) : nullptr;
     if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
     return &rows_[static_cast<std::size_t>(row)];
 }
 
 int DataListModel::indexOfKey(const QString& key) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].key == key) return static_cast<int>(i);
+    for (int i = 0; i < rowCount(); ++i) {
+        const DataListRow* row = rowAt(i);
+        if (row != nullptr && row->key == key) return i;
     }
     return -1;
 }
 
 int DataListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid()) return 0;
+    return source_ ? sourceCount_ : static_cast<int>(rows_.size());
 }
 
 QVariant DataListModel::data(const QModelIndex& index, int role) const {
@@ -88,6 +101,7 @@ Qt::ItemFlags DataListModel::flags(const QModelIndex& index) const {
 }
 
 void DataListModel::sort(int column, Qt::SortOrder order) {
+    if (source_) return;  // a source's rows stand in the source's order
     QCollator collator;
     collator.setNumericMode(true);
     std::vector<std::size_t> order_(rows_.size());

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <vector>
 
 namespace nurv {
@@ -26,6 +27,12 @@ public:
 
     // Replaces all rows (a screen's rebuild).
     void setRows(std::vector<DataListRow> rows);
+    // A long list: `count` rows that the source builds when they are first
+    // asked for (painted, looked up) and keeps; the pointers it gives stay
+    // valid until the next setRows or setRowSource.
+    using RowSource = std::function<const DataListRow*(int row)>;
+    void setRowSource(int count, RowSource source);
+    // The rows given to setRows; empty while a source serves them.
     const std::vector<DataListRow>& rows() const { return rows_; }
     const DataListRow* rowAt(int row) const;
     // The model row of a key; -1 when absent.
@@ -36,11 +43,13 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Sorts by the text of a cell (by the title for list rows), stable,
-    // in the locale's order.
+    // in the locale's order; rows of a source keep its order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     std::vector<DataListRow> rows_;
+    RowSource source_;
+    int sourceCount_ = 0;
 };
 
 }  // namespace nurv

@@ -111,6 +111,34 @@ TEST_F(DataListViewTest, RowAndCellKeysAreModelRoles) {
     EXPECT_EQ(view->listModel()->index(0).data(DataListModel::RowKeyRole).toString(), QStringLiteral("client_1"));
 }
 
+// A row source serves the rows it is asked for, taps included; rows set
+// later replace it.
+TEST_F(DataListViewTest, ARowSourceServesTheRowsAskedFor) {
+    const std::vector<DataListRow> rows = tableRows();
+    std::vector<int> asked;
+    int taps = 0;
+    std::vector<DataListRow> served = rows;
+    served[2].onTap = [&taps] { ++taps; };
+    view->listModel()->setRowSource(static_cast<int>(served.size()), [&](int row) {
+        asked.push_back(row);
+        return &served[static_cast<std::size_t>(row)];
+    });
+    EXPECT_EQ(view->listModel()->rowCount(), static_cast<int>(rows.size()));
+    EXPECT_TRUE(view->listModel()->rows().empty());
+    EXPECT_EQ(view->listModel()->index(1).data(DataListModel::RowKeyRole).toString(), QStringLiteral("client_1"));
+    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_EQ(view->listModel()->rowAt(static_cast<int>(rows.size())), nullptr);
+    EXPECT_EQ(view->listModel()->rowAt(-1), nullptr);
+    EXPECT_EQ(view->listModel()->indexOfKey(QStringLiteral("client_2")), 2);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->listModel()->index(2)).center());
+    EXPECT_EQ(taps, 1);
+    view->listModel()->setRows(rows);
+    asked.clear();
+    EXPECT_EQ(view->listModel()->rowAt(0)->key, QStringLiteral("client_0"));
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(DataListViewTest, TapsAndDoubleTapsReachTheRowUnlessDisabled) {
     view->listModel()->setRows(tableRows(false));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(1, 100));

@@ -5,6 +5,8 @@
 #include "rentals/screens/list/rental_list_rows.h"
 #include "ui/theme/app_colors.h"
 
+#include <algorithm>
+
 namespace nurv {
 namespace {
 
@@ -38,7 +40,7 @@ void RentalListBody::setConfig(RentalsScreenConfig config) {
 
 void RentalListBody::select(const RentalListFilter& filter, const std::string& sortKey, bool ascending,
                             const Clock& clock) {
-    groups_ = &grouping_.groupsOf(config_->rentals);
+    groups_ = &grouping_.groupsOf(config_->rentals, config_->rentalsChange.get());
     if (grouping_.groupingRuns() != groupedRuns_) {
         groupedRuns_ = grouping_.groupingRuns();
         rows_.clear();
@@ -50,7 +52,7 @@ void RentalListBody::select(const RentalListFilter& filter, const std::string& s
     sortRentalGroupIndexes(*groups_, shown_, sortKey, ascending, cash_, clock.now(), &facts_);
 }
 
-std::vector<DataListRow> RentalListBody::shownRows(const Instant& now) {
+void RentalListBody::prepareShownRows(const Instant& now, std::size_t ahead) {
     // The rows carry the colours of the theme they were built in.
     const bool dark = appDarkMode().value();
     if (dark != builtDark_) {
@@ -58,20 +60,26 @@ std::vector<DataListRow> RentalListBody::shownRows(const Instant& now) {
         rows_.clear();
     }
     rows_.resize(groups_->size());
-    std::vector<DataListRow> rows;
-    rows.reserve(shown_.size());
-    for (const std::size_t index : shown_) {
-        CachedRow& cached = rows_[index];
-        const bool stale = !cached.row || (cached.validUntil && now > *cached.validUntil);
-        if (stale) {
-            const RentalGroup& group = (*groups_)[index];
-            cached.row = buildRentalListRow(config_, group, cash_, now);
-            cached.validUntil = rowValidUntil(group, now);
-            ++rowsBuilt_;
-        }
-        rows.push_back(*cached.row);
+    rowsNow_ = now;
+    for (std::size_t position = 0; position < std::min(ahead, shown_.size()); ++position) shownRow(position);
+}
+
+const DataListRow* RentalListBody::shownRow(std::size_t position) {
+    if (position >= shown_.size() || shown_[position] >= rows_.size()) return nullptr;
+    const std::size_t index = shown_[position];
+    CachedRow& cached = rows_[index];
+    const bool stale = !cached.row || (cached.validUntil && rowsNow_ > *cached.validUntil);
+    if (stale) {
+        const RentalGroup& group = (*groups_)[index];
+        cached.row = buildRentalListRow(config_, group, cash_, rowsNow_);
+        cached.validUntil = rowValidUntil(group, rowsNow_);
+        ++rowsBuilt_;
     }
-    return rows;
+    return &*cached.row;
+}
+
+bool RentalListBody::shownRowIsTall(std::size_t position) const {
+    return position < shown_.size() && rentalListRowIsTall(shownGroup(position));
 }
 
 }  // namespace nurv

@@ -1,9 +1,11 @@
 #pragma once
 // The rows of the rentals list between two configs of the shell: the records
 // are grouped once per list, the cash once indexed per list, and each
-// rental's row is built once per config. A change of the filters or of the
-// sort then only picks and orders rows that are already built. A row whose
-// rental turns overdue later is built again once that moment has passed.
+// rental's row is built when it is first shown (painted or looked up) and
+// kept for the config. A change of the filters or of the sort then only
+// picks and orders groups; rows are built for what comes into view. A row
+// whose rental turns overdue later is built again once that moment has
+// passed.
 
 #include "core/base/clock.h"
 #include "core/base/instant.h"
@@ -18,6 +20,10 @@
 #include <vector>
 
 namespace nurv {
+
+// Rows built on a refresh before the list is painted: more than a screen
+// holds; the others are built as they come into view.
+inline constexpr std::size_t kRentalRowsBuiltAhead = 40;
 
 class RentalListBody {
 public:
@@ -36,8 +42,15 @@ public:
     const RentalGroup& shownGroup(std::size_t row) const { return (*groups_)[shown_[row]]; }
     const RentalCashIndex& cash() const { return cash_; }
 
-    // The rows of the shown groups in order, each as it reads at `now`.
-    std::vector<DataListRow> shownRows(const Instant& now);
+    // Makes room for the rows of the shown groups as they read at `now` and
+    // builds the first `ahead` of them (what the first frame paints).
+    void prepareShownRows(const Instant& now, std::size_t ahead);
+    // The row of the shown group at `position`, built at its first use
+    // since prepareShownRows; null past the end.
+    const DataListRow* shownRow(std::size_t position);
+    // Whether the row of the shown group at `position` is the taller one of
+    // a held cash deposit, without building it.
+    bool shownRowIsTall(std::size_t position) const;
 
     int groupingRuns() const { return grouping_.groupingRuns(); }
     // How many rows were built so far (a reused row is not counted).
@@ -60,6 +73,7 @@ private:
     std::vector<std::size_t> shown_;
     std::vector<CachedRow> rows_;
     bool builtDark_ = false;
+    Instant rowsNow_;
     int rowsBuilt_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "rentals/screens/list/rental_list_delegate.h"
 
 #include "rentals/screens/list/rental_list_icons.h"
+#include "rentals/screens/list/rental_list_rows.h"
 #include "ui/kit/data_list_delegate.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -54,8 +55,9 @@ QRect rentalContractButtonRect(const QRect& statusCell) {
             statusCell.center().y() - kContractButtonSize / 2, kContractButtonSize, kContractButtonSize};
 }
 
-RentalListDelegate::RentalListDelegate(DataListView& view, std::function<RentalRowExtras(int row)> extras)
-    : QStyledItemDelegate(&view), view_(view), extras_(std::move(extras)) {}
+RentalListDelegate::RentalListDelegate(DataListView& view, std::function<RentalRowExtras(int row)> extras,
+                                       std::function<bool(int row)> tall)
+    : QStyledItemDelegate(&view), view_(view), extras_(std::move(extras)), tall_(std::move(tall)) {}
 
 void RentalListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     view_.listDelegate()->paint(painter, option, index);
@@ -84,7 +86,11 @@ void RentalListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 QSize RentalListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return view_.listDelegate()->sizeHint(option, index);
+    // Every row of the list is dense; the taller one has its fixed height.
+    DataListRow shape;
+    shape.dense = true;
+    if (tall_(index.row())) shape.height = kRentalTallRowHeight;
+    return {option.rect.width(), dataListRowHeight(shape, view_.listDelegate()->standardDensity())};
 }
 
 bool RentalListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

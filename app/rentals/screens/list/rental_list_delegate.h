@@ -29,8 +29,11 @@ QRect rentalContractButtonRect(const QRect& statusCell);
 class RentalListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // `extras` answers for a model row.
-    RentalListDelegate(DataListView& view, std::function<RentalRowExtras(int row)> extras);
+    // `extras` answers for a model row; `tall` whether the row is the taller
+    // one of a held deposit (asked for every row when the list lays out, so
+    // no row is built for it).
+    RentalListDelegate(DataListView& view, std::function<RentalRowExtras(int row)> extras,
+                       std::function<bool(int row)> tall);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -40,6 +43,7 @@ public:
 private:
     DataListView& view_;
     std::function<RentalRowExtras(int)> extras_;
+    std::function<bool(int)> tall_;
 };
 
 }  // namespace nurv

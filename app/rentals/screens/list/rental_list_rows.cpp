@@ -127,6 +127,8 @@ QString rentalPaymentStateText(const RentalRecord& record) {
     return QStringLiteral("Не оплачен");
 }
 
+bool rentalListRowIsTall(const RentalGroup& group) { return hasHeldCashDeposit(primaryRentalRecord(group)); }
+
 DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>& shared, const RentalGroup& group,
                                const RentalCashIndex& cash, const Instant& now) {
     const RentalsScreenConfig& config = *shared;
@@ -137,7 +139,7 @@ DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>&
     row.tableKey = QString::fromLatin1(kRentalTableId);
     row.selected = isRentalGroupSelected(config.selectedRental ? &*config.selectedRental : nullptr, group);
     row.dense = true;
-    if (hasHeldCashDeposit(p)) row.height = 64;
+    if (rentalListRowIsTall(group)) row.height = kRentalTallRowHeight;
 
     const RentalTintColors tint = rentalTintColors(rentalRowTint(group, now));
     row.background = tint.background;

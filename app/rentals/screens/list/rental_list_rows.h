@@ -34,6 +34,11 @@ CellContent rentalDateCellContent(const std::optional<std::string>& text);
 // "Не оплачен".
 QString rentalPaymentStateText(const RentalRecord& record);
 
+// A rental whose cash deposit is held takes the taller row, for the deposit
+// line under its status.
+bool rentalListRowIsTall(const RentalGroup& group);
+inline constexpr double kRentalTallRowHeight = 64;
+
 // The row's callbacks share the config.
 DataListRow buildRentalListRow(const std::shared_ptr<const RentalsScreenConfig>& config, const RentalGroup& group,
                                const RentalCashIndex& cash, const Instant& now);

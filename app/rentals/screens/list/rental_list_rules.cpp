@@ -11,6 +11,8 @@
 #include "shell/search/search_query_matcher.h"
 #include "ui/status_labels.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -100,32 +102,129 @@ std::string rentalGroupingKey(const RentalRecord& record) {
     return "single:" + std::to_string(record.id);
 }
 
-std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& rentals) {
-    std::vector<RentalGroup> groups;
-    std::map<std::string, std::size_t> positions;
-    for (const RentalRecord& record : rentals) {
-        const auto [it, added] = positions.emplace(rentalGroupingKey(record), groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].records.push_back(record);
-    }
+namespace {
+
+// Puts groups that stand in the order of their first records newest first
+// (stable), and follows the records' group positions.
+std::vector<RentalGroup> orderGroups(std::vector<RentalGroup> groups, std::vector<std::size_t>* groupOfRecord) {
     std::vector<std::pair<Instant, std::size_t>> order;
     order.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) order.emplace_back(groupOrderMoment(groups[i].records.front()), i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<RentalGroup> sorted;
     sorted.reserve(groups.size());
-    for (const auto& [moment, index] : order) sorted.push_back(std::move(groups[index]));
+    std::vector<std::size_t> positionOf(groups.size());
+    for (const auto& [moment, index] : order) {
+        positionOf[index] = sorted.size();
+        sorted.push_back(std::move(groups[index]));
+    }
+    if (groupOfRecord != nullptr) {
+        for (std::size_t& group : *groupOfRecord) group = positionOf[group];
+    }
     return sorted;
 }
 
-const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
-    const std::shared_ptr<const std::vector<RentalRecord>>& rentals) {
-    if (rentals != source_ || runs_ == 0) {
-        source_ = rentals;
-        groups_ = rentals ? groupRentalRecords(*rentals) : std::vector<RentalGroup>{};
-        ++runs_;
+std::vector<RentalGroup> groupInFirstOrder(const std::vector<RentalRecord>& rentals,
+                                           std::vector<std::size_t>* groupOfRecord) {
+    std::vector<RentalGroup> groups;
+    std::map<std::string, std::size_t> positions;
+    for (const RentalRecord& record : rentals) {
+        const auto [it, added] = positions.emplace(rentalGroupingKey(record), groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].records.push_back(record);
+        if (groupOfRecord != nullptr) groupOfRecord->push_back(it->second);
     }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& rentals) {
+    return orderGroups(groupInFirstOrder(rentals, nullptr), nullptr);
+}
+
+const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
+    const std::shared_ptr<const std::vector<RentalRecord>>& rentals, const RentalListChange* change) {
+    if (rentals == source_ && runs_ > 0) return groups_;
+    ++runs_;
+    if (rentals && source_ && change != nullptr && change->previous == source_.get() &&
+        regroupChanged(*rentals, *change)) {
+        source_ = rentals;
+        ++partialRuns_;
+        return groups_;
+    }
+    source_ = rentals;
+    groupOfRecord_.clear();
+    groups_ = rentals ? orderGroups(groupInFirstOrder(*rentals, &groupOfRecord_), &groupOfRecord_)
+                      : std::vector<RentalGroup>{};
     return groups_;
+}
+
+// The kept groups are moved over; a group is built again when it holds a
+// changed rental's record. Every check comes before the first move: a list
+// that does not match the change is grouped whole by the caller.
+bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change) {
+    const std::vector<RentalRecord>& old = *source_;
+    if (groupOfRecord_.size() != old.size()) return false;
+    const auto changed = [&](const RentalRecord& r) {
+        return r.group_id && change.rentalIds.count(textOf(r.group_id)) > 0;
+    };
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    // Groups that hold a changed record; they must hold nothing else.
+    std::vector<char> affected(groups_.size(), 0);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (changed(old[i])) affected[groupOfRecord_[i]] = 1;
+    }
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (affected[groupOfRecord_[i]] && !changed(old[i])) return false;
+    }
+    // The groups in the order of their first records in the new list.
+    struct Place {
+        bool fresh;
+        std::size_t index;  // in `fresh` or in groups_
+    };
+    std::vector<Place> places;
+    std::vector<RentalGroup> fresh;
+    std::map<std::string, std::size_t> freshPlace;
+    std::vector<std::size_t> placeOfGroup(groups_.size(), none);
+    std::vector<std::size_t> groupOfRecord;
+    groupOfRecord.reserve(rentals.size());
+    std::size_t at = 0;
+    for (const RentalRecord& record : rentals) {
+        if (changed(record)) {
+            std::string key = rentalGroupingKey(record);
+            const auto [it, added] = freshPlace.emplace(std::move(key), places.size());
+            if (added) {
+                places.push_back({true, fresh.size()});
+                fresh.emplace_back();
+            }
+            fresh[places[it->second].index].records.push_back(record);
+            groupOfRecord.push_back(it->second);
+            continue;
+        }
+        while (at < old.size() && changed(old[at])) ++at;
+        if (at == old.size() || old[at].id != record.id ||
+            old[at].local_rental_item_id != record.local_rental_item_id || old[at].group_id != record.group_id) {
+            return false;
+        }
+        const std::size_t group = groupOfRecord_[at++];
+        if (placeOfGroup[group] == none) {
+            placeOfGroup[group] = places.size();
+            places.push_back({false, group});
+        }
+        groupOfRecord.push_back(placeOfGroup[group]);
+    }
+    while (at < old.size() && changed(old[at])) ++at;
+    if (at != old.size()) return false;
+
+    std::vector<RentalGroup> inFirstOrder;
+    inFirstOrder.reserve(places.size());
+    for (const Place& place : places) {
+        inFirstOrder.push_back(place.fresh ? std::move(fresh[place.index]) : std::move(groups_[place.index]));
+    }
+    groups_ = orderGroups(std::move(inFirstOrder), &groupOfRecord);
+    groupOfRecord_ = std::move(groupOfRecord);
+    return true;
 }
 
 bool isRentalGroupActive(const RentalGroup& group) {
@@ -151,33 +250,48 @@ bool rentalGroupPassesStatus(const RentalGroup& group, const std::string& status
 
 namespace {
 
+// The bounds as moments: from the first moment of the low day up to (not
+// including) the first moment of the day after the high one, so that a
+// rental's moment is compared without reading its local calendar day.
 struct DateBounds {
-    std::optional<CalendarDay> low;
-    std::optional<CalendarDay> high;
+    std::optional<Instant> from;
+    std::optional<Instant> until;
 };
+
+Instant startOfLocalDay(const QDate& day) { return Instant::fromQDateTime(day.startOfDay()); }
+
+QDate localDayOf(const Instant& moment) {
+    const CalendarDay day = dayOf(moment);
+    return {day.year, day.month, day.day};
+}
 
 DateBounds parseDateBounds(const std::string& from, const std::string& to, const Clock& clock) {
     DateBounds bounds;
-    if (const std::optional<Instant> low = parseFlexibleDate(from, clock)) bounds.low = dayOf(*low);
-    if (const std::optional<Instant> high = parseFlexibleDate(to, clock)) bounds.high = dayOf(*high);
+    if (const std::optional<Instant> low = parseFlexibleDate(from, clock))
+        bounds.from = startOfLocalDay(localDayOf(*low));
+    if (const std::optional<Instant> high = parseFlexibleDate(to, clock)) {
+        bounds.until = startOfLocalDay(localDayOf(*high).addDays(1));
+    }
     return bounds;
 }
 
-bool withinDateBounds(const RentalGroup& group, const DateBounds& bounds, const Clock& clock) {
-    if (!bounds.low && !bounds.high) return true;
-    std::optional<Instant> reference;
+// The first readable start, creation, planned end or close text of the
+// records.
+std::optional<Instant> dateFilterMoment(const RentalGroup& group, const Clock& clock) {
     for (const RentalRecord& r : group.records) {
         for (const auto* text : {&r.start_time, &r.created_at, &r.end_time, &r.closed_at}) {
             if (!text->has_value()) continue;
-            reference = parseFlexibleDate(**text, clock);
-            if (reference) break;
+            if (std::optional<Instant> moment = parseFlexibleDate(**text, clock)) return moment;
         }
-        if (reference) break;
     }
-    if (!reference) return false;
-    const CalendarDay day = dayOf(*reference);
-    if (bounds.low && day < *bounds.low) return false;
-    if (bounds.high && day > *bounds.high) return false;
+    return std::nullopt;
+}
+
+bool withinDateBounds(const std::optional<Instant>& moment, const DateBounds& bounds) {
+    if (!bounds.from && !bounds.until) return true;
+    if (!moment) return false;
+    if (bounds.from && *moment < *bounds.from) return false;
+    if (bounds.until && !(*moment < *bounds.until)) return false;
     return true;
 }
 
@@ -185,7 +299,8 @@ bool withinDateBounds(const RentalGroup& group, const DateBounds& bounds, const 
 
 bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, const std::string& to,
                             const Clock& clock) {
-    return withinDateBounds(group, parseDateBounds(from, to, clock), clock);
+    const DateBounds bounds = parseDateBounds(from, to, clock);
+    return withinDateBounds(bounds.from || bounds.until ? dateFilterMoment(group, clock) : std::nullopt, bounds);
 }
 
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash) {
@@ -215,6 +330,13 @@ const std::optional<Instant>& RentalGroupFacts::start(const std::vector<RentalGr
     return *facts.start;
 }
 
+const std::optional<Instant>& RentalGroupFacts::dateMoment(const std::vector<RentalGroup>& groups, std::size_t index,
+                                                           const Clock& clock) {
+    Facts& facts = of(groups, index);
+    if (!facts.dateMoment) facts.dateMoment = dateFilterMoment(groups[index], clock);
+    return *facts.dateMoment;
+}
+
 const std::optional<Instant>& RentalGroupFacts::finish(const std::vector<RentalGroup>& groups, std::size_t index) {
     Facts& facts = of(groups, index);
     if (!facts.finish) facts.finish = latestFinish(groups[index]);
@@ -232,12 +354,13 @@ std::vector<std::size_t> filterRentalGroupIndexes(const std::vector<RentalGroup>
     const SearchQueryMatcher matcher = buildSearchQueryMatcher(searching ? filter.appliedSearch : std::string());
     // The bounds are read once, not per rental.
     const DateBounds bounds = parseDateBounds(filter.dateFrom, filter.dateTo, clock);
+    const bool dated = bounds.from || bounds.until;
     std::vector<std::size_t> shown;
     shown.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const RentalGroup& group = groups[i];
         if (!rentalGroupPassesStatus(group, filter.status, now)) continue;
-        if (!withinDateBounds(group, bounds, clock)) continue;
+        if (dated && !withinDateBounds(known.dateMoment(groups, i, clock), bounds)) continue;
         if (searching && !scoreSearchMatch(matcher, known.searchText(groups, i, cash))) continue;
         shown.push_back(i);
     }

@@ -4,6 +4,7 @@
 // the column sort, the summary line, the status chip's text and the count of
 // overlapping rentals of the selected bike.
 
+#include "cache/lists/rental_list_change.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "rentals/operations/rules/rental_cash_index.h"
@@ -26,14 +27,24 @@ std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& ren
 
 class RentalGroupingCache {
 public:
-    // Groups again only when another list object comes in.
-    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const std::vector<RentalRecord>>& rentals);
+    // Groups again only when another list object comes in; when `change`
+    // says how it came from the grouped list, only the changed rentals'
+    // groups are built again (the others are kept), with the same result.
+    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const std::vector<RentalRecord>>& rentals,
+                                             const RentalListChange* change = nullptr);
     int groupingRuns() const { return runs_; }
+    // Groupings that redid only the changed rentals.
+    int partialRuns() const { return partialRuns_; }
 
 private:
+    bool regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change);
+
     std::shared_ptr<const std::vector<RentalRecord>> source_;
     std::vector<RentalGroup> groups_;
+    // The position in groups_ of each record of the source.
+    std::vector<std::size_t> groupOfRecord_;
     int runs_ = 0;
+    int partialRuns_ = 0;
 };
 
 struct RentalListFilter {
@@ -55,8 +66,8 @@ bool rentalGroupWithinDates(const RentalGroup& group, const std::string& from, c
 // payment and status.
 std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGroup& group, const RentalCashIndex& cash);
 // What the filters and the sort read of each group of one list, worked out
-// on first use and kept: the prepared search texts and the start and finish
-// moments. Reset it when the groups or the cash index change.
+// on first use and kept: the prepared search texts, the start and finish
+// moments and the date filter's moment. Reset it when the groups or the cash index change.
 class RentalGroupFacts {
 public:
     void reset();
@@ -64,12 +75,16 @@ public:
                                          const RentalCashIndex& cash);
     const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
     const std::optional<Instant>& finish(const std::vector<RentalGroup>& groups, std::size_t index);
+    // The moment the date filter reads (see rentalGroupWithinDates).
+    const std::optional<Instant>& dateMoment(const std::vector<RentalGroup>& groups, std::size_t index,
+                                             const Clock& clock);
 
 private:
     struct Facts {
         std::optional<PreparedSearchText> searchText;
         std::optional<std::optional<Instant>> start;
         std::optional<std::optional<Instant>> finish;
+        std::optional<std::optional<Instant>> dateMoment;
     };
     Facts& of(const std::vector<RentalGroup>& groups, std::size_t index);
     std::vector<Facts> facts_;

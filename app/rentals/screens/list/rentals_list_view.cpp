@@ -105,7 +105,9 @@ RentalsListView::RentalsListView(UiPreferenceStore& store, Clock& clock, const s
     list_ = new DataListView;
     list_->setObjectName(QStringLiteral("rentals_list"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setItemDelegate(new RentalListDelegate(*list_, [this](int row) { return rowExtras(row); }));
+    list_->setItemDelegate(new RentalListDelegate(
+        *list_, [this](int row) { return rowExtras(row); },
+        [this](int row) { return !bikeRows_ && row >= 0 && listBody_.shownRowIsTall(static_cast<std::size_t>(row)); }));
     list_->viewport()->installEventFilter(this);
     listLayout->addWidget(list_, 1);
     pageLoading_ = new QWidget;
@@ -362,6 +364,7 @@ void RentalsListView::refresh() {
     }
 
     std::vector<DataListRow> rows;
+    bool rentalRows = false;
     bikeRows_ = false;
     boardHandOver_.reset();
     if (!listMode) {
@@ -377,13 +380,21 @@ void RentalsListView::refresh() {
     } else {
         body_->setCurrentIndex(listPage);
         if (!rentals.empty()) {
-            rows = listBody_.shownRows(now);
+            // The rows of the first frame are built now, the others when
+            // the list scrolls to them.
+            listBody_.prepareShownRows(now, kRentalRowsBuiltAhead);
+            rentalRows = true;
         } else {
             bikeRows_ = true;
             for (const InventoryItemRecord& bike : config().busyBikes) rows.push_back(buildBusyBikeRow(bike));
         }
     }
-    list_->listModel()->setRows(std::move(rows));
+    if (rentalRows) {
+        list_->listModel()->setRowSource(static_cast<int>(shown.size()),
+                                         [this](int row) { return listBody_.shownRow(static_cast<std::size_t>(row)); });
+    } else {
+        list_->listModel()->setRows(std::move(rows));
+    }
 
     pageLoading_->setVisible(config().hasMoreClosedRentals && config().loadingClosedRentals);
     paging_.update(config().hasMoreClosedRentals && !config().busy, config().loadingClosedRentals,

@@ -49,7 +49,8 @@ public:
     // The groups that pass the filters, in the sort order.
     std::vector<RentalGroup> shownGroups() const;
     int groupingRuns() const { return listBody_.groupingRuns(); }
-    // Rows built so far; a filter or sort change reuses the built ones.
+    // Rows built so far; a filter or sort change reuses the built ones, and
+    // only rows that are shown are built.
     int rowsBuilt() const { return listBody_.rowsBuilt(); }
     DataListView* list() const { return list_; }
     // In board mode: what the schedule board shows (its host is

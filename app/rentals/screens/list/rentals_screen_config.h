@@ -4,6 +4,7 @@
 // are shared so that the section can tell a new list from the one it has
 // already grouped or indexed. An absent callback hides its control.
 
+#include "cache/lists/rental_list_change.h"
 #include "cache/records/booking_record.h"
 #include "cache/records/expense_record.h"
 #include "cache/records/inventory_item_record.h"
@@ -23,6 +24,9 @@ using RentalRecordsAction = std::function<void(const std::vector<RentalRecord>&)
 
 struct RentalsScreenConfig {
     std::shared_ptr<const std::vector<RentalRecord>> rentals;
+    // How `rentals` came from an earlier list, when it did: the list then
+    // groups only the changed rentals again.
+    std::shared_ptr<const RentalListChange> rentalsChange;
     std::shared_ptr<const std::vector<BookingRecord>> bookings;
     std::vector<InventoryItemRecord> bikes;
     std::vector<InventoryItemRecord> busyBikes;

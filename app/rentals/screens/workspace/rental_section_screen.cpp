@@ -1,6 +1,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 
 #include "cache/lists/cached_rental_lists.h"
+#include "cache/lists/kept_point_rentals.h"
 #include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/section_record_callbacks.h"
@@ -36,7 +37,8 @@ private:
 
 }  // namespace
 
-RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals) {
+RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals,
+                                          KeptPointRentals* kept) {
     AppShellState* shell = &runtime.state;
     RentalsScreenConfig config;
     const EntityCacheListReader& reader = runtime.services.listReader.get();
@@ -50,10 +52,14 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
         config.hasMoreClosedRentals = lists.hasMoreRentalHistory;
         config.loadingClosedRentals = lists.loadingMoreRentalHistory;
         config.loadMoreClosedRentals = [owner] { owner->lists.loadMoreRentalHistory(); };
+    } else if (readCachedRentals) {
+        config.rentals = std::make_shared<const std::vector<RentalRecord>>(readCachedRentals(shell->selectedPoint));
+    } else if (kept != nullptr) {
+        config.rentals = kept->rentalsOf(reader, shell->selectedPoint, &memo);
+        config.rentalsChange = kept->lastChange();
     } else {
         config.rentals = std::make_shared<const std::vector<RentalRecord>>(
-            readCachedRentals ? readCachedRentals(shell->selectedPoint)
-                              : listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
+            listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
     }
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(shell->bookings);
     config.cashEntries = std::make_shared<const std::vector<CashOperationRecord>>();
@@ -128,12 +134,14 @@ namespace {
 SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
+    // The section's screens share one kept read of the cache's rentals.
+    auto kept = std::make_shared<KeptPointRentals>();
     runtime.quickActionRoad = [holder, owner](QuickActionId action) {
         if (action != QuickActionId::newRental || !owner->services.listReader.isSet()) return false;
         holder->road().startFromQuickAction(action);
         return true;
     };
-    return [owner, holder, changeFlows](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder, kept, changeFlows](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
@@ -142,8 +150,8 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
-        const auto configOf = [owner, holder, context, changeFlows] {
-            RentalsScreenConfig config = rentalsScreenConfigOf(*owner);
+        const auto configOf = [owner, holder, kept, context, changeFlows] {
+            RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get());
             if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
             // The list takes the new selection at once (its highlight and
             // "Занятость" follow it), after the tap that chose it is handled.

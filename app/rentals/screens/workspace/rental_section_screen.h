@@ -17,6 +17,7 @@
 namespace nurv {
 
 class AppShellRuntime;
+class KeptPointRentals;
 
 // The cache's rentals of one point, or of every point for none.
 using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::optional<RentalPoint>& point)>;
@@ -24,8 +25,10 @@ using CachedRentalsRead = std::function<std::vector<RentalRecord>(const std::opt
 // The list's data and callbacks over the shell's state now. The rentals are
 // the shell's rental list, paged by its history, when a reload read it for
 // the shown point; else every rental of the point, read from the cache (by
-// readCachedRentals when given).
-RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {});
+// readCachedRentals when given, else through `kept` when given: read again
+// only after a cache row changed).
+RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const CachedRentalsRead& readCachedRentals = {},
+                                          KeptPointRentals* kept = nullptr);
 
 // The rental change flows of a runtime; an absent flow hides its entries of
 // the row menu.

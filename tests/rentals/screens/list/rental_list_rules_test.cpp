@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace nurv {
 namespace {
 
@@ -64,6 +66,62 @@ TEST(RentalGrouping, KeysOrderAndCacheByListIdentity) {
     EXPECT_EQ(cache.groupingRuns(), 1);
     cache.groupsOf(std::make_shared<const std::vector<RentalRecord>>(*list));  // equal contents, another list
     EXPECT_EQ(cache.groupingRuns(), 2);
+}
+
+// A list that came from the grouped one by re-reading some rentals groups
+// to exactly what a whole grouping gives, keeping the other groups; a list
+// that does not match its change, or a change from another list, is grouped
+// whole.
+TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
+    const auto item = [](std::int64_t id, const std::string& rental, const std::string& time) {
+        RentalRecord r = record(id, time, time);
+        r.group_id = rental;
+        r.local_rental_item_id = "ri-" + std::to_string(id);
+        return r;
+    };
+    // Equal times for r-2 and r-3: their order is the order of first records.
+    const std::vector<RentalRecord> base = {
+        item(1, "r-1", "2026-05-03T10:00:00"), item(2, "r-1", "2026-05-03T10:00:00"),
+        item(3, "r-2", "2026-05-02T10:00:00"), item(4, "r-3", "2026-05-02T10:00:00"),
+        item(5, "r-4", "2026-05-01T10:00:00"),
+    };
+    struct Case {
+        const char* name;
+        std::vector<RentalRecord> next;
+        std::set<std::string> changed;
+        bool partial;
+    };
+    RentalRecord later = item(4, "r-3", "2026-05-05T10:00:00");
+    RentalRecord itemOfR3 = item(6, "r-3", "2026-05-02T10:00:00");
+    const std::vector<Case> cases = {
+        {"a rental moved to the top", {later, base[0], base[1], base[2], base[4]}, {"r-3"}, true},
+        {"an item added, first among equals", {base[0], base[1], itemOfR3, base[3], base[2], base[4]}, {"r-3"}, true},
+        {"an item and a rental gone", {base[0], base[2], base[3], base[4]}, {"r-1"}, true},
+        {"a new rental",
+         {base[0], base[1], base[2], base[3], base[4], item(7, "r-9", "2026-04-01T10:00:00")},
+         {"r-9"},
+         true},
+        {"a record the change does not name", {base[0], base[1], base[3], base[4]}, {"r-1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RentalGroupingCache cache;
+        auto first = std::make_shared<const std::vector<RentalRecord>>(base);
+        cache.groupsOf(first);
+        auto next = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        const RentalListChange change{first.get(), c.changed};
+        const std::vector<RentalGroup>& groups = cache.groupsOf(next, &change);
+        EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);
+        EXPECT_EQ(cache.groupingRuns(), 2);
+        const std::vector<RentalGroup> whole = groupRentalRecords(c.next);
+        ASSERT_EQ(groups.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(groups[i].records == whole[i].records) << i;
+        // The next change starts from this list.
+        auto again = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        const RentalListChange stale{first.get(), c.changed};
+        cache.groupsOf(again, &stale);
+        EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);  // from another list: whole
+    }
 }
 
 struct StatusCase {

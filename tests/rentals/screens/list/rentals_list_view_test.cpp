@@ -216,7 +216,7 @@ TEST_F(RentalsListViewTest, RowsClicksAndTheOccupancyButton) {
     ASSERT_EQ(view->list()->listModel()->rowCount(), 4);
     // Descending by start: the deposit rental first; it is taller for its badge.
     EXPECT_EQ(cellTexts(0)[1], QStringLiteral("Сидоров Олег"));
-    EXPECT_EQ(view->list()->listModel()->rows()[0].height, std::optional<double>(64));
+    EXPECT_EQ(view->list()->listModel()->rowAt(0)->height, std::optional<double>(64));
     EXPECT_TRUE(cellTexts(1)[2].contains(QStringLiteral("Stels Navigator 500")));
     EXPECT_TRUE(cellTexts(1)[2].contains(QStringLiteral("; Stels Pilot")) ||
                 cellTexts(1)[2].startsWith(QStringLiteral("Stels Pilot; ")));
@@ -290,12 +290,60 @@ TEST_F(RentalsListViewTest, FilterChangesReuseTheBuiltRowsUntilARentalTurnsOverd
     const int late = rowOf(QStringLiteral("Иванов Пётр"));
     ASSERT_GE(late, 0);
     EXPECT_EQ(cellTexts(late)[8], QStringLiteral("просрочен"));
-    EXPECT_EQ(view->list()->listModel()->rows()[static_cast<std::size_t>(late)].background,
-              rentalTintColors(RentalRowTint::overdue).background);
+    EXPECT_EQ(view->list()->listModel()->rowAt(late)->background, rentalTintColors(RentalRowTint::overdue).background);
     EXPECT_EQ(view->rowsBuilt(), built + 1);
     // A new config from the shell builds the rows again.
     view->setConfig(c);
     EXPECT_GT(view->rowsBuilt(), built + 1);
+}
+
+// A long list builds only the rows on screen (and a few ahead); the others
+// come as the list scrolls to them, every row sized before it is built.
+TEST_F(RentalsListViewTest, ALongListBuildsOnlyTheRowsItShows) {
+    auto records = std::make_shared<std::vector<RentalRecord>>();
+    for (int i = 0; i < 600; ++i) {
+        RentalRecord r;
+        r.id = i + 1;
+        r.group_id = "rent-" + std::to_string(i);
+        r.client_name = "Клиент " + std::to_string(i);
+        r.start_time = "2026-05-09T10:00:00";
+        r.end_time = "2026-05-09T12:00:00";
+        r.closed_at = "2026-05-09T12:00:00";
+        r.status = "closed";
+        if (i % 50 == 0) {  // a held deposit: the taller row
+            r.deposit_status = "held";
+            r.deposit_amount = 1000;
+        }
+        records->push_back(std::move(r));
+    }
+    RentalsScreenConfig c = config();
+    c.rentals = records;
+    open(c);
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->list()->listModel()->rowCount(), 600);
+    const int built = view->rowsBuilt();
+    EXPECT_LT(built, 120);
+    EXPECT_GE(built, static_cast<int>(kRentalRowsBuiltAhead));
+    // Heights come without the rows: the taller rows stand taller.
+    const auto heightOf = [&](int row) {
+        return view->list()->visualRect(view->list()->listModel()->index(row)).height();
+    };
+    EXPECT_EQ(heightOf(0), 64);
+    EXPECT_EQ(heightOf(1), 46);
+    EXPECT_EQ(heightOf(550), 64);
+    EXPECT_EQ(view->rowsBuilt(), built);
+    view->list()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->rowsBuilt(), built);
+    EXPECT_LT(view->rowsBuilt(), built + 40);
+    EXPECT_EQ(cellTexts(599)[1], QStringLiteral("Клиент 599"));  // equal moments keep the records' order
+    // A new config builds the rows on screen again, not the whole list.
+    const int scrolled = view->rowsBuilt();
+    view->setConfig(c);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->rowsBuilt(), scrolled);
+    EXPECT_LT(view->rowsBuilt(), scrolled + 120);
 }
 
 TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
@@ -319,11 +367,7 @@ TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
     };
     const QPoint button = buttonOf(QStringLiteral("Иванов Пётр"));
     ASSERT_FALSE(button.isNull());
-    EXPECT_EQ(view->list()
-                  ->listModel()
-                  ->rows()[static_cast<std::size_t>(view->list()->indexAt(button).row())]
-                  .cells[0]
-                  .hoverText,
+    EXPECT_EQ(view->list()->listModel()->rowAt(view->list()->indexAt(button).row())->cells[0].hoverText,
               QStringLiteral("Клубная карта есть"));
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, button);
     EXPECT_EQ(contracts, std::vector<std::string>{"Иванов Пётр"});

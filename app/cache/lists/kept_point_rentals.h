@@ -1,0 +1,65 @@
+#pragma once
+// The rentals of one point as listCachedRentalsWithItems reads them, kept
+// between reads and brought up to date from the entity cache's change log:
+// when no row of the cache changed, the kept list object itself comes back
+// (a view that groups a list once per object groups nothing); when only
+// rentals and their items changed, only those rentals are read again and
+// their records put in the list's order; anything else (a client, bike or
+// point changed, another connection wrote, too many rows changed, the log
+// cannot tell) reads the whole list. Among records of equal recency a
+// rental read again comes first, as it does after a full read when its row
+// is the most recently changed.
+
+#include "cache/lists/entity_cache_list_reader.h"
+#include "cache/lists/rental_list_change.h"
+#include "cache/lists/rental_timelines.h"
+#include "cache/records/rental_record.h"
+#include "cache/store/entity_cache_change_log.h"
+#include "cache/store/rental_point.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// More changed rentals than this read the whole list.
+inline constexpr std::size_t kKeptRentalsMostChanged = 256;
+
+class KeptPointRentals {
+public:
+    using Rentals = std::shared_ptr<const std::vector<RentalRecord>>;
+
+    // The point's rentals (every point's for none).
+    Rentals rentalsOf(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
+                      EntityQueryMemo* memo = nullptr);
+    // How the list last handed out came from the one before it; none after a
+    // whole read.
+    const std::shared_ptr<const RentalListChange>& lastChange() const { return change_; }
+    // Whole reads of the list so far, and rentals read again one by one.
+    int fullReads() const { return fullReads_; }
+    std::size_t rentalsReadAgain() const { return rentalsReadAgain_; }
+
+private:
+    Rentals readWhole(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
+                      EntityQueryMemo* memo);
+    // The list with the changed rows' rentals read again; none when the
+    // whole list must be read.
+    std::optional<Rentals> updated(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
+                                   const std::vector<EntityCacheWrittenRow>& rows);
+
+    const EntityCacheStore* store_ = nullptr;
+    std::string pointKey_;
+    EntityCacheLogPosition position_;
+    std::shared_ptr<const RentalLookups> lookups_;
+    Rentals rentals_;
+    std::shared_ptr<const RentalListChange> change_;
+    std::set<std::string> changedRentals_;  // of the last update
+    int fullReads_ = 0;
+    std::size_t rentalsReadAgain_ = 0;
+};
+
+}  // namespace nurv

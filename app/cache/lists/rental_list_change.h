@@ -1,0 +1,22 @@
+#pragma once
+// How one rental list came from the one before it: the records of the named
+// rentals were read again, and every other record of the new list is the
+// previous list's record, equal and in the same order. A reader that holds
+// the previous list can then redo only those rentals.
+
+#include "cache/records/rental_record.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct RentalListChange {
+    // Identity only: the list the change starts from.
+    const std::vector<RentalRecord>* previous = nullptr;
+    // Trimmed rental entity ids (the records' group ids).
+    std::set<std::string> rentalIds;
+};
+
+}  // namespace nurv
