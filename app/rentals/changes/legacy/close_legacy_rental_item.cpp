@@ -56,15 +56,31 @@ void rekeyClosedLegacyRow(SqliteDatabase& db, const RentalRecord& row, std::int6
         "inventory_category, point_name, employee_id, tariff_type, hours, half_hours, days, has_card, price, "
         "payment_type, payment_status, status, start_time, end_time, closed_at, created_at, group_id, local_state, "
         "cached_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {serverId, row.client_id ? Json(*row.client_id) : Json(nullptr), row.client_name, row.client_phone,
-         row.inventory_id ? Json(*row.inventory_id) : Json(nullptr), row.inventory_name, row.inventory_category,
-         row.point_name, row.employee_id ? Json(*row.employee_id) : Json(nullptr), row.tariff_type, row.hours,
-         row.half_hours, row.days, row.has_card ? 1 : 0, fields.at("price"),
+        {serverId,
+         row.client_id ? Json(*row.client_id) : Json(nullptr),
+         row.client_name,
+         row.client_phone,
+         row.inventory_id ? Json(*row.inventory_id) : Json(nullptr),
+         row.inventory_name,
+         row.inventory_category,
+         row.point_name,
+         row.employee_id ? Json(*row.employee_id) : Json(nullptr),
+         row.tariff_type,
+         row.hours,
+         row.half_hours,
+         row.days,
+         row.has_card ? 1 : 0,
+         fields.at("price"),
          paid ? fields.at("payment_type") : Json(row.payment_type),
-         paid ? fields.at("payment_status") : Json(row.payment_status), "completed",
-         row.start_time ? Json(*row.start_time) : Json(nullptr), fields.at("end_time"), fields.at("closed_at"),
-         row.created_at ? Json(*row.created_at) : Json(nullptr), row.group_id ? Json(*row.group_id) : Json(nullptr),
-         localState, cachedAt});
+         paid ? fields.at("payment_status") : Json(row.payment_status),
+         "completed",
+         row.start_time ? Json(*row.start_time) : Json(nullptr),
+         fields.at("end_time"),
+         fields.at("closed_at"),
+         row.created_at ? Json(*row.created_at) : Json(nullptr),
+         row.group_id ? Json(*row.group_id) : Json(nullptr),
+         localState,
+         cachedAt});
 }
 
 }  // namespace

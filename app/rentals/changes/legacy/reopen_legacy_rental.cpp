@@ -66,8 +66,7 @@ std::string reopenLegacyRentalAsNew(const LegacyRentalReopenContext& context, co
         childSeat = bike.has_child_seat;
     }
     const Instant now = context.clock->now();
-    const std::string groupId =
-        "vantle_" + std::to_string(now.millisSinceEpoch()) + "_" + randomHexString(6);
+    const std::string groupId = "vantle_" + std::to_string(now.millisSinceEpoch()) + "_" + randomHexString(6);
     const Json payload =
         legacyReopenedRentalPayload(row, childSeat, legacyReopenPaymentType(rememberedPaymentType, row), now, groupId);
     return storePendingLegacyRental(*context.inventory, *context.database, *context.clock, deviceId, payload,

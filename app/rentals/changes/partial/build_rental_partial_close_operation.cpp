@@ -134,7 +134,8 @@ void projectRentalPartialClose(BusinessOperationStore& store, SqliteDatabase& tx
         updated["revision"] = revision;
         upsertProjectedEntityRow(cache, tx, id, "rental_items", c.at, updated, pointId, revision);
     }
-    for (const auto& [bikeId, bikeRow] : bikes) projectBikeStatus(cache, tx, bikeRow, bikeId, "available", pointId, c.at);
+    for (const auto& [bikeId, bikeRow] : bikes)
+        projectBikeStatus(cache, tx, bikeRow, bikeId, "available", pointId, c.at);
     Json updated = rental;
     updated["id"] = c.rentalId;
     updated["status"] = remain ? "active" : "completed";

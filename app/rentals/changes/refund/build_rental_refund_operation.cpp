@@ -6,11 +6,11 @@
 #include "core/json/lenient_values.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/actions/rental_change_pieces.h"
+#include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/bodies/record_rental_deposit.h"
 #include "rentals/operations/inputs/build_rental_position_lines.h"
 #include "rentals/operations/inputs/rental_operation_inputs.h"
 #include "rentals/operations/scope/rental_command_scope.h"
-#include "rentals/operations/bodies/is_bike_in_other_active_rental.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/promotion_lineage.h"
@@ -141,7 +141,8 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
 
     const std::vector<Json> itemRows = loadLiveRentalItemRows(tx, c.rentalId);
     std::map<std::string, std::pair<Json, Json>> items;  // id -> (row, payload)
-    for (const Json& row : itemRows) items[jsonTextForm(row.value("entity_id", Json()))] = {row, decodeEntityPayload(row)};
+    for (const Json& row : itemRows)
+        items[jsonTextForm(row.value("entity_id", Json()))] = {row, decodeEntityPayload(row)};
     for (const std::string& id : c.itemIds) {
         const auto found = items.find(id);
         if (found == items.end()) {

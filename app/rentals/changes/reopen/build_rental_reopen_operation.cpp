@@ -106,7 +106,8 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         }
         const double cachedPrice = requireNonNegativeMoney(cached.value("price", Json()), "item price");
         const double price = requireNonNegativeMoney(item.value("price", Json()), "item price");
-        if (!(std::fabs(cachedPrice - price) < 0.005)) throw StateError("Rental reopen cannot change historical prices.");
+        if (!(std::fabs(cachedPrice - price) < 0.005))
+            throw StateError("Rental reopen cannot change historical prices.");
         Json bikeRow = requireLiveEntityCacheRow(tx, "bikes", bikeId);
         const Json bike = decodeEntityPayload(bikeRow);
         requireSamePoint(bike, pointId, "bike " + bikeId);
@@ -135,8 +136,8 @@ void projectRentalReopen(BusinessOperationStore& store, SqliteDatabase& tx, Rent
         upsertProjectedEntityRow(cache, tx, itemId, "rental_items", c.at, updated, pointId, revision);
     }
     for (const auto& [bikeId, bikeRow] : bikes) projectBikeStatus(cache, tx, bikeRow, bikeId, "rented", pointId, c.at);
-    const std::string comment = appendCommentLine(trimmedOrNull(jsonTextForm(rental.value("comment", Json()))),
-                                                  "Reopened: " + c.reason);
+    const std::string comment =
+        appendCommentLine(trimmedOrNull(jsonTextForm(rental.value("comment", Json()))), "Reopened: " + c.reason);
     Json updated = rental;
     updated["id"] = c.rentalId;
     updated["status"] = "active";
@@ -170,10 +171,10 @@ bool hasFinancialFactsAfterClose(SqliteDatabase& tx, const std::string& rentalId
             reopenTimeOf(occurred.is_string() ? occurred : payload.value("created_at", Json()));
         if (at && *at > close) return true;
     }
-    for (const Json& row : tx.query(
-             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'payments' AND operation <> 'delete' "
-             "AND json_valid(payload_json) AND json_extract(payload_json, '$.entity_id') = ?",
-             {rentalId})) {
+    for (const Json& row :
+         tx.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = 'payments' AND operation <> 'delete' "
+                  "AND json_valid(payload_json) AND json_extract(payload_json, '$.entity_id') = ?",
+                  {rentalId})) {
         const Json payload = decodeEntityPayload(row);
         const std::string type = lowerTrimmedText(payload.value("entity_type", Json()));
         if (type != "rental" && type != "rentals") continue;

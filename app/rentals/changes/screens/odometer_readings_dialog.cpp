@@ -33,13 +33,13 @@ OdometerReadingsDialog::Parts odometerDialogParts(bool returnMode) {
     parts.back = makeAppButton(QStringLiteral("Назад"), QStringLiteral("odometer-back"), AppButtonLook::text);
     parts.submit =
         makeAppButton(QStringLiteral("Продолжить"), QStringLiteral("odometer-continue"), AppButtonLook::filled);
-    parts.frame = BrandedDialogParts{returnMode ? QStringLiteral("Одометр при возврате")
-                                                : QStringLiteral("Одометр при выдаче"),
-                                     QString(),
-                                     QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                     area,
-                                     {parts.back, parts.submit},
-                                     std::nullopt};
+    parts.frame =
+        BrandedDialogParts{returnMode ? QStringLiteral("Одометр при возврате") : QStringLiteral("Одометр при выдаче"),
+                           QString(),
+                           QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           area,
+                           {parts.back, parts.submit},
+                           std::nullopt};
     return parts;
 }
 
@@ -78,8 +78,8 @@ OdometerReadingsDialog::OdometerReadingsDialog(OdometerReadingsFormState state, 
     for (const OdometerEntry& entry : state_.entries) {
         const QString key = toQString(entry.itemId);
         column->addSpacing(8);
-        column->addWidget(changeDialogTextLine(toQString(entry.label), QStringLiteral("odometer-label-") + key,
-                                               false, true));
+        column->addWidget(
+            changeDialogTextLine(toQString(entry.label), QStringLiteral("odometer-label-") + key, false, true));
         column->addWidget(changeDialogTextLine(QStringLiteral("При выдаче, км"),
                                                QStringLiteral("odometer-start-caption-") + key, true));
         auto* start = new QLineEdit(toQString(state_.startTexts[entry.itemId]));
@@ -134,7 +134,8 @@ void OdometerReadingsDialog::submit() {
 
 QCoro::Task<std::optional<Json>> showOdometerReadingsDialog(QPointer<QWidget> context, Json items, bool returnMode) {
     if (context.isNull()) co_return std::nullopt;
-    QPointer<OdometerReadingsDialog> dialog = new OdometerReadingsDialog(std::move(items), returnMode, context->window());
+    QPointer<OdometerReadingsDialog> dialog =
+        new OdometerReadingsDialog(std::move(items), returnMode, context->window());
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog) co_return std::nullopt;

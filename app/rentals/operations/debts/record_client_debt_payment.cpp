@@ -33,10 +33,10 @@ struct OpenClientDebt {
 // rows are found by their client in SQL.
 std::vector<OpenClientDebt> loadOpenClientDebts(SqliteDatabase& tx, const std::string& clientId) {
     std::vector<OpenClientDebt> debts;
-    for (const Json& row : tx.query(
-             "SELECT * FROM next_entity_cache WHERE entity_type = 'client_debts' AND operation <> 'delete' "
-             "AND json_extract(payload_json, '$.client_id') = ?",
-             {clientId})) {
+    for (const Json& row :
+         tx.query("SELECT * FROM next_entity_cache WHERE entity_type = 'client_debts' AND operation <> 'delete' "
+                  "AND json_extract(payload_json, '$.client_id') = ?",
+                  {clientId})) {
         Json payload = decodeEntityPayload(row);
         if (toLowerText(jsonTextForm(payload.value("status", Json()))) != "open") continue;
         const double outstanding = roundMoney2(toDoubleLenient(payload.value("outstanding_amount", Json())));
@@ -109,8 +109,8 @@ QCoro::Task<std::string> recordClientDebtPayment(BusinessOperationStore* store, 
             }
             const std::int64_t revision = maxRevision(debt.row, debt.payload) + 1;
             updated["revision"] = revision;
-            upsertProjectedEntityRow(cache, *db, jsonTextForm(debt.row.value("entity_id", Json())), "client_debts",
-                                     at, updated, scope.point_id, revision);
+            upsertProjectedEntityRow(cache, *db, jsonTextForm(debt.row.value("entity_id", Json())), "client_debts", at,
+                                     updated, scope.point_id, revision);
             remaining = roundMoney2(remaining - taken);
         }
         requireUniqueCashOperationIds(*db, cashEntries);

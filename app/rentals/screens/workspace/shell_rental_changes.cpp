@@ -12,12 +12,24 @@
 #include "ui/dialogs/text_entry_dialog.h"
 
 #include <QApplication>
+#include <QDialog>
 
 namespace nurv {
 
 ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime) : runtime_(runtime), road_(runtime) {}
 
-QWidget* ShellRentalChanges::dialogContext() { return QApplication::activeWindow(); }
+// The active main window, remembered (the signing and odometer steps of the
+// new-rental road take it too): once a flow's dialog closes no window may be
+// active, and the flow's next dialog still needs its window.
+QWidget* ShellRentalChanges::dialogContext() {
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) == nullptr) {
+        window_ = active;
+        road_.setDialogContext(active);
+    }
+    if (!window_.isNull() && window_->isVisible()) return window_.data();
+    return active;
+}
 
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellRentalChanges::showContractSigningDialog(
     RentalContractSigningDialog dialog) {
@@ -92,8 +104,8 @@ QCoro::Task<void> ShellRentalChanges::confirmBusinessOperation(std::string title
         road_.runOnNextBackend(operationId);
         co_return;
     }
-    static_cast<void>(co_await runtime_.confirmBusinessOperation(std::move(title), std::move(operationId),
-                                                                 std::move(successText)));
+    static_cast<void>(
+        co_await runtime_.confirmBusinessOperation(std::move(title), std::move(operationId), std::move(successText)));
 }
 
 RentalChangeFlowsOf shellRentalChangeFlows() {

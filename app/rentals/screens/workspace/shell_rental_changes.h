@@ -8,6 +8,9 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -76,6 +79,7 @@ private:
     AppShellRuntime& runtime_;
     ShellNewRental road_;
     std::string paymentType_;
+    QPointer<QWidget> window_;
 };
 
 // The flows of the shell's rental changes for the rental section: one

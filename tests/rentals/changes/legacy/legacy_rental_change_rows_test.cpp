@@ -66,8 +66,9 @@ protected:
     }
     void queuePendingCreate() {
         db().transaction([&] {
-            queueLegacyRentalCreate(db(), clock, "dev-1",
-                                    Json::object({{"group_id", kLegacyGroup}, {"inventory_id", 17}, {"status", "active"}}));
+            queueLegacyRentalCreate(
+                db(), clock, "dev-1",
+                Json::object({{"group_id", kLegacyGroup}, {"inventory_id", 17}, {"status", "active"}}));
         });
     }
     void close(const RentalRecord& row, const std::string& paymentType = "Карта") {
@@ -76,9 +77,10 @@ protected:
     }
     std::string out(const std::string& sql) { return sqlite3Output(file(), sql); }
     std::string closeRows() {
-        return out("SELECT row_id, json_extract(payload_json, '$.id'), json_extract(payload_json, '$.status'), "
-                   "json_extract(payload_json, '$.price'), COALESCE(json_extract(payload_json, '$.payment_type'), "
-                   "'-'), status FROM outbox_operations WHERE operation_type = 'rental.close'");
+        return out(
+            "SELECT row_id, json_extract(payload_json, '$.id'), json_extract(payload_json, '$.status'), "
+            "json_extract(payload_json, '$.price'), COALESCE(json_extract(payload_json, '$.payment_type'), "
+            "'-'), status FROM outbox_operations WHERE operation_type = 'rental.close'");
     }
 
     LegacyApiClient api{testing::configFor("http://127.0.0.1:9", "key-1"), clock};
@@ -129,8 +131,7 @@ TEST_F(LegacyRentalChangeRowsTest, RowsWithoutAKnownServerIdOrBikeOrPaymentType)
 // close behind, and a failing queue no closed row.
 TEST_F(LegacyRentalChangeRowsTest, TheRowAndItsQueuedCloseAreWrittenTogether) {
     const RentalRecord row = seedLegacyRow(900, 17, "");
-    db().execute(
-        "CREATE TRIGGER fail_close BEFORE UPDATE ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().execute("CREATE TRIGGER fail_close BEFORE UPDATE ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_ANY_THROW(close(row));
     EXPECT_EQ(closeRows(), "");
     EXPECT_EQ(out("SELECT status FROM inventory_cache WHERE id = 17"), "rented");
@@ -188,8 +189,7 @@ TEST_F(LegacyRentalReopenTest, ABusyBikeOrNoBikeIsRefusedAndABikeNotCachedIsAcce
 TEST_F(LegacyRentalReopenTest, AFailingRowLeavesNoQueuedCreate) {
     db().execute("UPDATE inventory_cache SET status = 'free' WHERE id = 17");
     const RentalRecord row = seedLegacyRow(900, 17, kLegacyGroup, "completed");
-    db().execute(
-        "CREATE TRIGGER fail_row BEFORE INSERT ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().execute("CREATE TRIGGER fail_row BEFORE INSERT ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_ANY_THROW(reopen(row));
     EXPECT_EQ(out("SELECT COUNT(*) FROM outbox_operations"), "0");
     EXPECT_EQ(out("SELECT status FROM inventory_cache WHERE id = 17"), "free");

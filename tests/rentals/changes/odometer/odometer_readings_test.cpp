@@ -21,8 +21,9 @@ namespace nurv {
 namespace {
 
 Json odometerItems() {
-    return Json::array({Json::object({{"item_id", "it-1"}, {"label", "Stels Navigator 500 · № 12"}, {"start_km", "1200.00"}}),
-                        Json::object({{"item_id", "it-2"}, {"label", "Велосипед b1b1"}})});
+    return Json::array(
+        {Json::object({{"item_id", "it-1"}, {"label", "Stels Navigator 500 · № 12"}, {"start_km", "1200.00"}}),
+         Json::object({{"item_id", "it-2"}, {"label", "Велосипед b1b1"}})});
 }
 
 TEST(OdometerReadingsFormTest, FieldChecks) {
@@ -57,9 +58,8 @@ TEST(OdometerReadingsFormTest, FieldChecks) {
 TEST(OdometerReadingsFormTest, ReadingsLeaveOutItemsWithoutValuesAndWriteTwoDecimals) {
     OdometerReadingsFormState issue = initOdometerReadingsForm(odometerEntriesOf(odometerItems()), false);
     issue.startTexts["it-2"] = "00012,5";
-    EXPECT_EQ(odometerFormReadings(issue),
-              Json::array({Json::object({{"item_id", "it-1"}, {"start_km", "1200.00"}}),
-                           Json::object({{"item_id", "it-2"}, {"start_km", "12.50"}})}));
+    EXPECT_EQ(odometerFormReadings(issue), Json::array({Json::object({{"item_id", "it-1"}, {"start_km", "1200.00"}}),
+                                                        Json::object({{"item_id", "it-2"}, {"start_km", "12.50"}})}));
     OdometerReadingsFormState back = initOdometerReadingsForm(odometerEntriesOf(odometerItems()), true);
     back.endTexts["it-1"] = "1200";
     EXPECT_EQ(odometerFormReadings(back),
@@ -78,7 +78,8 @@ TEST(OdometerReadingsDialogTest, TheReturnDialogShowsErrorsAndContinuesWithValid
         done = true;
     };
     auto task = run();
-    OdometerReadingsDialog* dialog = window.findChild<OdometerReadingsDialog*>(QStringLiteral("odometer-readings-dialog"));
+    OdometerReadingsDialog* dialog =
+        window.findChild<OdometerReadingsDialog*>(QStringLiteral("odometer-readings-dialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Одометр при возврате"));
     auto* start = testing::changeDialogPart<QLineEdit>(*dialog, "odometer-start-it-1");

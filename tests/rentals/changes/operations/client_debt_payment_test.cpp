@@ -15,8 +15,8 @@
 namespace nurv {
 namespace {
 
-using testing::runTask;
 using testing::kSeedClient;
+using testing::runTask;
 using testing::sqlite3Output;
 
 const char* const kOlderDebt = "de1de1de-0000-4000-8000-000000000001";
@@ -52,9 +52,7 @@ protected:
         in.point = point;
         return in;
     }
-    std::string pay(ClientDebtPaymentInputs in) {
-        return runTask(recordClientDebtPayment(store.get(), std::move(in)));
-    }
+    std::string pay(ClientDebtPaymentInputs in) { return runTask(recordClientDebtPayment(store.get(), std::move(in))); }
     std::string refusal(ClientDebtPaymentInputs in) {
         try {
             pay(std::move(in));
@@ -72,7 +70,8 @@ protected:
     std::string op(const std::string& id, const std::string& path) {
         return sqlite3Output(file(), "SELECT json_extract(payload_json, '$." + path +
                                          "') FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
-                                         "entity_id = '" + id + "'");
+                                         "entity_id = '" +
+                                         id + "'");
     }
 };
 

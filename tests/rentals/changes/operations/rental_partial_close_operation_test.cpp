@@ -18,12 +18,12 @@
 namespace nurv {
 namespace {
 
-using testing::runTask;
 using testing::kSeedBikeA;
 using testing::kSeedBikeB;
 using testing::kSeedItemA;
 using testing::kSeedItemB;
 using testing::kSeedRental;
+using testing::runTask;
 
 const char* const kPartialOperation = "9a9a9a9a-0000-4000-8000-000000000001";
 const char* const kThirdItem = "11111111-0000-4000-8000-000000000003";
@@ -108,14 +108,16 @@ TEST_F(RentalPartialCloseOperationTest, RefusalsLeaveTheFileAsItWas) {
          "rental partial close operation must have a valid server UUID."},
         {"no items", [](RentalPartialCloseInputs& in) { in.itemIds.clear(); },
          "Rental partial close requires at least one item."},
-        {"item twice", [](RentalPartialCloseInputs& in) { in.itemIds = {kSeedItemA, kSeedItemA}; },
+        {"item twice",
+         [](RentalPartialCloseInputs& in) {
+             in.itemIds = {kSeedItemA, kSeedItemA};
+         },
          "The same rental item was selected twice."},
         {"not an item id", [](RentalPartialCloseInputs& in) { in.itemIds = {"item-a"}; },
          "rental partial close item must have a valid server UUID."},
         {"changed elsewhere", [](RentalPartialCloseInputs& in) { in.expectedRevision = 4; },
          "Rental changed locally: expected revision 4, actual revision 5."},
-        {"closed item",
-         [this](RentalPartialCloseInputs&) { seedItem(kSeedItemA, kSeedBikeA, 600, "completed"); },
+        {"closed item", [this](RentalPartialCloseInputs&) { seedItem(kSeedItemA, kSeedBikeA, 600, "completed"); },
          std::string("Rental item ") + kSeedItemA + " is already closed."},
         {"bike not rented", [this](RentalPartialCloseInputs&) { seedBike(kSeedBikeA, "available"); },
          std::string("Bike ") + kSeedBikeA + " is no longer rented."},

@@ -17,13 +17,13 @@
 namespace nurv {
 namespace {
 
-using testing::runTask;
 using testing::kSeedBikeA;
 using testing::kSeedBikeB;
 using testing::kSeedClient;
 using testing::kSeedItemA;
 using testing::kSeedItemB;
 using testing::kSeedRental;
+using testing::runTask;
 using testing::sqlite3Output;
 
 class RentalRefundOperationTest : public testing::RunningRentalTest {
@@ -73,7 +73,10 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
          "Не найден серверный идентификатор клиента."},
         {"no items", [](RentalRefundInputs& in) { in.itemIds.clear(); },
          "Выберите хотя бы одну позицию проката для возврата."},
-        {"same item twice", [](RentalRefundInputs& in) { in.itemIds = {kSeedItemA, std::string(" ") + kSeedItemA}; },
+        {"same item twice",
+         [](RentalRefundInputs& in) {
+             in.itemIds = {kSeedItemA, std::string(" ") + kSeedItemA};
+         },
          "Одна позиция проката выбрана для возврата дважды."},
         {"transfer", [](RentalRefundInputs& in) { in.refundMethod = "transfer"; },
          "Способ возврата должен быть «наличные», «на карту» или «баланс»."},
@@ -92,9 +95,14 @@ TEST_F(RentalRefundOperationTest, RefusalsLeaveTheFileAsItWas) {
         {"above what was paid", [](RentalRefundInputs& in) { in.refundAmount = 1200.01; },
          "Сумма возвратов превышает оплаченную сумму проката."},
         {"deposit with an item left",
-         [](RentalRefundInputs& in) { in.deposit = RentalCloseDepositResolution{"return", std::nullopt, "cash"}; },
+         [](RentalRefundInputs& in) {
+             in.deposit = RentalCloseDepositResolution{"return", std::nullopt, "cash"};
+         },
          "Залог можно вернуть или удержать только при возврате последнего предмета проката."},
-        {"last item, held deposit", [](RentalRefundInputs& in) { in.itemIds = {kSeedItemA, kSeedItemB}; },
+        {"last item, held deposit",
+         [](RentalRefundInputs& in) {
+             in.itemIds = {kSeedItemA, kSeedItemB};
+         },
          "The rental has a monetary deposit. Return or forfeit it before closing."},
     };
     for (const Case& c : cases) {
@@ -114,10 +122,11 @@ TEST_F(RentalRefundOperationTest, ARefundToTheBalanceReturnsTheItemAndCreditsThe
     EXPECT_EQ(field("bikes", kSeedBikeB, "status"), "rented");
     EXPECT_EQ(field("rentals", kSeedRental, "status"), "active");
     EXPECT_EQ(field("clients", kSeedClient, "balance"), "200.0");
-    EXPECT_EQ(refundRows("json_extract(payload_json, '$.category'), json_extract(payload_json, '$.type'), "
-                         "json_extract(payload_json, '$.payment_method'), json_extract(payload_json, '$.amount'), "
-                         "json_extract(payload_json, '$.original_amount'), json_extract(payload_json, '$.final_amount')"),
-              "Возврат клиенту за недокат|expense|balance|200.0|1200.0|1000.0");
+    EXPECT_EQ(
+        refundRows("json_extract(payload_json, '$.category'), json_extract(payload_json, '$.type'), "
+                   "json_extract(payload_json, '$.payment_method'), json_extract(payload_json, '$.amount'), "
+                   "json_extract(payload_json, '$.original_amount'), json_extract(payload_json, '$.final_amount')"),
+        "Возврат клиенту за недокат|expense|balance|200.0|1200.0|1000.0");
     EXPECT_EQ(field("business_operations", id, "kind"), "partial_rental_return");
     EXPECT_EQ(field("business_operations", id, "returned_item_ids"), std::string("[\"") + kSeedItemA + "\"]");
     EXPECT_EQ(outboxCount(), "1");

@@ -16,12 +16,12 @@
 namespace nurv {
 namespace {
 
-using testing::runTask;
 using testing::kSeedBikeA;
 using testing::kSeedBikeB;
 using testing::kSeedItemA;
 using testing::kSeedItemB;
 using testing::kSeedRental;
+using testing::runTask;
 
 class RentalReopenOperationTest : public testing::RunningRentalTest {
 protected:
@@ -98,13 +98,17 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
     };
     const auto cashRow = [this](const std::string& id, const std::string& type, const std::string& at) {
         seedRow("cash_operations", id,
-                Json::object({{"id", id}, {"entity_type", type}, {"entity_id", kSeedRental}, {"occurred_at", at},
+                Json::object({{"id", id},
+                              {"entity_type", type},
+                              {"entity_id", kSeedRental},
+                              {"occurred_at", at},
                               {"amount", 100.0}}));
     };
     const Case cases[] = {
         {"no right", [](RentalReopenInputs& in) { in.mayReopen = false; },
          "Rental cancellation and reopen require administrator permission."},
-        {"blank reason", [](RentalReopenInputs& in) { in.reason = "  "; }, "Rental reopen requires a non-empty reason."},
+        {"blank reason", [](RentalReopenInputs& in) { in.reason = "  "; },
+         "Rental reopen requires a non-empty reason."},
         {"price off by 0.005", [](RentalReopenInputs& in) { in.items[0].price = 600.005; },
          "Rental reopen cannot change historical prices."},
         {"one item left out", [](RentalReopenInputs& in) { in.items.pop_back(); },
@@ -114,10 +118,14 @@ TEST_F(RentalReopenOperationTest, RefusalsLeaveTheFileAsItWas) {
         {"bike taken elsewhere", [this](RentalReopenInputs&) { seedOtherRentalOn(kSeedBikeA); },
          "The selected bike is already used by another active rental."},
         {"an early refund",
-         [&](RentalReopenInputs&) { cashRow("ca5ca5ca-0000-4000-8000-0000000000a1", "rental_refund", "2026-01-01T10:30:00Z"); },
+         [&](RentalReopenInputs&) {
+             cashRow("ca5ca5ca-0000-4000-8000-0000000000a1", "rental_refund", "2026-01-01T10:30:00Z");
+         },
          "The rental has financial facts after close and cannot be reopened."},
         {"a later cash row",
-         [&](RentalReopenInputs&) { cashRow("ca5ca5ca-0000-4000-8000-0000000000a2", "rental", "2026-01-01T11:00:00.000001Z"); },
+         [&](RentalReopenInputs&) {
+             cashRow("ca5ca5ca-0000-4000-8000-0000000000a2", "rental", "2026-01-01T11:00:00.000001Z");
+         },
          "The rental has financial facts after close and cannot be reopened."},
         {"changed since read", [](RentalReopenInputs& in) { in.expectedRevision = 4; },
          "The rental was changed after it was loaded."},

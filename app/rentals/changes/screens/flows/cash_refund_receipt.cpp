@@ -32,10 +32,9 @@ QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceip
     bool failed = false;
     bool covered = false;
     try {
-        const std::vector<RentalKassaSubjectPayment> payments =
-            co_await withDeadline(&shell->clock(), std::chrono::seconds(8),
-                                  shell->registerPort().queryCardTerminalOperations("rental", rentalId),
-                                  "kassa payments");
+        const std::vector<RentalKassaSubjectPayment> payments = co_await withDeadline(
+            &shell->clock(), std::chrono::seconds(8),
+            shell->registerPort().queryCardTerminalOperations("rental", rentalId), "kassa payments");
         for (const RentalKassaSubjectPayment& payment : payments) {
             if (payment.purpose == "rental" && payment.amountKopecks >= kopecks) covered = true;
         }

@@ -149,8 +149,8 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
         if (!terminal) throw;
         // The money is already back on the card; a retry refunds and
         // records it once (the refund's ids come from its key).
-        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") +
-                         error.what() + " Повторите закрытие — повторно деньги не вернутся.");
+        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") + error.what() +
+                         " Повторите закрытие — повторно деньги не вернутся.");
     }
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
@@ -215,8 +215,8 @@ QCoro::Task<void> afterStoredClose(RentalChangeShell* shell, std::shared_ptr<Ren
 RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& run, const std::string& rentalId,
                                 const RentalResponsibleResolution& scope, const RentalEditSelection& rental,
                                 const std::vector<CachedEntityRecord>& active, const std::vector<double>& allocation,
-                                const std::vector<double>& prices, const RentalCollectAmount& collect,
-                                bool noSurcharge, const RentalRecord& first) {
+                                const std::vector<double>& prices, const RentalCollectAmount& collect, bool noSurcharge,
+                                const RentalRecord& first) {
     RentalCloseInputs in;
     in.login = shell.loginRecord();
     in.administrator = isAdministratorRole(in.login != nullptr ? in.login->role : std::string());
@@ -242,8 +242,8 @@ RentalCloseInputs closeInputsOf(RentalChangeShell& shell, const RentalCloseRun& 
     const auto readings = run.odometer.find(rentalId);
     if (readings != run.odometer.end() && !readings->second.empty()) in.odometerReadings = readings->second;
     if (run.decision.depositAction) {
-        in.depositResolution = RentalCloseDepositResolution{*run.decision.depositAction, run.decision.depositForfeitReason,
-                                                            run.decision.depositReturnMethod};
+        in.depositResolution = RentalCloseDepositResolution{
+            *run.decision.depositAction, run.decision.depositForfeitReason, run.decision.depositReturnMethod};
     }
     in.contractRules = shell.contractRules();
     return in;
@@ -408,8 +408,8 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             std::vector<RentalRecord> items = loadCachedRentalItems(*shell, id);
             if (items.empty()) {
                 co_await shell->showOperationError(
-                    kCloseTitle, std::make_exception_ptr(
-                                     StateError("Состав проката не найден в локальном кэше. Нажмите «Синх».")));
+                    kCloseTitle,
+                    std::make_exception_ptr(StateError("Состав проката не найден в локальном кэше. Нажмите «Синх».")));
                 co_return;
             }
             RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), id);
@@ -436,8 +436,7 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
             rentalIds.insert(id);
         }
         if (run->groups.size() != 1 || rentalIds.size() != 1) {
-            shell->postStatus(
-                "Одним действием можно закрыть только один прокат. Закройте разные прокаты по очереди.");
+            shell->postStatus("Одним действием можно закрыть только один прокат. Закройте разные прокаты по очереди.");
             co_return;
         }
         if (!run->perItem) {
@@ -473,7 +472,8 @@ QCoro::Task<void> closeRentalFromList(RentalChangeShell* shell, std::vector<Rent
 
     std::vector<std::size_t> refundGroups;
     for (std::size_t g = 0; g < run->groups.size(); ++g) {
-        if (groupIsPaid(run->groups[g]) && run->groups[g].plannedTotal > run->charges[g] + 0.01) refundGroups.push_back(g);
+        if (groupIsPaid(run->groups[g]) && run->groups[g].plannedTotal > run->charges[g] + 0.01)
+            refundGroups.push_back(g);
     }
     if (!next && !refundGroups.empty()) {
         shell->postStatus("Возврат за недокат доступен только после подключения нового сервера");

@@ -95,8 +95,8 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
         run->operationId = co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
     } catch (const StateError& error) {
         if (!terminal) throw;
-        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") +
-                         error.what() + " Повторите возврат — повторно деньги не вернутся.");
+        throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") + error.what() +
+                         " Повторите возврат — повторно деньги не вернутся.");
     }
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
@@ -165,9 +165,10 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
     shell->clearSelectedRental();
     const std::string count = std::to_string(itemIds.size());
     const std::string banner =
-        withRefund ? "Возврат " + count + " поз. инвентаря и " + formatRublesExact(run->choice.refundAmount) +
-                         " клиенту поставлен в очередь. Остальной прокат продолжает действовать"
-                   : "Возврат " + count + " поз. инвентаря поставлен в очередь. Остальной прокат продолжает действовать";
+        withRefund
+            ? "Возврат " + count + " поз. инвентаря и " + formatRublesExact(run->choice.refundAmount) +
+                  " клиенту поставлен в очередь. Остальной прокат продолжает действовать"
+            : "Возврат " + count + " поз. инвентаря поставлен в очередь. Остальной прокат продолжает действовать";
     co_await refreshAfterCommit(shell, "rental_partial_close", banner);
 }
 

@@ -1,5 +1,7 @@
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 
+#include "cache/lists/cached_cash_reads.h"
+#include "cache/records/values/payload_values.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -13,8 +15,6 @@
 #include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/load_live_child_rows.h"
-#include "cache/lists/cached_cash_reads.h"
-#include "cache/records/values/payload_values.h"
 #include "session/records/role_words.h"
 
 #include <algorithm>
@@ -35,7 +35,8 @@ bool isRunningRecord(const RentalRecord& row) {
 
 RentalEditSelection loadCachedRentalAggregate(EntityCacheStore& cache, const std::string& rentalId) {
     const std::string id = toLowerText(trimText(rentalId));
-    const std::optional<CachedEntityRecord> rental = id.empty() ? std::nullopt : cache.findCachedEntityById("rentals", id);
+    const std::optional<CachedEntityRecord> rental =
+        id.empty() ? std::nullopt : cache.findCachedEntityById("rentals", id);
     if (!rental || rental->operation == "delete" || !isLiveRow(*rental)) {
         throw StateError("Прокат не найден в локальном кэше. Нажмите «Синх».");
     }
@@ -157,8 +158,7 @@ RentalCollectAmount computeRentalCollectAmount(const Json& rental, const std::st
     const double paid = paidValue.is_null() ? 0 : toDoubleLenient(paidValue);
     if (!std::isfinite(paid) || paid < 0) throw StateError("Сохранённая сумма оплаты некорректна.");
     if (paid > total + kMoneyTolerance) {
-        throw StateError(
-            "Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
+        throw StateError("Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
     }
     const double rest = kopecksToRoubles(moneyKopecks(total) - moneyKopecks(paid));
     const std::string stored = toLowerText(trimText(jsonTextForm(rental.value("payment_method", Json()))));
