@@ -214,6 +214,23 @@ void ShellRentalRegisterPort::showKassaOperationStatus(const std::string& operat
     nurv::showKassaOperationStatus(services_.get(), std::move(follow));
 }
 
+void ShellRentalRegisterPort::showKassaRefundStatus(KassaBinding binding, RentalKassaCashRefundRequest request) {
+    const auto found = bindings_.find(binding.id);
+    if (found == bindings_.end() || request.operationId.empty() || request.amountKopecks < 1) return;
+    KassaRefundRequest refund;
+    refund.operationId = request.operationId;
+    refund.pointId = found->second.connectionKey;
+    refund.purpose = request.purpose;
+    refund.method = "cash";
+    refund.amountKopecks = request.amountKopecks;
+    refund.occurredAt = services_->clock().now().toLocal();
+    refund.subjectKind = request.subjectKind;
+    refund.subjectId = request.subjectId;
+    KassaReceiptFollow follow;
+    follow.refund = refund;
+    nurv::showKassaOperationStatus(services_.get(), std::move(follow));
+}
+
 QCoro::Task<std::optional<std::string>> ShellRentalRegisterPort::refundToCardThroughKassa(
     KassaBinding binding, RentalKassaRefundRequest request) {
     const auto found = bindings_.find(binding.id);

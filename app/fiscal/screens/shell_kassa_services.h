@@ -84,6 +84,9 @@ public:
     // (0 when the server lists none).
     QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string subjectKind,
                                                                                     std::string subjectId) override;
+    // Sends the cash refund receipt and follows it; nothing for a binding the
+    // port never handed out, a blank id or an amount under one kopeck.
+    void showKassaRefundStatus(KassaBinding binding, RentalKassaCashRefundRequest request) override;
 
 private:
     std::shared_ptr<ShellKassaServices> services_;

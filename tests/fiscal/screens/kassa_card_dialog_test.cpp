@@ -194,6 +194,43 @@ TEST_F(KassaCardDialogTest, ACashPaymentIsSentWhenItsReceiptIsFollowed) {
     EXPECT_FALSE(port->buildKassaCashPayment(std::nullopt, request).has_value());
 }
 
+// A cash refund of a rental goes to the register as a refund receipt of the
+// bound point and is followed to its notice; an unknown binding, a blank id
+// or no money sends nothing.
+TEST_F(KassaCardDialogTest, ACashRefundReceiptIsSentAndFollowed) {
+    KassaScriptStep done{"done"};
+    done.fiscalDocument = 9;
+    kassa->scriptDefault({done});
+    const std::optional<KassaBinding> binding = pointBinding();
+    ASSERT_TRUE(binding.has_value());
+    RentalKassaCashRefundRequest request;
+    request.operationId = "0b5c1e2a-6f1d-4a57-9c39-3e8f5a1d2b70";
+    request.amountKopecks = 20000;
+    request.subjectId = "r-4";
+
+    RentalKassaCashRefundRequest blank = request;
+    blank.operationId.clear();
+    RentalKassaCashRefundRequest empty = request;
+    empty.amountKopecks = 0;
+    port->showKassaRefundStatus(KassaBinding{"not-handed-out"}, request);
+    port->showKassaRefundStatus(*binding, blank);
+    port->showKassaRefundStatus(*binding, empty);
+    EXPECT_TRUE(kassa->calls().empty());
+
+    port->showKassaRefundStatus(*binding, request);
+    ASSERT_TRUE(spinUntil([&] { return kassa->count("refund") == 1; }));
+    EXPECT_EQ(kassa->count("create"), 0u);
+    const auto& call = kassa->calls()[0];
+    EXPECT_EQ(call.operationId, request.operationId);
+    EXPECT_EQ(call.body["method"], "cash");
+    EXPECT_EQ(call.body["amount_kopecks"], 20000);
+    EXPECT_EQ(call.body["subject_kind"], "rental");
+    EXPECT_EQ(call.body["subject_id"], "r-4");
+    const auto snackText = [this] { return shownSnackText(); };
+    ASSERT_TRUE(spinUntil([&] { return !snackText().empty(); }));
+    EXPECT_EQ(snackText(), "Чек возврата пробит, ФД 9.");
+}
+
 // Without a contact from the caller the receipt goes to the phone of the
 // loaded rental or repair with that server id; another subject has none.
 TEST_F(KassaCardDialogTest, TheReceiptPhoneComesFromTheLoadedRentalOrRepair) {
