@@ -2,6 +2,7 @@
 
 #include "core/async/async_time.h"
 #include "core/crypto/identifiers.h"
+#include "rentals/changes/screens/refund_receipt_step.h"
 #include "rentals/operations/rules/rental_money.h"
 
 #include <chrono>
@@ -33,11 +34,9 @@ QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceip
     bool covered = false;
     try {
         const std::vector<RentalKassaSubjectPayment> payments = co_await withDeadline(
-            &shell->clock(), std::chrono::seconds(8),
+            &shell->clock(), kRefundReceiptPaymentsTimeout,
             shell->registerPort().queryCardTerminalOperations("rental", rentalId), "kassa payments");
-        for (const RentalKassaSubjectPayment& payment : payments) {
-            if (payment.purpose == "rental" && payment.amountKopecks >= kopecks) covered = true;
-        }
+        covered = registerHasRentalPaymentCovering(payments, amount);
     } catch (const std::exception& error) {
         shell->appendDebugLog(std::string("kassa payments unavailable: ") + error.what());
         failed = true;
