@@ -1,5 +1,6 @@
 #include "cash/shifts/checks/cash_drawer_effect.h"
 
+#include "cache/lists/cash_totals.h"
 #include "cash/shifts/checks/cash_money_format.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -77,13 +78,14 @@ CashDrawerEffect cashDrawerEffectOfRow(std::string_view entityType, const Json& 
     }
     const Json& entries = cashEffectMember(payload, "cash_entries");
     if (!entries.is_array()) return effect;
-    double sum = 0;
+    // Whole kopecks of each entry, added exactly.
+    std::int64_t sum = 0;
     for (const Json& entry : entries) {
         if (!entry.is_object() || !paidInCash(entry)) continue;
-        sum += signedAmount(entry);
+        sum += cashAmountKopecks(signedAmount(entry));
     }
-    effect.affectsDrawer = std::fabs(sum) >= 0.005;
-    effect.cashDelta = effect.affectsDrawer ? roundToKopecks(sum) : 0;
+    effect.affectsDrawer = sum != 0;
+    effect.cashDelta = cashKopecksToRoubles(sum);
     return effect;
 }
 

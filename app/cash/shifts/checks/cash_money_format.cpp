@@ -12,7 +12,9 @@ namespace nurv {
 
 double roundToKopecks(double x) {
     if (!std::isfinite(x)) return x;
-    const double rounded = std::round(x * 100.0) / 100.0;
+    // On the decimal value, as the cash sums round: x × 100 in binary would
+    // turn 1.005 into 100.4999… and lose the half kopeck.
+    const double rounded = roundMoney2(x);
     return rounded == 0 ? 0.0 : rounded;
 }
 

@@ -10,7 +10,8 @@
 
 namespace nurv {
 
-// x × 100 rounded to the nearest whole number (halves away from zero), / 100.
+// x rounded to kopecks on its decimal value (its shortest round-trip text),
+// halves away from zero: 1.005 gives 1.01.
 double roundToKopecks(double x);
 
 // None for an absent, null or blank value; else its text with "," read as

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cash_drawer_snapshot_store.h"
 #include "cache/lists/cash_drawer_state_reader.h"
+#include "cache/lists/cash_totals.h"
 #include "cash/shifts/checks/cash_command_checks.h"
 #include "cash/shifts/checks/cash_command_payload.h"
 #include "cash/shifts/checks/cash_drawer_effect.h"
@@ -52,7 +53,7 @@ bool isCanonicalUuid(const std::string& text) {
 
 double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId) {
     if (!isCanonicalUuid(operationId)) return 0;
-    double sum = 0;
+    std::int64_t sum = 0;
     for (const char* name : {"receive", "return"}) {
         const std::string rowId = nameBasedCashUuid(operationId, std::string("rental-deposit-cash:") + name);
         const Json stored = db.queryValue(
@@ -66,9 +67,9 @@ double rentalDepositCashDelta(SqliteDatabase& db, const std::string& operationId
             method = chainMember(payload, "payment_type_display");
         if (normalizeSalePaymentMethod(method) != "cash") continue;
         const double amount = parseLenientDecimal(chainMember(payload, "amount")).value_or(0);
-        sum += std::string(name) == "receive" ? amount : -amount;
+        sum += cashAmountKopecks(std::string(name) == "receive" ? amount : -amount);
     }
-    return roundToKopecks(sum);
+    return cashKopecksToRoubles(sum);
 }
 
 std::string outboxEventPointId(SqliteDatabase& db, const std::string& entityId, const std::string& entityType,
@@ -89,8 +90,9 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
     chain.projected = snapshot;
     chain.baseVersion = snapshot.drawer_version;
     chain.baseHash = toLowerText(trimText(snapshot.drawer_hash.value_or("")));
-    double running = snapshot.current_amount;
-    double pending = 0;
+    // Whole kopecks: the drawer the chain rests on and what lies on top.
+    std::int64_t running = cashAmountKopecks(snapshot.current_amount);
+    std::int64_t pending = 0;
     chain.baseExpectedAmount = snapshot.current_amount;
     bool anchored = false;
     const bool outboxExists = !db.queryValue(
@@ -120,9 +122,10 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             CashDrawerEffect effect = cashDrawerEffectOfRow(type, payload);
             if (type == "business_operations") {
                 const double deposit = rentalDepositCashDelta(db, id);
-                if (std::fabs(deposit) >= 0.005) {
+                if (cashAmountKopecks(deposit) != 0) {
                     effect.affectsDrawer = true;
-                    effect.cashDelta = roundToKopecks(effect.cashDelta + deposit);
+                    effect.cashDelta =
+                        cashKopecksToRoubles(cashAmountKopecks(effect.cashDelta) + cashAmountKopecks(deposit));
                 }
             }
             if (!effect.affectsDrawer) return;
@@ -139,7 +142,7 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
             if (chain.predecessorEventIds.empty() && observedVersion && !observedHash.empty() && observedExpected) {
                 chain.baseVersion = observedVersion;
                 chain.baseHash = observedHash;
-                running = *observedExpected;
+                running = cashAmountKopecks(*observedExpected);
                 chain.baseExpectedAmount = *observedExpected;
                 anchored = true;
             } else if (observedVersion && (observedVersion != chain.baseVersion || observedHash != chain.baseHash)) {
@@ -157,13 +160,13 @@ OfflineCashChain projectOfflineCashChain(SqliteDatabase& db, const CashDrawerSna
                         anchored = true;
                     }
                 }
-                running = *observedExpected;
+                running = cashAmountKopecks(*observedExpected);
                 pending = 0;
             }
-            pending = roundToKopecks(pending + effect.cashDelta);
+            pending += cashAmountKopecks(effect.cashDelta);
             chain.predecessorEventIds.push_back(toLowerText(trimText(textAt(0).value_or(""))));
         });
-    chain.projected.current_amount = roundToKopecks(running + pending);
+    chain.projected.current_amount = cashKopecksToRoubles(running + pending);
     chain.projected.drawer_version = chain.baseVersion;
     chain.projected.drawer_hash = chain.baseHash;
     if (!chain.predecessorEventIds.empty()) chain.projected.optimistic_operation_id = chain.predecessorEventIds.back();

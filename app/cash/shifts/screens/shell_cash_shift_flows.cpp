@@ -99,6 +99,8 @@ CashOutcomeReader outcomeReader(EntityCacheStore& cache, const std::string& oper
 
 std::string pointKeyOf(const RentalPoint& point) { return normalizedKey(point.external_id.value_or(point.name)); }
 
+QCoro::Task<std::optional<EmployeeRecord>> readyEmployee(std::optional<EmployeeRecord> employee) { co_return employee; }
+
 }  // namespace
 
 QCoro::Task<bool> confirmShellBusinessOperation(AppShellRuntime* runtime, std::string title, std::string operationId,
@@ -173,6 +175,26 @@ std::optional<EmployeeRecord> ShellCashShiftFlows::currentEmployee() {
     const ShellPointScope scope = services_.runtime.state.pointScope();
     if (const EmployeeRecord* employee = findEmployeeForCurrentUser(scope)) return *employee;
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<EmployeeRecord>> ShellCashShiftFlows::resolveActingEmployee() {
+    if (std::optional<EmployeeRecord> found = currentEmployee()) co_return found;
+    AppShellState& shell = services_.runtime.state;
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    if (!login || !login->employeeId || shell.backend != BackendKind::next) co_return std::nullopt;
+    // The account names an employee the workspace lists do not hold yet:
+    // the lists are read again from the stored rows once.
+    std::exception_ptr failure;
+    try {
+        co_await reloadWorkspaceData(&shell);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        shell.appendDebugLog("account_employee:reload skipped error=" + failureText(failure));
+        co_return std::nullopt;
+    }
+    co_return currentEmployee();
 }
 
 std::string ShellCashShiftFlows::bindingMissingMessage() {
@@ -263,6 +285,7 @@ CashPrimaryActions ShellCashShiftFlows::primaryActions() {
     actions.openShift = [self] { static_cast<void>(self->openCashShift()); };
     actions.closeShift = [self] { static_cast<void>(self->closeCashShift()); };
     actions.encash = [self] { static_cast<void>(self->openEncashmentDialog()); };
+    actions.addExpense = [self] { static_cast<void>(self->openExpenseDialog()); };
     if (actions.superAdminLogin) actions.adjustDrawer = [self] { static_cast<void>(self->adjustCashDrawer()); };
     return actions;
 }
@@ -391,7 +414,8 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     double expected = drawer.current_amount;
     std::optional<double> initial;
     if (!drawer.initialized) {
-        initial = co_await askInitialDrawerAmountDialog(dialogContext(), employee->name, QString());
+        initial = co_await askInitialDrawerAmountDialog(dialogContext(), employee->name,
+                                                        QString::fromStdString(openingCashText_));
         if (!initial) co_return;
         expected = *initial;
     }
@@ -455,6 +479,7 @@ QCoro::Task<void> ShellCashShiftFlows::openCashShift(std::optional<RentalPoint> 
     }
     if (!confirmed) co_return;
     co_await reloadWorkspaceData(&shell);
+    openingCashText_ = moneyNumberText(expected);
     co_await reloadPointCash();
     co_await offerColleaguesAfterOpening(opened, opener);
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
@@ -632,6 +657,11 @@ QCoro::Task<void> ShellCashShiftFlows::openShiftCloseFlow() {
             readServerDrawerForCommand(services_.runtime.services.entityCache.get(), *point);
         co_await reloadPointCash();
         const bool hasOpenShift = !trimText(drawer.open_shift_id.value_or("")).empty();
+        const WindowsWorkflowSettings& workflows = shell.workspace.workflowSettings;
+        if (hasOpenShift ? !workflows.cashShiftCloseDialogAutomatic : !workflows.cashShiftOpenDialogAutomatic) {
+            showShiftWindowDisabledNotice(hasOpenShift);
+            co_return;
+        }
         const std::optional<EmployeeShiftRecord> shift = openShiftOfWorkspacePoint();
         if (hasOpenShift && !(login && isAdministratorLogin(&*login)) && shift && employee &&
             !isEmployeeInShift(*shift, *employee)) {
@@ -705,8 +735,8 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
     const std::string shiftId = normalizedKey(shift->local_shift_id.value_or(""));
     if (normalizedKey(drawer.open_shift_id.value_or("")) != shiftId || !drawer.open_shift_revision)
         throw StateError("Серверная открытая смена не совпадает с показанной. Обновите данные и откройте историю.");
-    const std::optional<ShiftCloseDecision> decision =
-        co_await showShiftCloseDialog(dialogContext(), shift->employee_name, drawer.current_amount);
+    const std::optional<ShiftCloseDecision> decision = co_await showShiftCloseDialog(
+        dialogContext(), shift->employee_name, drawer.current_amount, static_cast<bool>(runtime.runEveningReportOnce));
     if (!decision) co_return;
     const std::optional<CashDrawerSnapshot> reread =
         co_await rereadDrawerBeforeCommand(&cache, &services_.commandView(), &shell.clock(), *point, drawer);
@@ -758,6 +788,19 @@ QCoro::Task<void> ShellCashShiftFlows::closeCashShift() {
     }
 }
 
+void ShellCashShiftFlows::showShiftWindowDisabledNotice(bool hasOpenShift) {
+    AppShellState& shell = services_.runtime.state;
+    if (!shell.mounted()) return;
+    const std::string text = hasOpenShift ? "Автоматическое окно отключено. Закройте смену вручную в кассе."
+                                          : "Автоматическое окно отключено. Откройте смену вручную в кассе.";
+    shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
+    postStatus(text);
+    if (FloatingSnackBar* bar = services_.snackBar()) {
+        bar->dismiss();
+        bar->showMessage({"cash-shift-window-disabled", text, std::chrono::seconds(4), std::nullopt, false, {}});
+    }
+}
+
 // --- the requirement before a money action ---
 
 QCoro::Task<bool> ShellCashShiftFlows::requireOpenShiftForAction(std::optional<RentalPoint> point,
@@ -767,13 +810,13 @@ QCoro::Task<bool> ShellCashShiftFlows::requireOpenShiftForAction(std::optional<R
     OpenShiftRequirementContext context;
     context.login = login ? &*login : nullptr;
     context.clock = &shell.clock();
-    std::optional<EmployeeRecord> employee = currentEmployee();
-    context.resolveActingEmployee = [employee]() -> QCoro::Task<std::optional<EmployeeRecord>> { co_return employee; };
+    // Administrators and the early refusals need no cash state.
+    if (login && isAdministratorLogin(&*login)) co_return true;
+    const std::optional<EmployeeRecord> employee = co_await resolveActingEmployee();
+    context.resolveActingEmployee = [employee] { return readyEmployee(employee); };
     context.employeeBindingMissingMessage = [this] { return bindingMissingMessage(); };
     ShellCashShiftFlows* self = this;
     context.showOperationError = [self](std::string title, std::string text) { self->reportError(title, text); };
-    // Administrators and the early refusals need no cash state.
-    if (login && isAdministratorLogin(&*login)) co_return true;
     if (!employee || !point) co_return co_await nurv::requireOpenShiftForAction(&context, point, actionWords);
     std::exception_ptr failure;
     try {
@@ -935,11 +978,22 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
     std::string words = "провести инкассацию";
     if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
     AppShellState& shell = services_.runtime.state;
+    const bool next = shell.backend == BackendKind::next;
+    if (next && trimText(point.external_id.value_or("")).empty()) {
+        postStatus(kEncashmentPointWithoutIdMessage);
+        co_return false;
+    }
     auto recorded = std::make_shared<std::optional<std::string>>();
     const std::optional<LoginRecord> login = shell.loginRecord();
-    BusinessOperationStore* operations = &store();
+    EncashmentTarget target;
+    if (next) {
+        target.next = &store();
+    } else {
+        target.legacy = &services_.runtime.services.syncTransport.get().database();
+        target.deviceId = shell.legacyDeviceId;
+    }
     Clock* clock = &shell.clock();
-    std::function<QCoro::Task<void>()> action = [recorded, login, operations, clock, point, amount, conductor, taker,
+    std::function<QCoro::Task<void>()> action = [recorded, login, target, clock, point, amount, conductor, taker,
                                                  comment]() -> QCoro::Task<void> {
         EncashmentInput input;
         input.login = login ? &*login : nullptr;
@@ -948,8 +1002,6 @@ QCoro::Task<bool> ShellCashShiftFlows::runEncashmentWithShiftCheck(RentalPoint p
         input.comment = comment;
         input.hander = conductor;
         input.point = point;
-        EncashmentTarget target;
-        target.next = operations;
         *recorded = writeEncashment(target, *clock, input);
         co_return;
     };

@@ -14,6 +14,7 @@
 #include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 #include "cash/shifts/intents/cash_command_run.h"
+#include "cash/shifts/screens/dialogs/expense_editor_rules.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "navigation/next_frame/main_window_top_bar.h"
 #include "rentals/operations/store/business_operation_store.h"
@@ -86,8 +87,14 @@ public:
     bool commandInFlight() const;
 
     // --- flows ---
-    // Opens, joins or closes as the point's drawer says.
+    // Opens, joins or closes as the point's drawer says; with the
+    // organisation's automatic window of that step switched off it only
+    // says so and shows the cash section (the section's own actions still
+    // open and close).
     QCoro::Task<void> openShiftCloseFlow();
+    // "Автоматическое окно отключено. …" on the status line and the snack
+    // bar, with the cash section shown.
+    void showShiftWindowDisabledNotice(bool hasOpenShift);
     QCoro::Task<void> openCashShift(std::optional<RentalPoint> point = std::nullopt);
     QCoro::Task<void> closeCashShift();
     QCoro::Task<void> addEmployeesToShift(std::optional<EmployeeRecord> employee = std::nullopt);
@@ -105,6 +112,22 @@ public:
     // True only when the encashment was recorded.
     QCoro::Task<bool> runEncashmentWithShiftCheck(RentalPoint point, double amount, EmployeeRecord conductor,
                                                   EmployeeRecord taker, std::string comment);
+
+    // --- expenses ---
+    // The expense editor: a row's edit, else a new expense, encashment or
+    // salary payout.
+    QCoro::Task<void> openExpenseDialog(std::optional<CashOperationRecord> row = std::nullopt, bool encashment = false,
+                                        bool salary = false);
+    // True when the expense was stored; a refusal is on the status line or
+    // shown as an error.
+    QCoro::Task<bool> saveExpenseFromEditor(std::optional<CashOperationRecord> row, ExpenseFormValues values);
+    // Asks and deletes a stand-alone expense row, or says why not.
+    QCoro::Task<void> deleteExpenseRow(CashOperationRecord row);
+    // Whether the section offers the row's edit and its deletion.
+    bool offersExpenseEdit(const CashOperationRecord& row);
+    bool offersExpenseDeletion(const CashOperationRecord& row);
+    // The editor's values as the last opening left them.
+    const ExpenseFormValues& expenseForm() const { return expenseForm_; }
 
     // "Корректировать наличность": the super administrator books the
     // difference between the counted cash and the server's drawer.
@@ -134,6 +157,9 @@ private:
     void rebuild();
     std::optional<RentalPoint> workspacePoint();
     std::optional<EmployeeRecord> currentEmployee();
+    // The signed-in account's employee; an account bound to an employee
+    // the lists miss has them read again once first.
+    QCoro::Task<std::optional<EmployeeRecord>> resolveActingEmployee();
     std::optional<EmployeeShiftRecord> openShiftOfWorkspacePoint();
     QCoro::Task<CashListBundle> loadCashOf(RentalPoint point, std::optional<std::int64_t> employeeId);
     QCoro::Task<void> bestEffortDrawerRefresh(RentalPoint point);
@@ -149,6 +175,11 @@ private:
     QPointer<QWidget> context_;
     std::unique_ptr<BusinessOperationStore> store_;
     std::optional<PointCashView> pointCash_;
+    // The opening cash of the last matching opening, the first
+    // initialisation's suggestion.
+    std::string openingCashText_;
+    ExpenseFormValues expenseForm_;
+    bool expenseSaved_ = false;
     bool transition_ = false;
     bool reloading_ = false;
     std::int64_t loadedLogin_ = -1;

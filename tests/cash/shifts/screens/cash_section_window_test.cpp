@@ -12,6 +12,7 @@
 
 #include "core/database/ui_preference_store.h"
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "navigation/frame/cash_primary_actions_bar.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
@@ -740,6 +741,190 @@ TEST_F(CashSectionWindowTest, TheAdjustmentRefusesAnUnchangedCountAndTheDebtOfAS
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'cash_command_intent:%'"), "0");
     EXPECT_EQ(server.requestCount("/api/sync/push"), 0u);
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// What a sync of the shell sends of the cash rows: "entity_id|operation" of
+// each pushed cash_operations event, in order.
+std::vector<std::string> pushedCashRows(const std::vector<RecordedRequest>& requests, std::size_t from) {
+    std::vector<std::string> pushed;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].path != "/api/sync/push") continue;
+        const Json body = requests[i].json();
+        for (const Json& event : body["events"])
+            if (jsonTextForm(event.value("entity_type", Json())) == "cash_operations")
+                pushed.push_back(jsonTextForm(event.value("entity_id", Json())) + "|" +
+                                 jsonTextForm(event.value("operation", Json())));
+    }
+    return pushed;
+}
+
+void routeAppliedPush(FakeHttpServer& server) {
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+}
+
+// "Добавить расход" after the shift is open: a zero amount stays in the
+// editor with its line, 350,50 ₽ of "Хоз" is stored in the shift with its
+// pending event, the drawer shown goes down by as much, the section lists
+// the row, and a sync sends it to the server.
+TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Новый расход"));
+    auto* point = shown<QComboBox>(QStringLiteral("expense-point"));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->currentText(), QStringLiteral("Набережная"));
+    // An employee is offered no general expense.
+    EXPECT_EQ(point->findData(QStringLiteral("business")), -1);
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("expense-point-hint"))->text(),
+              QStringLiteral("Расход уменьшит наличные выбранной кассы."));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([] {
+        auto* error = shown<QLabel>(QStringLiteral("expense-error"));
+        return error != nullptr && error->text() == QStringLiteral("Укажите сумму расхода");
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
+    shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Хоз"));
+    shown<QLineEdit>(QStringLiteral("expense-amount"))->setText(QStringLiteral("350,50"));
+    shown<QPlainTextEdit>(QStringLiteral("expense-comment"))->setPlainText(QStringLiteral("Лампы"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("expense-editor"), QStringLiteral("cash_expense_editor")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Расход создан в очереди нового API"; }))
+        << view->state().statusMessage();
+
+    // The row: the open shift's, at the point, revision 1, with its event.
+    const std::string shiftId =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_shifts' AND "
+            "json_extract(payload_json, '$.status') = 'open'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, '$.amount') "
+                  "|| '|' || json_extract(payload_json, '$.comment') || '|' || json_extract(payload_json, "
+                  "'$.shift_id') || '|' || json_extract(payload_json, '$.point_id') || '|' || revision FROM "
+                  "next_entity_cache WHERE entity_type = 'cash_operations'"),
+              "Хоз|350.5|Лампы|" + shiftId + "|" + kCashPoint + "|1");
+    const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
+        << drawerText().toStdString();
+    EXPECT_NE(shown(QStringLiteral("cash_expense_row_") + QString::fromStdString(expenseId)), nullptr);
+    saveSectionShots(QStringLiteral("cash_section_expenses"));
+
+    // The next opening keeps the payment type but not the amount.
+    EXPECT_EQ(cash->flows().expenseForm().amountText, "0");
+    EXPECT_EQ(cash->flows().expenseForm().comment, "");
+
+    routeAppliedPush(server);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(pushedCashRows(server.requests(), before), std::vector<std::string>{expenseId + "|upsert"});
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Applied");
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// An administrator changes today's expense of the point to 320 ₽ and then
+// deletes it after the question; each is a new revision of the row with its
+// event, and a sync sends the deletion to the server.
+TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
+    constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e1";
+    SessionUser admin;
+    admin.id = "2";
+    admin.login = "olga";
+    admin.role = "admin";
+    admin.permissions = "admin";
+    admin.fullName = "Ольга Админ";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, kExpense, "cash_operations",
+                                   {{"id", kExpense},
+                                    {"point_id", kCashPoint},
+                                    {"type", "expense"},
+                                    {"category", "Хоз"},
+                                    {"amount", 300},
+                                    {"payment_method", "cash"},
+                                    {"payment_type_display", "Наличные"},
+                                    {"date", "2026-01-01"},
+                                    {"created_at", "2025-12-31T22:30:00.000Z"},
+                                    {"revision", 1}},
+                                   1, "upsert");
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    const QString key = QString::fromLatin1(kExpense);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Редактировать расход"));
+    auto* amount = shown<QLineEdit>(QStringLiteral("expense-amount"));
+    EXPECT_EQ(amount->text(), QStringLiteral("300"));
+    // An administrator may book a general expense; in cash it is refused.
+    auto* point = shown<QComboBox>(QStringLiteral("expense-point"));
+    EXPECT_EQ(point->currentText(), QStringLiteral("Набережная"));
+    point->setCurrentIndex(point->findData(QStringLiteral("business")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([] {
+        auto* error = shown<QLabel>(QStringLiteral("expense-error"));
+        return error != nullptr && error->text().startsWith(QStringLiteral("Выбери кассу точки"));
+    })) << view->state().statusMessage();
+    point->setCurrentIndex(point->findText(QStringLiteral("Набережная")));
+    amount->setText(QStringLiteral("320"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Расход обновлен и поставлен в очередь"; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(one(std::string("SELECT json_extract(payload_json, '$.amount') || '|' || revision FROM "
+                              "next_entity_cache WHERE entity_id = '") +
+                  kExpense + "'"),
+              "320|2");
+
+    ASSERT_TRUE(runUntil([&key] {
+        auto* row = shown<QLabel>(QStringLiteral("cash_expense_row_") + key);
+        return row != nullptr && row->text().startsWith(QStringLiteral("Хоз · 320"));
+    }));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить расход?"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
+              QStringLiteral("Хоз · 320\u00a0₽ · 2026-01-01"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Расход удалён и поставлен в очередь синхронизации";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
+                  kExpense + "'"),
+              "delete|3");
+    ASSERT_TRUE(runUntil([&key] { return shown(QStringLiteral("cash_expense_row_") + key) == nullptr; }));
+
+    routeAppliedPush(server);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    const std::vector<std::string> pushed = pushedCashRows(server.requests(), before);
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back(), std::string(kExpense) + "|delete");
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
 }

@@ -216,7 +216,8 @@ std::optional<std::string> shiftCloseDiscrepancyRefusal(double counted, double e
     return std::nullopt;
 }
 
-ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent) {
+ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount, QWidget* parent,
+                                            bool offerEveningReport) {
     const AppColors& colors = currentAppColors();
     QVBoxLayout* layout = nullptr;
     QWidget* body = cashDialogColumn(layout);
@@ -237,7 +238,8 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
     layout->addWidget(error);
     auto* report = new QCheckBox(QStringLiteral("Открыть вечерний отчёт после закрытия"));
     report->setObjectName(QStringLiteral("shift-close-evening-report"));
-    report->setChecked(true);
+    report->setChecked(offerEveningReport);
+    report->setVisible(offerEveningReport);
     layout->addWidget(report);
     QPushButton* cancel =
         makeAppButton(QStringLiteral("Отмена"), QStringLiteral("shift-close-cancel"), AppButtonLook::text);
@@ -277,8 +279,8 @@ ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, dou
 }
 
 QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                    double expectedAmount) {
-    ShiftCloseDialogParts parts = buildShiftCloseDialog(employeeName, expectedAmount);
+                                                                    double expectedAmount, bool offerEveningReport) {
+    ShiftCloseDialogParts parts = buildShiftCloseDialog(employeeName, expectedAmount, nullptr, offerEveningReport);
     const std::shared_ptr<std::optional<ShiftCloseDecision>> decision = parts.decision;
     const int answer = co_await runShiftDialog(context, std::move(parts.dialog));
     if (answer != QDialog::Accepted) co_return std::nullopt;

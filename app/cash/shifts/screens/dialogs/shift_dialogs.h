@@ -65,10 +65,12 @@ struct ShiftCloseDialogParts {
     std::shared_ptr<std::optional<ShiftCloseDecision>> decision;
 };
 
+// The evening report's box is shown only when `offerEveningReport` (there
+// is a report to open); without it the decision never asks for one.
 ShiftCloseDialogParts buildShiftCloseDialog(const std::string& employeeName, double expectedAmount,
-                                            QWidget* parent = nullptr);
+                                            QWidget* parent = nullptr, bool offerEveningReport = true);
 QCoro::Task<std::optional<ShiftCloseDecision>> showShiftCloseDialog(QPointer<QWidget> context, std::string employeeName,
-                                                                    double expectedAmount);
+                                                                    double expectedAmount, bool offerEveningReport);
 
 // "Уйти со смены?": true only for "Уйти со смены".
 QCoro::Task<bool> confirmShiftLeave(QPointer<QWidget> context);

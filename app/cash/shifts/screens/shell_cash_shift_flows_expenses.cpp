@@ -1,0 +1,246 @@
+// The expense flows of the shell's cash shift flows: the editor's opening
+// and save, and the deletion of an expense row.
+
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
+
+#include "cache/records/cash_row_tests.h"
+#include "cash/shifts/rows/local_pending_id.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/dialogs/expense_editor_dialog.h"
+#include "cash/shifts/writes/cash_expense_changes.h"
+#include "cash/shifts/writes/legacy_expense_record.h"
+#include "cash/shifts/writes/record_cash_operation.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "navigation/workspace/workspace_point.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/screens/deletion_confirmation.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/startup_bootstrap.h"
+#include "shell/state/workspace_reload.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kExpenseNotDeletedTitle = "Расход не удалён";
+
+std::optional<EmployeeRecord> employeeWithId(const std::vector<EmployeeRecord>& employees,
+                                             std::optional<std::int64_t> id) {
+    if (!id) return std::nullopt;
+    for (const EmployeeRecord& employee : employees)
+        if (employee.id == *id) return employee;
+    return std::nullopt;
+}
+
+QDate localToday(Clock& clock) {
+    return QDateTime::fromMSecsSinceEpoch(clock.now().millisSinceEpoch()).toLocalTime().date();
+}
+
+}  // namespace
+
+bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
+    const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
+    return login && isAdministratorLogin(&*login) && canEditInSection(&*login, "cash") &&
+           !trimText(row.local_expense_id.value_or("")).empty() && !isAdvanceCashRow(row) && !isSalaryPayoutRow(row) &&
+           !row.entity_type && !row.entity_id;
+}
+
+bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) {
+    const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
+    // A super administrator of the next backend cancels through the audited
+    // correction instead, which this application does not offer yet.
+    if (!login || (services_.runtime.state.backend == BackendKind::next && isSuperAdminLogin(&*login))) return false;
+    return canDeleteInSection(&*login, "cash") && !trimText(row.local_expense_id.value_or("")).empty() &&
+           !row.entity_type && !row.entity_id;
+}
+
+QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOperationRecord> row, bool encashment,
+                                                         bool salary) {
+    AppShellState& shell = services_.runtime.state;
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    const ExpenseEditorMode mode = salary       ? ExpenseEditorMode::salary
+                                   : encashment ? ExpenseEditorMode::encashment
+                                                : ExpenseEditorMode::plain;
+    const std::vector<RentalPoint> points = pointsInUserScope(shell.pointScope());
+    expenseForm_ =
+        initialExpenseForm(row, mode, expenseForm_, shell.points, workspacePoint(), localToday(shell.clock()));
+    ExpenseEditorInputs inputs;
+    inputs.title = expenseEditorTitle(row.has_value(), mode);
+    inputs.editing = row.has_value();
+    inputs.values = expenseForm_;
+    inputs.categories = loadExpenseCategories(services_.runtime.services.syncTransport.get().database());
+    inputs.points = points;
+    inputs.employees = shell.employees;
+    inputs.allowGeneral = login && isAdministratorLogin(&*login);
+    ShellCashShiftFlows* self = this;
+    ExpenseEditorSubmit submit = [self, row](ExpenseFormValues values) -> QCoro::Task<std::optional<std::string>> {
+        AppShellState& state = self->services_.runtime.state;
+        const std::string before = state.statusMessage();
+        if (co_await self->saveExpenseFromEditor(row, std::move(values))) co_return std::nullopt;
+        co_return expenseSaveFailureText(state.statusMessage(), before);
+    };
+    ExpenseEditorRemember remember = [self](const ExpenseFormValues& values) {
+        self->expenseForm_ = values;
+        // A stored expense leaves the next opening its other values only.
+        if (self->expenseSaved_) {
+            self->expenseForm_.amountText = "0";
+            self->expenseForm_.comment.clear();
+        }
+    };
+    expenseSaved_ = false;
+    co_await showExpenseEditorDialog(dialogContext(), std::move(inputs), std::move(submit), std::move(remember));
+}
+
+QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashOperationRecord> row,
+                                                             ExpenseFormValues values) {
+    AppShellState& shell = services_.runtime.state;
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    const LoginRecord* who = login ? &*login : nullptr;
+    const bool editing = row.has_value();
+    const BackendKind backend = shell.backend;
+    if (const std::optional<ExpenseRefusal> refusal = expenseSaveRefusal(who, values, editing, backend)) {
+        if (refusal->dialogTitle)
+            reportError(*refusal->dialogTitle, refusal->text);
+        else
+            postStatus(refusal->text);
+        co_return false;
+    }
+    const std::optional<RentalPoint> point = effectiveExpensePoint(who, values);
+    std::string words = editing ? "изменить расход" : "добавить расход";
+    if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return false;
+
+    auto stored = std::make_shared<bool>(false);
+    ShellCashShiftFlows* self = this;
+    BusinessOperationStore* operations = &store();
+    MainDatabase* database = &services_.runtime.services.syncTransport.get().database();
+    const std::vector<EmployeeRecord> employees = shell.employees;
+    const std::string deviceId = shell.legacyDeviceId;
+    Clock* clock = &shell.clock();
+    std::function<QCoro::Task<void>()> action = [self, stored, login, row, values, backend, operations, database,
+                                                 employees, deviceId, clock]() -> QCoro::Task<void> {
+        const LoginRecord* signedIn = login ? &*login : nullptr;
+        const bool edit = row.has_value();
+        if (const std::optional<std::string> refusal =
+                expenseStoreRefusal(signedIn, values, edit, backend, employees)) {
+            self->postStatus(*refusal);
+            co_return;
+        }
+        std::optional<EmployeeRecord> employee = employeeWithId(employees, values.employeeId);
+        const bool general = isGeneralExpense(signedIn, values);
+        const std::optional<RentalPoint> target = effectiveExpensePoint(signedIn, values);
+        const std::string date = values.date.isValid() ? formatIsoDate(values.date) : todayIsoDate(*clock);
+        if (backend == BackendKind::next) {
+            if (!employee && !edit) {
+                // The expense is the signed-in user's own unless one is chosen.
+                if (signedIn && signedIn->employeeId) employee = employeeWithId(employees, signedIn->employeeId);
+            }
+            CashOperationInput input;
+            input.login = signedIn;
+            input.category = expenseCategory(values);
+            input.comment = values.comment;
+            input.date = date;
+            input.employee = employee;
+            input.amount = expenseAmount(values);
+            input.paymentType = values.paymentType;
+            input.point = target;
+            input.general = general;
+            if (edit)
+                updateCashExpenseOperation(*operations, {row->local_expense_id.value_or(""), input});
+            else
+                recordCashExpense(*operations, input);
+        } else {
+            if (edit) throw StateError("Изменение расхода доступно только с единым серверным API.");
+            LegacyExpenseInput input;
+            input.login = signedIn;
+            input.amount = expenseAmount(values);
+            input.category = expenseCategory(values);
+            input.comment = values.comment;
+            input.date = date;
+            input.deviceId = deviceId;
+            input.employee = employee;
+            input.paymentType = values.paymentType;
+            input.point = target;
+            input.general = general;
+            queueExpenseRecord(*database, *clock, input);
+        }
+        *stored = true;
+    };
+    std::optional<std::string> failureTitle = std::string(kExpenseNotSavedTitle);
+    co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
+    if (!*stored) co_return false;
+    expenseSaved_ = true;
+    const AppSection section = canViewSection(who, "cash") ? AppSection::cash : AppSection::reports;
+    if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
+    co_await reloadWorkspaceData(&shell);
+    co_await reloadPointCash();
+    postStatus(editing                        ? "Расход обновлен и поставлен в очередь"
+               : backend == BackendKind::next ? "Расход создан в очереди нового API"
+                                              : "Расход создан локально и поставлен в очередь");
+    co_return true;
+}
+
+QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row) {
+    AppShellState& shell = services_.runtime.state;
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    const LoginRecord* who = login ? &*login : nullptr;
+    if (!canDeleteInSection(who, "cash")) {
+        reportError(kExpenseNotDeletedTitle, "У пользователя нет права «Удаление» в разделе «Касса».");
+        co_return;
+    }
+    if (isAdvanceCashRow(row)) {
+        reportError("Аванс не удалён",
+                    "Серверный аванс нельзя удалить как обычный расход. Администратор может изменить его сумму или "
+                    "способ выдачи через аудированную корректировку.");
+        co_return;
+    }
+    if (isSalaryPayoutRow(row)) {
+        reportError("Выплата зарплаты не удалена",
+                    "Серверную выплату зарплаты нельзя удалить как обычный расход. Суперадминистратор может изменить "
+                    "только способ её выдачи.");
+        co_return;
+    }
+    if (shell.backend == BackendKind::next && who && isSuperAdminLogin(who)) {
+        reportError(kExpenseNotDeletedTitle,
+                    "Суперадминистратор отменяет расход через аудированную корректировку; в этой версии НУРВ она "
+                    "недоступна.");
+        co_return;
+    }
+    if (shell.backend != BackendKind::next) {
+        reportError(kExpenseNotDeletedTitle, "Удаление расхода доступно только с единым серверным API.");
+        co_return;
+    }
+    std::optional<RentalPoint> point;
+    for (const RentalPoint& p : shell.points)
+        if (!trimText(row.point_name).empty() && trimText(p.name) == trimText(row.point_name)) point = p;
+    std::string words = "удалить расход";
+    if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return;
+    const bool encashment = isEncashmentOperation(row);
+    std::string title = encashment ? "Удалить инкассацию?" : "Удалить расход?";
+    std::string message = expenseDeletionMessage(row);
+    if (!co_await confirmDeletion(dialogContext(), std::move(title), std::move(message))) co_return;
+    auto removed = std::make_shared<bool>(false);
+    BusinessOperationStore* operations = &store();
+    const std::string entityId = row.local_expense_id.value_or("");
+    std::function<QCoro::Task<void>()> action = [removed, operations, entityId]() -> QCoro::Task<void> {
+        deleteCashOperationEntity(*operations, entityId);
+        *removed = true;
+        co_return;
+    };
+    std::optional<std::string> failureTitle = std::string(kExpenseNotDeletedTitle);
+    co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
+    if (!*removed) co_return;
+    if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
+    co_await reloadWorkspaceData(&shell);
+    co_await reloadPointCash();
+    postStatus(encashment ? "Инкассация удалена и поставлена в очередь синхронизации"
+                          : "Расход удалён и поставлен в очередь синхронизации");
+}
+
+}  // namespace nurv
