@@ -931,3 +931,61 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The organisation switched the automatic shift windows off: the shift
+// action of the menu only says so and shows the cash section, while the
+// section's own entry still opens. An account whose employee has gone from
+// the workspace's lists has them read again before a money action.
+TEST_F(CashSectionWindowTest, TheShiftActionKeepsToTheAutomaticWindowSwitches) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellCashShiftFlows& flows = cash->flows();
+    AppShellState& shell = view->state();
+    shell.workspace.workflowSettings.cashShiftOpenDialogAutomatic = false;
+    shell.workspace.workflowSettings.cashShiftCloseDialogAutomatic = false;
+    settleOnClock(clock, flows.openShiftCloseFlow());
+    EXPECT_EQ(shell.statusMessage(), "Автоматическое окно отключено. Откройте смену вручную в кассе.");
+    EXPECT_EQ(shell.selectedSection, AppSection::cash);
+    EXPECT_EQ(shown(QStringLiteral("shift-open-reconciliation")), nullptr);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
+
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_TRUE(runUntil([&flows] { return !flows.transitionInProgress(); }));
+    settleOnClock(clock, flows.openShiftCloseFlow());
+    EXPECT_EQ(shell.statusMessage(), "Автоматическое окно отключено. Закройте смену вручную в кассе.");
+    EXPECT_EQ(shown(QStringLiteral("shift-close-dialog")), nullptr);
+
+    // Her employee record gone from the lists: the action reads them again
+    // and finds her shift.
+    std::erase_if(shell.employees, [](const EmployeeRecord& e) { return e.name == "Соколова Вера"; });
+    EXPECT_TRUE(settleOnClock(
+        clock, flows.requireOpenShiftForAction(RentalPoint{0, "Набережная", kCashPoint}, "закрыть прокат")));
+    EXPECT_TRUE(std::any_of(shell.employees.begin(), shell.employees.end(),
+                            [](const EmployeeRecord& e) { return e.name == "Соколова Вера"; }));
+    EXPECT_TRUE(runUntil([&flows] { return !flows.pointCashReloading(); }));
+}
+
+// On the next backend an encashment at a point without a server id is
+// refused on the status line before anything is written.
+TEST_F(CashSectionWindowTest, AnEncashmentAtAPointWithoutServerIdRecordsNothing) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EmployeeRecord vera;
+    vera.id = 1;
+    vera.name = "Соколова Вера";
+    EmployeeRecord igor = vera;
+    igor.name = "Лебедев Игорь";
+    EXPECT_FALSE(settleOnClock(
+        clock, cash->flows().runEncashmentWithShiftCheck(RentalPoint{9, "Склад", std::nullopt}, 500, vera, igor, "")));
+    EXPECT_EQ(view->state().statusMessage(), "У выбранной точки нет серверного идентификатора");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_outbox_events"), "0");
+}
+
+}  // namespace
+}  // namespace nurv::testing

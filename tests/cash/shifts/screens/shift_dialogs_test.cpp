@@ -111,6 +111,21 @@ TEST(ShiftDialogsTest, TheDiscrepancyRefusals) {
         EXPECT_EQ(shiftCloseDiscrepancyRefusal(c.counted, c.expected), c.refusal) << c.counted << " vs " << c.expected;
 }
 
+// Without an evening report to open the close offers none and its
+// decision never asks for one.
+TEST(ShiftDialogsTest, TheCloseOffersTheEveningReportOnlyWhenThereIsOne) {
+    for (const bool offered : {true, false}) {
+        ShiftCloseDialogParts parts = buildShiftCloseDialog("Соколова Вера", 3000, nullptr, offered);
+        parts.dialog->show();
+        auto* box = parts.dialog->findChild<QCheckBox*>(QStringLiteral("shift-close-evening-report"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isVisible(), offered);
+        clickButton(parts.dialog.get(), "shift-close-matches");
+        ASSERT_TRUE(parts.decision->has_value());
+        EXPECT_EQ((*parts.decision)->eveningReport, offered);
+    }
+}
+
 TEST(ShiftDialogsTest, TheCloseDialogsTwoDecisions) {
     // "Сумма сходится — закрыть" takes the expected amount whatever the field says.
     ShiftCloseDialogParts matches = buildShiftCloseDialog("Соколова Вера", 3000);
