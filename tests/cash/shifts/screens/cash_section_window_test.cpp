@@ -989,3 +989,45 @@ TEST_F(CashSectionWindowTest, AnEncashmentAtAPointWithoutServerIdRecordsNothing)
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// After a matching opening the next first initialisation of a drawer starts
+// from that opening's cash.
+TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-matches")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-open-colleagues-alone")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена открыта"); }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-close-matches")));
+    ASSERT_TRUE(runUntil([this] { return shiftText() == QStringLiteral("● Смена не открыта"); }));
+    routeAppliedPush(server);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+
+    // The server reset the drawer: it is no longer initialised.
+    Json reset = serverDrawer(0);
+    reset["state"]["initialized"] = false;
+    reset["drawer_version"] = 12;
+    reset["drawer_hash"] = std::string(64, 'f');
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, reset));
+    CashDrawerFetchOptions force;
+    force.force = true;
+    settleOnClock(clock, cash->fetcher().fetchCashDrawerSnapshot(RentalPoint{0, "Набережная", kCashPoint}, force));
+    ASSERT_TRUE(runUntil([this] { return !cash->flows().transitionInProgress(); }));
+    ASSERT_NO_FATAL_FAILURE(chooseMore("shift"));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("shift-init-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("shift-init-amount"))->text(), QStringLiteral("5000"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("shift-init-cancel")));
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().transitionInProgress() && !cash->flows().pointCashReloading(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
