@@ -45,6 +45,9 @@ Json closeOf(double counted, double expected) {
 }
 
 Json drawerAnswer(nurv::EntityCacheStore& store, nurv::SqliteDatabase& db, const Json& input) {
+    // Each case on its own point, without the rows of the cases before.
+    db.execute("DELETE FROM next_outbox_events");
+    db.execute("DELETE FROM next_entity_cache");
     const std::string point = input.at("point").get<std::string>();
     nurv::CashDrawerSnapshot snapshot;
     snapshot.point_id = point;
