@@ -50,8 +50,12 @@ QFrame* expenseList(ShellCashShiftFlows& flows, const std::vector<CashOperationR
         if (flows.offersExpenseEdit(expense)) {
             QPushButton* edit = makeAppButton(QStringLiteral("Изменить"), QStringLiteral("cash_expense_edit_") + key,
                                               AppButtonLook::text, frame);
-            QObject::connect(edit, &QPushButton::clicked, frame,
-                             [owner, expense] { static_cast<void>(owner->openExpenseDialog(expense)); });
+            QObject::connect(edit, &QPushButton::clicked, frame, [owner, expense] {
+                if (owner->correctsThroughAudit())
+                    static_cast<void>(owner->openExpenseEditor(expense));
+                else
+                    static_cast<void>(owner->openExpenseDialog(expense));
+            });
             row->addWidget(edit);
         }
         if (flows.offersExpenseDeletion(expense)) {

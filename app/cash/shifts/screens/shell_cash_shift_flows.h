@@ -12,6 +12,7 @@
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "cash/shifts/checks/cash_command_request.h"
+#include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 #include "cash/shifts/intents/cash_command_run.h"
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
@@ -126,6 +127,19 @@ public:
     // Whether the section offers the row's edit and its deletion.
     bool offersExpenseEdit(const CashOperationRecord& row);
     bool offersExpenseDeletion(const CashOperationRecord& row);
+    // A super administrator of the next backend changes and cancels cash
+    // rows through the audited correction instead of rewriting them.
+    bool correctsThroughAudit();
+    // A row's edit (cancel false) or cancellation: a stand-alone row goes to
+    // its audited correction, a row of another operation to the router.
+    QCoro::Task<void> openExpenseEditor(CashOperationRecord row, bool cancel = false);
+    // The audited correction of a stand-alone cash row: load, dialog, audit
+    // point, record, confirmation with the server, refresh.
+    QCoro::Task<void> editStandaloneExpense(bool cancel, std::string cashOperationId, std::string label);
+    // Says where a row owned by another operation is cancelled; a
+    // correction's own row cancels the corrected operation.
+    QCoro::Task<void> routeOwnedCashRowCancel(std::string entityId, std::string entityType, std::string label,
+                                              std::optional<CashOperationRecord> row = std::nullopt);
     // The editor's values as the last opening left them.
     const ExpenseFormValues& expenseForm() const { return expenseForm_; }
 
@@ -170,6 +184,10 @@ private:
     QCoro::Task<void> stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift, EmployeeRecord employee,
                                       bool oneself);
     std::string bindingMissingMessage();
+    // The point a correction is recorded under: the row's own point, else
+    // the current or first point in scope that has a server id; none when
+    // there is no such point in the user's scope.
+    std::optional<RentalPoint> chooseCorrectionAuditPoint(const CashOperationCorrectionState& state);
 
     CashShiftShellServices& services_;
     QPointer<QWidget> context_;

@@ -54,11 +54,13 @@ bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
 
 bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
+    if (!login || !canDeleteInSection(&*login, "cash") || trimText(row.local_expense_id.value_or("")).empty())
+        return false;
     // A super administrator of the next backend cancels through the audited
-    // correction instead, which this application does not offer yet.
-    if (!login || (services_.runtime.state.backend == BackendKind::next && isSuperAdminLogin(&*login))) return false;
-    return canDeleteInSection(&*login, "cash") && !trimText(row.local_expense_id.value_or("")).empty() &&
-           !row.entity_type && !row.entity_id;
+    // correction, which also explains where a row of another operation is
+    // cancelled; advances and payouts are never deleted.
+    if (correctsThroughAudit()) return !isAdvanceCashRow(row) && !isSalaryPayoutRow(row);
+    return !row.entity_type && !row.entity_id;
 }
 
 QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOperationRecord> row, bool encashment,
@@ -206,10 +208,8 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
                     "только способ её выдачи.");
         co_return;
     }
-    if (shell.backend == BackendKind::next && who && isSuperAdminLogin(who)) {
-        reportError(kExpenseNotDeletedTitle,
-                    "Суперадминистратор отменяет расход через аудированную корректировку; в этой версии НУРВ она "
-                    "недоступна.");
+    if (correctsThroughAudit()) {
+        co_await openExpenseEditor(std::move(row), true);
         co_return;
     }
     if (shell.backend != BackendKind::next) {
