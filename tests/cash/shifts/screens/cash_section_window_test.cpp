@@ -1031,3 +1031,125 @@ TEST_F(CashSectionWindowTest, TheFirstInitialisationSuggestsTheLastOpeningCash) 
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The business operations of the pushes from request `from` on:
+// "entity_id|kind|action" of each.
+std::vector<std::string> pushedCorrections(const std::vector<RecordedRequest>& requests, std::size_t from) {
+    std::vector<std::string> pushed;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        if (requests[i].path != "/api/sync/push") continue;
+        const Json body = requests[i].json();
+        for (const Json& event : body["events"]) {
+            if (jsonTextForm(event.value("entity_type", Json())) != "business_operations") continue;
+            const Json payload = event.value("payload", Json::object());
+            pushed.push_back(jsonTextForm(event.value("entity_id", Json())) + "|" +
+                             jsonTextForm(payload.value("kind", Json())) + "|" +
+                             jsonTextForm(payload.value("action", Json())));
+        }
+    }
+    return pushed;
+}
+
+// The super administrator corrects today's 1 500 ₽ cash expense to 1 200 ₽
+// by card from the row's "Изменить": the base row stays, a counter-row and
+// a replacement are written, the correction goes to the server at once; the
+// row's "Удалить" then cancels it in the cancel mode, reversing the
+// replacement.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) {
+    constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e2";
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, kExpense, "cash_operations",
+                                   {{"id", kExpense},
+                                    {"point_id", kCashPoint},
+                                    {"type", "expense"},
+                                    {"category", "Хоз"},
+                                    {"amount", 1500},
+                                    {"payment_method", "cash"},
+                                    {"payment_type_display", "Наличные"},
+                                    {"date", "2026-01-01"},
+                                    {"created_at", "2025-12-31T22:30:00.000Z"},
+                                    {"revision", 1}},
+                                   1, "upsert");
+    });
+    routeAppliedPush(server);
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    const QString key = QString::fromLatin1(kExpense);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
+              QStringLiteral("Корректировка: Хоз"));
+    auto* amount = shown<QLineEdit>(QStringLiteral("cash-operation-correction-amount"));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("1500"));
+    // Without a reason the dialog stays with its line.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+    ASSERT_TRUE(runUntil([] {
+        auto* line = shown<QLabel>(QStringLiteral("cash-operation-correction-validation"));
+        return line != nullptr && line->text() == QStringLiteral("Укажите причину корректировки от 3 до 500 символов.");
+    }));
+    amount->setText(QStringLiteral("1200"));
+    auto* method = shown<QComboBox>(QStringLiteral("cash-operation-correction-method"));
+    method->setCurrentIndex(method->findData(QStringLiteral("card")));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))
+        ->setPlainText(QStringLiteral("Оплата   была картой"));
+    ASSERT_NO_FATAL_FAILURE(
+        shootDialog(QStringLiteral("cash-operation-correction-dialog"), QStringLiteral("cash_operation_correction")));
+    const std::size_t before = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Хоз и способ оплаты скорректированы"; }))
+        << view->state().statusMessage();
+
+    const std::string correction =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || "
+                   "'|' || json_extract(payload_json, '$.payment_method') || '|' || IFNULL(json_extract(payload_json, "
+                   "'$.entity_type'), '-') FROM next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY "
+                   "json_extract(payload_json, '$.entity_type')"),
+              (std::vector<std::string>{"expense|1500|cash|-", "expense|1200|card|cash_correction_expense_replacement",
+                                        "income|1500|cash|cash_correction_expense_reversal"}));
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.contract_version') || '|' || json_extract(payload_json, "
+                  "'$.audit_reason') || '|' || json_extract(payload_json, '$.point_id') FROM next_entity_cache WHERE "
+                  "entity_type = 'business_operations'"),
+              std::string("cash_operation_correction.v1|Оплата была картой|") + kCashPoint);
+    EXPECT_EQ(
+        one("SELECT COUNT(*) || '|' || MIN(status) FROM next_outbox_events WHERE entity_id = '" + correction + "'"),
+        "1|Applied");
+    EXPECT_EQ(pushedCorrections(server.requests(), before),
+              std::vector<std::string>{correction + "|cash_operation_correction|update"});
+
+    // The cancellation from the base row's "Удалить".
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
+              QStringLiteral("Отмена кассовой операции"));
+    EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-amount")), nullptr);
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("cash-operation-correction-current"))->text(),
+              QStringLiteral("Текущее значение: 1\u00a0200\u00a0₽"));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Дубль"));
+    const std::size_t beforeCancel = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Хоз отменён, касса пересчитана"; }))
+        << view->state().statusMessage();
+    const std::vector<std::string> pushed = pushedCorrections(server.requests(), beforeCancel);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_TRUE(pushed.front().ends_with("|cash_operation_correction|cancel")) << pushed.front();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations' AND "
+                  "json_extract(payload_json, '$.type') = 'income' AND json_extract(payload_json, '$.amount') = 1200 "
+                  "AND json_extract(payload_json, '$.payment_method') = 'card'"),
+              "1");
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing

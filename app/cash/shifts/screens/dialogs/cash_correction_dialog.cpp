@@ -57,7 +57,9 @@ std::variant<CashOperationCorrectionRequest, std::string> cashCorrectionSubmissi
                                                                                    const std::string& reason) {
     const std::string normalized = normalizeCorrectionReason(reason);
     if (!isCorrectionReasonValid(normalized)) return std::string(kCashCorrectionReasonMessage);
-    const double amount = cancel ? 0.0 : parseDecimalText(amountText);
+    // The field takes blanks as thousands separators, so they are dropped
+    // before the number is read.
+    const double amount = cancel ? 0.0 : parseDecimalText(joinTexts(splitAtWhiteSpace(amountText), ""));
     if (!cancel && !(std::isfinite(amount) && amount > 0)) return std::string(kCashCorrectionAmountMessage);
     return CashOperationCorrectionRequest{amount, method, normalized, cancel};
 }
@@ -136,12 +138,13 @@ std::unique_ptr<QDialog> buildCashOperationCorrectionDialog(
                    : makeAppButton(QStringLiteral("Сохранить"), QStringLiteral("cash-operation-correction-submit"),
                                    AppButtonLook::filled);
     buttons.push_back(submit);
+    const QString heading = cancelMode ? QStringLiteral("Отмена кассовой операции") : QString::fromStdString(title);
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{cancelMode ? QStringLiteral("Отмена кассовой операции") : QString::fromStdString(title),
-                           QString(), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView), body,
-                           buttons, std::nullopt},
+        BrandedDialogParts{heading, QString(), QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           body, buttons, std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("cash-operation-correction-dialog"));
+    dialog->setWindowTitle(heading);
     dialog->setModal(true);
     QDialog* raw = dialog.get();
     const auto clear = [validation] {

@@ -31,6 +31,7 @@ std::unique_ptr<QDialog> buildCorrectionNoticeDialog(const CorrectionNotice& not
                            std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("correction-notice-dialog"));
+    dialog->setWindowTitle(QString::fromStdString(notice.title));
     dialog->setModal(true);
     QObject::connect(close, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     return dialog;
