@@ -20,4 +20,42 @@ CashRowOwner classifyCashRowOwner(std::string_view entityType, std::string_view 
     return CashRowOwner::other;
 }
 
+std::optional<std::string> ownedCashRowExplanation(CashRowOwner owner, std::string_view entityType,
+                                                   const std::string& rentalName) {
+    switch (owner) {
+        case CashRowOwner::standalone:
+        case CashRowOwner::cashCorrection:
+        case CashRowOwner::shopSale:
+            return std::nullopt;
+        case CashRowOwner::rental:
+            return "Это деньги проката «" + rentalName +
+                   "». Их отменяют вместе с прокатом: аннулирование уберёт доход из кассы встречной проводкой, договор "
+                   "и "
+                   "история сохранятся. Дальше сервер покажет, что именно изменится, и попросит подтверждение.";
+        case CashRowOwner::rentalDeposit:
+            return std::string("Залог принимается и возвращается в самом прокате; отдельной отмены у этой строки нет.");
+        case CashRowOwner::repair:
+            return std::string(
+                "Это оплата ремонта. Её отменяют в самом ремонте: в карточке уменьшите оплату — касса пересчитается "
+                "возвратом, ремонт станет неоплаченным.");
+        case CashRowOwner::payrollAdvance:
+            return std::string(
+                "Аванс сейчас можно только исправить: сумму или способ выдачи. Полная отмена аванса требует обновления "
+                "сервера.");
+        case CashRowOwner::salaryPayout:
+            return std::string(
+                "Выплату зарплаты сейчас можно только исправить по способу выдачи (наличные или карта). Полная отмена "
+                "выплаты требует обновления сервера.");
+        case CashRowOwner::cashAdjustment:
+            return std::string(
+                "Корректировку кассы отменяет встречная корректировка: «Касса → Корректировка» на ту же сумму в "
+                "обратную "
+                "сторону с причиной.");
+        case CashRowOwner::other:
+            return "Эту строку создала операция «" + trimText(entityType) +
+                   "». Отменить её можно только через эту операцию.";
+    }
+    return std::nullopt;
+}
+
 }  // namespace nurv

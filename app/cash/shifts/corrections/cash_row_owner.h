@@ -4,6 +4,8 @@
 
 #include "core/enums/enums_business.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace nurv {
@@ -14,5 +16,12 @@ namespace nurv {
 // or "shop_sale*" a shop sale; the advance and payout words; the drawer
 // adjustment; anything else another operation.
 CashRowOwner classifyCashRowOwner(std::string_view entityType, std::string_view entityId);
+
+// What the cancel request of a row owned by `owner` explains: where the row
+// is cancelled instead. None for the owners whose rows are not explained
+// (a stand-alone row, a correction's row, a shop sale). `rentalName` names
+// the rental of a rental's row.
+std::optional<std::string> ownedCashRowExplanation(CashRowOwner owner, std::string_view entityType,
+                                                   const std::string& rentalName);
 
 }  // namespace nurv

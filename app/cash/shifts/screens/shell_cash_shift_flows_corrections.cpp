@@ -157,63 +157,34 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
     }
     const std::string id = toLowerText(trimText(entityId));
     const std::string title = "Отмена: " + label;
-    CorrectionNotice notice{title, std::string()};
-    switch (classifyCashRowOwner(entityType, entityId)) {
-        case CashRowOwner::standalone:
-            co_return;
-        case CashRowOwner::cashCorrection:
-            co_await editStandaloneExpense(true, id, label);
-            co_return;
-        case CashRowOwner::rental: {
-            std::string name = "прокат";
-            for (const RentalRecord& rental : shell.lists.workspace.rentalList) {
-                if (toLowerText(trimText(rental.group_id.value_or(""))) != id) continue;
-                std::vector<std::string> parts;
-                for (const std::string& part : {trimText(rental.client_name), trimText(rental.inventory_name)})
-                    if (!part.empty()) parts.push_back(part);
-                if (!parts.empty()) name = joinTexts(parts, " · ");
-                break;
-            }
-            notice.text = "Это деньги проката «" + name +
-                          "». Их отменяют вместе с прокатом: аннулирование уберёт доход из кассы встречной проводкой, "
-                          "договор и история сохранятся. Дальше сервер покажет, что именно изменится, и попросит "
-                          "подтверждение.";
+    const CashRowOwner owner = classifyCashRowOwner(entityType, entityId);
+    if (owner == CashRowOwner::standalone) co_return;
+    if (owner == CashRowOwner::cashCorrection) {
+        co_await editStandaloneExpense(true, id, label);
+        co_return;
+    }
+    if (owner == CashRowOwner::shopSale) {
+        // The shop's sales journal is not read by this application yet, so
+        // no sale of the row is found here.
+        reportError(label + " не отменён",
+                    "Продажа этой строки не найдена на этом компьютере. Нажмите синхронизацию (F5) и повторите.");
+        co_return;
+    }
+    std::string rentalName = "прокат";
+    if (owner == CashRowOwner::rental) {
+        for (const RentalRecord& rental : shell.lists.workspace.rentalList) {
+            if (toLowerText(trimText(rental.group_id.value_or(""))) != id) continue;
+            std::vector<std::string> parts;
+            for (const std::string& part : {trimText(rental.client_name), trimText(rental.inventory_name)})
+                if (!part.empty()) parts.push_back(part);
+            if (!parts.empty()) rentalName = joinTexts(parts, " · ");
             break;
         }
-        case CashRowOwner::rentalDeposit:
-            notice.text = "Залог принимается и возвращается в самом прокате; отдельной отмены у этой строки нет.";
-            break;
-        case CashRowOwner::repair:
-            notice.text =
-                "Это оплата ремонта. Её отменяют в самом ремонте: в карточке уменьшите оплату — касса пересчитается "
-                "возвратом, ремонт станет неоплаченным.";
-            break;
-        case CashRowOwner::shopSale:
-            reportError(label + " не отменён",
-                        "Продажа этой строки не найдена на этом компьютере. Нажмите синхронизацию (F5) и повторите.");
-            co_return;
-        case CashRowOwner::payrollAdvance:
-            notice.text =
-                "Аванс сейчас можно только исправить: сумму или способ выдачи. Полная отмена аванса требует "
-                "обновления сервера.";
-            break;
-        case CashRowOwner::salaryPayout:
-            notice.text =
-                "Выплату зарплаты сейчас можно только исправить по способу выдачи (наличные или карта). Полная "
-                "отмена выплаты требует обновления сервера.";
-            break;
-        case CashRowOwner::cashAdjustment:
-            notice.text =
-                "Корректировку кассы отменяет встречная корректировка: «Касса → Корректировка» на ту же сумму "
-                "в обратную сторону с причиной.";
-            break;
-        case CashRowOwner::other:
-            notice.text = "Эту строку создала операция «" + trimText(entityType) +
-                          "». Отменить её можно только через эту операцию.";
-            break;
     }
-    // The advance and payout corrections that the row would lead to are not
-    // part of this application yet, so the notice offers no action.
+    CorrectionNotice notice{title, ownedCashRowExplanation(owner, entityType, rentalName).value_or("")};
+    // The rental annulment, the repair editor and the advance and payout
+    // corrections a notice would lead to are not reachable from the cash
+    // section yet, so it offers no action.
     static_cast<void>(row);
     co_await showCorrectionNotice(dialogContext(), std::move(notice));
 }

@@ -65,6 +65,41 @@ TEST(CashRowOwnerTest, TheFirstMatchingRuleOwnsTheRow) {
     }
 }
 
+TEST(CashRowOwnerTest, EachOwnerExplainsWhereItsRowIsCancelled) {
+    struct Case {
+        CashRowOwner owner;
+        const char* type;
+        std::optional<std::string> explanation;
+    };
+    for (const Case& c : std::vector<Case>{
+             {CashRowOwner::standalone, "", std::nullopt},
+             {CashRowOwner::cashCorrection, "cash_correction_expense_replacement", std::nullopt},
+             {CashRowOwner::shopSale, "shop_sale", std::nullopt},
+             {CashRowOwner::rental, "rental_payment",
+              "Это деньги проката «Орлова Мария · Forward». Их отменяют вместе с прокатом: аннулирование уберёт "
+              "доход из кассы встречной проводкой, договор и история сохранятся. Дальше сервер покажет, что именно "
+              "изменится, и попросит подтверждение."},
+             {CashRowOwner::rentalDeposit, "rental_deposit",
+              "Залог принимается и возвращается в самом прокате; отдельной отмены у этой строки нет."},
+             {CashRowOwner::repair, "repair",
+              "Это оплата ремонта. Её отменяют в самом ремонте: в карточке уменьшите оплату — касса пересчитается "
+              "возвратом, ремонт станет неоплаченным."},
+             {CashRowOwner::payrollAdvance, "salary_advance",
+              "Аванс сейчас можно только исправить: сумму или способ выдачи. Полная отмена аванса требует "
+              "обновления сервера."},
+             {CashRowOwner::salaryPayout, "salary_payout",
+              "Выплату зарплаты сейчас можно только исправить по способу выдачи (наличные или карта). Полная "
+              "отмена выплаты требует обновления сервера."},
+             {CashRowOwner::cashAdjustment, "cash_adjustment",
+              "Корректировку кассы отменяет встречная корректировка: «Касса → Корректировка» на ту же сумму в "
+              "обратную сторону с причиной."},
+             {CashRowOwner::other, "  fiscal_receipt ",
+              "Эту строку создала операция «fiscal_receipt». Отменить её можно только через эту операцию."}}) {
+        EXPECT_EQ(ownedCashRowExplanation(c.owner, c.type, "Орлова Мария · Forward"), c.explanation) << c.type;
+        EXPECT_EQ(classifyCashRowOwner(c.type, c.owner == CashRowOwner::standalone ? "" : "x"), c.owner) << c.type;
+    }
+}
+
 TEST(CashCorrectionRulesTest, ReasonsAreCollapsedAndMeasuredInCharacters) {
     EXPECT_EQ(normalizeCorrectionReason("  о \t\n к  "), "о к");
     struct Case {
