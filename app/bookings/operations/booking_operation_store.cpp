@@ -190,9 +190,8 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
     const Instant now = store_.clock().now();
     const std::string nowIso = utcText(now);
     const Instant start = request.start;
-    const Instant end =
-        start + std::chrono::minutes(bookingDurationMinutes(request.tariffKind, request.hours, request.halfHour,
-                                                            request.days));
+    const Instant end = start + std::chrono::minutes(bookingDurationMinutes(request.tariffKind, request.hours,
+                                                                            request.halfHour, request.days));
     const std::string pointId = trimText(*request.point->external_id);
 
     Json booking = Json::object();
@@ -233,13 +232,11 @@ std::string BookingOperationStore::createNextBooking(const BookingCreateRequest&
                 if (!registry) throw StateError("Сначала синхронизируй категории и тарифы.");
             }
             const std::string bikeId = trimText(*bike.local_ref);
-            const std::string tariffId =
-                resolveCategoryTariffId(bikeId, bike.category, *registry, request.tariffKind);
+            const std::string tariffId = resolveCategoryTariffId(bikeId, bike.category, *registry, request.tariffKind);
             Json snapshot = buildPricingSnapshot(bikeId, bike.category, request.client.has_card, itemIds[i], end,
                                                  *registry, start, tariffId);
             const TariffDefinition tariff = parseTariffDefinition(snapshot.value("tariff", Json::object()));
-            if (!tariff.booking_allowed)
-                throw StateError("Тариф «" + tariff.title + "» недоступен для бронирования.");
+            if (!tariff.booking_allowed) throw StateError("Тариф «" + tariff.title + "» недоступен для бронирования.");
             pricedSum += snapshotGrossKopecks(snapshot);
             snapshots[i] = std::move(snapshot);
         }

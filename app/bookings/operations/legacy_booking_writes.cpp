@@ -4,12 +4,12 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "cache/legacy/snapshot/legacy_cache_tables.h"
 #include "cache/records/projections/inventory_category_labels.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/database/main_database.h"
 #include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
-#include "core/base/errors.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
 #include "rentals/operations/pricing/normalize_tariff_kind.h"
 #include "sync/legacy/legacy_operation_queue.h"
@@ -178,14 +178,14 @@ std::string createLegacyBooking(MainDatabase& database, const Clock& clock, cons
     SqliteDatabase& db = *database.open();
     return db.transaction([&] {
         const std::string localId = queueLegacyBookingCreate(db, clock, deviceId, payload);
-        BookingRecord record = bookingRecordFromRow(payload);
+        Json row = payload;
         // A taken negative id moves one further down, so no row is replaced.
-        record.id = -now.millisSinceEpoch();
+        row["id"] = -now.millisSinceEpoch();
+        BookingRecord record = bookingRecordFromRow(row);
         while (db.queryOne("SELECT id FROM bookings_cache WHERE id = ?", {record.id})) --record.id;
         record.local_booking_id = localId;
         record.local_state = "pending_create";
-        insertLegacyCacheRow(db, LegacyCacheTable::bookings, legacyBookingCacheRow(record),
-                             now.toUtc().toIso8601());
+        insertLegacyCacheRow(db, LegacyCacheTable::bookings, legacyBookingCacheRow(record), now.toUtc().toIso8601());
         return localId;
     });
 }
@@ -229,8 +229,7 @@ std::string issueLegacyBooking(LegacyRentalInventoryCache& inventory, MainDataba
     const std::int64_t days = std::max<std::int64_t>(booking.days, 1);
     const Instant end = now + std::chrono::minutes(plannedRentalDuration(days, booking.half_hours, booking.hours,
                                                                          legacyTariffKind(booking.tariff_type)));
-    const std::string groupId =
-        "vantle_booking_" + std::to_string(now.millisSinceEpoch()) + "_" + randomHexString(6);
+    const std::string groupId = "vantle_booking_" + std::to_string(now.millisSinceEpoch()) + "_" + randomHexString(6);
     std::string paymentStatus = "paid";
     if (booking.prepayment_amount > 0) {
         paymentStatus = "partial";

@@ -53,8 +53,7 @@ int dropPendingLegacyCreate(SqliteDatabase& tx, const std::string& operationType
                             const std::string& localId, const std::string& tableName);
 // Merges the payload into its pending create, else queues a new one; the
 // local_booking_id used (a new one for a payload without).
-std::string queueLegacyBookingCreate(SqliteDatabase& tx, const Clock& clock, const std::string& deviceId,
-                                     Json payload);
+std::string queueLegacyBookingCreate(SqliteDatabase& tx, const Clock& clock, const std::string& deviceId, Json payload);
 
 // The "booking.create" payload in its key order.
 Json legacyBookingCreatePayload(const LegacyBookingCreate& create, const std::string& localBookingId,

@@ -65,15 +65,16 @@ void BookingIssueDialog::build() {
         connect(promo_, &QLineEdit::textEdited, this,
                 [this](const QString& text) { state_.choice.promoCode = toStdString(text); });
         layout->addWidget(promo_);
-        layout->addWidget(plainLabel(QStringLiteral("Скидка и доплата будут подтверждены сервером перед выдачей."), this));
+        layout->addWidget(
+            plainLabel(QStringLiteral("Скидка и доплата будут подтверждены сервером перед выдачей."), this));
     }
     layout->addWidget(plainLabel(
         QStringLiteral("Выберите, что клиент забирает сейчас. Остальные позиции останутся в активной брони."), this));
     if (view_.nextMode) {
         std::vector<ChoiceOption> options{{QString(), QStringLiteral("Не выбран")}};
         for (const EmployeeRecord& e : view_.employees)
-            options.push_back({QString::number(e.id), e.name.empty() ? QStringLiteral("Сотрудник #%1").arg(e.id)
-                                                                      : toQString(e.name)});
+            options.push_back({QString::number(e.id),
+                               e.name.empty() ? QStringLiteral("Сотрудник #%1").arg(e.id) : toQString(e.name)});
         const std::string shown =
             state_.choice.responsibleEmployeeId ? std::to_string(*state_.choice.responsibleEmployeeId) : std::string();
         auto* employee = new LabeledChoiceField(
@@ -109,11 +110,11 @@ void BookingIssueDialog::build() {
     layout->addWidget(dynamicBox_);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("booking-issue-cancel"),
-                                 AppButtonLook::outlined, this);
+    auto* cancel =
+        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("booking-issue-cancel"), AppButtonLook::outlined, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    confirm_ = makeAppButton(QStringLiteral("Выдать"), QStringLiteral("booking-issue-confirm"), AppButtonLook::filled,
-                             this);
+    confirm_ =
+        makeAppButton(QStringLiteral("Выдать"), QStringLiteral("booking-issue-confirm"), AppButtonLook::filled, this);
     connect(confirm_, &QPushButton::clicked, this, [this] {
         choice_ = confirmBookingIssue(view_.inputs, state_, view_.nextMode);
         if (choice_) {
@@ -148,16 +149,19 @@ void BookingIssueDialog::redraw() {
         delete item;
     }
     const std::vector<InventoryItemRecord> chosen = issueSelectedItems(view_.inputs, state_);
-    if (const std::optional<std::string> refusal = equipmentRuleMessage(chosen, issueTariffKind(view_.inputs, state_))) {
-        dynamic_->addWidget(buildTariffCheckDialog(toQString(*refusal), {}, [this] { reject(); }, dynamicBox_));
+    if (const std::optional<std::string> refusal =
+            equipmentRuleMessage(chosen, issueTariffKind(view_.inputs, state_))) {
+        dynamic_->addWidget(buildTariffCheckDialog(
+            toQString(*refusal), {}, [this] { reject(); }, dynamicBox_));
         confirm_->setEnabled(false);
         return;
     }
     confirm_->setEnabled(true);
     if (std::any_of(chosen.begin(), chosen.end(), isPartnerEquipment)) {
-        dynamic_->addWidget(plainLabel(QStringLiteral("Партнёрская техника: весь выбранный прокат оформляется посуточно, "
-                                                      "от 24 часов. Стоимость по действующему суточному тарифу."),
-                                       dynamicBox_));
+        dynamic_->addWidget(
+            plainLabel(QStringLiteral("Партнёрская техника: весь выбранный прокат оформляется посуточно, "
+                                      "от 24 часов. Стоимость по действующему суточному тарифу."),
+                       dynamicBox_));
     }
     const bool whole = issueIsWholeDay(view_.inputs, state_);
     auto* durationRow = new QWidget(dynamicBox_);
@@ -168,8 +172,9 @@ void BookingIssueDialog::redraw() {
     duration->setObjectName(QStringLiteral("booking-issue-duration"));
     line->addWidget(duration);
     const std::int64_t step = whole ? 1440 : 30;
-    auto* shorter = makeAppButton(whole ? QStringLiteral("Уменьшить на сутки") : QStringLiteral("Уменьшить на 30 минут"),
-                                  QStringLiteral("booking-issue-shorter"), AppButtonLook::outlined, durationRow);
+    auto* shorter =
+        makeAppButton(whole ? QStringLiteral("Уменьшить на сутки") : QStringLiteral("Уменьшить на 30 минут"),
+                      QStringLiteral("booking-issue-shorter"), AppButtonLook::outlined, durationRow);
     shorter->setEnabled(state_.choice.durationMinutes > step);
     auto* longer = makeAppButton(whole ? QStringLiteral("Добавить сутки") : QStringLiteral("Добавить 30 минут"),
                                  QStringLiteral("booking-issue-longer"), AppButtonLook::outlined, durationRow);

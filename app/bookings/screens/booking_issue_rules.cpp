@@ -55,7 +55,8 @@ double issueRentalSum(const BookingIssueInputs& inputs, const BookingIssueState&
 
 double issuePrepaymentCredit(const BookingIssueInputs& inputs, const BookingIssueState& state) {
     if (inputs.items.empty()) return 0;
-    const double share = inputs.booking.prepayment_amount * static_cast<double>(issueSelectedItems(inputs, state).size()) /
+    const double share = inputs.booking.prepayment_amount *
+                         static_cast<double>(issueSelectedItems(inputs, state).size()) /
                          static_cast<double>(inputs.items.size());
     return std::round(share * 100.0) / 100.0;
 }
@@ -100,8 +101,9 @@ std::optional<BookingIssueChoice> confirmBookingIssue(const BookingIssueInputs& 
     }
     const double sum = issueRentalSum(inputs, state);
     if (issuePrepaymentCredit(inputs, state) > sum + 0.004) {
-        state.error = "Предоплата больше новой суммы. Нужен отдельный возврат, поэтому такую выдачу нельзя провести "
-                      "молча.";
+        state.error =
+            "Предоплата больше новой суммы. Нужен отдельный возврат, поэтому такую выдачу нельзя провести "
+            "молча.";
         return std::nullopt;
     }
     BookingIssueChoice choice;

@@ -234,8 +234,8 @@ QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
         state->selectedBooking.reset();
         state->selectedInventoryItem.reset();
     });
-    co_await finishChange(s, s->next() ? "Бронь создана в очереди нового API"
-                                       : "Бронь создана локально и поставлена в очередь");
+    co_await finishChange(
+        s, s->next() ? "Бронь создана в очереди нового API" : "Бронь создана локально и поставлена в очередь");
 }
 
 BookingFormDialogs formDialogs(ShellBookings* s) {
@@ -365,8 +365,8 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
     std::vector<BookingRecord> group;
     for (const BookingRecord& record : state.bookings) {
         if (!isOpenBookingStatus(record)) continue;
-        const bool same = localId.empty() ? record.id == booking.id
-                                          : trimText(record.local_booking_id.value_or("")) == localId;
+        const bool same =
+            localId.empty() ? record.id == booking.id : trimText(record.local_booking_id.value_or("")) == localId;
         if (same) group.push_back(record);
     }
     if (group.empty()) group.push_back(booking);
@@ -377,14 +377,16 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
     for (const BookingRecord& record : group) {
         if (!record.inventory_id || !seen.insert(*record.inventory_id).second) continue;
         for (const InventoryItemRecord& bike : bikes) {
-            if (bike.id == *record.inventory_id) prepared.inputs.items.push_back(withPricingSnapshot(bike, record.pricing_snapshot));
+            if (bike.id == *record.inventory_id)
+                prepared.inputs.items.push_back(withPricingSnapshot(bike, record.pricing_snapshot));
         }
     }
     if (prepared.inputs.items.empty()) {
         if (state.showErrorDialog)
-            co_await state.showErrorDialog("Забронированный инвентарь не найден в локальной базе. Нажмите "
-                                           "«Синхронизировать» и повторите выдачу.",
-                                           "Не удалось выдать бронь");
+            co_await state.showErrorDialog(
+                "Забронированный инвентарь не найден в локальной базе. Нажмите "
+                "«Синхронизировать» и повторите выдачу.",
+                "Не удалось выдать бронь");
         co_return;
     }
     for (const ClientRecord& client : road.loadedClients()) {
@@ -401,8 +403,9 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
         }
         if (point) point = road.findAccessiblePointMatching(*point);
         if (!point) {
-            co_await state.showOperationError("Не удалось выдать бронь",
-                                              std::make_exception_ptr(StateError("Точка брони недоступна текущему аккаунту.")));
+            co_await state.showOperationError(
+                "Не удалось выдать бронь",
+                std::make_exception_ptr(StateError("Точка брони недоступна текущему аккаунту.")));
             co_return;
         }
         prepared.point = point;
@@ -488,9 +491,8 @@ SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const Bo
 }  // namespace
 
 void registerBookingSectionScreens(SectionScreenRegistry& registry, BookingClientHooksOf clientHooks) {
-    registry.add(AppSection::bookings, [clientHooks](AppShellRuntime& runtime) {
-        return bookingSectionScreenOver(runtime, clientHooks);
-    });
+    registry.add(AppSection::bookings,
+                 [clientHooks](AppShellRuntime& runtime) { return bookingSectionScreenOver(runtime, clientHooks); });
 }
 
 }  // namespace nurv

@@ -51,9 +51,9 @@ std::string shortTime(const std::optional<std::string>& text) {
 }  // namespace
 
 bool bookingPassesFilter(const BookingRecord& b, const BookingsFilter& filter, const Clock& clock) {
-    if (!matchesSearchQuery(filter.search, {bookingClientName(b), bookingPhone(b), b.inventory_name,
-                                            b.inventory_category, b.point_name, b.comment, b.status, b.payment_type,
-                                            b.payment_status}))
+    if (!matchesSearchQuery(
+            filter.search, {bookingClientName(b), bookingPhone(b), b.inventory_name, b.inventory_category, b.point_name,
+                            b.comment, b.status, b.payment_type, b.payment_status}))
         return false;
     if (!passesStatus(b, filter.status, clock)) return false;
     if (!passesPayment(b, filter.payment)) return false;
@@ -100,8 +100,7 @@ std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const 
 
 std::vector<ChoiceOption> bookingStatusOptions() {
     const auto label = [](const char* key, const char* text) {
-        return ChoiceOption{QString::fromUtf8(key),
-                            QString::fromStdString(statusLabel("booking", key, text))};
+        return ChoiceOption{QString::fromUtf8(key), QString::fromStdString(statusLabel("booking", key, text))};
     };
     return {{QString(), QStringLiteral("Все")},
             label("reserved", "Забронирована"),
@@ -119,9 +118,9 @@ std::vector<ChoiceOption> bookingPaymentOptions() {
     std::vector<ChoiceOption> options{{QString(), QStringLiteral("Любая")}};
     for (const char* code : {"cash", "card", "online", "transfer"})
         options.push_back({QString::fromUtf8(code), QString::fromStdString(paymentMethodRussianLabel(code))});
-    for (ChoiceOption option : {status("paid", "Оплачено"), status("unpaid", "Не оплачено"),
-                                status("partial", "Частично"), status("payment_pending", "Ожидает"),
-                                status("refunded", "Возврат")})
+    for (ChoiceOption option :
+         {status("paid", "Оплачено"), status("unpaid", "Не оплачено"), status("partial", "Частично"),
+          status("payment_pending", "Ожидает"), status("refunded", "Возврат")})
         options.push_back(std::move(option));
     return options;
 }

@@ -17,8 +17,8 @@ namespace nurv {
 
 struct BookingsFilter {
     std::string search;
-    std::string status;   // empty: any
-    std::string payment;  // a method code or a payment status; empty: any
+    std::string status;    // empty: any
+    std::string payment;   // a method code or a payment status; empty: any
     std::string dateFrom;  // DD.MM.YYYY as typed
     std::string dateTo;
 };

@@ -158,8 +158,8 @@ void BookingsScreen::buildToolbar(QVBoxLayout* layout) {
         clock_);
     status_ = new ListFilterDropdown(
         toQString(filter_.status), bookingStatusOptions(),
-        [this](const QString& value) { changeFilter([&](BookingsFilter& f) { f.status = toStdString(value); }); },
-        true, 170);
+        [this](const QString& value) { changeFilter([&](BookingsFilter& f) { f.status = toStdString(value); }); }, true,
+        170);
     status_->setObjectName(QStringLiteral("bookings_status_filter"));
     payment_ = new ListFilterDropdown(
         toQString(filter_.payment), bookingPaymentOptions(),
@@ -192,9 +192,7 @@ void BookingsScreen::buildToolbar(QVBoxLayout* layout) {
         button->setObjectName(QStringLiteral("bookings_") + QLatin1String(name));
         return button;
     };
-    const auto clearAll = [this] {
-        changeFilter([](BookingsFilter& f) { f = BookingsFilter{}; });
-    };
+    const auto clearAll = [this] { changeFilter([](BookingsFilter& f) { f = BookingsFilter{}; }); };
     auto* all = action("all", "Все", clearAll, std::nullopt);
     auto* today = action(
         "today", "Сегодня",
@@ -235,14 +233,14 @@ void BookingsScreen::buildToolbar(QVBoxLayout* layout) {
             if (config_.refresh) config_.refresh();
         },
         RentalGlyph::refresh);
-    auto* bar = new SectionToolbar({new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField),
-                                    new ToolbarLabeledItem(QStringLiteral("Статус"), status_),
-                                    new ToolbarLabeledItem(QStringLiteral("Оплата"), payment_),
-                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
-                                    new ToolbarLabeledItem(QStringLiteral("до"), to), all, today, reset,
-                                    new ToolbarDivider, add, issueAction_, openAction_, cancelAction_, deleteAction_,
-                                    history, update},
-                                   QStringLiteral("bookings_toolbar"));
+    auto* bar =
+        new SectionToolbar({new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField),
+                            new ToolbarLabeledItem(QStringLiteral("Статус"), status_),
+                            new ToolbarLabeledItem(QStringLiteral("Оплата"), payment_),
+                            new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
+                            new ToolbarLabeledItem(QStringLiteral("до"), to), all, today, reset, new ToolbarDivider,
+                            add, issueAction_, openAction_, cancelAction_, deleteAction_, history, update},
+                           QStringLiteral("bookings_toolbar"));
     bar->setObjectName(QStringLiteral("bookings_toolbar"));
     layout->addWidget(bar);
     filterControls_ = {searchField, status_, payment_, from, to, all, today, reset};
@@ -297,9 +295,9 @@ void BookingsScreen::selectRow(const BookingRecord& booking) {
 std::vector<std::pair<std::string, bool>> BookingsScreen::rowMenuEntries(const BookingRecord& booking) const {
     const bool idle = !config_.busy;
     const bool open = isOpenBookingStatus(booking) && idle;
-    return {{"open", true},           {"activate", open},      {"no_show", open},        {"payment_cash", idle},
-            {"payment_card", idle},   {"payment_transfer", idle}, {"payment_online", idle}, {"payment_unpaid", idle},
-            {"cancel", open},         {"delete", idle},        {"refresh", true}};
+    return {{"open", true},         {"activate", open},         {"no_show", open},        {"payment_cash", idle},
+            {"payment_card", idle}, {"payment_transfer", idle}, {"payment_online", idle}, {"payment_unpaid", idle},
+            {"cancel", open},       {"delete", idle},           {"refresh", true}};
 }
 
 void BookingsScreen::runRowAction(const BookingRecord& booking, const std::string& id) {
@@ -370,16 +368,16 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
         });
     row->setObjectName(rowName(b));
     row->setProperty("selected", selected);
-    row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-bottom: 1px solid %3; }")
-                           .arg(row->objectName(), (selected ? colors.primaryTint : colors.surface).name(),
-                                colors.border.name()));
+    row->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border-bottom: 1px solid %3; }")
+            .arg(row->objectName(), (selected ? colors.primaryTint : colors.surface).name(), colors.border.name()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
 
     const bool cancelled = isCancelledLikeBooking(b);
-    const QColor iconColor = cancelled ? pickLightOrDarkColor(QColor(239, 108, 0), QColor(239, 108, 0))
-                                       : colors.textSecondary;
+    const QColor iconColor =
+        cancelled ? pickLightOrDarkColor(QColor(239, 108, 0), QColor(239, 108, 0)) : colors.textSecondary;
     const RentalGlyph glyph = hasPendingLocalChange(b) ? RentalGlyph::clock
                               : cancelled              ? RentalGlyph::cancel
                               : isIssuedBooking(b)     ? RentalGlyph::bike
@@ -415,11 +413,14 @@ QWidget* BookingsScreen::buildRow(const BookingRecord& b, bool selected) {
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(6);
-    QLabel* status = chip(toQString(bookingStatusChipText(b)), isOpenBookingStatus(b) || hasPendingLocalChange(b), actions);
+    QLabel* status =
+        chip(toQString(bookingStatusChipText(b)), isOpenBookingStatus(b) || hasPendingLocalChange(b), actions);
     status->setObjectName(QStringLiteral("booking_status_chip"));
-    QLabel* payment = chip(toQString(paymentStatusLabel(b.payment_status)), isPaidPaymentStatus(b.payment_status), actions);
+    QLabel* payment =
+        chip(toQString(paymentStatusLabel(b.payment_status)), isPaidPaymentStatus(b.payment_status), actions);
     payment->setObjectName(QStringLiteral("booking_payment_chip"));
-    auto* issue = new QPushButton(rentalGlyphIcon(RentalGlyph::bike, colors.primary), QStringLiteral("Выдать"), actions);
+    auto* issue =
+        new QPushButton(rentalGlyphIcon(RentalGlyph::bike, colors.primary), QStringLiteral("Выдать"), actions);
     issue->setObjectName(QStringLiteral("booking_issue_button"));
     issue->setEnabled(isOpenBookingStatus(b) && !config_.busy);
     connect(issue, &QPushButton::clicked, this, [self, b] {
@@ -474,11 +475,12 @@ void BookingsScreen::refresh() {
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
     if (loaded.empty() || shown_.empty()) {
-        auto* empty = loaded.empty()
-                          ? new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::busyCalendar, currentAppColors().primary),
-                                                      QStringLiteral("Броней пока нет"),
-                                                      QStringLiteral("Выберите клиента и велосипед, затем создайте бронь."))
-                          : new EmptyStatePlaceholder(QIcon(), QStringLiteral("По фильтрам ничего не найдено"), QString());
+        auto* empty =
+            loaded.empty()
+                ? new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::busyCalendar, currentAppColors().primary),
+                                            QStringLiteral("Броней пока нет"),
+                                            QStringLiteral("Выберите клиента и велосипед, затем создайте бронь."))
+                : new EmptyStatePlaceholder(QIcon(), QStringLiteral("По фильтрам ничего не найдено"), QString());
         empty->setObjectName(QStringLiteral("bookings_empty"));
         list->addWidget(empty);
     }

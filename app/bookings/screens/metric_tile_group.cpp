@@ -30,8 +30,9 @@ void MetricTileGroup::setTiles(const std::vector<MetricTile>& tiles) {
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             auto* tile = new QFrame(this);
             tile->setObjectName(key_ + QStringLiteral("_") + QString::number(i));
-            tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                                    .arg(tile->objectName(), colors.surface.name(), colors.border.name()));
+            tile->setStyleSheet(
+                QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                    .arg(tile->objectName(), colors.surface.name(), colors.border.name()));
             auto* column = new QVBoxLayout(tile);
             column->setContentsMargins(12, 8, 12, 8);
             column->setSpacing(2);

@@ -122,8 +122,8 @@ void NewBookingDialog::build() {
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Брони: новая бронь"), formPage_);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(colors.text.name()));
-    auto* close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("new-booking-close"), AppButtonLook::text,
-                                formPage_);
+    auto* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("new-booking-close"), AppButtonLook::text, formPage_);
     connect(close, &QPushButton::clicked, this, closeRule);
     head->addWidget(title);
     head->addStretch(1);
@@ -166,8 +166,8 @@ void NewBookingDialog::build() {
         const ClientRecord chosen = shown[static_cast<std::size_t>(index)];
         change([&](BookingFormState& s) { chooseBookingClient(s, chosen); });
     });
-    clientEmpty_ = new QLabel(QStringLiteral("Клиенты не найдены\nИзмените поиск или добавьте клиента прямо здесь."),
-                              clientBox);
+    clientEmpty_ =
+        new QLabel(QStringLiteral("Клиенты не найдены\nИзмените поиск или добавьте клиента прямо здесь."), clientBox);
     clientEmpty_->setObjectName(QStringLiteral("new-booking-clients-empty"));
     clientEmpty_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     clientColumn->addWidget(search);
@@ -178,9 +178,8 @@ void NewBookingDialog::build() {
     clientChip_->setObjectName(QStringLiteral("new-booking-client-chip"));
     clientChip_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;")
                                    .arg(colors.primaryTint.name(), colors.primary.name()));
-    columns->addWidget(card(QStringLiteral("Клиент"), clientChip_, clientBox, QStringLiteral("new-booking-client-card"),
-                            body),
-                       4);
+    columns->addWidget(
+        card(QStringLiteral("Клиент"), clientChip_, clientBox, QStringLiteral("new-booking-client-card"), body), 4);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
@@ -209,8 +208,7 @@ void NewBookingDialog::build() {
     tariff_->setObjectName(QStringLiteral("new-booking-tariff"));
     payment_ = new LabeledChoiceField(
         "Оплата", state_.prepaymentMethod, bookingPrepaymentOptions(), true,
-        [this](const std::string& value) { change([&](BookingFormState& s) { s.prepaymentMethod = value; }); },
-        params);
+        [this](const std::string& value) { change([&](BookingFormState& s) { s.prepaymentMethod = value; }); }, params);
     payment_->setObjectName(QStringLiteral("new-booking-payment"));
     pickers->addWidget(employee_);
     pickers->addWidget(tariff_);
@@ -243,16 +241,14 @@ void NewBookingDialog::build() {
     auto* stepper = new QHBoxLayout;
     shorter_ = makeAppButton(QStringLiteral("−"), QStringLiteral("new-booking-duration-down"), AppButtonLook::outlined,
                              params);
-    longer_ = makeAppButton(QStringLiteral("+"), QStringLiteral("new-booking-duration-up"), AppButtonLook::outlined,
-                            params);
+    longer_ =
+        makeAppButton(QStringLiteral("+"), QStringLiteral("new-booking-duration-up"), AppButtonLook::outlined, params);
     duration_ = new QLabel(params);
     duration_->setObjectName(QStringLiteral("new-booking-duration"));
-    connect(shorter_, &QPushButton::clicked, this, [this] {
-        change([](BookingFormState& s) { changeBookingDuration(s, -bookingDurationStep(s)); });
-    });
-    connect(longer_, &QPushButton::clicked, this, [this] {
-        change([](BookingFormState& s) { changeBookingDuration(s, bookingDurationStep(s)); });
-    });
+    connect(shorter_, &QPushButton::clicked, this,
+            [this] { change([](BookingFormState& s) { changeBookingDuration(s, -bookingDurationStep(s)); }); });
+    connect(longer_, &QPushButton::clicked, this,
+            [this] { change([](BookingFormState& s) { changeBookingDuration(s, bookingDurationStep(s)); }); });
     price_ = new QLabel(params);
     price_->setObjectName(QStringLiteral("new-booking-price"));
     price_->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(colors.text.name()));
@@ -285,8 +281,8 @@ void NewBookingDialog::build() {
     texts->addLayout(prepaymentBox, 1);
     texts->addLayout(commentBox, 2);
     grid->addLayout(texts);
-    right->addWidget(card(QStringLiteral("Параметры брони"), nullptr, params, QStringLiteral("new-booking-params-card"),
-                          body));
+    right->addWidget(
+        card(QStringLiteral("Параметры брони"), nullptr, params, QStringLiteral("new-booking-params-card"), body));
 
     // Bikes.
     auto* bikes = new QWidget(body);
@@ -300,8 +296,7 @@ void NewBookingDialog::build() {
     });
     resetBikes_ = makeAppButton(QStringLiteral("Сброс выбора"), QStringLiteral("new-booking-reset-bikes"),
                                 AppButtonLook::outlined, bikes);
-    connect(resetBikes_, &QPushButton::clicked, this,
-            [this] { change([](BookingFormState& s) { s.items.clear(); }); });
+    connect(resetBikes_, &QPushButton::clicked, this, [this] { change([](BookingFormState& s) { s.items.clear(); }); });
     bikesSummary_ = new QLabel(bikes);
     bikesSummary_->setObjectName(QStringLiteral("new-booking-bikes-summary"));
     bikeButtons->addWidget(chooseBikes_);
@@ -315,8 +310,8 @@ void NewBookingDialog::build() {
     bikesColumn->addWidget(bikeRowsBox_);
     bikesHeader_ = new QLabel(body);
     bikesHeader_->setObjectName(QStringLiteral("new-booking-bikes-count"));
-    right->addWidget(card(QStringLiteral("Велосипеды"), bikesHeader_, bikes, QStringLiteral("new-booking-bikes-card"),
-                          body));
+    right->addWidget(
+        card(QStringLiteral("Велосипеды"), bikesHeader_, bikes, QStringLiteral("new-booking-bikes-card"), body));
     right->addStretch(1);
     columns->addLayout(right, 6);
 
@@ -330,9 +325,8 @@ void NewBookingDialog::build() {
     connect(cancel, &QPushButton::clicked, this, closeRule);
     create_ = makeAppButton(QStringLiteral("Создать бронь"), QStringLiteral("new-booking-create"),
                             AppButtonLook::filled, formPage_);
-    connect(create_, &QPushButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, [host = host_] { static_cast<void>(submitBookingForm(host)); });
-    });
+    connect(create_, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, [host = host_] { static_cast<void>(submitBookingForm(host)); }); });
     foot->addWidget(footer_, 1);
     foot->addWidget(cancel);
     foot->addWidget(create_);
@@ -377,8 +371,10 @@ void NewBookingDialog::redraw() {
     const bool idle = !context_.busy;
     const bool sup = bookingSupMode(state_);
     clientChip_->setVisible(state_.client.has_value());
-    if (state_.client) clientChip_->setText(state_.client->has_card ? QStringLiteral("Карта") : QStringLiteral("Клиент"));
-    if (toStdString(clientSearch_->text()) != state_.clientSearchText) clientSearch_->setText(toQString(state_.clientSearchText));
+    if (state_.client)
+        clientChip_->setText(state_.client->has_card ? QStringLiteral("Карта") : QStringLiteral("Клиент"));
+    if (toStdString(clientSearch_->text()) != state_.clientSearchText)
+        clientSearch_->setText(toQString(state_.clientSearchText));
     clientSearch_->setEnabled(idle);
     redrawClients();
 
@@ -399,8 +395,9 @@ void NewBookingDialog::redraw() {
     longer_->setEnabled(idle && !sup);
     const double total = bookingFormTotal(state_);
     price_->setText(toQString(formatRublesWhole(total) + " · " + std::to_string(state_.items.size()) + " шт. · " +
-                       bookingPeriodLabel(state_)));
-    if (toStdString(prepayment_->text()) != state_.prepaymentText) prepayment_->setText(toQString(state_.prepaymentText));
+                              bookingPeriodLabel(state_)));
+    if (toStdString(prepayment_->text()) != state_.prepaymentText)
+        prepayment_->setText(toQString(state_.prepaymentText));
     if (toStdString(comment_->text()) != state_.commentText) comment_->setText(toQString(state_.commentText));
     prepayment_->setEnabled(idle);
     comment_->setEnabled(idle);
@@ -412,7 +409,7 @@ void NewBookingDialog::redraw() {
         footer_->setText(QStringLiteral("Выберите велосипеды"));
     } else {
         footer_->setText(toQString("Итого: " + formatRublesWhole(total) + " · предоплата " +
-                            formatRublesWhole(bookingPrepaymentAmount(state_.prepaymentText))));
+                                   formatRublesWhole(bookingPrepaymentAmount(state_.prepaymentText))));
     }
     create_->setEnabled(idle);
 }
@@ -424,7 +421,7 @@ void NewBookingDialog::redrawClients() {
         const std::string name = clientDisplayName(client);
         const std::string phone = client.phone_normalized.empty() ? client.phone : client.phone_normalized;
         auto* item = new QListWidgetItem(toQString((name.empty() ? std::string("Без имени") : name) + "\n" + phone +
-                                            (client.has_card ? " · карта" : "")),
+                                                   (client.has_card ? " · карта" : "")),
                                          clientList_);
         if (state_.client && state_.client->id == client.id) item->setSelected(true);
     }
@@ -437,9 +434,9 @@ void NewBookingDialog::redrawBikes() {
     const bool idle = !context_.busy;
     const std::size_t count = state_.items.size();
     bikesHeader_->setText(count == 0 ? QStringLiteral("не выбраны") : QStringLiteral("выбрано: %1").arg(count));
-    bikesSummary_->setText(count == 0 ? QStringLiteral("Не выбрано")
-                                      : toQString(std::to_string(count) + " шт. · " +
-                                           formatRublesWhole(bookingFormTotal(state_))));
+    bikesSummary_->setText(
+        count == 0 ? QStringLiteral("Не выбрано")
+                   : toQString(std::to_string(count) + " шт. · " + formatRublesWhole(bookingFormTotal(state_))));
     chooseBikes_->setEnabled(idle);
     resetBikes_->setEnabled(idle && count > 0);
     while (QLayoutItem* item = bikeRows_->takeAt(0)) {
@@ -463,7 +460,7 @@ void NewBookingDialog::redrawBikes() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         auto* name = new QLabel(toQString(item.name + " · " + inventoryCategoryKeyOfItem(item) +
-                                   (isInventoryItemAvailable(item) ? "" : " · недоступен")),
+                                          (isInventoryItemAvailable(item) ? "" : " · недоступен")),
                                 row);
         name->setTextFormat(Qt::PlainText);
         auto* remove = makeAppButton(QStringLiteral("Убрать из брони"), QStringLiteral("new-booking-remove-bike"),
@@ -497,8 +494,8 @@ QCoro::Task<std::optional<BookingFormResult>> showNewBookingDialog(QPointer<QWid
                                                                    std::vector<EmployeeRecord> employees,
                                                                    Clock* clock) {
     QWidget* parent = context.isNull() ? nullptr : context->window();
-    QPointer<NewBookingDialog> dialog(new NewBookingDialog(std::move(state), std::move(formContext),
-                                                           std::move(dialogs), std::move(employees), *clock, parent));
+    QPointer<NewBookingDialog> dialog(new NewBookingDialog(std::move(state), std::move(formContext), std::move(dialogs),
+                                                           std::move(employees), *clock, parent));
     co_await runDialogUntilFinished(QPointer<QDialog>(dialog.data()));
     if (dialog.isNull()) co_return std::nullopt;
     co_return dialog->result();

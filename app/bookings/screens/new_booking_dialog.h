@@ -100,7 +100,6 @@ private:
 QCoro::Task<std::optional<BookingFormResult>> showNewBookingDialog(QPointer<QWidget> context, BookingFormState state,
                                                                    BookingFormContext formContext,
                                                                    BookingFormDialogs dialogs,
-                                                                   std::vector<EmployeeRecord> employees,
-                                                                   Clock* clock);
+                                                                   std::vector<EmployeeRecord> employees, Clock* clock);
 
 }  // namespace nurv

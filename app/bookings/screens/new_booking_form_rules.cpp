@@ -131,8 +131,7 @@ void changeBookingStart(BookingFormState& state, const Instant& start) {
 
 void changeBookingFinish(BookingFormState& state, const Instant& finish) {
     const auto minutesTo = [&state](const Instant& end) {
-        return std::max<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::minutes>(end - state.start).count(), 30);
+        return std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::minutes>(end - state.start).count(), 30);
     };
     if (const std::optional<TariffDefinition> tariff = resolveCategoryTariff(state.items, state.tariffKind)) {
         applyBookingTariff(state, minutesTo(finish), tariff->id);
