@@ -1,5 +1,6 @@
 #include "bookings/screens/booking_issue_dialog.h"
 
+#include "bookings/screens/booking_dialog_style.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -10,6 +11,7 @@
 #include "ui/dialogs/dialog_run.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -46,6 +48,8 @@ BookingIssueDialog::BookingIssueDialog(BookingIssueDialogView view, QWidget* par
 
 void BookingIssueDialog::build() {
     const AppColors& colors = currentAppColors();
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + bookingDialogStyle(QStringLiteral("booking-issue-dialog")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(10);

@@ -93,7 +93,7 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     }
     const AppColors& colors = currentAppColors();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
 
     auto* head = new QHBoxLayout;
@@ -138,7 +138,11 @@ BookingsScreen::BookingsScreen(UiPreferenceStore* preferences, Clock& clock, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     rowsHost_ = new QWidget;
+    rowsHost_->setObjectName(QStringLiteral("bookings_rows_host"));
     rowsHost_->setAutoFillBackground(false);
+    // Below the last row the list shows the page, not the default window.
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#bookings_rows_area, QWidget#bookings_rows_host { background: transparent; }"));
     rowsLayout_ = new QVBoxLayout(rowsHost_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);

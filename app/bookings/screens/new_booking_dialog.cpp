@@ -1,5 +1,6 @@
 #include "bookings/screens/new_booking_dialog.h"
 
+#include "bookings/screens/booking_dialog_style.h"
 #include "bookings/screens/new_booking_form_rules.h"
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/inventory_category_labels.h"
@@ -12,6 +13,7 @@
 #include "ui/fields/list_search_field.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_theme.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -106,7 +108,9 @@ NewBookingDialog::~NewBookingDialog() = default;
 
 void NewBookingDialog::build() {
     const AppColors& colors = currentAppColors();
-    setStyleSheet(QStringLiteral("QDialog#new-booking-form { background: %1; }").arg(colors.pageBackground.name()));
+    // A window of its own: the active theme first, the form's own rules after.
+    applyActiveTheme(this);
+    setStyleSheet(styleSheet() + bookingDialogStyle(QStringLiteral("new-booking-form")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 14, 18, 14);
     pages_ = new QStackedWidget(this);
@@ -134,6 +138,11 @@ void NewBookingDialog::build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("new-booking-body"));
+    // The gap between the columns shows the form's own background.
+    scroll->setObjectName(QStringLiteral("new-booking-scroll"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#new-booking-scroll, QWidget#new-booking-body { background: transparent; }"));
     auto* columns = new QHBoxLayout(body);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(12);
@@ -189,7 +198,8 @@ void NewBookingDialog::build() {
     grid->setContentsMargins(0, 0, 0, 0);
     auto* pickers = new QHBoxLayout;
     employee_ = new LabeledChoiceField(
-        "Ответственный сотрудник", "", bookingEmployeeOptions(employees_), true,
+        "Ответственный сотрудник", state_.employeeId ? std::to_string(*state_.employeeId) : std::string(),
+        bookingEmployeeOptions(employees_), true,
         [this](const std::string& value) {
             change([&](BookingFormState& s) {
                 if (value.empty()) {
