@@ -6,6 +6,7 @@
 #include "core/text/money_format.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
+#include "rentals/screens/initial/client_promo_code.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
@@ -236,11 +237,39 @@ void BookingIssueDialog::redraw() {
     }
 }
 
+std::string* BookingIssueDialog::promoTextWhileShown() {
+    if (promo_ == nullptr || !isVisible()) return nullptr;
+    return &state_.choice.promoCode;
+}
+
+void BookingIssueDialog::showPromoText() {
+    if (promo_ != nullptr) promo_->setText(toQString(state_.choice.promoCode));
+}
+
+namespace {
+
+// The client's code into the empty field; a code typed meanwhile stays.
+QCoro::Task<void> prefillPromoCode(QPointer<BookingIssueDialog> dialog, ClientPromoCodeLookup lookup,
+                                   std::optional<ClientRecord> client) {
+    PromoCodeFieldAccess field = [dialog]() -> std::string* {
+        return dialog.isNull() ? nullptr : dialog->promoTextWhileShown();
+    };
+    const bool filled = co_await prefillBookingIssuePromoCode(std::move(lookup), std::move(client), std::move(field));
+    if (filled && !dialog.isNull()) dialog->showPromoText();
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<BookingIssueChoice>> showBookingIssueDialog(QPointer<QWidget> context,
                                                                       BookingIssueDialogView view) {
     QWidget* parent = context.isNull() ? nullptr : context->window();
+    ClientPromoCodeLookup lookup{view.promotionsEnabled, view.fetchClientPromoCode};
+    std::optional<ClientRecord> client = view.inputs.client;
     QPointer<BookingIssueDialog> dialog(new BookingIssueDialog(std::move(view), parent));
-    co_await runDialogUntilFinished(QPointer<QDialog>(dialog.data()));
+    // The dialog is open once the run has started; the lookup then fills it.
+    QCoro::Task<int> run = runDialogUntilFinished(QPointer<QDialog>(dialog.data()));
+    static_cast<void>(prefillPromoCode(dialog, std::move(lookup), std::move(client)));
+    co_await std::move(run);
     if (dialog.isNull()) co_return std::nullopt;
     co_return dialog->choice();
 }

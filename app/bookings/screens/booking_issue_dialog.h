@@ -29,6 +29,9 @@ struct BookingIssueDialogView {
     bool promotionsEnabled = false;
     // The unfinished promo reservations panel; none: no panel.
     std::function<QWidget*()> promoReservations;
+    // The client's own code, asked once when the dialog opens (promotions
+    // on, a client with a server id); none: no lookup.
+    std::function<QCoro::Task<std::string>(std::string clientServerId)> fetchClientPromoCode;
 };
 
 class BookingIssueDialog : public QDialog {
@@ -38,6 +41,10 @@ public:
 
     const BookingIssueState& state() const { return state_; }
     const std::optional<BookingIssueChoice>& choice() const { return choice_; }
+    // The promo code text while the field is shown; null otherwise.
+    std::string* promoTextWhileShown();
+    // Puts the promo code text into the field after a lookup filled it.
+    void showPromoText();
 
 private:
     void build();

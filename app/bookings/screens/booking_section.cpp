@@ -1,5 +1,6 @@
 #include "bookings/screens/booking_section.h"
 
+#include "bookings/operations/booking_activation_plan.h"
 #include "bookings/operations/booking_operation_store.h"
 #include "bookings/operations/cash_operation_payload.h"
 #include "bookings/operations/legacy_booking_writes.h"
@@ -11,14 +12,21 @@
 #include "cache/records/inventory_availability.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/contracts/rental_operation_result.h"
+#include "rentals/operations/inputs/collect_odometer_readings.h"
+#include "rentals/operations/promotions/promotion_settings.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_item_kinds.h"
+#include "rentals/operations/rules/rental_money.h"
 #include "rentals/operations/scope/rental_command_scope.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/operations/store/real_from_text.h"
+#include "rentals/screens/initial/client_promo_code.h"
 #include "rentals/screens/signing/ensure_rental_contract_signed.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "session/access/section_permissions.h"
@@ -32,7 +40,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -291,6 +301,110 @@ struct IssuePreparation {
     std::vector<EmployeeRecord> employees;
 };
 
+// An amount in plain decimal form: kopecks when there are any, a whole
+// amount with ".0".
+std::string plainAmount(double amount) {
+    std::string text = formatMoneyTwoDecimals(amount);
+    if (text.size() > 1 && text.back() == '0') text.pop_back();
+    return text;
+}
+
+double reservedAmount(const Json& reservation, const char* key) {
+    const Json value = reservation.value(key, Json());
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) {
+        const std::optional<double> parsed = realFromText(value.get<std::string>());
+        if (parsed && std::isfinite(*parsed)) return *parsed;
+    }
+    throw StateError(std::string("Сервер вернул некорректную сумму промокода: ") + key + ".");
+}
+
+// The issue's operation, time and amounts, after a promo code its reservation.
+struct PromoIssue {
+    std::string operationId;
+    Instant occurredAt;
+    double total = 0;
+    double due = 0;
+    std::optional<Json> reservation;
+    bool ended = false;  // the cashier gave up or the view is gone
+};
+
+QCoro::Task<void> releaseIssuePromotion(ShellBookings* s, BookingRecord booking, Json reservation,
+                                        std::string rentalId) {
+    co_await s->road().promotionService().releasePromoReservation(
+        trimText(jsonTextForm(reservation.value("reservation_id", Json()))), rentalId);
+    clearRememberedPromoPlan(s->road().mainDatabase(), booking);
+}
+
+// Without a code a new operation at `now`. With one, the remembered plan
+// (unless its reservation was cancelled) gives the operation and its time,
+// so that a retry reserves the same rental; changed terms are refused.
+QCoro::Task<PromoIssue> reserveIssuePromotion(ShellBookings* s, IssuePreparation prepared, BookingIssueChoice choice,
+                                              std::vector<std::string> bikeIds, Instant now) {
+    ShellNewRental& road = s->road();
+    MainDatabase& database = road.mainDatabase();
+    const BookingRecord& booking = prepared.inputs.booking;
+    PromoIssue issue{newBusinessOperationUuid(), now, choice.rentalSum, choice.amountDue, std::nullopt, false};
+    if (choice.promoCode.empty()) co_return issue;
+    std::optional<RememberedPromoPlan> remembered = readRememberedPromoPlan(database, booking);
+    if (remembered && isPromoReservationCancelled(database, remembered->rentalId)) remembered.reset();
+    if (remembered) {
+        issue.operationId = remembered->operationId;
+        issue.occurredAt = remembered->occurredAt;
+    }
+    const BookingActivationPlan plan =
+        planBookingActivation(road.operationStore(), issue.operationId, booking, bikeIds, issue.total);
+    const RememberedPromoPlan fresh{
+        issue.operationId, plan.rentalId, issue.occurredAt, choice.promoCode, static_cast<int>(choice.durationMinutes),
+        plan.items};
+    if (remembered && rememberedPromoPlanText(*remembered) != rememberedPromoPlanText(fresh))
+        throw StateError("Условия выдачи изменились после проверки промокода. Сначала освободи незавершённый резерв.");
+    storeRememberedPromoPlan(database, booking, fresh);
+    const std::string clientId =
+        prepared.inputs.client ? trimText(prepared.inputs.client->local_client_id.value_or("")) : std::string();
+    if (clientId.empty()) throw StateError("Сначала синхронизируй клиента брони.");
+    RentalPromotionService& promotions = road.promotionService();
+    co_await promotions.requireNoUnfinishedPromoReservation(clientId, choice.promoCode, plan.rentalId);
+    const std::string pointId = trimText(prepared.point->external_id.value_or(""));
+    Json reserved;
+    try {
+        reserved = co_await promotions.reserveRentalPromotion(clientId, choice.promoCode, issue.operationId, plan.items,
+                                                              issue.occurredAt, pointId, plan.rentalId);
+    } catch (const ApiHttpError& error) {
+        const int status = error.status();
+        const bool refused = status == 400 || status == 409 || status == 422;
+        if (refused && !readAppMetaValue(database, kPromoConfirmedMarkPrefix + plan.rentalId))
+            clearRememberedPromoPlan(database, booking);
+        throw;
+    }
+    issue.reservation = reserved;
+    issue.total = reservedAmount(reserved, "net_amount");
+    const double share = plan.selectedPrepayment;
+    if (share > issue.total + 0.004) {
+        co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
+        throw StateError("Предоплата больше суммы после скидки. Сначала оформи возврат предоплаты; резерв освобождён.");
+    }
+    issue.due = subtractRentalDiscount(issue.total, share);
+    if (!road.viewShown()) {
+        issue.ended = true;
+        co_return issue;
+    }
+    PromoConfirmationContent question;
+    question.title = "Промокод подтверждён";
+    question.text = "Скидка: " + plainAmount(reservedAmount(reserved, "discount_amount")) +
+                    " ₽\nСтоимость проката: " + plainAmount(issue.total) +
+                    " ₽\nУже внесено: " + plainAmount(share) +
+                    " ₽\nДоплата: " + plainAmount(issue.due) + " ₽";
+    question.cancelLabel = "Не выдавать";
+    question.confirmLabel = "Выдать бронь";
+    const std::optional<bool> answer = co_await road.showPromoConfirmation(std::move(question));
+    if (!answer || !*answer) {
+        co_await releaseIssuePromotion(s, booking, reserved, plan.rentalId);
+        issue.ended = true;
+    }
+    co_return issue;
+}
+
 QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, BookingIssueChoice choice,
                             std::shared_ptr<std::optional<std::string>> operation) {
     ShellNewRental& road = s->road();
@@ -313,24 +427,51 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
         if (!isAdministratorLogin(road.loginRecord()) && !shift)
             throw StateError("Для выдачи брони сотруднику нужна открытая смена на этой точке.");
         const Instant now = state->clock().now();
+        std::vector<std::string> bikeIds;
+        std::map<std::string, std::int64_t> revisions;
+        for (const InventoryItemRecord& item : choice.items) {
+            const std::string id = trimText(item.local_ref.value_or(""));
+            bikeIds.push_back(id);
+            revisions[id] = item.revision;
+        }
+        PromoIssue promo = co_await reserveIssuePromotion(s, prepared, choice, bikeIds, now);
+        if (promo.ended) co_return;
+        // The plan again over the amount the rental is booked at.
+        const BookingActivationPlan plan =
+            planBookingActivation(road.operationStore(), promo.operationId, booking, bikeIds, promo.total);
+        Json candidates = Json::array();
+        for (const PromoReservationItem& planned : plan.items) {
+            for (const InventoryItemRecord& item : choice.items) {
+                if (trimText(item.local_ref.value_or("")) != planned.bike_id || !isPartnerEquipment(item)) continue;
+                const std::string number =
+                    item.inventory_number ? std::to_string(*item.inventory_number) : std::string();
+                candidates.push_back(
+                    Json::object({{"item_id", planned.item_id}, {"label", item.name + " · № " + number}}));
+            }
+        }
+        std::optional<Json> readings =
+            co_await collectOdometerReadings(road.odometerContext(), std::move(candidates), false);
+        if (!readings) {
+            if (promo.reservation) co_await releaseIssuePromotion(s, booking, *promo.reservation, plan.rentalId);
+            co_return;
+        }
         BookingActivateInputs in;
-        in.operationId = newBusinessOperationUuid();
+        in.operationId = promo.operationId;
         in.tariffWord = choice.tariffKind;
         in.login = road.loginRecord();
         in.booking = booking;
-        if (choice.amountDue > 0.004)
-            in.cashEntries.push_back({std::nullopt, choice.amountDue, normalizePaymentMethodCode(choice.paymentMethod),
+        if (promo.due > 0.004)
+            in.cashEntries.push_back({std::nullopt, promo.due, normalizePaymentMethodCode(choice.paymentMethod),
                                       "Прокат", "Доплата при выдаче брони"});
-        in.total = choice.rentalSum;
+        in.total = promo.total;
         in.employee = *employee;
-        in.occurredAt = now;
-        in.plannedEnd = now + std::chrono::minutes(choice.durationMinutes);
+        in.occurredAt = promo.occurredAt;
+        if (readings->is_array() && !readings->empty()) in.odometerReadings = *readings;
+        in.plannedEnd = promo.occurredAt + std::chrono::minutes(choice.durationMinutes);
         in.point = *prepared.point;
-        for (const InventoryItemRecord& item : choice.items) {
-            const std::string id = trimText(item.local_ref.value_or(""));
-            in.selectedBikeIds.push_back(id);
-            in.expectedRevisions[id] = item.revision;
-        }
+        in.promotion = promo.reservation;
+        in.selectedBikeIds = bikeIds;
+        in.expectedRevisions = revisions;
         in.shift = shift;
         in.contractRules = road.contractRules();
         std::optional<RentalContractIntent> waiting;
@@ -348,6 +489,7 @@ QCoro::Task<void> issueBody(ShellBookings* s, IssuePreparation prepared, Booking
                 co_return;
             }
         }
+        if (promo.reservation) clearRememberedPromoPlan(road.mainDatabase(), booking);
     } else {
         issueLegacyBooking(road.legacyRentalCache(), road.mainDatabase(), state->clock(), road.legacyDeviceId(),
                            booking);
@@ -426,6 +568,22 @@ QCoro::Task<void> issueBooking(ShellBookings* s, BookingRecord booking) {
     view.inputs = prepared.inputs;
     view.employees = prepared.employees;
     view.nextMode = s->next();
+    if (s->next()) {
+        // Promo codes belong to the next backend's rentals.
+        RentalPromotionsClient* promotions = &road.promotionsClient();
+        MainDatabase* database = &road.mainDatabase();
+        readStoredPromotionSettings(*promotions, *database);
+        view.promotionsEnabled = promotions->enabled();
+        if (s->runtime.promoReservationsPanel) {
+            RentalPromotionService* service = &road.promotionService();
+            view.promoReservations = [hook = s->runtime.promoReservationsPanel, service, database] {
+                return hook(*service, *database);
+            };
+        }
+        view.fetchClientPromoCode = [promotions](std::string clientId) {
+            return fetchClientPromoCode(promotions, std::move(clientId));
+        };
+    }
     const std::optional<BookingIssueChoice> choice = co_await showBookingIssueDialog(s->context, std::move(view));
     if (!choice || !state.mounted()) co_return;
     auto operation = std::make_shared<std::optional<std::string>>();
