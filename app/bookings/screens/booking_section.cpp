@@ -32,6 +32,7 @@
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/screens/deletion_confirmation.h"
+#include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
@@ -622,6 +623,12 @@ BookingsScreenConfig configOf(ShellBookings* s) {
     config.remove = [s](const BookingRecord& booking) { static_cast<void>(runDeletion(s, booking)); };
     config.payment = [s](const BookingRecord& booking, const std::string& method, const std::string& status) {
         static_cast<void>(runPayment(s, booking, method, status));
+    };
+    config.history = [s, state] {
+        // The unsent local changes of bookings, in the section's own dialog.
+        static_cast<void>(showRecordLocalChanges(QPointer<QWidget>(s->context), s->road().mainDatabase().location(),
+                                                 state->backend, "брони", std::string(), std::string(),
+                                                 state->clock().now()));
     };
     config.refresh = [s] { s->runtime.startManualSync(); };
     return config;

@@ -258,6 +258,18 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
     EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
     shots(*host, QStringLiteral("bookings_list"));
 
+    // "История" lists the bookings' unsent changes.
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }));
+    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_history")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("local_changes_dialog")) != nullptr; }));
+    QDialog* history = shown<QDialog>(QStringLiteral("local_changes_dialog"));
+    EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("local_changes_title"))->text(),
+              QStringLiteral("История: брони"));
+    EXPECT_NE(history->findChild<QWidget*>(QStringLiteral("local_changes_list")), nullptr);
+    EXPECT_EQ(history->findChild<QWidget*>(QStringLiteral("local_changes_empty")), nullptr);
+    history->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("local_changes_dialog")) == nullptr; }));
+
     // A manual sync sends them.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         const Json body = request.json();
