@@ -7,6 +7,7 @@
 #include "bookings/rules/booking_words.h"
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/bookings_screen.h"
+#include "bookings/screens/legacy_booking_request.h"
 #include "bookings/screens/new_booking_dialog.h"
 #include "cache/lists/booking_projection.h"
 #include "cache/records/inventory_availability.h"
@@ -222,21 +223,7 @@ QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
         request.employeeId = employeeReference(s, result.employeeId);
         s->store().createNextBooking(request);
     } else {
-        if (result.items.size() != 1) throw StateError("Бронь на несколько велосипедов требует нового API.");
-        LegacyBookingCreate create;
-        create.client = result.client;
-        create.bike = result.items.front();
-        create.point = point;
-        create.start = result.start;
-        create.hours = result.hours;
-        create.halfHour = result.halfHour;
-        create.days = result.days;
-        create.tariffKind = result.tariffKind;
-        create.total = result.price;
-        create.prepayment = result.prepayment;
-        create.prepaymentMethod = result.prepaymentMethod;
-        create.comment = result.comment;
-        if (result.employeeId > 0) create.employeeId = result.employeeId;
+        const LegacyBookingCreate create = legacyBookingCreateFrom(result, point);
         createLegacyBooking(s->road().mainDatabase(), stateOf(s).clock(), s->road().legacyDeviceId(), create);
     }
     s->paymentTypeInput = result.prepaymentMethod;
