@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "bookings/screens/booking_section.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "clients/screens/client_loyalty_wiring.h"
@@ -159,6 +160,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows());
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
+    registerBookingSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);

@@ -56,6 +56,7 @@ public:
     RentalContractIntentStore& contractIntents() override;
     RentalContractClient& contractClient() override;
     RentalPromotionService& promotionService() override;
+    RentalPromotionsClient& promotionsClient() { return *promotionsClient_; }
     RentalRegisterPort& registerPort() override;
     const ContractRuleLookup* contractRules() override;
     std::vector<ClientRecord> loadedClients() override;

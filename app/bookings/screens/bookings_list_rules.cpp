@@ -1,0 +1,170 @@
+#include "bookings/screens/bookings_list_rules.h"
+
+#include "bookings/rules/booking_words.h"
+#include "bookings/rules/date_range.h"
+#include "cache/lists/booking_projection.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "shell/search/search_query_matcher.h"
+#include "ui/status_labels.h"
+
+#include <cstdlib>
+
+namespace nurv {
+
+namespace {
+
+std::vector<std::optional<std::string>> dateTexts(const BookingRecord& booking) {
+    return {booking.start_time, booking.created_at, booking.updated_at, booking.end_time};
+}
+
+bool passesStatus(const BookingRecord& booking, const std::string& filter, const Clock& clock) {
+    const std::string wanted = toLowerText(trimText(filter));
+    if (wanted.empty()) return true;
+    const std::string status = toLowerText(trimText(booking.status));
+    if (wanted == "late") return isLateBooking(booking, clock.now());
+    if (wanted == "cancelled") return status == "cancelled" || status == "canceled";
+    return status == wanted;
+}
+
+bool passesPayment(const BookingRecord& booking, const std::string& filter) {
+    const std::string wanted = toLowerText(trimText(filter));
+    if (wanted.empty()) return true;
+    return normalizePaymentMethodCode(booking.payment_type) == wanted ||
+           toLowerText(trimText(booking.payment_status)) == wanted;
+}
+
+std::string joinParts(const std::vector<std::string>& parts) {
+    std::vector<std::string> kept;
+    for (const std::string& part : parts) {
+        if (!isBlank(part)) kept.push_back(part);
+    }
+    return joinTexts(kept, " · ");
+}
+
+std::string shortTime(const std::optional<std::string>& text) {
+    return text && !isBlank(*text) ? formatShortLocalDateTime(*text) : std::string();
+}
+
+}  // namespace
+
+bool bookingPassesFilter(const BookingRecord& b, const BookingsFilter& filter, const Clock& clock) {
+    if (!matchesSearchQuery(
+            filter.search, {bookingClientName(b), bookingPhone(b), b.inventory_name, b.inventory_category, b.point_name,
+                            b.comment, b.status, b.payment_type, b.payment_status}))
+        return false;
+    if (!passesStatus(b, filter.status, clock)) return false;
+    if (!passesPayment(b, filter.payment)) return false;
+    const std::optional<Instant> from = parseFlexibleDate(filter.dateFrom, clock);
+    const std::optional<Instant> to = parseFlexibleDate(filter.dateTo, clock);
+    return isDateWithinRange(dateTexts(b), from, to, clock);
+}
+
+std::vector<BookingRecord> filterBookings(const std::vector<BookingRecord>& bookings, const BookingsFilter& filter,
+                                          const Clock& clock) {
+    std::vector<BookingRecord> shown;
+    for (const BookingRecord& booking : bookings) {
+        if (bookingPassesFilter(booking, filter, clock)) shown.push_back(booking);
+    }
+    return shown;
+}
+
+BookingsMetrics bookingsMetrics(const std::vector<BookingRecord>& bookings, const Clock& clock) {
+    BookingsMetrics m;
+    const Instant now = clock.now();
+    for (const BookingRecord& b : bookings) {
+        ++m.total;
+        if (isDateWithinRange(dateTexts(b), now, now, clock)) ++m.today;
+        if (isOpenBookingStatus(b)) ++m.open;
+        if (isLateBooking(b, now)) ++m.late;
+        if (isIssuedBooking(b)) ++m.issued;
+        if (isCancelledLikeBooking(b)) ++m.cancelled;
+        m.amount += b.total_price;
+    }
+    return m;
+}
+
+std::string bookingsSummaryText(const std::vector<BookingRecord>& loaded, const std::vector<BookingRecord>& shown) {
+    const auto openOf = [](const std::vector<BookingRecord>& list) {
+        std::int64_t count = 0;
+        for (const BookingRecord& b : list) count += isOpenBookingStatus(b) ? 1 : 0;
+        return count;
+    };
+    if (shown.size() == loaded.size())
+        return "активно " + std::to_string(openOf(loaded)) + " · всего " + std::to_string(loaded.size());
+    return "активно " + std::to_string(openOf(shown)) + " · " + std::to_string(shown.size()) + " из " +
+           std::to_string(loaded.size());
+}
+
+std::vector<ChoiceOption> bookingStatusOptions() {
+    const auto label = [](const char* key, const char* text) {
+        return ChoiceOption{QString::fromUtf8(key), QString::fromStdString(statusLabel("booking", key, text))};
+    };
+    return {{QString(), QStringLiteral("Все")},
+            label("reserved", "Забронирована"),
+            label("activated", "Выдана"),
+            label("late", "Опаздывает"),
+            label("cancelled", "Отменена"),
+            {QStringLiteral("cancelled_refund"), QStringLiteral("Отменена с возвратом")},
+            label("no_show", "Неявка")};
+}
+
+std::vector<ChoiceOption> bookingPaymentOptions() {
+    const auto status = [](const char* key, const char* text) {
+        return ChoiceOption{QString::fromUtf8(key), QString::fromStdString(statusLabel("payment", key, text))};
+    };
+    std::vector<ChoiceOption> options{{QString(), QStringLiteral("Любая")}};
+    for (const char* code : {"cash", "card", "online", "transfer"})
+        options.push_back({QString::fromUtf8(code), QString::fromStdString(paymentMethodRussianLabel(code))});
+    for (ChoiceOption option :
+         {status("paid", "Оплачено"), status("unpaid", "Не оплачено"), status("partial", "Частично"),
+          status("payment_pending", "Ожидает"), status("refunded", "Возврат")})
+        options.push_back(std::move(option));
+    return options;
+}
+
+std::string bookingStatusChipText(const BookingRecord& booking) {
+    if (hasPendingLocalChange(booking)) return statusLabel("common", "queued", "очередь");
+    const std::string status = toLowerText(trimText(booking.status));
+    return statusLabelInDomain("booking", status, bookingStatusWord(status));
+}
+
+std::string bookingTimeDetails(const BookingRecord& b) {
+    const std::string end = shortTime(b.end_time);
+    return joinParts({bookingPhone(b), shortTime(b.start_time), end.empty() ? std::string() : "до " + end,
+                      b.total_price > 0 ? formatRublesWhole(b.total_price) : std::string()});
+}
+
+std::optional<BookingRecord> resolvedBookingSelection(const std::vector<BookingRecord>& loaded,
+                                                      const std::optional<BookingRecord>& shellSelection,
+                                                      std::optional<std::int64_t> localId) {
+    if (shellSelection) {
+        for (const BookingRecord& b : loaded) {
+            if (isSameBooking(b, *shellSelection)) return b;
+        }
+        return shellSelection;
+    }
+    if (!localId) return std::nullopt;
+    for (const BookingRecord& b : loaded) {
+        if (b.id == *localId) return b;
+    }
+    return std::nullopt;
+}
+
+std::optional<BookingRecord> visibleBookingSelection(const std::vector<BookingRecord>& shown,
+                                                     const std::optional<BookingRecord>& selection) {
+    if (!selection) return std::nullopt;
+    for (const BookingRecord& b : shown) {
+        if (isSameBooking(b, *selection)) return b;
+    }
+    return std::nullopt;
+}
+
+std::string bookingSelectedNotice(const BookingRecord& booking) {
+    if (!booking.inventory_name.empty()) return "Выбрана бронь: " + booking.inventory_name;
+    return "Выбрана бронь #" + std::to_string(std::llabs(booking.id));
+}
+
+}  // namespace nurv

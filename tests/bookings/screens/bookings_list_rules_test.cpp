@@ -1,0 +1,126 @@
+// The bookings list's rules: the four filters, the tiles over every loaded
+// booking, the summary beside the title, the chip and the selection.
+
+#include "bookings/screens/bookings_list_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+BookingRecord booking(std::int64_t id, const char* status, const char* start, const char* payment = "Наличные",
+                      const char* paymentStatus = "unpaid") {
+    BookingRecord b;
+    b.id = id;
+    b.status = status;
+    if (start[0] != '\0') b.start_time = start;
+    b.payment_type = payment;
+    b.payment_status = paymentStatus;
+    b.inventory_name = "Stels " + std::to_string(id);
+    b.client_name = "Смирнова Ольга";
+    b.total_price = 100.0 * static_cast<double>(id);
+    return b;
+}
+
+class BookingsListRulesTest : public ::testing::Test {
+protected:
+    BookingsListRulesTest() {
+        // 10:00 local on 1 June 2026.
+        clock.setNow(*Instant::fromLocalFields({2026, 6, 1, 10, 0, 0, 0}));
+    }
+    std::vector<std::int64_t> shownIds(const BookingsFilter& filter) {
+        std::vector<std::int64_t> ids;
+        for (const BookingRecord& b : filterBookings(loaded, filter, clock)) ids.push_back(b.id);
+        return ids;
+    }
+    testing::FakeClock clock;
+    std::vector<BookingRecord> loaded = {
+        booking(1, "reserved", "2026-06-01T05:00:00Z"),                      // started: late
+        booking(2, "reserved", "2026-06-01T12:00:00Z", "Карта", "paid"),     // later today
+        booking(3, "canceled", "2026-06-02T09:00:00Z"),                      // tomorrow
+        booking(4, "cancelled_refund", "2026-05-20T09:00:00Z", "transfer"),  // earlier
+        booking(5, "no_show", ""),                                           // no date at all
+        booking(6, "activated", "2026-06-01T06:00:00Z", "Онлайн", "partial"),
+    };
+};
+
+TEST_F(BookingsListRulesTest, Filters) {
+    struct Case {
+        const char* name;
+        BookingsFilter filter;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {1, 2, 3, 4, 5, 6}},
+        {"today", {"", "", "", "01.06.2026", "01.06.2026"}, {1, 2, 6}},
+        {"late", {"", "late", "", "", ""}, {1}},
+        {"cancelled keeps canceled", {"", "cancelled", "", "", ""}, {3}},
+        {"cancelled with refund", {"", "cancelled_refund", "", "", ""}, {4}},
+        {"cash by label", {"", "", "cash", "", ""}, {1, 3, 5}},
+        {"transfer by code", {"", "", "transfer", "", ""}, {4}},
+        {"payment state", {"", "", "partial", "", ""}, {6}},
+        {"search", {"stels 2", "", "", "", ""}, {2}},
+        // From 1 June without a year, no upper bound; no date hides 5.
+        {"from without year", {"", "", "", "1.6", ""}, {1, 2, 3, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownIds(c.filter), c.ids);
+    }
+}
+
+TEST_F(BookingsListRulesTest, TilesCountEveryLoadedBookingAndTheSummaryFollowsTheFilter) {
+    const BookingsMetrics m = bookingsMetrics(loaded, clock);
+    EXPECT_EQ(m.total, 6);
+    EXPECT_EQ(m.today, 3);
+    EXPECT_EQ(m.open, 2);
+    EXPECT_EQ(m.late, 1);
+    EXPECT_EQ(m.issued, 1);
+    EXPECT_EQ(m.cancelled, 2);  // canceled and no-show; not the refund status
+    EXPECT_DOUBLE_EQ(m.amount, 2100);
+    EXPECT_EQ(bookingsSummaryText(loaded, loaded), "активно 2 · всего 6");
+    const std::vector<BookingRecord> shown = filterBookings(loaded, {"", "late", "", "", ""}, clock);
+    EXPECT_EQ(bookingsSummaryText(loaded, shown), "активно 1 · 1 из 6");
+}
+
+TEST_F(BookingsListRulesTest, ChipsDetailsAndSelection) {
+    BookingRecord queued = loaded[3];
+    queued.local_state = "pending_patch";
+    EXPECT_EQ(bookingStatusChipText(queued), "очередь");
+    EXPECT_EQ(bookingStatusChipText(loaded[0]), "бронь");
+    BookingRecord free = loaded[4];
+    free.total_price = 0;
+    free.client_phone = "+79161234567";
+    EXPECT_EQ(bookingTimeDetails(free), "+79161234567");
+
+    // The shell's selection names the loaded copy; hidden by the filter it is
+    // not visible.
+    BookingRecord selected = loaded[1];
+    selected.status = "old copy";
+    const std::optional<BookingRecord> resolved = resolvedBookingSelection(loaded, selected, std::nullopt);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->status, "reserved");
+    EXPECT_TRUE(visibleBookingSelection(loaded, resolved));
+    EXPECT_FALSE(visibleBookingSelection(filterBookings(loaded, {"", "late", "", "", ""}, clock), resolved));
+    EXPECT_EQ(resolvedBookingSelection(loaded, std::nullopt, 6)->id, 6);
+    EXPECT_FALSE(resolvedBookingSelection(loaded, std::nullopt, 99));
+    BookingRecord unnamed;
+    unnamed.id = -12;
+    EXPECT_EQ(bookingSelectedNotice(unnamed), "Выбрана бронь #12");
+}
+
+TEST_F(BookingsListRulesTest, PickerOptions) {
+    std::vector<QString> statuses;
+    for (const ChoiceOption& o : bookingStatusOptions()) statuses.push_back(o.value);
+    EXPECT_EQ(statuses,
+              (std::vector<QString>{"", "reserved", "activated", "late", "cancelled", "cancelled_refund", "no_show"}));
+    std::vector<QString> payments;
+    for (const ChoiceOption& o : bookingPaymentOptions()) payments.push_back(o.value);
+    EXPECT_EQ(payments, (std::vector<QString>{"", "cash", "card", "online", "transfer", "paid", "unpaid", "partial",
+                                              "payment_pending", "refunded"}));
+}
+
+}  // namespace
+}  // namespace nurv

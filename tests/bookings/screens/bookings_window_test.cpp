@@ -1,0 +1,338 @@
+// The mounted bookings section against the fake server: the cashier opens
+// "Брони", makes a new booking of two bikes for a client added from the
+// form with a cash prepayment, sees its rows, sends it with a manual sync,
+// and issues one of its bikes as a rental, which the rentals section shows.
+
+#include "bookings/screens/booking_issue_dialog.h"
+#include "bookings/screens/booking_section.h"
+#include "bookings/screens/bookings_screen.h"
+#include "bookings/screens/metric_tile_group.h"
+#include "bookings/screens/new_booking_dialog.h"
+#include "clients/creation/create_client_on_current_backend.h"
+#include "clients/identity/client_identity_service.h"
+#include "core/text/russian_phone.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCheckBox>
+
+#include "new_rental_window_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kSecondBike = "5a1d0000-0000-4000-8000-000000000006";
+
+class BookingsWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        // The same shell with the bookings section beside the rentals one.
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.tours = &tours;
+        registerRentalSectionScreens(in.sectionScreens, {});
+        registerBookingSectionScreens(in.sectionScreens, [this](AppShellRuntime& runtime) { return hooks(runtime); });
+        view = std::make_unique<AppShell>(std::move(in));
+        host.reset(wrapApplicationContent(view.get()));
+        attachSession();
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        }
+        spinPending();
+        NewRentalWindowTest::TearDown();
+    }
+
+    // The clients section's part of "Добавить клиента": the source and the
+    // typed card come as the operator chose them; the save is the real
+    // creation on the current backend.
+    BookingClientHooks hooks(AppShellRuntime& runtime) {
+        BookingClientHooks h;
+        h.pickReferralSource = [this] { return chosenSource(&steps); };
+        h.openNewClientDialog = [this](NewBookingClientRequest request) {
+            return typedClientCard(&steps, std::move(request));
+        };
+        h.saveClient = [this, owner = &runtime](Json card) { return savedClient(this, owner, std::move(card)); };
+        return h;
+    }
+    static QCoro::Task<std::optional<std::string>> chosenSource(std::vector<std::string>* steps) {
+        steps->push_back("source");
+        co_return std::string("Яндекс");
+    }
+    static QCoro::Task<std::optional<Json>> typedClientCard(std::vector<std::string>* steps,
+                                                            NewBookingClientRequest request) {
+        steps->push_back("client form from " + request.referralSource);
+        co_return Json{{"last_name", "Смирнова"},
+                       {"first_name", "Ольга"},
+                       {"phone", "8 916 123-45-67"},
+                       {"referral_source", request.referralSource}};
+    }
+    static QCoro::Task<std::optional<ClientRecord>> savedClient(BookingsWindowTest* test, AppShellRuntime* owner,
+                                                                Json card) {
+        if (!test->identityStore) {
+            test->identityStore = std::make_unique<BusinessOperationStore>(
+                *test->database, [] { return std::optional<std::string>("21"); },
+                BusinessOperationStore::PreOperationRefresh{}, test->clock);
+            test->identity = std::make_unique<ClientIdentityService>(*test->identityStore);
+        }
+        NewClientFormData form;
+        form.lastName = card.at("last_name").get<std::string>();
+        form.firstName = card.at("first_name").get<std::string>();
+        form.typedPhone = card.at("phone").get<std::string>();
+        form.phone = normalizeRussianPhone(form.typedPhone);
+        form.referralSource = card.at("referral_source").get<std::string>();
+        const ClientCreationOutcome outcome =
+            createClientOnCurrentBackend(*test->identity, owner->services.entityCache.get(), test->clock, form,
+                                         form.phone, {}, {}, {kWindowPoint, "Центр", kWindowEmployee, false});
+        co_return outcome.client;
+    }
+    BookingsScreen* bookingsScreen() const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr || !frame->isVisible()) return nullptr;
+        auto* screen = frame->findChild<BookingsScreen*>(QStringLiteral("bookings_screen"));
+        return screen != nullptr && screen->isVisible() ? screen : nullptr;
+    }
+    NewBookingDialog* bookingForm() const { return shown<NewBookingDialog>(QStringLiteral("new-booking-form")); }
+    BookingIssueDialog* issueDialog() const {
+        return shown<BookingIssueDialog>(QStringLiteral("booking-issue-dialog"));
+    }
+    void seedSecondBike() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            cache.upsertEntityCacheRow(db, std::nullopt, kSecondBike, "bikes",
+                                       {{"id", kSecondBike},
+                                        {"name", "Forward Sporting"},
+                                        {"category", bikeCategory},
+                                        {"status", "Available"},
+                                        {"point_id", kWindowPoint},
+                                        {"inventory_number", 13}},
+                                       1, "upsert");
+        });
+    }
+    void shots(QWidget& widget, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setDarkMode(dark);
+            widget.repaint();
+            EXPECT_TRUE(saveScreenshot(widget, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setDarkMode(false);
+    }
+    // A window takes the mode's colours when it opens: it is shot in the mode
+    // it was opened in.
+    void shot(QWidget& window, const QString& name) {
+        // New rows show and the layout settles on the next turns.
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        window.repaint();
+        EXPECT_TRUE(saveScreenshot(
+            window, name + (currentAppColors().isDark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+    }
+    void setDarkMode(bool dark) {
+        setAppDarkMode(dark);
+        // The frame is rebuilt after the current turn; its parts show after.
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+
+    std::unique_ptr<BusinessOperationStore> identityStore;
+    std::unique_ptr<ClientIdentityService> identity;
+};
+
+TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesOneAsARental) {
+    signIn();
+    seedSecondBike();
+    // "Брони": the section opens through the shell, as its navigation does.
+    static_cast<void>(openSection(&view->state(), AppSection::bookings));
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr; })) << view->state().statusMessage();
+    BookingsScreen* screen = bookingsScreen();
+    ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("bookings_empty")), nullptr);
+
+    // The form in the dark set: opened, shot and closed untouched.
+    setDarkMode(true);
+    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_new")));
+    ASSERT_TRUE(runUntil([this] { return bookingForm() != nullptr; }));
+    shot(*bookingForm(), QStringLiteral("new_booking_form_empty"));
+    click(bookingForm()->findChild<QWidget*>(QStringLiteral("new-booking-close")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("booking-form-close-question")) != nullptr; }));
+    for (QAbstractButton* button :
+         shown<QDialog>(QStringLiteral("booking-form-close-question"))->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Закрыть")) click(button);
+    ASSERT_TRUE(runUntil([this] { return bookingForm() == nullptr; }));
+    setDarkMode(false);
+
+    // "Новая бронь" opens the form for the cashier, as herself.
+    screen = bookingsScreen();
+    click(screen->findChild<QWidget*>(QStringLiteral("bookings_new")));
+    ASSERT_TRUE(runUntil([this] { return bookingForm() != nullptr; })) << view->state().statusMessage();
+    NewBookingDialog* form = bookingForm();
+    EXPECT_EQ(form->state().prepaymentMethod, "Наличные");
+    ASSERT_TRUE(form->state().employeeId.has_value());
+    shot(*form, QStringLiteral("new_booking_form_empty"));
+
+    // "Создать бронь" without client and bikes names them.
+    click(form->findChild<QWidget*>(QStringLiteral("new-booking-create")));
+    QDialog* missing = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible() && d != form) missing = d;
+        return missing != nullptr;
+    }));
+    bool named = false;
+    for (QLabel* label : missing->findChildren<QLabel*>())
+        named = named || label->text() == QStringLiteral("Для создания брони заполните: клиент, велосипеды.");
+    EXPECT_TRUE(named);
+    shot(*missing, QStringLiteral("new_booking_form_missing_fields"));
+    missing->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([&] { return bookingForm() == form; }));
+
+    // "Добавить клиента": the client from the clients section's form, saved
+    // and chosen.
+    click(form->findChild<QWidget*>(QStringLiteral("new-booking-add-client")));
+    ASSERT_TRUE(runUntil([&] { return form->state().client.has_value(); }));
+    EXPECT_EQ(steps, (std::vector<std::string>{"source", "client form from Яндекс"}));
+    EXPECT_EQ(form->state().client->last_name, "Смирнова");
+    EXPECT_EQ(form->state().clients.front().last_name, "Смирнова");
+
+    // "Выбрать велосипед": both bikes.
+    click(form->findChild<QWidget*>(QStringLiteral("new-booking-choose-bikes")));
+    ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
+    InventoryMultiPicker* inventory = picker();
+    // Each tap rebuilds the tiles, so the next one is looked up afresh.
+    for (int turn = 0; turn < 2; ++turn) {
+        QAbstractButton* tile = nullptr;
+        for (QAbstractButton* button : inventory->findChildren<QAbstractButton*>())
+            if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_")) && !button->isChecked())
+                tile = button;
+        ASSERT_NE(tile, nullptr) << turn;
+        click(tile);
+        spinPending();
+    }
+    EXPECT_EQ(inventory->state().chosen.size(), 2u);
+    click(inventory->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+    ASSERT_TRUE(runUntil([&] { return form->state().items.size() == 2; }));
+
+    // A prepayment of 500 in cash.
+    auto* prepayment = form->findChild<QLineEdit*>(QStringLiteral("new-booking-prepayment"));
+    prepayment->selectAll();
+    QTest::keyClicks(prepayment, QStringLiteral("500"));
+    ASSERT_TRUE(runUntil([&] { return form->state().prepaymentText == "500"; }));
+    auto* footer = form->findChild<QLabel*>(QStringLiteral("new-booking-footer-status"));
+    ASSERT_TRUE(runUntil([&] { return footer->text().contains(QStringLiteral("предоплата 500")); }))
+        << footer->text().toStdString();
+    shot(*form, QStringLiteral("new_booking_form_filled"));
+
+    click(form->findChild<QWidget*>(QStringLiteral("new-booking-create")));
+    ASSERT_TRUE(runUntil([this] { return bookingForm() == nullptr; }));
+    ASSERT_TRUE(runUntil([this] {
+        return bookingsScreen() != nullptr && bookingsScreen()->shownBookings().size() == 2;
+    })) << view->state().statusMessage();
+    screen = bookingsScreen();
+    EXPECT_EQ(view->state().statusMessage(), "Бронь создана в очереди нового API");
+    EXPECT_EQ(screen->metrics()->valueText(0), QStringLiteral("2"));
+
+    // The file: one booking, two items, both bikes reserved, the prepayment,
+    // the client, and every event waiting.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.payment_status') || '|' || "
+                   "json_extract(payload_json,'$.prepayment_amount') FROM next_entity_cache WHERE "
+                   "entity_type='bookings'"),
+              std::vector<std::string>{"partial|500.0"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='booking_items'"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='bikes' "
+                   "ORDER BY entity_id"),
+              (std::vector<std::string>{"reserved", "reserved"}));
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.entity_type') || '|' || json_extract(payload_json,'$.type') "
+                   "|| '|' || json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
+                   "entity_type='cash_operations'"),
+              std::vector<std::string>{"booking_prepayment|income|500.0"});
+    EXPECT_EQ(rows("SELECT json_extract(c.payload_json,'$.full_name') || '|' || json_extract(c.payload_json,'$.phone') "
+                   "FROM next_entity_cache b JOIN next_entity_cache c ON c.entity_type='clients' AND "
+                   "json_extract(b.payload_json,'$.client_id') = c.entity_id WHERE b.entity_type='bookings'"),
+              std::vector<std::string>{"Смирнова Ольга|+79161234567"});
+    EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+    shots(*host, QStringLiteral("bookings_list"));
+
+    // "История" lists the bookings' unsent changes.
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }));
+    click(bookingsScreen()->findChild<QWidget*>(QStringLiteral("bookings_history")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("local_changes_dialog")) != nullptr; }));
+    QDialog* history = shown<QDialog>(QStringLiteral("local_changes_dialog"));
+    EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("local_changes_title"))->text(),
+              QStringLiteral("История: брони"));
+    EXPECT_NE(history->findChild<QWidget*>(QStringLiteral("local_changes_list")), nullptr);
+    EXPECT_EQ(history->findChild<QWidget*>(QStringLiteral("local_changes_empty")), nullptr);
+    history->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("local_changes_dialog")) == nullptr; }));
+
+    // A manual sync sends them.
+    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+        const Json body = request.json();
+        Json applied = Json::array();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::string pushed;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == "/api/sync/push") pushed += request.json().dump();
+    for (const char* type : {"\"bookings\"", "\"booking_items\"", "\"cash_operations\"", "\"bikes\""})
+        EXPECT_NE(pushed.find(type), std::string::npos) << type;
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events WHERE status = 'Pending' AND entity_type IN "
+                   "('bookings','booking_items','bikes','cash_operations')"),
+              std::vector<std::string>{"0"});
+
+    // The row's "Выдать" with one bike: the dialog credits half the prepayment.
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr && !view->state().busy; }));
+    const BookingRecord first = bookingsScreen()->shownBookings().front();
+    const auto issueFirst = [&] {
+        QWidget* row = bookingsScreen()->findChild<QWidget*>(BookingsScreen::rowName(first));
+        ASSERT_NE(row, nullptr);
+        click(row->findChild<QWidget*>(QStringLiteral("booking_issue_button")));
+    };
+    // The dialog in the dark set: opened, shot and cancelled.
+    setDarkMode(true);
+    issueFirst();
+    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; }));
+    shot(*issueDialog(), QStringLiteral("booking_issue_dialog"));
+    click(issueDialog()->findChild<QWidget*>(QStringLiteral("booking-issue-cancel")));
+    ASSERT_TRUE(runUntil([this] { return issueDialog() == nullptr; }));
+    setDarkMode(false);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE "
+                   "entity_type='bookings'"),
+              std::vector<std::string>{"reserved"});
+    issueFirst();
+    ASSERT_TRUE(runUntil([this] { return issueDialog() != nullptr; })) << view->state().statusMessage();
+    BookingIssueDialog* issue = issueDialog();
+    ASSERT_EQ(issue->state().choice.selectedItemIds.size(), 2u);
+    QCheckBox* second = nullptr;
+    for (QCheckBox* box : issue->findChildren<QCheckBox*>())
+        if (box->objectName() != QStringLiteral("booking-issue-item-%1").arg(first.inventory_id.value_or(0)))
+            second = box;
+    ASSERT_NE(second, nullptr);
+    second->setChecked(false);
+    ASSERT_TRUE(runUntil([&] {
+        auto* credit = issue->findChild<QLabel*>(QStringLiteral("booking-issue-amount-1"));
+        return credit != nullptr && credit->text() == QStringLiteral("250\u00a0₽");
+    }));
+    shot(*issue, QStringLiteral("booking_issue_dialog"));
+    click(issue->findChild<QWidget*>(QStringLiteral("booking-issue-confirm")));
+    ASSERT_TRUE(runUntil([this] { return issueDialog() == nullptr; }));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Бронь выдана в прокат и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind') <> "
+                   "'client_resolve_or_create'"),
+              std::vector<std::string>{"booking_activate"});
+    ASSERT_TRUE(runUntil([this] { return rentalsScreen() != nullptr && rentalsScreen()->shownGroups().size() == 1; }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
