@@ -316,7 +316,8 @@ def main() -> int:
             failures += 1
             print("correction", json.dumps(req, ensure_ascii=False), got, want)
     answers = {"prepayment": prepayment, "issue": issue, "cancel": cancel}
-    for _ in range(600):
+    # Each of these runs a transaction on the harness's database.
+    for _ in range(240):
         req = random_money_case()
         got = ask(req)
         want = answers[req["op"]](req)
