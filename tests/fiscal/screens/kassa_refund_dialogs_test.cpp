@@ -40,11 +40,15 @@ QDialog* openQuestion(QWidget& window, const char* key) {
 }
 
 QCoro::Task<void> askRefundOf(QWidget* window) {
-    co_await askKassaSubjectRefund(window, "repair", kassaSubjectRefundQuestion("за ремонт", cardAndCash()));
+    std::string text = kassaSubjectRefundQuestion("за ремонт", cardAndCash());
+    co_await askKassaSubjectRefund(window, "repair", std::move(text));
 }
 
 QCoro::Task<void> askUnprintedOf(QWidget* window, KassaOperation unprinted) {
-    co_await askKassaUnprintedRefund(window, kassaUnprintedRefundText({unprinted}, true), true);
+    // A named list: brace lists inside co_await are miscompiled by GCC.
+    const std::vector<KassaOperation> refunds{unprinted};
+    std::string text = kassaUnprintedRefundText(refunds, true);
+    co_await askKassaUnprintedRefund(window, std::move(text), true);
 }
 
 

@@ -182,7 +182,7 @@ TEST_F(RepairActionDialogTest, TheCancelDialogAnswersTheReasonAndTheChosenRefund
     EXPECT_EQ(part<QLabel>(dialog, "repair-cancel-refund-instruction")->text(),
               QStringLiteral("Выдайте деньги из кассы точки."));
     EXPECT_FALSE(part<QPushButton>(dialog, "repair-cancel-refund-card")->isChecked());
-    QTest::keyClicks(part<QPlainTextEdit>(dialog, "repair-cancel-reason"), QStringLiteral("клиент забрал без ремонта"));
+    part<QPlainTextEdit>(dialog, "repair-cancel-reason")->insertPlainText(QStringLiteral("клиент забрал без ремонта"));
     press(dialog, "repair-cancel-confirm");
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
     ASSERT_TRUE(answer.result().has_value());
@@ -198,11 +198,14 @@ TEST_F(RepairActionDialogTest, TheCancelDialogWaitsForAMethodAndKeepsOnDismissal
     ASSERT_TRUE(spinUntil([] { return shownDialog("repair-cancel-dialog") != nullptr; }));
     QDialog* dialog = shownDialog("repair-cancel-dialog");
     EXPECT_EQ(part<QPushButton>(dialog, "repair-cancel-refund-client_balance"), nullptr);
-    for (QPushButton* chip : dialog->findChildren<QPushButton*>())
-        if (chip->objectName().startsWith(QStringLiteral("repair-cancel-refund-"))) EXPECT_FALSE(chip->isChecked());
+    for (QPushButton* chip : dialog->findChildren<QPushButton*>()) {
+        if (chip->objectName().startsWith(QStringLiteral("repair-cancel-refund-"))) {
+            EXPECT_FALSE(chip->isChecked());
+        }
+    }
     EXPECT_EQ(part<QLabel>(dialog, "repair-cancel-refund-instruction")->text(),
               QStringLiteral("Выберите, как вернуть оплату."));
-    QTest::keyClicks(part<QPlainTextEdit>(dialog, "repair-cancel-reason"), QStringLiteral("брак рамы"));
+    part<QPlainTextEdit>(dialog, "repair-cancel-reason")->insertPlainText(QStringLiteral("брак рамы"));
     press(dialog, "repair-cancel-confirm");
     EXPECT_FALSE(answer.done());
     EXPECT_TRUE(part<QLabel>(dialog, "repair-cancel-reason-error")->isHidden());
@@ -263,7 +266,7 @@ TEST_F(RepairActionDialogTest, TheWarrantyDialogAsksForAReasonAndAnswersTheChose
     EXPECT_FALSE(error->isHidden());
     master->setCurrentIndex(0);
     EXPECT_TRUE(error->isHidden());
-    QTest::keyClicks(part<QPlainTextEdit>(dialog, "warranty-return-reason"), QStringLiteral("снова скрипит каретка"));
+    part<QPlainTextEdit>(dialog, "warranty-return-reason")->insertPlainText(QStringLiteral("снова скрипит каретка"));
     press(dialog, "warranty-return-open");
     ASSERT_TRUE(spinUntil([&] { return answer.done(); }));
     ASSERT_TRUE(answer.result().has_value());

@@ -39,6 +39,7 @@ constexpr const char* kKassaClient = "5c1d0000-0000-4000-8000-000000000004";
 constexpr const char* kKassaService = "5c1d0000-0000-4000-8000-000000000011";
 constexpr const char* kKassaRepair = "5c1d0000-0000-4000-8000-000000000021";
 constexpr const char* kKassaLine = "5c1d0000-0000-4000-8000-000000000031";
+constexpr const char* kKassaDebt = "5c1d0000-0000-4000-8000-000000000041";
 constexpr const char* kKassaRegisterKey = "pt_5c1d0000000040008000000000000001";
 
 class RepairKassaSyncSteps final : public SignInSyncSteps {
@@ -88,7 +89,8 @@ protected:
                      FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
         server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
             Json applied = Json::array();
-            for (const Json& event : request.json()["events"]) applied.push_back(event["id"]);
+            const Json body = request.json();
+            for (const Json& event : body["events"]) applied.push_back(event["id"]);
             return FakeResponse::json(200, Json{{"applied", applied}});
         });
     }
@@ -135,6 +137,14 @@ protected:
                  {"revision", 1}});
             put("repair_services", kKassaLine,
                 {{"repair_id", kKassaRepair}, {"service_id", kKassaService}, {"qty", 1}, {"price", 1500}});
+            if (clientDebt > 0) {
+                put("client_debts", kKassaDebt,
+                    {{"client_id", kKassaClient},
+                     {"status", "open"},
+                     {"outstanding_amount", clientDebt},
+                     {"occurred_at", "2025-12-20T08:00:00Z"},
+                     {"revision", 1}});
+            }
         });
     }
     void signIn() {
@@ -205,6 +215,7 @@ protected:
         return -1;
     }
 
+    double clientDebt = 0;
     RepairKassaSyncSteps sync;
     std::unique_ptr<ScriptedKassaRegister> kassa;
     std::shared_ptr<ShellKassaServices> fiscal;
@@ -275,8 +286,8 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
     ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
     QDialog* cancel = dialog("repair-cancel-dialog");
     EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
-    QTest::keyClicks(cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason")),
-                     QStringLiteral("Клиент отказался от работ"));
+    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
+        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
     press("repair-cancel-dialog", "repair-cancel-confirm");
     ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
         << view->state().statusMessage();
@@ -319,11 +330,45 @@ TEST_F(RepairKassaWindowTest, ARefusedIssueCancelsTheCardPayment) {
     ASSERT_TRUE(runUntil([this] { return kassa->count("cancel") == 1; })) << view->state().statusMessage();
     EXPECT_EQ(kassa->calls()[0].kind, "create");
     const std::string paymentId = kassa->calls()[0].operationId;
-    for (const KassaCall& call : kassa->calls())
-        if (call.kind == "cancel") EXPECT_EQ(call.operationId, paymentId);
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "cancel") {
+            EXPECT_EQ(call.operationId, paymentId);
+        }
+    }
     ASSERT_TRUE(runUntil([&] { return issued.done(); }));
     EXPECT_EQ(rows(".dump next_entity_cache"), before);
     EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+}
+
+// The client's older debt is confirmed in the debt dialog and paid with the
+// issue: one client_debt_payment after the issue it depends on, in the
+// issue's payment method, and the debt row settled.
+TEST_F(RepairKassaWindowTest, TheClientsOlderDebtIsPaidWithTheIssue) {
+    clientDebt = 300;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    kassa->scriptDefault({KassaScriptStep{"done"}});
+    StartedTask<void> issued(issueRepair(road.get(), *repair, std::nullopt, "Наличные", std::nullopt));
+    ASSERT_TRUE(runUntil([] { return shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")) != nullptr; }))
+        << view->state().statusMessage();
+    click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Выдача ремонта сохранена и поставлена в очередь");
+    const std::vector<std::string> issue = rows(
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+        "json_extract(payload_json,'$.kind')='repair_issue'");
+    ASSERT_EQ(issue.size(), 1u);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.depends_on_operation_id') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='client_debt_payment'"),
+              issue);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{"0.0"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.payment_method') || ':' || json_extract(payload_json,"
+                   "'$.amount') FROM next_entity_cache WHERE entity_type='cash_operations' ORDER BY "
+                   "json_extract(payload_json,'$.amount')"),
+              (std::vector<std::string>{"cash:300.0", "cash:1500.0"}));
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     });
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
     co_return *result;
 }
 

@@ -30,7 +30,6 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     dialog->setObjectName(key);
     dialog->setWindowTitle(title);
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
                               .arg(colors.surface.name(), colors.text.name()));
     auto* outer = new QVBoxLayout(dialog);

@@ -26,7 +26,9 @@ struct RepairDialogFrame {
     QHBoxLayout* buttons = nullptr;  // right-aligned
 };
 
-// A modal dialog over the context's window; it deletes itself when closed.
+// A modal dialog over the context's window; the caller deletes it (later)
+// once it has finished, since the awaited finished signal resumes on a later
+// turn of the loop.
 RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, const QString& title, int contentWidth);
 
 QLabel* repairDialogText(const std::string& text, QWidget* parent, bool bold = false);

@@ -127,6 +127,7 @@ QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QP
     dialog->open();
     amount->setFocus();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
     co_return *result;
 }
 

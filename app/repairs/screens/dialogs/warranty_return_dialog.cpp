@@ -95,6 +95,7 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
     });
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
     co_return *result;
 }
 

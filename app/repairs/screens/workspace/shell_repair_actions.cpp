@@ -2,6 +2,7 @@
 // change, prepayment, cancellation and warranty claim read the runtime's
 // state through these.
 
+#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -22,7 +23,6 @@
 #include "shell/state/app_shell_runtime.h"
 #include "ui/dialogs/action_dialog.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 #include <cmath>
@@ -171,11 +171,11 @@ QCoro::Task<void> ShellRepairEditor::refundThroughKassa(KassaSubjectRefund refun
 QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
     QPointer<QWidget> window = actionContext();
     if (!window.isNull()) window->window()->repaint();
-    // The queued paint events run before the timer's turn of the loop.
-    QTimer frame;
-    frame.setSingleShot(true);
-    frame.start(0);
-    co_await qCoro(&frame, &QTimer::timeout);
+    // The queued paint events run before the timer's turn of the loop. A
+    // completion, not the timer's private timeout signal, resumes here.
+    Completion<bool> drawn;
+    QTimer::singleShot(0, [drawn]() mutable { drawn.setValue(true); });
+    co_await drawn;
 }
 
 QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptReason(std::string text, std::string label) {
