@@ -46,11 +46,13 @@ std::string kassaUnprintedRefundText(const std::vector<KassaOperation>& refunds,
     }
     std::string text = "Клиенту вернули " + kopecksText(total) + ", а чек возврата касса не пробила. ";
     if (unanswered) text += "Касса не ответила, пробит ли он: сначала посмотрите на кассу — если чека нет, пробейте. ";
-    text += "На терминале нажимайте «Назад», пока не откроется экран ожидания команд. Если он уже открыт — "
-            "перезагрузите терминал.";
+    text +=
+        "На терминале нажимайте «Назад», пока не откроется экран ожидания команд. Если он уже открыт — "
+        "перезагрузите терминал.";
     if (superAdmin) {
-        text += "\n\n«Чек не нужен» — если чек пробили на кассе вручную или он не нужен (тестовая оплата): NURV "
-                "перестанет о нём напоминать.";
+        text +=
+            "\n\n«Чек не нужен» — если чек пробили на кассе вручную или он не нужен (тестовая оплата): NURV "
+            "перестанет о нём напоминать.";
     }
     return text;
 }
@@ -89,9 +91,10 @@ QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, Kassa
     std::exception_ptr failure;
     try {
         std::shared_ptr<KassaApiClient> client = receipts.makeKassaApiClient();
-        payments = co_await withDeadline(&receipts.clock(), std::chrono::seconds(15),
-                                         queryCardTerminalOperations(client.get(), refund.subjectKind, refund.subjectId),
-                                         "Список оплат через кассу не получен вовремя.");
+        payments =
+            co_await withDeadline(&receipts.clock(), std::chrono::seconds(15),
+                                  queryCardTerminalOperations(client.get(), refund.subjectKind, refund.subjectId),
+                                  "Список оплат через кассу не получен вовремя.");
     } catch (...) {
         failure = std::current_exception();
     }
@@ -113,8 +116,8 @@ QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, Kassa
         if (!refund.quiet && unprinted.empty()) receipts.postStatus(refund.nothingText);
         co_return;
     }
-    const bool go =
-        co_await shell->askSubjectRefund(refund.subjectKind, kassaSubjectRefundQuestion(refund.subjectPhrase, refundable));
+    const bool go = co_await shell->askSubjectRefund(refund.subjectKind,
+                                                     kassaSubjectRefundQuestion(refund.subjectPhrase, refundable));
     if (!go) co_return;
     for (const KassaSubjectPayments& payment : refundable) {
         const std::string identity = kassaRefundIdentityText(refund.subjectKind, refund.subjectId, payment.operationId,

@@ -109,12 +109,8 @@ protected:
         return refund;
     }
     static Json payment(const std::string& id, const char* method, std::int64_t refundable) {
-        return Json{{"operation_id", id},
-                    {"purpose", "repair"},
-                    {"method", method},
-                    {"state", "done"},
-                    {"amount_kopecks", refundable},
-                    {"refundable_kopecks", refundable}};
+        return Json{{"operation_id", id}, {"purpose", "repair"},          {"method", method},
+                    {"state", "done"},    {"amount_kopecks", refundable}, {"refundable_kopecks", refundable}};
     }
     static std::string refundId(const std::string& paymentId, std::int64_t kopecks, int attempt = 0) {
         return refundOperationIdFor(kassaRefundIdentityText("repair", kRepair, paymentId, kopecks), attempt);
@@ -139,7 +135,9 @@ TEST_F(KassaSubjectRefundTest, ACardAndACashPaymentGoBackUnderTheirDerivedIds) {
 
     ASSERT_EQ(shell.questions.size(), 1U);
     EXPECT_EQ(shell.questions[0],
-              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200\u00a0₽. Картой — деньги "
+              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200\u00a0₽. Картой "
+              "— "
+              "деньги "
               "вернутся на карту через терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса "
               "пробьёт чек возврата.");
     EXPECT_EQ(shell.titles, std::vector<std::string>{"Возврат оплаты картой"});
@@ -172,8 +170,8 @@ TEST_F(KassaSubjectRefundTest, ACardAndACashPaymentGoBackUnderTheirDerivedIds) {
         if (call.kind == "receipt" && call.operationId == cardId) firstPrint = call.body["again"] == false;
     EXPECT_TRUE(firstPrint);
     EXPECT_EQ(shell.statuses, std::vector<std::string>{"Оплата ремонта возвращена через кассу."});
-    EXPECT_EQ(shell.logs.front(), "kassa_refund_card:paid purpose=repair subject=repair:" + kRepair +
-                                      " operation=" + cardId);
+    EXPECT_EQ(shell.logs.front(),
+              "kassa_refund_card:paid purpose=repair subject=repair:" + kRepair + " operation=" + cardId);
 }
 
 // A card refund the cashier gives up stops the run before the cash refund.
@@ -204,12 +202,25 @@ TEST_F(KassaSubjectRefundTest, StopsWithItsReportUnlessQuiet) {
         std::vector<std::string> statuses;
     };
     const std::vector<Case> cases = {
-        {"no register", false, false, false, true, true,
-         {"Возврат через кассу недоступен: Касса точки не работает с NURV: верните деньги клиенту вручную."}, {}},
+        {"no register",
+         false,
+         false,
+         false,
+         true,
+         true,
+         {"Возврат через кассу недоступен: Касса точки не работает с NURV: верните деньги клиенту вручную."},
+         {}},
         {"no register, quiet", true, false, false, true, true, {}, {}},
         {"list refused", false, true, true, true, true, {"Возврат через кассу недоступен: Нет такого ремонта."}, {}},
         {"list refused, quiet", true, true, true, true, true, {}, {}},
-        {"nothing refundable", false, true, false, false, true, {}, {"Через кассу по этому ремонту возвращать нечего."}},
+        {"nothing refundable",
+         false,
+         true,
+         false,
+         false,
+         true,
+         {},
+         {"Через кассу по этому ремонту возвращать нечего."}},
         {"nothing refundable, quiet", true, true, false, false, true, {}, {}},
         {"later", false, true, false, true, false, {}, {}},
     };
@@ -217,8 +228,8 @@ TEST_F(KassaSubjectRefundTest, StopsWithItsReportUnlessQuiet) {
         SCOPED_TRACE(c.name);
         shell.errors.clear();
         shell.statuses.clear();
-        shell.binding = c.bound ? std::optional<KassaRegisterBinding>(KassaRegisterBinding{"pt_point", "SN-1"})
-                                : std::nullopt;
+        shell.binding =
+            c.bound ? std::optional<KassaRegisterBinding>(KassaRegisterBinding{"pt_point", "SN-1"}) : std::nullopt;
         shell.refundAnswer = c.answer;
         kassa.setPayments(Json{{"payments", {payment(kCashPayment, "cash", c.refundable ? 5000 : 0)}}});
         if (c.listRefused) {
@@ -261,7 +272,9 @@ TEST_F(KassaSubjectRefundTest, UnprintedRefundReceiptsAreResolvedFirst) {
     refund(repairRefund(false));
     ASSERT_EQ(shell.unprintedTexts.size(), 1U);
     EXPECT_EQ(shell.unprintedTexts[0],
-              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. Касса не ответила, пробит ли он: сначала "
+              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. Касса не ответила, пробит ли "
+              "он: "
+              "сначала "
               "посмотрите на кассу — если чека нет, пробейте. На терминале нажимайте «Назад», пока не откроется "
               "экран ожидания команд. Если он уже открыт — перезагрузите терминал.\n\n«Чек не нужен» — если чек "
               "пробили на кассе вручную или он не нужен (тестовая оплата): NURV перестанет о нём напоминать.");
@@ -281,7 +294,9 @@ TEST(KassaUnprintedRefundText, NamesTheTotalAndOffersTheDismissalOnlyToASuperAdm
     second.amountKopecks = 655;
     const std::string text = kassaUnprintedRefundText({first, second}, false);
     EXPECT_EQ(text,
-              "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На терминале нажимайте «Назад», пока не "
+              "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На терминале нажимайте «Назад», "
+              "пока "
+              "не "
               "откроется экран ожидания команд. Если он уже открыт — перезагрузите терминал.");
     EXPECT_NE(kassaUnprintedRefundText({first}, true).find("«Чек не нужен»"), std::string::npos);
 }

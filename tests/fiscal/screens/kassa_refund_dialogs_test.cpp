@@ -51,7 +51,6 @@ QCoro::Task<void> askUnprintedOf(QWidget* window, KassaOperation unprinted) {
     co_await askKassaUnprintedRefund(window, std::move(text), true);
 }
 
-
 TEST(KassaRefundDialogs, TheRefundQuestionIsNamedByTheSubjectAndAnswersTheButton) {
     QWidget window;
     window.resize(900, 600);
@@ -67,7 +66,9 @@ TEST(KassaRefundDialogs, TheRefundQuestionIsNamedByTheSubjectAndAnswersTheButton
         QDialog* dialog = openQuestion(window, "kassa-repair-refund-dialog");
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Вернуть оплату клиенту?"));
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))->text().toStdString(),
-                  "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200.5\u00a0₽. Картой — деньги "
+                  "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200.5\u00a0₽. Картой "
+                  "— "
+                  "деньги "
                   "вернутся на карту через терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса "
                   "пробьёт чек возврата.");
         QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(c.button)), Qt::LeftButton);
@@ -92,7 +93,8 @@ TEST(KassaRefundDialogs, OnlyASuperAdministratorMayCloseAnUnprintedRefundWithout
         {false, "kassa-unprinted-refund-later", KassaReprintChoice::later},
     };
     for (const Case& c : cases) {
-        StartedTask<KassaReprintChoice> asked(askKassaUnprintedRefund(&window, "Клиенту вернули 300 ₽", c.mayDismiss));
+        StartedTask<KassaReprintChoice> asked(
+            askKassaUnprintedRefund(&window, "Клиенту вернули 300 ₽", c.mayDismiss));
         ASSERT_TRUE(spinUntil([&] { return openQuestion(window, "kassa-unprinted-refund-dialog") != nullptr; }));
         QDialog* dialog = openQuestion(window, "kassa-unprinted-refund-dialog");
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Чек возврата не пробит"));
@@ -135,8 +137,8 @@ TEST(KassaRefundDialogs, ScreenshotsLightAndDark) {
             dialog->adjustSize();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
             dialog->repaint();
-            EXPECT_TRUE(saveScreenshot(*dialog, QString::fromUtf8(shot.name) +
-                                                    (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            EXPECT_TRUE(saveScreenshot(
+                *dialog, QString::fromUtf8(shot.name) + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromUtf8(shot.close)), Qt::LeftButton);
             ASSERT_TRUE(spinUntil([&] { return asked.done(); }));
             spinPending();

@@ -114,9 +114,12 @@ TEST(RepairCancelDialogTexts, TheConfirmNeedsAReasonAndWithMoneyAMethod) {
 TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
     EXPECT_EQ(repairPrepaymentRemaining(2450, 450.5), 1999.5);
     EXPECT_EQ(repairPrepaymentRemaining(0.3, 0.1), 0.2);
-    EXPECT_EQ(repairPrepaymentSummary(2450, 0), "Сумма ремонта 2\u00a0450\u00a0₽ · осталось 2\u00a0450\u00a0₽");
-    EXPECT_EQ(repairPrepaymentSummary(2450, 450),
-              "Сумма ремонта 2\u00a0450\u00a0₽ · предоплачено 450\u00a0₽ · осталось 2\u00a0000\u00a0₽");
+    EXPECT_EQ(repairPrepaymentSummary(2450, 0),
+              "Сумма ремонта 2\u00a0450\u00a0₽ · осталось 2\u00a0450\u00a0₽");
+    EXPECT_EQ(
+        repairPrepaymentSummary(2450, 450),
+        "Сумма ремонта 2\u00a0450\u00a0₽ · предоплачено 450\u00a0₽ · осталось "
+        "2\u00a0000\u00a0₽");
     struct Case {
         std::string text;
         double remaining;
@@ -137,7 +140,8 @@ TEST(RepairPrepaymentDialogTexts, TheAmountIsReadAndKeptWithinWhatIsLeft) {
         {"99.999", 200, 100},
     };
     for (const Case& c : cases) EXPECT_EQ(parsePrepaymentAmount(c.text, c.remaining), c.amount) << c.text;
-    EXPECT_EQ(repairPrepaymentAmountError(1999.5), "Сумма больше нуля и не больше 1\u00a0999.5\u00a0₽");
+    EXPECT_EQ(repairPrepaymentAmountError(1999.5),
+              "Сумма больше нуля и не больше 1\u00a0999.5\u00a0₽");
     EXPECT_EQ(repairPrepaymentInstruction("transfer"), "Перевод без чека, как при выдаче.");
 }
 
@@ -220,8 +224,10 @@ TEST_F(RepairActionDialogTest, ThePrepaymentDialogRefusesAnAmountAboveTheRestAnd
     ASSERT_TRUE(spinUntil([] { return shownDialog("repair-prepayment-dialog") != nullptr; }));
     QDialog* dialog = shownDialog("repair-prepayment-dialog");
     EXPECT_EQ(part<QLabel>(dialog, "repair-prepayment-rest")->text(),
-              QString::fromStdString("Сумма ремонта 2\u00a0450\u00a0₽ · предоплачено 450\u00a0₽ · осталось "
-                                     "2\u00a0000\u00a0₽"));
+              QString::fromStdString(
+                  "Сумма ремонта 2\u00a0450\u00a0₽ · предоплачено 450\u00a0₽ · "
+                  "осталось "
+                  "2\u00a0000\u00a0₽"));
     EXPECT_TRUE(part<QPushButton>(dialog, "repair-prepayment-method-transfer")->isChecked());
     QLineEdit* amount = part<QLineEdit>(dialog, "repair-prepayment-amount");
     QTest::keyClicks(amount, QStringLiteral("2 000,01"));
@@ -318,11 +324,13 @@ TEST_F(RepairActionDialogTest, ScreenshotsLightAndDark) {
         {"repair-prepayment-dialog", "repair-prepayment-cancel", "repair_prepayment_dialog",
          [&] {
              return dropAnswer(openRepairPrepaymentDialog(
-                 QPointer<QWidget>(&host), RepairPrepaymentDialogInputs{"Stels Navigator 500 · Иван Петров", 2450, 450,
-                                                                        "cash"}));
+                 QPointer<QWidget>(&host),
+                 RepairPrepaymentDialogInputs{"Stels Navigator 500 · Иван Петров", 2450, 450, "cash"}));
          }},
         {"warranty-return-dialog", "warranty-return-cancel", "warranty_return_dialog",
-         [&] { return dropAnswer(openWarrantyReturnDialog(QPointer<QWidget>(&host), source, olga, {olga, ivan})); }},
+         [&] {
+             return dropAnswer(openWarrantyReturnDialog(QPointer<QWidget>(&host), source, olga, {olga, ivan}));
+         }},
     };
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);

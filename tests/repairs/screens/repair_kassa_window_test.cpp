@@ -297,9 +297,12 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
                   ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
                   ->text()
                   .toStdString(),
-              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся на карту через "
+              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся на "
+              "карту "
+              "через "
               "терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса пробьёт чек возврата.");
-    EXPECT_TRUE(saveScreenshot(*dialog("kassa-repair-refund-dialog"), QStringLiteral("kassa_repair_refund_window_light")));
+    EXPECT_TRUE(
+        saveScreenshot(*dialog("kassa-repair-refund-dialog"), QStringLiteral("kassa_repair_refund_window_light")));
     press("kassa-repair-refund-dialog", "kassa-repair-refund-go");
     ASSERT_TRUE(runUntil([this] { return kassa->count("refund") == 1; }));
     const testing::KassaCall* refund = nullptr;

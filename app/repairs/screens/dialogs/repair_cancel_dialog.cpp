@@ -35,8 +35,9 @@ std::string repairCancelConsequencesText(bool finished, bool paid) {
     }
     std::string text = "Выданный ремонт получит статус «Отменён». ";
     if (paid) {
-        text += "Оплата вернётся клиенту целиком, начисление мастеру и кешбэк снимутся; если зарплата за этот месяц "
-                "уже выплачена, разница перейдёт на следующий месяц. ";
+        text +=
+            "Оплата вернётся клиенту целиком, начисление мастеру и кешбэк снимутся; если зарплата за этот месяц "
+            "уже выплачена, разница перейдёт на следующий месяц. ";
     }
     return text + "Запчасти остаются списанными — они в вещи клиента; если их вернули на склад, оформите приход.";
 }
@@ -72,8 +73,8 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     const std::vector<RepairMoneyChoice> offered = repairRefundChoices(choiceInputs);
     auto method = std::make_shared<std::optional<std::string>>(initRepairRefundChoice(choiceInputs, offered));
 
-    const RepairDialogFrame frame =
-        makeRepairDialogFrame(context.data(), QStringLiteral("repair-cancel-dialog"), QStringLiteral("Отменить ремонт?"), 480);
+    const RepairDialogFrame frame = makeRepairDialogFrame(context.data(), QStringLiteral("repair-cancel-dialog"),
+                                                          QStringLiteral("Отменить ремонт?"), 480);
     QPointer<QDialog> dialog = frame.dialog;
     QWidget* content = frame.body->parentWidget();
     if (const std::string subtitle = trimText(inputs.subtitle); !subtitle.empty()) {
@@ -85,17 +86,18 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     QLabel* instruction = nullptr;
     QWidget* chips = nullptr;
     if (paid) {
-        frame.body->addWidget(repairDialogText(std::string(inputs.finished ? "Клиент оплатил" : "Клиент внёс предоплату") +
-                                                   " " + formatRublesExact(inputs.paidAmount) + ". Как вернуть:",
-                                               content, true));
+        frame.body->addWidget(
+            repairDialogText(std::string(inputs.finished ? "Клиент оплатил" : "Клиент внёс предоплату") + " " +
+                                 formatRublesExact(inputs.paidAmount) + ". Как вернуть:",
+                             content, true));
         instruction = repairDialogText({}, content);
         instruction->setObjectName(QStringLiteral("repair-cancel-refund-instruction"));
         const bool finished = inputs.finished;
         const auto showInstruction = [instruction, method, finished, colors] {
             instruction->setText(QString::fromStdString(repairCancelRefundInstruction(*method, finished)));
-            instruction->setStyleSheet(
-                *method ? QStringLiteral("color: %1;").arg(colors.textSecondary.name())
-                        : QStringLiteral("color: %1; font-weight: 700;").arg(colors.danger.name()));
+            instruction->setStyleSheet(*method
+                                           ? QStringLiteral("color: %1;").arg(colors.textSecondary.name())
+                                           : QStringLiteral("color: %1; font-weight: 700;").arg(colors.danger.name()));
         };
         chips = repairMethodChips(
             offered, method->value_or(""), QStringLiteral("repair-cancel-refund-"),
@@ -137,14 +139,16 @@ QCoro::Task<std::optional<RepairCancelDecision>> openRepairCancelDialog(QPointer
     auto result = std::make_shared<std::optional<RepairCancelDecision>>();
     QObject::connect(keep, &QPushButton::clicked, dialog.data(), &QDialog::reject);
     const double paidAmount = inputs.paidAmount;
-    QObject::connect(confirm, &QPushButton::clicked, dialog.data(), [dialog, reason, error, method, paidAmount, result] {
-        const RepairCancelCheck check = checkRepairCancelInput(reason->toPlainText().toStdString(), paidAmount, *method);
-        setRepairDialogError(error, check.reasonError);
-        if (!check.decision) return;
-        *result = check.decision;
-        dialog->accept();
-    });
-    dialog->open();
+    QObject::connect(confirm, &QPushButton::clicked, dialog.data(),
+                     [dialog, reason, error, method, paidAmount, result] {
+                         const RepairCancelCheck check =
+                             checkRepairCancelInput(reason->toPlainText().toStdString(), paidAmount, *method);
+                         setRepairDialogError(error, check.reasonError);
+                         if (!check.decision) return;
+                         *result = check.decision;
+                         dialog->accept();
+                     });
+    openRepairDialogFrame(frame);
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
     co_return *result;

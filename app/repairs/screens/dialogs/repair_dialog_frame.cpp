@@ -1,6 +1,7 @@
 #include "repairs/screens/dialogs/repair_dialog_frame.h"
 
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/wrap_layout.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nurv {
 
 namespace {
@@ -18,7 +21,7 @@ QString choiceGlyph(const std::string& icon) {
     if (icon == "payments") return QStringLiteral("₽");
     if (icon == "credit_card") return QStringLiteral("▭");
     if (icon == "swap") return QStringLiteral("⇄");
-    if (icon == "wallet") return QStringLiteral("◧");
+    if (icon == "wallet") return QStringLiteral("◎");
     return {};
 }
 
@@ -53,7 +56,16 @@ RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, co
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     outer->addLayout(buttons);
-    return RepairDialogFrame{dialog, body, buttons};
+    return RepairDialogFrame{dialog, body, buttons, scroll, content};
+}
+
+void openRepairDialogFrame(const RepairDialogFrame& frame) {
+    // The body shows whole up to 560 pixels; beyond that it scrolls.
+    frame.content->adjustSize();
+    const int wanted = frame.content->heightForWidth(frame.content->width());
+    frame.scroll->setMinimumHeight(std::min(wanted > 0 ? wanted : frame.content->sizeHint().height(), 560));
+    frame.dialog->adjustSize();
+    frame.dialog->open();
 }
 
 QLabel* repairDialogText(const std::string& text, QWidget* parent, bool bold) {
@@ -86,14 +98,15 @@ QWidget* repairMethodChips(const std::vector<RepairMoneyChoice>& choices, const 
                            QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(keyPrefix + QStringLiteral("chips"));
-    auto* layout = new QHBoxLayout(row);
+    // The chips wrap onto a second row when the dialog is too narrow.
+    auto* layout = new WrapLayout(row, 8);
     layout->setContentsMargins(0, 0, 0, 0);
     for (const RepairMoneyChoice& choice : choices) {
         const QString glyph = choiceGlyph(choice.icon);
-        const QString text = (glyph.isEmpty() ? QString() : glyph + QStringLiteral("  ")) +
-                             QString::fromStdString(choice.label);
-        QPushButton* chip = makeAppButton(text, keyPrefix + QString::fromStdString(choice.code),
-                                          AppButtonLook::outlined, row);
+        const QString text =
+            (glyph.isEmpty() ? QString() : glyph + QStringLiteral("  ")) + QString::fromStdString(choice.label);
+        QPushButton* chip =
+            makeAppButton(text, keyPrefix + QString::fromStdString(choice.code), AppButtonLook::outlined, row);
         chip->setCheckable(true);
         chip->setProperty("repairChoiceCode", QString::fromStdString(choice.code));
         const std::string code = choice.code;
@@ -103,7 +116,6 @@ QWidget* repairMethodChips(const std::vector<RepairMoneyChoice>& choices, const 
         });
         layout->addWidget(chip);
     }
-    layout->addStretch(1);
     selectRepairMethodChip(row, selected);
     return row;
 }

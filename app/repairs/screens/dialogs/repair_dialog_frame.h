@@ -15,6 +15,7 @@ class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,14 +23,19 @@ namespace nurv {
 
 struct RepairDialogFrame {
     QDialog* dialog = nullptr;
-    QVBoxLayout* body = nullptr;    // inside the scroll area
+    QVBoxLayout* body = nullptr;     // inside the scroll area
     QHBoxLayout* buttons = nullptr;  // right-aligned
+    QScrollArea* scroll = nullptr;
+    QWidget* content = nullptr;
 };
 
 // A modal dialog over the context's window; the caller deletes it (later)
 // once it has finished, since the awaited finished signal resumes on a later
 // turn of the loop.
 RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, const QString& title, int contentWidth);
+
+// Sizes the dialog to its body (scrolling beyond 560 pixels) and opens it.
+void openRepairDialogFrame(const RepairDialogFrame& frame);
 
 QLabel* repairDialogText(const std::string& text, QWidget* parent, bool bold = false);
 // A line in the danger colour, hidden while its text is empty.

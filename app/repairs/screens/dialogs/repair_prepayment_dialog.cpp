@@ -124,7 +124,7 @@ QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QP
     };
     // "Принять" is the default button: Enter in the field presses it.
     QObject::connect(confirm, &QPushButton::clicked, dialog.data(), accept);
-    dialog->open();
+    openRepairDialogFrame(frame);
     amount->setFocus();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();

@@ -93,7 +93,7 @@ QCoro::Task<std::optional<WarrantyReturnRequest>> openWarrantyReturnDialog(QPoin
         *result = WarrantyReturnRequest{text, (*offered)[static_cast<std::size_t>(index)]};
         dialog->accept();
     });
-    dialog->open();
+    openRepairDialogFrame(frame);
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog) dialog->deleteLater();
     co_return *result;

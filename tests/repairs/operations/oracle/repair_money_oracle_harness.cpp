@@ -153,8 +153,8 @@ OracleStore& oracleStore() {
 nurv::Json answerPrepayment(const nurv::Json& request) {
     OracleStore& o = oracleStore();
     const int n = ++o.cases;
-    const nurv::RepairRecord repair = o.seedRepair(n, "in_progress", request.at("total").get<double>(),
-                                                   request.at("paid").get<double>(), 0);
+    const nurv::RepairRecord repair =
+        o.seedRepair(n, "in_progress", request.at("total").get<double>(), request.at("paid").get<double>(), 0);
     nurv::RepairPrepaymentInputs inputs;
     inputs.login = &o.admin;
     inputs.master = o.master;
