@@ -106,4 +106,27 @@ QCoro::Task<KassaReprintChoice> askKassaReprint(QWidget* parent, std::string tex
     co_return KassaReprintChoice::later;
 }
 
+QCoro::Task<bool> askKassaSubjectRefund(QWidget* parent, std::string subjectKind, std::string text) {
+    Completion<int> answer;
+    const std::string key = "kassa-" + subjectKind + "-refund";
+    openKassaQuestion(parent, key + "-dialog", "Вернуть оплату клиенту?", text,
+                      {{key + "-later", "Позже", 0}, {key + "-go", "Вернуть", 1}},
+                      [answer](int result) mutable { answer.setValue(result); });
+    const int result = co_await answer;
+    co_return result == 1;
+}
+
+QCoro::Task<KassaReprintChoice> askKassaUnprintedRefund(QWidget* parent, std::string text, bool mayDismiss) {
+    Completion<int> answer;
+    std::vector<KassaQuestionButton> buttons = {{"kassa-unprinted-refund-later", "Позже", 0}};
+    if (mayDismiss) buttons.push_back({"kassa-unprinted-refund-dismiss", "Чек не нужен", 1});
+    buttons.push_back({"kassa-unprinted-refund-print", "Пробить чек возврата", 2});
+    openKassaQuestion(parent, "kassa-unprinted-refund-dialog", "Чек возврата не пробит", text, buttons,
+                      [answer](int result) mutable { answer.setValue(result); });
+    const int result = co_await answer;
+    if (result == 1) co_return KassaReprintChoice::dismiss;
+    if (result == 2) co_return KassaReprintChoice::print;
+    co_return KassaReprintChoice::later;
+}
+
 }  // namespace nurv

@@ -36,5 +36,11 @@ void showKassaGiveBackDialog(QWidget* parent, const KassaGiveBackNotice& notice)
 QCoro::Task<bool> askKassaReceiptPrinted(QWidget* parent);
 // Key "kassa-reprint-dialog": "Позже", "Чек не нужен" (when allowed), "Пробить".
 QCoro::Task<KassaReprintChoice> askKassaReprint(QWidget* parent, std::string text, bool mayDismiss);
+// "Вернуть оплату клиенту?" (key "kassa-<kind>-refund-dialog"): true for
+// "Вернуть", false for "Позже" or any other close.
+QCoro::Task<bool> askKassaSubjectRefund(QWidget* parent, std::string subjectKind, std::string text);
+// "Чек возврата не пробит" (key "kassa-unprinted-refund-dialog"): "Позже",
+// "Чек не нужен" (when allowed), "Пробить чек возврата".
+QCoro::Task<KassaReprintChoice> askKassaUnprintedRefund(QWidget* parent, std::string text, bool mayDismiss);
 
 }  // namespace nurv

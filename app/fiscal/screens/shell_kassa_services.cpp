@@ -259,8 +259,42 @@ QCoro::Task<std::vector<RentalKassaSubjectPayment>> ShellRentalRegisterPort::que
     co_return out;
 }
 
+// Without the server's catalogue engine the stored register catalogue
+// answers, as it does for the card payments that the refunds return.
+QCoro::Task<std::optional<KassaRegisterBinding>> ShellKassaServices::bindingForPoint(RentalPoint point) {
+    const bool engine = runtime.state.catalogDeliverySource && runtime.state.catalogDeliverySource() != nullptr;
+    if (!engine) co_return storedBindingForPoint(point);
+    co_return co_await findKassaBindingForPoint(std::move(point));
+}
+
+QCoro::Task<bool> ShellKassaServices::askSubjectRefund(std::string subjectKind, std::string text) {
+    if (!window_) co_return false;
+    co_return co_await askKassaSubjectRefund(window_.data(), std::move(subjectKind), std::move(text));
+}
+
+QCoro::Task<KassaReprintChoice> ShellKassaServices::askUnprintedRefund(std::string text, bool mayDismiss) {
+    if (!window_) co_return KassaReprintChoice::later;
+    co_return co_await askKassaUnprintedRefund(window_.data(), std::move(text), mayDismiss);
+}
+
+namespace {
+
+std::map<const AppShellRuntime*, std::weak_ptr<ShellKassaServices>>& installedKassaServices() {
+    static std::map<const AppShellRuntime*, std::weak_ptr<ShellKassaServices>> installed;
+    return installed;
+}
+
+}  // namespace
+
+std::shared_ptr<ShellKassaServices> shellKassaServicesOf(const AppShellRuntime* runtime) {
+    const auto found = installedKassaServices().find(runtime);
+    if (found == installedKassaServices().end()) return nullptr;
+    return found->second.lock();
+}
+
 std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window) {
     auto services = std::make_shared<ShellKassaServices>(runtime, window);
+    installedKassaServices()[&runtime] = services;
     setRentalRegisterPortFactory(&runtime, [services]() -> std::unique_ptr<RentalRegisterPort> {
         return std::make_unique<ShellRentalRegisterPort>(services);
     });

@@ -5,6 +5,7 @@
 
 #include "fiscal/api/kassa_binding.h"
 #include "fiscal/card/card_payment_flow.h"
+#include "fiscal/receipts/kassa_subject_refund.h"
 #include "fiscal/receipts/receipt_follow.h"
 #include "rentals/screens/signing/rental_register_port.h"
 
@@ -23,7 +24,7 @@ namespace nurv {
 class AppShellRuntime;
 class FloatingSnackBar;
 
-class ShellKassaServices final : public KassaCardShell, public KassaReceiptShell {
+class ShellKassaServices final : public KassaCardShell, public KassaReceiptShell, public KassaSubjectRefundShell {
 public:
     ShellKassaServices(AppShellRuntime& runtime, QWidget* window);
     ~ShellKassaServices() override;
@@ -56,6 +57,13 @@ public:
     // Asks the server to open ("open") or close ("close") the shift of the
     // register with this key, over a new register client.
     QCoro::Task<KassaShiftAnswer> requestKassaShift(std::string registerKey, std::string action);
+
+    // --- KassaSubjectRefundShell ---
+    KassaCardShell& cardShell() override { return *this; }
+    KassaReceiptShell& receiptShell() override { return *this; }
+    QCoro::Task<std::optional<KassaRegisterBinding>> bindingForPoint(RentalPoint point) override;
+    QCoro::Task<bool> askSubjectRefund(std::string subjectKind, std::string text) override;
+    QCoro::Task<KassaReprintChoice> askUnprintedRefund(std::string text, bool mayDismiss) override;
 
     AppShellRuntime& runtime;
     // The shell's shared access token request.
@@ -94,7 +102,10 @@ private:
     std::map<std::string, KassaPaymentRequest> cashPayments_;
 };
 
-// Puts the register port into the rental code's workplace.
+// Puts the register port into the rental code's workplace; the runtime's
+// other sections find the services through shellKassaServicesOf.
 std::shared_ptr<ShellKassaServices> installFiscalServices(AppShellRuntime& runtime, QWidget* window);
+// The services installed for the runtime while they live; none otherwise.
+std::shared_ptr<ShellKassaServices> shellKassaServicesOf(const AppShellRuntime* runtime);
 
 }  // namespace nurv

@@ -8,6 +8,7 @@ namespace nurv::testing {
 namespace {
 
 constexpr const char* kOtherLine = "3d000000-0000-4000-8000-00000000000d";
+constexpr const char* kOtherRepairId = "0d000000-0000-4000-8000-0000000000ff";
 
 class RepairIssueLinesTest : public RepairDatabaseTest {
 protected:
@@ -120,6 +121,19 @@ TEST_F(RepairIssueLinesTest, WhichRowsBelongToTheRepairAndTheirOrder) {
     seedService(kLineB, kRepairId, 1, 100);
     EXPECT_EQ(hash(), stored);
     EXPECT_NE(hash(), empty);
+}
+
+// Another repair's line, however broken, is not part of this repair's hash,
+// and rows whose derived columns predate the projection are still found.
+TEST_F(RepairIssueLinesTest, OnlyTheRepairsOwnLinesCountDerivedOrNot) {
+    seedService(kLineA, kRepairId, 2, 300);
+    const std::optional<std::string> own = hash();
+    ASSERT_TRUE(own);
+    seedService(kOtherLine, kOtherRepairId, "abc", -1);
+    EXPECT_EQ(hash(), own);
+    forgetDerivedColumns({"repair_services"});
+    EXPECT_EQ(loadRepairLineRows(db(), "repair_services", kRepairId).size(), 1u);
+    EXPECT_EQ(hash(), own);
 }
 
 }  // namespace

@@ -342,6 +342,21 @@ TEST_F(RepairIssueTest, AStoredTotalOfExactLineAmountsIsIssued) {
     EXPECT_EQ(cashRows().substr(37), "1.01|cash|Наличные|Оплата ремонта");
 }
 
+// A line of another repair whose payload no longer decodes is not read at
+// all: this repair is still issued.
+TEST_F(RepairIssueTest, ABrokenLineOfAnotherRepairDoesNotStopTheIssue) {
+    seedRepair(Json::object());
+    const char* otherLine = "3d000000-0000-4000-8000-00000000000d";
+    seedRow("repair_services", otherLine,
+            Json::object({{"id", otherLine},
+                          {"repair_id", "0d000000-0000-4000-8000-0000000000ff"},
+                          {"service_id", kServiceA},
+                          {"qty", 1},
+                          {"price", 1}}));
+    db().execute("UPDATE next_entity_cache SET payload_json = '{' WHERE entity_id = ?", {std::string(otherLine)});
+    EXPECT_EQ(errorOf(issue()), "<no error>");
+}
+
 // Issued, reopened, its payment returned by a correction, and issued again
 // with a payment: the second issue's cash row stands beside the first one
 // (ids of the repair alone would overwrite it).

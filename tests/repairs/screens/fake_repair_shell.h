@@ -58,6 +58,7 @@ public:
         confirmations.clear();
         calls.clear();
         debtPayments.clear();
+        kassaRefunds.clear();
         shownIntents.clear();
         selected.reset();
         kassa = ScriptedRepairRegister{};
@@ -98,6 +99,8 @@ public:
     bool editorSaves = true;
     std::vector<RepairIssueIntentRecord> shownIntents;
     std::vector<RepairDebtPayment> debtPayments;
+    std::vector<KassaSubjectRefund> kassaRefunds;
+    std::optional<std::string> kassaRefundFailure;
     ScriptedRepairRegister kassa;
 
     // --- RepairShell ---
@@ -174,6 +177,12 @@ public:
     void resetRepairEditor() override { editorReset = true; }
     void selectRepairSection() override { sectionSelected = true; }
     RentalRegisterPort& registerPort() override { return kassa; }
+    QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) override {
+        calls.push_back("kassa-refund");
+        kassaRefunds.push_back(refund);
+        if (kassaRefundFailure) throw StateError(*kassaRefundFailure);
+        co_return;
+    }
     QCoro::Task<void> waitForNextFrame() override {
         calls.push_back("frame");
         co_return;

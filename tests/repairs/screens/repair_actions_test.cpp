@@ -263,9 +263,57 @@ TEST_F(RepairIssueActionTest, APrepaymentByCardAndACancellationWithItsRefund) {
               "Ремонт отменён, возврат 400\u00a0₽ записан и поставлен в "
               "очередь");
     EXPECT_EQ(confirmations.size(), 2u);
+    // The refunded money is offered back through the register, quietly.
+    ASSERT_EQ(kassaRefunds.size(), 1u);
+    EXPECT_TRUE(kassaRefunds[0].quiet);
+    EXPECT_EQ(kassaRefunds[0].subjectKind, "repair");
+    EXPECT_EQ(kassaRefunds[0].subjectId, kRepairId);
+    EXPECT_EQ(kassaRefunds[0].subjectPhrase, "за ремонт");
+    EXPECT_EQ(kassaRefunds[0].successText, "Оплата ремонта возвращена через кассу.");
+    EXPECT_EQ(kassaRefunds[0].nothingText, "Через кассу по этому ремонту возвращать нечего.");
+    ASSERT_TRUE(kassaRefunds[0].point.has_value());
+    EXPECT_EQ(kassaRefunds[0].point->external_id, point.external_id);
+    EXPECT_EQ(calls.back(), "kassa-refund");
     RepairRecord cancelled = repair;
     cancelled.status = "cancelled";
     EXPECT_EQ(repairCancellationBlockReason(this, cancelled), "Ремонт уже отменён.");
+}
+
+// A failing register refund after the cancellation is only logged; a
+// cancellation without money asks the register nothing; the list's action
+// on a cancelled repair is the same refund, reported.
+TEST_F(RepairIssueActionTest, TheRegisterRefundAfterACancellation) {
+    seedRepair({{"paid_amount", 500}, {"payment_status", "partial"}});
+    repair.paid_amount = 500;
+    repair.payment_status = "partial";
+    kassaRefundFailure = "Нет связи с сервером NURV.";
+    cancelAnswer = RepairCancelDecision{"Клиент передумал", std::string("cash")};
+    EXPECT_TRUE(runTask(cancelRepair(this, repair)));
+    EXPECT_EQ(repairStatus(), "cancelled");
+    EXPECT_EQ(kassaRefunds.size(), 1u);
+    EXPECT_EQ(logLines.back(), "kassa refund after repair cancel: Нет связи с сервером NURV.");
+    EXPECT_TRUE(errors.empty()) << errors.front().second;
+
+    repair.status = "cancelled";
+    kassaRefundFailure.reset();
+    runTask(refundRepairViaCashRegister(this, repair));
+    ASSERT_EQ(kassaRefunds.size(), 2u);
+    EXPECT_FALSE(kassaRefunds[1].quiet);
+    EXPECT_EQ(kassaRefunds[1].subjectId, kRepairId);
+    // Not cancelled, or without a server id: nothing.
+    RepairRecord open = repair;
+    open.status = "ready";
+    runTask(refundRepairViaCashRegister(this, open));
+    RepairRecord unsynced = repair;
+    unsynced.local_repair_id = std::string(" ");
+    runTask(refundRepairViaCashRegister(this, unsynced));
+    EXPECT_EQ(kassaRefunds.size(), 2u);
+
+    repair = RepairRecord{};
+    SetUp();
+    cancelAnswer = RepairCancelDecision{"Клиент передумал", std::nullopt};
+    EXPECT_TRUE(runTask(cancelRepair(this, repair)));
+    EXPECT_TRUE(kassaRefunds.empty());
 }
 
 TEST_F(RepairIssueActionTest, AFailedPrepaymentGivesTheCardBack) {

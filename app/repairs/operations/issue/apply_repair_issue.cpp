@@ -11,6 +11,7 @@
 #include "rentals/operations/store/build_income_cache_row.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/require_live_entity_cache_row.h"
 #include "rentals/operations/store/require_server_uuid.h"
@@ -40,13 +41,15 @@ bool isServerUuidText(const std::string& text) {
 }
 
 // The live line rows of a type whose payload repair_id is exactly the
-// repair id; every row of the type must decode.
+// repair id. They are read on the parent index (which holds the trimmed
+// repair id, so it finds a superset) and kept when the untrimmed id is
+// equal; the lines of other repairs are neither read nor decoded, so a
+// broken line of another repair does not stop this issue.
 std::vector<Json> exactRepairLineRows(SqliteDatabase& tx, const std::string& entityType, const std::string& repairId) {
     std::vector<Json> rows;
-    tx.forEachRow("SELECT * FROM next_entity_cache WHERE entity_type = ? AND operation <> 'delete'", {entityType},
-                  [&](const Json& row) {
-                      if (payloadMemberText(decodeEntityPayload(row), "repair_id") == repairId) rows.push_back(row);
-                  });
+    for (Json& row : loadLiveChildRows(tx, entityType, "repair_id", repairId)) {
+        if (payloadMemberText(decodeEntityPayload(row), "repair_id") == repairId) rows.push_back(std::move(row));
+    }
     return rows;
 }
 

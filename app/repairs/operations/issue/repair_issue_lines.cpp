@@ -6,6 +6,7 @@
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/decode_entity_payload.h"
 #include "rentals/operations/store/encode_json_text_canonical.h"
+#include "rentals/operations/store/load_live_child_rows.h"
 #include "rentals/operations/store/payload_member.h"
 #include "rentals/operations/store/real_from_text.h"
 #include "rentals/operations/store/require_server_uuid.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace nurv {
 
@@ -68,14 +70,14 @@ std::string fixedDecimalsText(double x, int decimals) {
 }
 
 std::vector<Json> loadRepairLineRows(SqliteDatabase& db, const std::string& entityType, const std::string& repairId) {
+    // The parent_id index narrows the rows; the payload decides, as before.
     std::vector<Json> rows;
-    db.forEachRow("SELECT * FROM next_entity_cache WHERE entity_type = ? AND operation <> ?", {entityType, "delete"},
-                  [&](const Json& row) {
-                      const Json payload = decodeEntityPayload(row);
-                      if (toLowerText(trimText(payloadMemberText(payload, "repair_id"))) == repairId) {
-                          rows.push_back(row);
-                      }
-                  });
+    for (Json& row : loadLiveChildRows(db, entityType, "repair_id", repairId, ParentIdMatch::anyCase)) {
+        const Json payload = decodeEntityPayload(row);
+        if (toLowerText(trimText(payloadMemberText(payload, "repair_id"))) == repairId) {
+            rows.push_back(std::move(row));
+        }
+    }
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "repairs/operations/store/repair_ledger.h"
 
+#include "cache/store/entity_row_projection.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -143,6 +144,18 @@ Json decodeOperationResultPayload(const Json& payload) {
 }
 
 double sumHeldRepairPrepayment(SqliteDatabase& db, const std::string& repairId) {
+    // The rows the child read below may return are the repair's rows on the
+    // parent column and rows not yet derived; a prepayment row among them
+    // names "repair_prepayment" in its text. Without one the sum is 0, and
+    // the repair's other cash rows are never decoded.
+    // Two arms, so that each finds its rows on its own index.
+    if (!db.queryOne("SELECT 1 FROM next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> "
+                     "'delete' AND parent_id = ? AND instr(payload_json, 'repair_prepayment') > 0 UNION ALL SELECT 1 "
+                     "FROM next_entity_cache WHERE entity_type = 'cash_operations' AND operation <> 'delete' AND "
+                     "timeline_projection_version < ? AND instr(payload_json, 'repair_prepayment') > 0 LIMIT 1",
+                     {trimText(repairId), kTimelineProjectionVersion})) {
+        return 0.0;
+    }
     double sum = 0;
     for (const Json& row : loadLiveChildRows(db, "cash_operations", "entity_id", repairId)) {
         const Json payload = decodeEntityPayload(row);

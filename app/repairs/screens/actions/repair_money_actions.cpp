@@ -23,6 +23,18 @@ namespace {
 constexpr const char* kPrepaymentTitle = "Предоплата не принята";
 constexpr const char* kCancelTitle = "Ремонт не отменён";
 
+KassaSubjectRefund repairKassaRefund(bool quiet, std::optional<RentalPoint> point, const std::string& repairId) {
+    KassaSubjectRefund refund;
+    refund.quiet = quiet;
+    refund.successText = "Оплата ремонта возвращена через кассу.";
+    refund.nothingText = "Через кассу по этому ремонту возвращать нечего.";
+    refund.point = std::move(point);
+    refund.subjectPhrase = "за ремонт";
+    refund.subjectId = repairId;
+    refund.subjectKind = "repair";
+    return refund;
+}
+
 bool hasClient(const RepairRecord& repair) {
     return repair.client_id.has_value() || !trimText(repair.client_name).empty();
 }
@@ -250,7 +262,21 @@ QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair) {
     co_await shell->runExclusiveBusyAction(std::move(action), kCancelTitle);
     if (!*result) co_return false;
     shell->startBusinessAutoConfirmation((*result)->operationId);
+    if ((*result)->refundAmount > 0) {
+        // The cancellation stands whatever the register answers.
+        try {
+            co_await shell->refundThroughKassa(repairKassaRefund(true, point, (*result)->repairId));
+        } catch (const std::exception& error) {
+            shell->appendDebugLog(std::string("kassa refund after repair cancel: ") + error.what());
+        }
+    }
     co_return true;
+}
+
+QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord repair) {
+    const std::string repairId = trimText(repair.local_repair_id.value_or(""));
+    if (repairId.empty() || !isCancelledRepair(repair)) co_return;
+    co_await shell->refundThroughKassa(repairKassaRefund(false, shell->accessibleRepairPoint(repair), repairId));
 }
 
 }  // namespace nurv

@@ -20,6 +20,10 @@ QCoro::Task<void> takeRepairPrepayment(RepairShell* shell, RepairRecord repair);
 // True when the cancellation was stored.
 QCoro::Task<bool> cancelRepair(RepairShell* shell, RepairRecord repair);
 
+// The list action on a cancelled repair with a server id: its register
+// payments go back through the point's register; otherwise nothing.
+QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord repair);
+
 // The bike and the client, trimmed, the empty ones left out, joined by " · ".
 std::string repairDialogSubtitle(const RepairRecord& repair);
 

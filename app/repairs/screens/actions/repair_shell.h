@@ -13,6 +13,7 @@
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "core/database/main_database.h"
+#include "fiscal/receipts/kassa_subject_refund_request.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/signing/rental_register_port.h"
 #include "repairs/operations/issue/repair_issue_intents.h"
@@ -130,6 +131,9 @@ public:
     virtual void selectRepairSection() = 0;
 
     virtual RentalRegisterPort& registerPort() = 0;
+    // Returns the subject's register payments through the point's register
+    // (the refund confirmation, the terminal and the refund receipts).
+    virtual QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) = 0;
     // Resumes after the next frame of the window has been drawn.
     virtual QCoro::Task<void> waitForNextFrame() = 0;
     // Whether an older client debt can be collected with an issue here.

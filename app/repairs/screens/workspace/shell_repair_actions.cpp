@@ -2,12 +2,18 @@
 // change, prepayment, cancellation and warranty claim read the runtime's
 // state through these.
 
+#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
+#include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/workspace/section_rights.h"
+#include "rentals/operations/debts/record_client_debt_payment.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/editor/repair_employees.h"
+#include "repairs/screens/dialogs/repair_cancel_dialog.h"
+#include "repairs/screens/dialogs/repair_prepayment_dialog.h"
+#include "repairs/screens/dialogs/warranty_return_dialog.h"
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
@@ -17,7 +23,6 @@
 #include "shell/state/app_shell_runtime.h"
 #include "ui/dialogs/action_dialog.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 #include <cmath>
@@ -127,11 +132,23 @@ std::optional<ClientRecord> ShellRepairEditor::findRepairClient(const RepairReco
     return std::nullopt;
 }
 
-// The client debt ledger is not part of this build: issues offer no debt
-// collection (canRecordClientDebtPayment), so nothing calls this.
-QCoro::Task<void> ShellRepairEditor::recordClientDebtPayment(RepairDebtPayment) {
-    throw StateError("Погашение долга клиента при выдаче ремонта недоступно.");
-    co_return;
+bool ShellRepairEditor::canRecordClientDebtPayment() { return nextBackend(); }
+
+// The client's older debt paid with the issue: one line in the issue's
+// payment method, after the issue operation it depends on.
+QCoro::Task<void> ShellRepairEditor::recordClientDebtPayment(RepairDebtPayment payment) {
+    ClientDebtPaymentInputs inputs;
+    inputs.login = loginRecord();
+    inputs.lines = {CashEntryDraft{std::nullopt, payment.amount, payment.paymentLabel, "Погашение долга клиента",
+                                   "Погашение долга при выдаче ремонта"}};
+    inputs.clientId = payment.clientId;
+    inputs.comment = "Погашение долга при выдаче ремонта";
+    inputs.dependsOnOperationId = payment.dependsOnOperationId;
+    inputs.employee = payment.employee;
+    inputs.occurredAt = payment.occurredAt;
+    inputs.point = payment.point;
+    inputs.shift = payment.shift;
+    co_await nurv::recordClientDebtPayment(&operationStore(), std::move(inputs));
 }
 
 RentalRegisterPort& ShellRepairEditor::registerPort() {
@@ -139,14 +156,26 @@ RentalRegisterPort& ShellRepairEditor::registerPort() {
     return *register_;
 }
 
+QCoro::Task<void> ShellRepairEditor::refundThroughKassa(KassaSubjectRefund refund) {
+    const std::shared_ptr<ShellKassaServices> kassa = shellKassaServicesOf(&runtime_);
+    if (!kassa) {
+        if (!refund.quiet) {
+            showOperationError("Возврат через кассу недоступен",
+                               "Касса точки не работает с NURV: верните деньги клиенту вручную.");
+        }
+        co_return;
+    }
+    co_await refundRepairThroughKassa(kassa.get(), std::move(refund));
+}
+
 QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
     QPointer<QWidget> window = actionContext();
     if (!window.isNull()) window->window()->repaint();
-    // The queued paint events run before the timer's turn of the loop.
-    QTimer frame;
-    frame.setSingleShot(true);
-    frame.start(0);
-    co_await qCoro(&frame, &QTimer::timeout);
+    // The queued paint events run before the timer's turn of the loop. A
+    // completion, not the timer's private timeout signal, resumes here.
+    Completion<bool> drawn;
+    QTimer::singleShot(0, [drawn]() mutable { drawn.setValue(true); });
+    co_await drawn;
 }
 
 QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptReason(std::string text, std::string label) {
@@ -169,32 +198,19 @@ QCoro::Task<bool> ShellRepairEditor::confirmDebtRepaymentAtIssue(RepairRecord re
                                                    std::move(paymentLabel));
 }
 
-// The reason through the text prompt and, when money was paid, the way it
-// goes back through the payment method choice.
 QCoro::Task<std::optional<RepairCancelDecision>> ShellRepairEditor::askRepairCancel(RepairCancelDialogInputs inputs) {
-    const std::optional<std::string> reason =
-        co_await promptText("Укажите причину отмены ремонта. Она сохранится в истории.", "Отмена ремонта");
-    if (!reason) co_return std::nullopt;
-    RepairCancelDecision decision{*reason, std::nullopt};
-    if (inputs.paidAmount > 0.004) {
-        decision.refundMethod = co_await askRepairPaymentMethod(
-            "Как вернуть клиенту " + formatMoneyTwoDecimals(inputs.paidAmount) + " ₽?", "Возврат оплаты");
-        if (!decision.refundMethod) co_return std::nullopt;
-    }
-    co_return decision;
+    co_return co_await openRepairCancelDialog(actionContext(), std::move(inputs));
 }
 
-// The prepayment and warranty return dialogs are not offered from this
-// editor; the actions that would ask them have no control here.
 QCoro::Task<std::optional<RepairPrepaymentAnswer>> ShellRepairEditor::askRepairPrepayment(
-    RepairPrepaymentDialogInputs) {
-    co_return std::nullopt;
+    RepairPrepaymentDialogInputs inputs) {
+    co_return co_await openRepairPrepaymentDialog(actionContext(), std::move(inputs));
 }
 
-QCoro::Task<std::optional<WarrantyReturnRequest>> ShellRepairEditor::askWarrantyReturn(RepairRecord,
-                                                                                       std::optional<EmployeeRecord>,
-                                                                                       std::vector<EmployeeRecord>) {
-    co_return std::nullopt;
+QCoro::Task<std::optional<WarrantyReturnRequest>> ShellRepairEditor::askWarrantyReturn(
+    RepairRecord source, std::optional<EmployeeRecord> preferred, std::vector<EmployeeRecord> candidates) {
+    co_return co_await openWarrantyReturnDialog(actionContext(), std::move(source), std::move(preferred),
+                                                std::move(candidates));
 }
 
 MainDatabase& ShellRepairEditor::mainDatabase() { return runtime_.services.syncTransport.get().database(); }

@@ -104,13 +104,14 @@ public:
     std::vector<EmployeeRecord> pointEmployees(const RentalPoint& point) override;
     std::optional<EmployeeRecord> employeeOfCurrentUser() override { return actingEmployee(); }
     std::optional<ClientRecord> findRepairClient(const RepairRecord& repair) override;
-    bool canRecordClientDebtPayment() override { return false; }
+    bool canRecordClientDebtPayment() override;
     QCoro::Task<void> recordClientDebtPayment(RepairDebtPayment payment) override;
     std::optional<Instant> editorIssueDate() override { return state_.closedAt; }
     std::string editorPaymentLabel() override { return state_.paymentMethodLabel; }
     void setEditorPayment(const std::string& label, const std::optional<std::string>& status) override;
     QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override;
     RentalRegisterPort& registerPort() override;
+    QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) override;
     QCoro::Task<void> waitForNextFrame() override;
     QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override;
     QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(

@@ -5,8 +5,12 @@ Runs the harness given as the first argument over random orders (a fixed
 seed, so a failure repeats): totals of lines rounded to kopecks then summed,
 labour and parts typed below the lines (the last line takes the rest), and
 the refund, surcharge, compensation, balance, cashback and status of a
-financial correction. Amounts are rounded half away from zero on the decimal
-value of the double; two amounts are equal within 0.004.
+financial correction; and what the prepayment, issue and cancellation
+transactions store: the prepaid cash row and the new paid amount, the
+remainder collected at issue as one row, as split rows or from the client's
+balance, and the refund of a cancelled repair. Amounts are rounded half away
+from zero on the decimal value of the double; two amounts are equal within
+0.004.
 """
 
 import json
@@ -130,6 +134,108 @@ def correction(req):
             "method": method, "status": status, "balance": balance, "cashback": cashback}
 
 
+LABEL_CODES = {"Наличные": "cash", "Карта": "card", "Перевод": "transfer", "Баланс": "client_balance"}
+
+
+def prepayment(req):
+    total, paid = dec(req["total"]), dec(req["paid"])
+    amount = kopecks(dec(req["amount"]))
+    if amount <= 0 or paid + amount > total + TOLERANCE:
+        return "error"
+    new_paid = kopecks(paid + amount)
+    status = "paid" if abs(new_paid - total) <= TOLERANCE else "partial"
+    return {"rows": [[req["method"], "income", amount]], "paid": new_paid, "status": status}
+
+
+def issue(req):
+    total, paid, balance = dec(req["total"]), dec(req["paid"]), dec(req["balance"])
+    remainder = kopecks(total - paid)
+    out = {"paid": total, "status": "paid", "balance": balance}
+    if "split" in req:
+        entries = {}
+        for method, amount in req["split"]:
+            rounded = kopecks(dec(amount))
+            if rounded > 0:
+                entries[method] = rounded
+        if len(entries) < 2 or abs(sum(entries.values(), Decimal(0)) - remainder) > TOLERANCE:
+            return "error"
+        rows = [[m, "income", a] for m, a in entries.items()] if remainder > 0 else []
+        return dict(out, rows=sorted(rows))
+    code = LABEL_CODES[req["label"]]
+    if remainder > 0 and code == "client_balance":
+        if remainder > kopecks(balance) + TOLERANCE:
+            return "error"
+        return dict(out, rows=[], balance=kopecks(kopecks(balance) - remainder))
+    return dict(out, rows=[[code, "income", remainder]] if remainder > 0 else [])
+
+
+def cancel(req):
+    total, paid, balance = dec(req["total"]), kopecks(dec(req["paid"])), dec(req["balance"])
+    method = req.get("method")
+    if paid > TOLERANCE and method is None:
+        return "error"
+    if paid <= TOLERANCE and method is not None:
+        return "error"
+    refund = paid if paid > TOLERANCE else Decimal(0)
+    if req["held"] and refund > 0 and method == "client_balance":
+        return "error"
+    rows = [[method, "expense", refund]] if refund > 0 and method != "client_balance" else []
+    if method == "client_balance":
+        balance = kopecks(balance + refund)
+    stored_status = "unpaid" if paid <= 0 else ("partial" if paid < total else "paid")
+    return {"rows": rows, "paid": Decimal(0) if refund > 0 else paid,
+            "status": "unpaid" if refund > 0 else stored_status, "balance": balance, "refund": refund}
+
+
+def random_money_case():
+    total = random.randint(1, 500000) / 100
+    paid = random.choice([0.0, random.randint(1, int(total * 100)) / 100])
+    kind = random.choice(["prepayment", "issue", "cancel"])
+    if kind == "prepayment":
+        rest = float(kopecks(dec(total) - dec(paid)))
+        amount = random.choice([rest, rest + 0.01, 0.0, random.randint(0, 600000) / 1000,
+                                random.randint(1, max(int(rest * 100), 1)) / 100])
+        if paid >= total:
+            paid = 0.0
+        return {"op": kind, "total": total, "paid": paid, "amount": amount,
+                "method": random.choice(["cash", "card", "transfer"])}
+    balance = random.randint(0, 600000) / 100
+    if kind == "issue":
+        req = {"op": kind, "total": total, "paid": paid, "balance": balance,
+               "label": random.choice(list(LABEL_CODES))}
+        if random.random() < 0.4:
+            cents = int(kopecks(dec(total) - dec(paid)) * 100)
+            methods = random.sample(["cash", "card", "transfer"], random.choice([1, 2, 2, 3]))
+            cuts = sorted(random.randint(0, cents) for _ in methods[1:])
+            parts, last = [], 0
+            for cut in cuts + [cents]:
+                parts.append(cut - last)
+                last = cut
+            split = [[m, p / 100] for m, p in zip(methods, parts)]
+            if split and random.random() < 0.3:
+                split[0][1] = round(split[0][1] + random.choice([0.001, 0.004, 0.006, 0.01, -0.01]), 3)
+            if random.random() < 0.1:
+                split.append([split[0][0], random.randint(0, 1000) / 100])
+            req["split"] = split
+        return req
+    req = {"op": kind, "total": total, "paid": paid, "balance": balance, "held": random.random() < 0.5}
+    method = random.choice([None, "cash", "card", "transfer", "client_balance"])
+    if method is not None:
+        req["method"] = method
+    return req
+
+
+def money_agrees(got, want) -> bool:
+    if want == "error":
+        return "error" in got
+    if "error" in got or len(got["rows"]) != len(want["rows"]):
+        return False
+    for (gm, gt, ga), (wm, wt, wa) in zip(got["rows"], want["rows"]):
+        if gm != wm or gt != wt or not same(ga, wa):
+            return False
+    return all(same(got[key], value) for key, value in want.items() if key != "rows")
+
+
 def random_composition(paid):
     cents = int(kopecks(dec(paid)) * 100)
     if cents == 0:
@@ -209,6 +315,15 @@ def main() -> int:
         if not ok:
             failures += 1
             print("correction", json.dumps(req, ensure_ascii=False), got, want)
+    answers = {"prepayment": prepayment, "issue": issue, "cancel": cancel}
+    # Each of these runs a transaction on the harness's database.
+    for _ in range(240):
+        req = random_money_case()
+        got = ask(req)
+        want = answers[req["op"]](req)
+        if not money_agrees(got, want):
+            failures += 1
+            print(req["op"], json.dumps(req, ensure_ascii=False), got, want)
     harness.stdin.close()
     harness.wait()
     if failures:

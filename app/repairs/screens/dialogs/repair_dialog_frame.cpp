@@ -1,0 +1,131 @@
+#include "repairs/screens/dialogs/repair_dialog_frame.h"
+
+#include "ui/controls/app_buttons.h"
+#include "ui/kit/wrap_layout.h"
+#include "ui/theme/app_colors.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+QString choiceGlyph(const std::string& icon) {
+    if (icon == "payments") return QStringLiteral("₽");
+    if (icon == "credit_card") return QStringLiteral("▭");
+    if (icon == "swap") return QStringLiteral("⇄");
+    if (icon == "wallet") return QStringLiteral("◎");
+    return {};
+}
+
+}  // namespace
+
+RepairDialogFrame makeRepairDialogFrame(QWidget* context, const QString& key, const QString& title, int contentWidth) {
+    const AppColors& colors = currentAppColors();
+    auto* dialog = new QDialog(context == nullptr ? nullptr : context->window());
+    dialog->setObjectName(key);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { color: %2; }")
+                              .arg(colors.surface.name(), colors.text.name()));
+    auto* outer = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(key + QStringLiteral("-title"));
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    outer->addWidget(heading);
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(key + QStringLiteral("-content"));
+    content->setFixedWidth(contentWidth);
+    content->setStyleSheet(QStringLiteral("background: %1;").arg(colors.surface.name()));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(contentWidth + 4);
+    outer->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    outer->addLayout(buttons);
+    return RepairDialogFrame{dialog, body, buttons, scroll, content};
+}
+
+void openRepairDialogFrame(const RepairDialogFrame& frame) {
+    // The body shows whole up to 560 pixels; beyond that it scrolls.
+    frame.content->adjustSize();
+    const int wanted = frame.content->heightForWidth(frame.content->width());
+    frame.scroll->setMinimumHeight(std::min(wanted > 0 ? wanted : frame.content->sizeHint().height(), 560));
+    frame.dialog->adjustSize();
+    frame.dialog->open();
+}
+
+QLabel* repairDialogText(const std::string& text, QWidget* parent, bool bold) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setWordWrap(true);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QLabel* repairDialogError(const QString& key, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().danger.name()));
+    label->hide();
+    return label;
+}
+
+void setRepairDialogError(QLabel* label, const std::string& text) {
+    label->setText(QString::fromStdString(text));
+    label->setVisible(!text.empty());
+}
+
+QWidget* repairMethodChips(const std::vector<RepairMoneyChoice>& choices, const std::string& selected,
+                           const QString& keyPrefix, const std::function<void(const std::string&)>& chosen,
+                           QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(keyPrefix + QStringLiteral("chips"));
+    // The chips wrap onto a second row when the dialog is too narrow.
+    auto* layout = new WrapLayout(row, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const RepairMoneyChoice& choice : choices) {
+        const QString glyph = choiceGlyph(choice.icon);
+        const QString text =
+            (glyph.isEmpty() ? QString() : glyph + QStringLiteral("  ")) + QString::fromStdString(choice.label);
+        QPushButton* chip =
+            makeAppButton(text, keyPrefix + QString::fromStdString(choice.code), AppButtonLook::outlined, row);
+        chip->setCheckable(true);
+        chip->setProperty("repairChoiceCode", QString::fromStdString(choice.code));
+        const std::string code = choice.code;
+        QObject::connect(chip, &QPushButton::clicked, row, [row, chosen, code] {
+            selectRepairMethodChip(row, code);
+            if (chosen) chosen(code);
+        });
+        layout->addWidget(chip);
+    }
+    selectRepairMethodChip(row, selected);
+    return row;
+}
+
+void selectRepairMethodChip(QWidget* chips, const std::string& code) {
+    for (QPushButton* chip : chips->findChildren<QPushButton*>()) {
+        const bool on = chip->property("repairChoiceCode").toString().toStdString() == code;
+        chip->setChecked(on);
+        setAppButtonLook(chip, on ? AppButtonLook::filled : AppButtonLook::outlined);
+    }
+}
+
+}  // namespace nurv

@@ -1,0 +1,134 @@
+#include "repairs/screens/dialogs/repair_prepayment_dialog.h"
+
+#include "core/base/text.h"
+#include "core/text/money_format.h"
+#include "fiscal/sale/repair_money_choices.h"
+#include "repairs/screens/dialogs/repair_dialog_frame.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/theme/app_colors.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace nurv {
+
+double repairPrepaymentRemaining(double total, double prepaid) { return std::round((total - prepaid) * 100) / 100; }
+
+std::string repairPrepaymentSummary(double total, double prepaid) {
+    std::string text = "Сумма ремонта " + formatRublesExact(total);
+    if (prepaid > 0.004) text += " · предоплачено " + formatRublesExact(prepaid);
+    return text + " · осталось " + formatRublesExact(repairPrepaymentRemaining(total, prepaid));
+}
+
+std::string repairPrepaymentInstruction(const std::string& method) {
+    if (method == "card") return "Если на точке касса NURV, терминал попросит карту или QR-код, чек пробьётся сам.";
+    if (method == "transfer") return "Перевод без чека, как при выдаче.";
+    return "Положите деньги в кассу точки; чек пробьётся сам, если касса есть.";
+}
+
+std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining) {
+    QString cleaned = QString::fromStdString(trimText(text));
+    cleaned.remove(QChar(0x00A0));
+    cleaned.remove(QStringLiteral("₽"));
+    QString compact;
+    for (const QChar ch : cleaned)
+        if (!ch.isSpace()) compact += ch;
+    compact.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (compact.isEmpty()) return std::nullopt;
+    for (const QChar ch : compact)
+        if (!(ch.isDigit() || ch == QLatin1Char('.'))) return std::nullopt;
+    bool ok = false;
+    const double value = compact.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    const double amount = roundMoney2(value);
+    if (amount <= 0 || amount > remaining + 0.004) return std::nullopt;
+    return amount;
+}
+
+std::string repairPrepaymentAmountError(double remaining) {
+    return "Сумма больше нуля и не больше " + formatRublesExact(remaining);
+}
+
+QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QPointer<QWidget> context,
+                                                                              RepairPrepaymentDialogInputs inputs) {
+    if (context.isNull()) co_return std::nullopt;
+    const AppColors& colors = currentAppColors();
+    auto method = std::make_shared<std::string>(initialRepairPrepaymentMethod(inputs.defaultMethod));
+    const double remaining = repairPrepaymentRemaining(inputs.total, inputs.paid);
+    const RepairDialogFrame frame = makeRepairDialogFrame(context.data(), QStringLiteral("repair-prepayment-dialog"),
+                                                          QStringLiteral("Принять предоплату"), 460);
+    QPointer<QDialog> dialog = frame.dialog;
+    QWidget* content = frame.body->parentWidget();
+    if (const std::string subtitle = trimText(inputs.subtitle); !subtitle.empty()) {
+        frame.body->addWidget(repairDialogText(subtitle, content, true));
+    }
+    QLabel* rest = repairDialogText(repairPrepaymentSummary(inputs.total, inputs.paid), content);
+    rest->setObjectName(QStringLiteral("repair-prepayment-rest"));
+    frame.body->addWidget(rest);
+    QLabel* note = repairDialogText(
+        "Деньги закрепятся за этим ремонтом: при выдаче они зачтутся, при отмене ремонта вернутся клиенту.", content);
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    frame.body->addWidget(note);
+    frame.body->addWidget(repairDialogText("Сумма предоплаты", content));
+    auto* fieldRow = new QHBoxLayout();
+    auto* amount = new QLineEdit(content);
+    amount->setObjectName(QStringLiteral("repair-prepayment-amount"));
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,\\s\\x{00A0}]*")), amount));
+    amount->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
+                              .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
+    fieldRow->addWidget(amount, 1);
+    fieldRow->addWidget(new QLabel(QStringLiteral("₽"), content));
+    frame.body->addLayout(fieldRow);
+    QLabel* error = repairDialogError(QStringLiteral("repair-prepayment-amount-error"), content);
+    frame.body->addWidget(error);
+    QLabel* instruction = repairDialogText(repairPrepaymentInstruction(*method), content);
+    instruction->setObjectName(QStringLiteral("repair-prepayment-instruction"));
+    instruction->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    frame.body->addWidget(repairMethodChips(
+        repairPrepaymentChoices(), *method, QStringLiteral("repair-prepayment-method-"),
+        [method, instruction](const std::string& code) {
+            *method = code;
+            instruction->setText(QString::fromStdString(repairPrepaymentInstruction(code)));
+        },
+        content));
+    frame.body->addWidget(instruction);
+    frame.body->addStretch(1);
+
+    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("repair-prepayment-cancel"),
+                                        AppButtonLook::text, dialog.data());
+    QPushButton* confirm = makeAppButton(QStringLiteral("◎  Принять"), QStringLiteral("repair-prepayment-confirm"),
+                                         AppButtonLook::filled, dialog.data());
+    frame.buttons->addWidget(cancel);
+    frame.buttons->addWidget(confirm);
+    auto result = std::make_shared<std::optional<RepairPrepaymentAnswer>>();
+    QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
+    const auto accept = [dialog, amount, error, method, remaining, result] {
+        const std::optional<double> value = parsePrepaymentAmount(amount->text().toStdString(), remaining);
+        if (!value) {
+            setRepairDialogError(error, repairPrepaymentAmountError(remaining));
+            return;
+        }
+        *result = RepairPrepaymentAnswer{*value, *method};
+        dialog->accept();
+    };
+    // "Принять" is the default button: Enter in the field presses it.
+    QObject::connect(confirm, &QPushButton::clicked, dialog.data(), accept);
+    openRepairDialogFrame(frame);
+    amount->setFocus();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog) dialog->deleteLater();
+    co_return *result;
+}
+
+}  // namespace nurv

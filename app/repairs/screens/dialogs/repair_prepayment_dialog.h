@@ -1,0 +1,32 @@
+#pragma once
+// "Принять предоплату": how much the client brings now and how; the amount
+// may not exceed what is left to pay. It only collects and checks the input.
+
+#include "repairs/screens/actions/repair_shell.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+// The repair sum minus the prepaid amount, rounded to kopecks.
+double repairPrepaymentRemaining(double total, double prepaid);
+// "Сумма ремонта … · предоплачено … · осталось …" (the prepaid part only
+// when something was prepaid).
+std::string repairPrepaymentSummary(double total, double prepaid);
+std::string repairPrepaymentInstruction(const std::string& method);
+// The typed amount without blanks, no-break spaces and "₽", a comma read as
+// the decimal point, rounded to kopecks; none unless it is above 0 and not
+// above the remaining amount (0.004 of slack).
+std::optional<double> parsePrepaymentAmount(const std::string& text, double remaining);
+std::string repairPrepaymentAmountError(double remaining);
+
+// Key "repair-prepayment-dialog"; none when dismissed.
+QCoro::Task<std::optional<RepairPrepaymentAnswer>> openRepairPrepaymentDialog(QPointer<QWidget> context,
+                                                                              RepairPrepaymentDialogInputs inputs);
+
+}  // namespace nurv

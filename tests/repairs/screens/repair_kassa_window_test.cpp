@@ -1,0 +1,378 @@
+// A repair paid and given back through the point's register on the shell
+// screen, against the fake server with the scripted register: the card
+// issue takes the payment on the terminal before anything is stored and the
+// manual sync pushes the issue after it; a refused issue cancels the card
+// payment; the cancellation of the card-paid repair, answered in its
+// dialog, returns the money to the card under the id derived from the
+// payment.
+
+#include "core/crypto/kassa_refund_ids.h"
+#include "fiscal/card/terminal_payment.h"
+#include "fiscal/screens/shell_kassa_services.h"
+#include "navigation/catalog/catalog_document.h"
+#include "repairs/screens/actions/repair_issue_actions.h"
+#include "repairs/screens/actions/repair_money_actions.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/scripted_kassa_register.h"
+#include "support/settle_task.h"
+#include "support/sqlite3_cli.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kKassaPoint = "5c1d0000-0000-4000-8000-000000000001";
+constexpr const char* kKassaEmployee = "5c1d0000-0000-4000-8000-000000000002";
+constexpr const char* kKassaShift = "5c1d0000-0000-4000-8000-000000000003";
+constexpr const char* kKassaClient = "5c1d0000-0000-4000-8000-000000000004";
+constexpr const char* kKassaService = "5c1d0000-0000-4000-8000-000000000011";
+constexpr const char* kKassaRepair = "5c1d0000-0000-4000-8000-000000000021";
+constexpr const char* kKassaLine = "5c1d0000-0000-4000-8000-000000000031";
+constexpr const char* kKassaDebt = "5c1d0000-0000-4000-8000-000000000041";
+constexpr const char* kKassaRegisterKey = "pt_5c1d0000000040008000000000000001";
+
+class RepairKassaSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+class RepairKassaWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        outsideTerminalKeys().clear();
+        kassa = std::make_unique<ScriptedKassaRegister>(server);
+        fiscal = installFiscalServices(view->runtime(), view.get());
+        view->runtime().session.syncOverride = &sync;
+        SessionUser olga;
+        olga.id = "41";
+        olga.login = "olga";
+        olga.role = "admin";
+        olga.fullName = "Ольга Смирнова";
+        olga.employeeText = kKassaEmployee;
+        olga.employeeNumber = employeeNumberOfText(kKassaEmployee);
+        olga.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
+                           R"("repair":{"access":true,"create":true,"edit":true}})";
+        olga.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(olga)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-3"},
+                                                  {"api_key", "device-key-3"},
+                                                  {"point_id", kKassaPoint},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+        server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) applied.push_back(event["id"]);
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        spinPending();
+        road.reset();
+        AppShellViewTest::TearDown();
+        fiscal.reset();
+        kassa.reset();
+        outsideTerminalKeys().clear();
+    }
+
+    void seed() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kKassaPoint, {{"name", "Центр"}});
+            put("employees", kKassaEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kKassaPoint}});
+            put("users", "41", {{"username", "olga"}, {"employee_id", kKassaEmployee}});
+            put("cash_shifts", kKassaShift,
+                {{"point_id", kKassaPoint},
+                 {"employee_id", kKassaEmployee},
+                 {"status", "open"},
+                 {"date", "2026-01-01"},
+                 {"opened_at", "2025-12-31T21:05:00Z"}});
+            put("clients", kKassaClient,
+                {{"last_name", "Кузнецов"}, {"first_name", "Алексей"}, {"phone", "+79991234567"}});
+            put("services", kKassaService, {{"name", "Настройка переключателей"}, {"price", 1500}});
+            put("repairs", kKassaRepair,
+                {{"status", "ready"},
+                 {"point_id", kKassaPoint},
+                 {"client_id", kKassaClient},
+                 {"master_id", kKassaEmployee},
+                 {"bike_description", "Stels Navigator 500"},
+                 {"total_amount", 1500},
+                 {"paid_amount", 0},
+                 {"payment_status", "unpaid"},
+                 {"revision", 1}});
+            put("repair_services", kKassaLine,
+                {{"repair_id", kKassaRepair}, {"service_id", kKassaService}, {"qty", 1}, {"price", 1500}});
+            if (clientDebt > 0) {
+                put("client_debts", kKassaDebt,
+                    {{"client_id", kKassaClient},
+                     {"status", "open"},
+                     {"outstanding_amount", clientDebt},
+                     {"occurred_at", "2025-12-20T08:00:00Z"},
+                     {"revision", 1}});
+            }
+        });
+    }
+    void signIn() {
+        host->resize(1400, 940);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seed();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("olga"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; })) << view->state().statusMessage();
+        bindRegister();
+        road = std::make_unique<ShellRepairEditor>(view->runtime());
+        road->setDialogContext(view.get());
+    }
+    // The point's register in the stored register catalogue.
+    void bindRegister() {
+        CatalogDocument catalog;
+        catalog.kind = "kassa";
+        CatalogEntry entry;
+        entry.id = kKassaRegisterKey;
+        entry.properties = Json{{"device", {{"id", 5}, {"serial", "SN-repair"}}}, {"tax_system", 1}};
+        catalog.entries.push_back(entry);
+        view->runtime().state.workspace.registerCatalog = catalog;
+    }
+    std::optional<RepairRecord> loadedRepair() const {
+        for (const RepairRecord& repair : view->state().repairs)
+            if (repair.local_repair_id == std::optional<std::string>(kKassaRepair)) return repair;
+        return std::nullopt;
+    }
+    template <typename T>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    static QDialog* dialog(const char* key) { return shown<QDialog>(QString::fromUtf8(key)); }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    void press(const char* dialogKey, const char* button) {
+        ASSERT_TRUE(runUntil([&] { return dialog(dialogKey) != nullptr; })) << dialogKey;
+        QPushButton* found = dialog(dialogKey)->findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(found, nullptr) << button;
+        ASSERT_TRUE(runUntil([&] { return found->isEnabled() && found->isVisible(); })) << button;
+        click(found);
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    // The index of the first recorded request to that path, -1 without one.
+    int firstRequest(const std::string& path, const std::string& containing = {}) const {
+        const std::vector<RecordedRequest> requests = server.requests();
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].path != path) continue;
+            if (!containing.empty() && !requests[i].body.contains(QByteArray::fromStdString(containing))) continue;
+            return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    double clientDebt = 0;
+    RepairKassaSyncSteps sync;
+    std::unique_ptr<ScriptedKassaRegister> kassa;
+    std::shared_ptr<ShellKassaServices> fiscal;
+    std::unique_ptr<ShellRepairEditor> road;
+};
+
+TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellationRefundsTheCard) {
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value()) << view->state().repairs.size();
+    kassa->scriptDefault({KassaScriptStep{"awaiting_payment", "Pending"}, KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 12;
+    kassa->scriptReceipt({printed});
+
+    StartedTask<void> issued(issueRepair(road.get(), *repair, std::nullopt, "Карта", std::nullopt));
+    ASSERT_TRUE(runUntil([this] { return dialog("kassa-card-dialog") != nullptr && kassa->count("create") == 1; }))
+        << view->state().statusMessage();
+    // The terminal takes the card; nothing is stored yet.
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='business_operations'"),
+              std::vector<std::string>{"0"});
+    const Json payment = kassa->calls()[0].body;
+    EXPECT_EQ(payment["point_id"], kKassaRegisterKey);
+    EXPECT_EQ(payment["method"], "card");
+    EXPECT_EQ(payment["subject_kind"], "repair");
+    EXPECT_EQ(payment["subject_id"], kKassaRepair);
+    EXPECT_EQ(payment["amount_kopecks"], 150000);
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Выдача ремонта сохранена и поставлена в очередь");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs'"),
+              std::vector<std::string>{"issued"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.payment_method') || ':' || json_extract(payload_json,"
+                   "'$.amount') FROM next_entity_cache WHERE entity_type='cash_operations'"),
+              std::vector<std::string>{"card:1500.0"});
+    const std::vector<std::string> operation = rows(
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+        "json_extract(payload_json,'$.kind')='repair_issue'");
+    ASSERT_EQ(operation.size(), 1u);
+
+    // The manual sync pushes the issue after the payment was posted.
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    const int paymentPosted = firstRequest("/api/v3/kassa/operations");
+    const int pushed = firstRequest("/api/sync/push", operation.front());
+    ASSERT_GE(paymentPosted, 0);
+    ASSERT_GE(pushed, 0) << "the issue was not pushed";
+    EXPECT_LT(paymentPosted, pushed);
+
+    // Cancelled in its dialog with the refund to the card: the stored
+    // cancellation is followed by the register refund of the card payment.
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy && !view->state().syncRunning; }));
+    bindRegister();
+    repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    ASSERT_EQ(repair->status, "issued");
+    const std::string paymentId = kassa->calls()[0].operationId;
+    kassa->setPayments(Json{{"payments",
+                             {{{"operation_id", paymentId},
+                               {"purpose", "repair"},
+                               {"method", "card"},
+                               {"state", "done"},
+                               {"amount_kopecks", 150000},
+                               {"refundable_kopecks", 150000}}}}});
+    const std::string refundId =
+        refundOperationIdFor(kassaRefundIdentityText("repair", kKassaRepair, paymentId, 150000), 0);
+    kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    StartedTask<bool> cancelled(cancelRepair(road.get(), *repair));
+    ASSERT_TRUE(runUntil([] { return dialog("repair-cancel-dialog") != nullptr; }));
+    QDialog* cancel = dialog("repair-cancel-dialog");
+    EXPECT_TRUE(cancel->findChild<QPushButton*>(QStringLiteral("repair-cancel-refund-card"))->isChecked());
+    cancel->findChild<QPlainTextEdit*>(QStringLiteral("repair-cancel-reason"))
+        ->insertPlainText(QStringLiteral("Клиент отказался от работ"));
+    press("repair-cancel-dialog", "repair-cancel-confirm");
+    ASSERT_TRUE(runUntil([] { return dialog("kassa-repair-refund-dialog") != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs'"),
+              std::vector<std::string>{"cancelled"});
+    EXPECT_EQ(dialog("kassa-repair-refund-dialog")
+                  ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
+                  ->text()
+                  .toStdString(),
+              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся на "
+              "карту "
+              "через "
+              "терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса пробьёт чек возврата.");
+    EXPECT_TRUE(
+        saveScreenshot(*dialog("kassa-repair-refund-dialog"), QStringLiteral("kassa_repair_refund_window_light")));
+    press("kassa-repair-refund-dialog", "kassa-repair-refund-go");
+    ASSERT_TRUE(runUntil([this] { return kassa->count("refund") == 1; }));
+    const testing::KassaCall* refund = nullptr;
+    for (const KassaCall& call : kassa->calls())
+        if (call.kind == "refund") refund = &call;
+    ASSERT_NE(refund, nullptr);
+    EXPECT_EQ(refund->operationId, refundId);
+    EXPECT_EQ(refund->body["method"], "card");
+    EXPECT_EQ(refund->body["amount_kopecks"], 150000);
+    EXPECT_EQ(refund->body["refund_of"], paymentId);
+    ASSERT_TRUE(runUntil([&] { return cancelled.done(); })) << view->state().statusMessage();
+    EXPECT_TRUE(cancelled.result());
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Оплата ремонта возвращена через кассу."; }))
+        << view->state().statusMessage();
+}
+
+// The issue refused after the card was taken (the repair changed
+// meanwhile): the terminal payment is cancelled and nothing is stored.
+TEST_F(RepairKassaWindowTest, ARefusedIssueCancelsTheCardPayment) {
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    repair->revision = repair->revision + 1;
+    kassa->scriptDefault({KassaScriptStep{"paid", "Completed"}});
+    kassa->scriptCancel({KassaScriptStep{"reversed"}});
+    const std::vector<std::string> before = rows(".dump next_entity_cache");
+    StartedTask<void> issued(issueRepair(road.get(), *repair, std::nullopt, "Карта", std::nullopt));
+    ASSERT_TRUE(runUntil([this] { return kassa->count("cancel") == 1; })) << view->state().statusMessage();
+    EXPECT_EQ(kassa->calls()[0].kind, "create");
+    const std::string paymentId = kassa->calls()[0].operationId;
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind == "cancel") {
+            EXPECT_EQ(call.operationId, paymentId);
+        }
+    }
+    ASSERT_TRUE(runUntil([&] { return issued.done(); }));
+    EXPECT_EQ(rows(".dump next_entity_cache"), before);
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+}
+
+// The client's older debt is confirmed in the debt dialog and paid with the
+// issue: one client_debt_payment after the issue it depends on, in the
+// issue's payment method, and the debt row settled.
+TEST_F(RepairKassaWindowTest, TheClientsOlderDebtIsPaidWithTheIssue) {
+    clientDebt = 300;
+    signIn();
+    std::optional<RepairRecord> repair = loadedRepair();
+    ASSERT_TRUE(repair.has_value());
+    kassa->scriptDefault({KassaScriptStep{"done"}});
+    StartedTask<void> issued(issueRepair(road.get(), *repair, std::nullopt, "Наличные", std::nullopt));
+    ASSERT_TRUE(runUntil([] { return shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")) != nullptr; }))
+        << view->state().statusMessage();
+    click(shown<QPushButton>(QStringLiteral("repair-debt-at-issue-confirm")));
+    ASSERT_TRUE(runUntil([&] { return issued.done(); })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Выдача ремонта сохранена и поставлена в очередь");
+    const std::vector<std::string> issue = rows(
+        "SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+        "json_extract(payload_json,'$.kind')='repair_issue'");
+    ASSERT_EQ(issue.size(), 1u);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.depends_on_operation_id') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='client_debt_payment'"),
+              issue);
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.outstanding_amount') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{"0.0"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.payment_method') || ':' || json_extract(payload_json,"
+                   "'$.amount') FROM next_entity_cache WHERE entity_type='cash_operations' ORDER BY "
+                   "json_extract(payload_json,'$.amount')"),
+              (std::vector<std::string>{"cash:300.0", "cash:1500.0"}));
+}
+
+}  // namespace
+}  // namespace nurv::testing
