@@ -12,6 +12,7 @@
 #include "rentals/operations/close/build_rental_close_operation.h"
 #include "rentals/operations/store/business_operation_store.h"
 
+#include "operation_bench_support.h"
 #include "ratio_reporter.h"
 #include "raw_entity_rows.h"
 #include "season_cache.h"
@@ -35,30 +36,9 @@ const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
 const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kAt = "2026-06-01T10:00:00.000Z";
 
-std::string numbered(const char* head, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
-    return text;
-}
+std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
 
-// Every operation here finishes without suspending (no refresh hook), so
-// the task is done when it returns.
-template <typename T>
-T finished(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto run = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
-        try {
-            *out = co_await std::move(t);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    };
-    auto driver = run(std::move(task), &value, &error);
-    while (!value && !error) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (error) std::rethrow_exception(error);
-    return *value;
-}
+using nurv::bench::finished;
 
 struct Fixture {
     QTemporaryDir dir;
