@@ -14,7 +14,9 @@
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/operations/update/build_rental_update_operation.h"
 
+#include "operation_bench_support.h"
 #include "ratio_reporter.h"
+#include "raw_entity_rows.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -37,30 +39,9 @@ const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
 const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
 const char* const kAt = "2026-06-01T10:00:00.000Z";
 
-std::string numbered(const char* head, int n) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s-0000-4000-8000-%012d", head, n);
-    return text;
-}
+std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
 
-// Every operation here finishes without suspending (no refresh hook), so
-// the task is done when it returns.
-template <typename T>
-T finished(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto run = [](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* failure) -> QCoro::Task<void> {
-        try {
-            *out = co_await std::move(t);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    };
-    auto driver = run(std::move(task), &value, &error);
-    while (!value && !error) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (error) std::rethrow_exception(error);
-    return *value;
-}
+using nurv::bench::finished;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -349,50 +330,13 @@ void rentalCloseOurs(benchmark::State& state) {
     }
 }
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
 void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
                const char* parent) {
-    Statement update(db,
-                     "UPDATE next_entity_cache SET payload_json = ?, operation = 'upsert', revision = revision + 1, "
-                     "changed_at = ?, cached_at = ? WHERE entity_type = ? AND entity_id = ?");
-    sqlite3_bind_text(update.stmt, 1, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(update.stmt, 2, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update.stmt, 3, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(update.stmt, 4, type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(update.stmt, 5, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(update.stmt);
-    if (sqlite3_changes(db) > 0) return;
-    Statement insert(db,
-                     "INSERT INTO next_entity_cache (entity_type, entity_id, payload_json, operation, revision, "
-                     "point_id, changed_at, cached_at, parent_id) VALUES (?, ?, ?, 'upsert', 1, ?, ?, ?, ?)");
-    sqlite3_bind_text(insert.stmt, 1, type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 4, kPoint, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 6, kAt, -1, SQLITE_STATIC);
-    if (parent != nullptr) sqlite3_bind_text(insert.stmt, 7, parent, -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert.stmt);
+    nurv::bench::upsertRawEntityRow(db, type, id, payload, parent, kPoint, kAt);
 }
 
 void outboxRow(sqlite3* db, const std::string& id, const std::string& payload) {
-    Statement insert(db,
-                     "INSERT INTO next_outbox_events (event_id, entity_type, entity_id, operation, payload_json, "
-                     "payload_hash, revision, status, created_at, updated_at, attempt_count, retry_count, "
-                     "local_sequence) VALUES (?, 'business_operations', ?, 'upsert', ?, '', 1, 'Pending', ?, ?, 0, 0, "
-                     "(SELECT COALESCE(MAX(local_sequence), 0) + 1 FROM next_outbox_events))");
-    const std::string eventId = "raw-" + id;
-    sqlite3_bind_text(insert.stmt, 1, eventId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 3, payload.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.stmt, 4, kAt, -1, SQLITE_STATIC);
-    sqlite3_bind_text(insert.stmt, 5, kAt, -1, SQLITE_STATIC);
-    sqlite3_step(insert.stmt);
+    nurv::bench::insertRawOutboxRow(db, id, payload, kAt);
 }
 
 // The rows the operation writes (rental, items, bikes, cash, operation and

@@ -1,26 +1,36 @@
-// A rental closed from the rentals list on the shell screen against the fake
-// server: the cashier issues a cash rental of 600 through the form, half an
-// hour later picks "Закрыть прокат" on its row, closes it at 400, credits the
-// 200 left to the client's balance and gives the reason asked for the
-// smaller total; the rental, its item and bike, the client's balance and
-// the refund are stored, and a manual sync delivers every event.
+// A rental changed from the rentals list on the shell screen against the
+// fake server: the cashier issues a cash rental of 600 through the form,
+// half an hour later picks "Закрыть прокат" on its row, closes it at 400,
+// credits the 200 left to the client's balance and gives the reason asked
+// for the smaller total; the cashier returns one of the two bikes of a
+// seeded rental with "Частично закрыть прокат"; an administrator brings a
+// seeded closed rental back with "Вернуть в действующие" and a reason. The
+// rows are read with sqlite3, and a manual sync delivers each operation.
 
 #include "new_rental_window_fixture.h"
 
+#include "core/json/lenient_values.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
+#include "rentals/changes/screens/partial_return_dialog.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/kit/data_list_view.h"
 
+#include "shell/state/workspace_reload.h"
+#include "support/settle_task.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +78,140 @@ protected:
         const std::vector<std::string> found = rows(sql);
         return found.size() == 1 ? found.front() : "<" + std::to_string(found.size()) + " rows>";
     }
+    std::string status(const char* type, const std::string& id) {
+        return one(std::string("SELECT lower(json_extract(payload_json,'$.status')) FROM next_entity_cache WHERE "
+                               "entity_type='") +
+                   type + "' AND entity_id='" + id + "'");
+    }
+    // A rental of the client on two bikes of the point, 1200 unpaid, started
+    // now; closed ten minutes later when `closed`. The workspace reads it.
+    void seedTwoBikeRental(bool closed) {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        const std::string start = clock.now().toUtc().toIso8601();
+        const std::string end = (clock.now() + std::chrono::minutes(10)).toUtc().toIso8601();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            Json rental = {{"point_id", kWindowPoint},
+                           {"client_id", kWindowClient},
+                           {"employee_id", kWindowEmployee},
+                           {"status", closed ? "completed" : "active"},
+                           {"start_time", start},
+                           {"planned_end_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
+                           {"tariff_type", "hourly"},
+                           {"total_amount", 1200.0},
+                           {"paid_amount", 0.0},
+                           {"payment_status", "unpaid"},
+                           {"revision", 1}};
+            if (closed) rental["actual_end_time"] = end;
+            put("rentals", kSeededRental, rental);
+            for (int i = 0; i < 2; ++i) {
+                put("bikes", kSeededBikes[i],
+                    {{"name", i == 0 ? "Forward Sporting" : "Merida Big Nine"},
+                     {"category", bikeCategory},
+                     {"status", closed ? "Available" : "Rented"},
+                     {"point_id", kWindowPoint},
+                     {"inventory_number", 20 + i},
+                     {"revision", 1}});
+                Json item = {{"rental_id", kSeededRental},
+                             {"bike_id", kSeededBikes[i]},
+                             {"price", 600.0},
+                             {"status", closed ? "completed" : "active"},
+                             {"start_time", start}};
+                if (closed) item["actual_end_time"] = end;
+                put("rental_items", kSeededItems[i], item);
+            }
+        });
+        if (closed) clock.advance(std::chrono::minutes(20));
+        settleOnClock(clock, reloadWorkspaceData(&view->state()));
+        ASSERT_TRUE(runUntil([this] {
+            RentalsListView* list = rentalsScreen();
+            return list != nullptr && list->shownGroups().size() == 1;
+        })) << view->state().statusMessage();
+    }
+    // The row menu of the list's first row, opened on the shell's window.
+    QMenu* openRowMenu() {
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        DataListView* table = rentalsScreen()->list();
+        const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);
+        QMenu* menu = nullptr;
+        runUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* shownMenu = qobject_cast<QMenu*>(top);
+                if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
+                    shownMenu->isVisible())
+                    menu = shownMenu;
+            }
+            return menu != nullptr;
+        });
+        return menu;
+    }
+    // Triggers the row menu's entry and closes the menu.
+    void chooseRowAction(const char* id) {
+        QMenu* menu = openRowMenu();
+        ASSERT_NE(menu, nullptr);
+        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + QString::fromLatin1(id));
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+        menu->close();
+    }
+    // Answers the reason prompt with the text.
+    void giveReason(const QString& text) {
+        QWidget* reasonDialog = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            reasonDialog = shown<QWidget>(QStringLiteral("textEntryDialog"));
+            return reasonDialog != nullptr;
+        })) << view->state().statusMessage();
+        auto* reason = reasonDialog->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+        ASSERT_NE(reason, nullptr);
+        reason->setText(text);
+        QTest::keyClick(reason, Qt::Key_Return);
+    }
+    // The server applies every event it is sent.
+    void routeApplyingPush() {
+        server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) applied.push_back(event["id"]);
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+    }
+    // The kinds of the operations pushed from the request `from` on, each
+    // event once, sorted.
+    std::vector<std::string> pushedKinds(std::size_t from) {
+        std::map<std::string, std::string> kinds;
+        const std::vector<RecordedRequest> requests = server.requests();
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            if (requests[i].path != "/api/sync/push") continue;
+            const Json body = requests[i].json();
+            for (const Json& event : body["events"])
+                kinds[jsonTextForm(event["id"])] = jsonTextForm(event["payload"].value("kind", Json()));
+        }
+        std::vector<std::string> sorted;
+        for (const auto& entry : kinds) sorted.push_back(entry.second);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    // A manual sync against a server that applies every event; the kinds of
+    // the operations it was sent.
+    std::vector<std::string> syncAndPushedKinds() {
+        routeApplyingPush();
+        runUntil([this] { return !view->state().busy; });
+        const std::size_t before = server.requests().size();
+        settleOnClock(clock, view->runtime().triggers.runManualSync());
+        return pushedKinds(before);
+    }
+
+    static constexpr const char* kSeededRental = "5a1d0000-0000-4000-8000-000000000010";
+    static constexpr const char* kSeededItems[] = {"5a1d0000-0000-4000-8000-000000000011",
+                                                   "5a1d0000-0000-4000-8000-000000000012"};
+    static constexpr const char* kSeededBikes[] = {"5a1d0000-0000-4000-8000-000000000016",
+                                                   "5a1d0000-0000-4000-8000-000000000017"};
 };
 
 TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSyncs) {
@@ -79,26 +223,7 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     const std::vector<RentalGroup> groups = list->shownGroups();
     ASSERT_EQ(groups.size(), 1u);
     // The row's menu on the shell's active window, "Закрыть прокат".
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    DataListView* table = list->list();
-    const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
-    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* shownMenu = qobject_cast<QMenu*>(top);
-            if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
-                shownMenu->isVisible())
-                menu = shownMenu;
-        }
-        return menu != nullptr;
-    }));
-    auto* close = menu->findChild<QAction*>(QStringLiteral("context-action-close"));
-    ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(close->isEnabled());
-    close->trigger();
-    menu->close();
+    ASSERT_NO_FATAL_FAILURE(chooseRowAction("close"));
     CloseRentalDialog* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] {
         dialog = shown<CloseRentalDialog>(QStringLiteral("closeRentalDialog"));
@@ -124,14 +249,7 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     click(submit);
 
     // The smaller total asks its reason.
-    QWidget* reasonDialog = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        reasonDialog = shown<QWidget>(QStringLiteral("textEntryDialog"));
-        return reasonDialog != nullptr;
-    })) << view->state().statusMessage();
-    auto* reason = reasonDialog->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
-    reason->setText(QStringLiteral("Клиент вернул велосипед раньше"));
-    QTest::keyClick(reason, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Клиент вернул велосипед раньше")));
 
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Закрытие проката поставлено в очередь"; }))
         << view->state().statusMessage();
@@ -159,13 +277,76 @@ TEST_F(RentalCloseWindowTest, ClosingBelowThePlanCreditsTheRestToTheBalanceAndSy
     EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
 
     // A manual sync delivers both operations.
-    server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
-        Json applied = Json::array();
-        const Json body = request.json();
-        for (const Json& event : body["events"]) applied.push_back(event["id"]);
-        return FakeResponse::json(200, Json{{"applied", applied}});
-    });
-    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(syncAndPushedKinds(), (std::vector<std::string>{"partial_rental_return", "rental_create"}));
+    EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
+TEST_F(RentalCloseWindowTest, ReturningOneOfTwoBikesLeavesTheOtherRiding) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(seedTwoBikeRental(false));
+    clock.advance(std::chrono::minutes(30));
+    ASSERT_NO_FATAL_FAILURE(chooseRowAction("partial_close"));
+    PartialReturnDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        dialog = shown<PartialReturnDialog>(QStringLiteral("rental-partial-close-dialog"));
+        return dialog != nullptr;
+    })) << view->state().statusMessage();
+    auto* tick = dialog->findChild<QCheckBox*>(QStringLiteral("rental-partial-item-") + kSeededItems[0]);
+    ASSERT_NE(tick, nullptr);
+    tick->click();
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("rental-partial-close-submit"));
+    ASSERT_TRUE(runUntil([&] { return submit->isEnabled(); }));
+    EXPECT_EQ(submit->text(), QStringLiteral("Вернуть 1"));
+    click(submit);
+
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Возврат 1 поз. инвентаря поставлен в очередь. Остальной прокат продолжает действовать";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    EXPECT_EQ(status("rental_items", kSeededItems[0]), "completed");
+    EXPECT_EQ(status("rental_items", kSeededItems[1]), "active");
+    EXPECT_EQ(status("bikes", kSeededBikes[0]), "available");
+    EXPECT_EQ(status("bikes", kSeededBikes[1]), "rented");
+    EXPECT_EQ(status("rentals", kSeededRental), "active");
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.item_ids[0]') FROM next_entity_cache WHERE "
+                  "entity_type='business_operations' AND json_extract(payload_json,'$.kind')='rental_partial_close'"),
+              kSeededItems[0]);
+    EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_partial_close"});
+}
+
+TEST_F(RentalCloseWindowTest, AnAdministratorReturnsAClosedRentalToTheActiveOnes) {
+    SessionUser anna;
+    anna.id = "22";
+    anna.login = "olga";
+    anna.role = "admin";
+    anna.fullName = "Анна Администратор";
+    anna.employeeText = kWindowEmployee;
+    anna.employeeNumber = employeeNumberOfText(kWindowEmployee);
+    anna.permissions = R"({"__complete":true,"rental":{"access":true,"edit":true}})";
+    anna.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(anna)));
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(seedTwoBikeRental(true));
+    ASSERT_NO_FATAL_FAILURE(chooseRowAction("reopen"));
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Клиент продолжил катание")));
+
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Повторное открытие проката поставлено в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(status("rentals", kSeededRental), "active");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(status("rental_items", kSeededItems[i]), "active");
+        EXPECT_EQ(status("bikes", kSeededBikes[i]), "rented");
+    }
+    EXPECT_EQ(one(std::string("SELECT json_extract(payload_json,'$.comment') FROM next_entity_cache WHERE "
+                              "entity_type='rentals' AND entity_id='") +
+                  kSeededRental + "'"),
+              "Reopened: Клиент продолжил катание");
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                  "entity_type='business_operations'"),
+              "rental_reopen");
+    EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_reopen"});
     EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }
 

@@ -258,20 +258,12 @@ void applyRentalRefund(BusinessOperationStore& store, SqliteDatabase& tx, const 
     cash.clientId = c.clientId;
     cash.employee = in.employee;
     cash.employeeId = c.employeeId;
-    cash.direction = c.resolution ? c.resolution->at("action").get<std::string>() : std::string();
     cash.occurredAt = c.at;
     cash.operationId = c.operationId;
     cash.pointId = c.pointId;
     cash.rentalId = c.rentalId;
     cash.shiftId = c.shiftId;
-    if (c.resolution) {
-        Json deposit = Json::object();
-        deposit["amount"] = requireNonNegativeMoney(rental.value("deposit_amount", Json()), "stored rental deposit");
-        deposit["payment_method"] = c.resolution->contains("payment_method") ? c.resolution->at("payment_method")
-                                                                             : rental.value("deposit_method", Json());
-        deposit["reason"] = c.resolution->value("reason", Json());
-        cash.deposit = deposit;
-    }
+    setResolvedRentalDeposit(cash, rental, c.resolution);
     recordRentalDeposit(cache, tx, cash);
     store.stageBusinessOperation(tx, c.eventId, c.at, c.operationId, c.payload, c.pointId);
 }

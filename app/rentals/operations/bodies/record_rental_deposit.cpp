@@ -53,4 +53,16 @@ void recordRentalDeposit(EntityCacheStore& cache, SqliteDatabase& tx, const Rent
     upsertProjectedEntityRow(cache, tx, id, "cash_operations", cash.occurredAt, row, cash.pointId, 1);
 }
 
+void setResolvedRentalDeposit(RentalDepositCash& cash, const Json& storedRental,
+                              const std::optional<Json>& resolution) {
+    cash.direction = resolution ? resolution->at("action").get<std::string>() : std::string();
+    if (!resolution) return;
+    Json deposit = Json::object();
+    deposit["amount"] = requireNonNegativeMoney(storedRental.value("deposit_amount", Json()), "stored rental deposit");
+    deposit["payment_method"] = resolution->contains("payment_method") ? resolution->at("payment_method")
+                                                                       : storedRental.value("deposit_method", Json());
+    deposit["reason"] = resolution->value("reason", Json());
+    cash.deposit = deposit;
+}
+
 }  // namespace nurv

@@ -30,4 +30,10 @@ struct RentalDepositCash {
 // Writes the row only for a cash deposit above zero in a known direction.
 void recordRentalDeposit(EntityCacheStore& cache, SqliteDatabase& tx, const RentalDepositCash& cash);
 
+// The direction and deposit map of a close's normalised resolution
+// ({action[, reason][, payment_method]}): the rental's stored amount, the
+// payout method or else the rental's deposit method, and the reason. Without
+// a resolution the direction is empty and no deposit is set.
+void setResolvedRentalDeposit(RentalDepositCash& cash, const Json& storedRental, const std::optional<Json>& resolution);
+
 }  // namespace nurv

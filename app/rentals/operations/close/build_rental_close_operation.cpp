@@ -230,20 +230,12 @@ CloseOutcome applyRentalClose(BusinessOperationStore& store, SqliteDatabase& tx,
     cash.clientId = clientId;
     cash.employee = c.scope.employee;
     cash.employeeId = c.scope.employee_id;
-    cash.direction = c.resolution ? c.resolution->at("action").get<std::string>() : std::string();
     cash.occurredAt = at;
     cash.operationId = c.operationId;
     cash.pointId = pointId;
     cash.rentalId = in.rentalId;
     cash.shiftId = c.scope.shift_id;
-    if (c.resolution) {
-        Json deposit = Json::object();
-        deposit["amount"] = requireNonNegativeMoney(rental.value("deposit_amount", Json()), "stored rental deposit");
-        deposit["payment_method"] = c.resolution->contains("payment_method") ? c.resolution->at("payment_method")
-                                                                             : rental.value("deposit_method", Json());
-        deposit["reason"] = c.resolution->value("reason", Json());
-        cash.deposit = deposit;
-    }
+    setResolvedRentalDeposit(cash, rental, c.resolution);
     recordRentalDeposit(cache, tx, cash);
 
     if (debt) {

@@ -5,6 +5,7 @@
 #include "cache/lists/workspace_lists_shell.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/section_record_callbacks.h"
+#include "navigation/workspace/section_rights.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
@@ -113,6 +114,10 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
     config.partialCloseRental = startingRun(callbacks.partialReturnAction);
     config.openRental = startingRun(callbacks.editRentalAction);
     config.reopenRental = startingRun(callbacks.reopenRentalAction);
+    // "Вернуть в действующие" is offered to an administrator who may reopen
+    // closed rentals.
+    const std::optional<LoginRecord>& login = shell->loginRecord();
+    config.mayReopen = config.reopenRental && canEditRentalsAsAdmin(login ? &*login : nullptr);
     config.toggleClubCard = startingRun(callbacks.correctRentalClubCardAction);
     config.deleteRental = startingRun(callbacks.deleteRentalAction);
     if (config.deleteRental) {

@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/rental_timelines.h"
+#include "navigation/workspace/section_rights.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
 #include "rentals/changes/screens/flows/shell_rental_change_flows.h"
 #include "rentals/changes/screens/partial_return_dialog.h"
@@ -74,7 +75,7 @@ QCoro::Task<bool> ShellRentalChanges::requireOpenShiftForAction(std::optional<Re
     co_return co_await road_.requireOpenShiftForAction(std::move(point), std::move(action));
 }
 
-bool ShellRentalChanges::mayReopenClosedRentals() { return canEditRentals(loginRecord()); }
+bool ShellRentalChanges::mayReopenClosedRentals() { return canEditRentalsAsAdmin(loginRecord()); }
 
 QCoro::Task<std::optional<CloseRentalDialogResult>> ShellRentalChanges::openCloseRentalDialog(
     std::vector<RentalCloseGroup> groups, double refundedBefore, double clientDebt, std::string paymentType) {

@@ -1,5 +1,7 @@
 // A process that stages operations on a real file is killed at many points;
-// every operation must then be wholly there or wholly absent.
+// every operation must then be wholly there or wholly absent: rental
+// creations, booking activations, refunds of returned items and legacy
+// handouts.
 
 #include "cache/legacy/legacy_rental_inventory_cache.h"
 #include "cache/records/projections/inventory_category_catalog.h"
@@ -8,6 +10,7 @@
 #include "core/database/main_database.h"
 #include "core/net/legacy_api_client.h"
 #include "core/sqlite/sqlite_database.h"
+#include "rentals/changes/refund/build_rental_refund_operation.h"
 #include "rentals/operations/bodies/build_booking_activate_operation.h"
 #include "rentals/operations/bodies/build_rental_create_operation.h"
 #include "rentals/operations/legacy/insert_pending_legacy_rental.h"
@@ -70,6 +73,26 @@ void seedRentalRows(BusinessOperationStore& store, SqliteDatabase& db, const std
                            {"status", "available"},
                            {"revision", 1}}));
     }
+    // A running rental of one item paid 600, for the refund of round n.
+    seed("bikes", numberedId("b5b5b5b5", n),
+         Json::object(
+             {{"id", numberedId("b5b5b5b5", n)}, {"point_id", pointId}, {"status", "rented"}, {"revision", 1}}));
+    seed("rentals", numberedId("d5d5d5d5", n),
+         Json::object({{"id", numberedId("d5d5d5d5", n)},
+                       {"point_id", pointId},
+                       {"client_id", numberedId("c1c1c1c1", n)},
+                       {"status", "active"},
+                       {"payment_status", "paid"},
+                       {"payment_method", "cash"},
+                       {"paid_amount", 600.0},
+                       {"total_amount", 600.0},
+                       {"revision", 1}}));
+    seed("rental_items", numberedId("15151515", n),
+         Json::object({{"id", numberedId("15151515", n)},
+                       {"rental_id", numberedId("d5d5d5d5", n)},
+                       {"bike_id", numberedId("b5b5b5b5", n)},
+                       {"price", 600.0},
+                       {"status", "active"}}));
     seed("bookings", numberedId("b0b0b0b0", n),
          Json::object({{"id", numberedId("b0b0b0b0", n)},
                        {"point_id", pointId},
@@ -121,6 +144,20 @@ void stageRentalOperations(BusinessOperationStore& store, int n) {
     activate.selectedBikeIds = {numberedId("b2b2b2b2", n)};
     activate.expectedRevisions[numberedId("b2b2b2b2", n)] = 1;
     testing::runTask(buildBookingActivateOperation(&store, activate));
+    // 200 of the seeded rental back to the client's balance: its item and
+    // bike, the rental, the refund row, the balance and the event.
+    RentalRefundInputs refund;
+    refund.login = &admin;
+    refund.clientId = numberedId("c1c1c1c1", n);
+    refund.employee = employee;
+    refund.occurredAt = create.start;
+    refund.refundAmount = 200;
+    refund.point = point;
+    refund.refundMethod = "balance";
+    refund.rentalId = numberedId("d5d5d5d5", n);
+    refund.itemIds = {numberedId("15151515", n)};
+    refund.rentalRevision = 1;
+    testing::runTask(buildRentalRefundOperation(&store, refund));
 }
 
 // A legacy handout of bike n: its rental_cache row, its bike and its
@@ -259,9 +296,46 @@ TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfter
                                    "json_extract(payload_json,'$.kind')='crash_test'"));
         const int allOperations = std::stoi(testing::sqlite3Output(
             file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations'"));
+        const int refunds = std::stoi(
+            testing::sqlite3Output(file,
+                                   "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                                   "json_extract(payload_json,'$.kind')='partial_rental_return'"));
         // Each rental operation is there with its rental, item, bike and
         // event, or not at all; at most the last round is incomplete.
-        EXPECT_GE(allOperations, 3 * operations - 2);
+        EXPECT_GE(allOperations, 4 * operations - 3);
+        EXPECT_GE(refunds, operations - 1);
+        // Each refund has its item returned, its bike freed, its rental
+        // completed, its refund row, the client's balance and its event.
+        EXPECT_EQ(testing::sqlite3Output(
+                      file,
+                      "SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type='business_operations' AND "
+                      "json_extract(b.payload_json,'$.kind')='partial_rental_return' AND (SELECT "
+                      "json_extract(r.payload_json,'$.status') FROM next_entity_cache r WHERE r.entity_type='rentals' "
+                      "AND r.entity_id=json_extract(b.payload_json,'$.rental_id'))='completed' AND (SELECT "
+                      "json_extract(i.payload_json,'$.status') FROM next_entity_cache i WHERE "
+                      "i.entity_type='rental_items' AND i.parent_id=json_extract(b.payload_json,'$.rental_id'))="
+                      "'completed' AND (SELECT COUNT(*) FROM next_entity_cache c WHERE c.entity_type='cash_operations' "
+                      "AND json_extract(c.payload_json,'$.entity_type')='rental_refund' AND "
+                      "json_extract(c.payload_json,'$.entity_id')=json_extract(b.payload_json,'$.rental_id')) = 1 "
+                      "AND (SELECT json_extract(k.payload_json,'$.balance') FROM next_entity_cache k WHERE "
+                      "k.entity_type='clients' AND k.entity_id=json_extract(b.payload_json,'$.client_id')) = 200 AND "
+                      "(SELECT COUNT(*) FROM next_outbox_events e WHERE e.entity_id=b.entity_id) = 1"),
+                  std::to_string(refunds));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='cash_operations' "
+                                         "AND json_extract(payload_json,'$.entity_type')='rental_refund'"),
+                  std::to_string(refunds));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE ((entity_type='rentals' AND "
+                                         "entity_id LIKE 'd5d5d5d5-%') OR (entity_type='rental_items' AND entity_id "
+                                         "LIKE '15151515-%') OR (entity_type='bikes' AND entity_id LIKE "
+                                         "'b5b5b5b5-%')) AND json_extract(payload_json,'$.status') IN ('completed', "
+                                         "'available')"),
+                  std::to_string(3 * refunds));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='clients' AND "
+                                         "json_extract(payload_json,'$.balance') IS NOT NULL"),
+                  std::to_string(refunds));
         EXPECT_EQ(testing::sqlite3Output(
                       file,
                       "SELECT COUNT(*) FROM next_entity_cache b WHERE b.entity_type='business_operations' AND "
@@ -271,13 +345,16 @@ TEST_F(BusinessOperationCrashTest, EachOperationIsWhollyThereOrWhollyAbsentAfter
                       "next_entity_cache i WHERE i.entity_type='rental_items' AND "
                       "i.parent_id=json_extract(b.payload_json,'$.rental_id')) = 1 AND (SELECT COUNT(*) FROM "
                       "next_outbox_events e WHERE e.entity_id=b.entity_id) = 1"),
-                  std::to_string(allOperations - operations));
-        EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='rentals'"),
-                  std::to_string(allOperations - operations));
+                  std::to_string(allOperations - operations - refunds));
+        EXPECT_EQ(testing::sqlite3Output(file,
+                                         "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='rentals' AND "
+                                         "entity_id NOT LIKE 'd5d5d5d5-%'"),
+                  std::to_string(allOperations - operations - refunds));
         EXPECT_EQ(testing::sqlite3Output(file,
                                          "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='bikes' AND "
-                                         "json_extract(payload_json,'$.status')='rented'"),
-                  std::to_string(allOperations - operations));
+                                         "json_extract(payload_json,'$.status')='rented' AND entity_id NOT LIKE "
+                                         "'b5b5b5b5-%'"),
+                  std::to_string(allOperations - operations - refunds));
         EXPECT_GE(operations, killAfter);
         EXPECT_EQ(testing::sqlite3Output(file, "SELECT COUNT(*) FROM next_outbox_events"),
                   std::to_string(allOperations));

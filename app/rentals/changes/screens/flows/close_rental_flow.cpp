@@ -145,7 +145,7 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     }
     try {
         co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
-    } catch (const StateError& error) {
+    } catch (const std::exception& error) {
         if (!terminal) throw;
         // The money is already back on the card; a retry refunds and
         // records it once (the refund's ids come from its key).

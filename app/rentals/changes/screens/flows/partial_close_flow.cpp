@@ -93,7 +93,7 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     in.rentalRevision = rental.revision;
     try {
         run->operationId = co_await buildRentalRefundOperation(&shell->operationStore(), std::move(in));
-    } catch (const StateError& error) {
+    } catch (const std::exception& error) {
         if (!terminal) throw;
         throw StateError(std::string("Деньги уже возвращены на карту клиента, но возврат не записан: ") + error.what() +
                          " Повторите возврат — повторно деньги не вернутся.");
@@ -109,18 +109,23 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
 
 QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_ptr<PartialReturnRun> run) {
     const RentalEditSelection rental = loadCachedRentalAggregate(shell->operationStore().entityCache(), run->rentalId);
+    // Item ids are matched whatever their case: a server UUID is the same id
+    // in upper case.
+    const auto keyOf = [](const std::string& id) { return toLowerText(trimText(id)); };
     std::map<std::string, CachedEntityRecord> open;
     for (const CachedEntityRecord& item : rental.items) {
-        if (!isFinishedRentalStatus(item.payload.value("status", Json()))) open.emplace(trimText(item.entity_id), item);
+        if (!isFinishedRentalStatus(item.payload.value("status", Json()))) open.emplace(keyOf(item.entity_id), item);
     }
+    std::set<std::string> chosenKeys;
     for (const std::string& id : run->choice.returnedItemKeys) {
-        if (!open.contains(trimText(id))) {
+        chosenKeys.insert(keyOf(id));
+        if (!open.contains(keyOf(id))) {
             throw StateError(
                 "Состав проката уже изменился на другом устройстве. Обновите список и выберите возвращённый "
                 "инвентарь ещё раз.");
         }
     }
-    if (run->choice.returnedItemKeys.size() >= open.size()) {
+    if (chosenKeys.size() >= open.size()) {
         throw StateError("Для возврата всего инвентаря используйте обычное закрытие проката.");
     }
     const RentalRecord& first = run->kept.front();
@@ -130,9 +135,9 @@ QCoro::Task<void> partialReturnFromList(RentalChangeShell* shell, std::shared_pt
         co_await resolveRentalCloseScope(shell, point, findLoadedEmployee(*shell, first.employee_id));
     std::vector<CachedEntityRecord> chosen;
     std::vector<std::string> itemIds;
-    for (const std::string& id : run->choice.returnedItemKeys) {
-        chosen.push_back(open.at(trimText(id)));
-        itemIds.push_back(trimText(id));
+    for (const std::string& key : chosenKeys) {
+        chosen.push_back(open.at(key));
+        itemIds.push_back(trimText(open.at(key).entity_id));
     }
     const Json entries = listOdometerItems(chosen, shell->workspaceBikes());
     const std::optional<Json> readings =

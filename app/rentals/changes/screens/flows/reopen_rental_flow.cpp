@@ -63,13 +63,14 @@ QCoro::Task<void> performRentalReopen(RentalChangeShell* shell, std::shared_ptr<
         markProtectedActionApplied(run->applied);
     }
     shell->clearSelectedRental();
-    co_await shell->reloadWorkspaceData();
-    if (shell->backendKind() == BackendKind::next) {
-        shell->postStatus("Повторное открытие проката поставлено в очередь");
-    } else {
-        shell->postStatus(run->kept.size() == 1 ? "Прокат открыт заново и поставлен в очередь"
-                                                : "Групповой прокат открыт заново и поставлен в очередь");
+    // The reopen is stored: a failing reload says so instead of reporting
+    // the reopen as not done.
+    std::string banner = "Повторное открытие проката поставлено в очередь";
+    if (shell->backendKind() != BackendKind::next) {
+        banner = run->kept.size() == 1 ? "Прокат открыт заново и поставлен в очередь"
+                                       : "Групповой прокат открыт заново и поставлен в очередь";
     }
+    co_await refreshAfterCommit(shell, "rental_reopen", std::move(banner));
 }
 
 }  // namespace

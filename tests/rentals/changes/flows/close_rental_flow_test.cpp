@@ -1,0 +1,300 @@
+// The close of a rental picked in the list, through its flow against the
+// seeded file: the close on the plan with the old debt settled after it,
+// earlier refunds taken off the plan, a close 0.01 below the plan (no
+// refund, the reason asked), a card payment reversed when the close fails
+// or the contract is not signed, a duration under a minute, two rentals at
+// once, a card refund that was not recorded and its retry, and a failing
+// debt step after the close was stored; on the legacy backend two rentals
+// closed at once, each row queued.
+
+#include "core/base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rental_change_flow_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+const char* const kDebt = "de1de1de-0000-4000-8000-000000000001";
+const char* const kEarlierRefund = "ca5ca5ca-0000-4000-8000-000000000021";
+
+class CloseRentalFlowTest : public RentalChangeFlowTest {
+protected:
+    // The rental as not yet paid, holding no money of the client.
+    void makeUnpaid(const Json& extra = Json::object()) {
+        db().execute("DELETE FROM next_entity_cache WHERE entity_id = ?", {std::string(kRunningCashRow)});
+        seedRunningRental(extra, 0);
+    }
+    std::string kinds() {
+        return sqlite3Output(file(),
+                             "SELECT group_concat(kind, ',') FROM (SELECT json_extract(payload_json,'$.kind') AS kind "
+                             "FROM next_entity_cache WHERE entity_type='business_operations' ORDER BY kind)");
+    }
+};
+
+TEST_F(CloseRentalFlowTest, AClosedRentalSettlesTheOldDebtAfterItsClose) {
+    seedRow("client_debts", kDebt,
+            Json::object({{"id", kDebt},
+                          {"client_id", kSeedClient},
+                          {"status", "open"},
+                          {"outstanding_amount", 300.0},
+                          {"occurred_at", "2025-12-01T08:00:00Z"},
+                          {"revision", 1}}));
+    closeAnswer = decision(CloseAmountBasis::planned, 1200);
+    closeAnswer->oldDebtToCollect = 300;
+    close(listRows());
+
+    EXPECT_EQ(errors.size(), 0u) << errorText();
+    ASSERT_EQ(closeDialogs.size(), 1u);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 1200);
+    EXPECT_EQ(closeDialogs[0].groups.at(0).items.size(), 2u);
+    // An administrator needs no open shift; the plan asks no reason.
+    EXPECT_TRUE(shiftChecks.empty());
+    EXPECT_TRUE(reasonPrompts.empty());
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rental_items", kSeedItemA, "status"), "completed");
+    EXPECT_EQ(field("bikes", kSeedBikeB, "status"), "available");
+    EXPECT_EQ(kinds(), "client_debt_payment,rental_close");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT json_extract(d.payload_json,'$.depends_on_operation_id') = c.entity_id FROM "
+                            "next_entity_cache d, next_entity_cache c WHERE json_extract(d.payload_json,'$.kind') = "
+                            "'client_debt_payment' AND json_extract(c.payload_json,'$.kind') = 'rental_close'"),
+              "1");
+    EXPECT_EQ(field("client_debts", kDebt, "status"), "paid");
+    EXPECT_TRUE(applied.applied());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(selectionCleared, 1);
+    EXPECT_EQ(paymentType, "Наличные");
+    EXPECT_EQ(lastStatus(), "Закрытие проката поставлено в очередь");
+    // Paid in cash before: nothing is collected, no receipt.
+    EXPECT_TRUE(kassa.cardPayments.empty());
+    EXPECT_TRUE(kassa.cashReceipts.empty());
+}
+
+TEST_F(CloseRentalFlowTest, EarlierRefundsComeOffThePlanAndTheCloseKeepsTheWholeTotal) {
+    db().execute(
+        "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.total_amount', 1000, "
+        "'$.paid_amount', 1000) WHERE entity_type = 'rentals'");
+    db().execute(
+        "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.amount', 1000) WHERE "
+        "entity_type = 'cash_operations'");
+    db().execute(
+        "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.price', 500) WHERE "
+        "entity_type = 'rental_items'");
+    seedEarlierRefund(kEarlierRefund, 300);
+    closeAnswer = decision(CloseAmountBasis::planned, 700);
+    close(listRows());
+
+    EXPECT_EQ(errors.size(), 0u) << errorText();
+    ASSERT_EQ(closeDialogs.size(), 1u);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].refundedBefore, 300);
+    EXPECT_DOUBLE_EQ(closeDialogs[0].groups.at(0).plannedTotal, 700);
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(field("rentals", kSeedRental, "total_amount"), "1000.0");
+    EXPECT_EQ(kinds(), "rental_close");
+    EXPECT_TRUE(reasonPrompts.empty());
+}
+
+TEST_F(CloseRentalFlowTest, OneKopeckBelowThePlanTakesTheClosePathAndAsksTheReason) {
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::custom, 1199.99, std::nullopt);
+    close(listRows());
+
+    EXPECT_EQ(reasonPrompts, std::vector<std::string>{"Причина уменьшения суммы проката"});
+    EXPECT_TRUE(kassa.refunds.empty());
+    // The money already taken stays above the new total: the close path
+    // refuses it, and nothing is stored.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+    EXPECT_EQ(errors[0].second,
+              "Сумма уже принятой оплаты больше новой суммы. Оформите возврат, а не переписывайте оплату.");
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(CloseRentalFlowTest, ACardPaymentIsReversedWhenTheCloseOrItsContractFails) {
+    struct Case {
+        const char* name;
+        bool needsSignature;
+        Json extra;
+        std::string error;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"the close fails", false, Json::object({{"deposit_status", "held"}, {"deposit_amount", 500.0}}),
+         "The rental has a monetary deposit. Return or forfeit it before closing.", ""},
+        {"signing cancelled", true, Json::object(), "",
+         "Закрытие сохранено как заявка договора. Прокат и деньги ещё не изменены."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeUnpaid(c.extra);
+        errors.clear();
+        statuses.clear();
+        kassa = RecordingChangeRegister();
+        kassa.binding = KassaBinding{"kassa-1"};
+        rules = c.needsSignature ? &signatureEverywhere : nullptr;
+        closeAnswer = decision(CloseAmountBasis::planned, 1200, std::nullopt, "Карта");
+        const std::string cacheBefore =
+            sqlite3Output(file(), "SELECT group_concat(entity_type || revision, ',') FROM next_entity_cache");
+        close(listRows());
+
+        ASSERT_EQ(kassa.cardPayments.size(), 1u);
+        EXPECT_EQ(kassa.cardPayments[0].title, "Оплата проката картой");
+        EXPECT_DOUBLE_EQ(kassa.cardPayments[0].amount, 1200);
+        EXPECT_EQ(kassa.cardPayments[0].subjectId, kSeedRental);
+        EXPECT_EQ(kassa.reversals, std::vector<std::optional<std::string>>{std::string("card-op-1")});
+        EXPECT_EQ(errors.empty() ? "" : errors[0].first + ": " + errors[0].second,
+                  c.error.empty() ? "" : "Прокат не закрыт: " + c.error);
+        if (!c.status.empty()) {
+            EXPECT_EQ(lastStatus(), c.status);
+        }
+        EXPECT_EQ(signingDialogs, c.needsSignature ? 1 : 0);
+        // The rental, its items and bikes are as they were; at most the
+        // contract request was kept.
+        EXPECT_EQ(sqlite3Output(file(), "SELECT group_concat(entity_type || revision, ',') FROM next_entity_cache"),
+                  cacheBefore);
+        EXPECT_EQ(outboxCount(), "0");
+        EXPECT_EQ(sqlite3Output(file(), "SELECT COUNT(*) FROM next_rental_contract_intents"),
+                  c.needsSignature ? "1" : "0");
+        EXPECT_EQ(reloads, 0);
+    }
+}
+
+TEST_F(CloseRentalFlowTest, ARentalUnderAMinuteIsNotClosed) {
+    fakeClock().setNow(*Instant::parseIso8601("2026-01-01T10:00:40Z"));
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::planned, 1200);
+    close(listRows());
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+    EXPECT_EQ(errors[0].second, "Длительность проката должна быть больше нуля.");
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(applied.applied());
+}
+
+TEST_F(CloseRentalFlowTest, TwoRentalsAtOnceCloseNothing) {
+    seedRow("rentals", kOtherRental,
+            Json::object({{"id", kOtherRental},
+                          {"point_id", kSeedPoint},
+                          {"client_id", kSeedClient},
+                          {"status", "active"},
+                          {"start_time", "2026-01-01T10:00:00.000Z"},
+                          {"total_amount", 600.0},
+                          {"revision", 1}}));
+    seedItem("11111111-0000-4000-8000-0000000000f1", kSeedBikeC, 600, "active", kOtherRental);
+    std::vector<RentalRecord> rows = listRows();
+    for (const RentalRecord& row : listRows(kOtherRental)) rows.push_back(row);
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::planned, 1800);
+    close(rows);
+
+    EXPECT_EQ(lastStatus(), "Одним действием можно закрыть только один прокат. Закройте разные прокаты по очереди.");
+    EXPECT_TRUE(closeDialogs.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsOnce) {
+    kassa.binding = KassaBinding{"kassa-1"};
+    db().execute(
+        "CREATE TRIGGER fail_refund BEFORE INSERT ON next_entity_cache WHEN NEW.entity_type = 'cash_operations' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const std::string before = dump();
+    closeAnswer = decision(CloseAmountBasis::custom, 1000, std::string("card"));
+    close(listRows());
+
+    ASSERT_EQ(kassa.refunds.size(), 1u);
+    EXPECT_DOUBLE_EQ(kassa.refunds[0].amount, 200);
+    EXPECT_EQ(kassa.refunds[0].cancelText, "Не закрывать прокат");
+    EXPECT_EQ(kassa.refunds[0].subjectKind, "rental");
+    EXPECT_EQ(kassa.moneyRefunds, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Прокат не закрыт");
+    EXPECT_EQ(errors[0].second.rfind("Деньги уже возвращены на карту клиента, но возврат не записан: ", 0), 0u)
+        << errors[0].second;
+    EXPECT_NE(errors[0].second.find("повторно деньги не вернутся"), std::string::npos) << errors[0].second;
+    EXPECT_EQ(dump(), before);
+
+    // The retry asks the terminal with the same key: the money is not
+    // refunded twice, and the refund is recorded once.
+    db().execute("DROP TRIGGER fail_refund");
+    errors.clear();
+    close(listRows());
+    EXPECT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(kassa.refunds.size(), 2u);
+    EXPECT_EQ(kassa.refunds[1].idempotencyKey, kassa.refunds[0].idempotencyKey);
+    EXPECT_EQ(kassa.moneyRefunds, 1);
+    EXPECT_EQ(kinds(), "partial_rental_return");
+    EXPECT_EQ(count("entity_type='cash_operations' AND json_extract(payload_json,'$.entity_type')='rental_refund'"),
+              "1");
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(kassa.shown, std::vector<std::string>{"refund-op-1"});
+    EXPECT_EQ(lastStatus(), "Закрытие проката поставлено в очередь");
+}
+
+TEST_F(CloseRentalFlowTest, AFailingDebtStepAfterTheStoredCloseIsReportedAsItself) {
+    // The client owes nothing, so the debt payment is refused.
+    closeAnswer = decision(CloseAmountBasis::planned, 1200);
+    closeAnswer->oldDebtToCollect = 300;
+    close(listRows());
+
+    EXPECT_EQ(field("rentals", kSeedRental, "status"), "completed");
+    EXPECT_EQ(kinds(), "rental_close");
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(statuses.at(0), "Закрытие проката поставлено в очередь");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, "Долг клиента не погашен");
+    EXPECT_EQ(errors[0].second, "Сумма оплаты больше текущего долга клиента.");
+    EXPECT_TRUE(applied.applied());
+}
+
+TEST_F(CloseRentalFlowTest, TwoLegacyRentalsAreBothClosedAndQueued) {
+    backend = BackendKind::legacy;
+    std::vector<RentalRecord> rows;
+    for (const std::int64_t id : {900, 901}) {
+        db().execute(
+            "INSERT INTO inventory_cache (id, name, point_name, status, cached_at) VALUES (?, 'Stels', "
+            "'Набережная', 'rented', '2026-01-01T10:00:00Z')",
+            {id - 880});
+        db().execute(
+            "INSERT INTO rental_cache (id, client_id, client_name, inventory_id, inventory_name, point_name, "
+            "tariff_type, hours, half_hours, days, has_card, price, payment_type, payment_status, status, "
+            "start_time, created_at, local_state, cached_at) VALUES (?, 3, 'Кузнецов Алексей', ?, 'Stels', "
+            "'Набережная', 'hourly', 1, 0, 1, 0, 450, 'Наличные', 'paid', 'active', '2026-01-01T10:00:00Z', "
+            "'2026-01-01T10:00:00Z', '', '2026-01-01T10:00:00Z')",
+            {id, id - 880});
+        RentalRecord row;
+        row.id = id;
+        row.inventory_id = id - 880;
+        row.point_name = "Набережная";
+        row.price = 450;
+        row.payment_type = "Наличные";
+        row.payment_status = "paid";
+        row.status = "active";
+        row.start_time = "2026-01-01T10:00:00Z";
+        rows.push_back(row);
+    }
+    closeAnswer = decision(CloseAmountBasis::planned, 900);
+    close(rows);
+
+    EXPECT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(closeDialogs.size(), 1u);
+    EXPECT_EQ(closeDialogs[0].groups.size(), 2u);
+    EXPECT_EQ(lastStatus(), "Закрытие группового проката поставлено в очередь");
+    EXPECT_EQ(sqlite3Output(file(),
+                            "SELECT group_concat(operation_type || ' ' || row_id || ' ' || status, ',') FROM "
+                            "(SELECT * FROM outbox_operations ORDER BY row_id)"),
+              "rental.close 900 Pending,rental.close 901 Pending");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT group_concat(status || ' ' || local_state, ',') FROM rental_cache"),
+              "completed pending_close,completed pending_close");
+    EXPECT_EQ(sqlite3Output(file(), "SELECT group_concat(status, ',') FROM inventory_cache"), "free,free");
+    EXPECT_EQ(outboxCount(), "0");
+    EXPECT_EQ(reloads, 1);
+}
+
+}  // namespace
+}  // namespace nurv::testing
