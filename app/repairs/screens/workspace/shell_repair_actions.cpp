@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "navigation/workspace/section_rights.h"
+#include "rules/audit/protected_action_guard.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/editor/repair_employees.h"
 #include "repairs/screens/issue/repair_debt_dialog.h"
@@ -51,7 +52,10 @@ QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro:
         std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
 }
 
-void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
+void ShellRepairEditor::markProtectedActionApplied() {
+    runtime_.state.homeDataStale = true;
+    nurv::markProtectedActionApplied(auditedRun_);
+}
 
 bool ShellRepairEditor::canEditRepairs() { return canEditInSection(loginRecord(), "repair"); }
 
