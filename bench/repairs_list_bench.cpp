@@ -4,8 +4,8 @@
 // fills a QStandardItemModel with the same texts behind a
 // QSortFilterProxyModel and filters, sorts and paints it.
 
-#include "core/base/clock.h"
 #include "cache/records/repair_order_open.h"
+#include "core/base/clock.h"
 #include "core/text/money_format.h"
 #include "repairs/screens/list/repairs_list_rows.h"
 #include "repairs/screens/list/repairs_list_rules.h"
@@ -103,8 +103,7 @@ void buildOurs(benchmark::State& state, const std::string& status, const std::st
     screen.ascending = false;
     for (auto _ : state) {
         const nurv::RepairCataloguePrices prices = nurv::repairCataloguePrices(f.services, f.parts);
-        const std::vector<std::size_t> shown =
-            nurv::shownRepairIndexes(*f.repairs, screen, prices, clock.now(), clock);
+        const std::vector<std::size_t> shown = nurv::shownRepairIndexes(*f.repairs, screen, prices, clock.now(), clock);
         std::size_t open = 0;
         for (const nurv::RepairRecord& r : *f.repairs) open += nurv::isRepairOrderOpen(r) ? 1 : 0;
         benchmark::DoNotOptimize(nurv::repairsListSubtitle(f.repairs->size(), open, shown.size()));
@@ -113,9 +112,8 @@ void buildOurs(benchmark::State& state, const std::string& status, const std::st
         view.listModel()->setRowSource(static_cast<int>(shown.size()), [&, rows](int row) {
             auto& built = (*rows)[static_cast<std::size_t>(row)];
             if (!built)
-                built = std::make_unique<nurv::DataListRow>(
-                    nurv::buildRepairListRow(*config, (*f.repairs)[shown[static_cast<std::size_t>(row)]], prices,
-                                             current));
+                built = std::make_unique<nurv::DataListRow>(nurv::buildRepairListRow(
+                    *config, (*f.repairs)[shown[static_cast<std::size_t>(row)]], prices, current));
             return built.get();
         });
         paintViewport(view);

@@ -3,12 +3,12 @@
 // menu while busy and for warranty repairs, the stored preferences, the
 // warranty eligibility, the status labels and the bike issue split.
 
+#include "repairs/screens/list/repairs_list_rules.h"
 #include "cache/records/repair_order_open.h"
 #include "core/text/flexible_date.h"
 #include "repairs/screens/card/repair_card.h"
 #include "repairs/screens/list/bike_issue_dialog.h"
 #include "repairs/screens/list/repair_row_actions.h"
-#include "repairs/screens/list/repairs_list_rules.h"
 #include "ui/status_labels.h"
 
 #include "repair_fixture.h"
@@ -96,18 +96,17 @@ TEST_F(RepairsListRulesTest, StatusFiltersAndNormalStatuses) {
 }
 
 TEST_F(RepairsListRulesTest, DateBoundsAreInclusiveAndAnUnreadableOneSetsNone) {
-    std::vector<RepairRecord> repairs = {repairOf(1, "in_progress", "2026-03-08T23:30:00"),
-                                         repairOf(2, "in_progress", "2026-03-09T00:10:00"),
-                                         repairOf(3, "in_progress", "2026-03-10T23:59:00"),
-                                         repairOf(4, "in_progress", "вчера")};
+    std::vector<RepairRecord> repairs = {
+        repairOf(1, "in_progress", "2026-03-08T23:30:00"), repairOf(2, "in_progress", "2026-03-09T00:10:00"),
+        repairOf(3, "in_progress", "2026-03-10T23:59:00"), repairOf(4, "in_progress", "вчера")};
     struct Case {
         const char* from;
         const char* to;
         std::vector<std::int64_t> ids;
     };
-    for (const Case& c : {Case{"", "", {1, 2, 3, 4}}, Case{"09.03.2026", "10.03.2026", {2, 3}},
-                          Case{"когда-то", "", {1, 2, 3, 4}}, Case{"когда-то", "09.03.2026", {1, 2}},
-                          Case{"10.03.2026", "10.03.2026", {3}}}) {
+    for (const Case& c :
+         {Case{"", "", {1, 2, 3, 4}}, Case{"09.03.2026", "10.03.2026", {2, 3}}, Case{"когда-то", "", {1, 2, 3, 4}},
+          Case{"когда-то", "09.03.2026", {1, 2}}, Case{"10.03.2026", "10.03.2026", {3}}}) {
         state.dateFrom = c.from;
         state.dateTo = c.to;
         EXPECT_EQ(idsOf(repairs, shownRepairIndexes(repairs, state, prices, clock.now(), clock)), c.ids)
@@ -381,23 +380,38 @@ TEST(BikeIssueSplit, ChecksTheAmountsAgainstTheDue) {
     };
     const std::string cash = "Наличные", card = "Карта", online = "Онлайн";
     for (const Case& c : {
-             Case{"split in two", {{cash, "1000"}, {card, "500"}}, 1500,
+             Case{"split in two",
+                  {{cash, "1000"}, {card, "500"}},
+                  1500,
                   {cash, std::nullopt, RepairPaymentSplit{{"cash", 1000}, {"card", 500}}}},
-             Case{"equal amounts: the first method", {{cash, "500"}, {card, "500"}}, 1000,
+             Case{"equal amounts: the first method",
+                  {{cash, "500"}, {card, "500"}},
+                  1000,
                   {cash, std::nullopt, RepairPaymentSplit{{"cash", 500}, {"card", 500}}}},
-             Case{"the larger names the method", {{cash, "300"}, {card, "700"}}, 1000,
+             Case{"the larger names the method",
+                  {{cash, "300"}, {card, "700"}},
+                  1000,
                   {card, std::nullopt, RepairPaymentSplit{{"cash", 300}, {"card", 700}}}},
              Case{"short", {{cash, "300"}}, 1000, {cash, "Не хватает 700\u00a0₽.", std::nullopt}},
-             Case{"over", {{cash, "1200"}}, 1000, {cash, "Больше остатка на 200\u00a0₽.", std::nullopt}},
+             Case{"over",
+                  {{cash, "1200"}},
+                  1000,
+                  {cash, "Больше остатка на 200\u00a0₽.", std::nullopt}},
              Case{"letters", {{cash, "12a"}, {card, "0"}}, 1000, {cash, "Введите суммы цифрами.", std::nullopt}},
              Case{"negative", {{cash, "-5"}}, 1000, {cash, "Введите суммы цифрами.", std::nullopt}},
              Case{"nothing due takes anything", {{cash, "abc"}}, 0.004, {cash, std::nullopt, std::nullopt}},
              Case{"online alone", {{cash, "0"}, {online, "1500"}}, 1500, {online, std::nullopt, std::nullopt}},
-             Case{"online in a split", {{cash, "1000"}, {online, "500"}}, 1500,
+             Case{"online in a split",
+                  {{cash, "1000"}, {online, "500"}},
+                  1500,
                   {cash, "Делить можно только на наличные, карту и перевод.", std::nullopt}},
-             Case{"blanks, comma and rouble sign", {{cash, "1\u00a0000,50 ₽"}, {card, " 0,004"}}, 1000.5,
+             Case{"blanks, comma and rouble sign",
+                  {{cash, "1\u00a0000,50 ₽"}, {card, " 0,004"}},
+                  1000.5,
                   {cash, std::nullopt, std::nullopt}},
-             Case{"0.006 is one kopeck", {{cash, "999.99"}, {card, "0,006"}}, 1000,
+             Case{"0.006 is one kopeck",
+                  {{cash, "999.99"}, {card, "0,006"}},
+                  1000,
                   {cash, std::nullopt, RepairPaymentSplit{{"cash", 999.99}, {"card", 0.01}}}},
          }) {
         const BikeIssueSplitCheck got = checkBikeIssueSplit(c.amounts, cash, c.due);

@@ -8,6 +8,7 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/main_window_frame.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "repairs/screens/services/services_list_view.h"
@@ -20,7 +21,6 @@
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
-#include "navigation/next_frame/main_window_frame.h"
 
 #include "app_shell_view_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWidgetAction>
 
 namespace nurv::testing {
 namespace {
@@ -44,6 +45,11 @@ constexpr const char* kShopShift = "5b1d0000-0000-4000-8000-000000000003";
 constexpr const char* kShopClient = "5b1d0000-0000-4000-8000-000000000004";
 constexpr const char* kShopService = "5b1d0000-0000-4000-8000-000000000011";
 constexpr const char* kShopPart = "5b1d0000-0000-4000-8000-000000000021";
+
+// Types text a key at a time; the characters go as text, so Cyrillic works.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 class WorkshopSyncSteps final : public SignInSyncSteps {
 public:
@@ -269,8 +275,15 @@ protected:
         auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + id);
         ASSERT_NE(action, nullptr) << id.toStdString();
         ASSERT_TRUE(action->isEnabled()) << id.toStdString();
-        action->trigger();
-        menu->close();
+        // A click on the entry, as the user chooses it.
+        auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
+        QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr;
+        if (entry != nullptr) {
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        } else {
+            action->trigger();
+            menu->close();
+        }
     }
 
     std::string permissions = R"({"__complete":true,"repair":{"access":true,"create":true,"edit":true},)"
@@ -377,7 +390,7 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
     EXPECT_EQ(rows("SELECT revision || '|' || json_extract(payload_json,'$.status') FROM next_entity_cache WHERE "
                    "entity_type='repairs'"),
               std::vector<std::string>{"3|issued"});
-    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE "
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.writeoff_status') FROM next_entity_cache WHERE "
                    "entity_type='repair_parts'"),
               std::vector<std::string>{"written_off"});
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.qty') FROM next_entity_cache WHERE entity_id='" +
@@ -385,13 +398,16 @@ TEST_F(RepairsListWindowTest, ARepairIsTakenInMarkedReadyAndIssuedFromTheListThe
               std::vector<std::string>{"3"});
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
                    "entity_type='business_operations' ORDER BY json_extract(payload_json,'$.kind')"),
-              (std::vector<std::string>{"repair_aggregate_save", "repair_issue", "repair_status"}));
-    EXPECT_EQ(rows("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'"),
-              std::vector<std::string>{"0"});
-    const std::vector<std::string> cashRows =
-        rows("SELECT json_extract(payload_json,'$.payment_method') || '|' || json_extract(payload_json,'$.amount') "
-             "FROM next_entity_cache WHERE entity_type IN ('cash_incomes','cash/incomes') ORDER BY 1");
-    EXPECT_EQ(cashRows.size(), 2u) << ::testing::PrintToString(cashRows);
+              (std::vector<std::string>{"repair_aggregate_save", "repair_issue", "repair_status_update"}));
+    EXPECT_EQ(rows("SELECT printf('%s|%g|%s', json_extract(payload_json,'$.payment_method'), "
+                   "json_extract(payload_json,'$.amount'), json_extract(payload_json,'$.entity_id')) "
+                   "FROM next_entity_cache WHERE entity_type='cash_operations' ORDER BY 1"),
+              (std::vector<std::string>{"cash|1000|" + repairId, "transfer|450|" + repairId}));
+    // The success notice shown, the issue's intent is let go.
+    EXPECT_TRUE(runUntil([this] {
+        return rows("SELECT count(*) FROM app_meta WHERE key LIKE 'repair_issue_intent:%'") ==
+               std::vector<std::string>{"0"};
+    }));
 
     // A manual sync pushes what was queued.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
@@ -446,7 +462,7 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     ASSERT_TRUE(runUntil([&] { return (form = shown<QWidget>(QStringLiteral("service-card-form"))) != nullptr; }));
     QWidget* card = form->window();
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Новая услуга"));
-    QTest::keyClicks(in<QLineEdit>(card, QStringLiteral("service-card-name")), QStringLiteral("Замена цепи"));
+    typeText(in<QLineEdit>(card, QStringLiteral("service-card-name")), QStringLiteral("Замена цепи"));
     in<QComboBox>(card, QStringLiteral("service-card-category"))->setCurrentText(QStringLiteral("Трансмиссия"));
     auto* price = in<QLineEdit>(card, QStringLiteral("service-card-price"));
     price->selectAll();
@@ -462,7 +478,12 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
               std::vector<std::string>{"services|Pending"});
     // The card stays, cleared for the next service.
-    EXPECT_EQ(in<QLineEdit>(card, QStringLiteral("service-card-name"))->text(), QString());
+    EXPECT_TRUE(runUntil([&] {
+        // The replaced form waits for its deferred delete.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* name = shown<QLineEdit>(QStringLiteral("service-card-name"));
+        return name != nullptr && name->text().isEmpty();
+    }));
     ASSERT_TRUE(runUntil([&] {
         ServicesListView* shownNow = servicesScreen();
         return shownNow != nullptr && shownNow->shownServices().size() == 2;
@@ -492,7 +513,8 @@ TEST_F(RepairsViewerWindowTest, AWorkDeskRepairOpensTheReadOnlyCard) {
     ASSERT_TRUE(runUntil([&] { return (card = shown<QWidget>(QStringLiteral("repair-card-readonly"))) != nullptr; }));
     EXPECT_EQ(card->window()->windowTitle(), QStringLiteral("Ремонт · Кузнецов Алексей"));
     EXPECT_EQ(in<QLabel>(card, QStringLiteral("repair-card-readonly-text"))->text(),
-              QStringLiteral("Merida Big Nine\nНастройка переключателей\nв работе\nне оплачен · 1\u00a0450\u00a0₽"));
+              QStringLiteral("Merida Big Nine\nНастройка переключателей\nв работе\nне оплачен · "
+                             "1\u00a0450\u00a0₽"));
     EXPECT_EQ(editor(), nullptr) << "no editor for a viewer";
     dialogShots(card->window(), QStringLiteral("repair_card_readonly"));
     click(in<QPushButton>(card->window(), QStringLiteral("repair-card-readonly-close")));

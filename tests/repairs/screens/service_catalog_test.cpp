@@ -30,8 +30,8 @@ std::vector<std::int64_t> idsOf(const std::vector<ServiceRecord>& services, cons
 
 TEST(ServicesList, CountCategoriesAndOrder) {
     std::vector<ServiceRecord> services;
-    for (int i = 1; i <= 12; ++i) services.push_back(serviceOf(i, "Услуга " + std::to_string(i), 100.0 * i,
-                                                                i <= 5 ? "Колёса" : "Тормоза"));
+    for (int i = 1; i <= 12; ++i)
+        services.push_back(serviceOf(i, "Услуга " + std::to_string(i), 100.0 * i, i <= 5 ? "Колёса" : "Тормоза"));
     services[11].category = "";
     const std::vector<std::string> categories = {"Колёса", "Тормоза"};
     ServiceCatalogScreenState state;
@@ -77,8 +77,8 @@ TEST(ServicesList, DurationsAndSelection) {
         std::int64_t minutes;
         const char* text;
     };
-    for (const Case& c : {Case{-5, "0 мин"}, Case{0, "0 мин"}, Case{45, "45 мин"}, Case{90, "1 ч 30 мин"},
-                          Case{120, "2 ч"}})
+    for (const Case& c :
+         {Case{-5, "0 мин"}, Case{0, "0 мин"}, Case{45, "45 мин"}, Case{90, "1 ч 30 мин"}, Case{120, "2 ч"}})
         EXPECT_EQ(formatLaborDuration(c.minutes), c.text) << c.minutes;
     ServiceRecord a = serviceOf(-17, "Новая", 1);
     a.local_ref = " vantle_service_1_abcdef01";
@@ -95,8 +95,8 @@ TEST(ServiceCard, RulesOfTheRecord) {
         const char* typed;
         std::int64_t minutes;
     };
-    for (const Minutes& c : {Minutes{"0", 90}, Minutes{"-5", 90}, Minutes{"пять", 90}, Minutes{" 45 ", 45},
-                             Minutes{"", 90}})
+    for (const Minutes& c :
+         {Minutes{"0", 90}, Minutes{"-5", 90}, Minutes{"пять", 90}, Minutes{" 45 ", 45}, Minutes{"", 90}})
         EXPECT_EQ(laborMinutesFromInput("ТО лайт", "", "", c.typed), c.minutes) << c.typed;
     EXPECT_EQ(serviceCategoryNames({serviceOf(1, "a", 1, " ремонт "), serviceOf(2, "b", 1, "Елка")},
                                    {"Ремонт", "Ёлка", "  "}, false),
@@ -193,8 +193,10 @@ TEST_F(ServiceCardSaveTest, ADeletedServiceIsWrittenAsANewEntity) {
     ServiceRecord shown = serviceOf(numericIdOfEntityId(kKnown), "Сборка", 900);
     shown.local_ref = kKnown;
     EXPECT_EQ(saveServiceOnNext(*store, serviceCardFieldsOf(shown)), kKnown) << "its id is a UUID";
-    const std::vector<std::string> row = rows("SELECT revision || '|' || json_extract(payload_json,'$.created_at') "
-                                              "FROM next_entity_cache WHERE entity_id='" + std::string(kKnown) + "'");
+    const std::vector<std::string> row = rows(
+        "SELECT revision || '|' || json_extract(payload_json,'$.created_at') "
+        "FROM next_entity_cache WHERE entity_id='" +
+        std::string(kKnown) + "'");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_TRUE(row.front().starts_with("1|2026-")) << row.front();
 }
@@ -205,9 +207,9 @@ TEST_F(ServiceCardSaveTest, TheLegacyCardWritesItsRowAndOperation) {
     fields.category = "Колёса";
     fields.price = "350";
     saveServiceLegacy(*database, clock, "windows-desk-2", fields);
-    const std::vector<std::string> created =
-        rows("SELECT id || '|' || name || '|' || labor_minutes || '|' || local_state || '|' || local_ref FROM "
-             "services_cache");
+    const std::vector<std::string> created = rows(
+        "SELECT id || '|' || name || '|' || labor_minutes || '|' || local_state || '|' || local_ref FROM "
+        "services_cache");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_TRUE(created.front().starts_with("-")) << created.front();
     EXPECT_NE(created.front().find("|Замена камеры|25|pending_create|vantle_service_"), std::string::npos)
@@ -227,7 +229,8 @@ TEST_F(ServiceCardSaveTest, TheLegacyCardWritesItsRowAndOperation) {
     saveServiceLegacy(*database, clock, "windows-desk-2", edit);
     EXPECT_EQ(rows("SELECT operation_type || '|' || json_extract(payload_json,'$.price') FROM outbox_operations"),
               std::vector<std::string>{"table.create|400.0"});
-    EXPECT_EQ(rows("SELECT price || '|' || local_state FROM services_cache"), std::vector<std::string>{"400.0|pending_create"});
+    EXPECT_EQ(rows("SELECT price || '|' || local_state FROM services_cache"),
+              std::vector<std::string>{"400.0|pending_create"});
 
     // A sent service queues a patch and is marked pending.
     database->open()->execute(

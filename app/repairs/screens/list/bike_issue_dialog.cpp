@@ -82,7 +82,9 @@ BikeIssueInputs bikeIssueInputs(const RepairRecord& repair, const std::vector<st
     const std::string master = trimText(repair.admin_name);
     inputs.master = master.empty() ? "—" : master;
     inputs.amountDue =
-        isWarrantyRepair(repair) ? 0.0 : std::max(0.0, static_cast<double>(issueKopecks(repair.price - repair.paid_amount)) / 100.0);
+        isWarrantyRepair(repair)
+            ? 0.0
+            : std::max(0.0, static_cast<double>(issueKopecks(repair.price - repair.paid_amount)) / 100.0);
     for (const std::string& method : inputs.methods)
         inputs.amountTexts.push_back(method == inputs.defaultMethod && inputs.amountDue > 0.004
                                          ? issueAmountFieldText(inputs.amountDue)
@@ -267,13 +269,13 @@ QCoro::Task<std::optional<BikeIssueResult>> showBikeIssueAfterRepairDialog(QPoin
         const bool warranty = isWarrantyRepair(in.repair);
         issueValueRow(form, QStringLiteral("Сотрудник"), QString::fromStdString(in.master), "bike-issue-master");
         if (!warranty && in.repair.paid_amount > 0.004)
-            issueValueRow(form, QStringLiteral("Предоплачено"), QString::fromStdString(formatRublesWhole(in.repair.paid_amount)),
-                     "bike-issue-prepaid");
+            issueValueRow(form, QStringLiteral("Предоплачено"),
+                          QString::fromStdString(formatRublesWhole(in.repair.paid_amount)), "bike-issue-prepaid");
         if (warranty)
             issueValueRow(form, QStringLiteral("Оплата"), QStringLiteral("Гарантия — без оплаты"), "bike-issue-due");
         else
             issueValueRow(form, QStringLiteral("К доплате"), QString::fromStdString(formatRublesWhole(in.amountDue)),
-                     "bike-issue-due");
+                          "bike-issue-due");
         auto* date = new QPushButton(body);
         date->setObjectName(QStringLiteral("bike-issue-date"));
         date->setFlat(true);

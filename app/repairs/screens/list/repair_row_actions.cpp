@@ -64,9 +64,10 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
     }
     if (config.takePrepayment && open && !warranty) {
         RowContextAction prepay = menuEntry("repair_prepayment", QStringLiteral("Принять предоплату…"),
-                                        idle && repair.price - repair.paid_amount > 0.004);
-        prepay.hint = QStringLiteral("Деньги до выдачи: закрепятся за ремонтом, зачтутся при выдаче и вернутся при "
-                                     "отмене.");
+                                            idle && repair.price - repair.paid_amount > 0.004);
+        prepay.hint = QStringLiteral(
+            "Деньги до выдачи: закрепятся за ремонтом, зачтутся при выдаче и вернутся при "
+            "отмене.");
         actions.push_back(prepay);
     }
     if (config.cancel) {
@@ -104,22 +105,22 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
             const char* id;
             const char* label;
         };
-        const Method methods[] = {{"payment_paid_cash", "Наличные"},
-                                  {"payment_paid_card", "Карта"},
-                                  {"payment_paid_transfer", "Перевод"}};
+        const Method methods[] = {
+            {"payment_paid_cash", "Наличные"}, {"payment_paid_card", "Карта"}, {"payment_paid_transfer", "Перевод"}};
         bool first = true;
         for (const Method& method : methods) {
-            RowContextAction action = menuEntry(
-                method.id,
-                (open ? QStringLiteral("Способ оплаты: ") : QStringLiteral("Оплата: ")) + QString::fromUtf8(method.label),
-                methodEnabled);
+            RowContextAction action =
+                menuEntry(method.id,
+                          (open ? QStringLiteral("Способ оплаты: ") : QStringLiteral("Оплата: ")) +
+                              QString::fromUtf8(method.label),
+                          methodEnabled);
             action.dividerBefore = first;
             first = false;
             actions.push_back(action);
         }
         actions.push_back(menuEntry("payment_paid_balance",
-                                open ? QStringLiteral("Способ оплаты: Баланс") : QStringLiteral("Оплата: Баланс"),
-                                open && idle));
+                                    open ? QStringLiteral("Способ оплаты: Баланс") : QStringLiteral("Оплата: Баланс"),
+                                    open && idle));
         actions.push_back(menuEntry("payment_unpaid", QStringLiteral("Оплата: Не оплачено"), open && idle));
     }
     if (config.deleteRepair && config.deleteAccess) {
@@ -127,8 +128,9 @@ std::vector<RowContextAction> buildRepairRowActions(const RepairsListConfig& con
         RowContextAction remove = menuEntry("delete", QStringLiteral("Удалить ремонт"), access.allowed && idle);
         remove.dividerBefore = true;
         remove.destructive = true;
-        remove.hint = access.allowed ? QStringLiteral("Удаление выполнится на сервере после просмотра последствий и "
-                                                      "указания причины.")
+        remove.hint = access.allowed ? QStringLiteral(
+                                           "Удаление выполнится на сервере после просмотра последствий и "
+                                           "указания причины.")
                                      : deleteRefusalHint(access.reason);
         actions.push_back(remove);
     }

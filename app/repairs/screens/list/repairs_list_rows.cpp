@@ -25,9 +25,12 @@ QString repairShortTime(const std::optional<std::string>& text) {
     return shown.empty() ? QStringLiteral("-") : repairRowText(shown);
 }
 
-QString repairMoneyCell(double amount) { return amount > 0 ? repairRowText(formatRublesWhole(amount)) : QStringLiteral("-"); }
+QString repairMoneyCell(double amount) {
+    return amount > 0 ? repairRowText(formatRublesWhole(amount)) : QStringLiteral("-");
+}
 
-DataListCell repairCell(CellContent content, int flex, int lines = 1, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+DataListCell repairCell(CellContent content, int flex, int lines = 1,
+                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     DataListCell out;
     out.content = std::move(content);
     out.flex = flex;
@@ -97,7 +100,7 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     }
     row.selectedBackground = colors.primaryTint;
     if (row.selected) row.accent = colors.primaryStrong;
-    row.leading = queued  ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
+    row.leading = queued ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
                   : open ? rentalGlyphIcon(RentalGlyph::pencil, colors.primary)
                          : rentalGlyphIcon(RentalGlyph::checkCircle, colors.textMuted);
     row.title = repairTextOr(repair.bike_name, "Без велосипеда");
@@ -107,25 +110,31 @@ DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairReco
     row.subtitle = repairRowText(joinTexts(who, " · "));
 
     const std::string phone = trimText(repair.client_phone);
-    DataListCell client = repairCell(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 3, 2);
-    client.hoverText = repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
+    DataListCell client =
+        repairCell(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 3, 2);
+    client.hoverText =
+        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
     row.cells.push_back(client);
     CellContent bike = cellTitleSubtitle(row.title);
     row.cells.push_back(repairCell(bike, 3, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), 3, 2));
     row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), 2));
     const std::string services = repairServicesText(repair);
-    row.cells.push_back(repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 4, 2));
-    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), 2));
     row.cells.push_back(
-        repairCell(repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2));
+        repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 4, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), 2));
+    row.cells.push_back(repairCell(
+        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    row.cells.push_back(repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), 2, 1, right));
+    row.cells.push_back(
+        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), 2, 1, right));
     row.cells.push_back(repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), 2, 1, right));
     CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
     row.cells.push_back(repairCell(sum, 2, 1, right));
-    row.cells.push_back(repairCell(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), 2));
-    row.cells.push_back(repairCell(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), 2));
+    row.cells.push_back(
+        repairCell(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), 2));
+    row.cells.push_back(
+        repairCell(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), 2));
 
     // The handlers read the config of the moment, kept alive while they run.
     row.onTap = [current, repair] {

@@ -302,7 +302,8 @@ int compareRepairsBy(const std::string& key, const RepairRecord& a, const Repair
         const auto x = repairTimeOrEpoch(a.closed_at, clock), y = repairTimeOrEpoch(b.closed_at, clock);
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (key == "service_total") return compareRepairNumbers(repairServicesAmount(a, prices), repairServicesAmount(b, prices));
+    if (key == "service_total")
+        return compareRepairNumbers(repairServicesAmount(a, prices), repairServicesAmount(b, prices));
     if (key == "parts_total") return compareRepairNumbers(repairPartsAmount(a, prices), repairPartsAmount(b, prices));
     if (key == "sum") return compareRepairNumbers(a.price, b.price);
     return 0;
@@ -336,10 +337,10 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
             if ((fromDay && day < *fromDay) || (toDay && *toDay < day)) continue;
         }
         if (searching &&
-            !matchesSearchQuery(state.searchText, {repair.client_name, repair.client_phone, repair.bike_name,
-                                                   repair.description, repair.service_names, repair.point_name,
-                                                   repair.admin_name, repair.status, repair.payment_type,
-                                                   repair.payment_status}))
+            !matchesSearchQuery(
+                state.searchText,
+                {repair.client_name, repair.client_phone, repair.bike_name, repair.description, repair.service_names,
+                 repair.point_name, repair.admin_name, repair.status, repair.payment_type, repair.payment_status}))
             continue;
         shown.push_back(i);
     }
@@ -350,8 +351,8 @@ std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& rep
         double number = 0;
         std::string text;
     };
-    const bool textual = key == "client" || key == "bike" || key == "employee" || key == "point" ||
-                         key == "services" || key == "payment" || key == "payment_status" || key == "status";
+    const bool textual = key == "client" || key == "bike" || key == "employee" || key == "point" || key == "services" ||
+                         key == "payment" || key == "payment_status" || key == "status";
     std::vector<SortValue> values(repairs.size());
     for (const std::size_t i : shown) {
         const RepairRecord& r = repairs[i];

@@ -155,10 +155,10 @@ void RepairsListView::buildToolbars(QVBoxLayout* layout) {
     employeeItem_->setObjectName(QStringLiteral("repairs_employee_item"));
     employeeSlot_ = new QVBoxLayout(employeeItem_);
     employeeSlot_->setContentsMargins(0, 0, 0, 0);
-    auto* first =
-        new SectionToolbar({newRepair_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField),
-                            new ToolbarLabeledItem(QStringLiteral("Сотрудник"), employeeItem_)},
-                           QStringLiteral("open_repairs_toolbar"));
+    auto* first = new SectionToolbar(
+        {newRepair_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField),
+         new ToolbarLabeledItem(QStringLiteral("Сотрудник"), employeeItem_)},
+        QStringLiteral("open_repairs_toolbar"));
     first->setObjectName(QStringLiteral("open_repairs_toolbar"));
 
     statusPicker_ = new ListFilterDropdown(
@@ -244,8 +244,8 @@ const DataListRow* RepairsListView::shownRow(int row) {
         const RepairsListConfigSource current = [self]() -> std::shared_ptr<const RepairsListConfig> {
             return self.isNull() ? nullptr : self->config_;
         };
-        built = std::make_unique<DataListRow>(buildRepairListRow(
-            *config_, (*config_->repairs)[shown_[static_cast<std::size_t>(row)]], prices_, current));
+        built = std::make_unique<DataListRow>(
+            buildRepairListRow(*config_, (*config_->repairs)[shown_[static_cast<std::size_t>(row)]], prices_, current));
     }
     return built.get();
 }
@@ -256,8 +256,8 @@ void RepairsListView::refresh() {
     static const std::vector<PartStockRecord> noParts;
     const RepairsListConfig& config = *config_;
     const std::vector<RepairRecord>& repairs = config.repairs ? *config.repairs : noRepairs;
-    prices_ = repairCataloguePrices(config.services ? *config.services : noServices,
-                                    config.parts ? *config.parts : noParts);
+    prices_ =
+        repairCataloguePrices(config.services ? *config.services : noServices, config.parts ? *config.parts : noParts);
     const Instant now = clock_.now();
     shown_ = shownRepairIndexes(repairs, state_, prices_, now, clock_);
     std::size_t open = 0;

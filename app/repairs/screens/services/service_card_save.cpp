@@ -60,8 +60,8 @@ ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service) {
     return fields;
 }
 
-std::int64_t laborMinutesFromInput(const std::string& name, const std::string& description,
-                                   const std::string& category, const std::string& minutesText) {
+std::int64_t laborMinutesFromInput(const std::string& name, const std::string& description, const std::string& category,
+                                   const std::string& minutesText) {
     const std::string text = trimText(minutesText);
     std::int64_t typed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
@@ -105,8 +105,7 @@ std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& 
 }
 
 std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,
-                                                  const std::optional<std::string>& reference,
-                                                  std::int64_t numericId) {
+                                                  const std::optional<std::string>& reference, std::int64_t numericId) {
     const std::string ref = trimText(reference.value_or(std::string()));
     if (!ref.empty()) {
         const std::optional<CachedEntityRecord> row = cache.findCachedEntityById(entityType, ref);

@@ -38,8 +38,8 @@ ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service);
 
 // The typed minutes when above 0, else the estimate from the words; never
 // below 0.
-std::int64_t laborMinutesFromInput(const std::string& name, const std::string& description,
-                                   const std::string& category, const std::string& minutesText);
+std::int64_t laborMinutesFromInput(const std::string& name, const std::string& description, const std::string& category,
+                                   const std::string& minutesText);
 // "vantle_service_<epoch ms>_<8 lower-case hex digits>".
 std::string newLocalServiceId(const Clock& clock);
 // The ten columns of a services_cache row.
@@ -59,8 +59,7 @@ std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& 
 // `numericId` (two rows sharing the number find none); else the reference
 // itself when it is a UUID.
 std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,
-                                                  const std::optional<std::string>& reference,
-                                                  std::int64_t numericId);
+                                                  const std::optional<std::string>& reference, std::int64_t numericId);
 
 // The checks before a save: the notice to show, or none.
 std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,

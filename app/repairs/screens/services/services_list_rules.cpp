@@ -41,9 +41,8 @@ void applyServiceSortClick(ServiceCatalogScreenState& state, const std::string& 
 std::vector<std::size_t> shownServiceIndexes(const std::vector<ServiceRecord>& services,
                                              const ServiceCatalogScreenState& state,
                                              const std::vector<std::string>& categoryNames) {
-    const bool categoryKnown = !state.categoryFilter.empty() &&
-                               std::find(categoryNames.begin(), categoryNames.end(), state.categoryFilter) !=
-                                   categoryNames.end();
+    const bool categoryKnown = !state.categoryFilter.empty() && std::find(categoryNames.begin(), categoryNames.end(),
+                                                                          state.categoryFilter) != categoryNames.end();
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < services.size(); ++i) {
         const ServiceRecord& service = services[i];

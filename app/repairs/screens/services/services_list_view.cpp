@@ -59,7 +59,8 @@ std::vector<RowContextAction> serviceRowActions(const ServicesListConfig& config
     return actions;
 }
 
-DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& service, const ServicesConfigSource& current) {
+DataListRow serviceRow(const ServicesListConfig& config, const ServiceRecord& service,
+                       const ServicesConfigSource& current) {
     const AppColors& colors = currentAppColors();
     const bool pending = !trimText(service.local_state).empty();
     const std::int64_t minutes = serviceLaborMinutes(service);
@@ -208,10 +209,11 @@ ServicesListView::ServicesListView(UiPreferenceStore& store, Clock& clock, QWidg
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     listLayout->addWidget(list_, 1);
     body_->addWidget(listPageWidget);
-    for (const QString& text : {QStringLiteral("Услуги еще не загружены"), QStringLiteral("По фильтрам ничего не найдено")}) {
+    for (const QString& text :
+         {QStringLiteral("Услуги еще не загружены"), QStringLiteral("По фильтрам ничего не найдено")}) {
         auto* label = new QLabel(text);
         label->setObjectName(text.startsWith(QStringLiteral("Услуги")) ? QStringLiteral("services_empty")
-                                                                         : QStringLiteral("services_no_match"));
+                                                                       : QStringLiteral("services_no_match"));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
         body_->addWidget(label);
@@ -306,7 +308,8 @@ void ServicesListView::refresh() {
     rows.reserve(shown_.size());
     for (const std::size_t i : shown_) rows.push_back(serviceRow(config, services[i], current));
     list_->listModel()->setRows(std::move(rows));
-    body_->setCurrentIndex(services.empty() ? servicesEmptyPage : (shown_.empty() ? servicesNoMatchPage : servicesListPage));
+    body_->setCurrentIndex(services.empty() ? servicesEmptyPage
+                                            : (shown_.empty() ? servicesNoMatchPage : servicesListPage));
 }
 
 }  // namespace nurv

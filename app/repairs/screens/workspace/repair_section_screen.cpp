@@ -1,10 +1,10 @@
 #include "repairs/screens/workspace/repair_section_screen.h"
 
 #include "cache/records/repair_order_open.h"
+#include "core/words/payment_method_catalog.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/section_rights.h"
 #include "navigation/workspace/workspace_state.h"
-#include "core/words/payment_method_catalog.h"
 #include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/actions/repair_money_actions.h"
 #include "repairs/screens/actions/repair_payment_actions.h"
@@ -63,8 +63,9 @@ QCoro::Task<void> runAuditedRepairAction(AppShellRuntime* owner, std::shared_ptr
 std::vector<std::string> enabledIssueMethods() {
     const PaymentMethodCatalog& catalog = catalogGlobals().paymentMethods;
     std::vector<std::string> labels;
-    const std::vector<std::string> codes =
-        catalog.methodCodes.empty() ? std::vector<std::string>{"cash", "card", "transfer", "online"} : catalog.methodCodes;
+    const std::vector<std::string> codes = catalog.methodCodes.empty()
+                                               ? std::vector<std::string>{"cash", "card", "transfer", "online"}
+                                               : catalog.methodCodes;
     for (const std::string& code : codes) {
         if (catalog.disabledCodes.count(code) != 0) continue;
         // The issue knows the methods by their default labels.
@@ -142,9 +143,10 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         if (road->dialogWindow().isNull() && !context.isNull()) road->setDialogContext(context.data());
         return road;
     };
-    const auto audited = [owner, holder, editor](ProtectedAction action,
-                                                 std::function<QCoro::Task<void>(ShellRepairEditor*, RepairRecord)>
-                                                     operation) -> RepairAction {
+    const auto audited =
+        [owner, holder, editor](
+            ProtectedAction action,
+            std::function<QCoro::Task<void>(ShellRepairEditor*, RepairRecord)> operation) -> RepairAction {
         return [owner, holder, editor, action, operation](const RepairRecord& repair) {
             ShellRepairEditor* road = editor();
             RepairRun body = [road, repair, operation] { return operation(road, repair); };
@@ -156,10 +158,9 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     config.open = [editor](const RepairRecord& repair) { editor()->start(repair); };
     config.newRepair = [editor] { editor()->start(std::nullopt); };
     if (next) {
-        config.openWarranty =
-            audited(ProtectedAction::repairCreate, [](ShellRepairEditor* road, RepairRecord repair) {
-                return openWarrantyRepair(road, std::move(repair));
-            });
+        config.openWarranty = audited(ProtectedAction::repairCreate, [](ShellRepairEditor* road, RepairRecord repair) {
+            return openWarrantyRepair(road, std::move(repair));
+        });
         auto repairs = config.repairs;
         config.canStartWarrantyReturn = [repairs](const RepairRecord& repair) {
             return canStartWarrantyReturn(repair, *repairs, true);
@@ -177,8 +178,8 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
     };
     config.changeStatus = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
         ShellRepairEditor* road = editor();
-        const ProtectedAction action = isRepairOrderOpen(repair) ? ProtectedAction::repairStatusChange
-                                                                 : ProtectedAction::repairReopen;
+        const ProtectedAction action =
+            isRepairOrderOpen(repair) ? ProtectedAction::repairStatusChange : ProtectedAction::repairReopen;
         RepairRun body = [road, repair, status] { return changeRepairStatus(road, repair, status); };
         static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
     };
@@ -188,8 +189,7 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         RepairRun body = [road, repair, label, status] {
             return changeRepairPaymentState(road, repair, label, status);
         };
-        static_cast<void>(
-            runAuditedRepairAction(owner, holder, ProtectedAction::repairEdit, repair, std::move(body)));
+        static_cast<void>(runAuditedRepairAction(owner, holder, ProtectedAction::repairEdit, repair, std::move(body)));
     };
     config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
     return config;

@@ -95,8 +95,8 @@ ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::sha
     };
     config.open = [owner, holder, card, context](const ServiceRecord& service) {
         selectServiceForEditing(owner, card, service);
-        static_cast<void>(showServiceCardDialog(context, cardInputs(owner, holder, card),
-                                                QStringLiteral("Редактирование услуги")));
+        static_cast<void>(
+            showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Редактирование услуги")));
     };
     config.newService = [owner, holder, card, context] {
         *card->fields = ServiceCardFields{};

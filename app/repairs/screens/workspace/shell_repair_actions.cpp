@@ -2,23 +2,23 @@
 // change, prepayment, cancellation and warranty claim read the runtime's
 // state through these.
 
+#include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "navigation/workspace/section_rights.h"
-#include "rules/audit/protected_action_guard.h"
 #include "rentals/operations/rules/employee_points.h"
 #include "repairs/operations/editor/repair_employees.h"
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
+#include "rules/audit/protected_action_guard.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/dialogs/action_dialog.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 #include <cmath>
@@ -146,11 +146,12 @@ RentalRegisterPort& ShellRepairEditor::registerPort() {
 QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
     QPointer<QWidget> window = actionContext();
     if (!window.isNull()) window->window()->repaint();
-    // The queued paint events run before the timer's turn of the loop.
-    QTimer frame;
-    frame.setSingleShot(true);
-    frame.start(0);
-    co_await qCoro(&frame, &QTimer::timeout);
+    // The queued paint events run before the timer's turn of the loop. A
+    // completion, not an awaited QTimer::timeout: that signal's private tag
+    // argument reaches the awaiter as a null reference.
+    Completion<void> turned;
+    QTimer::singleShot(0, [turned]() mutable { turned.setValue(); });
+    co_await turned;
 }
 
 QCoro::Task<std::optional<std::string>> ShellRepairEditor::promptReason(std::string text, std::string label) {
