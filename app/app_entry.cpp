@@ -31,6 +31,7 @@
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/repair_section_screen.h"
 #include "shell/screens/app_shell.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/tours/training_tours.h"
@@ -161,6 +162,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens);
+    registerRepairSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);

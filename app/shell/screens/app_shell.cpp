@@ -439,7 +439,9 @@ WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
             };
         }
     }
-    if (runtime->repairEditorRoad && inputs.showRepairs)
+    if (runtime->repairDeskRoad && inputs.showRepairs)
+        handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairDeskRoad(repair); };
+    else if (runtime->repairEditorRoad && inputs.showRepairs)
         handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairEditorRoad(repair); };
     handlers.openRentalGroup = [state](const std::vector<RentalRecord>&) {
         static_cast<void>(openSection(state, AppSection::rental));

@@ -90,6 +90,10 @@ public:
     // Opens the repair editor (none: a new repair) when the repair screens
     // are installed; false lets the shell do without it.
     std::function<bool(std::optional<RepairRecord>)> repairEditorRoad;
+    // A repair of the work desk: the editor with the edit right, the
+    // read-only card with the view right alone; false lets the shell do
+    // without it.
+    std::function<bool(const RepairRecord&)> repairDeskRoad;
     // The cash section's actions and the account menu's shift card, from
     // the cash shifts above the shell; none: the section offers no action
     // and the menu no card.

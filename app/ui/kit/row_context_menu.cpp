@@ -17,6 +17,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <memory>
 
 namespace nurv {
 
@@ -199,11 +200,19 @@ QMenu* showRowContextMenu(const std::vector<RowContextAction>& actions, QWidget*
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(menuStyle());
     buildContextMenuEntries(menu, actions);
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, onContextAction, onClosed] {
-        const QString id = menu->property(kChosenId).toString();
+    // A clicked entry hides the menu before it triggers, so the choice is
+    // read after the hide, once the triggered entry has been told.
+    auto chosen = std::make_shared<QString>();
+    QObject::connect(menu, &QMenu::triggered, menu, [chosen](QAction* entry) {
+        const QString id = entry->property(kActionId).toString();
+        if (!id.isEmpty()) *chosen = id;
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, chosen, onContextAction, onClosed] {
+        const QString marked = menu->property(kChosenId).toString();
+        if (!marked.isEmpty()) *chosen = marked;
         // After the menu has closed: the handler may open another menu.
-        QTimer::singleShot(0, [id, onContextAction, onClosed] {
-            if (!id.isEmpty() && onContextAction) onContextAction(id);
+        QTimer::singleShot(0, [chosen, onContextAction, onClosed] {
+            if (!chosen->isEmpty() && onContextAction) onContextAction(*chosen);
             if (onClosed) onClosed();
         });
         menu->deleteLater();

@@ -1,33 +1,40 @@
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 
+#include "repairs/screens/card/repair_card.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
+#include "session/access/section_permissions.h"
 #include "shell/state/app_shell_runtime.h"
 
 #include <QPointer>
 
-#include <memory>
+#include <map>
 
 namespace nurv {
 
-namespace {
+RepairEditorRoadHolder::RepairEditorRoadHolder(AppShellRuntime& runtime) : runtime_(runtime) {}
 
-class RepairEditorRoadHolder {
-public:
-    explicit RepairEditorRoadHolder(AppShellRuntime& runtime) : runtime_(runtime) {}
-    ShellRepairEditor& road() {
-        if (!road_) road_ = std::make_unique<ShellRepairEditor>(runtime_);
-        return *road_;
+RepairEditorRoadHolder::~RepairEditorRoadHolder() = default;
+
+ShellRepairEditor& RepairEditorRoadHolder::road() {
+    if (!road_) road_ = std::make_unique<ShellRepairEditor>(runtime_);
+    return *road_;
+}
+
+std::shared_ptr<RepairEditorRoadHolder> repairEditorHolderOf(AppShellRuntime& runtime) {
+    // Weak entries: the holder goes with the last binding that keeps it, so
+    // a later runtime at the same address gets a new one.
+    static std::map<AppShellRuntime*, std::weak_ptr<RepairEditorRoadHolder>> holders;
+    std::weak_ptr<RepairEditorRoadHolder>& entry = holders[&runtime];
+    std::shared_ptr<RepairEditorRoadHolder> holder = entry.lock();
+    if (!holder || &holder->runtime() != &runtime) {
+        holder = std::make_shared<RepairEditorRoadHolder>(runtime);
+        entry = holder;
     }
-
-private:
-    AppShellRuntime& runtime_;
-    std::unique_ptr<ShellRepairEditor> road_;
-};
-
-}  // namespace
+    return holder;
+}
 
 void installRepairEditor(AppShellRuntime& runtime, QWidget* view) {
-    auto holder = std::make_shared<RepairEditorRoadHolder>(runtime);
+    std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
     AppShellRuntime* owner = &runtime;
     QPointer<QWidget> context(view);
     runtime.repairEditorRoad = [holder, owner, context](std::optional<RepairRecord> repair) {
@@ -37,6 +44,26 @@ void installRepairEditor(AppShellRuntime& runtime, QWidget* view) {
         road.start(std::move(repair));
         return true;
     };
+    runtime.repairDeskRoad = [holder, owner, context](const RepairRecord& repair) {
+        if (!owner->services.syncTransport.isSet() || !owner->services.listReader.isSet()) return false;
+        openRepairFromDesk(*owner, *holder, context, repair);
+        return true;
+    };
+}
+
+void openRepairFromDesk(AppShellRuntime& runtime, RepairEditorRoadHolder& holder, QPointer<QWidget> context,
+                        const RepairRecord& repair) {
+    const std::optional<LoginRecord>& login = runtime.state.loginRecord();
+    const LoginRecord* user = login ? &*login : nullptr;
+    if (!canViewSection(user, "repair")) return;
+    if (canEditInSection(user, "repair")) {
+        ShellRepairEditor& road = holder.road();
+        road.setDialogContext(context.data());
+        road.start(repair);
+        return;
+    }
+    QPointer<QWidget> window(context.isNull() ? nullptr : context->window());
+    static_cast<void>(showReadOnlyRepairCard(window, repair));
 }
 
 }  // namespace nurv

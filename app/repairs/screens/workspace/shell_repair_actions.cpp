@@ -17,6 +17,7 @@
 #include "repairs/screens/issue/repair_debt_dialog.h"
 #include "repairs/screens/issue/repair_issue_recovery_dialogs.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
+#include "rules/audit/protected_action_guard.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/accessible_point_lookup.h"
@@ -56,7 +57,10 @@ QCoro::Task<void> ShellRepairEditor::runExclusiveBusyAction(std::function<QCoro:
         std::move(action), title.empty() ? std::nullopt : std::optional<std::string>(std::move(title)));
 }
 
-void ShellRepairEditor::markProtectedActionApplied() { runtime_.state.homeDataStale = true; }
+void ShellRepairEditor::markProtectedActionApplied() {
+    runtime_.state.homeDataStale = true;
+    nurv::markProtectedActionApplied(auditedRun_);
+}
 
 bool ShellRepairEditor::canEditRepairs() { return canEditInSection(loginRecord(), "repair"); }
 

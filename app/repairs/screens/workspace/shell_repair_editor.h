@@ -26,6 +26,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class ActionDialog;
+class ProtectedActionAppliedMarker;
 class RepairEditorView;
 class RepairEditorActionBar;
 
@@ -35,6 +36,11 @@ public:
     ~ShellRepairEditor() override;
 
     void setDialogContext(QWidget* context) { context_ = context; }
+    // The window the editor's and its actions' dialogs open over.
+    QPointer<QWidget> dialogWindow() { return QPointer<QWidget>(dialogContext()); }
+    // The audited run of a list action now going: a committed operation
+    // marks it applied (none between runs).
+    void setAuditedRun(ProtectedActionAppliedMarker* marker) { auditedRun_ = marker; }
     // Opens the editor for a new repair (none) or the given one; not awaited.
     void start(std::optional<RepairRecord> repair);
     const RepairEditorState& editorState() const { return state_; }
@@ -164,6 +170,7 @@ private:
     std::unique_ptr<RentalRegisterPort> register_;
     OpenShiftRequirementContext shiftRequirement_;
     std::optional<LoginRecord> login_;
+    ProtectedActionAppliedMarker* auditedRun_ = nullptr;
     bool saved_ = false;
     bool saving_ = false;
     int openEditors_ = 0;

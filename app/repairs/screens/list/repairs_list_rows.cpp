@@ -1,0 +1,153 @@
+#include "repairs/screens/list/repairs_list_rows.h"
+
+#include "cache/records/repair_order_open.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "core/text/money_format.h"
+#include "rentals/screens/list/rental_list_icons.h"
+#include "repairs/operations/vocabulary/repair_states.h"
+#include "repairs/screens/list/repair_row_actions.h"
+#include "ui/theme/app_colors.h"
+
+namespace nurv {
+
+namespace {
+
+QString repairRowText(const std::string& text) { return QString::fromStdString(text); }
+
+QString repairTextOr(const std::string& text, const char* empty) {
+    return trimText(text).empty() ? QString::fromUtf8(empty) : repairRowText(text);
+}
+
+QString repairShortTime(const std::optional<std::string>& text) {
+    if (!text) return QStringLiteral("-");
+    const std::string shown = formatShortLocalDateTime(std::string_view(*text));
+    return shown.empty() ? QStringLiteral("-") : repairRowText(shown);
+}
+
+QString repairMoneyCell(double amount) {
+    return amount > 0 ? repairRowText(formatRublesWhole(amount)) : QStringLiteral("-");
+}
+
+DataListCell repairCell(CellContent content, int flex, int lines = 1,
+                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    DataListCell out;
+    out.content = std::move(content);
+    out.flex = flex;
+    out.maxLines = lines;
+    out.alignment = align;
+    return out;
+}
+
+CellContent repairTextContent(const QString& text) {
+    CellContent content;
+    content.text = text;
+    return content;
+}
+
+CellContent repairChipContent(const QString& text, const std::string& key) {
+    CellContent content;
+    content.text = text;
+    RowValueChip chip{text};
+    chip.accent = key == "ready" || key == "issued" || key == "cash" || key == "card" || key == "transfer" ||
+                  key == "client_balance" || key == "online";
+    chip.alert = key == "unpaid" || key == "cancelled";
+    content.chip = chip;
+    return content;
+}
+
+}  // namespace
+
+std::vector<WindowsTableColumn> repairTableColumns() {
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    return {{QStringLiteral("Клиент"), 3, QStringLiteral("client"), left},
+            {QStringLiteral("Велосипеды"), 3, QStringLiteral("bike"), left},
+            {QStringLiteral("Сотрудник"), 3, QStringLiteral("employee"), left},
+            {QStringLiteral("Точка"), 2, QStringLiteral("point"), left},
+            {QStringLiteral("Услуги"), 4, QStringLiteral("services"), left},
+            {QStringLiteral("Принят"), 2, QStringLiteral("accepted"), left},
+            {QStringLiteral("Дата выдачи"), 2, QStringLiteral("issued_at"), left},
+            {QStringLiteral("Услуги сумма"), 2, QStringLiteral("service_total"), right},
+            {QStringLiteral("Запчасти сумма"), 2, QStringLiteral("parts_total"), right},
+            {QStringLiteral("Сумма"), 2, QStringLiteral("sum"), right},
+            {QStringLiteral("Оплата"), 2, QStringLiteral("payment"), left},
+            {QStringLiteral("Статус"), 2, QStringLiteral("status"), left}};
+}
+
+DataListRow buildRepairListRow(const RepairsListConfig& config, const RepairRecord& repair,
+                               const RepairCataloguePrices& prices, const RepairsListConfigSource& current) {
+    const AppColors& colors = currentAppColors();
+    const bool open = isRepairOrderOpen(repair);
+    const bool queued = !trimText(repair.local_state).empty();
+    const std::string status = toLowerText(trimText(repair.status));
+    const bool ready = status == "ready" || status == "repair_ready";
+    DataListRow row;
+    row.key = QStringLiteral("repair-row-") + QString::number(repair.id);
+    row.tableKey = QString::fromLatin1(kRepairTableId);
+    row.selected = config.selectedRepair && config.selectedRepair->id == repair.id;
+    if (queued) {
+        row.background = colors.warningTint;
+        row.accent = colors.warning;
+    } else if (!open) {
+        row.background = colors.surfaceMuted;
+        row.accent = colors.textMuted;
+    } else if (ready) {
+        row.background = colors.successTint;
+        row.accent = colors.success;
+    } else {
+        row.accent = colors.primary;
+    }
+    row.selectedBackground = colors.primaryTint;
+    if (row.selected) row.accent = colors.primaryStrong;
+    row.leading = queued ? rentalGlyphIcon(RentalGlyph::clock, colors.warning)
+                  : open ? rentalGlyphIcon(RentalGlyph::pencil, colors.primary)
+                         : rentalGlyphIcon(RentalGlyph::checkCircle, colors.textMuted);
+    row.title = repairTextOr(repair.bike_name, "Без велосипеда");
+    std::vector<std::string> who;
+    for (const std::string* text : {&repair.client_name, &repair.client_phone})
+        if (!trimText(*text).empty()) who.push_back(*text);
+    row.subtitle = repairRowText(joinTexts(who, " · "));
+
+    const std::string phone = trimText(repair.client_phone);
+    DataListCell client =
+        repairCell(cellTitleSubtitle(repairTextOr(repair.client_name, "Клиент не указан"), repairRowText(phone)), 3, 2);
+    client.hoverText =
+        repairRowText(repair.client_name) + (phone.empty() ? QString() : QStringLiteral("\n") + repairRowText(phone));
+    row.cells.push_back(client);
+    CellContent bike = cellTitleSubtitle(row.title);
+    row.cells.push_back(repairCell(bike, 3, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.admin_name, "—")), 3, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairTextOr(repair.point_name, "-")), 2));
+    const std::string services = repairServicesText(repair);
+    row.cells.push_back(
+        repairCell(repairTextContent(services.empty() ? QStringLiteral("-") : repairRowText(services)), 4, 2));
+    row.cells.push_back(repairCell(repairTextContent(repairShortTime(repair.created_at)), 2));
+    row.cells.push_back(repairCell(
+        repairTextContent(isCancelledRepair(repair) ? QStringLiteral("-") : repairShortTime(repair.closed_at)), 2));
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    row.cells.push_back(
+        repairCell(repairTextContent(repairMoneyCell(repairServicesAmount(repair, prices))), 2, 1, right));
+    row.cells.push_back(repairCell(repairTextContent(repairMoneyCell(repairPartsAmount(repair, prices))), 2, 1, right));
+    CellContent sum = cellTitleSubtitle(repairMoneyCell(repair.price));
+    row.cells.push_back(repairCell(sum, 2, 1, right));
+    row.cells.push_back(
+        repairCell(repairChipContent(repairRowText(repairPaymentLabel(repair)), repairPaymentChipKey(repair)), 2));
+    row.cells.push_back(
+        repairCell(repairChipContent(repairRowText(repairsListStatusLabel(repair)), normalizeRepairStatus(repair)), 2));
+
+    // The handlers read the config of the moment, kept alive while they run.
+    row.onTap = [current, repair] {
+        if (const auto c = current(); c && c->select) c->select(repair);
+    };
+    row.onDoubleTap = [current, repair] {
+        if (const auto c = current(); c && !c->busy) dispatchRepairRowAction(*c, repair, QStringLiteral("open"));
+    };
+    row.contextActions = buildRepairRowActions(config, repair);
+    row.onContextAction = [current, repair](const QString& id) {
+        if (const auto c = current()) dispatchRepairRowAction(*c, repair, id);
+    };
+    return row;
+}
+
+}  // namespace nurv

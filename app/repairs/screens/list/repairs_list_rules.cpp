@@ -1,0 +1,395 @@
+#include "repairs/screens/list/repairs_list_rules.h"
+
+#include "cache/records/repair_order_open.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "core/words/payment_method_catalog.h"
+#include "rentals/operations/rules/payment_methods.h"
+#include "rentals/screens/payment_status_label.h"
+#include "repairs/operations/vocabulary/repair_states.h"
+#include "shell/lists/list_filter_preferences.h"
+#include "shell/search/search_query_matcher.h"
+#include "ui/fields/client_picker_field.h"
+#include "ui/status_labels.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+std::string repairListToday(const Instant& now) { return formatDateDayMonthYear(now.toLocal()); }
+
+bool repairSortStartsDescending(const std::string& key) {
+    return key == "accepted" || key == "issued_at" || key == "service_total" || key == "parts_total" || key == "sum";
+}
+
+// The whole numbers above 0 among the comma-separated pieces.
+template <typename Add>
+void forEachPositiveRepairId(const std::string& text, Add add) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view piece = trimmedView(std::string_view(text).substr(start, end - start));
+        std::int64_t value = 0;
+        const auto [at, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        if (!piece.empty() && error == std::errc() && at == piece.data() + piece.size() && value > 0) add(value);
+        start = end + 1;
+    }
+}
+
+Instant repairTimeOrEpoch(const std::optional<std::string>& text, const Clock& clock) {
+    if (!text) return Instant::fromMicrosSinceEpoch(0);
+    return parseFlexibleDate(std::string_view(*text), clock).value_or(Instant::fromMicrosSinceEpoch(0));
+}
+
+int compareRepairNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+int compareRepairTexts(const std::string& a, const std::string& b) {
+    const int c = compareTextIgnoringCase(a, b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+struct RepairCalendarDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    auto operator<=>(const RepairCalendarDay&) const = default;
+};
+
+RepairCalendarDay repairDayOf(const Instant& moment) {
+    const CalendarFields f = moment.toLocal().fields();
+    return {f.year, f.month, f.day};
+}
+
+}  // namespace
+
+RepairsListScreenState openingRepairsListState(const Clock& clock, const std::string& initialStatus,
+                                               const UiPreferenceStore& store) {
+    RepairsListScreenState state;
+    state.initialStatus = trimText(initialStatus);
+    state.statusFilter = state.initialStatus;
+    const std::string day = repairListToday(clock.now());
+    state.dateFrom = store.readListFilterValue(list_filters::kRepairDateFrom).value_or(day);
+    state.dateTo = store.readListFilterValue(list_filters::kRepairDateTo).value_or(day);
+    return state;
+}
+
+void restoreRepairListPreferences(RepairsListScreenState& state, UiPreferenceStore& store) {
+    if (!store.boundUser()) return;
+    const std::vector<std::string>& names = list_filters::repairNames();
+    store.loadUserViewPreferences(names);
+    std::map<std::string, std::string> values;
+    for (const std::string& name : names)
+        if (std::optional<std::string> value = store.readUserViewPreference(name)) values.emplace(name, *value);
+    const list_filters::StoredListFilters stored(std::move(values));
+    state.searchText = stored.text(list_filters::kRepairSearch);
+    state.statusFilter = stored.statusFilter(list_filters::kRepairStatus, state.initialStatus);
+    state.employeeFilter = stored.text(list_filters::kRepairEmployee);
+    state.sortKey = stored.repairSortKey();
+    state.ascending = stored.ascending(list_filters::kRepairSortAsc);
+}
+
+void storeRepairListPreferences(const RepairsListScreenState& state, UiPreferenceStore& store) {
+    if (!store.boundUser()) return;
+    store.saveUserViewPreferences({{list_filters::kRepairSearch, state.searchText},
+                                   {list_filters::kRepairStatus, state.statusFilter},
+                                   {list_filters::kRepairEmployee, state.employeeFilter},
+                                   {list_filters::kRepairSortKey, state.sortKey},
+                                   {list_filters::kRepairSortAsc, state.ascending ? "true" : "false"}});
+    store.persistListFilterValue(list_filters::kRepairDateFrom, state.dateFrom);
+    store.persistListFilterValue(list_filters::kRepairDateTo, state.dateTo);
+}
+
+void applyRepairQuickFilter(RepairsListScreenState& state, const std::string& status, bool withToday,
+                            const Instant& now) {
+    state.searchText.clear();
+    state.employeeFilter.clear();
+    state.statusFilter = status;
+    const std::string dates = withToday ? repairListToday(now) : std::string();
+    state.dateFrom = dates;
+    state.dateTo = dates;
+}
+
+void applyRepairSortClick(RepairsListScreenState& state, const std::string& key) {
+    if (key == state.sortKey) {
+        state.ascending = !state.ascending;
+        return;
+    }
+    state.sortKey = key;
+    state.ascending = !repairSortStartsDescending(key);
+}
+
+std::string normalizeRepairStatus(const RepairRecord& repair) {
+    const std::string s = toLowerText(trimText(repair.status));
+    if (s == "ready" || s == "repair_ready") return "ready";
+    if (isCancelledRepair(repair)) return "cancelled";
+    if (!isRepairOrderOpen(repair)) return "issued";
+    if (s == "issued" || s == "closed" || s == "completed" || s == "done") return "issued";
+    return "in_progress";
+}
+
+std::string repairsListStatusLabel(const RepairRecord& repair) {
+    const std::string status = normalizeRepairStatus(repair);
+    std::string fallback = "в работе";
+    if (status == "ready") fallback = "готов";
+    if (status == "issued") fallback = "выдан";
+    if (status == "cancelled") fallback = "отменён";
+    return statusLabel("repair", status, fallback);
+}
+
+std::string repairPaymentLabel(const RepairRecord& repair) {
+    if (!isPaidPaymentStatus(repair.payment_status)) return "Не оплачено";
+    static const PaymentMethodCatalog catalog = defaultPaymentMethodCatalog();
+    return paymentMethodDisplayName(catalog, repair.payment_type);
+}
+
+std::string repairPaymentChipKey(const RepairRecord& repair) {
+    if (!isPaidPaymentStatus(repair.payment_status)) return "unpaid";
+    return normalizePaymentMethodCode(repair.payment_type);
+}
+
+std::string repairServicesText(const RepairRecord& repair) {
+    std::vector<std::string> parts;
+    for (const std::string* text : {&repair.service_names, &repair.description}) {
+        std::string trimmed = trimText(*text);
+        if (!trimmed.empty()) parts.push_back(std::move(trimmed));
+    }
+    return joinTexts(parts, " · ");
+}
+
+RepairCataloguePrices repairCataloguePrices(const std::vector<ServiceRecord>& services,
+                                            const std::vector<PartStockRecord>& parts) {
+    RepairCataloguePrices prices;
+    prices.services.reserve(services.size());
+    prices.parts.reserve(parts.size());
+    // The first record of an id counts, as the workspace's lookup finds it.
+    for (const ServiceRecord& service : services) prices.services.emplace(service.id, service.price);
+    for (const PartStockRecord& part : parts) prices.parts.emplace(part.id, part.selling_price);
+    return prices;
+}
+
+double repairCataloguePartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    double sum = 0;
+    forEachPositiveRepairId(repair.parts_ids, [&](std::int64_t id) {
+        const auto found = prices.parts.find(id);
+        if (found != prices.parts.end()) sum += found->second;
+    });
+    return sum;
+}
+
+double repairCatalogueServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    std::set<std::int64_t> ids;
+    forEachPositiveRepairId(repair.services_ids, [&](std::int64_t id) { ids.insert(id); });
+    forEachPositiveRepairId(repair.service_ids, [&](std::int64_t id) { ids.insert(id); });
+    double sum = 0;
+    for (const std::int64_t id : ids) {
+        const auto found = prices.services.find(id);
+        if (found != prices.services.end()) sum += found->second;
+    }
+    return sum;
+}
+
+double repairServicesAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    const double catalogueParts = repairCataloguePartsAmount(repair, prices);
+    const bool explicitSplit = repair.amount_split_explicit || repair.labor_amount > 0 || repair.parts_amount > 0;
+    if (explicitSplit) {
+        if (repair.labor_amount > 0) return repair.labor_amount;
+        const double parts = repair.parts_amount > 0 ? repair.parts_amount : catalogueParts;
+        return std::max(0.0, repair.price - parts);
+    }
+    const double catalogueServices = repairCatalogueServicesAmount(repair, prices);
+    if (catalogueServices == 0 && catalogueParts > 0 && catalogueParts < repair.price)
+        return repair.price - catalogueParts;
+    if (catalogueServices > 0 || catalogueParts > 0) return catalogueServices;
+    return repair.price > 0 ? repair.price : 0;
+}
+
+double repairPartsAmount(const RepairRecord& repair, const RepairCataloguePrices& prices) {
+    return repairCataloguePartsAmount(repair, prices);
+}
+
+std::string repairsListSubtitle(std::size_t all, std::size_t open, std::size_t shown) {
+    const std::string tail = " · открыто " + std::to_string(open);
+    if (shown == all) return "всего " + std::to_string(all) + tail;
+    return std::to_string(shown) + " из " + std::to_string(all) + tail;
+}
+
+std::vector<RepairEmployeeOption> repairEmployeeOptions(const std::vector<RepairRecord>& repairs) {
+    std::vector<RepairEmployeeOption> options;
+    std::map<std::string, std::size_t> byKey;
+    for (const RepairRecord& repair : repairs) {
+        RepairEmployeeOption option;
+        const std::string master = trimText(repair.admin_name);
+        if (!master.empty()) {
+            option = {toLowerText(master), master};
+        } else if (repair.employee_id) {
+            option = {std::to_string(*repair.employee_id), "Сотрудник #" + std::to_string(*repair.employee_id)};
+        } else {
+            continue;
+        }
+        const auto [at, added] = byKey.emplace(option.key, options.size());
+        if (added)
+            options.push_back(std::move(option));
+        else
+            options[at->second].label = option.label;
+    }
+    std::stable_sort(options.begin(), options.end(), [](const RepairEmployeeOption& a, const RepairEmployeeOption& b) {
+        return compareUtf16(toLowerText(a.label), toLowerText(b.label)) < 0;
+    });
+    options.insert(options.begin(), RepairEmployeeOption{"", "Все сотрудники"});
+    return options;
+}
+
+bool repairPassesStatusFilter(const RepairRecord& repair, const std::string& status, const Instant& now) {
+    if (status == "active") return isRepairOrderOpen(repair);
+    if (status == "overdue") {
+        if (!isRepairOrderOpen(repair) || !repair.created_at) return false;
+        const std::optional<Instant> created = parseFlexibleDate(std::string_view(*repair.created_at));
+        return created && now.microsSinceEpoch() - created->microsSinceEpoch() > kRepairOverdueMicros;
+    }
+    if (status == "unpaid") return repair.price > 0 && !isPaidPaymentStatus(repair.payment_status);
+    if (status == "in_progress") return normalizeRepairStatus(repair) == "in_progress";
+    if (status == "repair_ready") return normalizeRepairStatus(repair) == "ready";
+    if (status == "issued") return normalizeRepairStatus(repair) == "issued";
+    if (status == "cancelled") return normalizeRepairStatus(repair) == "cancelled";
+    return true;
+}
+
+bool hasOpenWarrantyRepair(const RepairRecord& repair, const std::vector<RepairRecord>& repairs) {
+    const std::string id = trimText(repair.local_repair_id.value_or(std::string()));
+    if (id.empty()) return false;
+    for (const RepairRecord& other : repairs) {
+        if (!isWarrantyRepair(other) || trimText(other.warranty_source_repair_id.value_or(std::string())) != id)
+            continue;
+        if (isRepairOrderOpen(other) || !trimText(other.local_state).empty()) return true;
+    }
+    return false;
+}
+
+bool canStartWarrantyReturn(const RepairRecord& repair, const std::vector<RepairRecord>& repairs, bool nextBackend) {
+    if (!nextBackend || !trimText(repair.local_state).empty() || isWarrantyRepair(repair)) return false;
+    if (hasOpenWarrantyRepair(repair, repairs)) return false;
+    std::string status = toLowerText(trimText(repair.status));
+    std::replace(status.begin(), status.end(), '-', '_');
+    std::replace(status.begin(), status.end(), ' ', '_');
+    if (!isFinishedRepairStatus(status)) return false;
+    return repair.price > 0.004 && toLowerText(trimText(repair.payment_status)) == "paid" &&
+           std::fabs(repair.paid_amount - repair.price) <= 0.004;
+}
+
+int compareRepairsBy(const std::string& key, const RepairRecord& a, const RepairRecord& b,
+                     const RepairCataloguePrices& prices, const Clock& clock) {
+    if (key == "client") return compareRepairTexts(a.client_name, b.client_name);
+    if (key == "bike") return compareRepairTexts(a.bike_name, b.bike_name);
+    if (key == "employee") return compareRepairTexts(a.admin_name, b.admin_name);
+    if (key == "point") return compareRepairTexts(a.point_name, b.point_name);
+    if (key == "services") return compareRepairTexts(repairServicesText(a), repairServicesText(b));
+    if (key == "payment") return compareRepairTexts(repairPaymentLabel(a), repairPaymentLabel(b));
+    if (key == "payment_status")
+        return compareRepairTexts(paymentStatusLabel(a.payment_status), paymentStatusLabel(b.payment_status));
+    if (key == "status") return compareRepairTexts(repairsListStatusLabel(a), repairsListStatusLabel(b));
+    if (key == "accepted" || key == "due") {
+        const auto x = repairTimeOrEpoch(a.created_at, clock), y = repairTimeOrEpoch(b.created_at, clock);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (key == "issued_at") {
+        const auto x = repairTimeOrEpoch(a.closed_at, clock), y = repairTimeOrEpoch(b.closed_at, clock);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (key == "service_total")
+        return compareRepairNumbers(repairServicesAmount(a, prices), repairServicesAmount(b, prices));
+    if (key == "parts_total") return compareRepairNumbers(repairPartsAmount(a, prices), repairPartsAmount(b, prices));
+    if (key == "sum") return compareRepairNumbers(a.price, b.price);
+    return 0;
+}
+
+std::vector<std::size_t> shownRepairIndexes(const std::vector<RepairRecord>& repairs,
+                                            const RepairsListScreenState& state, const RepairCataloguePrices& prices,
+                                            const Instant& now, const Clock& clock) {
+    const std::optional<Instant> from =
+        state.dateFrom.empty() ? std::nullopt : parseFlexibleDate(std::string_view(state.dateFrom), clock);
+    const std::optional<Instant> to =
+        state.dateTo.empty() ? std::nullopt : parseFlexibleDate(std::string_view(state.dateTo), clock);
+    const std::optional<RepairCalendarDay> fromDay = from ? std::optional(repairDayOf(*from)) : std::nullopt;
+    const std::optional<RepairCalendarDay> toDay = to ? std::optional(repairDayOf(*to)) : std::nullopt;
+    const bool searching = !isBlank(state.searchText);
+    std::vector<std::size_t> shown;
+    shown.reserve(repairs.size());
+    for (std::size_t i = 0; i < repairs.size(); ++i) {
+        const RepairRecord& repair = repairs[i];
+        if (!repairPassesStatusFilter(repair, state.statusFilter, now)) continue;
+        if (!state.employeeFilter.empty()) {
+            const bool byName = toLowerText(trimText(repair.admin_name)) == state.employeeFilter;
+            const std::string id = repair.employee_id ? std::to_string(*repair.employee_id) : std::string();
+            if (!byName && id != state.employeeFilter) continue;
+        }
+        if (fromDay || toDay) {
+            const std::optional<Instant> created =
+                repair.created_at ? parseFlexibleDate(std::string_view(*repair.created_at), clock) : std::nullopt;
+            if (!created) continue;
+            const RepairCalendarDay day = repairDayOf(*created);
+            if ((fromDay && day < *fromDay) || (toDay && *toDay < day)) continue;
+        }
+        if (searching &&
+            !matchesSearchQuery(
+                state.searchText,
+                {repair.client_name, repair.client_phone, repair.bike_name, repair.description, repair.service_names,
+                 repair.point_name, repair.admin_name, repair.status, repair.payment_type, repair.payment_status}))
+            continue;
+        shown.push_back(i);
+    }
+    if (state.sortKey.empty()) return shown;
+    // Each shown repair's sort value is made once, not on every comparison.
+    const std::string& key = state.sortKey;
+    struct SortValue {
+        double number = 0;
+        std::string text;
+    };
+    const bool textual = key == "client" || key == "bike" || key == "employee" || key == "point" || key == "services" ||
+                         key == "payment" || key == "payment_status" || key == "status";
+    std::vector<SortValue> values(repairs.size());
+    for (const std::size_t i : shown) {
+        const RepairRecord& r = repairs[i];
+        SortValue& v = values[i];
+        if (textual) {
+            std::string text;
+            if (key == "client") text = r.client_name;
+            if (key == "bike") text = r.bike_name;
+            if (key == "employee") text = r.admin_name;
+            if (key == "point") text = r.point_name;
+            if (key == "services") text = repairServicesText(r);
+            if (key == "payment") text = repairPaymentLabel(r);
+            if (key == "payment_status") text = paymentStatusLabel(r.payment_status);
+            if (key == "status") text = repairsListStatusLabel(r);
+            v.text = toLowerText(trimText(text));
+        } else if (key == "accepted" || key == "due") {
+            v.number = static_cast<double>(repairTimeOrEpoch(r.created_at, clock).microsSinceEpoch());
+        } else if (key == "issued_at") {
+            v.number = static_cast<double>(repairTimeOrEpoch(r.closed_at, clock).microsSinceEpoch());
+        } else if (key == "service_total") {
+            v.number = repairServicesAmount(r, prices);
+        } else if (key == "parts_total") {
+            v.number = repairPartsAmount(r, prices);
+        } else if (key == "sum") {
+            v.number = r.price;
+        }
+    }
+    const bool ascending = state.ascending;
+    std::stable_sort(shown.begin(), shown.end(), [&](std::size_t x, std::size_t y) {
+        int c = textual ? compareUtf16(values[x].text, values[y].text)
+                        : compareRepairNumbers(values[x].number, values[y].number);
+        c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        if (!ascending) c = -c;
+        if (c != 0) return c < 0;
+        return repairs[x].id < repairs[y].id;
+    });
+    return shown;
+}
+
+}  // namespace nurv

@@ -1,0 +1,351 @@
+#include "repairs/screens/list/repairs_list_view.h"
+
+#include "cache/records/repair_order_open.h"
+#include "core/base/text.h"
+#include "rentals/screens/list/rental_list_icons.h"
+#include "repairs/screens/list/repairs_list_rows.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/kit/windows_table_header.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_action_item.h"
+#include "ui/toolbar/toolbar_caption.h"
+#include "ui/toolbar/toolbar_date_field.h"
+#include "ui/toolbar/toolbar_dropdown.h"
+#include "ui/toolbar/toolbar_search_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace nurv {
+
+namespace {
+
+enum RepairsBodyPage { repairsListPage = 0, repairsEmptyPage = 1, repairsNoMatchPage = 2 };
+
+// Rows built ahead of the first frame; the others when the list reaches them.
+constexpr int kRepairRowsBuiltAhead = 40;
+
+const std::vector<ChoiceOption>& repairStatusOptions() {
+    static const std::vector<ChoiceOption> options = {
+        {QString(), QStringLiteral("Все")},
+        {QStringLiteral("active"), QStringLiteral("Активные")},
+        {QStringLiteral("overdue"), QStringLiteral("Просрочены (> 3 дней)")},
+        {QStringLiteral("unpaid"), QStringLiteral("Не оплачены")},
+        {QStringLiteral("in_progress"), QStringLiteral("В работе")},
+        {QStringLiteral("repair_ready"), QStringLiteral("Готов")},
+        {QStringLiteral("issued"), QStringLiteral("Выданы")},
+        {QStringLiteral("cancelled"), QStringLiteral("Отменены")}};
+    return options;
+}
+
+std::vector<ChoiceOption> employeeChoiceOptions(const std::vector<RepairEmployeeOption>& options) {
+    std::vector<ChoiceOption> out;
+    out.reserve(options.size());
+    for (const RepairEmployeeOption& option : options)
+        out.push_back({QString::fromStdString(option.key), QString::fromStdString(option.label)});
+    return out;
+}
+
+}  // namespace
+
+RepairsListView::RepairsListView(UiPreferenceStore& store, Clock& clock, const std::string& initialStatus,
+                                 QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      clock_(clock),
+      state_(openingRepairsListState(clock, initialStatus, store)),
+      config_(std::make_shared<const RepairsListConfig>()),
+      paging_(clock) {
+    restoreRepairListPreferences(state_, store_);
+    setObjectName(QStringLiteral("repairs_list_screen"));
+    const AppColors& colors = currentAppColors();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Мастерская"));
+    title->setObjectName(QStringLiteral("repairs_title"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colors.text.name()));
+    subtitle_ = new QLabel;
+    subtitle_->setObjectName(QStringLiteral("repairs_subtitle"));
+    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    subtitle_->setMinimumWidth(40);
+    titleRow->addWidget(title);
+    titleRow->addSpacing(12);
+    titleRow->addWidget(subtitle_, 1);
+    layout->addLayout(titleRow);
+
+    buildToolbars(layout);
+
+    body_ = new QStackedWidget;
+    body_->setObjectName(QStringLiteral("repairs_body"));
+    auto* listPageWidget = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPageWidget);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    headerSlot_ = new QVBoxLayout;
+    listLayout->addLayout(headerSlot_);
+    list_ = new DataListView;
+    list_->setObjectName(QStringLiteral("repairs_list"));
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    listLayout->addWidget(list_, 1);
+    pageLoading_ = new QWidget;
+    pageLoading_->setObjectName(QStringLiteral("repairs_page_loading"));
+    auto* loadingRow = new QHBoxLayout(pageLoading_);
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(60, 6);
+    spinner->setTextVisible(false);
+    loadingRow->addStretch();
+    loadingRow->addWidget(spinner);
+    loadingRow->addWidget(new QLabel(QStringLiteral("Загружается следующая страница")));
+    loadingRow->addStretch();
+    listLayout->addWidget(pageLoading_);
+    body_->addWidget(listPageWidget);
+    auto* empty = new EmptyStatePlaceholder(rentalGlyphIcon(RentalGlyph::pencil, colors.textMuted, 34),
+                                            QStringLiteral("Ремонтов пока нет"),
+                                            QStringLiteral("Новая заявка создается в панели справа."));
+    empty->setObjectName(QStringLiteral("repairs_empty"));
+    body_->addWidget(empty);
+    auto* noMatch = new QLabel(QStringLiteral("По фильтрам ничего не найдено"));
+    noMatch->setObjectName(QStringLiteral("repairs_no_match"));
+    noMatch->setAlignment(Qt::AlignCenter);
+    noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    body_->addWidget(noMatch);
+    layout->addWidget(body_, 1);
+
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    refresh();
+}
+
+RepairsListView::~RepairsListView() = default;
+
+void RepairsListView::buildToolbars(QVBoxLayout* layout) {
+    const AppColors& colors = currentAppColors();
+    newRepair_ = new ToolbarActionItem({QStringLiteral("Новый ремонт"),
+                                        [this] {
+                                            const auto config = config_;
+                                            if (config->newRepair && !config->busy) config->newRepair();
+                                        },
+                                        rentalGlyphIcon(RentalGlyph::add, colors.onPrimary), false, false, true});
+    newRepair_->setObjectName(QStringLiteral("repairs_new_repair"));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("repairs_search"));
+    auto* searchField = new ToolbarSearchField({search_, QStringLiteral("Клиент, велосипед или работа"), true, 260,
+                                                [this](const QString& text) {
+                                                    const std::string typed = toStdString(text);
+                                                    if (typed == state_.searchText) return;
+                                                    change([&](RepairsListScreenState& s) { s.searchText = typed; });
+                                                }},
+                                               clock_);
+    // The employee options follow the repairs: the dropdown is made again
+    // in its place when they change.
+    employeeItem_ = new QWidget;
+    employeeItem_->setObjectName(QStringLiteral("repairs_employee_item"));
+    employeeSlot_ = new QVBoxLayout(employeeItem_);
+    employeeSlot_->setContentsMargins(0, 0, 0, 0);
+    auto* first = new SectionToolbar(
+        {newRepair_, new ToolbarDivider, new ToolbarLabeledItem(QStringLiteral("Поиск"), searchField),
+         new ToolbarLabeledItem(QStringLiteral("Сотрудник"), employeeItem_)},
+        QStringLiteral("open_repairs_toolbar"));
+    first->setObjectName(QStringLiteral("open_repairs_toolbar"));
+
+    statusPicker_ = new ListFilterDropdown(
+        QString::fromStdString(state_.statusFilter), repairStatusOptions(),
+        [this](const QString& value) {
+            change([&](RepairsListScreenState& s) { s.statusFilter = toStdString(value); });
+        },
+        true, 200);
+    statusPicker_->setObjectName(QStringLiteral("repair-status-filter"));
+    dateFrom_ = new QLineEdit(this);
+    dateFrom_->setObjectName(QStringLiteral("repairs_date_from"));
+    dateTo_ = new QLineEdit(this);
+    dateTo_->setObjectName(QStringLiteral("repairs_date_to"));
+    const auto onDates = [this] {
+        change([&](RepairsListScreenState& s) {
+            s.dateFrom = toStdString(dateFrom_->text());
+            s.dateTo = toStdString(dateTo_->text());
+        });
+    };
+    auto* from = new ToolbarDateField(dateFrom_, true, onDates, clock_);
+    auto* to = new ToolbarDateField(dateTo_, true, onDates, clock_);
+    std::vector<QWidget*> second = {new ToolbarLabeledItem(QStringLiteral("Статус"), statusPicker_),
+                                    new ToolbarLabeledItem(QStringLiteral("Дата от"), from),
+                                    new ToolbarLabeledItem(QStringLiteral("до"), to), new ToolbarDivider};
+    struct Quick {
+        const char* name;
+        const char* label;
+        const char* status;
+        bool today;
+        std::optional<RentalGlyph> glyph;
+    };
+    const Quick quick[] = {{"all", "Все", "", false, std::nullopt},
+                           {"today", "Сегодня", "", true, std::nullopt},
+                           {"active", "Активные", "active", false, std::nullopt},
+                           {"overdue", "Просрочены", "overdue", false, std::nullopt},
+                           {"repair_ready", "Готовы", "repair_ready", false, std::nullopt},
+                           {"unpaid", "Не оплачены", "unpaid", false, std::nullopt},
+                           {"issued", "Выданы", "issued", false, std::nullopt},
+                           {"reset", "Сброс фильтров", "", false, RentalGlyph::filterOff},
+                           {"history", "История", "issued", false, RentalGlyph::history}};
+    std::vector<QWidget*> quickButtons;
+    for (const Quick& entry : quick) {
+        auto* button = new ToolbarActionItem(
+            {QString::fromUtf8(entry.label),
+             [this, status = std::string(entry.status), today = entry.today] {
+                 if (config_->busy) return;
+                 change([&](RepairsListScreenState& s) { applyRepairQuickFilter(s, status, today, clock_.now()); });
+             },
+             entry.glyph ? rentalGlyphIcon(*entry.glyph, colors.primary) : QIcon()});
+        button->setObjectName(QStringLiteral("repairs_quick_") + QLatin1String(entry.name));
+        second.push_back(button);
+        quickButtons.push_back(button);
+    }
+    auto* secondBar = new SectionToolbar(second, QStringLiteral("open_repairs_filters_toolbar"));
+    secondBar->setObjectName(QStringLiteral("open_repairs_filters_toolbar"));
+
+    auto* bars = new QVBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(6);
+    bars->addWidget(first);
+    bars->addWidget(secondBar);
+    layout->addLayout(bars);
+    controls_ = {newRepair_, searchField, statusPicker_, from, to};
+    controls_.insert(controls_.end(), quickButtons.begin(), quickButtons.end());
+}
+
+void RepairsListView::setConfig(RepairsListConfig config) {
+    config_ = std::make_shared<const RepairsListConfig>(std::move(config));
+    refresh();
+}
+
+void RepairsListView::change(const std::function<void(RepairsListScreenState&)>& edit) {
+    edit(state_);
+    storeRepairListPreferences(state_, store_);
+    refresh();
+}
+
+const DataListRow* RepairsListView::shownRow(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= shown_.size()) return nullptr;
+    std::unique_ptr<DataListRow>& built = rows_[static_cast<std::size_t>(row)];
+    if (!built) {
+        const QPointer<RepairsListView> self(this);
+        const RepairsListConfigSource current = [self]() -> std::shared_ptr<const RepairsListConfig> {
+            return self.isNull() ? nullptr : self->config_;
+        };
+        built = std::make_unique<DataListRow>(
+            buildRepairListRow(*config_, (*config_->repairs)[shown_[static_cast<std::size_t>(row)]], prices_, current));
+    }
+    return built.get();
+}
+
+void RepairsListView::refresh() {
+    static const std::vector<RepairRecord> noRepairs;
+    static const std::vector<ServiceRecord> noServices;
+    static const std::vector<PartStockRecord> noParts;
+    const RepairsListConfig& config = *config_;
+    const std::vector<RepairRecord>& repairs = config.repairs ? *config.repairs : noRepairs;
+    prices_ =
+        repairCataloguePrices(config.services ? *config.services : noServices, config.parts ? *config.parts : noParts);
+    const Instant now = clock_.now();
+    shown_ = shownRepairIndexes(repairs, state_, prices_, now, clock_);
+    std::size_t open = 0;
+    for (const RepairRecord& repair : repairs) open += isRepairOrderOpen(repair) ? 1 : 0;
+    subtitle_->setText(QString::fromStdString(repairsListSubtitle(repairs.size(), open, shown_.size())));
+
+    // The controls follow the state (a restore or a quick button changed it).
+    if (search_->text() != QString::fromStdString(state_.searchText))
+        search_->setText(QString::fromStdString(state_.searchText));
+    if (dateFrom_->text() != QString::fromStdString(state_.dateFrom))
+        dateFrom_->setText(QString::fromStdString(state_.dateFrom));
+    if (dateTo_->text() != QString::fromStdString(state_.dateTo))
+        dateTo_->setText(QString::fromStdString(state_.dateTo));
+    statusPicker_->setValue(QVariant(QString::fromStdString(state_.statusFilter)));
+    std::vector<RepairEmployeeOption> employees = repairEmployeeOptions(repairs);
+    if (employeePicker_ == nullptr || employees != employeeOptions_) {
+        if (employeePicker_ != nullptr) {
+            employeeSlot_->removeWidget(employeePicker_);
+            employeePicker_->deleteLater();
+        }
+        employeeOptions_ = std::move(employees);
+        employeePicker_ = new ListFilterDropdown(
+            QString::fromStdString(state_.employeeFilter), employeeChoiceOptions(employeeOptions_),
+            [this](const QString& value) {
+                change([&](RepairsListScreenState& s) { s.employeeFilter = toStdString(value); });
+            },
+            true, 200);
+        employeePicker_->setObjectName(QStringLiteral("repairs_employee_filter"));
+        employeeSlot_->addWidget(employeePicker_);
+    } else {
+        employeePicker_->setValue(QVariant(QString::fromStdString(state_.employeeFilter)));
+    }
+    for (QWidget* control : controls_) control->setEnabled(!config.busy);
+    employeePicker_->setEnabled(!config.busy);
+    newRepair_->setVisible(static_cast<bool>(config.newRepair));
+
+    if (header_ == nullptr || headerKey_ != state_.sortKey || headerAscending_ != state_.ascending) {
+        if (header_ != nullptr) {
+            headerSlot_->removeWidget(header_);
+            header_->deleteLater();
+        }
+        headerKey_ = state_.sortKey;
+        headerAscending_ = state_.ascending;
+        WindowsTableHeaderOptions header;
+        header.columns = repairTableColumns();
+        header.tableKey = kRepairTableId;
+        header.sortKey = QString::fromStdString(state_.sortKey);
+        header.ascending = state_.ascending;
+        header.onSort = [this](const QString& key) {
+            change([&](RepairsListScreenState& s) { applyRepairSortClick(s, toStdString(key)); });
+        };
+        header_ = new WindowsTableHeader(header);
+        header_->setObjectName(QStringLiteral("repairs_table_header"));
+        headerSlot_->addWidget(header_);
+    }
+
+    rows_.clear();
+    rows_.resize(shown_.size());
+    if (repairs.empty()) {
+        body_->setCurrentIndex(repairsEmptyPage);
+    } else if (shown_.empty()) {
+        body_->setCurrentIndex(repairsNoMatchPage);
+    } else {
+        body_->setCurrentIndex(repairsListPage);
+    }
+    for (int i = 0; i < kRepairRowsBuiltAhead && static_cast<std::size_t>(i) < shown_.size(); ++i) shownRow(i);
+    list_->listModel()->setRowSource(static_cast<int>(shown_.size()), [this](int row) { return shownRow(row); });
+
+    pageLoading_->setVisible(config.hasMoreHistory && config.historyLoading);
+    paging_.update(config.hasMoreHistory && !config.busy, config.historyLoading,
+                   rentalPagingResetKey(state_.searchText, state_.statusFilter + "|" + state_.employeeFilter,
+                                        state_.dateFrom, state_.dateTo, state_.sortKey, state_.ascending),
+                   config.loadMoreHistory);
+    checkPaging();
+}
+
+std::vector<RepairRecord> RepairsListView::shownRepairs() const {
+    std::vector<RepairRecord> out;
+    if (!config_->repairs) return out;
+    out.reserve(shown_.size());
+    for (const std::size_t i : shown_) out.push_back((*config_->repairs)[i]);
+    return out;
+}
+
+void RepairsListView::checkPaging() {
+    if (body_->currentIndex() != repairsListPage || !isVisible()) return;
+    const QScrollBar* bar = list_->verticalScrollBar();
+    paging_.onScrolled(bar->maximum() - bar->value());
+}
+
+}  // namespace nurv

@@ -1,0 +1,240 @@
+#include "repairs/screens/services/service_card_save.h"
+
+#include "cache/legacy/snapshot/legacy_cache_rows.h"
+#include "cash/shifts/rows/local_pending_id.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+#include "core/json/lenient_values.h"
+#include "rentals/operations/store/stage_entity_cache_change.h"
+#include "repairs/operations/catalog/service_labour_minutes.h"
+#include "repairs/operations/legacy/queue_table_patch.h"
+#include "sync/legacy/legacy_operation_queue.h"
+#include "sync/outbox/outbox_time.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kServiceNotFound =
+    "Не удалось найти выбранную запись услуги в локальном кэше. Обновите список и откройте карточку заново.";
+
+std::int64_t serviceEpochMillis(const Clock& clock) { return clock.now().microsSinceEpoch() / 1000; }
+
+std::string collapseServiceBlanks(const std::string& text) { return joinTexts(splitAtWhiteSpace(text), " "); }
+
+struct ServiceCardValues {
+    std::string name;
+    std::string category;
+    std::string description;
+    double price = 0;
+    std::int64_t laborMinutes = 0;
+};
+
+ServiceCardValues serviceCardValuesOf(const ServiceCardFields& fields) {
+    ServiceCardValues v;
+    v.name = trimText(fields.name);
+    v.category = trimText(fields.category);
+    v.description = trimText(fields.description);
+    v.price = parseDecimalText(fields.price);
+    v.laborMinutes = laborMinutesFromInput(v.name, v.description, v.category, fields.laborMinutes);
+    return v;
+}
+
+}  // namespace
+
+ServiceCardFields serviceCardFieldsOf(const ServiceRecord& service) {
+    ServiceCardFields fields;
+    fields.selected = service;
+    fields.name = service.name;
+    fields.category = trimText(service.category);
+    fields.description = service.description;
+    fields.price = std::to_string(std::llround(service.price));
+    fields.laborMinutes = std::to_string(serviceLaborMinutes(service));
+    return fields;
+}
+
+std::int64_t laborMinutesFromInput(const std::string& name, const std::string& description, const std::string& category,
+                                   const std::string& minutesText) {
+    const std::string text = trimText(minutesText);
+    std::int64_t typed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), typed);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && typed > 0) return typed;
+    return std::max<std::int64_t>(0, estimateServiceLaborMinutes(name + " " + description + " " + category));
+}
+
+std::string newLocalServiceId(const Clock& clock) {
+    return "vantle_service_" + std::to_string(serviceEpochMillis(clock)) + "_" + randomHexString(8);
+}
+
+Json buildServiceCacheRow(const ServiceRecord& service, const std::string& cachedAt) {
+    Json row = legacyServiceCacheRow(service).columns;
+    row["cached_at"] = cachedAt;
+    return row;
+}
+
+bool isUuidText(const std::string& text) {
+    static const std::regex uuid("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+    return std::regex_match(trimText(text), uuid);
+}
+
+// The one number every cached record takes from its entity id (the UTF-8
+// text's hash), so the card finds what the lists show.
+std::int64_t numericIdOfEntityId(const std::string& entityId) { return stablePositiveHash31(entityId); }
+
+std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& services,
+                                              const std::vector<std::string>& workspaceList, bool fromCatalog) {
+    if (fromCatalog) return workspaceList;
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    const auto add = [&](const std::string& raw) {
+        std::string name = collapseServiceBlanks(raw);
+        if (name.empty()) return;
+        if (!taken.insert(foldYo(toLowerText(name))).second) return;
+        names.push_back(std::move(name));
+    };
+    for (const std::string& name : workspaceList) add(name);
+    for (const ServiceRecord& service : services) add(service.category);
+    return names;
+}
+
+std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,
+                                                  const std::optional<std::string>& reference, std::int64_t numericId) {
+    const std::string ref = trimText(reference.value_or(std::string()));
+    if (!ref.empty()) {
+        const std::optional<CachedEntityRecord> row = cache.findCachedEntityById(entityType, ref);
+        if (row && row->operation != "delete") return ref;
+    } else if (numericId > 0) {
+        // Only a record without its entity id is found by number, and only
+        // when the number names one live row.
+        std::optional<std::string> found;
+        int matches = 0;
+        for (const CachedEntityRecord& row : cache.queryEntityCacheRows(entityType)) {
+            if (row.operation == "delete" || numericIdOfEntityId(row.entity_id) != numericId) continue;
+            if (matches++ == 0) found = row.entity_id;
+        }
+        if (matches == 1) return found;
+    }
+    if (isUuidText(ref)) return ref;
+    return std::nullopt;
+}
+
+std::optional<std::string> serviceCardRefusal(const ServiceCardFields& fields,
+                                              const std::vector<std::string>& categoryNames) {
+    if (trimText(fields.name).empty()) return "Введите название услуги";
+    if (trimText(fields.category).empty() && !categoryNames.empty()) return "Выберите категорию услуги";
+    return std::nullopt;
+}
+
+std::string saveServiceOnNext(BusinessOperationStore& store, const ServiceCardFields& fields) {
+    EntityCacheStore& cache = store.entityCache();
+    const std::optional<ServiceRecord>& service = fields.selected;
+    std::optional<std::string> entityId;
+    if (service) {
+        entityId = resolveCatalogEntityId(cache, "services", service->local_ref, service->id);
+        if (!entityId) throw StateError(kServiceNotFound);
+    } else {
+        entityId = generateUuidV4();
+    }
+    std::optional<CachedEntityRecord> cached = cache.findCachedEntityById("services", *entityId);
+    if (cached && cached->operation == "delete") cached.reset();
+    const ServiceCardValues v = serviceCardValuesOf(fields);
+    const std::string now = store.clock().now().toUtc().toIso8601();
+    Json payload = cached && cached->payload.is_object() ? cached->payload : Json::object();
+    payload["id"] = *entityId;
+    payload["name"] = v.name;
+    payload["description"] = v.description;
+    payload["category"] = v.category;
+    payload["price"] = v.price;
+    payload["labor_minutes"] = v.laborMinutes;
+    const Json createdAt = cached ? cached->payload.value("created_at", Json()) : Json();
+    payload["created_at"] = createdAt.is_string() && !createdAt.get<std::string>().empty() ? createdAt : Json(now);
+    payload["updated_at"] = now;
+    const std::int64_t revision = cached ? cached->revision + 1 : 1;
+    payload["revision"] = revision;
+    EntityCacheChange change;
+    change.payload = payload;
+    change.entityId = *entityId;
+    change.entityType = "services";
+    change.revision = revision;
+    change.changedAt = now;
+    change.coalesce = false;
+    stageEntityCacheChange(store, change);
+    return *entityId;
+}
+
+void saveServiceLegacy(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                       const ServiceCardFields& fields) {
+    const ServiceCardValues v = serviceCardValuesOf(fields);
+    const std::string cachedAt = clock.now().toUtc().toIso8601();
+    Json changed = Json::object({{"name", v.name},
+                                 {"price", v.price},
+                                 {"category", v.category},
+                                 {"description", v.description},
+                                 {"labor_minutes", v.laborMinutes}});
+    const std::shared_ptr<SqliteDatabase> db = database.open();
+    db->transaction([&] {
+        if (!fields.selected) {
+            ServiceRecord created;
+            created.id = -serviceEpochMillis(clock);
+            created.name = v.name;
+            created.price = v.price;
+            created.category = v.category;
+            created.description = v.description;
+            created.labor_minutes = v.laborMinutes;
+            created.created_at = cachedAt;
+            created.local_ref = newLocalServiceId(clock);
+            created.local_state = "pending_create";
+            Json payload = changed;
+            payload["local_ref"] = *created.local_ref;
+            payload["created_at"] = cachedAt;
+            insertLegacyOutboxOperation(*db, clock, deviceId, "table.create", payload, std::nullopt, "services");
+            insertLegacyCacheRow(*db, LegacyCacheTable::services, legacyServiceCacheRow(created), cachedAt);
+            return;
+        }
+        const ServiceRecord& service = *fields.selected;
+        std::string reference = trimText(service.local_ref.value_or(std::string()));
+        if (reference.empty()) reference = newLocalServiceId(clock);
+        changed["local_ref"] = reference;
+        const bool sent = service.id > 0;
+        if (sent) {
+            queueTablePatch(*db, clock, deviceId, changed, std::to_string(service.id), "services");
+        } else {
+            // A service made here and not yet sent: its pending create takes
+            // the new values (found by its local reference).
+            const std::vector<Json> pending = db->query(
+                "SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
+                "'table.create' AND table_name = 'services'",
+                {});
+            bool merged = false;
+            for (const Json& row : pending) {
+                const Json text = row.value("payload_json", Json());
+                Json payload = text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
+                if (!payload.is_object() || payload.value("local_ref", Json()) != Json(reference)) continue;
+                payload.update(changed);
+                db->execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
+                            {payload.dump(), outboxTimeText(clock.now()), row.at("id")});
+                merged = true;
+                break;
+            }
+            if (!merged) {
+                Json payload = changed;
+                payload["created_at"] = service.created_at ? Json(*service.created_at) : Json(cachedAt);
+                insertLegacyOutboxOperation(*db, clock, deviceId, "table.create", payload, std::nullopt, "services");
+            }
+        }
+        db->execute(
+            "UPDATE services_cache SET name = ?, price = ?, category = ?, description = ?, labor_minutes = ?, "
+            "local_ref = ?, local_state = ?, cached_at = ? WHERE id = ?",
+            {v.name, v.price, v.category, v.description, v.laborMinutes, reference,
+             std::string(sent ? "pending_patch" : "pending_create"), cachedAt, service.id});
+    });
+}
+
+}  // namespace nurv

@@ -1,0 +1,229 @@
+#include "repairs/screens/workspace/repair_section_screen.h"
+
+#include "cache/records/repair_order_open.h"
+#include "core/words/payment_method_catalog.h"
+#include "navigation/frame/section_screen_switch.h"
+#include "navigation/workspace/section_rights.h"
+#include "navigation/workspace/workspace_state.h"
+#include "repairs/screens/actions/repair_issue_actions.h"
+#include "repairs/screens/actions/repair_money_actions.h"
+#include "repairs/screens/actions/repair_payment_actions.h"
+#include "repairs/screens/actions/repair_status_actions.h"
+#include "repairs/screens/actions/repair_warranty_actions.h"
+#include "repairs/screens/list/bike_issue_dialog.h"
+#include "repairs/screens/list/repairs_list_view.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/service_section_screen.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/frame/protected_action_requests.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_reload.h"
+
+#include <QTimer>
+
+namespace nurv {
+
+namespace {
+
+using RepairRun = std::function<QCoro::Task<void>()>;
+
+// The run's body: the editor marks the run when an operation commits.
+QCoro::Task<bool> markedRepairRun(ShellRepairEditor* editor, RepairRun body, ProtectedActionAppliedMarker* marker) {
+    editor->setAuditedRun(marker);
+    try {
+        co_await body();
+    } catch (...) {
+        editor->setAuditedRun(nullptr);
+        throw;
+    }
+    editor->setAuditedRun(nullptr);
+    co_return marker->applied();
+}
+
+// One audited run of a row action over the repair.
+QCoro::Task<void> runAuditedRepairAction(AppShellRuntime* owner, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                         ProtectedAction action, RepairRecord repair, RepairRun body) {
+    AppShellState* shell = &owner->state;
+    ProtectedActionGuard* guard =
+        owner->services.protectedActionGuard.isSet() ? &owner->services.protectedActionGuard.get() : nullptr;
+    ShellRepairEditor* editor = &holder->road();
+    ProtectedActionGuard::RequestBuilder request = [shell, repair, action] {
+        return buildProtectedActionRequest(*shell, action, std::nullopt, std::nullopt, repair);
+    };
+    std::function<QCoro::Task<bool>(ProtectedActionAppliedMarker*)> marked =
+        [editor, body](ProtectedActionAppliedMarker* marker) { return markedRepairRun(editor, body, marker); };
+    static_cast<void>(co_await runAuditedAction<bool>(guard, action, std::move(request), std::move(marked)));
+}
+
+// «Выдать велосипед»: the dialog, then the audited issue with its answer
+// while the list is still shown.
+// The labels of the organisation's enabled payment methods in its order.
+std::vector<std::string> enabledIssueMethods() {
+    const PaymentMethodCatalog& catalog = catalogGlobals().paymentMethods;
+    std::vector<std::string> labels;
+    const std::vector<std::string> codes = catalog.methodCodes.empty()
+                                               ? std::vector<std::string>{"cash", "card", "transfer", "online"}
+                                               : catalog.methodCodes;
+    for (const std::string& code : codes) {
+        if (catalog.disabledCodes.count(code) != 0) continue;
+        // The issue knows the methods by their default labels.
+        const std::string label = catalogLabelForCode(defaultPaymentMethodCatalog(), code);
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+QCoro::Task<void> issueBikeFromRepairsList(AppShellRuntime* owner, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                           QPointer<QWidget> context, RepairRecord repair) {
+    QPointer<QWidget> window = holder->road().dialogWindow();
+    if (window.isNull()) window = context;
+    BikeIssueInputs inputs = bikeIssueInputs(repair, enabledIssueMethods(), owner->state.clock());
+    const std::optional<BikeIssueResult> result = co_await showBikeIssueAfterRepairDialog(window, std::move(inputs));
+    if (!result || window.isNull() || !owner->state.mounted()) co_return;
+    ShellRepairEditor* editor = &holder->road();
+    const BikeIssueResult chosen = *result;
+    RepairRun body = [editor, repair, chosen] {
+        return issueRepair(editor, repair, chosen.issueDate, chosen.paymentMethod, chosen.split);
+    };
+    co_await runAuditedRepairAction(owner, holder, ProtectedAction::repairIssue, repair, std::move(body));
+}
+
+QCoro::Task<void> cancelRepairRun(ShellRepairEditor* editor, RepairRecord repair) {
+    static_cast<void>(co_await cancelRepair(editor, std::move(repair)));
+}
+
+QCoro::Task<void> selectRepairRun(AppShellState* shell, RepairRecord repair) {
+    shell->applyChange([shell, &repair] { shell->selectedRepair = repair; });
+    co_return;
+}
+
+void selectRepairAudited(AppShellRuntime* owner, const RepairRecord& repair, QPointer<QWidget> context) {
+    AppShellState* shell = &owner->state;
+    ProtectedActionGuard* guard =
+        owner->services.protectedActionGuard.isSet() ? &owner->services.protectedActionGuard.get() : nullptr;
+    ProtectedViewChecks checks = repairViewChecks(*shell, repair);
+    std::function<QCoro::Task<void>()> open = [shell, repair] { return selectRepairRun(shell, repair); };
+    static_cast<void>(runAuditedView(guard, ProtectedAction::repairView, std::move(checks.request), std::move(open),
+                                     checks.mayView, checks.pointInScope));
+    // The list takes the new selection after the tap that chose it.
+    QTimer::singleShot(0, context.data(), [context] {
+        if (!context.isNull()) refreshSectionScreen(context.data());
+    });
+}
+
+}  // namespace
+
+RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
+                                      QPointer<QWidget> context) {
+    AppShellState* shell = &runtime.state;
+    AppShellRuntime* owner = &runtime;
+    const WorkspaceLists& lists = shell->lists.workspace;
+    RepairsListConfig config;
+    config.repairs = std::make_shared<const std::vector<RepairRecord>>(lists.repairs);
+    config.services = std::make_shared<const std::vector<ServiceRecord>>(lists.services);
+    config.parts = std::make_shared<const std::vector<PartStockRecord>>(lists.parts);
+    config.selectedRepair = lists.selectedRepair;
+    config.busy = shell->busy;
+    config.hasMoreHistory = lists.hasMoreRepairHistory;
+    config.historyLoading = lists.loadingMoreRepairHistory;
+    config.loadMoreHistory = [owner] { owner->lists.loadMoreRepairHistory(); };
+    const std::optional<LoginRecord>& login = shell->loginRecord();
+    const LoginRecord* user = login ? &*login : nullptr;
+    config.canEditRepairs = canEditInSection(user, "repair");
+    config.administrator = isAdministratorLogin(user);
+    config.canEditRepairsAsAdmin = canEditRepairsAsAdmin(user);
+    const bool next = shell->backend == BackendKind::next;
+
+    // The actions' dialogs open over the shell's window (the frame may
+    // build the list again while one is open).
+    const auto editor = [holder, context]() -> ShellRepairEditor* {
+        ShellRepairEditor* road = &holder->road();
+        if (road->dialogWindow().isNull() && !context.isNull()) road->setDialogContext(context.data());
+        return road;
+    };
+    const auto audited =
+        [owner, holder, editor](
+            ProtectedAction action,
+            std::function<QCoro::Task<void>(ShellRepairEditor*, RepairRecord)> operation) -> RepairAction {
+        return [owner, holder, editor, action, operation](const RepairRecord& repair) {
+            ShellRepairEditor* road = editor();
+            RepairRun body = [road, repair, operation] { return operation(road, repair); };
+            static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
+        };
+    };
+
+    config.select = [owner, context](const RepairRecord& repair) { selectRepairAudited(owner, repair, context); };
+    config.open = [editor](const RepairRecord& repair) { editor()->start(repair); };
+    config.newRepair = [editor] { editor()->start(std::nullopt); };
+    if (next) {
+        config.openWarranty = audited(ProtectedAction::repairCreate, [](ShellRepairEditor* road, RepairRecord repair) {
+            return openWarrantyRepair(road, std::move(repair));
+        });
+        auto repairs = config.repairs;
+        config.canStartWarrantyReturn = [repairs](const RepairRecord& repair) {
+            return canStartWarrantyReturn(repair, *repairs, true);
+        };
+        config.takePrepayment = audited(ProtectedAction::repairEdit, [](ShellRepairEditor* road, RepairRecord repair) {
+            return takeRepairPrepayment(road, std::move(repair));
+        });
+    }
+    config.cancel = audited(ProtectedAction::repairStatusChange, cancelRepairRun);
+    config.cancellationBlockReason = [editor](const RepairRecord& repair) {
+        return repairCancellationBlockReason(editor(), repair);
+    };
+    config.issue = [owner, holder, context](const RepairRecord& repair) {
+        static_cast<void>(issueBikeFromRepairsList(owner, holder, context, repair));
+    };
+    config.changeStatus = [owner, holder, editor](const RepairRecord& repair, const std::string& status) {
+        ShellRepairEditor* road = editor();
+        const ProtectedAction action =
+            isRepairOrderOpen(repair) ? ProtectedAction::repairStatusChange : ProtectedAction::repairReopen;
+        RepairRun body = [road, repair, status] { return changeRepairStatus(road, repair, status); };
+        static_cast<void>(runAuditedRepairAction(owner, holder, action, repair, std::move(body)));
+    };
+    config.changePayment = [owner, holder, editor](const RepairRecord& repair, const std::string& label,
+                                                   const std::string& status) {
+        ShellRepairEditor* road = editor();
+        RepairRun body = [road, repair, label, status] {
+            return changeRepairPaymentState(road, repair, label, status);
+        };
+        static_cast<void>(runAuditedRepairAction(owner, holder, ProtectedAction::repairEdit, repair, std::move(body)));
+    };
+    config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
+    return config;
+}
+
+namespace {
+
+SectionScreenBuilder repairSectionScreenOver(AppShellRuntime& runtime) {
+    AppShellRuntime* owner = &runtime;
+    std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
+    return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
+        UiPreferenceStore* preferences = owner->session.preferences;
+        if (preferences == nullptr || !owner->services.listReader.isSet() || !owner->services.syncTransport.isSet())
+            return nullptr;
+        auto* view = new RepairsListView(*preferences, owner->state.clock());
+        QPointer<QWidget> context(view);
+        const auto configOf = [owner, holder, context] { return repairsListConfigOf(*owner, holder, context); };
+        view->setConfig(configOf());
+        // After a refresh of the workspace lists the same view takes the
+        // fresh repairs, keeping its filters and scroll.
+        QPointer<RepairsListView> shown(view);
+        setSectionScreenRefresh(view, [shown, configOf] {
+            if (!shown.isNull()) shown->setConfig(configOf());
+        });
+        return view;
+    };
+}
+
+}  // namespace
+
+void registerRepairSectionScreens(SectionScreenRegistry& registry) {
+    registry.add(AppSection::repair, [](AppShellRuntime& runtime) { return repairSectionScreenOver(runtime); });
+    registry.add(AppSection::workshop, [](AppShellRuntime& runtime) { return repairSectionScreenOver(runtime); });
+    registry.add(AppSection::services, [](AppShellRuntime& runtime) { return serviceSectionScreenOver(runtime); });
+}
+
+}  // namespace nurv

@@ -1,0 +1,132 @@
+#include "repairs/screens/workspace/service_section_screen.h"
+
+#include "navigation/frame/section_screen_switch.h"
+#include "navigation/workspace/workspace_state.h"
+#include "repairs/screens/services/service_card_dialog.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
+#include "repairs/screens/workspace/shell_repair_editor.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_reload.h"
+
+#include <QTimer>
+
+namespace nurv {
+
+namespace {
+
+QCoro::Task<void> storeServiceCard(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                   ServiceCardFields fields) {
+    ShellRepairEditor& road = holder->road();
+    if (runtime->state.backend == BackendKind::next) {
+        static_cast<void>(saveServiceOnNext(road.operationStore(), fields));
+    } else {
+        saveServiceLegacy(road.mainDatabase(), runtime->state.clock(), road.legacyDeviceId(), fields);
+    }
+    co_return;
+}
+
+QCoro::Task<void> saveAndReload(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                std::shared_ptr<ServiceCardState> card, ServiceCardFields fields, bool edited) {
+    co_await storeServiceCard(runtime, holder, fields);
+    *card->fields = ServiceCardFields{};
+    co_await reloadWorkspaceData(&runtime->state);
+    runtime->state.postStatus(edited ? "Услуга сохранена локально и поставлена в очередь"
+                                     : "Услуга создана локально и поставлена в очередь");
+}
+
+void selectServiceForEditing(AppShellRuntime* runtime, const std::shared_ptr<ServiceCardState>& card,
+                             const ServiceRecord& service) {
+    AppShellState* shell = &runtime->state;
+    shell->applyChange([&] {
+        *card->fields = serviceCardFieldsOf(service);
+        shell->postStatus("Выбрана услуга: " + service.name);
+    });
+}
+
+ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                   std::shared_ptr<ServiceCardState> card) {
+    ServiceCardDialogInputs inputs;
+    inputs.categoryNames = workspaceServiceCategoryNames(*runtime);
+    inputs.busy = [runtime] { return runtime->state.busy; };
+    inputs.fields = card->fields;
+    inputs.clear = [card] { *card->fields = ServiceCardFields{}; };
+    inputs.save = [runtime, holder, card] { return saveServiceCardEdit(runtime, holder, card); };
+    return inputs;
+}
+
+}  // namespace
+
+std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {
+    const CatalogGlobals& globals = catalogGlobals();
+    return serviceCategoryNames(runtime.state.lists.workspace.services, globals.serviceCategories,
+                                globals.serviceCategoriesFromCatalog);
+}
+
+QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                      std::shared_ptr<ServiceCardState> card) {
+    const ServiceCardFields fields = *card->fields;
+    if (const std::optional<std::string> refusal =
+            serviceCardRefusal(fields, workspaceServiceCategoryNames(*runtime))) {
+        runtime->state.postStatus(*refusal);
+        co_return;
+    }
+    const bool edited = fields.selected.has_value();
+    std::function<QCoro::Task<void>()> action = [runtime, holder, card, fields, edited] {
+        return saveAndReload(runtime, holder, card, fields, edited);
+    };
+    co_await runtime->state.runExclusiveBusyAction(std::move(action),
+                                                   std::string(edited ? "Услуга не сохранена" : "Услуга не создана"));
+}
+
+ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
+                                        const std::shared_ptr<ServiceCardState>& card, QPointer<QWidget> context) {
+    AppShellRuntime* owner = &runtime;
+    AppShellState* shell = &runtime.state;
+    ServicesListConfig config;
+    config.services = std::make_shared<const std::vector<ServiceRecord>>(shell->lists.workspace.services);
+    config.selectedService = card->fields->selected;
+    config.categoryNames = workspaceServiceCategoryNames(runtime);
+    config.busy = shell->busy;
+    config.select = [owner, card, context](const ServiceRecord& service) {
+        selectServiceForEditing(owner, card, service);
+        QTimer::singleShot(0, context.data(), [context] {
+            if (!context.isNull()) refreshSectionScreen(context.data());
+        });
+    };
+    config.open = [owner, holder, card, context](const ServiceRecord& service) {
+        selectServiceForEditing(owner, card, service);
+        static_cast<void>(
+            showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Редактирование услуги")));
+    };
+    config.newService = [owner, holder, card, context] {
+        *card->fields = ServiceCardFields{};
+        static_cast<void>(
+            showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Новая услуга")));
+    };
+    config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
+    return config;
+}
+
+SectionScreenBuilder serviceSectionScreenOver(AppShellRuntime& runtime) {
+    AppShellRuntime* owner = &runtime;
+    std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
+    auto card = std::make_shared<ServiceCardState>();
+    return [owner, holder, card](const WindowsSectionFrame&) -> QWidget* {
+        UiPreferenceStore* preferences = owner->session.preferences;
+        if (preferences == nullptr || !owner->services.listReader.isSet() || !owner->services.syncTransport.isSet())
+            return nullptr;
+        auto* view = new ServicesListView(*preferences, owner->state.clock());
+        QPointer<QWidget> context(view);
+        const auto configOf = [owner, holder, card, context] {
+            return servicesListConfigOf(*owner, holder, card, context);
+        };
+        view->setConfig(configOf());
+        QPointer<ServicesListView> shown(view);
+        setSectionScreenRefresh(view, [shown, configOf] {
+            if (!shown.isNull()) shown->setConfig(configOf());
+        });
+        return view;
+    };
+}
+
+}  // namespace nurv

@@ -1,0 +1,40 @@
+#pragma once
+// The services section of the shell's workspace: the catalogue list over
+// the workspace's services and the service card with its save.
+
+#include "repairs/screens/services/service_card_save.h"
+#include "repairs/screens/services/services_list_view.h"
+#include "shell/frame/section_screen_registry.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace nurv {
+
+class AppShellRuntime;
+class RepairEditorRoadHolder;
+
+// The card's fields of one runtime, shared by the list and its dialogs.
+struct ServiceCardState {
+    std::shared_ptr<ServiceCardFields> fields = std::make_shared<ServiceCardFields>();
+};
+
+// The workspace's category names of the services now.
+std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime);
+
+// The checks, then the save as the shell's busy action, the card cleared,
+// the workspace reloaded and the notice "Услуга создана …" / "Услуга
+// сохранена …"; a refusal or failure leaves the fields as they are.
+QCoro::Task<void> saveServiceCardEdit(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                      std::shared_ptr<ServiceCardState> card);
+
+ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::shared_ptr<RepairEditorRoadHolder>& holder,
+                                        const std::shared_ptr<ServiceCardState>& card, QPointer<QWidget> context);
+
+// The section builder of `services`.
+SectionScreenBuilder serviceSectionScreenOver(AppShellRuntime& runtime);
+
+}  // namespace nurv
