@@ -3,6 +3,7 @@
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "clients/screens/client_loyalty_wiring.h"
+#include "clients/screens/section/client_section_screen.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
@@ -159,6 +160,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows());
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
+    registerClientSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
