@@ -162,10 +162,14 @@ protected:
             << view->state().statusMessage();
     }
 
+    // The shown screen (a rebuilt frame leaves the old one for deletion).
     ClientsListScreen* screen() const {
-        return view->workspaceFrame() == nullptr
-                   ? nullptr
-                   : view->workspaceFrame()->findChild<ClientsListScreen*>(QStringLiteral("clients_list_screen"));
+        if (view->workspaceFrame() == nullptr) return nullptr;
+        const QList<ClientsListScreen*> screens =
+            view->workspaceFrame()->findChildren<ClientsListScreen*>(QStringLiteral("clients_list_screen"));
+        for (ClientsListScreen* screen : screens)
+            if (screen->isVisible()) return screen;
+        return screens.isEmpty() ? nullptr : screens.last();
     }
     template <typename T>
     static T* shown(const QString& name) {
@@ -264,7 +268,7 @@ TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
     ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
     EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_clients")), nullptr);
     EXPECT_EQ(tableRows().size(), 2u);
-    EXPECT_FALSE(toolbar(QStringLiteral("clients-blacklist"))->isVisible()) << "a cashier has no blacklist right";
+    EXPECT_TRUE(toolbar(QStringLiteral("clients-blacklist"))->isHidden()) << "a cashier has no blacklist right";
     saveShots(QStringLiteral("clients_list"));
 
     ASSERT_NO_FATAL_FAILURE(newClientWithSource(true));
@@ -368,7 +372,7 @@ class ClientsSectionAdminWindowTest : public ClientsSectionWindowTest {};
 
 TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBeforeErasingAPassport) {
     ASSERT_NO_FATAL_FAILURE(signIn("admin"));
-    EXPECT_TRUE(toolbar(QStringLiteral("clients-blacklist"))->isVisible());
+    EXPECT_FALSE(toolbar(QStringLiteral("clients-blacklist"))->isHidden());
     // The blacklisted client's card shows the banner.
     std::optional<ClientRecord> listed;
     std::optional<ClientRecord> known;
@@ -417,7 +421,9 @@ TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBefo
     ASSERT_TRUE(runUntil([] {
         auto* count = inCard<QLabel>(QStringLiteral("client-history-count"));
         return count != nullptr && count->text() == QStringLiteral("1 запись");
-    }));
+    })) << (inCard<QLabel>(QStringLiteral("client-history-count")) == nullptr
+                ? std::string("no card")
+                : inCard<QLabel>(QStringLiteral("client-history-count"))->text().toStdString());
     EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-history-entry-status"))->text(), QStringLiteral("Открыт"));
     shots(card(), QStringLiteral("clients_card_history"));
 

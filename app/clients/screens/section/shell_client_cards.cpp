@@ -239,8 +239,9 @@ QCoro::Task<void> ShellClientCards::startNewClientInOpenCard() {
 QCoro::Task<void> ShellClientCards::startClientEditorSave() {
     std::optional<ClientRecord> needsCard;
     ShellClientCards* self = this;
-    co_await runtime_.state.runExclusiveBusyAction(
-        [self, &needsCard]() -> QCoro::Task<void> { needsCard = co_await saveClientFromEditor(*self); });
+    std::optional<ClientRecord>* out = &needsCard;
+    std::function<QCoro::Task<void>()> save = [self, out] { return saveInto(self, out); };
+    co_await runtime_.state.runExclusiveBusyAction(std::move(save));
     refreshOpenClientDialog();
     if (!needsCard || !isShellMounted() || !runtime_.clubCardActivation) co_return;
     try {
@@ -294,25 +295,32 @@ QCoro::Task<void> ShellClientCards::openAddClientDebt(ClientRecord client) {
     const RentalPoint chosen = *point;
     ShellClientCards* self = this;
     const ClientDebtDialogAnswer typed = *answer;
-    co_await runtime_.state.runExclusiveBusyAction(
-        [self, typed, client, employee, chosen]() -> QCoro::Task<void> {
-            const ClientDebtForm form = readClientDebtForm(typed.amountText, typed.reasonText, client);
-            ClientDebtInputs inputs;
-            const std::optional<LoginRecord>& login = self->runtime_.state.loginRecord();
-            inputs.login = login ? &*login : nullptr;
-            inputs.clientId = form.clientId;
-            inputs.employee = employee;
-            if (typed.inventory) inputs.inventoryId = typed.inventory->local_ref;
-            inputs.point = chosen;
-            inputs.amount = form.amount;
-            inputs.reason = form.reason;
-            createClientDebt(*self->store_, inputs);
-            co_await nurv::reloadWorkspaceData(&self->runtime_.state);
-            self->showStatusNotice(clientDebtAddedNotice(form.amount));
-            co_return;
-        },
-        std::string(kClientDebtNotAddedTitle));
+    std::function<QCoro::Task<void>()> submit = [self, typed, client, employee, chosen] {
+        return submitClientDebt(self, typed, client, employee, chosen);
+    };
+    co_await runtime_.state.runExclusiveBusyAction(std::move(submit), std::string(kClientDebtNotAddedTitle));
     refreshOpenClientDialog();
+}
+
+QCoro::Task<void> ShellClientCards::submitClientDebt(ShellClientCards* self, ClientDebtDialogAnswer typed,
+                                                     ClientRecord client, EmployeeRecord employee, RentalPoint point) {
+    const ClientDebtForm form = readClientDebtForm(typed.amountText, typed.reasonText, client);
+    ClientDebtInputs inputs;
+    const std::optional<LoginRecord> login = self->runtime_.state.loginRecord();
+    inputs.login = login ? &*login : nullptr;
+    inputs.clientId = form.clientId;
+    inputs.employee = employee;
+    if (typed.inventory) inputs.inventoryId = typed.inventory->local_ref;
+    inputs.point = point;
+    inputs.amount = form.amount;
+    inputs.reason = form.reason;
+    createClientDebt(*self->store_, inputs);
+    co_await nurv::reloadWorkspaceData(&self->runtime_.state);
+    self->showStatusNotice(clientDebtAddedNotice(form.amount));
+}
+
+QCoro::Task<void> ShellClientCards::saveInto(ShellClientCards* self, std::optional<ClientRecord>* needsCard) {
+    *needsCard = co_await saveClientFromEditor(*self);
 }
 
 QCoro::Task<void> ShellClientCards::showClientsLocalChanges() {
@@ -603,7 +611,8 @@ QCoro::Task<void> ShellClientCards::openClientDialog(std::string title) {
     cardDialog_ = dialog;
     QPointer<QDialog> shown(dialog);
     co_await runDialogUntilFinished(shown);
-    cardDialog_.clear();
+    // A card opened meanwhile (this one's end may be seen late) stays.
+    if (cardDialog_.data() == dialog) cardDialog_.clear();
     changed();
 }
 

@@ -7,8 +7,11 @@
 // debt, questions). Made once per runtime by the section's registration;
 // other forms create clients through `createClientForForm`.
 
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
 #include "clients/flow/client_editor_save.h"
 #include "clients/referral/referral_sources.h"
+#include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/clients_list_rules.h"
 #include "core/records/client_photo_outbox_row.h"
 #include "shell/lists/shell_client_list_filter.h"
@@ -150,6 +153,10 @@ private:
     void changed();
     void filterShownClients();
     void followBusyFlag();
+    // The bodies of the busy actions (coroutines over copies).
+    static QCoro::Task<void> submitClientDebt(ShellClientCards* self, ClientDebtDialogAnswer typed, ClientRecord client,
+                                              EmployeeRecord employee, RentalPoint point);
+    static QCoro::Task<void> saveInto(ShellClientCards* self, std::optional<ClientRecord>* needsCard);
 
     AppShellRuntime& runtime_;
     QPointer<QWidget> context_;
