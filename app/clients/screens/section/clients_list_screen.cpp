@@ -12,12 +12,12 @@
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/data_list_view.h"
 #include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/section_toolbar.h"
 #include "ui/kit/windows_table_header.h"
 #include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_caption.h"
 
 #include <QComboBox>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,13 +32,6 @@ namespace nurv {
 
 namespace {
 
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().border.name()));
-    return line;
-}
-
 QString rowKey(const ClientRecord& client) { return toQString(clientRecordIdKey(client)); }
 
 }  // namespace
@@ -49,56 +42,34 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(12, 10, 12, 10);
     column_->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("Клиенты"), this);
-    title->setObjectName(QStringLiteral("clients-title"));
-    QFont font = title->font();
-    font.setPixelSize(18);
-    font.setBold(true);
-    title->setFont(font);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
-    column_->addWidget(title);
-
-    auto* toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("clients_toolbar"));
-    auto* row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    search_ = new QLineEdit(toolbar);
+    search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("clients-search"));
     search_->setPlaceholderText(QStringLiteral("ФИО или телефон"));
     search_->setFixedWidth(260);
-    search_->setMinimumHeight(32);
-    row->addWidget(search_);
-    find_ = makeAppButton(QStringLiteral("Найти"), QStringLiteral("clients-find"), AppButtonLook::outlined, toolbar);
-    row->addWidget(find_);
-    show_ = new QComboBox(toolbar);
+    search_->setMinimumHeight(34);
+    find_ = makeAppButton(QStringLiteral("Найти"), QStringLiteral("clients-find"), AppButtonLook::outlined, this);
+    show_ = new QComboBox(this);
     show_->setFixedWidth(310);
+    show_->setMinimumHeight(34);
     show_->addItem(QStringLiteral("Все клиенты"), QString());
     show_->addItem(QStringLiteral("Скан есть, паспорт не заполнен"), QString::fromLatin1(kClientsPassportMissingValue));
-    row->addWidget(show_);
-    row->addWidget(separator(toolbar));
     reset_ =
-        makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("clients-reset"), AppButtonLook::text, toolbar);
-    row->addWidget(reset_);
-    row->addWidget(separator(toolbar));
-    create_ =
-        makeAppButton(QStringLiteral("Новый клиент"), QStringLiteral("clients-new"), AppButtonLook::filled, toolbar);
-    row->addWidget(create_);
-    open_ = makeAppButton(QStringLiteral("Открыть клиента"), QStringLiteral("clients-open"), AppButtonLook::outlined,
-                          toolbar);
-    row->addWidget(open_);
+        makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("clients-reset"), AppButtonLook::text, this);
+    create_ = makeAppButton(QStringLiteral("Новый клиент"), QStringLiteral("clients-new"), AppButtonLook::filled, this);
+    open_ =
+        makeAppButton(QStringLiteral("Открыть клиента"), QStringLiteral("clients-open"), AppButtonLook::outlined, this);
     blacklist_ = makeAppButton(QStringLiteral("Внести в чёрный список"), QStringLiteral("clients-blacklist"),
-                               AppButtonLook::outlined, toolbar);
-    row->addWidget(blacklist_);
+                               AppButtonLook::outlined, this);
     delete_ = makeAppButton(QStringLiteral("Удалить клиента"), QStringLiteral("clients-delete"),
-                            AppButtonLook::outlined, toolbar);
-    row->addWidget(delete_);
-    photo_ = makeAppButton(QStringLiteral("Фото"), QStringLiteral("clients-photo"), AppButtonLook::outlined, toolbar);
-    row->addWidget(photo_);
+                            AppButtonLook::outlined, this);
+    photo_ = makeAppButton(QStringLiteral("Фото"), QStringLiteral("clients-photo"), AppButtonLook::outlined, this);
     history_ =
-        makeAppButton(QStringLiteral("История"), QStringLiteral("clients-history"), AppButtonLook::outlined, toolbar);
-    row->addWidget(history_);
-    row->addStretch(1);
+        makeAppButton(QStringLiteral("История"), QStringLiteral("clients-history"), AppButtonLook::outlined, this);
+    // The toolbar wraps its items onto another row in a narrow window and
+    // follows the layout stored for it in the workspace editor.
+    auto* toolbar = new SectionToolbar({search_, find_, show_, new ToolbarDivider, reset_, new ToolbarDivider, create_,
+                                        open_, blacklist_, delete_, photo_, history_},
+                                       QStringLiteral("clients_toolbar"), this);
     column_->addWidget(toolbar);
 
     hint_ = new QLabel(this);
