@@ -234,13 +234,16 @@ public:
                                  .arg(colors.borderStrong.name(), colors.surfaceSubtle.name()));
         auto* photoColumn = new QVBoxLayout(photo);
         photoColumn->addStretch(1);
-        photoColumn->addWidget(dialogText(QStringLiteral("Добавьте крупное фото паспорта"),
-                                          QStringLiteral("new-client-photo-title"), photo, 14, true),
-                               0, Qt::AlignHCenter);
-        photoColumn->addWidget(
-            dialogText(QStringLiteral("Разместите документ так, чтобы фотографию лица было хорошо видно."),
-                       QStringLiteral("new-client-photo-hint"), photo, 12, false, colors.textMuted),
-            0, Qt::AlignHCenter);
+        // Centred inside full-width labels: a wrapping label given its own
+        // alignment in the column would be squeezed and cut.
+        for (QLabel* text :
+             {dialogText(QStringLiteral("Добавьте крупное фото паспорта"), QStringLiteral("new-client-photo-title"),
+                         photo, 14, true),
+              dialogText(QStringLiteral("Разместите документ так, чтобы фотографию лица было хорошо видно."),
+                         QStringLiteral("new-client-photo-hint"), photo, 12, false, colors.textMuted)}) {
+            text->setAlignment(Qt::AlignHCenter);
+            photoColumn->addWidget(text);
+        }
         photoColumn->addStretch(1);
         column->addWidget(photo);
         column->addWidget(dialogText(QStringLiteral("Фото паспорта не выбрано"),
