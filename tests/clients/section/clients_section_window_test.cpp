@@ -19,10 +19,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cctype>
 
 namespace nurv::testing {
 namespace {
@@ -366,6 +370,52 @@ TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
         if (request.path == "/api/sync/push" && request.body.contains("client_resolve_or_create")) pushed = true;
     EXPECT_TRUE(pushed);
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+}
+
+TEST_F(ClientsSectionWindowTest, ThePassportFilterShowsTheServersClientsAndKeepsThemWhenARefreshFails) {
+    int passportStatus = 200;
+    int passportRequests = 0;
+    server.route("GET", "/api/client-passports/missing", [&](const RecordedRequest& request) {
+        ++passportRequests;
+        EXPECT_EQ(request.header("x-device-id"), "windows-desk-3");
+        EXPECT_EQ(request.header("x-device-key"), "device-key-3");
+        if (passportStatus != 200) return FakeResponse::json(passportStatus, Json{{"detail", "down"}});
+        std::string upper = kListedClient;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return FakeResponse::json(200, Json{{"client_ids", Json::array({" " + upper + " ", "someone-else"})}});
+    });
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    const auto choose = [this](Qt::Key key) {
+        auto* show = screen()->findChild<QComboBox*>();
+        ASSERT_NE(show, nullptr);
+        show->setFocus();
+        QTest::keyClick(show, key);
+    };
+    const auto hint = [this] { return screen()->findChild<QLabel*>(QStringLiteral("clients-passport-missing-hint")); };
+    EXPECT_FALSE(hint()->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Down));
+    // The shell may rebuild the screen on the answer; the shown one counts.
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 1u && hint()->isVisible(); }))
+        << view->state().statusMessage();
+    EXPECT_EQ(tableRows()[0].rfind("Петров Игорь|", 0), 0u) << tableRows()[0];
+    EXPECT_EQ(view->state().statusMessage(), "Скан есть, паспорт не заполнен: 1");
+    EXPECT_TRUE(hint()->text().endsWith(QStringLiteral("Клиентов: 1."))) << hint()->text().toStdString();
+    EXPECT_EQ(passportRequests, 1);
+
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Up));
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 2u && !hint()->isVisible(); }));
+    // A failed request is not repeated, and the filter keeps the list it had.
+    passportStatus = 503;
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Down));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Не удалось обновить список клиентов со сканом без паспорта, показан прежний. Проверьте связь с "
+               "сервером.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(passportRequests, 2);
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 1u && hint()->isVisible(); }));
+    EXPECT_EQ(passportRequests, 2);
 }
 
 class ClientsSectionAdminWindowTest : public ClientsSectionWindowTest {};

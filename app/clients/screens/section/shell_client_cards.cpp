@@ -173,14 +173,14 @@ QCoro::Task<void> ShellClientCards::loadClientsMissingPassport(bool quiet) {
                                    "Проверьте связь с сервером."
                                  : "Не удалось получить список клиентов со сканом без паспорта. Проверьте связь с "
                                    "сервером.");
+        changed();
         co_return;
     }
     if (!isShellMounted() || generation != section_.passportGeneration) co_return;
     section_.passportIds = std::move(ids);
-    if (quiet) {
-        changed();
-        co_return;
-    }
+    // The list shown follows the answer, asked for quietly or not.
+    changed();
+    if (quiet) co_return;
     showStatusNotice("Скан есть, паспорт не заполнен: " +
                      std::to_string(filterClientsMissingPassport(loadedClients(), section_.passportIds).size()));
 }
