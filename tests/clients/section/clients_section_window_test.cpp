@@ -33,6 +33,7 @@ namespace {
 
 constexpr const char* kClientsPoint = "8c1d0000-0000-4000-8000-000000000001";
 constexpr const char* kClientsEmployee = "8c1d0000-0000-4000-8000-000000000002";
+constexpr const char* kMechanicEmployee = "8c1d0000-0000-4000-8000-000000000003";
 constexpr const char* kKnownClient = "8c1d0000-0000-4000-8000-000000000004";
 constexpr const char* kListedClient = "8c1d0000-0000-4000-8000-000000000005";
 
@@ -126,6 +127,7 @@ protected:
             };
             put("rental_points", kClientsPoint, {{"name", "Центр"}});
             put("employees", kClientsEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kClientsPoint}});
+            put("employees", kMechanicEmployee, {{"name", "Иванов Пётр"}, {"point_id", kClientsPoint}});
             put("users", "31", {{"username", "olga"}, {"employee_id", kClientsEmployee}});
             put("clients", kKnownClient,
                 {{"last_name", "Кузнецов"},
@@ -457,9 +459,32 @@ TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBefo
     keys(reason, QStringLiteral("Погнут обод"));
     shots(debt, QStringLiteral("clients_debt_dialog"));
     click(debt->findChild<QPushButton*>(QStringLiteral("client-debt-submit")));
+    // The responsible employee is chosen among the point's employees, not
+    // taken from the signed-in account.
+    QDialog* picker = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        picker = shown<QDialog>(QStringLiteral("responsible-employee-picker"));
+        return picker != nullptr;
+    }));
+    QPushButton* mechanic = nullptr;
+    int offered = 0;
+    for (QPushButton* row : picker->findChildren<QPushButton*>()) {
+        if (!row->objectName().startsWith(QStringLiteral("responsible-employee-")) ||
+            row->objectName() == QStringLiteral("responsible-employee-close"))
+            continue;
+        ++offered;
+        if (row->text().startsWith(QStringLiteral("Иванов Пётр"))) mechanic = row;
+    }
+    EXPECT_EQ(offered, 2);
+    ASSERT_NE(mechanic, nullptr);
+    shots(picker, QStringLiteral("clients_debt_responsible_picker"));
+    click(mechanic);
     ASSERT_TRUE(runUntil([this] {
         return view->state().statusMessage() == "Долг 1\u00a0500\u00a0₽ добавлен клиенту";
     })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.employee_id') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{kMechanicEmployee});
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.amount') || '|' || json_extract(payload_json,'$.status') || "
                    "'|' || json_extract(payload_json,'$.client_id') FROM next_entity_cache WHERE "
                    "entity_type='client_debts'"),

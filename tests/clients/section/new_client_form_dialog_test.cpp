@@ -5,6 +5,7 @@
 #include "clients/screens/section/client_section_views.h"
 
 #include "support/async_test.h"
+#include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ protected:
         inputs.referralSource = " Яндекс ";
         inputs.promotionsEnabled = true;
     }
+    void TearDown() override { setAppDarkMode(false); }
 
     // Opens the form and waits for it to show.
     std::unique_ptr<StartedTask<std::optional<NewClientFormData>>> open() {
@@ -111,6 +113,8 @@ TEST_F(NewClientFormDialogTest, ARegisteredPhoneHoldsTheFormAndTheFilledFormRetu
 
 TEST_F(NewClientFormDialogTest, ARefusedCheckKeepsTheFormOpenAndCancellingReturnsNothing) {
     inputs.passportScanRequired = true;
+    // Opened in the dark theme, so it takes the dark colours.
+    setAppDarkMode(true);
     const auto task = open();
     ASSERT_NE(form(), nullptr);
     type(QStringLiteral("new-client-last-name"), QStringLiteral("Смирнова"));
@@ -123,6 +127,7 @@ TEST_F(NewClientFormDialogTest, ARefusedCheckKeepsTheFormOpenAndCancellingReturn
     click(QStringLiteral("new-client-submit"));
     spinPending();
     EXPECT_EQ(notice->text(), QStringLiteral("Скан паспорта обязателен для создания клиента"));
+    EXPECT_TRUE(saveScreenshot(*form(), QStringLiteral("clients_new_client_form_refused_dark")));
     EXPECT_FALSE(task->done());
     EXPECT_NE(form(), nullptr);
 

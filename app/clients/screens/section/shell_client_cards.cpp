@@ -21,6 +21,8 @@
 #include "core/files/app_data_directory.h"
 #include "core/update/run_taskkill.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "rentals/screens/submission/new_rental_dialogs.h"
+#include "rentals/screens/submission/submit_new_rental.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/screens/local_changes_dialog.h"
@@ -286,13 +288,12 @@ QCoro::Task<void> ShellClientCards::openAddClientDebt(ClientRecord client) {
         co_await showOperationError(kClientDebtNotAddedTitle, "Выберите точку для долга клиента.");
         co_return;
     }
-    const EmployeeRecord* own = findEmployeeForCurrentUser(scope);
-    if (own == nullptr) {
-        co_await showOperationError(kClientDebtNotAddedTitle, "Ответственный за долг клиента не найден.");
-        co_return;
-    }
-    const EmployeeRecord employee = *own;
     const RentalPoint chosen = *point;
+    std::vector<EmployeeRecord> candidates = responsibleEmployeeCandidates(runtime_.state.employees, chosen, false);
+    const std::optional<EmployeeRecord> picked = co_await showResponsibleEmployeePickerDialog(
+        QPointer<QWidget>(dialogContext()), std::string(kClientDebtResponsibleTitle), chosen, std::move(candidates));
+    if (!picked || !isShellMounted()) co_return;
+    const EmployeeRecord employee = *picked;
     ShellClientCards* self = this;
     const ClientDebtDialogAnswer typed = *answer;
     std::function<QCoro::Task<void>()> submit = [self, typed, client, employee, chosen] {
