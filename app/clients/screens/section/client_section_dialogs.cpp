@@ -170,7 +170,12 @@ public:
         setModal(true);
         setFixedWidth(parent == nullptr ? 720 : std::max(280, std::min(720, parent->window()->width() - 48)));
         const AppColors& colors = currentAppColors();
-        setStyleSheet(QStringLiteral("QDialog#new-client-form { background: %1; }").arg(colors.surface.name()));
+        // Fields and the check box take the theme's colours too, so their
+        // texts stay readable in the dark set.
+        setStyleSheet(QStringLiteral("QDialog#new-client-form { background: %1; } QDialog#new-client-form QCheckBox "
+                                     "{ color: %2; } QDialog#new-client-form QLineEdit { background: %1; color: %2; "
+                                     "border: 1px solid %3; border-radius: 6px; padding: 0 8px; }")
+                          .arg(colors.surface.name(), colors.text.name(), colors.borderStrong.name()));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(20, 18, 20, 16);
         column->setSpacing(10);
