@@ -4,6 +4,7 @@
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "clients/screens/client_loyalty_wiring.h"
+#include "clients/screens/section/client_section_screen.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/base/system_clock.h"
@@ -163,6 +164,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens);
     registerRepairSectionScreens(inputs.sectionScreens);
+    registerClientSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);

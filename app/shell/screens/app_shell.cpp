@@ -89,6 +89,7 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     sources.database = &runtime.services.syncTransport.get().database();
     sources.cache = &runtime.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime);
+    sources.editors.client = runtime.foundClientEditor;
     return sources;
 }
 

@@ -467,6 +467,7 @@ FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
     sources.database = &runtime_.services.syncTransport.get().database();
     sources.cache = &runtime_.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime_);
+    sources.editors.client = runtime_.foundClientEditor;
     return sources;
 }
 

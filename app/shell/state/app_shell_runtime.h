@@ -17,6 +17,7 @@
 #include "shell/state/app_shell_initialization.h"
 #include "shell/state/app_shell_services.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/found_record_opening.h"
 #include "shell/state/initial_workspace_load.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/shell_sign_in.h"
@@ -29,6 +30,8 @@
 #include "sync/triggers/sync_triggers.h"
 
 #include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -108,6 +111,16 @@ public:
     // when nothing changed. Empty: a card that needs action goes on as is.
     std::function<QCoro::Task<std::optional<ClientRecord>>(ClientRecord client, std::optional<Json> initialState)>
         clubCardActivation;
+    // The quick creation of a client from another form (the acquisition
+    // source, the new client form, the save) over the form's window and at
+    // its point (its server id; empty: the workspace's), set by the client
+    // screens; the created or found client, none when cancelled or failed
+    // (the failure is shown). Empty: the forms offer no new client.
+    std::function<QCoro::Task<std::optional<ClientRecord>>(QPointer<QWidget> context, std::string formPointId)>
+        newClientRoad;
+    // The client card of a global search hit, set by the client screens;
+    // empty: such a hit opens nothing.
+    std::function<QCoro::Task<void>(FoundRecord record)> foundClientEditor;
     // The unfinished promo reservations panel of the rental forms, set by
     // the client screens; empty: no panel.
     std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;

@@ -55,6 +55,13 @@ namespace nurv {
 
 namespace {
 
+// The created client becomes the order's client.
+QCoro::Task<void> addRepairClientOverRoad(AppShellRuntime* runtime, QPointer<QWidget> context, std::string pointId,
+                                          std::function<void(const ClientRecord&)> choose) {
+    const std::optional<ClientRecord> created = co_await runtime->newClientRoad(std::move(context), std::move(pointId));
+    if (created && choose) choose(*created);
+}
+
 constexpr const char* kShellRepairBindingMissing = "Аккаунт не привязан к сотруднику. Обратитесь к администратору.";
 
 // An open cash shift of the entity cache as the shift rules read it.
@@ -562,6 +569,15 @@ QWidget* ShellRepairEditor::buildEditorView() {
         shell->applyChange([shell, &client] { shell->postStatus("Выбран клиент: " + clientDisplayName(client)); });
     };
     cb.clearClient = [change] { change([](RepairEditorModel& m) { m.state.selectedClient.reset(); }); };
+    // «Добавить клиента»: the client screens' quick creation over the
+    // editor's window at the repair's point; the new client is chosen.
+    if (runtime_.newClientRoad) {
+        cb.addClient = [this, choose = cb.chooseClient] {
+            const std::string point =
+                runtime_.state.repairPoint ? runtime_.state.repairPoint->external_id.value_or(std::string()) : "";
+            static_cast<void>(addRepairClientOverRoad(&runtime_, QPointer<QWidget>(dialog_.data()), point, choose));
+        };
+    }
     cb.changePoint = [change, shell](std::optional<RentalPoint> point) {
         std::optional<std::string> notice;
         change([&](RepairEditorModel& m) { notice = changeRepairEditorPoint(m, point); });

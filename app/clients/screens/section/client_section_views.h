@@ -1,0 +1,72 @@
+#pragma once
+// The dialogs of the clients section: the acquisition source chooser, the
+// new client form of other forms, the client card (editor, card view,
+// history), the debt dialog and the passport erase question.
+
+#include "cache/records/client_record.h"
+#include "cache/records/inventory_item_record.h"
+#include "clients/creation/new_client_form_data.h"
+#include "clients/referral/referral_sources.h"
+#include "ui/dialogs/action_dialog.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class ShellClientCards;
+
+// --- acquisition source chooser ---
+using ReferralListEditor = std::function<QCoro::Task<std::optional<ReferralSourceOptions>>()>;
+// "Откуда о нас узнали?"; the chosen or typed text, none when cancelled.
+QCoro::Task<std::optional<std::string>> runReferralSourceChooser(QPointer<QWidget> context,
+                                                                 ReferralSourceOptions options, bool editable,
+                                                                 ReferralListEditor edit);
+
+// --- new client form ---
+struct NewClientFormInputs {
+    std::vector<ClientRecord> knownClients;
+    std::string referralSource;
+    bool promotionsEnabled = false;
+    bool passportScanRequired = false;
+};
+struct NewClientFormTexts {
+    std::string lastName;
+    std::string firstName;
+    std::string middleName;
+    std::string phone;
+    std::string promoCode;
+    bool clubCard = false;
+};
+// "Единый формат: +7XXXXXXXXXX" when the text is already in it, else
+// "Будет сохранен как " and the normal form.
+std::string newClientPhoneHint(const std::string& phoneText);
+// The first failing check's notice; none when the form may close.
+std::optional<std::string> checkNewClientForm(const NewClientFormTexts& texts, const NewClientFormInputs& inputs);
+NewClientFormData newClientFormDataOf(const NewClientFormTexts& texts, const NewClientFormInputs& inputs);
+QCoro::Task<std::optional<NewClientFormData>> runNewClientForm(QPointer<QWidget> context, NewClientFormInputs inputs);
+
+// --- client card ---
+QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild rebuild);
+
+// --- debt dialog ---
+struct ClientDebtDialogAnswer {
+    std::string amountText;
+    std::string reasonText;
+    std::optional<InventoryItemRecord> inventory;
+};
+QCoro::Task<std::optional<ClientDebtDialogAnswer>> runClientDebtDialog(QPointer<QWidget> context, ClientRecord client,
+                                                                       std::vector<InventoryItemRecord> choices);
+
+// --- passport erase question ---
+// The question's text for the client.
+std::string passportClearQuestionText(const ClientRecord& client);
+QCoro::Task<bool> askPassportClearing(QPointer<QWidget> context, ClientRecord client);
+
+}  // namespace nurv

@@ -1,0 +1,131 @@
+#include "clients/screens/section/clients_list_rules.h"
+
+#include "core/base/text.h"
+#include "ui/fields/client_picker_field.h"
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+std::int64_t momentOrLocalEpoch(const std::optional<Instant>& moment) {
+    if (moment) return moment->microsSinceEpoch();
+    static const std::int64_t localEpoch = [] {
+        CalendarFields fields;
+        fields.year = 1970;
+        fields.month = 1;
+        fields.day = 1;
+        const std::optional<Instant> start = Instant::fromLocalFields(fields);
+        return start ? start->microsSinceEpoch() : 0;
+    }();
+    return localEpoch;
+}
+
+int compareFlags(bool a, bool b) {
+    if (a == b) return 0;
+    return a ? 1 : -1;
+}
+
+std::string sortPhone(const ClientRecord& client) {
+    const std::string normalized = trimText(client.phone_normalized);
+    return normalized.empty() ? client.phone : normalized;
+}
+
+int compareByKey(const ClientRecord& a, const ClientRecord& b, const std::string& key) {
+    if (key == "name") return compareTextIgnoringCase(clientDisplayName(a), clientDisplayName(b));
+    if (key == "phone") return compareTextIgnoringCase(sortPhone(a), sortPhone(b));
+    if (key == "card") return compareFlags(a.has_card, b.has_card);
+    if (key == "blacklist") return compareFlags(a.is_blacklisted, b.is_blacklisted);
+    if (key == "created")
+        return compareDateTimeTexts(clientCreatedMoment(a.created_at), clientCreatedMoment(b.created_at));
+    return 0;
+}
+
+}  // namespace
+
+int compareDateTimeTexts(const std::optional<Instant>& a, const std::optional<Instant>& b) {
+    const std::int64_t left = momentOrLocalEpoch(a);
+    const std::int64_t right = momentOrLocalEpoch(b);
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+std::optional<Instant> clientCreatedMoment(const std::optional<std::string>& text) {
+    const std::string trimmed = trimText(text.value_or(std::string()));
+    if (trimmed.empty()) return std::nullopt;
+    if (std::optional<Instant> moment = Instant::parseIso8601(trimmed)) return moment;
+    std::string withT = trimmed;
+    const std::size_t blank = withT.find(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    withT[blank] = 'T';
+    return Instant::parseIso8601(withT);
+}
+
+int compareClientsForSort(const ClientRecord& a, const ClientRecord& b, const std::string& key, bool ascending) {
+    int result = compareByKey(a, b, key);
+    if (!ascending) result = -result;
+    if (result != 0) return result;
+    return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
+}
+
+void sortClientRows(std::vector<ClientRecord>& rows, const std::string& key, bool ascending) {
+    if (key.empty()) return;
+    std::sort(rows.begin(), rows.end(), [&](const ClientRecord& a, const ClientRecord& b) {
+        return compareClientsForSort(a, b, key, ascending) < 0;
+    });
+}
+
+ClientsSort clientsSortAfterClick(const ClientsSort& current, const std::string& clicked) {
+    if (clicked == current.key) return ClientsSort{clicked, !current.ascending};
+    return ClientsSort{clicked, !(clicked == "card" || clicked == "created")};
+}
+
+std::string clientRecordIdKey(const ClientRecord& client) {
+    const std::string entity = trimText(client.local_client_id.value_or(std::string()));
+    return toLowerText(entity.empty() ? std::to_string(client.id) : entity);
+}
+
+std::vector<ClientRecord> filterClientsMissingPassport(const std::vector<ClientRecord>& clients,
+                                                       const std::optional<std::set<std::string>>& ids) {
+    std::vector<ClientRecord> kept;
+    if (!ids) return kept;
+    for (const ClientRecord& client : clients)
+        if (ids->count(clientRecordIdKey(client)) != 0) kept.push_back(client);
+    return kept;
+}
+
+ClientsPlaceholder clientsListPlaceholder(bool filterOn, bool idsKnown, const std::string& searchText) {
+    const bool searching = !trimText(searchText).empty();
+    if (filterOn && !idsKnown) return {"Получаю список с сервера", "Список появится через несколько секунд."};
+    if (searching) return {"Клиенты не найдены", "Измените поисковый запрос или сбросьте фильтр."};
+    if (filterOn)
+        return {"Паспорт заполнен у всех клиентов со сканом",
+                "Клиентов, у которых есть скан паспорта, а строка «Паспорт» пустая, нет."};
+    return {"Клиенты не загружены", "Загрузите данные или создайте клиента справа."};
+}
+
+std::string clientsPassportMissingHint(std::size_t shownRows) {
+    return "У этих клиентов есть скан паспорта, но данные с него прочитать не удалось: паспорт выдан до июля 2011 "
+           "года, скан нечёткий или паспорт другого человека. Откройте клиента и впишите паспорт вручную. Клиентов: " +
+           std::to_string(shownRows) + ".";
+}
+
+std::string clientRowPhone(const ClientRecord& client) {
+    const std::string normalized = trimText(client.phone_normalized);
+    if (!normalized.empty()) return normalized;
+    const std::string typed = trimText(client.phone);
+    return typed.empty() ? std::string("-") : typed;
+}
+
+std::string clientRowSubtitle(const ClientRecord& client) {
+    std::vector<std::string> parts;
+    const std::string address = trimText(client.address.value_or(std::string()));
+    if (!address.empty()) parts.push_back(address);
+    if (!trimText(client.local_state).empty()) parts.emplace_back("ожидает синхронизации");
+    if (client.is_blacklisted) parts.emplace_back("чёрный список");
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : " · ") + part;
+    return joined;
+}
+
+}  // namespace nurv

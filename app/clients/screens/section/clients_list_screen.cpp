@@ -1,0 +1,316 @@
+#include "clients/screens/section/clients_list_screen.h"
+
+#include "clients/flow/client_card_actions.h"
+#include "clients/flow/client_photo_flows.h"
+#include "clients/records/client_phone_rules.h"
+#include "clients/screens/section/clients_list_rules.h"
+#include "clients/screens/section/shell_client_cards.h"
+#include "core/base/text.h"
+#include "core/text/flexible_date.h"
+#include "shell/state/app_shell_runtime.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/kit/windows_table_header.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_caption.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+QString rowKey(const ClientRecord& client) { return toQString(clientRecordIdKey(client)); }
+
+}  // namespace
+
+ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) : QWidget(parent), cards_(cards) {
+    setObjectName(QStringLiteral("clients_list_screen"));
+    const AppColors& colors = currentAppColors();
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(12, 10, 12, 10);
+    column_->setSpacing(8);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("clients-search"));
+    search_->setPlaceholderText(QStringLiteral("ФИО или телефон"));
+    search_->setFixedWidth(260);
+    search_->setMinimumHeight(34);
+    find_ = makeAppButton(QStringLiteral("Найти"), QStringLiteral("clients-find"), AppButtonLook::outlined, this);
+    show_ = new QComboBox(this);
+    show_->setFixedWidth(310);
+    show_->setMinimumHeight(34);
+    show_->addItem(QStringLiteral("Все клиенты"), QString());
+    show_->addItem(QStringLiteral("Скан есть, паспорт не заполнен"), QString::fromLatin1(kClientsPassportMissingValue));
+    reset_ =
+        makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("clients-reset"), AppButtonLook::text, this);
+    create_ = makeAppButton(QStringLiteral("Новый клиент"), QStringLiteral("clients-new"), AppButtonLook::filled, this);
+    open_ =
+        makeAppButton(QStringLiteral("Открыть клиента"), QStringLiteral("clients-open"), AppButtonLook::outlined, this);
+    blacklist_ = makeAppButton(QStringLiteral("Внести в чёрный список"), QStringLiteral("clients-blacklist"),
+                               AppButtonLook::outlined, this);
+    delete_ = makeAppButton(QStringLiteral("Удалить клиента"), QStringLiteral("clients-delete"),
+                            AppButtonLook::outlined, this);
+    photo_ = makeAppButton(QStringLiteral("Фото"), QStringLiteral("clients-photo"), AppButtonLook::outlined, this);
+    history_ =
+        makeAppButton(QStringLiteral("История"), QStringLiteral("clients-history"), AppButtonLook::outlined, this);
+    // The toolbar wraps its items onto another row in a narrow window and
+    // follows the layout stored for it in the workspace editor.
+    auto* toolbar = new SectionToolbar({search_, find_, show_, new ToolbarDivider, reset_, new ToolbarDivider, create_,
+                                        open_, blacklist_, delete_, photo_, history_},
+                                       QStringLiteral("clients_toolbar"), this);
+    column_->addWidget(toolbar);
+
+    hint_ = new QLabel(this);
+    hint_->setObjectName(QStringLiteral("clients-passport-missing-hint"));
+    hint_->setWordWrap(true);
+    QFont hintFont = hint_->font();
+    hintFont.setPixelSize(13);
+    hint_->setFont(hintFont);
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    column_->addWidget(hint_);
+
+    buildHeader();
+    auto* body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    table_ = new DataListView(body);
+    table_->setObjectName(QStringLiteral("clients-table"));
+    stack_->addWidget(table_);
+    placeholderBox_ = new QWidget(body);
+    new QVBoxLayout(placeholderBox_);
+    stack_->addWidget(placeholderBox_);
+    column_->addWidget(body, 1);
+
+    ShellClientCards* owner = &cards_;
+    connect(search_, &QLineEdit::textEdited, this, [this, owner](const QString& text) {
+        owner->setSearchText(text.toStdString());
+        refresh();
+    });
+    connect(search_, &QLineEdit::returnPressed, this, [this, owner] {
+        owner->setSearchText(search_->text().toStdString());
+        refresh();
+    });
+    connect(find_, &QPushButton::clicked, this, [this, owner] {
+        owner->section().searchText = search_->text().toStdString();
+        owner->applyClientListSearch();
+        refresh();
+    });
+    connect(show_, &QComboBox::activated, this, [this, owner](int index) {
+        owner->setPassportMissingFilter(show_->itemData(index).toString() ==
+                                        QString::fromLatin1(kClientsPassportMissingValue));
+        refresh();
+    });
+    connect(reset_, &QPushButton::clicked, this, [this, owner] {
+        owner->section().searchText.clear();
+        owner->saveListPreferences();
+        if (owner->section().passportFilterOn) owner->setPassportMissingFilter(false);
+        owner->setSearchText({});
+        refresh();
+    });
+    connect(create_, &QPushButton::clicked, this, [this] { newClient(); });
+    connect(open_, &QPushButton::clicked, this, [this, owner] {
+        if (owner->section().selected) openClient(*owner->section().selected);
+    });
+    connect(blacklist_, &QPushButton::clicked, this, [owner] {
+        if (owner->section().selected) static_cast<void>(toggleClientBlacklist(*owner, *owner->section().selected));
+    });
+    connect(delete_, &QPushButton::clicked, this, [owner] {
+        if (owner->section().selected) static_cast<void>(deleteEmptyClientCard(*owner, *owner->section().selected));
+    });
+    connect(photo_, &QPushButton::clicked, this, [owner] { static_cast<void>(addClientPhotoFromFile(*owner)); });
+    connect(history_, &QPushButton::clicked, this, [owner] { static_cast<void>(owner->showClientsLocalChanges()); });
+    cards_.restoreListPreferences();
+    refresh();
+}
+
+void ClientsListScreen::buildHeader() {
+    WindowsTableHeaderOptions options;
+    options.columns = {{QStringLiteral("ФИО"), 5, QStringLiteral("name")},
+                       {QStringLiteral("Телефон"), 2, QStringLiteral("phone")},
+                       {QStringLiteral("Карта"), 1, QStringLiteral("card")},
+                       {QStringLiteral("Чёрный список"), 2, QStringLiteral("blacklist")},
+                       {QStringLiteral("Создан"), 2, QStringLiteral("created")}};
+    options.height = 40;
+    options.tableKey = "clients";
+    const ClientsSort& sort = cards_.section().sort;
+    if (!sort.key.empty()) options.sortKey = toQString(sort.key);
+    options.ascending = sort.ascending;
+    options.onSort = [this](const QString& key) { sortBy(key); };
+    auto* header = new WindowsTableHeader(std::move(options), this);
+    header->setObjectName(QStringLiteral("clients-header"));
+    if (header_ == nullptr) {
+        column_->addWidget(header);
+    } else {
+        column_->replaceWidget(header_, header);
+        header_->deleteLater();
+    }
+    header_ = header;
+}
+
+void ClientsListScreen::sortBy(const QString& key) {
+    ClientsSort& sort = cards_.section().sort;
+    sort = clientsSortAfterClick(sort, key.toStdString());
+    cards_.saveListPreferences();
+    buildHeader();
+    refresh();
+}
+
+void ClientsListScreen::newClient() { static_cast<void>(startNewClientWithSource(cards_)); }
+
+void ClientsListScreen::openClient(const ClientRecord& client) { static_cast<void>(cards_.openClientEditor(client)); }
+
+void ClientsListScreen::selectRow(const ClientRecord& client) { cards_.selectClientAndLoadPhotos(client); }
+
+void ClientsListScreen::refresh() {
+    ClientsSectionState& state = cards_.section();
+    const bool busy = cards_.busy();
+    if (search_->text().toStdString() != state.searchText) {
+        const QSignalBlocker blocker(search_);
+        search_->setText(toQString(state.searchText));
+    }
+    {
+        const QSignalBlocker blocker(show_);
+        show_->setCurrentIndex(state.passportFilterOn ? 1 : 0);
+        show_->setObjectName(state.passportFilterOn ? QStringLiteral("clients-show:true")
+                                                    : QStringLiteral("clients-show:false"));
+    }
+    rows_ = state.passportFilterOn ? filterClientsMissingPassport(state.shown, state.passportIds) : state.shown;
+    sortClientRows(rows_, state.sort.key, state.sort.ascending);
+
+    std::optional<ClientRecord> selected;
+    if (state.selected) {
+        for (const ClientRecord& client : rows_)
+            if (isSameClient(client, *state.selected)) {
+                selected = client;
+                break;
+            }
+    }
+    for (QWidget* item : std::initializer_list<QWidget*>{search_, find_, show_, reset_, create_, history_})
+        item->setEnabled(!busy);
+    open_->setEnabled(!busy && selected.has_value());
+    const bool listed = selected && selected->is_blacklisted;
+    blacklist_->setVisible(cards_.canBlacklist());
+    blacklist_->setText(listed ? QStringLiteral("Убрать из чёрного списка") : QStringLiteral("Внести в чёрный список"));
+    setAppButtonLook(blacklist_, listed ? AppButtonLook::outlined : AppButtonLook::danger);
+    blacklist_->setEnabled(!busy && selected.has_value());
+    delete_->setVisible(cards_.canDeleteClients());
+    setAppButtonLook(delete_, AppButtonLook::danger);
+    delete_->setEnabled(!busy && selected.has_value());
+    photo_->setEnabled(!busy && selected && selected->id >= 1);
+
+    const bool hint = state.passportFilterOn && state.passportIds.has_value();
+    hint_->setVisible(hint);
+    if (hint) hint_->setText(toQString(clientsPassportMissingHint(rows_.size())));
+
+    if (rows_.empty()) {
+        const ClientsPlaceholder texts =
+            clientsListPlaceholder(state.passportFilterOn, state.passportIds.has_value(), state.searchText);
+        if (placeholder_ != nullptr) placeholder_->deleteLater();
+        placeholder_ = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DirHomeIcon), toQString(texts.title),
+                                                 toQString(texts.hint), placeholderBox_);
+        placeholder_->setObjectName(QStringLiteral("clients-placeholder"));
+        placeholder_->setAccessibleName(toQString(texts.title));
+        placeholderBox_->layout()->addWidget(placeholder_);
+        stack_->setCurrentWidget(placeholderBox_);
+        table_->listModel()->setRows({});
+        return;
+    }
+    stack_->setCurrentWidget(table_);
+    const auto shared = std::make_shared<std::vector<ClientRecord>>(rows_);
+    const auto built = std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(shared->size());
+    const std::int64_t selectedId = state.selected ? state.selected->id : -1;
+    const bool deleteRight = cards_.canDeleteClients();
+    const bool blacklistRight = cards_.canBlacklist();
+    QPointer<ClientsListScreen> self(this);
+    table_->listModel()->setRowSource(
+        static_cast<int>(shared->size()),
+        [shared, built, selectedId, deleteRight, blacklistRight, self](int index) -> const DataListRow* {
+            std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
+            if (slot) return slot.get();
+            const ClientRecord& client = (*shared)[static_cast<std::size_t>(index)];
+            auto row = std::make_unique<DataListRow>();
+            row->key = rowKey(client);
+            row->tableKey = QStringLiteral("clients");
+            row->selected = client.id == selectedId;
+            const std::string name = trimText(clientDisplayName(client));
+            row->cells.push_back(
+                DataListCell{cellTitleSubtitle(toQString(name.empty() ? std::string("Без имени") : name),
+                                               toQString(clientRowSubtitle(client))),
+                             5});
+            DataListCell phone;
+            phone.content.text = toQString(clientRowPhone(client));
+            phone.flex = 2;
+            row->cells.push_back(phone);
+            DataListCell card;
+            card.content.chip =
+                RowValueChip{client.has_card ? QStringLiteral("Да") : QStringLiteral("Нет"), client.has_card, false};
+            card.flex = 1;
+            row->cells.push_back(card);
+            DataListCell listed;
+            listed.content.chip =
+                RowValueChip{client.is_blacklisted ? QStringLiteral("В списке") : QStringLiteral("Нет"),
+                             !client.is_blacklisted, client.is_blacklisted};
+            listed.flex = 2;
+            row->cells.push_back(listed);
+            DataListCell created;
+            created.content.text = toQString(
+                formatShortLocalDateTime(std::string_view(trimText(client.created_at.value_or(std::string())))));
+            created.flex = 2;
+            row->cells.push_back(created);
+            row->onTap = [self, client] {
+                if (!self.isNull()) self->selectRow(client);
+            };
+            row->onDoubleTap = [self, client] {
+                if (!self.isNull()) self->openClient(client);
+            };
+            row->contextActions = {
+                RowContextAction{QStringLiteral("new"), QStringLiteral("Новый клиент")},
+                RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть клиента")},
+            };
+            if (deleteRight) {
+                RowContextAction remove{QStringLiteral("delete"), QStringLiteral("Удалить клиента")};
+                remove.destructive = true;
+                row->contextActions.push_back(remove);
+            }
+            if (blacklistRight) {
+                RowContextAction listedAction{QStringLiteral("blacklist"),
+                                              client.is_blacklisted ? QStringLiteral("Убрать из чёрного списка")
+                                                                    : QStringLiteral("Внести в чёрный список")};
+                listedAction.destructive = !client.is_blacklisted;
+                row->contextActions.push_back(listedAction);
+            }
+            RowContextAction photoAction{QStringLiteral("photo"), QStringLiteral("Фото клиента")};
+            photoAction.enabled = client.id >= 1;
+            row->contextActions.push_back(photoAction);
+            row->contextActions.push_back(RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить")});
+            row->onContextAction = [self, client](const QString& id) {
+                if (self.isNull()) return;
+                ShellClientCards& owner = self->cards_;
+                if (id == QStringLiteral("new")) self->newClient();
+                if (id == QStringLiteral("open")) self->openClient(client);
+                if (id == QStringLiteral("delete")) static_cast<void>(deleteEmptyClientCard(owner, client));
+                if (id == QStringLiteral("blacklist")) static_cast<void>(toggleClientBlacklist(owner, client));
+                if (id == QStringLiteral("photo")) {
+                    owner.selectClientAndLoadPhotos(client);
+                    static_cast<void>(addClientPhotoFromFile(owner));
+                }
+                if (id == QStringLiteral("refresh"))
+                    static_cast<void>(reloadLocalWorkspaceData(&owner.runtime().state));
+            };
+            slot = std::move(row);
+            return slot.get();
+        });
+}
+
+}  // namespace nurv

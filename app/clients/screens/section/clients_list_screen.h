@@ -1,0 +1,67 @@
+#pragma once
+// The clients section's screen: the toolbar (search, passport filter,
+// reset, new, open, blacklist, delete, photo, local history), the filter's
+// hint, the sortable header and the table of the shown clients, over the
+// section's state in the shell. Only its sort order is its own (kept in
+// the section's state so that it survives a rebuild).
+
+#include "cache/records/client_record.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace nurv {
+
+class DataListView;
+class EmptyStatePlaceholder;
+class ShellClientCards;
+class WindowsTableHeader;
+
+class ClientsListScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClientsListScreen(ShellClientCards& cards, QWidget* parent = nullptr);
+
+    // Takes the shell's state again (after a reload or an action).
+    void refresh();
+    DataListView* table() const { return table_; }
+    // The rows shown now, after the filter and the sort.
+    const std::vector<ClientRecord>& rows() const { return rows_; }
+
+private:
+    void buildHeader();
+    void sortBy(const QString& key);
+    void newClient();
+    void openClient(const ClientRecord& client);
+    void selectRow(const ClientRecord& client);
+
+    ShellClientCards& cards_;
+    QVBoxLayout* column_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QPushButton* find_ = nullptr;
+    QComboBox* show_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QPushButton* blacklist_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QPushButton* photo_ = nullptr;
+    QPushButton* history_ = nullptr;
+    QLabel* hint_ = nullptr;
+    WindowsTableHeader* header_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    DataListView* table_ = nullptr;
+    EmptyStatePlaceholder* placeholder_ = nullptr;
+    QWidget* placeholderBox_ = nullptr;
+    std::vector<ClientRecord> rows_;
+};
+
+}  // namespace nurv

@@ -1,0 +1,533 @@
+// The clients section on the shell screen against the fake server: the
+// signed-in cashier opens «Клиенты», creates a client from the list (the
+// acquisition source first), sees it waiting for sync, changes its address,
+// finds it by name and phone and sends it with a manual sync; the
+// administrator charges a debt and is asked before a passport is erased.
+
+#include "clients/screens/section/client_section_screen.h"
+#include "clients/screens/section/clients_list_screen.h"
+#include "core/database/ui_preference_store.h"
+#include "session/records/auth_session.h"
+#include "session/screens/login_window.h"
+#include "session/workspace/sign_in_sequence.h"
+#include "shell/state/section_opening.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/kit/data_list_view.h"
+
+#include "app_shell_view_fixture.h"
+#include "support/sqlite3_cli.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cctype>
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kClientsPoint = "8c1d0000-0000-4000-8000-000000000001";
+constexpr const char* kClientsEmployee = "8c1d0000-0000-4000-8000-000000000002";
+constexpr const char* kMechanicEmployee = "8c1d0000-0000-4000-8000-000000000003";
+constexpr const char* kKnownClient = "8c1d0000-0000-4000-8000-000000000004";
+constexpr const char* kListedClient = "8c1d0000-0000-4000-8000-000000000005";
+
+class ClientsSyncSteps final : public SignInSyncSteps {
+public:
+    bool learned = false;
+    QCoro::Task<int> importReferenceBootstrap() override { co_return 0; }
+    QCoro::Task<void> pushOutboxEvents() override { co_return; }
+    QCoro::Task<void> runPointScopeSnapshotIfRequired() override { co_return; }
+    bool isAuthoritativeSnapshotDue() override { return false; }
+    QCoro::Task<void> runAuthoritativeSnapshotSync() override { co_return; }
+    QCoro::Task<void> syncThenRefreshCashDrawer() override { co_return; }
+    QCoro::Task<void> syncCatalogSearchLearning() override {
+        learned = true;
+        co_return;
+    }
+};
+
+class ClientsSectionWindowTest : public AppShellViewTest {
+protected:
+    void SetUp() override {
+        AppShellViewTest::SetUp();
+        view.reset();
+        host.reset();
+        AppShellViewInputs in;
+        in.initialSection = AppSection::rental;
+        in.runtime.services = inputs();
+        in.runtime.services.runServices = nullptr;
+        in.runtime.services.actorUserId = nullptr;
+        in.clock = &clock;
+        in.tours = &tours;
+        registerRentalSectionScreens(in.sectionScreens);
+        registerClientSectionScreens(in.sectionScreens);
+        view = std::make_unique<AppShell>(std::move(in));
+        view->state().session.appendDebugLog = [this](const std::string& line) { log.push_back(line); };
+        host.reset(wrapApplicationContent(view.get()));
+        host->resize(1400, 940);
+        preferences = std::make_unique<UiPreferenceStore>(*database);
+        view->runtime().session.syncOverride = &sync;
+        view->runtime().session.preferences = preferences.get();
+        view->runtime().session.themeChoice = &themeChoice;
+    }
+    void TearDown() override {
+        for (int round = 0; round < 3; ++round) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
+            spinPending();
+        }
+        view->runtime().session.preferences = nullptr;
+        view->runtime().session.themeChoice = nullptr;
+        AppShellViewTest::TearDown();
+    }
+
+    void routeSignIn(const std::string& role) {
+        SessionUser olga;
+        olga.id = "31";
+        olga.login = "olga";
+        olga.role = role;
+        olga.fullName = "Ольга Смирнова";
+        olga.employeeText = kClientsEmployee;
+        olga.employeeNumber = employeeNumberOfText(kClientsEmployee);
+        olga.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
+                           R"("clients":{"access":true,"create":true,"edit":true}})";
+        olga.active = true;
+        server.route("POST", "/api/auth/login",
+                     FakeResponse::json(200, authTokenSetToJson({"access-1", "refresh-1", "bearer"})));
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(olga)));
+        server.route("POST", "/api/sync/register-device",
+                     FakeResponse::json(200, Json{{"device_id", "windows-desk-3"},
+                                                  {"api_key", "device-key-3"},
+                                                  {"point_id", kClientsPoint},
+                                                  {"scope_all", false}}));
+        server.route("GET", "/api/cash/expense-categories",
+                     FakeResponse::json(200, Json{{"categories", Json::array()}}));
+        server.route("POST", "/api/auth/refresh",
+                     FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
+        server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) applied.push_back(event["id"]);
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+    }
+    void seed() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const auto put = [&](const char* type, const std::string& id, Json payload) {
+                payload["id"] = id;
+                cache.upsertEntityCacheRow(db, std::nullopt, id, type, payload, 1, "upsert");
+            };
+            put("rental_points", kClientsPoint, {{"name", "Центр"}});
+            put("employees", kClientsEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kClientsPoint}});
+            put("employees", kMechanicEmployee, {{"name", "Иванов Пётр"}, {"point_id", kClientsPoint}});
+            put("users", "31", {{"username", "olga"}, {"employee_id", kClientsEmployee}});
+            put("clients", kKnownClient,
+                {{"last_name", "Кузнецов"},
+                 {"first_name", "Алексей"},
+                 {"phone", "+79991234567"},
+                 {"document_number", "Серия и номер: 4510 123456 выдан ОВД"},
+                 {"created_at", "2025-12-01T10:00:00Z"}});
+            put("clients", kListedClient,
+                {{"last_name", "Петров"},
+                 {"first_name", "Игорь"},
+                 {"phone", "+79035550101"},
+                 {"is_blacklisted", true},
+                 {"blacklist_reason", "Не вернул велосипед вовремя"},
+                 {"blacklist_updated_at", "2026-01-01T09:30:00Z"}});
+        });
+    }
+    void signIn(const std::string& role) {
+        routeSignIn(role);
+        showAndStart();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        seed();
+        auto* login = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-login"));
+        auto* password = view->loginWindow()->findChild<QLineEdit*>(QStringLiteral("login-window-password"));
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login, QStringLiteral("olga"));
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        ASSERT_TRUE(runUntil([this] { return sync.learned && view->workspaceFrame() != nullptr; }))
+            << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            const std::string status = view->state().statusMessage();
+            return status == backgroundRefreshDoneNotice(0) || status == kBackgroundRetryNotice;
+        })) << view->state().statusMessage();
+        static_cast<void>(openSection(&view->state(), AppSection::clients));
+        ASSERT_TRUE(runUntil([this] { return screen() != nullptr && !screen()->rows().empty(); }))
+            << view->state().statusMessage();
+    }
+
+    // The shown screen (a rebuilt frame leaves the old one for deletion).
+    ClientsListScreen* screen() const {
+        if (view->workspaceFrame() == nullptr) return nullptr;
+        const QList<ClientsListScreen*> screens =
+            view->workspaceFrame()->findChildren<ClientsListScreen*>(QStringLiteral("clients_list_screen"));
+        for (ClientsListScreen* screen : screens)
+            if (screen->isVisible()) return screen;
+        return screens.isEmpty() ? nullptr : screens.last();
+    }
+    template <typename T>
+    static T* shown(const QString& name) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (auto* found = qobject_cast<T*>(top); found != nullptr && top->objectName() == name) return found;
+            if (auto* found = top->findChild<T*>(name); found != nullptr && found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    static QDialog* card() { return shown<QDialog>(QStringLiteral("client-card-dialog")); }
+    // In the card's newest body (a redraw leaves the old one for deletion).
+    template <typename T>
+    static T* inCard(const QString& name) {
+        QDialog* dialog = card();
+        if (dialog == nullptr) return nullptr;
+        const QList<QWidget*> bodies = dialog->findChildren<QWidget*>(QStringLiteral("actionDialogBody"));
+        return bodies.isEmpty() ? nullptr : bodies.last()->findChild<T*>(name);
+    }
+    QPushButton* toolbar(const QString& name) const { return screen()->findChild<QPushButton*>(name); }
+    static void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    // Key by key, Cyrillic included (keyClicks takes ASCII only).
+    static void keys(QWidget* widget, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        keys(field, text);
+    }
+    std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
+    void shots(QWidget* window, const QString& name) {
+        for (const bool dark : {false, true}) {
+            setAppDarkMode(dark);
+            if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+            for (int turn = 0; turn < 3; ++turn) spinPending();
+            window->repaint();
+            EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+        }
+        setAppDarkMode(false);
+        if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+        spinPending();
+    }
+    // The table's rows as "name|subtitle|phone".
+    std::vector<std::string> tableRows() {
+        std::vector<std::string> lines;
+        DataListModel* model = screen()->table()->listModel();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const DataListRow* row = model->rowAt(i);
+            lines.push_back(row->cells[0].content.text.toStdString() + "|" +
+                            row->cells[0].content.subtitle.value_or(QString()).toStdString() + "|" +
+                            row->cells[1].content.text.toStdString());
+        }
+        return lines;
+    }
+    void search(const QString& text) {
+        auto* field = screen()->findChild<QLineEdit*>(QStringLiteral("clients-search"));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        keys(field, text);
+        spinPending();
+    }
+    // Starts a new client from the list and answers the source with «Яндекс».
+    void newClientWithSource(bool screenshot) {
+        click(toolbar(QStringLiteral("clients-new")));
+        QDialog* chooser = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            chooser = shown<QDialog>(QStringLiteral("referral-source-chooser"));
+            return chooser != nullptr;
+        }));
+        auto* next = chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue"));
+        EXPECT_FALSE(next->isEnabled());
+        QPushButton* yandex = nullptr;
+        for (QPushButton* chip : chooser->findChildren<QPushButton*>())
+            if (chip->text() == QStringLiteral("Яндекс")) yandex = chip;
+        click(yandex);
+        if (screenshot) shots(chooser, QStringLiteral("clients_referral_chooser"));
+        click(next);
+        ASSERT_TRUE(runUntil([] { return card() != nullptr; })) << view->state().statusMessage();
+    }
+
+    ClientsSyncSteps sync;
+    std::unique_ptr<UiPreferenceStore> preferences;
+    ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
+};
+
+TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    EXPECT_EQ(view->workspaceFrame()->findChild<QWidget*>(QStringLiteral("section_placeholder_clients")), nullptr);
+    EXPECT_EQ(tableRows().size(), 2u);
+    EXPECT_TRUE(toolbar(QStringLiteral("clients-blacklist"))->isHidden()) << "a cashier has no blacklist right";
+    saveShots(QStringLiteral("clients_list"));
+
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(true));
+    EXPECT_EQ(card()->windowTitle(), QStringLiteral("Новый клиент"));
+    EXPECT_EQ(inCard<QLineEdit>(QStringLiteral("client-card-referral"))->text(), QStringLiteral("Яндекс"));
+    // A known client's phone disables «Создать» and names that client.
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 999 123-45-67"));
+    EXPECT_FALSE(inCard<QPushButton>(QStringLiteral("client-card-create"))->isEnabled());
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-card-phone-error"))->text(),
+              QStringLiteral("Клиент уже зарегистрирован: Кузнецов Алексей · +79991234567"));
+    // An invalid phone is refused by the save with nothing written.
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 916"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-last-name")), QStringLiteral("Смирнова"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-first-name")), QStringLiteral("Ольга"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Нужны фамилия, имя и корректный телефон +7";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
+
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 916 123-45-67"));
+    EXPECT_TRUE(inCard<QLabel>(QStringLiteral("client-card-phone-error"))->isHidden());
+    shots(card(), QStringLiteral("clients_card_editor_new"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Клиент создан локально для нового API и поставлен в очередь";
+    })) << view->state().statusMessage();
+    // The card redraws for the saved client.
+    ASSERT_TRUE(runUntil([] { return inCard<QWidget>(QStringLiteral("client-card-view")) != nullptr; }));
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-card-sync-chip"))->text(), QStringLiteral("очередь"));
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-history-count"))->text(), QStringLiteral("нет записей"));
+
+    ASSERT_TRUE(runUntil([this] { return tableRows().size() == 3; }));
+    bool listed = false;
+    for (const std::string& row : tableRows())
+        if (row == "Смирнова Ольга|ожидает синхронизации|+79161234567") listed = true;
+    EXPECT_TRUE(listed) << ::testing::PrintToString(tableRows());
+    EXPECT_EQ(
+        rows("SELECT json_extract(payload_json,'$.phone') || '|' || json_extract(payload_json,'$.referral_source') "
+             "FROM next_entity_cache WHERE entity_type='clients' AND json_extract(payload_json,'$.full_name')="
+             "'Смирнова Ольга'"),
+        std::vector<std::string>{"+79161234567|Яндекс"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"client_resolve_or_create"});
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Pending"});
+
+    // The address changed twice and saved: one coalesced clients event.
+    for (const QString& address : {QStringLiteral("Ленина 1"), QStringLiteral("Ленина 12")}) {
+        type(inCard<QLineEdit>(QStringLiteral("client-card-address")), address);
+        click(inCard<QPushButton>(QStringLiteral("client-card-save")));
+        ASSERT_TRUE(runUntil([this] {
+            return view->state().statusMessage() == "Изменения клиента поставлены в очередь нового API";
+        })) << view->state().statusMessage();
+        view->state().postStatus("-");
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM next_outbox_events WHERE entity_type='clients'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.comment') FROM next_entity_cache WHERE entity_type='clients' "
+                   "AND json_extract(payload_json,'$.full_name')='Смирнова Ольга'"),
+              std::vector<std::string>{"Ленина 12"});
+    shots(card(), QStringLiteral("clients_card_editor_existing"));
+
+    // A cashier may not charge a debt.
+    click(inCard<QPushButton>(QStringLiteral("client-card-add-debt")));
+    QDialog* refusal = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        refusal = shown<QDialog>(QStringLiteral("operationErrorDialog"));
+        return refusal != nullptr;
+    }));
+    EXPECT_EQ(refusal->findChild<QLabel*>(QStringLiteral("operationErrorMessage"))->text(),
+              QStringLiteral("Начислять долг клиенту может только администратор."));
+    refusal->done(QDialog::Accepted);
+    spinPending();
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+
+    // The name in lower case and the phone typed with 8 find the client.
+    for (const QString& query : {QStringLiteral("смирнова"), QStringLiteral("8 916 123")}) {
+        search(query);
+        ASSERT_TRUE(runUntil([this] { return tableRows().size() == 1; })) << query.toStdString();
+        EXPECT_EQ(tableRows().front().substr(0, std::string("Смирнова Ольга").size()), "Смирнова Ольга");
+    }
+    search(QStringLiteral("нет такого"));
+    ASSERT_TRUE(runUntil([this] { return screen()->rows().empty(); }));
+    auto* placeholder = screen()->findChild<QWidget*>(QStringLiteral("clients-placeholder"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->accessibleName(), QStringLiteral("Клиенты не найдены"));
+
+    // A manual sync sends the creation.
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    bool pushed = false;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == "/api/sync/push" && request.body.contains("client_resolve_or_create")) pushed = true;
+    EXPECT_TRUE(pushed);
+    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+}
+
+TEST_F(ClientsSectionWindowTest, ThePassportFilterShowsTheServersClientsAndKeepsThemWhenARefreshFails) {
+    int passportStatus = 200;
+    int passportRequests = 0;
+    server.route("GET", "/api/client-passports/missing", [&](const RecordedRequest& request) {
+        ++passportRequests;
+        EXPECT_EQ(request.header("x-device-id"), "windows-desk-3");
+        EXPECT_EQ(request.header("x-device-key"), "device-key-3");
+        if (passportStatus != 200) return FakeResponse::json(passportStatus, Json{{"detail", "down"}});
+        std::string upper = kListedClient;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return FakeResponse::json(200, Json{{"client_ids", Json::array({" " + upper + " ", "someone-else"})}});
+    });
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    const auto choose = [this](Qt::Key key) {
+        auto* show = screen()->findChild<QComboBox*>();
+        ASSERT_NE(show, nullptr);
+        show->setFocus();
+        QTest::keyClick(show, key);
+    };
+    const auto hint = [this] { return screen()->findChild<QLabel*>(QStringLiteral("clients-passport-missing-hint")); };
+    EXPECT_FALSE(hint()->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Down));
+    // The shell may rebuild the screen on the answer; the shown one counts.
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 1u && hint()->isVisible(); }))
+        << view->state().statusMessage();
+    EXPECT_EQ(tableRows()[0].rfind("Петров Игорь|", 0), 0u) << tableRows()[0];
+    EXPECT_EQ(view->state().statusMessage(), "Скан есть, паспорт не заполнен: 1");
+    EXPECT_TRUE(hint()->text().endsWith(QStringLiteral("Клиентов: 1."))) << hint()->text().toStdString();
+    EXPECT_EQ(passportRequests, 1);
+
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Up));
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 2u && !hint()->isVisible(); }));
+    // A failed request is not repeated, and the filter keeps the list it had.
+    passportStatus = 503;
+    ASSERT_NO_FATAL_FAILURE(choose(Qt::Key_Down));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Не удалось обновить список клиентов со сканом без паспорта, показан прежний. Проверьте связь с "
+               "сервером.";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(passportRequests, 2);
+    ASSERT_TRUE(runUntil([&] { return tableRows().size() == 1u && hint()->isVisible(); }));
+    EXPECT_EQ(passportRequests, 2);
+}
+
+class ClientsSectionAdminWindowTest : public ClientsSectionWindowTest {};
+
+TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBeforeErasingAPassport) {
+    ASSERT_NO_FATAL_FAILURE(signIn("admin"));
+    EXPECT_FALSE(toolbar(QStringLiteral("clients-blacklist"))->isHidden());
+    // The blacklisted client's card shows the banner.
+    std::optional<ClientRecord> listed;
+    std::optional<ClientRecord> known;
+    for (const ClientRecord& client : screen()->rows()) {
+        if (client.last_name == "Петров") listed = client;
+        if (client.last_name == "Кузнецов") known = client;
+    }
+    ASSERT_TRUE(listed && known);
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kListedClient}));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; })) << view->state().statusMessage();
+    ASSERT_NE(inCard<QWidget>(QStringLiteral("client-blacklist-banner")), nullptr);
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-blacklist-reason"))->text(),
+              QStringLiteral("Не вернул велосипед вовремя"));
+    shots(card(), QStringLiteral("clients_card_view_blacklisted"));
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+
+    // A debt for the known client.
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-card-fact-passport"))->text(), QStringLiteral("4510 123456"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-add-debt")));
+    QDialog* debt = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        debt = shown<QDialog>(QStringLiteral("client-debt-dialog"));
+        return debt != nullptr;
+    }));
+    EXPECT_EQ(debt->findChild<QWidget*>(QStringLiteral("client-debt-inventory")), nullptr) << "never rented";
+    QTest::keyClicks(debt->findChild<QLineEdit*>(QStringLiteral("client-debt-amount")), QStringLiteral("1500,25"));
+    auto* reason = debt->findChild<QPlainTextEdit*>(QStringLiteral("client-debt-reason"));
+    reason->setFocus();
+    keys(reason, QStringLiteral("Погнут обод"));
+    shots(debt, QStringLiteral("clients_debt_dialog"));
+    click(debt->findChild<QPushButton*>(QStringLiteral("client-debt-submit")));
+    // The responsible employee is chosen among the point's employees, not
+    // taken from the signed-in account.
+    QDialog* picker = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        picker = shown<QDialog>(QStringLiteral("responsible-employee-picker"));
+        return picker != nullptr;
+    }));
+    QPushButton* mechanic = nullptr;
+    int offered = 0;
+    for (QPushButton* row : picker->findChildren<QPushButton*>()) {
+        if (!row->objectName().startsWith(QStringLiteral("responsible-employee-")) ||
+            row->objectName() == QStringLiteral("responsible-employee-close"))
+            continue;
+        ++offered;
+        if (row->text().startsWith(QStringLiteral("Иванов Пётр"))) mechanic = row;
+    }
+    EXPECT_EQ(offered, 2);
+    ASSERT_NE(mechanic, nullptr);
+    shots(picker, QStringLiteral("clients_debt_responsible_picker"));
+    click(mechanic);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Долг 1\u00a0500\u00a0₽ добавлен клиенту";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.employee_id') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{kMechanicEmployee});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.amount') || '|' || json_extract(payload_json,'$.status') || "
+                   "'|' || json_extract(payload_json,'$.client_id') FROM next_entity_cache WHERE "
+                   "entity_type='client_debts'"),
+              std::vector<std::string>{std::string("1500.25|open|") + kKnownClient});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"client_debt_create"});
+    // The history shows the open debt.
+    ASSERT_TRUE(runUntil([] {
+        auto* count = inCard<QLabel>(QStringLiteral("client-history-count"));
+        return count != nullptr && count->text() == QStringLiteral("1 запись");
+    })) << (inCard<QLabel>(QStringLiteral("client-history-count")) == nullptr
+                ? std::string("no card")
+                : inCard<QLabel>(QStringLiteral("client-history-count"))->text().toStdString());
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-history-entry-status"))->text(), QStringLiteral("Открыт"));
+    shots(card(), QStringLiteral("clients_card_history"));
+
+    // The passport emptied and saved: the question first; kept, the old text
+    // comes back.
+    auto* passport = inCard<QPlainTextEdit>(QStringLiteral("client-passport-editor"));
+    ASSERT_NE(passport, nullptr);
+    EXPECT_FALSE(passport->isReadOnly()) << "an administrator may edit a stored passport";
+    passport->clear();
+    click(inCard<QPushButton>(QStringLiteral("client-card-save")));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        question = shown<QDialog>(QStringLiteral("client-passport-clear-dialog"));
+        return question != nullptr;
+    }));
+    shots(question, QStringLiteral("clients_passport_clear_question"));
+    question->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Изменения клиента поставлены в очередь нового API";
+    })) << view->state().statusMessage();
+    EXPECT_TRUE(std::find(log.begin(), log.end(),
+                          std::string("client_save:ok entity_id=") + kKnownClient + " created=false") != log.end());
+    EXPECT_EQ(rows(std::string("SELECT json_extract(payload_json,'$.document_number') FROM next_entity_cache WHERE "
+                               "entity_id='") +
+                   kKnownClient + "'"),
+              std::vector<std::string>{"Серия и номер: 4510 123456 выдан ОВД"});
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace nurv::testing

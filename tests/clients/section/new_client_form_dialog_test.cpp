@@ -1,0 +1,140 @@
+// The new client form another form opens: a phone already registered is
+// named at once and holds the button, a refused check shows its notice and
+// keeps the form open, the filled form returns its data, cancelling nothing.
+
+#include "clients/screens/section/client_section_views.h"
+
+#include "support/async_test.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nurv::testing {
+namespace {
+
+class NewClientFormDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<QWidget>();
+        host->resize(900, 700);
+        host->show();
+        ClientRecord known;
+        known.id = 3;
+        known.last_name = "Петрова";
+        known.first_name = "Анна";
+        known.phone = "+79161234567";
+        known.local_client_id = "known-3";
+        inputs.knownClients = {known};
+        inputs.referralSource = " Яндекс ";
+        inputs.promotionsEnabled = true;
+    }
+    void TearDown() override { setAppDarkMode(false); }
+
+    // Opens the form and waits for it to show.
+    std::unique_ptr<StartedTask<std::optional<NewClientFormData>>> open() {
+        auto task = std::make_unique<StartedTask<std::optional<NewClientFormData>>>(
+            runNewClientForm(QPointer<QWidget>(host.get()), inputs));
+        EXPECT_TRUE(spinUntil([this] { return form() != nullptr; }));
+        return task;
+    }
+    static QDialog* form() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QStringLiteral("new-client-form"))
+                return qobject_cast<QDialog*>(top);
+        return nullptr;
+    }
+    template <typename T>
+    static T* part(const QString& name) {
+        QDialog* dialog = form();
+        return dialog == nullptr ? nullptr : dialog->findChild<T*>(name);
+    }
+    // Key by key, Cyrillic included.
+    static void type(const QString& field, const QString& text) {
+        auto* edit = part<QLineEdit>(field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    static void click(const QString& name) {
+        auto* button = part<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    }
+
+    std::unique_ptr<QWidget> host;
+    NewClientFormInputs inputs;
+};
+
+TEST_F(NewClientFormDialogTest, ARegisteredPhoneHoldsTheFormAndTheFilledFormReturnsItsData) {
+    const auto task = open();
+    ASSERT_NE(form(), nullptr);
+    type(QStringLiteral("new-client-last-name"), QStringLiteral(" Смирнова "));
+    type(QStringLiteral("new-client-first-name"), QStringLiteral("Ольга"));
+    type(QStringLiteral("new-client-phone"), QStringLiteral("8 916 123-45-67"));
+    auto* error = part<QLabel>(QStringLiteral("new-client-phone-error"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Клиент уже зарегистрирован: Петрова Анна · +79161234567"));
+    EXPECT_FALSE(part<QPushButton>(QStringLiteral("new-client-submit"))->isEnabled());
+    // Its colours are taken when it opens, in the light set here.
+    EXPECT_TRUE(saveScreenshot(*form(), QStringLiteral("clients_new_client_form_duplicate")));
+
+    type(QStringLiteral("new-client-phone"), QStringLiteral("8 (900) 111-22-33"));
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(part<QLabel>(QStringLiteral("new-client-phone-hint"))->text(),
+              QStringLiteral("Будет сохранен как +79001112233"));
+    type(QStringLiteral("new-client-promo"), QStringLiteral(" spring "));
+    part<QCheckBox>(QStringLiteral("new-client-club-card"))->setChecked(true);
+    click(QStringLiteral("new-client-submit"));
+    ASSERT_TRUE(spinUntil([&] { return task->done(); }));
+    const std::optional<NewClientFormData> data = task->result();
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->lastName, "Смирнова");
+    EXPECT_EQ(data->firstName, "Ольга");
+    EXPECT_EQ(data->phone, "+79001112233");
+    EXPECT_EQ(data->typedPhone, "8 (900) 111-22-33");
+    EXPECT_EQ(data->referralSource, "Яндекс");
+    EXPECT_EQ(data->registrationPromoCode, "SPRING");
+    EXPECT_TRUE(data->clubCardRequested);
+}
+
+TEST_F(NewClientFormDialogTest, ARefusedCheckKeepsTheFormOpenAndCancellingReturnsNothing) {
+    inputs.passportScanRequired = true;
+    // Opened in the dark theme, so it takes the dark colours.
+    setAppDarkMode(true);
+    const auto task = open();
+    ASSERT_NE(form(), nullptr);
+    type(QStringLiteral("new-client-last-name"), QStringLiteral("Смирнова"));
+    type(QStringLiteral("new-client-phone"), QStringLiteral("+79001112233"));
+    click(QStringLiteral("new-client-submit"));
+    spinPending();
+    auto* notice = part<QLabel>(QStringLiteral("new-client-notice"));
+    EXPECT_EQ(notice->text(), QStringLiteral("Введите фамилию и имя"));
+    type(QStringLiteral("new-client-first-name"), QStringLiteral("Ольга"));
+    click(QStringLiteral("new-client-submit"));
+    spinPending();
+    EXPECT_EQ(notice->text(), QStringLiteral("Скан паспорта обязателен для создания клиента"));
+    EXPECT_TRUE(saveScreenshot(*form(), QStringLiteral("clients_new_client_form_refused_dark")));
+    EXPECT_FALSE(task->done());
+    EXPECT_NE(form(), nullptr);
+
+    click(QStringLiteral("new-client-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return task->done(); }));
+    EXPECT_FALSE(task->result().has_value());
+}
+
+}  // namespace
+}  // namespace nurv::testing
