@@ -26,6 +26,7 @@
 #include "screens/app_shell_view_fixture.h"
 #include "support/rental_documents_routes.h"
 #include "support/sqlite3_cli.h"
+#include "typed_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -204,7 +205,7 @@ protected:
         auto* field = dialog->findChild<QLineEdit*>(name);
         ASSERT_NE(field, nullptr) << name.toStdString();
         field->selectAll();
-        QTest::keyClicks(field, text);
+        typeText(field, text);
     }
     std::string draftRow() {
         const std::vector<std::string> lines = sqlite3Lines(
@@ -349,7 +350,7 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     QPlainTextEdit* base = nullptr;
     ASSERT_TRUE(runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
     base->setFocus();
-    QTest::keyClicks(base, QStringLiteral("Договор проката № {{rental_number}}. Арендатор: {{client_full_name}}."));
+    typeText(base, QStringLiteral("Договор проката № {{rental_number}}. Арендатор: {{client_full_name}}."));
     whileShown<ContractPreviewDialog>(QStringLiteral("contract_preview"), [this](ContractPreviewDialog* dialog) {
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("contract_preview_text"))->text(),
                   QStringLiteral("Договор проката № R-2026-00123. Арендатор: Иван Петров.\n\nСтоимость имущества — "
@@ -392,7 +393,7 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_tab_2")));
     ASSERT_TRUE(runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
     base->setFocus();
-    QTest::keyClicks(base, QStringLiteral(" Подпись."));
+    typeText(base, QStringLiteral(" Подпись."));
     documents.unauthorizedPuts = 1;
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_publish")));
     ASSERT_TRUE(runUntil([this] { return labelText(QStringLiteral("rental_documents_revision")) == "Версия 9"; }));
@@ -410,7 +411,7 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"));
     ASSERT_NE(base, nullptr);
     base->setFocus();
-    QTest::keyClicks(base, QStringLiteral("!"));
+    typeText(base, QStringLiteral("!"));
     const std::size_t gets = server.requestCount("/api/rental-documents") - documents.puts.size();
     answerQuestion(QStringLiteral("discard_rental_documents_stay"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_refresh")));
