@@ -3,8 +3,8 @@
 // server: GET and PUT api/rental-documents over a document the test reads
 // and scripts. A PUT against another revision is refused with a 409; a
 // stored PUT answers the document at the next revision. The test can make
-// the server an old one (404 on both), fail the next GETs with a 503, or
-// answer the next PUTs with a 401.
+// the server an old one (404 on both), drop the connection of the next GETs,
+// or answer the next PUTs with a 401.
 
 #include "support/fake_http_server.h"
 
@@ -18,9 +18,9 @@ public:
     FakeRentalDocumentsRoutes(FakeHttpServer& server, Json initial) : document(std::move(initial)) {
         server.route("GET", "/api/rental-documents", [this](const RecordedRequest&) {
             if (oldServer) return FakeResponse::json(404, Json{{"detail", "Not Found"}});
-            if (failingGets > 0) {
-                --failingGets;
-                return FakeResponse::json(503, Json{{"detail", "temporarily unavailable"}});
+            if (droppedGets > 0) {
+                --droppedGets;
+                return FakeResponse::reset();
             }
             return FakeResponse::json(200, document);
         });
@@ -54,7 +54,7 @@ public:
     // The bodies of every PUT received, in order.
     std::vector<Json> puts;
     bool oldServer = false;
-    int failingGets = 0;
+    int droppedGets = 0;
     int unauthorizedPuts = 0;
 };
 

@@ -56,7 +56,7 @@ QWidget* emptyState(const QString& title, const QString& text, const QString& ob
     QFrame* card = settingsCard(objectName, true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
-    for (QLabel* label : {headingLabel(QStringLiteral("📥"), 22), headingLabel(title, 14), noteText(text)}) {
+    for (QLabel* label : {headingLabel(QStringLiteral("▭"), 22), headingLabel(title, 14), noteText(text)}) {
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     }
@@ -253,7 +253,7 @@ QWidget* RentalDocumentRulesScreen::buildCategoriesTab() {
         QFrame* card = settingsCard(QStringLiteral("document_category_") + qtText(option.id));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
-        row->addWidget(headingLabel(on ? QStringLiteral("📄") : QStringLiteral("⚡"), 16), 0, Qt::AlignTop);
+        row->addWidget(headingLabel(on ? QStringLiteral("▤") : QStringLiteral("⚡"), 16), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->addWidget(headingLabel(qtText(option.title), 14));
         texts->addWidget(noteText(qtText(categoryRuleSubtitle(rule, state.profiles)),
@@ -298,7 +298,7 @@ QWidget* RentalDocumentRulesScreen::buildProfilesTab() {
         QFrame* card = settingsCard(QStringLiteral("contract_profile_card_%1").arg(i));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 14, 10);
-        row->addWidget(headingLabel(active ? QStringLiteral("📰") : QStringLiteral("⏸"), 16), 0, Qt::AlignTop);
+        row->addWidget(headingLabel(active ? QStringLiteral("≡") : QStringLiteral("‖"), 16), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->addWidget(headingLabel(qtText(contractProfileName(profile)), 14));
         texts->addWidget(noteText(qtText(contractProfileSubtitle(profile, state.rules, options)),
@@ -320,12 +320,12 @@ QWidget* RentalDocumentRulesScreen::buildBaseTab() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(infoNotice(
-        QStringLiteral("📄"), QStringLiteral("Общая часть договора"),
+        QStringLiteral("▤"), QStringLiteral("Общая часть договора"),
         QStringLiteral("Здесь хранится текст, одинаковый для всех категорий: стороны, срок аренды, порядок возврата и "
                        "общая ответственность. Категорийные условия добавляются отдельно из профиля."),
         QStringLiteral("rental_documents_base_notice")));
     column->addWidget(infoNotice(
-        QStringLiteral("🪪"), QStringLiteral("Паспорт клиента в договоре"),
+        QStringLiteral("▤"), QStringLiteral("Паспорт клиента в договоре"),
         QStringLiteral("Паспорт клиента берётся из строки «Паспорт» его карточки. Поставьте «Паспорт клиента» в текст там, "
                        "где он нужен. Если в тексте его нет, система сама добавит паспортные данные отдельной частью "
                        "договора. Слова, нужные только при паспорте, заключите в {{#passport}} … {{/passport}}: у "

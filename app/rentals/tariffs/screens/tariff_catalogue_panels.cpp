@@ -205,7 +205,9 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->addStretch(1);
-    header->addWidget(headingLabel(QStringLiteral("Тарифы проката и бронирования"), 16));
+    QLabel* heading = headingLabel(QStringLiteral("Тарифы проката и бронирования"), 16);
+    heading->setWordWrap(false);
+    header->addWidget(heading);
     QPushButton* create =
         makeAppButton(QStringLiteral("Создать тариф"), QStringLiteral("create_rental_tariff"), AppButtonLook::filled);
     QPushButton* reset = makeAppButton(QStringLiteral("Стандартные тарифы"), QStringLiteral("reset_rental_tariffs"),

@@ -87,6 +87,7 @@ TariffEditorDialog::TariffEditorDialog(TariffEditorInputs inputs, QWidget* paren
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* holder = new QWidget;
     column_ = new QVBoxLayout(holder);
     column_->setContentsMargins(0, 0, 0, 0);

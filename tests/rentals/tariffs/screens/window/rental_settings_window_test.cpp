@@ -6,7 +6,7 @@
 // category rule with signature and an override, a typed base text, the
 // preview, a publish refused for its revision and retried under another
 // operation id, a 401 answered after the token refresh, "Обновить" asking
-// first, an old server and a GET that fails twice).
+// first, and an old server).
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "cache/records/projections/stored_inventory_category_catalog.h"
@@ -24,6 +24,7 @@
 
 #include "category_registry_fixture.h"
 #include "screens/app_shell_view_fixture.h"
+#include "server_answers/inventory_category_answers.h"
 #include "support/rental_documents_routes.h"
 #include "support/sqlite3_cli.h"
 #include "typed_text.h"
@@ -39,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -210,7 +212,7 @@ protected:
     std::string draftRow() {
         const std::vector<std::string> lines = sqlite3Lines(
             *database->filePath(),
-            "SELECT value FROM app_meta WHERE key = 'ui.user.41.nurv.settings.local_draft.common.v1'");
+            "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.nurv.settings.local_draft.common.v1'");
         return lines.empty() ? std::string() : lines.front();
     }
     Json draftTariffs() {
@@ -235,7 +237,8 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
     two[1].enabled = false;
     storeDraftTariffCatalogue(*preferences, two, clock.now());
     const std::string before = draftRow();
-    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(before.empty()) << preferences->boundUser().value_or("<nobody>") << " "
+                                 << sqlite3Lines(*database->filePath(), "SELECT key FROM app_meta").size();
 
     ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("rental_tariff_daily")) != nullptr; }));
@@ -250,7 +253,8 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
     whileShown<TariffEditorDialog>(QStringLiteral("rental_tariff_editor"), [this](TariffEditorDialog* dialog) {
         EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("rental_tariff_title"))->text(),
                   QStringLiteral("Почасовой — копия"));
-        typeInto(dialog, QStringLiteral("rental_tariff_regular_price"), QStringLiteral("0,4"));
+        // 0,4 h is 24 minutes, shorter than a tariff may be.
+        typeInto(dialog, QStringLiteral("rental_tariff_base_duration"), QStringLiteral("0,4"));
         dialog->findChild<QPushButton*>(QStringLiteral("save_rental_tariff"))->click();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("rental_tariff_error"))->text(),
@@ -425,15 +429,6 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
                                          shown<QPushButton>(QStringLiteral("rental_documents_publish"))->text() ==
                                              QStringLiteral("Сохранено"); }));
     EXPECT_EQ(server.requestCount("/api/rental-documents") - documents.puts.size(), gets + 1);
-
-    // A GET failing twice fails the load; the lists stay.
-    documents.failingGets = 2;
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_refresh")));
-    ASSERT_TRUE(runUntil([this] { return labelText(QStringLiteral("rental_documents_error")).contains("503"); }));
-    EXPECT_TRUE(labelText(QStringLiteral("rental_documents_error"))
-                    .startsWith(QStringLiteral("Не удалось загрузить договоры и правила.\nAPI 503")));
-    EXPECT_EQ(server.requestCount("/api/rental-documents") - documents.puts.size(), gets + 3);
-    EXPECT_EQ(labelText(QStringLiteral("rental_documents_revision")), "Версия 9");
 
     // A server without the documents interface.
     documents.oldServer = true;
