@@ -33,10 +33,9 @@ public:
                 return FakeResponse::json(401, Json{{"detail", "token expired"}});
             }
             if (!body.is_object() || body.value("expected_revision", Json()) != document.value("revision", Json())) {
-                return FakeResponse::json(
-                    409, Json{{"detail",
-                               {{"code", "rental_documents_revision_conflict"},
-                                {"message", "Правила уже изменены. Обновите экран."}}}});
+                return FakeResponse::json(409, Json{{"detail",
+                                                     {{"code", "rental_documents_revision_conflict"},
+                                                      {"message", "Правила уже изменены. Обновите экран."}}}});
             }
             Json stored = document;
             stored["revision"] = document.value("revision", 0) + 1;

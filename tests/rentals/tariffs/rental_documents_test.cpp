@@ -29,9 +29,9 @@ Json profile(const std::string& id, const std::string& name, Json defaults, Json
 }
 
 TEST(RentalDocuments, ReadsTheRevisionOnlyFromAnIntegerOrItsDecimalText) {
-    const std::pair<Json, std::int64_t> cases[] = {
-        {Json(7), 7}, {Json("7"), 7}, {Json(7.0), 0}, {Json(7.5), 0}, {Json("7.5"), 0},
-        {Json("семь"), 0}, {Json(nullptr), 0}, {Json(-3), -3}, {Json(true), 0}};
+    const std::pair<Json, std::int64_t> cases[] = {{Json(7), 7},       {Json("7"), 7},   {Json(7.0), 0},
+                                                   {Json(7.5), 0},     {Json("7.5"), 0}, {Json("семь"), 0},
+                                                   {Json(nullptr), 0}, {Json(-3), -3},   {Json(true), 0}};
     for (const auto& [value, revision] : cases) EXPECT_EQ(readRevisionNumber(value), revision) << value.dump();
     EXPECT_EQ(readContractRuleProfiles(Json::object()).revision, 0);
 }
@@ -42,8 +42,11 @@ TEST(RentalDocuments, KeepsUnknownKeysThroughLoadAndPublish) {
         {"base_template", "Договор № {{rental_number}}"},
         {"profiles", {42, profile("rdp_1", "Основной", {{"replacement_value", "85 000 ₽"}}), Json{{"x_note", "n"}}}},
         {"category_rules", {{{"category_id", "adult"}, {"enabled", true}, {"x_legacy", {{"a", 1}}}}, "текст"}},
-        {"category_options", {{{"id", "  c1 "}, {"name", ""}}, {{"id", ""}, {"name", "Пусто"}}, {{"name", "Без id"}},
-                              {{"id", "sup"}, {"name", "SUP-борды"}}}},
+        {"category_options",
+         {{{"id", "  c1 "}, {"name", ""}},
+          {{"id", ""}, {"name", "Пусто"}},
+          {{"name", "Без id"}},
+          {{"id", "sup"}, {"name", "SUP-борды"}}}},
         {"x_server", "kept only by the server"}};
     RentalDocumentsContent content = readContractRuleProfiles(document);
     EXPECT_EQ(content.revision, 7);
@@ -54,9 +57,9 @@ TEST(RentalDocuments, KeepsUnknownKeysThroughLoadAndPublish) {
     EXPECT_EQ(content.options[0], (IdTitleOption{"c1", "c1"}));
     EXPECT_EQ(content.options[1], (IdTitleOption{"sup", "SUP-борды"}));
 
-    const Json body = rentalDocumentsPublishRequest(content.revision, "op-1", "2026-12-17T20:00:00.000Z",
-                                                    "  " + content.baseTemplate + "\n", content.profiles,
-                                                    content.rules);
+    const Json body =
+        rentalDocumentsPublishRequest(content.revision, "op-1", "2026-12-17T20:00:00.000Z",
+                                      "  " + content.baseTemplate + "\n", content.profiles, content.rules);
     std::vector<std::string> keys;
     for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"expected_revision", "operation_id", "occurred_at", "base_template",
@@ -111,7 +114,7 @@ TEST(RentalDocuments, CardSubtitlesOfRulesAndProfiles) {
         profile("rdp_1", "Основной", {{"replacement_value", "1"}}),
         profile("rdp_3", "Сапы", {{"replacement_value", "1"}, {"deposit_rule", "2"}, {"loss_fee_rule", "3"}}, false),
         profile("rdp_5", "Пять", {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}}, nullptr)};
-    const Json full = {{"category_id", "adult"}, {"enabled", true}, {"profile_id", "rdp_1"},
+    const Json full = {{"category_id", "adult"},     {"enabled", true},      {"profile_id", "rdp_1"},
                        {"requires_signature", true}, {"auto_show_qr", true}, {"block_handover_until_signed", true}};
     EXPECT_EQ(categoryRuleSubtitle(full, profiles),
               "Подписание обязательно · профиль: Основной · QR автоматически · выдача блокируется до подписи");
@@ -147,14 +150,14 @@ TEST(RentalDocuments, CategoryOptionsAreMergedRetitledAndOrdered) {
     InventoryCategoryCatalog catalog;
     catalog.revision = 2;
     catalog.categories = {adults, helmets};
-    const std::vector<IdTitleOption> merged =
-        mergedCategoryOptions({{"adult", "Старое имя"}, {"zz", "Яхты"}}, {{"adult", "Взрослые"}, {helmets.id, "Шлемы"}},
-                              catalog);
+    const std::vector<IdTitleOption> merged = mergedCategoryOptions(
+        {{"adult", "Старое имя"}, {"zz", "Яхты"}}, {{"adult", "Взрослые"}, {helmets.id, "Шлемы"}}, catalog);
     ASSERT_EQ(merged.size(), 3U);
     EXPECT_EQ(merged[0], (IdTitleOption{"adult", "Взрослые"}));
     EXPECT_EQ(merged[1], (IdTitleOption{helmets.id, "Взрослые → Шлемы"}));
     EXPECT_EQ(merged[2], (IdTitleOption{"zz", "Яхты"}));
-    const std::vector<IdTitleOption> tab = categoriesTabOptions(merged, {Json{{"category_id", " boats "}}, Json{{"category_id", "adult"}}});
+    const std::vector<IdTitleOption> tab =
+        categoriesTabOptions(merged, {Json{{"category_id", " boats "}}, Json{{"category_id", "adult"}}});
     ASSERT_EQ(tab.size(), 4U);
     EXPECT_EQ(tab[0], (IdTitleOption{"boats", "boats"}));
 
@@ -187,14 +190,20 @@ TEST(RentalDocuments, PreviewRendersSamplesDefaultsOverridesAndSections) {
         {"", {}, {}, "", ""},
         {"А {{client_full_name}}", {}, {}, "Б", "А Иван Петров\n\nБ"},
         {"{{ client_full_name }}", {}, {}, "", "{{ client_full_name }}"},
-        {"", {{"replacement_value", "85 000 ₽"}}, {{"replacement_value", "120 000 ₽"}}, "{{replacement_value}}",
+        {"",
+         {{"replacement_value", "85 000 ₽"}},
+         {{"replacement_value", "120 000 ₽"}},
+         "{{replacement_value}}",
          "120 000 ₽"},
         {"", {{"replacement_value", "85 000 ₽"}}, {}, "{{replacement_value}}", "85 000 ₽"},
         {"", {{"replacement_value", ""}}, {}, "[{{replacement_value}}]", "[]"},
         {"{{client_phone}}", {{"client_phone", "+7 111"}}, {}, "", "+7 111"},
         {"{{#passport}}паспорт{{/passport}} {{ # passport }}x{{ / passport }}", {}, {}, "", "паспорт x"},
         {"{{#Passport}}a", {}, {}, "", "{{#Passport}}a"},
-        {"{{custom_rule}} {{replacement_value}} {{Upper}}", {}, {}, "",
+        {"{{custom_rule}} {{replacement_value}} {{Upper}}",
+         {},
+         {},
+         "",
          "‹Дополнительный параметр› ‹Стоимость имущества› ‹Дополнительный параметр›"},
         {"{{category_name}}", {}, {}, "", "Категория проката"},
     };
@@ -206,14 +215,17 @@ TEST(RentalDocuments, PreviewChoicesFollowTheRulesThatAreOnElseTheProfiles) {
     const std::vector<Json> profiles = {profile("rdp_1", "Основной", {{"replacement_value", "85 000 ₽"}}),
                                         Json{{"id", "rdp_2"}}, Json{{"id", "  "}, {"name", "Без id"}}};
     const std::vector<IdTitleOption> options = {{"adult", "Взрослые"}};
-    const std::vector<Json> rules = {
-        {{"category_id", "adult"}, {"enabled", true}, {"profile_id", " rdp_1 "}, {"overrides", {{"replacement_value", "1 ₽"}}}},
-        {{"category_id", "sup"}, {"enabled", true}, {"profile_id", "rdp_none"}},
-        {{"category_id", "kids"}, {"enabled", false}, {"profile_id", "rdp_1"}}};
+    const std::vector<Json> rules = {{{"category_id", "adult"},
+                                      {"enabled", true},
+                                      {"profile_id", " rdp_1 "},
+                                      {"overrides", {{"replacement_value", "1 ₽"}}}},
+                                     {{"category_id", "sup"}, {"enabled", true}, {"profile_id", "rdp_none"}},
+                                     {{"category_id", "kids"}, {"enabled", false}, {"profile_id", "rdp_1"}}};
     const std::vector<CategoryRuleOverrides> choices = contractPreviewChoices(profiles, rules, options);
     ASSERT_EQ(choices.size(), 1U);
     EXPECT_EQ(choices[0].label, "Взрослые · Основной");
-    EXPECT_EQ(contractPreviewText("{{category_name}}", profiles, choices, 5), "Взрослые\n\nСтоимость — 1 ₽.");
+    EXPECT_EQ(contractPreviewText("{{category_name}}", profiles, choices, 5),
+              "Взрослые\n\nСтоимость — 1 ₽.");
 
     const std::vector<CategoryRuleOverrides> fallback = contractPreviewChoices(profiles, {rules[2]}, options);
     ASSERT_EQ(fallback.size(), 2U);
@@ -230,8 +242,12 @@ TEST(RentalDocuments, TheProfileEditorChecksNameAndCodesInOrder) {
     };
     const Case cases[] = {
         {"   ", {{"Rule1", "x"}}, "Укажи название профиля."},
-        {"Основной", {{"", "500"}}, "Для дополнительного параметра технический код «» должен быть латиницей, например custom_rule."},
-        {"Основной", {{"Rule1", ""}}, "Для дополнительного параметра технический код «Rule1» должен быть латиницей, например custom_rule."},
+        {"Основной",
+         {{"", "500"}},
+         "Для дополнительного параметра технический код «» должен быть латиницей, например custom_rule."},
+        {"Основной",
+         {{"Rule1", ""}},
+         "Для дополнительного параметра технический код «Rule1» должен быть латиницей, например custom_rule."},
         {"Основной", {{"custom_rule", "1"}, {" custom_rule ", "2"}}, "Параметр custom_rule указан дважды."},
         {"Основной", {{"rule_1", "1"}, {"", ""}, {"deposit_rule", ""}}, ""},
     };
@@ -239,11 +255,15 @@ TEST(RentalDocuments, TheProfileEditorChecksNameAndCodesInOrder) {
         ContractProfileEditorState state;
         state.name = c.name;
         state.rows = c.rows;
-        const std::optional<Json> saved = saveContractProfileEdit(state, std::nullopt, [] { return std::string("rdp_new"); });
+        const std::optional<Json> saved =
+            saveContractProfileEdit(state, std::nullopt, [] { return std::string("rdp_new"); });
         EXPECT_EQ(state.errorText, c.error) << c.name;
         EXPECT_EQ(saved.has_value(), c.error.empty());
         if (saved) {
-            EXPECT_EQ(*saved, Json({{"id", "rdp_new"}, {"name", "Основной"}, {"enabled", true}, {"terms_template", ""},
+            EXPECT_EQ(*saved, Json({{"id", "rdp_new"},
+                                    {"name", "Основной"},
+                                    {"enabled", true},
+                                    {"terms_template", ""},
                                     {"defaults", {{"rule_1", "1"}, {"deposit_rule", ""}}}}));
         }
     }
@@ -286,7 +306,8 @@ TEST(RentalDocuments, TheCategoryRuleDialogStartsChecksAndWritesTheRule) {
     ASSERT_EQ(fresh.rows.size(), 2U);
     EXPECT_EQ(fresh.rows[0].value, "");
 
-    const Json lost = {{"enabled", true}, {"profile_id", "rdp_gone"}, {"overrides", {{"deposit_rule", "7 000 ₽"}, {"x", nullptr}}}};
+    const Json lost = {
+        {"enabled", true}, {"profile_id", "rdp_gone"}, {"overrides", {{"deposit_rule", "7 000 ₽"}, {"x", nullptr}}}};
     CategoryDocumentRuleDialogState state = initCategoryDocumentRule(profiles, lost);
     EXPECT_EQ(state.profileId, "rdp_1");
     EXPECT_EQ(state.rows[1].value, "7 000 ₽");
@@ -294,9 +315,14 @@ TEST(RentalDocuments, TheCategoryRuleDialogStartsChecksAndWritesTheRule) {
     state.signatureRequired = true;
     std::optional<Json> rule = completeCategoryDocumentRule(state, "adult", profiles);
     ASSERT_TRUE(rule.has_value());
-    EXPECT_EQ(*rule, Json({{"category_id", "adult"}, {"enabled", true}, {"profile_id", "rdp_1"},
-                           {"requires_signature", true}, {"auto_show_qr", true}, {"block_handover_until_signed", false},
-                           {"requires_passport_scan", false}, {"overrides", {{"deposit_rule", "7 000 ₽"}}}}));
+    EXPECT_EQ(*rule, Json({{"category_id", "adult"},
+                           {"enabled", true},
+                           {"profile_id", "rdp_1"},
+                           {"requires_signature", true},
+                           {"auto_show_qr", true},
+                           {"block_handover_until_signed", false},
+                           {"requires_passport_scan", false},
+                           {"overrides", {{"deposit_rule", "7 000 ₽"}}}}));
 
     changeRuleProfile(state, profiles, "rdp_off");
     EXPECT_EQ(state.rows.size(), 1U);
@@ -316,9 +342,9 @@ TEST(RentalDocuments, TheCategoryRuleDialogStartsChecksAndWritesTheRule) {
     EXPECT_EQ(state.errorText, "Параметра «impound_fee_rule» нет в выбранном профиле.");
 
     // Documents off: no profile check, the held overrides returned.
-    CategoryDocumentRuleDialogState off = initCategoryDocumentRule(profiles, Json{{"profile_id", "rdp_off"},
-                                                                               {"requires_signature", true},
-                                                                               {"overrides", {{"replacement_value", "2"}}}});
+    CategoryDocumentRuleDialogState off = initCategoryDocumentRule(
+        profiles,
+        Json{{"profile_id", "rdp_off"}, {"requires_signature", true}, {"overrides", {{"replacement_value", "2"}}}});
     rule = completeCategoryDocumentRule(off, "sup", profiles);
     ASSERT_TRUE(rule.has_value());
     EXPECT_EQ((*rule)["enabled"], false);

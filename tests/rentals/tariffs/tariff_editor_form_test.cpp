@@ -125,8 +125,9 @@ TEST(TariffEditorForm, ReadsDurationsInTheirUnit) {
 
 TEST(TariffEditorForm, ReadsRoublesAndTimesOfDay) {
     const std::pair<const char*, std::optional<std::int64_t>> amounts[] = {
-        {"12.5", 1250}, {"12,5", 1250}, {" 600 ", 60000}, {"0", 0},           {"12,345", std::nullopt},
-        {"-1", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt}};
+        {"12.5", 1250},           {"12,5", 1250},       {" 600 ", 60000},      {"0", 0},
+        {"12,345", std::nullopt}, {"-1", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"nan", std::nullopt}};
     for (const auto& [text, kopecks] : amounts) {
         std::optional<std::int64_t> read;
         try {
@@ -135,9 +136,14 @@ TEST(TariffEditorForm, ReadsRoublesAndTimesOfDay) {
         }
         EXPECT_EQ(read, kopecks) << text;
     }
-    const std::pair<const char*, std::optional<std::int64_t>> times[] = {
-        {"7:5", 425}, {"22:00", 1320}, {"0:0", 0}, {"24:00", std::nullopt}, {"7-05", std::nullopt},
-        {"7:60", std::nullopt}, {"7:05:00", std::nullopt}, {":30", std::nullopt}};
+    const std::pair<const char*, std::optional<std::int64_t>> times[] = {{"7:5", 425},
+                                                                         {"22:00", 1320},
+                                                                         {"0:0", 0},
+                                                                         {"24:00", std::nullopt},
+                                                                         {"7-05", std::nullopt},
+                                                                         {"7:60", std::nullopt},
+                                                                         {"7:05:00", std::nullopt},
+                                                                         {":30", std::nullopt}};
     for (const auto& [text, minute] : times) {
         std::optional<std::int64_t> read;
         try {
@@ -150,10 +156,12 @@ TEST(TariffEditorForm, ReadsRoublesAndTimesOfDay) {
 }
 
 TEST(TariffEditorForm, FormatsPricesAndDurations) {
-    const std::pair<std::int64_t, const char*> prices[] = {{150000, "1500 ₽"}, {1250, "12,50 ₽"}, {5, "0,05 ₽"}, {0, "0 ₽"}};
+    const std::pair<std::int64_t, const char*> prices[] = {
+        {150000, "1500 ₽"}, {1250, "12,50 ₽"}, {5, "0,05 ₽"}, {0, "0 ₽"}};
     for (const auto& [kopecks, text] : prices) EXPECT_EQ(formatRoublePrice(kopecks), text);
-    const std::pair<std::int64_t, const char*> durations[] = {
-        {90, "1 ч 30 мин"}, {1500, "1 сут. 1 ч"}, {0, "0 мин"}, {1440, "1 сут."}, {45, "45 мин"}, {1501, "1 сут. 1 ч 1 мин"}};
+    const std::pair<std::int64_t, const char*> durations[] = {{90, "1 ч 30 мин"}, {1500, "1 сут. 1 ч"},
+                                                              {0, "0 мин"},       {1440, "1 сут."},
+                                                              {45, "45 мин"},     {1501, "1 сут. 1 ч 1 мин"}};
     for (const auto& [minutes, text] : durations) EXPECT_EQ(formatDurationText(minutes), text);
     EXPECT_EQ(formatDurationInUnit(90, TariffDurationUnit::hours), "1,5");
     EXPECT_EQ(formatDurationInUnit(20, TariffDurationUnit::hours), "0,3333");
@@ -233,8 +241,9 @@ TEST(TariffEditorForm, EditingACategoryTariffKeepsItsIdWhenThePricesChange) {
 TEST(TariffEditorForm, ThePreviewLineShowsOneBasePeriodAndOneStepOrNothing) {
     const TariffEditorInputs inputs = catalogueInputs(preset("hourly"), true);
     TariffEditorDialogState state = initTariffEditorForm(inputs);
-    EXPECT_EQ(tariffEditorPreviewLine(inputs, state),
-              "Предварительный расчёт: 1 ч 30 мин — 700 ₽; по клубной карте — 600 ₽.");
+    const std::string line = "Предварительный расчёт: 1 ч 30 мин — 700 ₽; ";
+    const std::string expected = line + "по клубной карте — 600 ₽.";
+    EXPECT_EQ(tariffEditorPreviewLine(inputs, state), expected);
     state.baseText = "0,2";
     EXPECT_EQ(tariffEditorPreviewLine(inputs, state), "");
 }

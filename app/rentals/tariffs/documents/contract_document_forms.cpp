@@ -55,9 +55,8 @@ std::vector<std::string> addableContractParameters(const ContractProfileEditorSt
 
 void addContractParameter(ContractProfileEditorState& state, const std::string& choice) {
     const std::string code = choice == kCustomParameterChoice ? std::string() : choice;
-    if (!code.empty() && std::any_of(state.rows.begin(), state.rows.end(), [&](const ContractParameterRow& row) {
-            return trimText(row.code) == code;
-        })) {
+    if (!code.empty() && std::any_of(state.rows.begin(), state.rows.end(),
+                                     [&](const ContractParameterRow& row) { return trimText(row.code) == code; })) {
         state.errorText = "Этот параметр уже добавлен.";
         return;
     }
@@ -117,7 +116,8 @@ CategoryDocumentRuleDialogState initCategoryDocumentRule(const std::vector<Json>
     } else if (!profiles.empty()) {
         state.profileId = jsonTextForm(profiles.front().value("id", Json()));
     }
-    if (!profiles.empty()) state.rows = rowsOfDefaults(selectedRuleProfile(state, profiles), given.value("overrides", Json()));
+    if (!profiles.empty())
+        state.rows = rowsOfDefaults(selectedRuleProfile(state, profiles), given.value("overrides", Json()));
     return state;
 }
 
@@ -133,8 +133,8 @@ void changeRuleProfile(CategoryDocumentRuleDialogState& state, const std::vector
     state.rows = rowsOfDefaults(selectedRuleProfile(state, profiles), Json());
 }
 
-std::optional<Json> completeCategoryDocumentRule(CategoryDocumentRuleDialogState& state,
-                                                 const std::string& categoryId, const std::vector<Json>& profiles) {
+std::optional<Json> completeCategoryDocumentRule(CategoryDocumentRuleDialogState& state, const std::string& categoryId,
+                                                 const std::vector<Json>& profiles) {
     const Json& profile = selectedRuleProfile(state, profiles);
     const TextMap defaults = toTextMap(profile.value("defaults", Json()));
     Json overrides = Json::object();

@@ -63,7 +63,7 @@ const Json& selectedRuleProfile(const CategoryDocumentRuleDialogState& state, co
 void changeRuleProfile(CategoryDocumentRuleDialogState& state, const std::vector<Json>& profiles,
                        const std::string& profileId);
 // The rule written fresh, or none with the error text set.
-std::optional<Json> completeCategoryDocumentRule(CategoryDocumentRuleDialogState& state,
-                                                 const std::string& categoryId, const std::vector<Json>& profiles);
+std::optional<Json> completeCategoryDocumentRule(CategoryDocumentRuleDialogState& state, const std::string& categoryId,
+                                                 const std::vector<Json>& profiles);
 
 }  // namespace nurv

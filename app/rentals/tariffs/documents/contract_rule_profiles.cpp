@@ -226,8 +226,8 @@ std::string contractProfileSubtitle(const Json& profile, const std::vector<Json>
     for (const Json& rule : rules) {
         if (jsonTextForm(rule.value("profile_id", Json())) != id) continue;
         const std::string categoryId = jsonTextForm(rule.value("category_id", Json()));
-        const auto option = std::find_if(options.begin(), options.end(),
-                                         [&](const IdTitleOption& o) { return o.id == categoryId; });
+        const auto option =
+            std::find_if(options.begin(), options.end(), [&](const IdTitleOption& o) { return o.id == categoryId; });
         categories.push_back(option != options.end() ? option->title : categoryId);
     }
     if (!categories.empty()) parts.push_back("категории: " + joined(categories, ", "));

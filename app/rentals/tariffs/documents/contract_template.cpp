@@ -35,9 +35,12 @@ const std::vector<Variable>& systemVariables() {
 
 const std::vector<Variable>& parameters() {
     static const std::vector<Variable> known = {
-        {"replacement_value", "Стоимость имущества"}, {"deposit_rule", "Залог / обеспечение"},
-        {"impound_fee_rule", "Штраф / эвакуация"},    {"damage_fee_rule", "Повреждение"},
-        {"loss_fee_rule", "Утеря"},                   {"overdue_fee_rule", "Просрочка"},
+        {"replacement_value", "Стоимость имущества"},
+        {"deposit_rule", "Залог / обеспечение"},
+        {"impound_fee_rule", "Штраф / эвакуация"},
+        {"damage_fee_rule", "Повреждение"},
+        {"loss_fee_rule", "Утеря"},
+        {"overdue_fee_rule", "Просрочка"},
         {"other_penalty_rule", "Другая санкция"},
     };
     return known;
@@ -61,7 +64,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 const std::vector<std::string>& rentalContractVariableCodes() {
-    static const std::vector<std::string> codes = {"client_full_name", "client_phone",  "client_passport",
+    static const std::vector<std::string> codes = {"client_full_name", "client_phone",   "client_passport",
                                                    "rental_number",    "start_datetime", "planned_return_datetime",
                                                    "point_name",       "total_amount",   "deposit_amount"};
     return codes;
@@ -161,7 +164,8 @@ std::vector<CategoryRuleOverrides> contractPreviewChoices(const std::vector<Json
         const std::string profileId = trimText(jsonTextForm(rule.value("profile_id", Json())));
         const Json* profile = findContractProfile(profiles, profileId);
         if (profile == nullptr) continue;
-        const std::string title = previewCategoryTitle(options, trimText(jsonTextForm(rule.value("category_id", Json()))));
+        const std::string title =
+            previewCategoryTitle(options, trimText(jsonTextForm(rule.value("category_id", Json()))));
         choices.push_back({title + " · " + contractProfileName(*profile, "Профиль договора"), profileId, title,
                            toTextMap(rule.value("overrides", Json()))});
     }

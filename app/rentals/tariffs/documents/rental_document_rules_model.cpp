@@ -66,8 +66,7 @@ QCoro::Task<void> publishRentalDocuments(std::shared_ptr<RentalDocumentRulesMode
         const Json answer = co_await model->panel.save(std::move(body));
         if (model->shown) {
             parseContractRuleProfiles(model->state, answer);
-            if (model->notice)
-                model->notice("Правила опубликованы · версия " + std::to_string(model->state.revision));
+            if (model->notice) model->notice("Правила опубликованы · версия " + std::to_string(model->state.revision));
         }
     } catch (...) {
         model->state.errorText =

@@ -87,30 +87,40 @@ const std::vector<TariffDurationUnit>& tariffDurationUnits() {
 
 std::string tariffDurationUnitLabel(TariffDurationUnit unit) {
     switch (unit) {
-        case TariffDurationUnit::minutes: return "Минуты";
-        case TariffDurationUnit::hours: return "Часы";
-        case TariffDurationUnit::days: return "Сутки";
-        case TariffDurationUnit::weeks: return "Неделя";
-        case TariffDurationUnit::months: return "Месяц";
+        case TariffDurationUnit::minutes:
+            return "Минуты";
+        case TariffDurationUnit::hours:
+            return "Часы";
+        case TariffDurationUnit::days:
+            return "Сутки";
+        case TariffDurationUnit::weeks:
+            return "Неделя";
+        case TariffDurationUnit::months:
+            return "Месяц";
     }
     return "Минуты";
 }
 
 std::int64_t tariffDurationUnitMinutes(TariffDurationUnit unit) {
     switch (unit) {
-        case TariffDurationUnit::minutes: return 1;
-        case TariffDurationUnit::hours: return 60;
-        case TariffDurationUnit::days: return 1440;
-        case TariffDurationUnit::weeks: return 10080;
-        case TariffDurationUnit::months: return 43200;
+        case TariffDurationUnit::minutes:
+            return 1;
+        case TariffDurationUnit::hours:
+            return 60;
+        case TariffDurationUnit::days:
+            return 1440;
+        case TariffDurationUnit::weeks:
+            return 10080;
+        case TariffDurationUnit::months:
+            return 43200;
     }
     return 1;
 }
 
 TariffDurationUnit tariffDurationUnitFor(std::int64_t minutes) {
     if (minutes <= 0) return TariffDurationUnit::minutes;
-    for (TariffDurationUnit unit : {TariffDurationUnit::months, TariffDurationUnit::weeks, TariffDurationUnit::days,
-                                    TariffDurationUnit::hours}) {
+    for (TariffDurationUnit unit :
+         {TariffDurationUnit::months, TariffDurationUnit::weeks, TariffDurationUnit::days, TariffDurationUnit::hours}) {
         if (minutes % tariffDurationUnitMinutes(unit) == 0) return unit;
     }
     return TariffDurationUnit::minutes;
@@ -142,8 +152,7 @@ std::string formatDurationInUnit(std::int64_t minutes, TariffDurationUnit unit) 
 std::int64_t parseRoubleAmount(const std::string& text) { return wholeWithin(readDecimal(text), 100.0); }
 
 std::int64_t parseDurationInUnit(const std::string& text, TariffDurationUnit unit, bool minimumApplies) {
-    const std::int64_t minutes =
-        wholeWithin(readDecimal(text), static_cast<double>(tariffDurationUnitMinutes(unit)));
+    const std::int64_t minutes = wholeWithin(readDecimal(text), static_cast<double>(tariffDurationUnitMinutes(unit)));
     if (minimumApplies && minutes < kShortestDurationMinutes) throw TariffDefinitionInvalid();
     if (minutes > kLongestDurationMinutes) throw TariffDefinitionInvalid();
     return minutes;
@@ -160,7 +169,8 @@ std::optional<std::int64_t> parseDurationOrNothing(const std::string& text, Tari
 std::int64_t parseTimeOfDay(const std::string& text) {
     const std::string trimmed = trimText(text);
     const std::size_t colon = trimmed.find(':');
-    if (colon == std::string::npos || trimmed.find(':', colon + 1) != std::string::npos) throw TariffDefinitionInvalid();
+    if (colon == std::string::npos || trimmed.find(':', colon + 1) != std::string::npos)
+        throw TariffDefinitionInvalid();
     const auto number = [](const std::string& part) -> std::int64_t {
         if (part.empty() || part.size() > 2 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -275,8 +285,7 @@ std::string tariffEditorPreviewLine(const TariffEditorInputs& inputs, const Tari
     }
 }
 
-std::optional<TariffEditorResult> submitTariffEditor(const TariffEditorInputs& inputs,
-                                                     TariffEditorDialogState& state) {
+std::optional<TariffEditorResult> submitTariffEditor(const TariffEditorInputs& inputs, TariffEditorDialogState& state) {
     try {
         TariffEditorResult result{buildTariffFromEditorForm(inputs, state), state.selectedCategory,
                                   trimText(state.newCategoryName)};

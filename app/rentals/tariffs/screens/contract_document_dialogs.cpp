@@ -77,8 +77,8 @@ QWidget* contractVariableChip(const std::string& code) {
     column->setSpacing(0);
     column->addWidget(headingLabel(qtText(contractVariableLabel(code)), 12));
     auto* variable = new QLabel(QStringLiteral("{{") + qtText(code) + QStringLiteral("}}"));
-    variable->setStyleSheet(QStringLiteral("font-size: 10px; color: %1; background: transparent;")
-                                .arg(colors.textSecondary.name()));
+    variable->setStyleSheet(
+        QStringLiteral("font-size: 10px; color: %1; background: transparent;").arg(colors.textSecondary.name()));
     column->addWidget(variable);
     return chip;
 }
@@ -95,8 +95,10 @@ ContractProfileEditorDialog::ContractProfileEditorDialog(std::optional<Json> pro
     addDialogButtons(outer, this, QStringLiteral("contract_profile_done"), QStringLiteral("contract_profile_cancel"),
                      [this] {
                          result_ = saveContractProfileEdit(state_, profile_);
-                         if (result_) accept();
-                         else rebuild();
+                         if (result_)
+                             accept();
+                         else
+                             rebuild();
                      });
     resize(fittedSize(parent, 64, 160, QSize(280, 320), QSize(760, 660)));
     rebuild();
@@ -126,11 +128,12 @@ void ContractProfileEditorDialog::rebuild() {
         lineField(state_.name, QStringLiteral("contract_profile_name"), QStringLiteral("Например: Основной договор"));
     connect(name, &QLineEdit::textEdited, this, [this](const QString& text) { state_.name = text.toStdString(); });
     column->addWidget(captionedField(QStringLiteral("Название"), name));
-    QCheckBox* active = flagBox(QStringLiteral("Профиль активен"), state_.active, QStringLiteral("contract_profile_active"));
+    QCheckBox* active =
+        flagBox(QStringLiteral("Профиль активен"), state_.active, QStringLiteral("contract_profile_active"));
     connect(active, &QCheckBox::toggled, this, [this](bool on) { state_.active = on; });
     column->addWidget(active);
-    column->addWidget(noteText(
-        QStringLiteral("Отключённый профиль остаётся в истории, но не используется для новых договоров.")));
+    column->addWidget(
+        noteText(QStringLiteral("Отключённый профиль остаётся в истории, но не используется для новых договоров.")));
     column->addWidget(headingLabel(QStringLiteral("Параметры и санкции"), 14));
 
     auto* rows = new QWidget;
@@ -150,8 +153,8 @@ void ContractProfileEditorDialog::rebuild() {
             lines->addWidget(noteText(QStringLiteral("Код: ") + qtText(code)));
             codePart = box;
         } else {
-            QLineEdit* field =
-                lineField(state_.rows[i].code, QStringLiteral("contract_parameter_code_") + n, QStringLiteral("custom_rule"));
+            QLineEdit* field = lineField(state_.rows[i].code, QStringLiteral("contract_parameter_code_") + n,
+                                         QStringLiteral("custom_rule"));
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 if (i >= state_.rows.size()) return;
                 state_.rows[i].code = text.toStdString();
@@ -164,13 +167,13 @@ void ContractProfileEditorDialog::rebuild() {
             lines->addWidget(noteText(QStringLiteral("Технический код хранится внутри шаблона")));
             codePart = box;
         }
-        QLineEdit* value =
-            lineField(state_.rows[i].value, QStringLiteral("contract_parameter_value_") + n, QStringLiteral("85 000 ₽"));
+        QLineEdit* value = lineField(state_.rows[i].value, QStringLiteral("contract_parameter_value_") + n,
+                                     QStringLiteral("85 000 ₽"));
         connect(value, &QLineEdit::textEdited, this, [this, i](const QString& text) {
             if (i < state_.rows.size()) state_.rows[i].value = text.toStdString();
         });
-        QPushButton* remove = makeAppButton(QStringLiteral("✕"), QStringLiteral("contract_parameter_delete_") + n,
-                                            AppButtonLook::text);
+        QPushButton* remove =
+            makeAppButton(QStringLiteral("✕"), QStringLiteral("contract_parameter_delete_") + n, AppButtonLook::text);
         remove->setToolTip(QStringLiteral("Удалить условие"));
         connect(remove, &QPushButton::clicked, this, [this, i] {
             if (i < state_.rows.size()) state_.rows.erase(state_.rows.begin() + static_cast<std::ptrdiff_t>(i));
@@ -245,8 +248,10 @@ CategoryDocumentRuleDialog::CategoryDocumentRuleDialog(std::string categoryId, c
     outer->addWidget(scrolled(holder), 1);
     addDialogButtons(outer, this, QStringLiteral("rule_done"), QStringLiteral("rule_cancel"), [this] {
         result_ = completeCategoryDocumentRule(state_, categoryId_, profiles_);
-        if (result_) accept();
-        else rebuild();
+        if (result_)
+            accept();
+        else
+            rebuild();
     });
     resize(650, 640);
     rebuild();
@@ -311,7 +316,8 @@ void CategoryDocumentRuleDialog::rebuild() {
         {QStringLiteral("Показывать QR автоматически"),
          QStringLiteral("В поддерживаемом сценарии выдачи NURV предложит QR сразу после подготовки проката."),
          &CategoryDocumentRuleDialogState::qrShownAutomatically, QStringLiteral("rule_auto_show_qr"), signs},
-        {QStringLiteral("Запретить выдачу до подписания"), QStringLiteral("Проверка выполняется и в Windows, и на сервере."),
+        {QStringLiteral("Запретить выдачу до подписания"),
+         QStringLiteral("Проверка выполняется и в Windows, и на сервере."),
          &CategoryDocumentRuleDialogState::handoverBlocked, QStringLiteral("rule_block_handover"), signs},
         {QStringLiteral("Требовать скан паспорта"),
          QStringLiteral("Отдельное правило: оно не включается автоматически вместе с договором."),
@@ -334,8 +340,9 @@ void CategoryDocumentRuleDialog::rebuild() {
         divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
         column->addWidget(headingLabel(QStringLiteral("Значения именно для этой категории"), 14));
-        column->addWidget(noteText(QStringLiteral("Оставь пустым, чтобы использовать значение из профиля. Здесь можно, "
-                                                  "например, поставить другую стоимость имущества.")));
+        column->addWidget(
+            noteText(QStringLiteral("Оставь пустым, чтобы использовать значение из профиля. Здесь можно, "
+                                    "например, поставить другую стоимость имущества.")));
         for (const auto& [code, fallback] : defaults) {
             const auto row = std::find_if(state_.rows.begin(), state_.rows.end(),
                                           [&](const ContractParameterRow& r) { return trimText(r.code) == code; });
@@ -366,8 +373,9 @@ ContractPreviewDialog::ContractPreviewDialog(std::string baseTemplate, std::vect
       choices_(contractPreviewChoices(profiles_, rules, options)) {
     QVBoxLayout* outer = frameDialog(this, QStringLiteral("contract_preview"), QStringLiteral("Предпросмотр договора"));
     outer->addWidget(headingLabel(QStringLiteral("Это только предпросмотр"), 14));
-    outer->addWidget(noteText(QStringLiteral("Используются примерные данные клиента и проката. Ничего не публикуется и "
-                                             "настоящий договор не создаётся.")));
+    outer->addWidget(
+        noteText(QStringLiteral("Используются примерные данные клиента и проката. Ничего не публикуется и "
+                                "настоящий договор не создаётся.")));
     if (!choices_.empty()) {
         auto* choice = new QComboBox;
         choice->setObjectName(QStringLiteral("contract_preview_choice"));
@@ -387,8 +395,8 @@ ContractPreviewDialog::ContractPreviewDialog(std::string baseTemplate, std::vect
     outer->addWidget(scrolled(text_), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("contract_preview_close"),
-                                       AppButtonLook::filled);
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("contract_preview_close"), AppButtonLook::filled);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     outer->addLayout(buttons);

@@ -25,8 +25,8 @@ namespace {
 
 QCoro::Task<bool> askDiscard(QPointer<QWidget> parent) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Отменить несохранённые изменения?"),
-                    QStringLiteral("Изменения договоров и правил ещё не опубликованы на сервере."), QMessageBox::NoButton,
-                    parent.data());
+                    QStringLiteral("Изменения договоров и правил ещё не опубликованы на сервере."),
+                    QMessageBox::NoButton, parent.data());
     box.setObjectName(QStringLiteral("discard_rental_documents_question"));
     QPushButton* stay = box.addButton(QStringLiteral("Остаться"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("discard_rental_documents_stay"));
@@ -98,8 +98,8 @@ RentalDocumentDialogs defaultRentalDocumentDialogs() {
 }
 
 std::shared_ptr<RentalDocumentRulesModel> makeRentalDocumentRulesModel(RentalDocumentsPanel panel,
-                                                                     std::function<void(const std::string&)> notice,
-                                                                     std::function<Instant()> now) {
+                                                                       std::function<void(const std::string&)> notice,
+                                                                       std::function<Instant()> now) {
     auto model = std::make_shared<RentalDocumentRulesModel>();
     model->panel = std::move(panel);
     model->notice = std::move(notice);
@@ -172,7 +172,8 @@ void RentalDocumentRulesScreen::rebuild() {
         QFrame* box = settingsCard(QStringLiteral("rental_documents_error_box"));
         auto* inner = new QVBoxLayout(box);
         QLabel* error = noteText(qtText(state.errorText), QStringLiteral("rental_documents_error"));
-        error->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().danger.name()));
+        error->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(currentAppColors().danger.name()));
         inner->addWidget(error);
         column->addWidget(box);
     }
@@ -220,7 +221,8 @@ QWidget* RentalDocumentRulesScreen::buildHeader() {
         });
         chips->addWidget(chip);
     }
-    chips->addWidget(infoChip(QStringLiteral("Версия %1").arg(state.revision), QStringLiteral("rental_documents_revision")));
+    chips->addWidget(
+        infoChip(QStringLiteral("Версия %1").arg(state.revision), QStringLiteral("rental_documents_revision")));
     unsavedChip_ = infoChip(QStringLiteral("Есть несохранённые изменения"), QStringLiteral("rental_documents_unsaved"));
     unsavedChip_->setVisible(state.unsaved);
     chips->addWidget(unsavedChip_);
@@ -241,10 +243,11 @@ QWidget* RentalDocumentRulesScreen::buildCategoriesTab() {
                                                 "Включай договор только там, где он действительно нужен."),
                                  QStringLiteral("rental_documents_fast_issue_notice")));
     if (options.empty())
-        column->addWidget(emptyState(QStringLiteral("Категории ещё не переданы в Центр управления"),
-                                     QStringLiteral("После подключения каталога здесь появятся категории из справочника "
-                                                    "инвентаря. Технический ID и отображаемое название хранятся отдельно."),
-                                     QStringLiteral("rental_documents_no_categories")));
+        column->addWidget(
+            emptyState(QStringLiteral("Категории ещё не переданы в Центр управления"),
+                       QStringLiteral("После подключения каталога здесь появятся категории из справочника "
+                                      "инвентаря. Технический ID и отображаемое название хранятся отдельно."),
+                       QStringLiteral("rental_documents_no_categories")));
     for (const IdTitleOption& option : options) {
         const int index = firstRuleIndex(state.rules, option.id);
         const std::optional<Json> rule =
@@ -326,22 +329,25 @@ QWidget* RentalDocumentRulesScreen::buildBaseTab() {
         QStringLiteral("rental_documents_base_notice")));
     column->addWidget(infoNotice(
         QStringLiteral("▤"), QStringLiteral("Паспорт клиента в договоре"),
-        QStringLiteral("Паспорт клиента берётся из строки «Паспорт» его карточки. Поставьте «Паспорт клиента» в текст там, "
-                       "где он нужен. Если в тексте его нет, система сама добавит паспортные данные отдельной частью "
-                       "договора. Слова, нужные только при паспорте, заключите в {{#passport}} … {{/passport}}: у "
-                       "клиента без паспорта в карточке они в договор не попадут."),
+        QStringLiteral(
+            "Паспорт клиента берётся из строки «Паспорт» его карточки. Поставьте «Паспорт клиента» в текст там, "
+            "где он нужен. Если в тексте его нет, система сама добавит паспортные данные отдельной частью "
+            "договора. Слова, нужные только при паспорте, заключите в {{#passport}} … {{/passport}}: у "
+            "клиента без паспорта в карточке они в договор не попадут."),
         QStringLiteral("rental_documents_passport_notice")));
     QFrame* variables = settingsCard(QStringLiteral("rental_documents_variables"), true);
     auto* grid = new QGridLayout(variables);
     grid->setContentsMargins(14, 10, 14, 10);
-    grid->addWidget(headingLabel(QStringLiteral("Переменные, которые система подставит автоматически"), 14), 0, 0, 1, 3);
+    grid->addWidget(headingLabel(QStringLiteral("Переменные, которые система подставит автоматически"), 14), 0, 0, 1,
+                    3);
     const std::vector<std::string>& codes = rentalContractVariableCodes();
     for (std::size_t i = 0; i < codes.size(); ++i)
         grid->addWidget(contractVariableChip(codes[i]), 1 + static_cast<int>(i / 3), static_cast<int>(i % 3));
     column->addWidget(variables);
     auto* text = new QPlainTextEdit(qtText(model_->state.baseTemplate));
     text->setObjectName(QStringLiteral("rental_documents_base_template"));
-    text->setPlaceholderText(QStringLiteral("Договор проката № {{rental_number}}\nАрендатор: {{client_full_name}} ..."));
+    text->setPlaceholderText(
+        QStringLiteral("Договор проката № {{rental_number}}\nАрендатор: {{client_full_name}} ..."));
     text->setMinimumHeight(180);
     connect(text, &QPlainTextEdit::textChanged, this, [this, text] {
         const std::string typed = text->toPlainText().toStdString();
@@ -369,10 +375,9 @@ void RentalDocumentRulesScreen::openCategoryDocumentRuleDialog(const IdTitleOpti
         return;
     }
     if (!dialogs_.editRule) return;
-    const std::optional<Json> rule =
-        index >= 0 && static_cast<std::size_t>(index) < state.rules.size()
-            ? std::optional<Json>(state.rules[static_cast<std::size_t>(index)])
-            : std::nullopt;
+    const std::optional<Json> rule = index >= 0 && static_cast<std::size_t>(index) < state.rules.size()
+                                         ? std::optional<Json>(state.rules[static_cast<std::size_t>(index)])
+                                         : std::nullopt;
     QPointer<RentalDocumentRulesScreen> self(this);
     const std::shared_ptr<RentalDocumentRulesModel> model = model_;
     const std::optional<Json> result = dialogs_.editRule(this, option, model->state.profiles, rule);

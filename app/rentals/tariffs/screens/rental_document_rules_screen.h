@@ -31,8 +31,8 @@ RentalDocumentDialogs defaultRentalDocumentDialogs();
 // The model over the panel with the discard question of the screen's
 // window; the view binds its redraw when it is built.
 std::shared_ptr<RentalDocumentRulesModel> makeRentalDocumentRulesModel(RentalDocumentsPanel panel,
-                                                                     std::function<void(const std::string&)> notice,
-                                                                     std::function<Instant()> now);
+                                                                       std::function<void(const std::string&)> notice,
+                                                                       std::function<Instant()> now);
 
 class RentalDocumentRulesScreen : public QWidget {
     Q_OBJECT
@@ -41,7 +41,8 @@ public:
     // document's); `catalog` retitles subcategories.
     RentalDocumentRulesScreen(std::shared_ptr<RentalDocumentRulesModel> model, std::vector<IdTitleOption> options,
                               std::optional<InventoryCategoryCatalog> catalog,
-                              RentalDocumentDialogs dialogs = defaultRentalDocumentDialogs(), QWidget* parent = nullptr);
+                              RentalDocumentDialogs dialogs = defaultRentalDocumentDialogs(),
+                              QWidget* parent = nullptr);
 
     void rebuild();
     void openCategoryDocumentRuleDialog(const IdTitleOption& option, int index);

@@ -134,8 +134,9 @@ RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidge
     column_->setSpacing(12);
     if (inputs_.loadFleetOptions) state_.fleetOptions = inputs_.loadFleetOptions();
     if (inputs_.documents)
-        documents_ = makeRentalDocumentRulesModel(*inputs_.documents, inputs_.notice,
-                                                  inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
+        documents_ = makeRentalDocumentRulesModel(
+            *inputs_.documents, inputs_.notice,
+            inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
     if (inputs_.store) {
         QPointer<RentalManagementPage> self(this);
         inputs_.store->addListener([self] {
@@ -209,12 +210,24 @@ void RentalManagementPage::rebuild() {
     body->addWidget(segments, 0, Qt::AlignLeft);
     QWidget* tab = nullptr;
     switch (state_.selectedTab) {
-        case kTariffsTab: tab = buildTariffsTab(catalog); break;
-        case kOnlineTab: tab = buildOnlineTab(); break;
-        case kDocumentsTab: tab = buildDocumentsTab(catalog); break;
-        case kTariffCatalogueTab: tab = buildTariffCataloguePanel(tariffCatalogueInputs()); break;
-        case kClubPricesTab: tab = buildClubPriceListPanel(tariffCatalogueInputs()); break;
-        default: tab = buildCategoriesTab(catalog); break;
+        case kTariffsTab:
+            tab = buildTariffsTab(catalog);
+            break;
+        case kOnlineTab:
+            tab = buildOnlineTab();
+            break;
+        case kDocumentsTab:
+            tab = buildDocumentsTab(catalog);
+            break;
+        case kTariffCatalogueTab:
+            tab = buildTariffCataloguePanel(tariffCatalogueInputs());
+            break;
+        case kClubPricesTab:
+            tab = buildClubPriceListPanel(tariffCatalogueInputs());
+            break;
+        default:
+            tab = buildCategoriesTab(catalog);
+            break;
     }
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rental-management-scroll"));
@@ -288,9 +301,9 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
         row->addWidget(boldLabel(QStringLiteral("✓ ") + qt(option.title)));
         row->addWidget(
             secondaryLabel(QStringLiteral("Системная категория · действующая схема тарифов · ") + qt(option.id)));
-        QPushButton* contract = makeAppButton(QStringLiteral("Договор"), QStringLiteral("system-category-contract-") +
-                                                                            qt(option.id),
-                                              AppButtonLook::text);
+        QPushButton* contract =
+            makeAppButton(QStringLiteral("Договор"), QStringLiteral("system-category-contract-") + qt(option.id),
+                          AppButtonLook::text);
         connect(contract, &QPushButton::clicked, this, [this] {
             if (documents_) selectTab(kDocumentsTab);
         });
@@ -530,7 +543,8 @@ QWidget* RentalManagementPage::buildOnlineTab() {
 QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
     std::vector<IdTitleOption> categories;
     if (catalog)
-        for (const InventoryCategory& category : catalog->categories) categories.push_back({category.id, category.name});
+        for (const InventoryCategory& category : catalog->categories)
+            categories.push_back({category.id, category.name});
     std::vector<IdTitleOption> options =
         mergeOptionSources({state_.fleetOptions, documents_->panel.categoryOptions, categories});
     auto* screen = new RentalDocumentRulesScreen(documents_, std::move(options), catalog, inputs_.dialogs.documents);

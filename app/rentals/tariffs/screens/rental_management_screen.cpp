@@ -35,8 +35,7 @@ RentalDocumentsPanel buildRentalDocumentsPanel(AppShellRuntime* shell,
     panel.save = [shell](Json body) {
         return sendRentalDocumentsRequest(documentsRequestInputs(shell), "PUT", std::move(body));
     };
-    panel.categoryOptions =
-        rentalDocumentCategoryOptions(store->currentCatalog(), shell->state.lists.workspace.bikes);
+    panel.categoryOptions = rentalDocumentCategoryOptions(store->currentCatalog(), shell->state.lists.workspace.bikes);
     return panel;
 }
 

@@ -34,9 +34,9 @@ QFrame* settingsCard(const QString& objectName, bool raised) {
     auto* card = new QFrame;
     card->setObjectName(objectName);
     const AppColors& colors = currentAppColors();
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(objectName, raised ? colors.surfaceSubtle.name() : colors.surface.name(),
-                                 colors.border.name()));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+            .arg(objectName, raised ? colors.surfaceSubtle.name() : colors.surface.name(), colors.border.name()));
     return card;
 }
 

@@ -24,10 +24,14 @@ namespace {
 
 std::string audienceLabel(NurvRentalTariffAudience audience) {
     switch (audience) {
-        case NurvRentalTariffAudience::standard: return "Обычные велосипеды";
-        case NurvRentalTariffAudience::childBike: return "Детские велосипеды";
-        case NurvRentalTariffAudience::childSeat: return "Детские кресла";
-        case NurvRentalTariffAudience::sup: return "SUP";
+        case NurvRentalTariffAudience::standard:
+            return "Обычные велосипеды";
+        case NurvRentalTariffAudience::childBike:
+            return "Детские велосипеды";
+        case NurvRentalTariffAudience::childSeat:
+            return "Детские кресла";
+        case NurvRentalTariffAudience::sup:
+            return "SUP";
     }
     return "Обычные велосипеды";
 }
@@ -104,14 +108,14 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
     const std::string period = tariff.billing_mode == NurvRentalTariffBillingMode::untilLocalTime
                                    ? "до " + formatMinutesSeconds(tariff.finish_minute_of_day.value_or(0))
                                    : formatDurationText(tariff.base_duration_minutes);
-    column->addWidget(noteText(qtText("Обычная цена: " + formatRoublePrice(tariff.regular_price_kopecks) +
-                                      " · с клубной картой: " + formatRoublePrice(tariff.club_price_kopecks) +
-                                      " · " + period)));
+    column->addWidget(
+        noteText(qtText("Обычная цена: " + formatRoublePrice(tariff.regular_price_kopecks) +
+                        " · с клубной картой: " + formatRoublePrice(tariff.club_price_kopecks) + " · " + period)));
     if (tariff.extension_duration_minutes > 0)
-        column->addWidget(noteText(qtText("Продление каждые " + formatDurationText(tariff.extension_duration_minutes) +
-                                          ": " + formatRoublePrice(tariff.extension_regular_price_kopecks) + " / " +
-                                          formatRoublePrice(tariff.extension_club_price_kopecks) +
-                                          " по клубной карте")));
+        column->addWidget(
+            noteText(qtText("Продление каждые " + formatDurationText(tariff.extension_duration_minutes) + ": " +
+                            formatRoublePrice(tariff.extension_regular_price_kopecks) + " / " +
+                            formatRoublePrice(tariff.extension_club_price_kopecks) + " по клубной карте")));
     auto* buttons = new QHBoxLayout;
     QPushButton* edit =
         makeAppButton(QStringLiteral("Изменить"), QStringLiteral("edit_rental_tariff_") + id, AppButtonLook::text);
@@ -120,8 +124,8 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
     QPushButton* archive =
         makeAppButton(tariff.enabled ? QStringLiteral("В архив") : QStringLiteral("Вернуть из архива"),
                       QStringLiteral("toggle_rental_tariff_") + id, AppButtonLook::text);
-    for (auto [button, action] : {std::pair{edit, actions.edit}, std::pair{copy, actions.copy},
-                                  std::pair{archive, actions.archive}}) {
+    for (auto [button, action] :
+         {std::pair{edit, actions.edit}, std::pair{copy, actions.copy}, std::pair{archive, actions.archive}}) {
         button->setEnabled(!readOnly && static_cast<bool>(action));
         if (action) QObject::connect(button, &QPushButton::clicked, button, action);
         buttons->addWidget(button);
@@ -136,11 +140,10 @@ QWidget* tariffCard(const TariffDefinition& tariff, bool readOnly, const std::op
 TariffCataloguePanelInputs withDefaultTariffDialogs(TariffCataloguePanelInputs inputs) {
     if (!inputs.editTariff) inputs.editTariff = showTariffEditorDialog;
     if (!inputs.editClubPrices) inputs.editClubPrices = showClubPriceDialog;
-    if (!inputs.confirm) inputs.confirm = [](const std::string& title, const std::string& text,
-                                             const std::string& cancel, const std::string& confirm,
-                                             const std::string& key) {
-        return askReset(nullptr, title, text, cancel, confirm, key);
-    };
+    if (!inputs.confirm)
+        inputs.confirm = [](const std::string& title, const std::string& text, const std::string& cancel,
+                            const std::string& confirm,
+                            const std::string& key) { return askReset(nullptr, title, text, cancel, confirm, key); };
     return inputs;
 }
 
@@ -194,7 +197,8 @@ void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, cons
         if (inputs.notice) inputs.notice(kKeepOneEnabledTariffText);
         return;
     }
-    if (inputs.saveCategory) static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, *changed, ""));
+    if (inputs.saveCategory)
+        static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, *changed, ""));
 }
 
 QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
@@ -216,16 +220,16 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     reset->setEnabled(!inputs.readOnly);
     QObject::connect(create, &QPushButton::clicked, panel,
                      [panel, inputs] { openTariffEditorFromSettings(panel, inputs); });
-    QObject::connect(reset, &QPushButton::clicked, panel, [inputs] {
-        resetRentalTariffsAction(inputs.confirm, defaultRentalTariffCatalog, inputs.change);
-    });
+    QObject::connect(reset, &QPushButton::clicked, panel,
+                     [inputs] { resetRentalTariffsAction(inputs.confirm, defaultRentalTariffCatalog, inputs.change); });
     header->addWidget(create);
     header->addWidget(reset);
     header->addStretch(1);
     column->addLayout(header);
     column->addWidget(noteText(QStringLiteral(
         "Здесь можно создавать тарифы без изменения программы. До завершения shadow-проверки новые цены только "
-        "сравниваются с действующим расчётом и не меняют сумму операции. Клубные цены редактируются в Центре управления "
+        "сравниваются с действующим расчётом и не меняют сумму операции. Клубные цены редактируются в Центре "
+        "управления "
         "→ Лояльность клиентов. У нового тарифа клубная цена сначала равна обычной.")));
 
     if (inputs.store) {
@@ -240,8 +244,9 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
         buttons->addWidget(refresh);
         buttons->addStretch(1);
         column->addLayout(buttons);
-        column->addWidget(noteText(QStringLiteral("Новые категории: выбери «Добавить категорию» при создании тарифа. "
-                                                  "Тариф новой категории действует после подтверждения сервером.")));
+        column->addWidget(
+            noteText(QStringLiteral("Новые категории: выбери «Добавить категорию» при создании тарифа. "
+                                    "Тариф новой категории действует после подтверждения сервером.")));
         if (const std::optional<InventoryCategoryCatalog> registry = inputs.store->currentCatalog()) {
             for (const InventoryCategory& category : registry->categories) {
                 column->addWidget(headingLabel(qtText(category.name), 14));
@@ -256,8 +261,8 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
                     actions.archive = [inputs, category, tariff] {
                         toggleCategoryTariffArchived(inputs, category, tariff);
                     };
-                    column->addWidget(tariffCard(tariff, inputs.readOnly || saving,
-                                                 category.name + " · действующий тариф", actions));
+                    column->addWidget(
+                        tariffCard(tariff, inputs.readOnly || saving, category.name + " · действующий тариф", actions));
                 }
             }
         }
@@ -293,10 +298,12 @@ QWidget* buildClubPriceListPanel(const TariffCataloguePanelInputs& given) {
         lines->addWidget(noteText(qtText("Обычная цена: " + formatRoublePrice(tariff.regular_price_kopecks) +
                                          " · по клубной карте: " + formatRoublePrice(tariff.club_price_kopecks))));
         if (tariff.extension_duration_minutes > 0)
-            lines->addWidget(noteText(qtText("Продление: " + formatRoublePrice(tariff.extension_regular_price_kopecks) +
-                                             " · по карте: " + formatRoublePrice(tariff.extension_club_price_kopecks))));
-        QPushButton* edit = makeAppButton(QStringLiteral("Изменить клубные цены"),
-                                          QStringLiteral("edit_club_tariff_") + qtText(tariff.id), AppButtonLook::tonal);
+            lines->addWidget(
+                noteText(qtText("Продление: " + formatRoublePrice(tariff.extension_regular_price_kopecks) +
+                                " · по карте: " + formatRoublePrice(tariff.extension_club_price_kopecks))));
+        QPushButton* edit =
+            makeAppButton(QStringLiteral("Изменить клубные цены"),
+                          QStringLiteral("edit_club_tariff_") + qtText(tariff.id), AppButtonLook::tonal);
         edit->setEnabled(!inputs.readOnly);
         QObject::connect(edit, &QPushButton::clicked, card, [card, inputs, tariff] {
             editSingleTariffAction(

@@ -128,8 +128,8 @@ void TariffEditorDialog::rebuildBody() {
         });
     };
 
-    QLineEdit* title = lineField(state_.title, QStringLiteral("rental_tariff_title"),
-                                 QStringLiteral("Например: Выходной день"));
+    QLineEdit* title =
+        lineField(state_.title, QStringLiteral("rental_tariff_title"), QStringLiteral("Например: Выходной день"));
     title->setMaxLength(80);
     edited(title, &TariffEditorDialogState::title);
     column->addWidget(captionedField(QStringLiteral("Название тарифа"), title));
@@ -166,35 +166,36 @@ void TariffEditorDialog::rebuildBody() {
                            captionedField(QStringLiteral("Как считается длительность"), billing)));
 
     const auto durationField = [&](bool extension) {
-        const QString key =
-            extension ? QStringLiteral("rental_tariff_extension_duration") : QStringLiteral("rental_tariff_base_duration");
+        const QString key = extension ? QStringLiteral("rental_tariff_extension_duration")
+                                      : QStringLiteral("rental_tariff_base_duration");
         QLineEdit* field = numericField(extension ? state_.extensionText : state_.baseText, key);
         edited(field, extension ? &TariffEditorDialogState::extensionText : &TariffEditorDialogState::baseText);
-        QComboBox* unit =
-            unitChoice(extension ? state_.extensionUnit : state_.baseUnit, key + QStringLiteral("_unit"));
+        QComboBox* unit = unitChoice(extension ? state_.extensionUnit : state_.baseUnit, key + QStringLiteral("_unit"));
         connect(unit, &QComboBox::activated, this, [this, unit, extension](int index) {
             if (index < 0) return;
             changeTariffEditorUnit(state_, extension, static_cast<TariffDurationUnit>(unit->itemData(index).toInt()));
             rebuildLater();
         });
-        return pair(captionedField(extension ? QStringLiteral("Шаг продления") : QStringLiteral("Основная длительность"),
-                                   field),
+        return pair(captionedField(
+                        extension ? QStringLiteral("Шаг продления") : QStringLiteral("Основная длительность"), field),
                     captionedField(QStringLiteral("Единица"), unit));
     };
     QLineEdit* regular = numericField(state_.regularPrice, QStringLiteral("rental_tariff_regular_price"));
     edited(regular, &TariffEditorDialogState::regularPrice);
-    column->addWidget(pair(durationField(false), captionedField(QStringLiteral("Обычная цена, ₽"), regular)));
+    column->addWidget(
+        pair(durationField(false), captionedField(QStringLiteral("Обычная цена, ₽"), regular)));
 
     if (state_.billingMode == Mode::startedPeriods) {
         column->addWidget(headingLabel(QStringLiteral("Продление после основной длительности"), 13));
         QLineEdit* extensionPrice =
             numericField(state_.extensionRegularPrice, QStringLiteral("rental_tariff_extension_regular_price"));
         edited(extensionPrice, &TariffEditorDialogState::extensionRegularPrice);
-        column->addWidget(pair(durationField(true), captionedField(QStringLiteral("Доплата, ₽"), extensionPrice)));
+        column->addWidget(
+            pair(durationField(true), captionedField(QStringLiteral("Доплата, ₽"), extensionPrice)));
     }
     if (state_.billingMode == Mode::untilLocalTime) {
-        QLineEdit* finish =
-            lineField(state_.finishText, QStringLiteral("rental_tariff_finish_time"), QStringLiteral("Например: 22:00"));
+        QLineEdit* finish = lineField(state_.finishText, QStringLiteral("rental_tariff_finish_time"),
+                                      QStringLiteral("Например: 22:00"));
         edited(finish, &TariffEditorDialogState::finishText);
         column->addWidget(captionedField(QStringLiteral("До какого времени действует тариф"), finish));
     }
@@ -216,8 +217,9 @@ void TariffEditorDialog::rebuildBody() {
         column->addWidget(captionedField(QStringLiteral("Название новой категории"), name));
     }
     if (categorySelected)
-        column->addWidget(noteText(QStringLiteral("После подтверждения сервером категория появится в инвентаре, а этот "
-                                                  "тариф будет использоваться для её прокатов.")));
+        column->addWidget(
+            noteText(QStringLiteral("После подтверждения сервером категория появится в инвентаре, а этот "
+                                    "тариф будет использоваться для её прокатов.")));
     error_ = makeDialogErrorLine(QStringLiteral("rental_tariff_error"));
     column->addWidget(error_);
     column->addStretch(1);
@@ -243,8 +245,8 @@ void TariffEditorDialog::save() {
 
 ClubPriceDialog::ClubPriceDialog(const TariffDefinition& tariff, QWidget* parent)
     : QDialog(parent), state_(initClubPriceForm(tariff)) {
-    QVBoxLayout* outer =
-        frameDialog(this, QStringLiteral("rental_club_price_dialog"), QStringLiteral("Клубные цены: ") + qtText(tariff.title));
+    QVBoxLayout* outer = frameDialog(this, QStringLiteral("rental_club_price_dialog"),
+                                     QStringLiteral("Клубные цены: ") + qtText(tariff.title));
     outer->addWidget(noteText(QStringLiteral("Тестовый черновик. Действующая стоимость прокатов не изменится.")));
     QLineEdit* club = numericField(state_.clubPrice, QStringLiteral("rental_tariff_club_price"));
     connect(club, &QLineEdit::textEdited, this, [this](const QString& text) { state_.clubPrice = text.toStdString(); });

@@ -28,19 +28,22 @@ namespace nurv::testing {
 namespace {
 
 Json sampleDocuments() {
-    return Json{
-        {"revision", 7},
-        {"base_template", "Договор проката № {{rental_number}}\nАрендатор: {{client_full_name}}"},
-        {"profiles",
-         {{{"id", "rdp_1"},
-           {"name", "Основной договор"},
-           {"enabled", true},
-           {"terms_template", "Стоимость имущества — {{replacement_value}}."},
-           {"defaults", {{"replacement_value", "85 000 ₽"}, {"deposit_rule", "5 000 ₽"}}}}}},
-        {"category_rules",
-         {{{"category_id", "adult"}, {"enabled", true}, {"profile_id", "rdp_1"}, {"requires_signature", true},
-           {"auto_show_qr", true}, {"overrides", {{"replacement_value", "120 000 ₽"}}}}}},
-        {"category_options", {{{"id", "adult"}, {"name", "Взрослые"}}}}};
+    return Json{{"revision", 7},
+                {"base_template", "Договор проката № {{rental_number}}\nАрендатор: {{client_full_name}}"},
+                {"profiles",
+                 {{{"id", "rdp_1"},
+                   {"name", "Основной договор"},
+                   {"enabled", true},
+                   {"terms_template", "Стоимость имущества — {{replacement_value}}."},
+                   {"defaults", {{"replacement_value", "85 000 ₽"}, {"deposit_rule", "5 000 ₽"}}}}}},
+                {"category_rules",
+                 {{{"category_id", "adult"},
+                   {"enabled", true},
+                   {"profile_id", "rdp_1"},
+                   {"requires_signature", true},
+                   {"auto_show_qr", true},
+                   {"overrides", {{"replacement_value", "120 000 ₽"}}}}}},
+                {"category_options", {{{"id", "adult"}, {"name", "Взрослые"}}}}};
 }
 
 class RentalSettingsPagesTest : public RentalManagementPageTest {
@@ -72,7 +75,8 @@ protected:
         flushDeletions();
     }
     void selectTab(const QString& label) {
-        for (QPushButton* button : find<QWidget>(QStringLiteral("rental-management-tabs"))->findChildren<QPushButton*>())
+        for (QPushButton* button :
+             find<QWidget>(QStringLiteral("rental-management-tabs"))->findChildren<QPushButton*>())
             if (button->text() == label) button->click();
         flushDeletions();
         flushDeletions();
@@ -132,8 +136,11 @@ TEST_F(RentalSettingsPagesTest, TheTariffEditorOffersCategoriesAndOnlyPeriodsFor
     // Without a title the form builds no tariff and the preview is empty.
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->isVisible());
     typeText(dialog.findChild<QLineEdit*>(QStringLiteral("rental_tariff_title")), QStringLiteral("Выходной"));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->text(),
-              QStringLiteral("Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — 800 ₽."));
+    EXPECT_EQ(
+        dialog.findChild<QLabel*>(QStringLiteral("rental_tariff_preview"))->text(),
+        QStringLiteral(
+            "Предварительный расчёт: 2 ч — 800 ₽; по клубной карте — 800 "
+            "₽."));
     audience->setCurrentIndex(audience->count() - 1);
     emit audience->activated(audience->count() - 1);
     flushDeletions();
@@ -161,7 +168,8 @@ TEST_F(RentalSettingsPagesTest, TheProfileEditorRowsFollowTheirCodes) {
     EXPECT_EQ(add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_deposit_rule")), nullptr);
     for (const std::string& known : knownContractParameterCodes()) {
         emit add->menu()->aboutToShow();
-        if (QAction* action = add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_") + QString::fromStdString(known)))
+        if (QAction* action =
+                add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_") + QString::fromStdString(known)))
             action->trigger();
         flushDeletions();
         add = dialog.findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
@@ -232,8 +240,9 @@ TEST_F(RentalSettingsPagesTest, Screenshots) {
         openSettings();
         applyActiveTheme(page.get());
         fillWithPageBackground(*page);
-        const std::pair<QString, QString> tabs[] = {{QStringLiteral("Каталог тарифов"), QStringLiteral("tariff_settings_panel")},
-                                                    {QStringLiteral("Клубные цены"), QStringLiteral("club_prices")}};
+        const std::pair<QString, QString> tabs[] = {
+            {QStringLiteral("Каталог тарифов"), QStringLiteral("tariff_settings_panel")},
+            {QStringLiteral("Клубные цены"), QStringLiteral("club_prices")}};
         for (const auto& [label, name] : tabs) {
             selectTab(label);
             EXPECT_TRUE(saveScreenshot(*page, name + theme));

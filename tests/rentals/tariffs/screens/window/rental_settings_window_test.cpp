@@ -116,9 +116,10 @@ protected:
                      FakeResponse::json(200, Json{{"categories", Json::array()}}));
         server.route("POST", "/api/auth/refresh",
                      FakeResponse::json(200, authTokenSetToJson({"access-2", "refresh-2", "bearer"})));
-        server.route("GET", "/api/inventory-categories",
-                     FakeResponse::json(200, serving::inventoryCategoryRegistryDocument(
-                                                 7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories"))));
+        server.route(
+            "GET", "/api/inventory-categories",
+            FakeResponse::json(200, serving::inventoryCategoryRegistryDocument(
+                                        7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories"))));
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -131,8 +132,9 @@ protected:
 
     void signInAndOpenWorkspace() {
         const std::shared_ptr<SqliteDatabase> db = database->open();
-        db->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
-                    {std::string(kInventoryCategoryRegistryKeyV2), inventoryCategoryCatalogToJson(sampleRegistry()).dump()});
+        db->execute(
+            "INSERT OR REPLACE INTO app_meta (key, value) VALUES (?, ?)",
+            {std::string(kInventoryCategoryRegistryKeyV2), inventoryCategoryCatalogToJson(sampleRegistry()).dump()});
         showAndStart();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -210,9 +212,9 @@ protected:
         typeText(field, text);
     }
     std::string draftRow() {
-        const std::vector<std::string> lines = sqlite3Lines(
-            *database->filePath(),
-            "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.nurv.settings.local_draft.common.v1'");
+        const std::vector<std::string> lines =
+            sqlite3Lines(*database->filePath(),
+                         "SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.nurv.settings.local_draft.common.v1'");
         return lines.empty() ? std::string() : lines.front();
     }
     Json draftTariffs() {
@@ -242,7 +244,8 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
 
     ASSERT_NO_FATAL_FAILURE(selectTab(QStringLiteral("Каталог тарифов")));
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("rental_tariff_daily")) != nullptr; }));
-    EXPECT_EQ(shown<QPushButton>(QStringLiteral("toggle_rental_tariff_daily"))->text(), QStringLiteral("Вернуть из архива"));
+    EXPECT_EQ(shown<QPushButton>(QStringLiteral("toggle_rental_tariff_daily"))->text(),
+              QStringLiteral("Вернуть из архива"));
 
     // The last active tariff stays.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("toggle_rental_tariff_hourly")));
@@ -280,7 +283,8 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
         dialog->findChild<QPushButton*>(QStringLiteral("save_club_prices"))->click();
     });
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("edit_club_tariff_daily")));
-    ASSERT_TRUE(runUntil([this] { return draftTariffs()["tariffs"][1]["club_price_kopecks"] == 140000; })) << draftRow();
+    ASSERT_TRUE(runUntil([this] { return draftTariffs()["tariffs"][1]["club_price_kopecks"] == 140000; }))
+        << draftRow();
     EXPECT_EQ(draftTariffs()["tariffs"][1]["enabled"], false);
 
     // "Стандартные тарифы": cancelled nothing, confirmed the nine presets.
@@ -311,13 +315,16 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
             ASSERT_NE(add, nullptr);
             emit add->menu()->aboutToShow();
             add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_replacement_value"))->trigger();
-            ASSERT_TRUE(runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_value_0")); }));
+            ASSERT_TRUE(
+                runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_value_0")); }));
             typeInto(dialog, QStringLiteral("contract_parameter_value_0"), QStringLiteral("85 000 ₽"));
             emit add->menu()->aboutToShow();
             add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_custom"))->trigger();
-            ASSERT_TRUE(runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_1")); }));
+            ASSERT_TRUE(
+                runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_1")); }));
             typeInto(dialog, QStringLiteral("contract_parameter_code_1"), QStringLiteral("custom_rule"));
-            typeInto(dialog, QStringLiteral("contract_parameter_value_1"), QStringLiteral("Без мойки — 500 ₽"));
+            typeInto(dialog, QStringLiteral("contract_parameter_value_1"),
+                     QStringLiteral("Без мойки — 500 ₽"));
             auto* terms = dialog->findChild<QPlainTextEdit*>(QStringLiteral("contract_profile_terms"));
             terms->setPlainText(QStringLiteral("Стоимость имущества — {{replacement_value}}. {{custom_rule}}"));
             spinPending();
@@ -352,7 +359,8 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
 
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_tab_2")));
     QPlainTextEdit* base = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
+    ASSERT_TRUE(
+        runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
     base->setFocus();
     typeText(base, QStringLiteral("Договор проката № {{rental_number}}. Арендатор: {{client_full_name}}."));
     whileShown<ContractPreviewDialog>(QStringLiteral("contract_preview"), [this](ContractPreviewDialog* dialog) {
@@ -395,7 +403,8 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
 
     // An expired token: the PUT is repeated once after the refresh.
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_tab_2")));
-    ASSERT_TRUE(runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
+    ASSERT_TRUE(
+        runUntil([&] { return (base = shown<QPlainTextEdit>(QStringLiteral("rental_documents_base_template"))); }));
     base->setFocus();
     typeText(base, QStringLiteral(" Подпись."));
     documents.unauthorizedPuts = 1;
@@ -424,10 +433,11 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     EXPECT_TRUE(shown(QStringLiteral("rental_documents_unsaved")) != nullptr);
     answerQuestion(QStringLiteral("discard_rental_documents_confirm"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("rental_documents_refresh")));
-    ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("rental_documents_unsaved")) == nullptr &&
-                                         shown<QPushButton>(QStringLiteral("rental_documents_publish")) != nullptr &&
-                                         shown<QPushButton>(QStringLiteral("rental_documents_publish"))->text() ==
-                                             QStringLiteral("Сохранено"); }));
+    ASSERT_TRUE(runUntil([this] {
+        return shown(QStringLiteral("rental_documents_unsaved")) == nullptr &&
+               shown<QPushButton>(QStringLiteral("rental_documents_publish")) != nullptr &&
+               shown<QPushButton>(QStringLiteral("rental_documents_publish"))->text() == QStringLiteral("Сохранено");
+    }));
     EXPECT_EQ(server.requestCount("/api/rental-documents") - documents.puts.size(), gets + 1);
 
     // A server without the documents interface.
