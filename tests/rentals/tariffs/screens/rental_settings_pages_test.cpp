@@ -50,7 +50,9 @@ class RentalSettingsPagesTest : public RentalManagementPageTest {
 protected:
     QCoro::Task<Json> loadDocuments() {
         ++loads;
-        co_return documents;
+        // A copy: the task's result is moved out of what it returns.
+        Json answer = documents;
+        co_return answer;
     }
     void openSettings() {
         RentalManagementInputs inputs;
@@ -248,6 +250,9 @@ TEST_F(RentalSettingsPagesTest, Screenshots) {
             EXPECT_TRUE(saveScreenshot(*page, name + theme));
         }
         selectTab(QStringLiteral("Договоры и правила"));
+        ASSERT_TRUE(page->documentRules());
+        EXPECT_EQ(page->documentRules()->state.errorText, "");
+        EXPECT_EQ(page->documentRules()->state.revision, 7);
         for (int tab = 0; tab < 3; ++tab) {
             click(QStringLiteral("rental_documents_tab_%1").arg(tab));
             flushDeletions();
