@@ -75,11 +75,16 @@ QWidget* contractVariableChip(const std::string& code) {
     auto* column = new QVBoxLayout(chip);
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(0);
-    column->addWidget(headingLabel(qtText(contractVariableLabel(code)), 12));
+    QLabel* title = headingLabel(qtText(contractVariableLabel(code)), 12);
+    title->setWordWrap(false);
+    column->addWidget(title);
     auto* variable = new QLabel(QStringLiteral("{{") + qtText(code) + QStringLiteral("}}"));
     variable->setStyleSheet(
         QStringLiteral("font-size: 10px; color: %1; background: transparent;").arg(colors.textSecondary.name()));
     column->addWidget(variable);
+    // The label and the code stay readable however little room the list has.
+    chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    chip->setMinimumHeight(column->sizeHint().height());
     return chip;
 }
 
