@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -110,25 +109,11 @@ ContractProfileEditorDialog::ContractProfileEditorDialog(std::optional<Json> pro
 }
 
 void ContractProfileEditorDialog::rebuildLater() {
-    QPointer<ContractProfileEditorDialog> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self.isNull()) self->rebuild();
-        },
-        Qt::QueuedConnection);
+    afterCurrentEvent(this, [this] { rebuild(); });
 }
 
 void ContractProfileEditorDialog::rebuild() {
-    if (body_ != nullptr) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget;
-    auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = replaceDialogBody(column_, body_, 10);
     QLineEdit* name =
         lineField(state_.name, QStringLiteral("contract_profile_name"), QStringLiteral("Например: Основной договор"));
     connect(name, &QLineEdit::textEdited, this, [this](const QString& text) { state_.name = text.toStdString(); });
@@ -235,7 +220,6 @@ void ContractProfileEditorDialog::rebuild() {
     QLabel* error = makeDialogErrorLine(QStringLiteral("contract_profile_error"));
     showDialogError(error, state_.errorText);
     column->addWidget(error);
-    column_->addWidget(body_);
 }
 
 CategoryDocumentRuleDialog::CategoryDocumentRuleDialog(std::string categoryId, const std::string& categoryName,
@@ -263,25 +247,11 @@ CategoryDocumentRuleDialog::CategoryDocumentRuleDialog(std::string categoryId, c
 }
 
 void CategoryDocumentRuleDialog::rebuildLater() {
-    QPointer<CategoryDocumentRuleDialog> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self.isNull()) self->rebuild();
-        },
-        Qt::QueuedConnection);
+    afterCurrentEvent(this, [this] { rebuild(); });
 }
 
 void CategoryDocumentRuleDialog::rebuild() {
-    if (body_ != nullptr) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget;
-    auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout* column = replaceDialogBody(column_, body_, 8);
     const bool on = state_.documentsEnabled;
     const bool signs = on && state_.signatureRequired;
     QCheckBox* enabled = flagBox(QStringLiteral("Использовать документы для этой категории"), on,
@@ -366,7 +336,6 @@ void CategoryDocumentRuleDialog::rebuild() {
     showDialogError(error, state_.errorText);
     column->addWidget(error);
     column->addStretch(1);
-    column_->addWidget(body_);
 }
 
 ContractPreviewDialog::ContractPreviewDialog(std::string baseTemplate, std::vector<Json> profiles,

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace nurv {
@@ -73,6 +74,30 @@ QVBoxLayout* frameDialog(QDialog* dialog, const QString& objectName, const QStri
     outer->setSpacing(12);
     outer->addWidget(headingLabel(title, 18, objectName + QStringLiteral("-title")));
     return outer;
+}
+
+void afterCurrentEvent(QObject* owner, std::function<void()> action) {
+    QPointer<QObject> alive(owner);
+    QMetaObject::invokeMethod(
+        owner,
+        [alive, action = std::move(action)] {
+            if (!alive.isNull()) action();
+        },
+        Qt::QueuedConnection);
+}
+
+QVBoxLayout* replaceDialogBody(QVBoxLayout* outer, QWidget*& body, int spacing) {
+    if (body != nullptr) {
+        outer->removeWidget(body);
+        body->hide();
+        body->deleteLater();
+    }
+    body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    outer->addWidget(body);
+    return column;
 }
 
 }  // namespace nurv

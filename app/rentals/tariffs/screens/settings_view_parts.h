@@ -5,12 +5,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QVBoxLayout;
 class QWidget;
 
@@ -28,5 +30,11 @@ QLineEdit* lineField(const std::string& text, const QString& objectName, const Q
 // The dialog's surface and text colours, its title and a modal frame; the
 // returned column holds the content.
 QVBoxLayout* frameDialog(QDialog* dialog, const QString& objectName, const QString& title);
+// Runs `action` once the current event is handled, unless `owner` is gone by
+// then: a dialog body is rebuilt only after the signal of its own field returns.
+void afterCurrentEvent(QObject* owner, std::function<void()> action);
+// Takes `body` out of `outer` (deleted later) and puts a fresh body in its
+// place; returns the new body's column, without margins.
+QVBoxLayout* replaceDialogBody(QVBoxLayout* outer, QWidget*& body, int spacing);
 
 }  // namespace nurv

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -100,25 +99,11 @@ TariffEditorDialog::TariffEditorDialog(TariffEditorInputs inputs, QWidget* paren
 }
 
 void TariffEditorDialog::rebuildLater() {
-    QPointer<TariffEditorDialog> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self.isNull()) self->rebuildBody();
-        },
-        Qt::QueuedConnection);
+    afterCurrentEvent(this, [this] { rebuildBody(); });
 }
 
 void TariffEditorDialog::rebuildBody() {
-    if (body_ != nullptr) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget;
-    auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = replaceDialogBody(column_, body_, 10);
     const bool categorySelected = state_.selectedCategory.has_value();
     const auto edited = [this](QLineEdit* field, std::string TariffEditorDialogState::*text) {
         connect(field, &QLineEdit::textEdited, this, [this, text](const QString& value) {
@@ -223,7 +208,6 @@ void TariffEditorDialog::rebuildBody() {
     error_ = makeDialogErrorLine(QStringLiteral("rental_tariff_error"));
     column->addWidget(error_);
     column->addStretch(1);
-    column_->addWidget(body_);
     refreshPreview();
 }
 
