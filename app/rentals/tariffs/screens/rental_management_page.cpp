@@ -283,7 +283,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
     heading->addWidget(create, 0, Qt::AlignTop);
     column->addLayout(heading);
 
-    const std::vector<IdTitleOption> system = systemCategoryOptions(state_.fleetOptions, catalog);
+    const std::vector<IdTitleOption> system = systemCategoryOptions(workspaceCategoryOptions(catalog), catalog);
     std::vector<InventoryCategory> mains;
     if (catalog)
         for (const InventoryCategory& category : catalog->categories)
@@ -540,14 +540,20 @@ QWidget* RentalManagementPage::buildOnlineTab() {
     return tab;
 }
 
-QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+std::vector<IdTitleOption> RentalManagementPage::workspaceCategoryOptions(
+    const std::optional<InventoryCategoryCatalog>& catalog) const {
     std::vector<IdTitleOption> categories;
     if (catalog)
         for (const InventoryCategory& category : catalog->categories)
             categories.push_back({category.id, category.name});
-    std::vector<IdTitleOption> options =
-        mergeOptionSources({state_.fleetOptions, documents_->panel.categoryOptions, categories});
-    auto* screen = new RentalDocumentRulesScreen(documents_, std::move(options), catalog, inputs_.dialogs.documents);
+    std::vector<IdTitleOption> panel;
+    if (documents_) panel = documents_->panel.categoryOptions;
+    return mergeOptionSources({state_.fleetOptions, panel, categories});
+}
+
+QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+    auto* screen = new RentalDocumentRulesScreen(documents_, workspaceCategoryOptions(catalog), catalog,
+                                                 inputs_.dialogs.documents);
     if (!documentsLoaded_) {
         documentsLoaded_ = true;
         static_cast<void>(reloadRentalDocuments(documents_));

@@ -108,6 +108,9 @@ private:
     QWidget* buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog);
     QWidget* buildOnlineTab();
     QWidget* buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog);
+    // The fleet's categories, the documents panel's and the catalog's, by
+    // id (a later source names it), sorted by title.
+    std::vector<IdTitleOption> workspaceCategoryOptions(const std::optional<InventoryCategoryCatalog>& catalog) const;
     TariffCataloguePanelInputs tariffCatalogueInputs();
     void selectTab(int tab);
     // A change built under the category rules; a refusal is shown instead,
@@ -124,8 +127,8 @@ private:
     bool documentsLoaded_ = false;
 };
 
-// The categories shown in the list: system categories (fleet options no
-// catalog category has) first, then the catalog's main categories.
+// The system categories shown first in the list: the workspace's category
+// options that are not catalog categories.
 std::vector<IdTitleOption> systemCategoryOptions(const std::vector<IdTitleOption>& fleet,
                                                  const std::optional<InventoryCategoryCatalog>& catalog);
 

@@ -67,6 +67,7 @@ protected:
         panel.key = "rental-documents:41:1";
         panel.load = [this]() { return loadDocuments(); };
         panel.save = [](Json) -> QCoro::Task<Json> { throw std::runtime_error("not used"); };
+        panel.categoryOptions = panelOptions;
         inputs.documents = panel;
         inputs.readTariffDraft = [this] { return draft; };
         inputs.writeTariffDraft = [this](TariffCatalogue next) { draft = std::move(next); };
@@ -85,9 +86,34 @@ protected:
     }
 
     Json documents = sampleDocuments();
+    std::vector<IdTitleOption> panelOptions;
     int loads = 0;
     TariffCatalogue draft = defaultRentalTariffCatalog();
 };
+
+// The list's system categories come from the fleet and the documents
+// panel together: the panel names a fleet code anew and adds its own, and a
+// catalog category stays a catalog category.
+TEST_F(RentalSettingsPagesTest, SystemCategoriesMergeTheFleetAndTheDocumentsPanelByTitle) {
+    panelOptions = {{"sup", "Сап-доски"}, {"ebike", "Электровелосипеды"}, {"adult", "Взрослые (склад)"}};
+    openSettings();
+    std::vector<QString> cards;
+    for (QWidget* card : page->findChildren<QWidget*>())
+        if (card->objectName().startsWith(QStringLiteral("system-category-")) &&
+            !card->objectName().startsWith(QStringLiteral("system-category-contract-")))
+            cards.push_back(card->objectName());
+    EXPECT_EQ(cards,
+              (std::vector<QString>{QStringLiteral("system-category-sup"), QStringLiteral("system-category-ebike")}));
+    const auto title = [this](const char* id) {
+        for (QLabel* label :
+             find<QWidget>(QStringLiteral("system-category-") + QString::fromLatin1(id))->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("✓ "))) return label->text();
+        return QString();
+    };
+    EXPECT_EQ(title("sup"), QStringLiteral("✓ Сап-доски"));
+    EXPECT_EQ(title("ebike"), QStringLiteral("✓ Электровелосипеды"));
+    EXPECT_NE(find<QWidget>(QStringLiteral("category-row-adult")), nullptr);
+}
 
 TEST_F(RentalSettingsPagesTest, TheContractButtonOfASystemCategoryOpensTheRulesWhichStartSaved) {
     openSettings();
