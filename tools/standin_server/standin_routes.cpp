@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/startup/demo_epoch.h"
 #include "server_answers/inventory_category_answers.h"
+#include "server_answers/rental_documents_answers.h"
 #include "server_answers/server_answers.h"
 #include "standin_operations.h"
 #include "standin_state.h"
@@ -107,6 +108,12 @@ public:
         add("PUT", "/api/inventory-categories", signedIn([this](const Json& account, const ServerRequest& r) {
                 return putInventoryCategories(account, r);
             }));
+        add("GET", "/api/rental-documents", signedIn([this](const Json&, const ServerRequest&) {
+                return ServerResponse::json(
+                    200, serving::rentalDocumentsAnswer(state_.rentalDocuments(), state_.inventoryCategories()));
+            }));
+        add("PUT", "/api/rental-documents",
+            signedIn([this](const Json& account, const ServerRequest& r) { return putRentalDocuments(account, r); }));
         add("GET", "/api/partner-rentals/capabilities", signedIn([](const Json&, const ServerRequest&) {
                 return ServerResponse::json(200, serving::businessFeaturesAnswer());
             }));
@@ -247,6 +254,19 @@ private:
             state_.save();
         }
         return ServerResponse::json(outcome.status, outcome.answer);
+    }
+
+    ServerResponse putRentalDocuments(const Json& account, const ServerRequest& request) {
+        const Json body = requestBody(request);
+        const serving::RentalDocumentsPutOutcome outcome = serving::rentalDocumentsPutOutcome(
+            state_.rentalDocuments(), body, serverUserOf(account).role == "super_admin",
+            state_.lastRentalDocumentsOperation());
+        if (outcome.stored) {
+            state_.storeRentalDocuments(*outcome.stored, bodyText(body, "operation_id"));
+            state_.save();
+        }
+        if (outcome.status != 200) return ServerResponse::json(outcome.status, outcome.answer);
+        return ServerResponse::json(200, serving::rentalDocumentsAnswer(outcome.answer, state_.inventoryCategories()));
     }
 
     ServerResponse users() {

@@ -5,6 +5,7 @@
 #include "core/crypto/identifiers.h"
 #include "core/crypto/secure_random.h"
 #include "core/files/atomic_file.h"
+#include "server_answers/rental_documents_answers.h"
 
 #include <sodium.h>
 
@@ -300,6 +301,20 @@ std::string StandinState::lastInventoryCategoryOperation() const {
 void StandinState::storeInventoryCategories(Json registry, const std::string& operationId) {
     state_["inventory_categories"] = std::move(registry);
     state_["inventory_category_operation"] = operationId;
+}
+
+Json StandinState::rentalDocuments() const {
+    const Json* stored = findMember(state_, "rental_documents");
+    return stored != nullptr && stored->is_object() ? *stored : serving::emptyRentalDocumentsDocument();
+}
+
+std::string StandinState::lastRentalDocumentsOperation() const {
+    return textMember(state_, "rental_documents_operation");
+}
+
+void StandinState::storeRentalDocuments(Json document, const std::string& operationId) {
+    state_["rental_documents"] = std::move(document);
+    state_["rental_documents_operation"] = operationId;
 }
 
 }  // namespace nurv::standin

@@ -92,6 +92,12 @@ public:
     std::string lastInventoryCategoryOperation() const;
     void storeInventoryCategories(Json registry, const std::string& operationId);
 
+    // The rental documents configuration (the empty one until the first
+    // publication) and the operation id of its last accepted publication.
+    Json rentalDocuments() const;
+    std::string lastRentalDocumentsOperation() const;
+    void storeRentalDocuments(Json document, const std::string& operationId);
+
 private:
     StandinState(std::filesystem::path file, Json state);
 

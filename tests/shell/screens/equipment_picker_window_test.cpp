@@ -16,11 +16,15 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <map>
+#include <utility>
+
 namespace nurv::testing {
 namespace {
 
 constexpr const char* kHelmetOne = "5a1d0000-0000-4000-8000-0000000000a1";
 constexpr const char* kHelmetTwo = "5a1d0000-0000-4000-8000-0000000000a2";
+constexpr const char* kSecondBike = "5a1d0000-0000-4000-8000-0000000000b2";
 
 class EquipmentPickerWindowTest : public NewRentalWindowTest {
 protected:
@@ -48,13 +52,23 @@ protected:
             }
         });
     }
+    // A second adult bike at the point, numbered 14.
+    void seedSecondBike() {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            const Json payload = {{"id", kSecondBike},     {"name", "Forward Sporting"}, {"category", "adult"},
+                                  {"status", "Available"}, {"point_id", kWindowPoint},   {"inventory_number", 14}};
+            cache.upsertEntityCacheRow(db, std::nullopt, kSecondBike, "bikes", payload, 1, "upsert");
+        });
+    }
     // The cashier signs in with the registry stored and the helmets at the
     // point, and opens "Новый прокат".
-    void openFormWithHelmets() {
+    void openFormWithHelmets(bool twoBikes = false) {
         bikeCategory = "adult";
         storeRegistry();
         ASSERT_NO_FATAL_FAILURE(signIn());
         seedHelmets();
+        if (twoBikes) seedSecondBike();
         click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
         ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
     }
@@ -147,6 +161,81 @@ TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWith
                    "ORDER BY 1"),
               (std::vector<std::string>{std::string(kWindowBike) + " - 0 600.0", std::string(kHelmetOne) + " 1 1 0.0",
                                         std::string(kHelmetTwo) + " 2 1 100.0"}));
+}
+
+// Two bikes chosen together: one picker for both, its "Для какого инвентаря"
+// drop-down starting at the first; a helmet ticked for the first bike is
+// taken under the second, whose own first helmet is free again; the form
+// keeps each helmet with its own bike.
+TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHelmet) {
+    ASSERT_NO_FATAL_FAILURE(openFormWithHelmets(true));
+    NewRentalForm* rental = form();
+    ASSERT_NO_FATAL_FAILURE(chooseClient(rental));
+    click(rental->findChild<QWidget*>(QStringLiteral("new-rental-footer-choose")));
+    ASSERT_TRUE(runUntil([this] { return picker() != nullptr; }));
+    std::vector<QAbstractButton*> tiles;
+    for (QAbstractButton* button : picker()->findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(QStringLiteral("inventoryPickerTile_"))) tiles.push_back(button);
+    ASSERT_EQ(tiles.size(), 2U) << "the helmets are extras and are not offered here";
+    for (QAbstractButton* tile : tiles) click(tile);
+    click(picker()->findChild<QWidget*>(QStringLiteral("inventoryPickerChoose")));
+    ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 2; }));
+
+    ASSERT_TRUE(runUntil([] { return equipmentPicker() != nullptr; }));
+    EquipmentPickerDialog* dialog = equipmentPicker();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("equipment-main-item")), nullptr);
+    auto* mains = dialog->findChild<SelectField*>(QStringLiteral("equipment-main-items"));
+    ASSERT_NE(mains, nullptr);
+    const QString firstBike = mains->shownText();
+    EXPECT_TRUE(firstBike == QStringLiteral("Stels Navigator 500 · №12") ||
+                firstBike == QStringLiteral("Forward Sporting · №14"))
+        << firstBike.toStdString();
+    tick(helmetBox(dialog, 501));
+    ASSERT_TRUE(runUntil([&] { return dialog->state().selected.size() == 1; }));
+
+    // The second bike through the drop-down.
+    mains->openMenu();
+    QAbstractButton* secondItem = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAbstractButton* item : top->findChildren<QAbstractButton*>())
+                if (item->objectName() == QStringLiteral("select-menu-item-1") && item->isVisible()) secondItem = item;
+        return secondItem != nullptr;
+    }));
+    click(secondItem);
+    ASSERT_TRUE(runUntil([&] { return mains->shownText() != firstBike; }));
+    QCheckBox* taken = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (taken = helmetBox(dialog, 501)) != nullptr; }));
+    EXPECT_FALSE(taken->isEnabled());
+    EXPECT_EQ(subtitleOf(dialog, taken), QStringLiteral("Уже выбран для другого предмета"));
+    QCheckBox* own = helmetBox(dialog, 502);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(subtitleOf(dialog, own), QStringLiteral("Бесплатно · входит в договор"));
+    tick(own);
+    ASSERT_TRUE(runUntil([&] { return dialog->state().selected.size() == 2; }));
+    spinPending();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("equipment-summary"))->text(),
+              QStringLiteral("Выбрано: 2 · 0 ₽"));
+
+    click(dialog->findChild<QWidget*>(QStringLiteral("equipment-save")));
+    ASSERT_TRUE(runUntil([&] { return rental->state().form.selectedItems.size() == 4; }));
+    // Each helmet is the first of its own bike: the one ticked first goes
+    // with the bike the drop-down started at.
+    const std::int64_t firstBikeNumber = firstBike.startsWith(QStringLiteral("Stels")) ? 12 : 14;
+    const std::int64_t secondBikeNumber = firstBikeNumber == 12 ? 14 : 12;
+    std::map<std::int64_t, std::string> keyOfBike;
+    std::map<std::int64_t, std::pair<std::string, std::int64_t>> helmets;
+    for (const InventoryItemRecord& item : rental->state().form.selectedItems) {
+        const std::int64_t number = item.inventory_number.value_or(0);
+        if (!item.selection_key) {
+            keyOfBike[number] = rentalStoredKey(item);
+        } else {
+            helmets[number] = {*item.selection_key, item.equipment_ordinal.value_or(0)};
+        }
+    }
+    ASSERT_EQ(keyOfBike.size(), 2U);
+    EXPECT_EQ(helmets[501], std::make_pair(keyOfBike[firstBikeNumber], std::int64_t{1}));
+    EXPECT_EQ(helmets[502], std::make_pair(keyOfBike[secondBikeNumber], std::int64_t{1}));
 }
 
 // "Отмена" in the picker leaves the form with the bike alone, and the

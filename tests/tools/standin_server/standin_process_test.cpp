@@ -101,6 +101,29 @@ TEST_F(StandinProcessTest, SignInChecksThePasswordAndTheTokenGuardsTheAccount) {
     EXPECT_FALSE(expenses.body.at("categories").empty());
 }
 
+// The rental documents read back with the registry's categories as the
+// options; publishing is for a super-administrator, so the seed's
+// administrator is refused and nothing changes.
+TEST_F(StandinProcessTest, RentalDocumentsAreReadWithTheCategoriesAndPublishedOnlyBySuperAdministrators) {
+    EXPECT_EQ(call("GET", "/api/rental-documents").status, 401);
+    const std::string token = signIn("admin", "velo-admin");
+    const StandinAnswer read = call("GET", "/api/rental-documents", std::nullopt, bearer(token));
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.body.at("revision"), 1);
+    EXPECT_TRUE(read.body.at("profiles").empty());
+    const StandinAnswer categories = call("GET", "/api/inventory-categories", std::nullopt, bearer(token));
+    ASSERT_EQ(read.body.at("category_options").size(), categories.body.at("categories").size());
+    EXPECT_EQ(read.body.at("category_options")[0].at("id"), categories.body.at("categories")[0].at("id"));
+
+    const Json publication{{"expected_revision", 1},
+                           {"operation_id", "op-1"},
+                           {"base_template", "Договор"},
+                           {"profiles", Json::array()},
+                           {"category_rules", Json::array()}};
+    EXPECT_EQ(call("PUT", "/api/rental-documents", publication, bearer(token)).status, 403);
+    EXPECT_EQ(call("GET", "/api/rental-documents", std::nullopt, bearer(token)).body.at("revision"), 1);
+}
+
 TEST_F(StandinProcessTest, TheFeedServesEverythingOnceThenWhatWasPushedUnderTheNextCursor) {
     const std::map<std::string, std::string> headers = device();
     const std::string id = headers.at("X-Device-Id");

@@ -76,11 +76,11 @@ EquipmentPickerDialog::EquipmentPickerDialog(EquipmentPickerInput input, QWidget
             items.push_back({toQString(rentalStoredKey(item)), toQString(equipmentItemLabel(item))});
         SelectFieldOptions options;
         options.label = QStringLiteral("Для какого инвентаря");
-        auto* mains = new SelectField(
+        mainItems_ = new SelectField(
             QVariant(toQString(state_.currentMainKey)), std::move(items),
             [this](const QVariant& value) { chooseMainItem(toStdString(value.toString())); }, options, body_);
-        mains->setObjectName(QStringLiteral("equipment-main-items"));
-        list->addWidget(mains);
+        mainItems_->setObjectName(QStringLiteral("equipment-main-items"));
+        list->addWidget(mainItems_);
     }
     auto* rowsHost = new QWidget(body_);
     rows_ = new QVBoxLayout(rowsHost);
@@ -133,6 +133,8 @@ void EquipmentPickerDialog::applyLook() {
 
 void EquipmentPickerDialog::chooseMainItem(const std::string& key) {
     state_.currentMainKey = key;
+    // The drop-down shows what it is given: the chosen item from now on.
+    if (mainItems_ != nullptr) mainItems_->setValue(QVariant(toQString(key)));
     rebuild();
 }
 

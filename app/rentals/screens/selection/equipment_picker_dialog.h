@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace nurv {
 
+class SelectField;
+
 inline constexpr int kEquipmentPickerColumnWidth = 680;
 
 class EquipmentPickerDialog : public QDialog {
@@ -46,6 +48,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* intro_ = nullptr;
     QLabel* mainItem_ = nullptr;
+    SelectField* mainItems_ = nullptr;  // several main items: "Для какого инвентаря"
     QLabel* summary_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;

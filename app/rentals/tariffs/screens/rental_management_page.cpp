@@ -133,6 +133,10 @@ RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidge
     column_->setContentsMargins(16, 16, 16, 16);
     column_->setSpacing(12);
     if (inputs_.loadFleetOptions) state_.fleetOptions = inputs_.loadFleetOptions();
+    if (inputs_.documents)
+        documents_ = makeRentalDocumentRulesModel(
+            *inputs_.documents, inputs_.notice,
+            inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
     if (inputs_.store) {
         QPointer<RentalManagementPage> self(this);
         inputs_.store->addListener([self] {
@@ -146,6 +150,25 @@ RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidge
         });
     }
     rebuild();
+}
+
+RentalManagementPage::~RentalManagementPage() {
+    if (documents_) {
+        documents_->shown = false;
+        documents_->changed = nullptr;
+        documents_->askDiscard = nullptr;
+    }
+}
+
+void RentalManagementPage::selectTab(int tab) {
+    state_.selectedTab = tab;
+    QPointer<RentalManagementPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self.isNull()) self->rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 bool RentalManagementPage::saving() const { return inputs_.store && inputs_.store->saving(); }
@@ -166,25 +189,46 @@ void RentalManagementPage::rebuild() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
     body->addWidget(buildHeader());
-    const std::vector<SegmentedChoice::Option> tabs = {{QStringLiteral("0"), QStringLiteral("Категории")},
-                                                       {QStringLiteral("1"), QStringLiteral("Тарифы")},
-                                                       {QStringLiteral("3"), QStringLiteral("Онлайн-прокат")}};
+    std::vector<SegmentedChoice::Option> tabs = {{QStringLiteral("0"), QStringLiteral("Категории")},
+                                                 {QStringLiteral("1"), QStringLiteral("Тарифы")}};
+    const bool catalogueTabs = inputs_.readTariffDraft && inputs_.writeTariffDraft;
+    if (catalogueTabs) {
+        tabs.push_back({QStringLiteral("4"), QStringLiteral("Каталог тарифов")});
+        tabs.push_back({QStringLiteral("5"), QStringLiteral("Клубные цены")});
+    }
+    if (documents_) tabs.push_back({QStringLiteral("2"), QStringLiteral("Договоры и правила")});
+    tabs.push_back({QStringLiteral("3"), QStringLiteral("Онлайн-прокат")});
+    // A tab that is not offered shows the categories.
+    if ((state_.selectedTab == kDocumentsTab && !documents_) ||
+        ((state_.selectedTab == kTariffCatalogueTab || state_.selectedTab == kClubPricesTab) && !catalogueTabs))
+        state_.selectedTab = kCategoriesTab;
     QPointer<RentalManagementPage> self(this);
     auto* segments = new SegmentedChoice(tabs, QString::number(state_.selectedTab), false, [self](const QString& v) {
-        if (self.isNull()) return;
-        self->state_.selectedTab = v.toInt();
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (!self.isNull()) self->rebuild();
-            },
-            Qt::QueuedConnection);
+        if (!self.isNull()) self->selectTab(v.toInt());
     });
     segments->setObjectName(QStringLiteral("rental-management-tabs"));
     body->addWidget(segments, 0, Qt::AlignLeft);
-    QWidget* tab = state_.selectedTab == 1   ? buildTariffsTab(catalog)
-                   : state_.selectedTab == 3 ? buildOnlineTab()
-                                             : buildCategoriesTab(catalog);
+    QWidget* tab = nullptr;
+    switch (state_.selectedTab) {
+        case kTariffsTab:
+            tab = buildTariffsTab(catalog);
+            break;
+        case kOnlineTab:
+            tab = buildOnlineTab();
+            break;
+        case kDocumentsTab:
+            tab = buildDocumentsTab(catalog);
+            break;
+        case kTariffCatalogueTab:
+            tab = buildTariffCataloguePanel(tariffCatalogueInputs());
+            break;
+        case kClubPricesTab:
+            tab = buildClubPriceListPanel(tariffCatalogueInputs());
+            break;
+        default:
+            tab = buildCategoriesTab(catalog);
+            break;
+    }
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rental-management-scroll"));
     scroll->setWidgetResizable(true);
@@ -239,7 +283,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
     heading->addWidget(create, 0, Qt::AlignTop);
     column->addLayout(heading);
 
-    const std::vector<IdTitleOption> system = systemCategoryOptions(state_.fleetOptions, catalog);
+    const std::vector<IdTitleOption> system = systemCategoryOptions(workspaceCategoryOptions(catalog), catalog);
     std::vector<InventoryCategory> mains;
     if (catalog)
         for (const InventoryCategory& category : catalog->categories)
@@ -257,6 +301,13 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
         row->addWidget(boldLabel(QStringLiteral("✓ ") + qt(option.title)));
         row->addWidget(
             secondaryLabel(QStringLiteral("Системная категория · действующая схема тарифов · ") + qt(option.id)));
+        QPushButton* contract =
+            makeAppButton(QStringLiteral("Договор"), QStringLiteral("system-category-contract-") + qt(option.id),
+                          AppButtonLook::text);
+        connect(contract, &QPushButton::clicked, this, [this] {
+            if (documents_) selectTab(kDocumentsTab);
+        });
+        row->addWidget(contract, 0, Qt::AlignLeft);
         column->addWidget(card);
     }
     for (const InventoryCategory& category : mains) {
@@ -487,6 +538,47 @@ QWidget* RentalManagementPage::buildOnlineTab() {
     column->addWidget(text);
     column->addStretch(1);
     return tab;
+}
+
+std::vector<IdTitleOption> RentalManagementPage::workspaceCategoryOptions(
+    const std::optional<InventoryCategoryCatalog>& catalog) const {
+    std::vector<IdTitleOption> categories;
+    if (catalog)
+        for (const InventoryCategory& category : catalog->categories)
+            categories.push_back({category.id, category.name});
+    std::vector<IdTitleOption> panel;
+    if (documents_) panel = documents_->panel.categoryOptions;
+    return mergeOptionSources({state_.fleetOptions, panel, categories});
+}
+
+QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+    auto* screen = new RentalDocumentRulesScreen(documents_, workspaceCategoryOptions(catalog), catalog,
+                                                 inputs_.dialogs.documents);
+    if (!documentsLoaded_) {
+        documentsLoaded_ = true;
+        static_cast<void>(reloadRentalDocuments(documents_));
+    }
+    return screen;
+}
+
+TariffCataloguePanelInputs RentalManagementPage::tariffCatalogueInputs() {
+    TariffCataloguePanelInputs panel;
+    panel.catalogue = inputs_.readTariffDraft();
+    QPointer<RentalManagementPage> self(this);
+    std::function<void(TariffCatalogue)> write = inputs_.writeTariffDraft;
+    panel.change = [self, write](TariffCatalogue next) {
+        write(std::move(next));
+        if (!self.isNull()) self->selectTab(self->state_.selectedTab);
+    };
+    panel.catalogueId = inputs_.catalogueTariffId;
+    panel.store = inputs_.store;
+    panel.saveCategory = inputs_.save;
+    panel.refreshRegistry = inputs_.refresh;
+    panel.notice = inputs_.notice;
+    panel.editTariff = inputs_.dialogs.editCatalogueTariff;
+    panel.editClubPrices = inputs_.dialogs.editClubPrices;
+    panel.confirm = inputs_.dialogs.confirmTariffReset;
+    return panel;
 }
 
 void RentalManagementPage::saveCategory(InventoryCategory category) {

@@ -9,6 +9,8 @@
 #include "rentals/screens/details/category_rental_details_state.h"
 #include "rentals/tariffs/fleet_category_options.h"
 #include "rentals/tariffs/new_category_form.h"
+#include "rentals/tariffs/screens/rental_document_rules_screen.h"
+#include "rentals/tariffs/screens/tariff_catalogue_panels.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -34,6 +36,11 @@ struct RentalManagementDialogs {
         newCategory;
     std::function<std::optional<std::string>(QWidget*, const std::string& name)> renameCategory;
     std::function<std::optional<InventoryCategory>(QWidget*, const InventoryCategory&)> configureEquipment;
+    // The tariff catalogue's dialogs; empty: the real ones.
+    std::function<std::optional<TariffEditorResult>(QWidget*, TariffEditorInputs)> editCatalogueTariff;
+    std::function<std::optional<TariffDefinition>(QWidget*, const TariffDefinition&)> editClubPrices;
+    ConfirmTariffDialog confirmTariffReset;
+    RentalDocumentDialogs documents = defaultRentalDocumentDialogs();
 };
 RentalManagementDialogs defaultRentalManagementDialogs();
 
@@ -45,11 +52,29 @@ struct RentalManagementInputs {
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> notice;
     RentalManagementDialogs dialogs = defaultRentalManagementDialogs();
+    // The rental documents panel; none: no "Договоры и правила" tab.
+    std::optional<RentalDocumentsPanel> documents;
+    std::function<Instant()> now;
+    // The tariff catalogue of the settings draft; none: no catalogue tabs.
+    std::function<TariffCatalogue()> readTariffDraft;
+    std::function<void(TariffCatalogue)> writeTariffDraft;
+    std::function<std::string()> catalogueTariffId;
+};
+
+// The tabs of the workspace; 4 and 5 host the tariff catalogue of the
+// settings draft until the settings screens take them.
+enum RentalManagementTab : int {
+    kCategoriesTab = 0,
+    kTariffsTab = 1,
+    kDocumentsTab = 2,
+    kOnlineTab = 3,
+    kTariffCatalogueTab = 4,
+    kClubPricesTab = 5,
 };
 
 // The state of the screen; the views are derived from it and the catalog.
 struct InventoryCategoriesScreenState {
-    int selectedTab = 0;  // 0 categories, 1 tariffs, 3 online rental
+    int selectedTab = kCategoriesTab;
     std::optional<std::string> tariffsCategory;
     std::optional<std::string> openedCategory;
     std::vector<IdTitleOption> fleetOptions;
@@ -59,6 +84,9 @@ class RentalManagementPage : public QWidget {
     Q_OBJECT
 public:
     explicit RentalManagementPage(RentalManagementInputs inputs, QWidget* parent = nullptr);
+    ~RentalManagementPage() override;
+    // The document rules' state, kept across rebuilds; none without a panel.
+    const std::shared_ptr<RentalDocumentRulesModel>& documentRules() const { return documents_; }
     const InventoryCategoriesScreenState& screenState() const { return state_; }
     // Rebuilds the view from the registry and the screen state.
     void rebuild();
@@ -79,6 +107,12 @@ private:
     QWidget* buildCategoryDetail(const InventoryCategoryCatalog& catalog, const InventoryCategory& category);
     QWidget* buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog);
     QWidget* buildOnlineTab();
+    QWidget* buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog);
+    // The fleet's categories, the documents panel's and the catalog's, by
+    // id (a later source names it), sorted by title.
+    std::vector<IdTitleOption> workspaceCategoryOptions(const std::optional<InventoryCategoryCatalog>& catalog) const;
+    TariffCataloguePanelInputs tariffCatalogueInputs();
+    void selectTab(int tab);
     // A change built under the category rules; a refusal is shown instead,
     // and nothing is saved when the build gives none.
     void saveBuilt(const std::function<std::optional<InventoryCategory>()>& build);
@@ -89,10 +123,12 @@ private:
     InventoryCategoriesScreenState state_;
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
+    std::shared_ptr<RentalDocumentRulesModel> documents_;
+    bool documentsLoaded_ = false;
 };
 
-// The categories shown in the list: system categories (fleet options no
-// catalog category has) first, then the catalog's main categories.
+// The system categories shown first in the list: the workspace's category
+// options that are not catalog categories.
 std::vector<IdTitleOption> systemCategoryOptions(const std::vector<IdTitleOption>& fleet,
                                                  const std::optional<InventoryCategoryCatalog>& catalog);
 

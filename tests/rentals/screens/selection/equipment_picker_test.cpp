@@ -214,6 +214,7 @@ TEST_F(EquipmentPickerTest, TheDialogTicksSwitchesMainItemsAndAnswers) {
     dialog.toggle(helmetA);
     dialog.chooseMainItem("u2");
     QCoreApplication::processEvents();
+    EXPECT_EQ(mains->shownText(), QStringLiteral("Forward · №—"));
     auto* taken = dialog.findChild<QCheckBox*>(QStringLiteral("equipment-u11"));
     ASSERT_NE(taken, nullptr);
     EXPECT_FALSE(taken->isEnabled());

@@ -1,0 +1,58 @@
+#pragma once
+// The tariff catalogue panel of the settings (the draft's catalogue as
+// tariff cards with create, copy, edit, archive and the presets, and the
+// tariffs of the inventory categories, which are saved to the server at
+// once) and the club price list. Both change the draft only through the
+// change action, always with a whole new catalogue.
+
+#include "cache/records/projections/inventory_category_catalog.h"
+#include "cache/records/projections/stored_inventory_category_registry.h"
+#include "rentals/tariffs/editor/tariff_editor_form.h"
+#include "ui/callbacks/tariff_settings_handlers.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace nurv {
+
+struct TariffCataloguePanelInputs {
+    TariffCatalogue catalogue;
+    bool readOnly = false;
+    std::function<void(TariffCatalogue)> change;
+    // The catalogue id generator ("custom_" + time in base 36).
+    std::function<std::string()> catalogueId;
+    // The category registry; none: no category block.
+    std::shared_ptr<StoredInventoryCategoryRegistry> store;
+    std::function<QCoro::Task<void>(InventoryCategory)> saveCategory;
+    std::function<QCoro::Task<void>()> refreshRegistry;
+    // The 4-second notice.
+    std::function<void(const std::string&)> notice;
+    // The dialogs; the real ones by default.
+    std::function<std::optional<TariffEditorResult>(QWidget*, TariffEditorInputs)> editTariff;
+    std::function<std::optional<TariffDefinition>(QWidget*, const TariffDefinition&)> editClubPrices;
+    ConfirmTariffDialog confirm;
+};
+// The real dialogs filled in where the inputs leave them empty.
+TariffCataloguePanelInputs withDefaultTariffDialogs(TariffCataloguePanelInputs inputs);
+
+// "Тарифы проката и бронирования" (key "nurv_rental_tariff_settings").
+QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& inputs);
+// "Клубные цены".
+QWidget* buildClubPriceListPanel(const TariffCataloguePanelInputs& inputs);
+
+// The tariff editor for a new tariff, a copy (edit false) or an edit, of the
+// catalogue or of the category given; the result goes into the catalogue
+// or is saved with its category.
+void openTariffEditorFromSettings(QWidget* context, const TariffCataloguePanelInputs& inputs,
+                                  const std::optional<TariffDefinition>& tariff = std::nullopt, bool edit = false,
+                                  const std::optional<std::string>& categoryId = std::nullopt);
+void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, const InventoryCategory& category,
+                                  const TariffDefinition& tariff);
+
+}  // namespace nurv
