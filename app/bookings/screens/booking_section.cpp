@@ -244,6 +244,12 @@ BookingFormDialogs formDialogs(ShellBookings* s) {
         dialogs.openNewClientDialog = std::move(hooks.openNewClientDialog);
         dialogs.saveClientAndActivateClubCard = std::move(hooks.saveClient);
         dialogs.showClientCreateError = std::move(hooks.showClientCreateError);
+    } else if (s->runtime.newClientRoad) {
+        // The clients section's road, over the form's window at the
+        // workspace's point.
+        AppShellRuntime* runtime = &s->runtime;
+        QPointer<QWidget> context = s->context;
+        dialogs.createClient = [runtime, context] { return runtime->newClientRoad(context, std::string()); };
     }
     return dialogs;
 }

@@ -165,6 +165,11 @@ void NewBookingDialog::build() {
     connect(addClient, &QPushButton::clicked, this, [this] {
         QTimer::singleShot(0, this, [host = host_] { static_cast<void>(addClientFromBookingForm(host)); });
     });
+    // Offered only when the clients section's dialogs are there to run it.
+    const BookingFormDialogs& dialogs = host_->bookingFormDialogs();
+    addClient->setVisible(static_cast<bool>(dialogs.createClient) ||
+                          (dialogs.pickReferralSource && dialogs.openNewClientDialog &&
+                           dialogs.saveClientAndActivateClubCard));
     clientList_ = new QListWidget(clientBox);
     clientList_->setObjectName(QStringLiteral("new-booking-client-list"));
     clientList_->setMinimumHeight(260);

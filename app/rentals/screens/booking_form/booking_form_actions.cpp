@@ -45,6 +45,13 @@ QCoro::Task<void> confirmCloseBookingForm(std::shared_ptr<BookingFormHost> form)
 
 QCoro::Task<void> addClientFromBookingForm(std::shared_ptr<BookingFormHost> form) {
     const BookingFormDialogs& dialogs = form->bookingFormDialogs();
+    if (dialogs.createClient && form->bookingFormOpen()) {
+        const std::optional<ClientRecord> created = co_await dialogs.createClient();
+        if (!created || !form->bookingFormOpen()) co_return;
+        putCreatedBookingClientFirst(form->bookingFormState(), *created);
+        form->redrawBookingForm();
+        co_return;
+    }
     if (!form->bookingFormOpen() || !dialogs.pickReferralSource || !dialogs.openNewClientDialog ||
         !dialogs.saveClientAndActivateClubCard) {
         co_return;

@@ -52,6 +52,10 @@ struct BookingFormDialogs {
     std::function<QCoro::Task<std::optional<ClientRecord>>(Json card)> saveClientAndActivateClubCard;
     // "Создание клиента не завершено" with the failure's message and "ОК".
     std::function<QCoro::Task<void>(std::string message)> showClientCreateError;
+    // The clients section's whole new-client road (source, form, save, its
+    // own failure notice) in place of the four steps above; the created or
+    // found client, none when cancelled or failed.
+    std::function<QCoro::Task<std::optional<ClientRecord>>()> createClient;
 };
 
 class BookingFormHost {
