@@ -166,7 +166,7 @@ TEST_F(EquipmentPickerWindowTest, TheFormOffersHelmetsFreeFirstAndIssuesThemWith
 // Two bikes chosen together: one picker for both, its "Для какого инвентаря"
 // drop-down starting at the first; a helmet ticked for the first bike is
 // taken under the second, whose own first helmet is free again; the form
-// keeps each helmet with its own bike.
+// keeps each helmet with its own bike, and the issued rental too.
 TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHelmet) {
     ASSERT_NO_FATAL_FAILURE(openFormWithHelmets(true));
     NewRentalForm* rental = form();
@@ -236,6 +236,23 @@ TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHel
     ASSERT_EQ(keyOfBike.size(), 2U);
     EXPECT_EQ(helmets[501], std::make_pair(keyOfBike[firstBikeNumber], std::int64_t{1}));
     EXPECT_EQ(helmets[502], std::make_pair(keyOfBike[secondBikeNumber], std::int64_t{1}));
+
+    // "Выдать" stores each helmet attached to its own bike's item (before,
+    // every extra went to the first bike and the second was refused as a
+    // repeated running number).
+    ASSERT_NO_FATAL_FAILURE(chooseCash(rental));
+    auto* issue = rental->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue"));
+    ASSERT_TRUE(runUntil([&] { return issue->isEnabled(); }));
+    click(issue);
+    ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
+    const std::string firstBikeId = firstBikeNumber == 12 ? kWindowBike : kSecondBike;
+    const std::string secondBikeId = firstBikeNumber == 12 ? kSecondBike : kWindowBike;
+    EXPECT_EQ(rows("SELECT json_extract(h.payload_json,'$.bike_id') || ' ' || json_extract(b.payload_json,'$.bike_id') "
+                   "FROM next_entity_cache h JOIN next_entity_cache b ON b.entity_type='rental_items' AND "
+                   "b.entity_id = json_extract(h.payload_json,'$.pricing_snapshot.additional_for_item_id') "
+                   "WHERE h.entity_type='rental_items' ORDER BY 1"),
+              (std::vector<std::string>{std::string(kHelmetOne) + " " + firstBikeId,
+                                        std::string(kHelmetTwo) + " " + secondBikeId}));
 }
 
 // "Отмена" in the picker leaves the form with the bike alone, and the

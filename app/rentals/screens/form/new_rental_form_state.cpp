@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
+#include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/rules/payment_methods.h"
 #include "rentals/operations/rules/rental_durations.h"
 #include "rentals/operations/rules/tariff_kinds.h"
@@ -151,6 +152,20 @@ RentalSubmission newRentalSubmission(const NewRentalFormState& state) {
     RentalSubmission s;
     if (state.client) s.client = *state.client;
     s.items = state.form.selectedItems;
+    // An extra chosen under a bike goes with that bike's server id, so that
+    // two bikes of one category each keep their own extras.
+    for (const InventoryItemRecord& item : s.items) {
+        std::optional<std::string> parent;
+        if (item.selection_key) {
+            for (const InventoryItemRecord& main : s.items) {
+                if (&main == &item || rentalStoredKey(main) != *item.selection_key) continue;
+                const std::string serverId = trimText(main.local_ref.value_or(std::string()));
+                if (!serverId.empty()) parent = serverId;
+                break;
+            }
+        }
+        s.equipment_parents.push_back(std::move(parent));
+    }
     const std::int64_t minutes = newRentalDurationMinutes(state);
     s.hours = minutes / 60;
     s.half_hours = minutes % 60 >= 30 ? 1 : 0;
