@@ -167,9 +167,9 @@ void NewBookingDialog::build() {
     });
     // Offered only when the clients section's dialogs are there to run it.
     const BookingFormDialogs& dialogs = host_->bookingFormDialogs();
-    addClient->setVisible(static_cast<bool>(dialogs.createClient) ||
-                          (dialogs.pickReferralSource && dialogs.openNewClientDialog &&
-                           dialogs.saveClientAndActivateClubCard));
+    addClient->setVisible(
+        static_cast<bool>(dialogs.createClient) ||
+        (dialogs.pickReferralSource && dialogs.openNewClientDialog && dialogs.saveClientAndActivateClubCard));
     clientList_ = new QListWidget(clientBox);
     clientList_->setObjectName(QStringLiteral("new-booking-client-list"));
     clientList_->setMinimumHeight(260);

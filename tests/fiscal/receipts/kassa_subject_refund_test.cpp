@@ -135,7 +135,8 @@ TEST_F(KassaSubjectRefundTest, ACardAndACashPaymentGoBackUnderTheirDerivedIds) {
 
     ASSERT_EQ(shell.questions.size(), 1U);
     EXPECT_EQ(shell.questions[0],
-              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200\u00a0₽. Картой "
+              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200\u00a0₽. "
+              "Картой "
               "— "
               "деньги "
               "вернутся на карту через терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса "
@@ -272,7 +273,8 @@ TEST_F(KassaSubjectRefundTest, UnprintedRefundReceiptsAreResolvedFirst) {
     refund(repairRefund(false));
     ASSERT_EQ(shell.unprintedTexts.size(), 1U);
     EXPECT_EQ(shell.unprintedTexts[0],
-              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. Касса не ответила, пробит ли "
+              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. Касса не ответила, пробит "
+              "ли "
               "он: "
               "сначала "
               "посмотрите на кассу — если чека нет, пробейте. На терминале нажимайте «Назад», пока не откроется "
@@ -294,7 +296,8 @@ TEST(KassaUnprintedRefundText, NamesTheTotalAndOffersTheDismissalOnlyToASuperAdm
     second.amountKopecks = 655;
     const std::string text = kassaUnprintedRefundText({first, second}, false);
     EXPECT_EQ(text,
-              "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На терминале нажимайте «Назад», "
+              "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На терминале нажимайте "
+              "«Назад», "
               "пока "
               "не "
               "откроется экран ожидания команд. Если он уже открыт — перезагрузите терминал.");

@@ -297,7 +297,8 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
                   ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
                   ->text()
                   .toStdString(),
-              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся на "
+              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся "
+              "на "
               "карту "
               "через "
               "терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса пробьёт чек возврата.");
