@@ -135,7 +135,9 @@ TEST_F(KassaSubjectRefundTest, ACardAndACashPaymentGoBackUnderTheirDerivedIds) {
 
     ASSERT_EQ(shell.questions.size(), 1U);
     EXPECT_EQ(shell.questions[0],
-              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200\u00a0₽. "
+              "repair: Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, "
+              "наличными "
+              "200\u00a0₽. "
               "Картой "
               "— "
               "деньги "
@@ -273,7 +275,11 @@ TEST_F(KassaSubjectRefundTest, UnprintedRefundReceiptsAreResolvedFirst) {
     refund(repairRefund(false));
     ASSERT_EQ(shell.unprintedTexts.size(), 1U);
     EXPECT_EQ(shell.unprintedTexts[0],
-              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. Касса не ответила, пробит "
+              "Клиенту вернули 300\u00a0₽, а чек возврата касса не пробила. "
+              "Касса "
+              "не "
+              "ответила, "
+              "пробит "
               "ли "
               "он: "
               "сначала "
@@ -295,12 +301,15 @@ TEST(KassaUnprintedRefundText, NamesTheTotalAndOffersTheDismissalOnlyToASuperAdm
     KassaOperation second;
     second.amountKopecks = 655;
     const std::string text = kassaUnprintedRefundText({first, second}, false);
-    EXPECT_EQ(text,
-              "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На терминале нажимайте "
-              "«Назад», "
-              "пока "
-              "не "
-              "откроется экран ожидания команд. Если он уже открыт — перезагрузите терминал.");
+    EXPECT_EQ(
+        text,
+        "Клиенту вернули 130\u00a0₽, а чек возврата касса не пробила. На "
+        "терминале "
+        "нажимайте "
+        "«Назад», "
+        "пока "
+        "не "
+        "откроется экран ожидания команд. Если он уже открыт — перезагрузите терминал.");
     EXPECT_NE(kassaUnprintedRefundText({first}, true).find("«Чек не нужен»"), std::string::npos);
 }
 

@@ -66,7 +66,9 @@ TEST(KassaRefundDialogs, TheRefundQuestionIsNamedByTheSubjectAndAnswersTheButton
         QDialog* dialog = openQuestion(window, "kassa-repair-refund-dialog");
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Вернуть оплату клиенту?"));
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))->text().toStdString(),
-                  "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, наличными 200.5\u00a0₽. "
+                  "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽, "
+                  "наличными "
+                  "200.5\u00a0₽. "
                   "Картой "
                   "— "
                   "деньги "

@@ -293,15 +293,18 @@ TEST_F(RepairKassaWindowTest, ACardIssueIsPaidBeforeItIsPushedAndItsCancellation
         << view->state().statusMessage();
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_type='repairs'"),
               std::vector<std::string>{"cancelled"});
-    EXPECT_EQ(dialog("kassa-repair-refund-dialog")
-                  ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
-                  ->text()
-                  .toStdString(),
-              "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — деньги вернутся "
-              "на "
-              "карту "
-              "через "
-              "терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса пробьёт чек возврата.");
+    EXPECT_EQ(
+        dialog("kassa-repair-refund-dialog")
+            ->findChild<QLabel*>(QStringLiteral("kassa-repair-refund-dialog-text"))
+            ->text()
+            .toStdString(),
+        "Через кассу за ремонт получено: картой 1\u00a0500\u00a0₽. Картой — "
+        "деньги "
+        "вернутся "
+        "на "
+        "карту "
+        "через "
+        "терминал, клиент прикладывает карту. Наличными — выдайте деньги, касса пробьёт чек возврата.");
     EXPECT_TRUE(
         saveScreenshot(*dialog("kassa-repair-refund-dialog"), QStringLiteral("kassa_repair_refund_window_light")));
     press("kassa-repair-refund-dialog", "kassa-repair-refund-go");
