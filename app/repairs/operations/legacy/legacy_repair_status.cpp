@@ -4,7 +4,7 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
-#include "repairs/operations/legacy/queue_table_patch.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_states.h"

@@ -7,7 +7,7 @@
 #include "core/text/russian_phone.h"
 #include "repairs/operations/legacy/legacy_repair_outbox.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
-#include "repairs/operations/legacy/queue_table_patch.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/vocabulary/payment_words.h"
 #include "repairs/operations/vocabulary/repair_amounts.h"
 #include "repairs/operations/vocabulary/repair_states.h"
