@@ -25,7 +25,9 @@ std::string acceptedLedgerText(const Json& object, const char* key) {
     return toLowerText(trimText(payloadMemberText(object, key)));
 }
 
-std::string acceptedLedgerText(const Json& object, const std::string& key) { return acceptedLedgerText(object, key.c_str()); }
+std::string acceptedLedgerText(const Json& object, const std::string& key) {
+    return acceptedLedgerText(object, key.c_str());
+}
 
 std::optional<std::string> acceptedPostingMethod(const std::string& account) {
     if (account.starts_with("asset.cash_drawer:")) return "cash";
@@ -46,9 +48,9 @@ double acceptedPostingAmount(const Json& value) {
 }
 
 std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteDatabase& db,
-                                                                          const AcceptedPaymentSources& sources,
-                                                                          std::int64_t revision,
-                                                                          const std::string& id, double paid) {
+                                                                         const AcceptedPaymentSources& sources,
+                                                                         std::int64_t revision, const std::string& id,
+                                                                         double paid) {
     // The text filters keep the scan in SQLite; every candidate is checked
     // exactly after decoding.
     const std::vector<Json> rows = db.query(
@@ -71,8 +73,9 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
     return std::nullopt;
 }
 
-std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatabase& db, const AcceptedPaymentSources& sources,
-                                                             const std::string& id, double paid) {
+std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatabase& db,
+                                                                     const AcceptedPaymentSources& sources,
+                                                                     const std::string& id, double paid) {
     const std::vector<Json> rows = db.query(
         "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
         "operation <> 'delete' AND (instr(lower(payload_json), ?) > 0 OR instr(payload_json, "
@@ -92,8 +95,7 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
         if (acceptedLedgerText(payload, "source_id") != id) continue;
         const bool payment = kind == sources.paymentKind && source == sources.paymentSourceType;
         const bool replacement = kind == "financial_correction_replacement" &&
-                                 std::find(sources.replacementSourceTypes.begin(),
-                                           sources.replacementSourceTypes.end(),
+                                 std::find(sources.replacementSourceTypes.begin(), sources.replacementSourceTypes.end(),
                                            source) != sources.replacementSourceTypes.end();
         if (!payment && !replacement) continue;
         std::string key = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
@@ -131,7 +133,8 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
         if (!ids.contains(transaction)) continue;
         seen.insert(transaction);
         if (acceptedLedgerText(posting, "side") != "debit") continue;
-        const std::optional<std::string> method = acceptedPostingMethod(trimText(payloadMemberText(posting, "account_code")));
+        const std::optional<std::string> method =
+            acceptedPostingMethod(trimText(payloadMemberText(posting, "account_code")));
         const double amount = acceptedPostingAmount(posting.value("amount", Json()));
         if (!method || !std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
         totals[*method] += amount;

@@ -22,8 +22,8 @@ struct AcceptedPaymentSources {
     std::string paymentKind;        // command_kind of a payment: "rental_payment"
     std::string paymentSourceType;  // its source_type: "rental"
     std::vector<std::string> replacementSourceTypes;
-    std::string idLabel;            // "rental"
-    std::string paidLabel;          // "rental paid amount"
+    std::string idLabel;    // "rental"
+    std::string paidLabel;  // "rental paid amount"
 };
 
 // The id must be a server UUID and the paid amount finite and not negative;

@@ -117,8 +117,8 @@ void patchLegacyRentalRow(SqliteDatabase& tx, const Clock& clock, const std::str
 }
 
 void dropPendingLegacyOperationsByPayloadKey(SqliteDatabase& tx, const std::string& operationType,
-                                             const std::string& key, const std::string& value,
-                                             const std::string& table, std::optional<std::int64_t> inventoryId) {
+                                             const std::string& key, const std::string& value, const std::string& table,
+                                             std::optional<std::int64_t> inventoryId) {
     const std::string wanted = trimText(value);
     if (wanted.empty()) return;
     const std::vector<Json> rows = tx.query(

@@ -55,8 +55,7 @@ void removeLegacyRentalRow(LegacyRentalInventoryCache& cache, SqliteDatabase& tx
 // nothing, an unreadable payload is left in place. `inventoryId`, when
 // given, narrows it to the rows of that bike.
 void dropPendingLegacyOperationsByPayloadKey(SqliteDatabase& tx, const std::string& operationType,
-                                             const std::string& key, const std::string& value,
-                                             const std::string& table,
+                                             const std::string& key, const std::string& value, const std::string& table,
                                              std::optional<std::int64_t> inventoryId = std::nullopt);
 
 // The whole edit.

@@ -77,8 +77,8 @@ std::string amountItemKey(const Json& row, const Json& payload) {
     return key;
 }
 
-Json rentalAdjustmentCashRow(const RentalAmountCorrectionCommand& c, const RentalAmountAdjustment& adjustment, const Json& rental,
-                       double storedTotal) {
+Json rentalAdjustmentCashRow(const RentalAmountCorrectionCommand& c, const RentalAmountAdjustment& adjustment,
+                             const Json& rental, double storedTotal) {
     Json row = Json::object();
     row["id"] = c.cashOperationId;
     row["shift_id"] = c.shiftId ? Json(*c.shiftId) : Json(nullptr);
@@ -103,15 +103,16 @@ Json rentalAdjustmentCashRow(const RentalAmountCorrectionCommand& c, const Renta
     return row;
 }
 
-void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase& tx, RentalAmountCorrectionCommand& c) {
+void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase& tx,
+                                   RentalAmountCorrectionCommand& c) {
     if (requireUnusedRentalOperationId(tx, c.operationId, c.payload)) return;
     const std::optional<Json> rentalRow = findLiveEntityCacheRow(tx, "rentals", c.rentalId);
     if (!rentalRow) throw StateError("Прокат не найден.");
     const Json rental = decodeEntityPayload(*rentalRow);
     const std::int64_t current = maxRevision(*rentalRow, rental);
     if (current != c.expectedRevision) {
-        throw StateError("Прокат изменился: ожидалась ревизия " + std::to_string(c.expectedRevision) +
-                         ", текущая — " + std::to_string(current) + ".");
+        throw StateError("Прокат изменился: ожидалась ревизия " + std::to_string(c.expectedRevision) + ", текущая — " +
+                         std::to_string(current) + ".");
     }
     const std::string cachedPoint = lowerTrimmedText(rental.value("point_id", Json()));
     if (!cachedPoint.empty() && cachedPoint != c.pointId) throw StateError("Прокат относится к другой точке.");
@@ -157,8 +158,8 @@ void projectRentalAmountCorrection(BusinessOperationStore& store, SqliteDatabase
         next["payment_status"] = adjustment.paymentStatus;
         if (adjustment.paid) next["payment_method"] = c.method;
         next["updated_at"] = c.atText;
-        const std::int64_t revision =
-            1 + std::max(toIntLenient(row.value("revision", Json()), 0), toIntLenient(payload.value("revision", Json()), 0));
+        const std::int64_t revision = 1 + std::max(toIntLenient(row.value("revision", Json()), 0),
+                                                   toIntLenient(payload.value("revision", Json()), 0));
         next["revision"] = revision;
         upsertProjectedEntityRow(cache, tx, id, "rental_items", c.atText, next, c.pointId, revision);
     }

@@ -3,15 +3,14 @@
 namespace nurv {
 
 const AcceptedPaymentSources& rentalAcceptedPaymentSources() {
-    static const AcceptedPaymentSources sources{
-        "rental_admin_correction",
-        "rental_id",
-        "rental_payment",
-        "rental",
-        {"rental_admin_correction", "rental_item_correction", "rental_club_card_correction",
-         "rental_payment_method_correction"},
-        "rental",
-        "rental paid amount"};
+    static const AcceptedPaymentSources sources{"rental_admin_correction",
+                                                "rental_id",
+                                                "rental_payment",
+                                                "rental",
+                                                {"rental_admin_correction", "rental_item_correction",
+                                                 "rental_club_card_correction", "rental_payment_method_correction"},
+                                                "rental",
+                                                "rental paid amount"};
     return sources;
 }
 

@@ -73,7 +73,8 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     const Json& rental = in.rental;
     const RentalEditDialogResult& result = in.result;
     RentalAdminCorrectionPlan plan;
-    const bool active = planLowered(planMember(rental, "status")) == "active" || planLowered(planMember(rental, "status")) == "open";
+    const bool active =
+        planLowered(planMember(rental, "status")) == "active" || planLowered(planMember(rental, "status")) == "open";
     plan.active = active;
     const bool superAdmin = in.superAdministrator;
 
@@ -88,7 +89,8 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
         if (!chosen.emplace(bike, item).second) throw StateError("Один инвентарь выбран в прокат дважды.");
         chosenOrder.push_back(bike);
     }
-    if (active && chosen.empty()) throw StateError("В действующем прокате должна остаться хотя бы одна активная позиция.");
+    if (active && chosen.empty())
+        throw StateError("В действующем прокате должна остаться хотя бы одна активная позиция.");
 
     RentalEditPriceTerms terms;
     terms.client = in.client;
@@ -160,9 +162,12 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
     for (const std::string& bike : chosenOrder) {
         if (met.contains(bike)) continue;
         const InventoryItemRecord& item = chosen.at(bike);
-        RentalItemState state{in.newItemId ? in.newItemId() : generateUuidV4(), bike,
-                              priceRule(item, item.price, std::nullopt), active ? "active" : "completed",
-                              std::nullopt, std::nullopt};
+        RentalItemState state{in.newItemId ? in.newItemId() : generateUuidV4(),
+                              bike,
+                              priceRule(item, item.price, std::nullopt),
+                              active ? "active" : "completed",
+                              std::nullopt,
+                              std::nullopt};
         if (active) {
             state.bike_revision = item.revision > 0 ? std::optional<std::int64_t>(item.revision) : std::nullopt;
         } else {
@@ -193,7 +198,8 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
             }
         }
         fixed = exactMoney(fixed);
-        if (prices.empty() && total > kPlanTolerance) throw StateError("Нет позиций, между которыми можно распределить итог.");
+        if (prices.empty() && total > kPlanTolerance)
+            throw StateError("Нет позиций, между которыми можно распределить итог.");
         if (total - fixed < -kPlanTolerance) {
             throw StateError("Итог меньше уже сохранённой стоимости завершённых позиций " + planRubles(fixed) + ".");
         }
@@ -211,8 +217,8 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
 
     plan.paid = result.paid;
     if (plan.paid > plan.newTotal + kPlanTolerance) {
-        throw StateError("Оплаченная сумма " + planRubles(plan.paid) + " больше нового итога " + planRubles(plan.newTotal) +
-                         ".");
+        throw StateError("Оплаченная сумма " + planRubles(plan.paid) + " больше нового итога " +
+                         planRubles(plan.newTotal) + ".");
     }
     double compositionSum = 0;
     for (const PaymentMethodAmount& part : result.composition) compositionSum += part.amount;
@@ -251,12 +257,13 @@ RentalAdminCorrectionPlan planRentalAdminCorrection(const RentalAdminCorrectionP
                     std::fabs(price - state.price) <= kPlanTolerance &&
                     normalizeRentalItemStatus(stored.value("status", Json())) == state.status;
     }
-    plan.compositionOnly = plan.removed == 0 && plan.added == 0 && std::fabs(plan.delta) <= kPlanTolerance &&
-                           std::fabs(plan.storedTotal - plan.newTotal) <= kPlanTolerance &&
-                           (!start || *start == result.start) && (!end || *end == plannedEnd) &&
-                           normalizeTariffKind(planMember(rental, "tariff_type")) == normalizeTariffKind(result.tariffKind) &&
-                           storedClub == result.clubCard && planMember(rental, "comment") == trimText(result.comment) &&
-                           sameItems && in.administrator && plan.storedPaid > kPlanTolerance;
+    plan.compositionOnly =
+        plan.removed == 0 && plan.added == 0 && std::fabs(plan.delta) <= kPlanTolerance &&
+        std::fabs(plan.storedTotal - plan.newTotal) <= kPlanTolerance && (!start || *start == result.start) &&
+        (!end || *end == plannedEnd) &&
+        normalizeTariffKind(planMember(rental, "tariff_type")) == normalizeTariffKind(result.tariffKind) &&
+        storedClub == result.clubCard && planMember(rental, "comment") == trimText(result.comment) && sameItems &&
+        in.administrator && plan.storedPaid > kPlanTolerance;
     return plan;
 }
 
@@ -275,15 +282,16 @@ std::string describePaymentComposition(const std::vector<PaymentMethodAmount>& c
 }
 
 std::string surchargeMethodMessage(const RentalAdminCorrectionPlan& plan, const RentalEditDialogResult& result) {
-    return "Выберите способ доплаты " + planRubles(plan.delta) + ". Итоговый состав оплаты: " +
-           describePaymentComposition(result.composition) + ".";
+    return "Выберите способ доплаты " + planRubles(plan.delta) +
+           ". Итоговый состав оплаты: " + describePaymentComposition(result.composition) + ".";
 }
 
 std::string refundMethodTitle(const RentalAdminCorrectionPlan& plan) {
     return "Как вернуть " + planRubles(-plan.delta) + " клиенту";
 }
 
-std::string refundMethodMessage(const RentalAdminCorrectionPlan& plan, const std::vector<PaymentMethodAmount>& confirmed,
+std::string refundMethodMessage(const RentalAdminCorrectionPlan& plan,
+                                const std::vector<PaymentMethodAmount>& confirmed,
                                 const std::vector<PaymentMethodAmount>& edited) {
     std::string message =
         "Из действующего проката исключено велосипедов: " + std::to_string(plan.removed) +
@@ -301,9 +309,10 @@ std::string refundMethodMessage(const RentalAdminCorrectionPlan& plan, const std
 
 std::string correctionReasonMessage(const RentalAdminCorrectionPlan& plan) {
     return "Одним сохранением изменятся прокат, позиции инвентаря, оплата, касса и залог. Итог: " +
-           planRubles(plan.storedTotal) + " → " + planRubles(plan.newTotal) + "; оплачено: " + planRubles(plan.storedPaid) +
-           " → " + planRubles(plan.paid) + "; исключено позиций: " + std::to_string(plan.removed) +
-           "; добавлено: " + std::to_string(plan.added) + ". Укажите понятную причину — она сохранится в журнале.";
+           planRubles(plan.storedTotal) + " → " + planRubles(plan.newTotal) +
+           "; оплачено: " + planRubles(plan.storedPaid) + " → " + planRubles(plan.paid) +
+           "; исключено позиций: " + std::to_string(plan.removed) + "; добавлено: " + std::to_string(plan.added) +
+           ". Укажите понятную причину — она сохранится в журнале.";
 }
 
 std::string refundCorrectionReason(const RentalAdminCorrectionPlan& plan, const std::string& method) {

@@ -63,7 +63,8 @@ std::string describePaymentComposition(const std::vector<PaymentMethodAmount>& c
 std::string surchargeMethodMessage(const RentalAdminCorrectionPlan& plan, const RentalEditDialogResult& result);
 std::string refundMethodTitle(const RentalAdminCorrectionPlan& plan);
 // With the hint of the method whose share fell most.
-std::string refundMethodMessage(const RentalAdminCorrectionPlan& plan, const std::vector<PaymentMethodAmount>& confirmed,
+std::string refundMethodMessage(const RentalAdminCorrectionPlan& plan,
+                                const std::vector<PaymentMethodAmount>& confirmed,
                                 const std::vector<PaymentMethodAmount>& edited);
 std::string correctionReasonMessage(const RentalAdminCorrectionPlan& plan);
 // The reason of a refund, composed without a question.

@@ -36,8 +36,9 @@ QDialog* framedPaymentDialog(QWidget* window, const QString& objectName, const Q
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     applyActiveTheme(dialog);
-    dialog->setStyleSheet(dialog->styleSheet() + QStringLiteral("QDialog#%1 { background: %2; }")
-                                                     .arg(objectName, currentAppColors().surface.name()));
+    dialog->setStyleSheet(
+        dialog->styleSheet() +
+        QStringLiteral("QDialog#%1 { background: %2; }").arg(objectName, currentAppColors().surface.name()));
     layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -57,7 +58,7 @@ QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWi
     const double due = exactMoney(total - paid);
     QVBoxLayout* layout = nullptr;
     QPointer<QDialog> dialog = framedPaymentDialog(context->window(), QStringLiteral("additional-payment-dialog"),
-                                            QStringLiteral("Осталась доплата"), layout);
+                                                   QStringLiteral("Осталась доплата"), layout);
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -65,10 +66,13 @@ QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWi
     auto* content = new QWidget(scroll);
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->addWidget(paymentDialogText(toQString("Стоимость проката: " + additionalPaymentAmountText(total)), 14, 600, content));
-    lines->addWidget(paymentDialogText(toQString("Уже учтено: " + additionalPaymentAmountText(paid)), 14, 600, content));
+    lines->addWidget(
+        paymentDialogText(toQString("Стоимость проката: " + additionalPaymentAmountText(total)), 14, 600, content));
+    lines->addWidget(
+        paymentDialogText(toQString("Уже учтено: " + additionalPaymentAmountText(paid)), 14, 600, content));
     lines->addWidget(paymentDialogText(toQString("К доплате: " + additionalPaymentAmountText(due)), 14, 800, content));
-    lines->addWidget(paymentDialogText(QStringLiteral("Ранее внесённая оплата сохранена. Если деньги уже получены, выбери способ "
+    lines->addWidget(
+        paymentDialogText(QStringLiteral("Ранее внесённая оплата сохранена. Если деньги уже получены, выбери способ "
                                          "недостающей суммы. NURV учтёт только доплату — повторного списания с карты "
                                          "не будет."),
                           13, 500, content));
@@ -111,11 +115,11 @@ QCoro::Task<std::optional<std::string>> choosePaymentMethod(QPointer<QWidget> co
     body->setObjectName(QStringLiteral("payment-method-chooser-message"));
     layout->addWidget(body);
     auto answer = std::make_shared<std::optional<std::string>>();
-    for (const auto& [code, label] : std::vector<std::pair<std::string, QString>>{
-             {"cash", QStringLiteral("Наличные")},
-             {"card", QStringLiteral("Карта")},
-             {"transfer", QStringLiteral("Перевод")},
-             {"client_balance", QStringLiteral("Баланс клиента")}}) {
+    for (const auto& [code, label] :
+         std::vector<std::pair<std::string, QString>>{{"cash", QStringLiteral("Наличные")},
+                                                      {"card", QStringLiteral("Карта")},
+                                                      {"transfer", QStringLiteral("Перевод")},
+                                                      {"client_balance", QStringLiteral("Баланс клиента")}}) {
         auto* button = makeAppButton(label, toQString("payment-method-" + code), AppButtonLook::tonal, dialog);
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, answer, value = code] {
             *answer = value;

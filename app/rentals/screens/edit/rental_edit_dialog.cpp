@@ -144,7 +144,8 @@ void RentalEditDialog::buildFrame() {
     outer->setSpacing(10);
 
     auto* header = new QHBoxLayout();
-    auto* icon = editDialogText(view_.readOnlyCard ? QStringLiteral("👁") : QStringLiteral("✎"), 18, 700, c.primary, this);
+    auto* icon =
+        editDialogText(view_.readOnlyCard ? QStringLiteral("👁") : QStringLiteral("✎"), 18, 700, c.primary, this);
     header->addWidget(icon);
     title_ = editDialogText(toQString(rentalEditDialogTitle(view_)), 18, 800, c.text, this);
     title_->setObjectName(QStringLiteral("rental-edit-title"));
@@ -169,8 +170,8 @@ void RentalEditDialog::buildFrame() {
 
     // Параметры.
     QVBoxLayout* parameters = nullptr;
-    body->addWidget(editDialogSection(QStringLiteral("Параметры"), QStringLiteral("rental-edit-parameters"), parameters,
-                                  content));
+    body->addWidget(
+        editDialogSection(QStringLiteral("Параметры"), QStringLiteral("rental-edit-parameters"), parameters, content));
     pickers_ = new QWidget(content);
     parameters->addWidget(pickers_);
     money_ = new QWidget(content);
@@ -190,7 +191,7 @@ void RentalEditDialog::buildFrame() {
     paidRow->addWidget(composition_, 0, Qt::AlignBottom);
     money->addLayout(paidRow);
     money->addWidget(editDialogText(QStringLiteral("Фактически оставшаяся оплата после доплаты или возврата."), 12, 500,
-                                c.textSecondary, money_));
+                                    c.textSecondary, money_));
     compositionText_ = editDialogText(QString(), 13, 600, c.text, money_);
     compositionText_->setObjectName(QStringLiteral("rental-edit-composition-text"));
     money->addWidget(compositionText_);
@@ -234,14 +235,13 @@ void RentalEditDialog::buildFrame() {
     // Прокат.
     QVBoxLayout* rental = nullptr;
     body->addWidget(editDialogSection(QStringLiteral("Прокат"), QStringLiteral("rental-edit-rental"), rental, content));
-    auto* client = makeLabeledValueRow("Клиент",
-                                       state_.terms.client ? rentalEditClientLine(*state_.terms.client)
-                                                           : view_.rentals.front().client_name,
-                                       content);
+    auto* client = makeLabeledValueRow(
+        "Клиент", state_.terms.client ? rentalEditClientLine(*state_.terms.client) : view_.rentals.front().client_name,
+        content);
     client->setObjectName(QStringLiteral("rental-edit-client"));
     rental->addWidget(client);
     rental->addWidget(editDialogText(QStringLiteral("Данные клиента можно исправить в его карточке."), 12, 500,
-                                 c.textSecondary, content));
+                                     c.textSecondary, content));
     auto* bikes = new QHBoxLayout();
     bikes->addWidget(editDialogText(QStringLiteral("Велосипеды"), 13, 700, c.text, content), 1);
     changeItems_ = makeAppButton(QStringLiteral("Изменить велосипеды"), QStringLiteral("rental-edit-items-change"),
@@ -268,8 +268,8 @@ void RentalEditDialog::buildFrame() {
                                  QStringLiteral("rental-edit-cancel"), AppButtonLook::outlined, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
-    save_ = makeAppButton(QStringLiteral("💾 Сохранить"), QStringLiteral("rental-edit-save"), AppButtonLook::filled,
-                          this);
+    save_ =
+        makeAppButton(QStringLiteral("💾 Сохранить"), QStringLiteral("rental-edit-save"), AppButtonLook::filled, this);
     save_->setVisible(!view_.readOnlyCard);
     connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(saveRentalEdit()); });
     footer->addWidget(save_);
@@ -277,8 +277,9 @@ void RentalEditDialog::buildFrame() {
 
     toast_ = editDialogText(QString(), 13, 600, c.onPrimary, this);
     toast_->setObjectName(QStringLiteral("rental-edit-toast"));
-    toast_->setStyleSheet(toast_->styleSheet() + QStringLiteral("background: %1; border-radius: 8px; padding: 8px;")
-                                                     .arg(c.primaryStrong.name()));
+    toast_->setStyleSheet(
+        toast_->styleSheet() +
+        QStringLiteral("background: %1; border-radius: 8px; padding: 8px;").arg(c.primaryStrong.name()));
     toast_->hide();
     outer->addWidget(toast_);
 }
@@ -340,9 +341,9 @@ void RentalEditDialog::drawParameters() {
     }
     QString chipText = QStringLiteral("💳 Клубная карта");
     if (!view_.superAdministrator) chipText += QStringLiteral(" 🔒");
-    auto* club = makeAppButton(chipText, QStringLiteral("rental-edit-club-card"),
-                               state_.terms.clubCardDiscount ? AppButtonLook::filled : AppButtonLook::outlined,
-                               pickers_);
+    auto* club =
+        makeAppButton(chipText, QStringLiteral("rental-edit-club-card"),
+                      state_.terms.clubCardDiscount ? AppButtonLook::filled : AppButtonLook::outlined, pickers_);
     club->setEnabled(open && view_.superAdministrator);
     connect(club, &QPushButton::clicked, this,
             [this] { applyChange([](RentalEditDialogState& s) { toggleEditedRentalClubCard(s); }); });
@@ -367,19 +368,16 @@ void RentalEditDialog::drawParameters() {
     const bool startEditable = view_.startTimeEditable;
     row.push_back(choice("rental-edit-tariff", "Тариф", state_.terms.form.tariffKind, rentalTariffOptions(state_.terms),
                          open, [this, startEditable](const std::string& key) {
-                             applyChange([&](RentalEditDialogState& s) {
-                                 chooseEditedRentalTariff(s, key, startEditable);
-                             });
+                             applyChange(
+                                 [&](RentalEditDialogState& s) { chooseEditedRentalTariff(s, key, startEditable); });
                          }));
     layout->addWidget(new FormFieldRow(row, pickers_));
     const bool section = view_.correctionMode;
-    layout->addWidget(choice("rental-edit-payment", "Оплата", rentalEditPaymentChoiceKey(state_, section),
-                             rentalPaymentChoiceOptions(), open && view_.paymentEditable,
-                             [this, section](const std::string& key) {
-                                 applyChange([&](RentalEditDialogState& s) {
-                                     applyRentalEditPaymentChoice(s, key, section);
-                                 });
-                             }));
+    layout->addWidget(
+        choice("rental-edit-payment", "Оплата", rentalEditPaymentChoiceKey(state_, section),
+               rentalPaymentChoiceOptions(), open && view_.paymentEditable, [this, section](const std::string& key) {
+                   applyChange([&](RentalEditDialogState& s) { applyRentalEditPaymentChoice(s, key, section); });
+               }));
     if (!view_.paymentEditable) {
         layout->addWidget(editDialogText(
             QStringLiteral("🕒 30 минут с момента создания проката истекли. Первоначальный способ оплаты может "
@@ -430,9 +428,8 @@ void RentalEditDialog::drawParameters() {
     const bool paidOpen = open && view_.superAdministrator;
     syncEditText(paid_, state_.paidText, paidOpen);
     composition_->setEnabled(paidOpen && static_cast<bool>(view_.compositionEditor));
-    compositionText_->setText(toQString("Оплата: " + (state_.composition.empty()
-                                                          ? std::string("0 ₽")
-                                                          : paymentCompositionText(state_.composition))));
+    compositionText_->setText(toQString(
+        "Оплата: " + (state_.composition.empty() ? std::string("0 ₽") : paymentCompositionText(state_.composition))));
     balance_->setText(toQString(rentalEditBalanceText(state_, view_)));
     if (toStdString(comment_->toPlainText()) != state_.commentText) {
         const QSignalBlocker blocker(comment_);
@@ -450,34 +447,33 @@ void RentalEditDialog::drawDeposit() {
     const bool open = !locked();
     auto* layout = new QVBoxLayout(depositPickers_);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* status = new LabeledChoiceField("Состояние залога", state_.depositStatus, editDepositStatusOptions(), open,
-                                          [this](const std::string& key) {
-                                              const Instant now = clock_.now().toLocal();
-                                              applyChange([&](RentalEditDialogState& s) {
-                                                  setEditedRentalDepositStatus(s, key, now);
-                                              });
-                                          },
-                                          depositPickers_);
+    auto* status = new LabeledChoiceField(
+        "Состояние залога", state_.depositStatus, editDepositStatusOptions(), open,
+        [this](const std::string& key) {
+            const Instant now = clock_.now().toLocal();
+            applyChange([&](RentalEditDialogState& s) { setEditedRentalDepositStatus(s, key, now); });
+        },
+        depositPickers_);
     status->setObjectName(QStringLiteral("rental-edit-deposit-status"));
     layout->addWidget(status);
     const bool held = state_.depositStatus != "none";
     if (held) {
         auto* receive = new LabeledChoiceField(
             "Как получили залог", state_.depositReceiveMethod, editDepositMethodOptions(), open,
-            [this](const std::string& key) { applyChange([&](RentalEditDialogState& s) { s.depositReceiveMethod = key; }); },
+            [this](const std::string& key) {
+                applyChange([&](RentalEditDialogState& s) { s.depositReceiveMethod = key; });
+            },
             depositPickers_);
         receive->setObjectName(QStringLiteral("rental-edit-deposit-receive"));
         layout->addWidget(receive);
     }
     if (state_.depositStatus == "returned") {
-        auto* settle = new LabeledChoiceField("Как вернули залог", state_.depositSettlementMethod,
-                                              editDepositMethodOptions(), open,
-                                              [this](const std::string& key) {
-                                                  applyChange([&](RentalEditDialogState& s) {
-                                                      s.depositSettlementMethod = key;
-                                                  });
-                                              },
-                                              depositPickers_);
+        auto* settle = new LabeledChoiceField(
+            "Как вернули залог", state_.depositSettlementMethod, editDepositMethodOptions(), open,
+            [this](const std::string& key) {
+                applyChange([&](RentalEditDialogState& s) { s.depositSettlementMethod = key; });
+            },
+            depositPickers_);
         settle->setObjectName(QStringLiteral("rental-edit-deposit-settlement"));
         layout->addWidget(settle);
     }
@@ -505,7 +501,8 @@ void RentalEditDialog::drawItems() {
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto* row = new QHBoxLayout();
         const std::string name = trimText(items[i].name);
-        auto* chip = editDialogText(toQString(name.empty() ? std::string("Без названия") : name), 13, 600, c.text, chips_);
+        auto* chip =
+            editDialogText(toQString(name.empty() ? std::string("Без названия") : name), 13, 600, c.text, chips_);
         chip->setObjectName(QStringLiteral("rental-edit-item-%1").arg(i));
         row->addWidget(chip, 1);
         if (removable) {
@@ -544,7 +541,13 @@ void RentalEditDialog::keyPressEvent(QKeyEvent* event) {
 QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
     if (state_.saving || state_.awaitingSubDialog || view_.shellBusy || view_.readOnlyCard) co_return;
     const Instant now = clock_.now().toLocal();
-    RentalEditSavePlan plan = planRentalEditSave(state_, view_, now);
+    RentalEditSavePlan plan;
+    try {
+        plan = planRentalEditSave(state_, view_, now);
+    } catch (const std::exception& error) {
+        // A started save is never lost silently: its refusal shows.
+        plan.refusal = error.what();
+    }
     if (!plan.refusal.empty()) {
         showToast(toQString(plan.refusal));
         co_return;
@@ -554,10 +557,10 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         state_.awaitingSubDialog = true;
         std::optional<std::string> answer;
         try {
-            answer = callbacks_.askAdditionalPayment
-                         ? co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total)
-                         : co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total,
-                                                                {});
+            answer =
+                callbacks_.askAdditionalPayment
+                    ? co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total)
+                    : co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total, {});
         } catch (const std::exception&) {
             answer.reset();
         }
@@ -612,9 +615,10 @@ QCoro::Task<std::optional<RentalEditDialogResult>> showRentalEditDialog(QPointer
     if (context.isNull()) co_return std::nullopt;
     QWidget* window = context->window();
     const bool card = view.readOnlyCard;
-    if (!callbacks.pickItems) callbacks.pickItems = [](QWidget* parent, InventoryMultiPickerInput input) {
-        return showFreeInventoryPicker(QPointer<QWidget>(parent), std::move(input));
-    };
+    if (!callbacks.pickItems)
+        callbacks.pickItems = [](QWidget* parent, InventoryMultiPickerInput input) {
+            return showFreeInventoryPicker(QPointer<QWidget>(parent), std::move(input));
+        };
     QPointer<RentalEditDialog> dialog = new RentalEditDialog(std::move(view), std::move(callbacks), *clock, {}, window);
     const QSize space = window->size();
     dialog->resize(std::min(kRentalEditDialogMaxWidth, std::max(560, space.width() - 48)),

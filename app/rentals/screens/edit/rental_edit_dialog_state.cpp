@@ -293,11 +293,12 @@ std::string rentalEditBalanceText(const RentalEditDialogState& state, const Rent
     const double due = exactMoney(total - *paid);
     if (std::fabs(due) <= kEditStateTolerance) return "Полностью оплачено: " + editRubles(*paid) + ".";
     if (due > kEditStateTolerance) {
-        return std::string(editPositive(*paid) ? "Частично оплачено" : "Не оплачено") + ": учтено " + editRubles(*paid) +
-               ", к доплате " + editRubles(due) +
+        return std::string(editPositive(*paid) ? "Частично оплачено" : "Не оплачено") + ": учтено " +
+               editRubles(*paid) + ", к доплате " + editRubles(due) +
                ". Ранее внесённая оплата сохранена. При сохранении можно учесть доплату или оставить задолженность.";
     }
-    return "Учтено " + editRubles(*paid) + ". К возврату: " + editRubles(-due) + ". При сохранении выбери способ возврата.";
+    return "Учтено " + editRubles(*paid) + ". К возврату: " + editRubles(-due) +
+           ". При сохранении выбери способ возврата.";
 }
 
 std::string rentalEditClientLine(const ClientRecord& client) {
@@ -395,7 +396,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
     std::optional<double> paid = parseRentalEditPaid(state.paidText);
     const double earlier = view.storedPaidAmount ? *view.storedPaidAmount : editCompositionSum(view.storedComposition);
     // A lowered total under an untouched paid amount takes the paid amount down.
-    if (paid && *paid > total + kEditStateTolerance && std::fabs(*paid - earlier) <= kEditStateTolerance && total < earlier - kEditStateTolerance) {
+    if (paid && *paid > total + kEditStateTolerance && std::fabs(*paid - earlier) <= kEditStateTolerance &&
+        total < earlier - kEditStateTolerance) {
         paid = total;
     }
     if (!paid || *paid > total + kEditStateTolerance) {
@@ -415,8 +417,8 @@ RentalEditSavePlan planRentalEditSave(const RentalEditDialogState& state, const 
         }
         const double trimmedSum = editCompositionSum(composition);
         if (std::fabs(trimmedSum - *paid) > kEditStateTolerance) {
-            plan.refusal = "Состав оплаты " + editRubles(trimmedSum) + " не совпадает с полем «Оплачено» " + editRubles(*paid) +
-                           ".";
+            plan.refusal = "Состав оплаты " + editRubles(trimmedSum) + " не совпадает с полем «Оплачено» " +
+                           editRubles(*paid) + ".";
             return plan;
         }
     }
@@ -476,7 +478,8 @@ void settleRentalEditPaymentStatus(RentalEditSavePlan& plan, const RentalEditDia
         result.paymentStatus = state.paymentStatus;
         return;
     }
-    if (result.paid >= plan.total - kEditStateTolerance && !(plan.total <= kEditStateTolerance && result.paid <= kEditStateTolerance)) {
+    if (result.paid >= plan.total - kEditStateTolerance &&
+        !(plan.total <= kEditStateTolerance && result.paid <= kEditStateTolerance)) {
         result.paymentStatus = "paid";
     } else if (editPositive(result.paid)) {
         result.paymentStatus = "partial";

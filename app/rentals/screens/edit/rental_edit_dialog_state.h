@@ -24,7 +24,6 @@
 
 namespace nurv {
 
-
 struct RentalEditDialogState {
     bool awaitingSubDialog = false;
     bool markedUnpaid = false;

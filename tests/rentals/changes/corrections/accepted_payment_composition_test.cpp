@@ -57,12 +57,12 @@ protected:
     }
     void correction(std::int64_t revision, const Json& splits) {
         seedRow("business_operations", "0c0c0c0c-0000-4000-8000-00000000000" + std::to_string(revision),
-                Json::object({{"kind", "rental_admin_correction"},
-                              {"rental_id", kSeedRental},
-                              {"result_json", Json::object({{"rental_id", kSeedRental},
-                                                            {"revision", revision},
-                                                            {"payment_splits", splits}})
-                                                  .dump()}}));
+                Json::object(
+                    {{"kind", "rental_admin_correction"},
+                     {"rental_id", kSeedRental},
+                     {"result_json",
+                      Json::object({{"rental_id", kSeedRental}, {"revision", revision}, {"payment_splits", splits}})
+                          .dump()}}));
     }
     static Json split(const std::string& method, double amount) {
         return Json::object({{"payment_method", method}, {"amount", amount}});
@@ -90,7 +90,9 @@ TEST_F(AcceptedPaymentCompositionTest, TheSourcesAreTriedInTheirOrder) {
 TEST_F(AcceptedPaymentCompositionTest, AReversedTransactionIsDroppedAndAReplacementCounts) {
     transaction(kAcceptedTxA, "rental_payment", "rental", Json::array({split("cash", 1200)}));
     seedRow("financial_transactions", kAcceptedReversal,
-            Json::object({{"id", kAcceptedReversal}, {"command_kind", "financial_correction_reversal"}, {"reversal_of", kAcceptedTxA}}));
+            Json::object({{"id", kAcceptedReversal},
+                          {"command_kind", "financial_correction_reversal"},
+                          {"reversal_of", kAcceptedTxA}}));
     EXPECT_EQ(load("mixed"), "none");
     transaction(kAcceptedTxB, "financial_correction_replacement", "rental_item_correction",
                 Json::array({split("card", 1200)}));

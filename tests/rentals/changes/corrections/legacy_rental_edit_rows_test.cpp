@@ -153,8 +153,9 @@ TEST_F(LegacyRentalEditRowsTest, AddedItemsShareOneGroupAndArePricedByTariff) {
     in.client.id = 3;
     in.client.last_name = "Кузнецов";
     apply(in);
-    const std::string groups = out("SELECT DISTINCT json_extract(payload_json,'$.group_id') FROM outbox_operations "
-                                   "WHERE operation_type = 'rental.create'");
+    const std::string groups =
+        out("SELECT DISTINCT json_extract(payload_json,'$.group_id') FROM outbox_operations "
+            "WHERE operation_type = 'rental.create'");
     EXPECT_TRUE(groups.starts_with("vantle_")) << groups;
     EXPECT_NE(groups.find("_2_"), std::string::npos) << groups;
     EXPECT_EQ(groups.find('\n'), std::string::npos) << groups;

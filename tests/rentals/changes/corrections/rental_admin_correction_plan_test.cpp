@@ -4,9 +4,9 @@
 // with the counts of removed and added items, the composition-only case,
 // and the refusals of the correction route.
 
+#include "rentals/changes/corrections/rental_admin_correction_plan.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "rentals/changes/corrections/rental_admin_correction_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ CachedEntityRecord planItem(const char* id, const char* bike, double price, cons
     CachedEntityRecord row;
     row.entity_type = "rental_items";
     row.entity_id = id;
-    row.payload = Json::object({{"id", id}, {"rental_id", kPlanRental}, {"bike_id", bike}, {"price", price}, {"status", status}});
+    row.payload =
+        Json::object({{"id", id}, {"rental_id", kPlanRental}, {"bike_id", bike}, {"price", price}, {"status", status}});
     return row;
 }
 
@@ -98,11 +99,23 @@ TEST_F(RentalAdminCorrectionPlanTest, ItemsAreKeptCancelledOrAddedAndTheTotalIsS
         int removed, added;
     };
     const std::vector<Case> cases = {
-        {"a longer ride with a typed total", {kPlanBikeA, kPlanBikeB}, 1500, 1500, "01:active:750.00 02:active:750.00", 1500,
-         0, 0},
+        {"a longer ride with a typed total",
+         {kPlanBikeA, kPlanBikeB},
+         1500,
+         1500,
+         "01:active:750.00 02:active:750.00",
+         1500,
+         0,
+         0},
         {"a bike dropped", {kPlanBikeA}, std::nullopt, 600, "01:active:600.00 02:cancelled:0.00:end", 600, 1, 0},
-        {"a bike added", {kPlanBikeA, kPlanBikeB, kPlanBikeC}, std::nullopt, 1200,
-         "01:active:600.00 02:active:600.00 09:active:600.00:rev", 1800, 0, 1},
+        {"a bike added",
+         {kPlanBikeA, kPlanBikeB, kPlanBikeC},
+         std::nullopt,
+         1200,
+         "01:active:600.00 02:active:600.00 09:active:600.00:rev",
+         1800,
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +152,9 @@ TEST_F(RentalAdminCorrectionPlanTest, ATypedTotalCannotGoBelowTheFinishedItems) 
     in.result.totalOverride = 600;
     EXPECT_EQ(planStates(planRentalAdminCorrection(in)), "01:returned:600.00:end 02:active:0.00");
     in.result.totalOverride = 599.99;
-    EXPECT_EQ(refusal(), "Итог меньше уже сохранённой стоимости завершённых позиций 600\u00a0₽.");
+    EXPECT_EQ(refusal(),
+              "Итог меньше уже сохранённой стоимости завершённых позиций "
+              "600\u00a0₽.");
 }
 
 TEST_F(RentalAdminCorrectionPlanTest, ASuperAdministratorCorrectsAClosedRentalsHistory) {
@@ -169,13 +184,19 @@ TEST_F(RentalAdminCorrectionPlanTest, TheCorrectionRouteRefusesWhatItCannotStage
          "Один инвентарь выбран в прокат дважды."},
         {"nothing chosen", [](RentalAdminCorrectionPlanInputs& p) { p.result.items.clear(); },
          "В действующем прокате должна остаться хотя бы одна активная позиция."},
-        {"paid above the new total", [](RentalAdminCorrectionPlanInputs& p) {
+        {"paid above the new total",
+         [](RentalAdminCorrectionPlanInputs& p) {
              p.result.paid = 1300;
              p.result.composition = {{"cash", 1300}};
          },
-         "Оплаченная сумма 1\u00a0300\u00a0₽ больше нового итога 1\u00a0200\u00a0₽."},
-        {"a split off the paid amount", [](RentalAdminCorrectionPlanInputs& p) { p.result.composition = {{"cash", 1000}}; },
-         "Состав оплаты 1\u00a0000\u00a0₽ не совпадает с полем «Оплачено» 1\u00a0200\u00a0₽."},
+         "Оплаченная сумма 1\u00a0300\u00a0₽ больше нового итога "
+         "1\u00a0200\u00a0₽."},
+        {"a split off the paid amount",
+         [](RentalAdminCorrectionPlanInputs& p) {
+             p.result.composition = {{"cash", 1000}};
+         },
+         "Состав оплаты 1\u00a0000\u00a0₽ не совпадает с полем «Оплачено» "
+         "1\u00a0200\u00a0₽."},
         {"a broken stored paid amount", [](RentalAdminCorrectionPlanInputs& p) { p.rental["paid_amount"] = "много"; },
          "Оплаченная сумма проката в кэше некорректна."},
     };
@@ -196,11 +217,14 @@ TEST_F(RentalAdminCorrectionPlanTest, TheQuestionsNameTheMoneyAndTheMethods) {
     EXPECT_TRUE(message.starts_with("Из действующего проката исключено велосипедов: 1, добавлено: 0."));
     EXPECT_TRUE(message.ends_with(" По исходной оплате подходит вариант «Наличные».")) << message;
     EXPECT_EQ(refundCorrectionReason(plan, "card"),
-              "Изменение состава действующего проката: исключено велосипедов 1, добавлено 0; итог 1\u00a0200\u00a0₽ → "
-              "600\u00a0₽, оплачено 1\u00a0200\u00a0₽ → 600\u00a0₽; автоматический возврат 600\u00a0₽, способ: "
+              "Изменение состава действующего проката: исключено велосипедов 1, добавлено 0; итог 1\u00a0200\u00a0₽ "
+              "→ "
+              "600\u00a0₽, оплачено 1\u00a0200\u00a0₽ → 600\u00a0₽; автоматический возврат 600\u00a0₽, "
+              "способ: "
               "карта.");
     EXPECT_EQ(describePaymentComposition({}), "Оплата отсутствует");
-    EXPECT_EQ(describePaymentComposition(in.result.composition), "Наличные: 100\u00a0₽ · Карта: 500\u00a0₽");
+    EXPECT_EQ(describePaymentComposition(in.result.composition),
+              "Наличные: 100\u00a0₽ · Карта: 500\u00a0₽");
     EXPECT_THROW(paidHoursFromMinutes(0), StateError);
     EXPECT_DOUBLE_EQ(paidHoursFromMinutes(90), 1.5);
 }

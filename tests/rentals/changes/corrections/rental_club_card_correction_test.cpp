@@ -84,8 +84,9 @@ TEST_F(RentalClubCardCorrectionTest, TheNewTotalIsSettledByTheMoneyRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().execute("DELETE FROM next_entity_cache WHERE entity_type IN ('rentals','rental_items','cash_operations',"
-                     "'business_operations')");
+        db().execute(
+            "DELETE FROM next_entity_cache WHERE entity_type IN ('rentals','rental_items','cash_operations',"
+            "'business_operations')");
         db().execute("DELETE FROM next_outbox_events");
         seedRunningRental(Json::object({{"club_card_applied", c.storedOn}}), c.paid);
         ASSERT_NE(correct(inputs(!c.storedOn, c.price)), "");
@@ -97,8 +98,9 @@ TEST_F(RentalClubCardCorrectionTest, TheNewTotalIsSettledByTheMoneyRule) {
         EXPECT_EQ(revisionOf("rentals", kSeedRental), "6");
         EXPECT_EQ(revisionOf("rental_items", kSeedItemA), "3");
         EXPECT_EQ(field("rental_items", kSeedItemB, "payment_status"), c.status);
-        EXPECT_EQ(sqlite3Output(file(), "SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
-                                        "entity_type='business_operations'"),
+        EXPECT_EQ(sqlite3Output(file(),
+                                "SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                                "entity_type='business_operations'"),
                   "rental_club_card_correction");
         EXPECT_EQ(outboxCount(), "1");
     }
@@ -128,8 +130,9 @@ TEST_F(RentalClubCardCorrectionTest, TheCashRowIsDatedByTheLocalDay) {
     clock.setNow(*Instant::parseIso8601("2026-01-01T22:30:00Z"));
     correct(inputs(true, 500));
     const std::string day = sqlite3Output(
-        file(), "SELECT json_extract(payload_json,'$.date') FROM next_entity_cache WHERE entity_type='cash_operations' "
-                "AND json_extract(payload_json,'$.category') = 'Возврат по клубной карте'");
+        file(),
+        "SELECT json_extract(payload_json,'$.date') FROM next_entity_cache WHERE entity_type='cash_operations' "
+        "AND json_extract(payload_json,'$.category') = 'Возврат по клубной карте'");
     setenv("TZ", zoneBefore.c_str(), 1);
     tzset();
     EXPECT_EQ(day, "2026-01-02");
@@ -142,7 +145,8 @@ TEST_F(RentalClubCardCorrectionTest, RefusalsLeaveTheFileAsItWas) {
         const char* text;
     };
     const std::vector<Refusal> refusals = {
-        {"an administrator", [](RentalAmountCorrectionInputs& in, LoginRecord& other) {
+        {"an administrator",
+         [](RentalAmountCorrectionInputs& in, LoginRecord& other) {
              other.role = "admin";
              in.login = &other;
          },
@@ -151,19 +155,18 @@ TEST_F(RentalClubCardCorrectionTest, RefusalsLeaveTheFileAsItWas) {
          "В прокате уже установлен выбранный статус карты."},
         {"an item left out", [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.lines.pop_back(); },
          "Не удалось сопоставить все позиции проката для пересчёта."},
-        {"another bike", [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.lines[0].bike_id = testing::kSeedBikeC; },
+        {"another bike",
+         [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.lines[0].bike_id = testing::kSeedBikeC; },
          "Корректировка карты не может заменить инвентарь."},
         {"an older revision", [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.expectedRevision = 4; },
          "Прокат изменился: ожидалась ревизия 4, текущая — 5."},
         {"a reason of two characters", [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.reason = "  ок  "; },
          "Укажите причину изменения клубной карты."},
-        {"a reason of 501 characters", [](RentalAmountCorrectionInputs& in, LoginRecord&) {
-             in.reason = std::string(501, 'x');
-         },
+        {"a reason of 501 characters",
+         [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.reason = std::string(501, 'x'); },
          "Причина не должна превышать 500 символов."},
-        {"a balance adjustment", [](RentalAmountCorrectionInputs& in, LoginRecord&) {
-             in.adjustmentPaymentMethod = "client_balance";
-         },
+        {"a balance adjustment",
+         [](RentalAmountCorrectionInputs& in, LoginRecord&) { in.adjustmentPaymentMethod = "client_balance"; },
          "Rental payment method must be cash, card, or transfer."},
     };
     for (const Refusal& r : refusals) {

@@ -4,8 +4,8 @@
 // cut down to the paid amount), its refusals, the funding merge and trim,
 // the balance line, the length rounding and the titles.
 
-#include "core/base/errors.h"
 #include "rentals/screens/edit/rental_edit_dialog_state.h"
+#include "core/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -78,21 +78,85 @@ struct EditSaveCase {
 
 TEST_F(RentalEditDialogStateTest, SaveReconcilesTotalPaidAndComposition) {
     const std::vector<EditSaveCase> cases = {
-        {"lowered total under the recorded paid amount", 3000, 3000, {{"cash", 3000}}, "2000", nullptr, "", false, 2000,
-         "cash:2000.00", "paid"},
-        {"lowered total with a paid amount typed above it", 3000, 3000, {{"cash", 3000}}, "2000", "2500",
-         "«Оплачено» должно быть числом от нуля до итоговой суммы.", false, 0, "", ""},
-        {"raised total asks for the additional payment", 1000, 1000, {{"cash", 1000}}, "1500", nullptr, "", true, 1000,
-         "cash:1000.00", "paid"},  // settled only after the answer
-        {"a split above the paid amount is cut down", 1500, 1500, {{"cash", 800}, {"card", 700}}, "1500", "1000", "",
-         false, 1000, "cash:800.00+card:200.00", "partial"},
-        {"a split below the paid amount is refused", 1500, 1000, {{"cash", 600}}, "1500", nullptr,
-         "Состав оплаты 600\u00a0₽ не совпадает с полем «Оплачено» 1\u00a0000\u00a0₽.", false, 0, "", ""},
+        {"lowered total under the recorded paid amount",
+         3000,
+         3000,
+         {{"cash", 3000}},
+         "2000",
+         nullptr,
+         "",
+         false,
+         2000,
+         "cash:2000.00",
+         "paid"},
+        {"lowered total with a paid amount typed above it",
+         3000,
+         3000,
+         {{"cash", 3000}},
+         "2000",
+         "2500",
+         "«Оплачено» должно быть числом от нуля до итоговой суммы.",
+         false,
+         0,
+         "",
+         ""},
+        {"raised total asks for the additional payment",
+         1000,
+         1000,
+         {{"cash", 1000}},
+         "1500",
+         nullptr,
+         "",
+         true,
+         1000,
+         "cash:1000.00",
+         "paid"},  // settled only after the answer
+        {"a split above the paid amount is cut down",
+         1500,
+         1500,
+         {{"cash", 800}, {"card", 700}},
+         "1500",
+         "1000",
+         "",
+         false,
+         1000,
+         "cash:800.00+card:200.00",
+         "partial"},
+        {"a split below the paid amount is refused",
+         1500,
+         1000,
+         {{"cash", 600}},
+         "1500",
+         nullptr,
+         "Состав оплаты 600\u00a0₽ не совпадает с полем «Оплачено» "
+         "1\u00a0000\u00a0₽.",
+         false,
+         0,
+         "",
+         ""},
         {"nothing to pay and nothing paid", 0, 0, {}, "0", nullptr, "", false, 0, "", "unpaid"},
-        {"a total with a blank between thousands", 1000, 1000, {{"cash", 1000}}, "1 500", nullptr,
-         "Введите корректную сумму проката", false, 0, "", ""},
-        {"a total with letters", 1000, 1000, {{"cash", 1000}}, "тысяча", nullptr, "Введите корректную сумму проката",
-         false, 0, "", ""},
+        {"a total with a blank between thousands",
+         1000,
+         1000,
+         {{"cash", 1000}},
+         "1 500",
+         nullptr,
+         "Введите корректную сумму проката",
+         false,
+         0,
+         "",
+         ""},
+        {"a total with letters",
+         1000,
+         1000,
+         {{"cash", 1000}},
+         "тысяча",
+         nullptr,
+         "Введите корректную сумму проката",
+         false,
+         0,
+         "",
+         ""},
     };
     for (const EditSaveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,8 +223,10 @@ TEST_F(RentalEditDialogStateTest, AFundingThatDoesNotReconcileRefusesTheAddition
 }
 
 TEST_F(RentalEditDialogStateTest, MergeAndTrimWorkInKopecksAndRefuseWhatDoesNotAddUp) {
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 0.1}, {"card", 0.2}}, "card", 0.3, 1.0)), "cash:0.10+card:0.90");
-    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 500}}, "transfer", 500, 800.5)), "cash:500.00+transfer:300.50");
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 0.1}, {"card", 0.2}}, "card", 0.3, 1.0)),
+              "cash:0.10+card:0.90");
+    EXPECT_EQ(describeSplit(mergeRentalFunding({{"cash", 500}}, "transfer", 500, 800.5)),
+              "cash:500.00+transfer:300.50");
     const auto refusal = [](const Composition& composition, const std::string& code, double before, double total) {
         try {
             mergeRentalFunding(composition, code, before, total);
@@ -213,10 +279,13 @@ TEST_F(RentalEditDialogStateTest, TheBalanceLineFollowsTotalAndPaid) {
     EXPECT_EQ(rentalEditBalanceText(state, view), "Полностью оплачено: 1\u00a0000\u00a0₽.");
     state.totalText = "1500";
     EXPECT_EQ(rentalEditBalanceText(state, view),
-              "Частично оплачено: учтено 1\u00a0000\u00a0₽, к доплате 500\u00a0₽. Ранее внесённая оплата сохранена. При "
+              "Частично оплачено: учтено 1\u00a0000\u00a0₽, к доплате 500\u00a0₽. Ранее внесённая оплата "
+              "сохранена. При "
               "сохранении можно учесть доплату или оставить задолженность.");
     state.totalText = "800";
-    EXPECT_EQ(rentalEditBalanceText(state, view), "Учтено 1\u00a0000\u00a0₽. К возврату: 200\u00a0₽. При сохранении выбери способ возврата.");
+    EXPECT_EQ(rentalEditBalanceText(state, view),
+              "Учтено 1\u00a0000\u00a0₽. К возврату: 200\u00a0₽. При сохранении выбери способ "
+              "возврата.");
     state.paidText = "abc";
     EXPECT_EQ(rentalEditBalanceText(state, view), "Проверь суммы проката и оплаты.");
     EXPECT_EQ(*parseRentalEditPaid("1500,5"), 1500.5);

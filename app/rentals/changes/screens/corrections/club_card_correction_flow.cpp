@@ -75,7 +75,8 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
         total += price;
     }
     const double oldTotal = requireCachedNonNegativeNumber(payload.value("total_amount", Json()), "Сумма проката");
-    const double paid = requireCachedNonNegativeNumber(payload.value("paid_amount", Json()), "Оплаченная сумма проката");
+    const double paid =
+        requireCachedNonNegativeNumber(payload.value("paid_amount", Json()), "Оплаченная сумма проката");
     total = exactMoney(total);
     const bool fullyPaid = paid > 0.004 && std::fabs(paid - oldTotal) < 0.005;
     const double refund = std::max(0.0, paid - total);
@@ -119,14 +120,16 @@ QCoro::Task<void> performRentalClubCardToggle(RentalCorrectionShell* shell, std:
 QCoro::Task<void> toggleRentalClubCardFromList(RentalCorrectionShell* shell, std::vector<RentalRecord> rows,
                                                ProtectedActionAppliedMarker* applied) {
     if (!isSuperAdminLogin(shell->loginRecord())) {
-        co_await shell->showOperationError(kClubCardTitle, std::make_exception_ptr(StateError(
-                                                       "Включать или выключать клубную карту в прокате может только "
-                                                       "суперадминистратор.")));
+        co_await shell->showOperationError(
+            kClubCardTitle,
+            std::make_exception_ptr(StateError("Включать или выключать клубную карту в прокате может только "
+                                               "суперадминистратор.")));
         co_return;
     }
     if (shell->backendKind() != BackendKind::next || rows.empty()) {
         co_await shell->showOperationError(
-            kClubCardTitle, std::make_exception_ptr(StateError("Корректировка карты доступна только через новый API.")));
+            kClubCardTitle,
+            std::make_exception_ptr(StateError("Корректировка карты доступна только через новый API.")));
         co_return;
     }
     std::set<std::string> ids;
@@ -136,7 +139,8 @@ QCoro::Task<void> toggleRentalClubCardFromList(RentalCorrectionShell* shell, std
         ids.insert(id);
     }
     if (ids.size() != 1) {
-        co_await shell->showOperationError(kClubCardTitle, std::make_exception_ptr(StateError("Выберите один прокат.")));
+        co_await shell->showOperationError(kClubCardTitle,
+                                           std::make_exception_ptr(StateError("Выберите один прокат.")));
         co_return;
     }
     auto run = std::make_shared<RentalClubCardRun>();

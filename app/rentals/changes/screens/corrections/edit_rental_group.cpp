@@ -2,8 +2,8 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "core/json/lenient_values.h"
 #include "core/crypto/identifiers.h"
+#include "core/json/lenient_values.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
 #include "rentals/changes/screens/corrections/legacy_rental_edit.h"
 #include "rentals/operations/bodies/build_rental_admin_correction_operation.h"
@@ -79,7 +79,8 @@ struct RentalCorrectionStaging {
     std::optional<std::string> operationId;
 };
 
-QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell, std::shared_ptr<RentalCorrectionStaging> run) {
+QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell,
+                                             std::shared_ptr<RentalCorrectionStaging> run) {
     const RentalCorrectionStaging& s = *run;
     const Json& rental = s.selection.payload;
     const std::int64_t minutes = rentalEditResultMinutes(s.result);
@@ -117,7 +118,8 @@ QCoro::Task<void> stageRentalAdminCorrection(RentalCorrectionShell* shell, std::
     std::optional<std::string> operationId;
     std::optional<RentalContractIntent> waiting;
     try {
-        operationId = (co_await buildRentalAdminCorrectionOperation(&shell->operationStore(), std::move(in))).operationId;
+        operationId =
+            (co_await buildRentalAdminCorrectionOperation(&shell->operationStore(), std::move(in))).operationId;
     } catch (const RentalOperationResult& result) {
         waiting = result.intent();
     }
@@ -145,29 +147,27 @@ QCoro::Task<RentalResponsibleResolution> resolveRentalActionScope(RentalChangeSh
                                                 std::nullopt);
 }
 
-QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(RentalCorrectionShell* shell,
-                                                                     RentalEditSelection selection,
-                                                                     std::vector<PaymentMethodAmount> confirmed,
-                                                                     RentalEditDialogResult result,
-                                                                     std::vector<RentalRecord> rows,
-                                                                     ProtectedActionAppliedMarker* applied) {
+QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
+    RentalCorrectionShell* shell, RentalEditSelection selection, std::vector<PaymentMethodAmount> confirmed,
+    RentalEditDialogResult result, std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
     const Json& rental = selection.payload;
     if (result.point) {
         const std::string chosen = toLowerText(trimText(result.point->external_id.value_or(std::string())));
         if (chosen != toLowerText(editPayloadText(rental, "point_id"))) {
             co_await shell->showOperationError(
                 kEditNotChangedTitle, std::make_exception_ptr(StateError(
-                                      "Точка является владельцем инвентаря и финансов проката. Перемещение проката "
-                                      "между точками выполняется отдельной операцией.")));
+                                          "Точка является владельцем инвентаря и финансов проката. Перемещение проката "
+                                          "между точками выполняется отдельной операцией.")));
             co_return std::nullopt;
         }
     }
     if (result.clientEntityId &&
         toLowerText(trimText(*result.clientEntityId)) != toLowerText(editPayloadText(rental, "client_id"))) {
         co_await shell->showOperationError(
-            kEditNotChangedTitle, std::make_exception_ptr(StateError(
-                                  "Смена клиента требует отдельной передачи обязательств и не может быть скрыта внутри "
-                                  "финансовой корректировки проката.")));
+            kEditNotChangedTitle,
+            std::make_exception_ptr(
+                StateError("Смена клиента требует отдельной передачи обязательств и не может быть скрыта внутри "
+                           "финансовой корректировки проката.")));
         co_return std::nullopt;
     }
     const LoginRecord* login = shell->loginRecord();
@@ -184,10 +184,12 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(RentalCorre
     const RentalAdminCorrectionPlan& plan = run->plan;
 
     if (plan.delta > kEditTolerance) {
-        if (result.additionalPaymentMethod && std::fabs(result.additionalPaymentAmount - plan.delta) <= kEditTolerance) {
+        if (result.additionalPaymentMethod &&
+            std::fabs(result.additionalPaymentAmount - plan.delta) <= kEditTolerance) {
             run->method = result.additionalPaymentMethod;
         } else {
-            run->method = co_await shell->choosePaymentMethod(surchargeMethodMessage(plan, result), "Как принять доплату");
+            run->method =
+                co_await shell->choosePaymentMethod(surchargeMethodMessage(plan, result), "Как принять доплату");
             if (!run->method || !shell->viewShown()) co_return std::nullopt;
         }
     } else if (plan.delta < -kEditTolerance) {
@@ -208,8 +210,8 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(RentalCorre
         throw StateError("Выберите сотрудника с UUID нового API для сохранения проката.");
     }
     run->employee = *employee;
-    run->scope = co_await resolveRentalActionScope(shell, "скорректировать прокат",
-                                                   result.point ? result.point : editRowPoint(shell, rows.front()), employee);
+    run->scope = co_await resolveRentalActionScope(
+        shell, "скорректировать прокат", result.point ? result.point : editRowPoint(shell, rows.front()), employee);
     run->selection = std::move(selection);
     run->confirmed = std::move(confirmed);
     run->result = std::move(result);
@@ -245,7 +247,8 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
     if (!lock.acquired()) co_return;
     RentalEditorHold editor(shell);
     if (!isAdministratorLogin(login)) {
-        const bool open = co_await shell->requireOpenShiftForAction(editRowPoint(shell, rows.front()), "изменить прокат");
+        const bool open =
+            co_await shell->requireOpenShiftForAction(editRowPoint(shell, rows.front()), "изменить прокат");
         if (!open) co_return;
     }
     if (!shell->viewShown()) co_return;
@@ -262,8 +265,8 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
         if (ids.size() != 1) throw StateError("Одним сохранением можно скорректировать только один прокат.");
         selection = loadCachedRentalAggregate(shell->operationStore().entityCache(), *ids.begin());
         const auto paidValue = selection->payload.find("paid_amount");
-        const double paid = requireCachedNonNegativeNumber(
-            paidValue == selection->payload.end() ? Json() : *paidValue, "Оплаченная сумма проката");
+        const double paid = requireCachedNonNegativeNumber(paidValue == selection->payload.end() ? Json() : *paidValue,
+                                                           "Оплаченная сумма проката");
         const std::optional<std::vector<PaymentMethodAmount>> accepted =
             loadAcceptedPaymentComposition(shell->operationStore(), selection->revision,
                                            editPayloadText(selection->payload, "payment_method"), *ids.begin(), paid);
@@ -291,16 +294,16 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
         co_await editLegacyRentalGroup(shell, taking, std::move(*result), applied);
         co_return;
     }
-    const std::optional<std::string> operationId =
-        co_await prepareRentalAdminCorrection(shell, std::move(*selection), std::move(confirmed), std::move(*result),
-                                              rows, applied);
+    const std::optional<std::string> operationId = co_await prepareRentalAdminCorrection(
+        shell, std::move(*selection), std::move(confirmed), std::move(*result), rows, applied);
     if (!operationId || !shell->viewShown()) co_return;
     shell->selectRental(rows.front());
     co_await shell->reloadWorkspaceData();
     shell->postStatus("Корректировка проката поставлена в очередь");
     // The confirmation runs on by itself; the flow does not wait for it.
-    static_cast<void>(shell->confirmBusinessOperation("Административная корректировка проката", *operationId,
-                                                      "Прокат, касса, оплата, инвентарь и залог подтверждены сервером"));
+    static_cast<void>(
+        shell->confirmBusinessOperation("Административная корректировка проката", *operationId,
+                                        "Прокат, касса, оплата, инвентарь и залог подтверждены сервером"));
 }
 
 namespace {

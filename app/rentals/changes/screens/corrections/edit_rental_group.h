@@ -33,12 +33,9 @@ QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<Rent
 // After the dialog: the checks, the new item states, the refund or
 // surcharge method and the reason, then the staging in the busy action.
 // The staged operation id, or none.
-QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(RentalCorrectionShell* shell,
-                                                                     RentalEditSelection selection,
-                                                                     std::vector<PaymentMethodAmount> confirmed,
-                                                                     RentalEditDialogResult result,
-                                                                     std::vector<RentalRecord> rows,
-                                                                     ProtectedActionAppliedMarker* applied);
+QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
+    RentalCorrectionShell* shell, RentalEditSelection selection, std::vector<PaymentMethodAmount> confirmed,
+    RentalEditDialogResult result, std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied);
 
 // The point, employee and shift of a rental change: an administrator's
 // through resolveRentalCloseScope, anyone else's through the responsible

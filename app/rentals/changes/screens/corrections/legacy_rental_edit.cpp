@@ -58,9 +58,9 @@ QCoro::Task<void> editLegacyRentalGroup(RentalCorrectionShell* shell, std::vecto
         const bool allActive = std::all_of(rows.begin(), rows.end(), isRentalOpen);
         if (!canEditRentals(shell->loginRecord()) || !allActive) {
             co_await shell->showOperationError(
-                kLegacyEditTitle, std::make_exception_ptr(StateError(
-                                      "Время старта можно менять только у действующего проката с правом "
-                                      "редактирования.")));
+                kLegacyEditTitle,
+                std::make_exception_ptr(StateError("Время старта можно менять только у действующего проката с правом "
+                                                   "редактирования.")));
             co_return;
         }
     }
