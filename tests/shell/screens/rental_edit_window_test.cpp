@@ -2,8 +2,9 @@
 // against the fake server: the cashier issues a cash rental of 600, opens
 // its card from the row menu and picks "Изменить / продлить"; the editor
 // opens once (a second edit of the same rental opens no second one) and
-// the duration wheel lengthens the ride and raises the total. Closing the
-// card instead changes nothing.
+// the duration wheel lengthens the ride and raises the total; "Сохранить"
+// asks for the surcharge and taking it closes the editor. Closing the card
+// instead changes nothing.
 
 #include "new_rental_window_fixture.h"
 
@@ -175,6 +176,35 @@ TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) 
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->isEnabled());
     // Nothing is stored before "Сохранить".
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "0");
+
+    // "Сохранить" asks how the surcharge of 200 is taken; taking it closes
+    // the editor and goes on to the correction's confirmation.
+    click(save);
+    QWidget* surcharge = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (surcharge = shown<QWidget>(QStringLiteral("additional-payment-dialog"))) != nullptr;
+    })) << shownWindows();
+    QPushButton* take = nullptr;
+    for (QPushButton* button : surcharge->findChildren<QPushButton*>()) {
+        const QString name = button->objectName();
+        if (take == nullptr && name.startsWith(QStringLiteral("rental-additional-")) &&
+            name != QStringLiteral("rental-additional-later") && name != QStringLiteral("rental-additional-back"))
+            take = button;
+    }
+    ASSERT_NE(take, nullptr);
+    EXPECT_TRUE(take->text().contains(QStringLiteral("200"))) << take->text().toStdString();
+    click(take);
+    EXPECT_TRUE(runUntil([this] { return editDialog() == nullptr; })) << shownWindows();
+    // The correction asks for its reason; declining it stores nothing.
+    QDialog* reason = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (reason = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
+        << shownWindows();
+    reason->reject();
+    EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
+    spinPending();
     EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
                   "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
               "0");

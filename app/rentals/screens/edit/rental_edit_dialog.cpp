@@ -556,16 +556,26 @@ QCoro::Task<void> RentalEditDialog::saveRentalEdit() {
         QPointer<RentalEditDialog> self(this);
         state_.awaitingSubDialog = true;
         std::optional<std::string> answer;
+        std::string failure;
+        // Two plain awaits: a co_await in each arm of ?: called the empty
+        // callback instead of the dialog.
         try {
-            answer =
-                callbacks_.askAdditionalPayment
-                    ? co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total)
-                    : co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total, {});
-        } catch (const std::exception&) {
+            if (callbacks_.askAdditionalPayment) {
+                answer = co_await callbacks_.askAdditionalPayment(this, plan.result.paid, plan.total);
+            } else {
+                answer =
+                    co_await showAdditionalPaymentDialog(QPointer<QWidget>(this), plan.result.paid, plan.total, {});
+            }
+        } catch (const std::exception& error) {
             answer.reset();
+            failure = error.what();
         }
         if (self.isNull()) co_return;
         state_.awaitingSubDialog = false;
+        if (!failure.empty()) {
+            showToast(toQString("Не удалось спросить о доплате: " + failure));
+            co_return;
+        }
         if (!answer) co_return;
         const std::string refusal = applyAdditionalPaymentAnswer(plan, *answer);
         if (!refusal.empty()) {
