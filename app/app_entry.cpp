@@ -31,6 +31,7 @@
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
+#include "repairs/screens/editor/payment_composition_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/repair_section_screen.h"
 #include "shell/screens/app_shell.h"
@@ -159,7 +160,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
-    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows());
+    // The rental edit's "Состав оплаты" is the repairs' composition dialog.
+    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition));
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens);

@@ -1,9 +1,9 @@
 #include "cache/legacy/snapshot/legacy_cache_rows.h"
 #include "core/base/errors.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "repair_fixture.h"
 #include "repairs/operations/legacy/legacy_repair_texts.h"
 #include "repairs/operations/legacy/patch_legacy_repair_payment.h"
-#include "repairs/operations/legacy/queue_table_patch.h"
 #include "repairs/operations/legacy/save_legacy_repair.h"
 
 #include <gtest/gtest.h>

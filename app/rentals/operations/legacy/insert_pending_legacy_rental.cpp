@@ -55,31 +55,34 @@ std::string insertPendingLegacyRental(LegacyRentalInventoryCache& cache, MainDat
 
 std::string storePendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
                                      const std::string& deviceId, const Json& payload, std::int64_t bikeId) {
-    const std::string startText = payload.at("start_time").get<std::string>();
     const std::shared_ptr<SqliteDatabase> db = database.open();
-    return db->transaction([&] {
-        const std::string groupId = queueLegacyRentalCreate(*db, clock, deviceId, payload);
-        std::int64_t id = -(clock.now().microsSinceEpoch() + std::llabs(bikeId));
-        while (db->queryOne("SELECT id FROM rental_cache WHERE id = ?", {id})) --id;
-        Json row = payload;
-        row["id"] = id;
-        row["local_state"] = "pending_create";
-        row["group_id"] = groupId;
-        // The row keeps the half hour as a count, whichever form the payload has.
-        if (row.value("half_hours", Json()).is_boolean()) row["half_hours"] = row["half_hours"].get<bool>() ? 1 : 0;
-        const Json columns = legacyRentalRowMap(rentalRecordFromRow(row), startText);
-        std::string names;
-        std::string marks;
-        SqlParams values;
-        for (const auto& column : columns.items()) {
-            names += (names.empty() ? "" : ", ") + column.key();
-            marks += marks.empty() ? "?" : ", ?";
-            values.push_back(column.value());
-        }
-        db->execute("INSERT INTO rental_cache (" + names + ") VALUES (" + marks + ")", values);
-        cache.setLegacyInventoryStatus(*db, bikeId, "rented");
-        return groupId;
-    });
+    return db->transaction([&] { return storePendingLegacyRentalIn(cache, *db, clock, deviceId, payload, bikeId); });
+}
+
+std::string storePendingLegacyRentalIn(LegacyRentalInventoryCache& cache, SqliteDatabase& db, const Clock& clock,
+                                       const std::string& deviceId, const Json& payload, std::int64_t bikeId) {
+    const std::string startText = payload.at("start_time").get<std::string>();
+    const std::string groupId = queueLegacyRentalCreate(db, clock, deviceId, payload);
+    std::int64_t id = -(clock.now().microsSinceEpoch() + std::llabs(bikeId));
+    while (db.queryOne("SELECT id FROM rental_cache WHERE id = ?", {id})) --id;
+    Json row = payload;
+    row["id"] = id;
+    row["local_state"] = "pending_create";
+    row["group_id"] = groupId;
+    // The row keeps the half hour as a count, whichever form the payload has.
+    if (row.value("half_hours", Json()).is_boolean()) row["half_hours"] = row["half_hours"].get<bool>() ? 1 : 0;
+    const Json columns = legacyRentalRowMap(rentalRecordFromRow(row), startText);
+    std::string names;
+    std::string marks;
+    SqlParams values;
+    for (const auto& column : columns.items()) {
+        names += (names.empty() ? "" : ", ") + column.key();
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(column.value());
+    }
+    db.execute("INSERT INTO rental_cache (" + names + ") VALUES (" + marks + ")", values);
+    cache.setLegacyInventoryStatus(db, bikeId, "rented");
+    return groupId;
 }
 
 }  // namespace nurv

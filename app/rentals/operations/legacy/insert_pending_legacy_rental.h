@@ -47,5 +47,8 @@ std::string insertPendingLegacyRental(LegacyRentalInventoryCache& cache, MainDat
 // start_time is the row's cached_at).
 std::string storePendingLegacyRental(LegacyRentalInventoryCache& cache, MainDatabase& database, const Clock& clock,
                                      const std::string& deviceId, const Json& payload, std::int64_t bikeId);
+// The same inside the caller's transaction.
+std::string storePendingLegacyRentalIn(LegacyRentalInventoryCache& cache, SqliteDatabase& db, const Clock& clock,
+                                       const std::string& deviceId, const Json& payload, std::int64_t bikeId);
 
 }  // namespace nurv

@@ -45,4 +45,24 @@ Json entityPayloadOrRowFields(const Json& storedPayload) {
     return copy;
 }
 
+Json decodeJsonObjectLoose(const Json& value) {
+    if (value.is_object()) return value;
+    if (value.is_string() && !trimText(value.get<std::string>()).empty()) {
+        try {
+            Json decoded = Json::parse(value.get<std::string>());
+            if (decoded.is_object()) return decoded;
+        } catch (const Json::exception&) {
+            return Json::object();
+        }
+    }
+    return Json::object();
+}
+
+Json decodeOperationResultPayload(const Json& payload) {
+    if (!payload.is_object()) return Json::object();
+    const auto found = payload.find("result_json");
+    if (found != payload.end() && !found->is_null()) return decodeJsonObjectLoose(*found);
+    return decodeJsonObjectLoose(payload.value("result", Json()));
+}
+
 }  // namespace nurv

@@ -13,5 +13,10 @@ Json decodeEntityPayload(const Json& row);
 // decoding to one; undecodable text gives {}), else a copy without the row's
 // decorations, with status restored from command_status.
 Json entityPayloadOrRowFields(const Json& storedPayload);
+// The result_json member of an operation payload, else result: a map as
+// it is, a non-empty text decoded as a JSON object; else an empty map.
+Json decodeOperationResultPayload(const Json& payload);
+// A map as it is, a text holding a JSON object decoded; else an empty map.
+Json decodeJsonObjectLoose(const Json& value);
 
 }  // namespace nurv

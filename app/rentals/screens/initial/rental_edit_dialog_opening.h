@@ -11,6 +11,8 @@
 #include "core/base/json.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +20,10 @@
 
 namespace nurv {
 
-// (amount, current composition, flag) -> the new composition, or none.
-using PaymentCompositionEditor = std::function<std::optional<std::vector<PaymentMethodAmount>>(
-    double, const std::vector<PaymentMethodAmount>&, bool)>;
+// (amount, current composition, flag) -> the new composition, or none when
+// the composition dialog was cancelled.
+using PaymentCompositionEditor = std::function<QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>>(
+    double, std::vector<PaymentMethodAmount>, bool)>;
 
 struct RentalEditDialogOpening {
     std::vector<RentalRecord> rentals;

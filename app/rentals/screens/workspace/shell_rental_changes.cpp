@@ -4,10 +4,15 @@
 #include "cache/lists/rental_timelines.h"
 #include "navigation/workspace/section_rights.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
+#include "rentals/changes/screens/corrections/edit_rental_group.h"
+#include "rentals/changes/screens/corrections/rental_correction_flows.h"
 #include "rentals/changes/screens/flows/shell_rental_change_flows.h"
 #include "rentals/changes/screens/partial_return_dialog.h"
 #include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
 #include "rentals/operations/rules/rental_edit_flow_rules.h"
+#include "rentals/screens/card/rental_group_card.h"
+#include "rentals/screens/edit/additional_payment_dialog.h"
+#include "rentals/screens/edit/rental_edit_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/dialogs/text_entry_dialog.h"
@@ -17,7 +22,8 @@
 
 namespace nurv {
 
-ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime) : runtime_(runtime), road_(runtime) {}
+ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime, PaymentCompositionDialog compositionDialog)
+    : runtime_(runtime), road_(runtime), compositionDialog_(std::move(compositionDialog)) {}
 
 // The active main window, remembered (the signing and odometer steps of the
 // new-rental road take it too): once a flow's dialog closes no window may be
@@ -109,13 +115,58 @@ QCoro::Task<void> ShellRentalChanges::confirmBusinessOperation(std::string title
         co_await runtime_.confirmBusinessOperation(std::move(title), std::move(operationId), std::move(successText)));
 }
 
-RentalChangeFlowsOf shellRentalChangeFlows() {
+const LoginRecord* ShellRentalChanges::signedInLogin() const {
+    const std::optional<LoginRecord>& login = runtime_.state.loginRecord();
+    return login ? &*login : nullptr;
+}
+
+std::int64_t ShellRentalChanges::loginGeneration() const { return runtime_.state.loginGeneration(); }
+
+RentalEditLocks& ShellRentalChanges::rentalEditLocks() { return runtime_.state.rentalEditLocks; }
+
+QCoro::Task<void> ShellRentalChanges::editRentalFromList(std::vector<RentalRecord> records) {
+    co_await editRentalGroup(this, std::move(records), nullptr);
+}
+
+QCoro::Task<std::optional<RentalEditDialogResult>> ShellRentalChanges::openRentalEditDialog(
+    RentalEditDialogOpening view) {
+    co_return co_await showRentalEditDialog(QPointer<QWidget>(dialogContext()), std::move(view), {}, &clock());
+}
+
+QCoro::Task<std::optional<std::string>> ShellRentalChanges::choosePaymentMethod(std::string message,
+                                                                                std::string title) {
+    co_return co_await nurv::choosePaymentMethod(QPointer<QWidget>(dialogContext()), std::move(message),
+                                                 std::move(title));
+}
+
+PaymentCompositionEditor ShellRentalChanges::paymentCompositionEditor() {
+    if (!compositionDialog_) return {};
+    return [this](double paid, std::vector<PaymentMethodAmount> current, bool locked) {
+        return compositionDialog_(QPointer<QWidget>(QApplication::activeWindow()), paid, std::move(current), locked);
+    };
+}
+
+void ShellRentalChanges::registerProtectedEditor() { road_.openProtectedEditor(); }
+
+void ShellRentalChanges::releaseProtectedEditor() { road_.releaseProtectedEditor(); }
+
+void ShellRentalChanges::selectRental(const RentalRecord& rental) {
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state, &rental] { state->selectedRental = rental; });
+}
+
+bool ShellRentalChanges::presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) {
+    return showRentalGroupCard(records, canEdit, dialogContext());
+}
+
+RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog) {
     auto changes = std::make_shared<std::unique_ptr<ShellRentalChanges>>();
     auto flows = std::make_shared<RentalChangeFlows>();
-    return [changes, flows](AppShellRuntime& runtime) {
+    return [changes, flows, compositionDialog](AppShellRuntime& runtime) {
         if (!*changes) {
-            *changes = std::make_unique<ShellRentalChanges>(runtime);
+            *changes = std::make_unique<ShellRentalChanges>(runtime, compositionDialog);
             *flows = rentalChangeFlowsOver(changes->get());
+            addRentalCorrectionFlows(*flows, changes->get());
         }
         return *flows;
     };

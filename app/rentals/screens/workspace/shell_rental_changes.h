@@ -4,6 +4,7 @@
 // register of the new-rental road, the workspace's lists, the change
 // dialogs and the confirmation of a staged operation.
 
+#include "rentals/changes/screens/corrections/rental_correction_shell.h"
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
@@ -18,9 +19,11 @@ namespace nurv {
 
 class AppShellRuntime;
 
-class ShellRentalChanges final : public RentalChangeShell {
+class ShellRentalChanges final : public RentalCorrectionShell {
 public:
-    explicit ShellRentalChanges(AppShellRuntime& runtime);
+    // `compositionDialog` (may be empty): the payment composition dialog of
+    // the rental edit, over a window.
+    explicit ShellRentalChanges(AppShellRuntime& runtime, PaymentCompositionDialog compositionDialog = {});
 
     // --- RentalSigningShell ---
     std::string currentActorId() override { return road_.currentActorId(); }
@@ -73,6 +76,21 @@ public:
     MainDatabase& mainDatabase() override { return road_.mainDatabase(); }
     std::string legacyDeviceId() override { return road_.legacyDeviceId(); }
 
+    // --- RentalEditShell ---
+    const LoginRecord* signedInLogin() const override;
+    std::int64_t loginGeneration() const override;
+    RentalEditLocks& rentalEditLocks() override;
+    QCoro::Task<void> editRentalFromList(std::vector<RentalRecord> records) override;
+
+    // --- RentalCorrectionShell ---
+    QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening view) override;
+    QCoro::Task<std::optional<std::string>> choosePaymentMethod(std::string message, std::string title) override;
+    PaymentCompositionEditor paymentCompositionEditor() override;
+    void registerProtectedEditor() override;
+    void releaseProtectedEditor() override;
+    void selectRental(const RentalRecord& rental) override;
+    bool presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) override;
+
 private:
     QWidget* dialogContext();
 
@@ -80,10 +98,12 @@ private:
     ShellNewRental road_;
     std::string paymentType_;
     QPointer<QWidget> window_;
+    PaymentCompositionDialog compositionDialog_;
 };
 
 // The flows of the shell's rental changes for the rental section: one
-// ShellRentalChanges per runtime, made at the first use.
-RentalChangeFlowsOf shellRentalChangeFlows();
+// ShellRentalChanges per runtime, made at the first use; the edit's
+// composition dialog is the given one (none: "Состав оплаты" stays off).
+RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog = {});
 
 }  // namespace nurv

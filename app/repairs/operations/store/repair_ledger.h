@@ -6,6 +6,9 @@
 #include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/bodies/validate_rental_admin_correction.h"
 #include "rentals/operations/store/business_operation_store.h"
+// decodeOperationResultPayload and decodeJsonObjectLoose, shared with the
+// rental ledger reads.
+#include "rentals/operations/store/decode_entity_payload.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,12 +16,6 @@
 #include <vector>
 
 namespace nurv {
-
-// The result_json member of an operation payload, else result: a map as
-// it is, a non-empty text decoded as a JSON object; else an empty map.
-Json decodeOperationResultPayload(const Json& payload);
-// A map as it is, a text holding a JSON object decoded; else an empty map.
-Json decodeJsonObjectLoose(const Json& value);
 
 // The live repair_prepayment cash rows of the repair (found on the parent
 // index) without deleted_at: incomes added, expenses subtracted, rounded.

@@ -1,4 +1,4 @@
-#include "repairs/operations/legacy/queue_table_patch.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 
 #include "core/base/errors.h"
 #include "sync/legacy/legacy_operation_queue.h"

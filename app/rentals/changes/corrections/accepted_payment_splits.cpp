@@ -1,0 +1,171 @@
+#include "rentals/changes/corrections/accepted_payment_splits.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "rentals/operations/inputs/normalize_settlement_payment_method.h"
+#include "rentals/operations/rules/payment_composition.h"
+#include "rentals/operations/rules/rental_money.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+#include "rentals/operations/store/payload_member.h"
+#include "rentals/operations/store/real_from_text.h"
+#include "rentals/operations/store/require_non_negative_money.h"
+#include "rentals/operations/store/require_server_uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+std::string acceptedLedgerText(const Json& object, const char* key) {
+    return toLowerText(trimText(payloadMemberText(object, key)));
+}
+
+std::string acceptedLedgerText(const Json& object, const std::string& key) {
+    return acceptedLedgerText(object, key.c_str());
+}
+
+std::optional<std::string> acceptedPostingMethod(const std::string& account) {
+    if (account.starts_with("asset.cash_drawer:")) return "cash";
+    if (account == "asset.bank_card_clearing") return "card";
+    if (account == "asset.bank_transfer_clearing") return "transfer";
+    if (account.starts_with("liability.client_balance:")) return "client_balance";
+    return std::nullopt;
+}
+
+// A number, or a text with a decimal point or comma.
+double acceptedPostingAmount(const Json& value) {
+    if (value.is_string()) {
+        std::string text = trimText(value.get<std::string>());
+        std::replace(text.begin(), text.end(), ',', '.');
+        return realFromText(text).value_or(std::nan(""));
+    }
+    return toDoubleLenient(value);
+}
+
+std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteDatabase& db,
+                                                                         const AcceptedPaymentSources& sources,
+                                                                         std::int64_t revision, const std::string& id,
+                                                                         double paid) {
+    // The text filters keep the scan in SQLite; every candidate is checked
+    // exactly after decoding.
+    const std::vector<Json> rows = db.query(
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
+        "'delete' AND instr(lower(payload_json), ?) > 0 AND instr(payload_json, ?) > 0 ORDER BY changed_at DESC, "
+        "cached_at DESC",
+        {id, sources.correctionKind});
+    for (const Json& row : rows) {
+        const Json stored = decodeEntityPayload(row);
+        const Json command = entityPayloadOrRowFields(stored);
+        if (acceptedLedgerText(command, "kind") != sources.correctionKind) continue;
+        if (acceptedLedgerText(command, sources.idKey) != id) continue;
+        const Json result = decodeOperationResultPayload(stored);
+        if (result.empty() || acceptedLedgerText(result, sources.idKey) != id) continue;
+        if (toIntLenient(result.value("revision", Json()), 0) != revision) continue;
+        std::optional<std::vector<PaymentMethodAmount>> splits =
+            parsePaymentComposition(result.value("payment_splits", Json()), paid);
+        if (splits) return splits;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatabase& db,
+                                                                     const AcceptedPaymentSources& sources,
+                                                                     const std::string& id, double paid) {
+    const std::vector<Json> rows = db.query(
+        "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
+        "operation <> 'delete' AND (instr(lower(payload_json), ?) > 0 OR instr(payload_json, "
+        "'financial_correction_reversal') > 0)",
+        {id});
+    std::set<std::string> reversed;
+    std::vector<std::pair<std::string, Json>> selected;
+    for (const Json& row : rows) {
+        const Json payload = decodeEntityPayload(row);
+        const std::string kind = acceptedLedgerText(payload, "command_kind");
+        if (kind == "financial_correction_reversal") {
+            const std::string of = acceptedLedgerText(payload, "reversal_of");
+            if (!of.empty()) reversed.insert(of);
+            continue;
+        }
+        const std::string source = acceptedLedgerText(payload, "source_type");
+        if (acceptedLedgerText(payload, "source_id") != id) continue;
+        const bool payment = kind == sources.paymentKind && source == sources.paymentSourceType;
+        const bool replacement = kind == "financial_correction_replacement" &&
+                                 std::find(sources.replacementSourceTypes.begin(), sources.replacementSourceTypes.end(),
+                                           source) != sources.replacementSourceTypes.end();
+        if (!payment && !replacement) continue;
+        std::string key = toLowerText(trimText(jsonTextForm(row.value("entity_id", Json()))));
+        if (key.empty()) key = acceptedLedgerText(payload, "id");
+        if (key.empty()) continue;
+        selected.emplace_back(key, payload);
+    }
+    std::vector<std::pair<std::string, Json>> remaining;
+    for (auto& entry : selected) {
+        if (!reversed.contains(entry.first)) remaining.push_back(std::move(entry));
+    }
+    if (remaining.empty()) return std::nullopt;
+    for (const auto& [key, payload] : remaining) {
+        const Json metadata = decodeJsonObjectLoose(payload.value("metadata_json", Json()));
+        std::optional<std::vector<PaymentMethodAmount>> splits =
+            parsePaymentComposition(metadata.value("payment_splits", Json()), paid);
+        if (splits) return splits;
+    }
+    std::set<std::string> ids;
+    Json idList = Json::array();
+    for (const auto& entry : remaining) {
+        if (ids.insert(entry.first).second) idList.push_back(entry.first);
+    }
+    // Only the postings that name one of the kept transactions are read.
+    const std::vector<Json> postings = db.query(
+        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
+        "'delete' AND EXISTS (SELECT 1 FROM json_each(?) AS wanted WHERE instr(lower(payload_json), wanted.value) "
+        "> 0)",
+        {idList.dump()});
+    std::set<std::string> seen;
+    std::map<std::string, double> totals;
+    for (const Json& row : postings) {
+        const Json posting = decodeEntityPayload(row);
+        const std::string transaction = acceptedLedgerText(posting, "transaction_id");
+        if (!ids.contains(transaction)) continue;
+        seen.insert(transaction);
+        if (acceptedLedgerText(posting, "side") != "debit") continue;
+        const std::optional<std::string> method =
+            acceptedPostingMethod(trimText(payloadMemberText(posting, "account_code")));
+        const double amount = acceptedPostingAmount(posting.value("amount", Json()));
+        if (!method || !std::isfinite(amount) || amount <= kMoneyTolerance) return std::nullopt;
+        totals[*method] += amount;
+    }
+    if (seen.size() != ids.size()) return std::nullopt;
+    Json list = Json::array();
+    for (const auto& [method, amount] : totals) {
+        list.push_back(Json::object({{"payment_method", method}, {"amount", amount}}));
+    }
+    return parsePaymentComposition(list, paid);
+}
+
+}  // namespace
+
+std::optional<std::vector<PaymentMethodAmount>> loadAcceptedPaymentSplits(SqliteDatabase& db,
+                                                                          const AcceptedPaymentSources& sources,
+                                                                          std::int64_t revision,
+                                                                          const std::string& paymentMethod,
+                                                                          const std::string& id, double paidAmount) {
+    const std::string key = requireServerUuid(std::optional<std::string>(id), sources.idLabel);
+    const double paid = requireNonNegativeMoney(Json(paidAmount), sources.paidLabel);
+    if (paid <= kMoneyTolerance) return std::vector<PaymentMethodAmount>{};
+    if (auto splits = acceptedCorrectionSplits(db, sources, revision, key, paid)) return splits;
+    if (auto splits = acceptedLedgerSplits(db, sources, key, paid)) return splits;
+    const std::string method = toLowerText(trimText(paymentMethod));
+    if (method.empty() || method == "mixed") return std::nullopt;
+    try {
+        return std::vector<PaymentMethodAmount>{{normalizeSettlementPaymentMethod(method), paid}};
+    } catch (const StateError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace nurv

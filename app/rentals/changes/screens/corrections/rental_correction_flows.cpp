@@ -1,0 +1,17 @@
+#include "rentals/changes/screens/corrections/rental_correction_flows.h"
+
+#include "rentals/changes/screens/corrections/club_card_correction_flow.h"
+#include "rentals/changes/screens/corrections/edit_rental_group.h"
+
+namespace nurv {
+
+void addRentalCorrectionFlows(RentalChangeFlows& flows, RentalCorrectionShell* shell) {
+    flows.edit = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+        return previewRentalGroupThenEdit(shell, std::move(rows), applied);
+    };
+    flows.correctClubCard = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+        return toggleRentalClubCardFromList(shell, std::move(rows), applied);
+    };
+}
+
+}  // namespace nurv

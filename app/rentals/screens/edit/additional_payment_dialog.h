@@ -1,0 +1,34 @@
+#pragma once
+// "Осталась доплата": asked by the rental edit's "Сохранить" when the total
+// grew over an untouched paid amount. One button per enabled method takes
+// the missing amount by it, "Сохранить без доплаты" leaves it owed and
+// "Вернуться к редактированию" goes back. A tap outside does not close it.
+
+#include "rentals/operations/rules/payment_method_choices.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+// "Стоимость проката: 1500.00 ₽" and the like: two decimals, no grouping.
+std::string additionalPaymentAmountText(double amount);
+
+// A method code, "later", or none. Empty `methods`: cash, card and transfer
+// with their default labels.
+QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWidget> context, double paid,
+                                                                    double total,
+                                                                    std::vector<PaymentMethodChoice> methods);
+
+// The modal chooser of how money moves: one button per method ("Наличные",
+// "Карта", "Перевод", "Баланс клиента") and "Отмена"; the method code or
+// none.
+QCoro::Task<std::optional<std::string>> choosePaymentMethod(QPointer<QWidget> context, std::string message,
+                                                            std::string title);
+
+}  // namespace nurv

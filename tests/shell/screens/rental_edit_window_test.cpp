@@ -1,0 +1,229 @@
+// A rental edited after issue from the rentals list on the shell screen
+// against the fake server: the cashier issues a cash rental of 600, opens
+// its card from the row menu and picks "Изменить / продлить"; the editor
+// opens once (a second edit of the same rental opens no second one) and
+// the duration wheel lengthens the ride and raises the total; "Сохранить"
+// asks for the surcharge and taking it closes the editor. Closing the card
+// instead changes nothing.
+
+#include "new_rental_window_fixture.h"
+
+#include "rentals/screens/edit/rental_edit_dialog.h"
+#include "rentals/screens/workspace/shell_rental_changes.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/ui_screenshots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace nurv::testing {
+namespace {
+
+class RentalEditWindowTest : public NewRentalWindowTest {
+protected:
+    void SetUp() override {
+        NewRentalWindowTest::SetUp();
+        rentalChangeFlows = shellRentalChangeFlows();
+    }
+    void TearDown() override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+                dialog->reject();
+            }
+        }
+        EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
+        spinPending();
+        NewRentalWindowTest::TearDown();
+    }
+    void issueCashRental() {
+        click(rentalsScreen()->findChild<QWidget*>(QStringLiteral("rentals_new_rental")));
+        ASSERT_TRUE(runUntil([this] { return form() != nullptr; })) << view->state().statusMessage();
+        ASSERT_NO_FATAL_FAILURE(chooseClientBikeAndCash(form(), false));
+        click(form()->findChild<QAbstractButton*>(QStringLiteral("new-rental-issue")));
+        ASSERT_TRUE(runUntil([this] { return form() == nullptr; })) << view->state().statusMessage();
+        ASSERT_TRUE(runUntil([this] {
+            RentalsListView* list = rentalsScreen();
+            return list != nullptr && list->shownGroups().size() == 1;
+        })) << view->state().statusMessage();
+    }
+    // The entry of the first row's menu, or null.
+    QAction* rowMenuAction(const QString& name) {
+        RentalsListView* list = rentalsScreen();
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        DataListView* table = list->list();
+        const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
+        QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);
+        QMenu* menu = nullptr;
+        runUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* shownMenu = qobject_cast<QMenu*>(top);
+                if (shownMenu != nullptr && shownMenu->objectName() == QStringLiteral("row-context-menu") &&
+                    shownMenu->isVisible())
+                    menu = shownMenu;
+            }
+            return menu != nullptr;
+        });
+        if (menu == nullptr) return nullptr;
+        return menu->findChild<QAction*>(name);
+    }
+    // The card's modal loop runs inside the menu's action: its button is
+    // pressed from the event loop once the card shows.
+    void pressWhenShown(const QString& name) {
+        pressed = false;
+        auto* timer = new QTimer(view.get());
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, name] {
+            if (auto* button = shown<QAbstractButton>(name)) {
+                timer->stop();
+                timer->deleteLater();
+                pressed = true;
+                button->click();
+            }
+        });
+        timer->start();
+    }
+    // Runs the row menu's entry the way a click does and closes the menu.
+    static void run(QAction* action) {
+        action->trigger();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu != nullptr && menu->isVisible()) menu->close();
+    }
+    bool pressed = false;
+    static void notch(QWidget* target, int angleDeltaY) {
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget()) {
+            const QPointF at(w->width() / 2.0, w->height() / 2.0);
+            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w, &event);
+            if (event.isAccepted()) return;
+        }
+    }
+    static void screenshot(QWidget* dialog, const QString& name) {
+        QImage image(dialog->size(), QImage::Format_ARGB32);
+        dialog->render(&image);
+        EXPECT_TRUE(image.save(screenshotPath(name)));
+    }
+    std::string one(const std::string& sql) {
+        const std::vector<std::string> found = rows(sql);
+        return found.size() == 1 ? found.front() : "<" + std::to_string(found.size()) + " rows>";
+    }
+    // The names and texts of what is shown, for a failure's message.
+    static std::string shownWindows() {
+        std::string text;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            text += " [" + top->objectName().toStdString();
+            for (QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) text += " " + label->text().toStdString();
+            text += "]";
+        }
+        return text;
+    }
+    RentalEditDialog* editDialog() { return shown<RentalEditDialog>(QStringLiteral("rental-edit-dialog")); }
+};
+
+TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    clock.advance(std::chrono::minutes(10));
+
+    QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
+    ASSERT_NE(open, nullptr);
+    pressWhenShown(QStringLiteral("rental-card-edit"));
+    run(open);
+    RentalEditDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (dialog = editDialog()) != nullptr; }))
+        << view->state().statusMessage() << shownWindows();
+    auto* footer = dialog->findChild<QLabel*>(QStringLiteral("rental-edit-footer-total"));
+    ASSERT_NE(footer, nullptr);
+    const QString before = footer->text();
+    screenshot(dialog, QStringLiteral("rental_edit_dialog_light"));
+
+    // A second edit of the same rental while the dialog is open shows the
+    // card but opens no second dialog.
+    QAction* again = rowMenuAction(QStringLiteral("context-action-open"));
+    if (again != nullptr) {
+        pressWhenShown(QStringLiteral("rental-card-edit"));
+        run(again);
+        ASSERT_TRUE(runUntil([this] { return pressed; })) << shownWindows();
+        spinPending();
+        int dialogs = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<RentalEditDialog*>(top) != nullptr && top->isVisible()) ++dialogs;
+        EXPECT_EQ(dialogs, 1);
+    }
+
+    // Two notches forward lengthen the ride and raise the total.
+    auto* wheel = dialog->findChild<QWidget*>(QStringLiteral("rental-duration-wheel"));
+    ASSERT_NE(wheel, nullptr);
+    notch(wheel, -120);
+    notch(wheel, -120);
+    ASSERT_TRUE(runUntil([&] { return footer->text() != before; })) << footer->text().toStdString();
+    auto* save = dialog->findChild<QPushButton*>(QStringLiteral("rental-edit-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+    // Nothing is stored before "Сохранить".
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "0");
+
+    // "Сохранить" asks how the surcharge of 200 is taken; taking it closes
+    // the editor and goes on to the correction's confirmation.
+    click(save);
+    QWidget* surcharge = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (surcharge = shown<QWidget>(QStringLiteral("additional-payment-dialog"))) != nullptr;
+    })) << shownWindows();
+    QPushButton* take = nullptr;
+    for (QPushButton* button : surcharge->findChildren<QPushButton*>()) {
+        const QString name = button->objectName();
+        if (take == nullptr && name.startsWith(QStringLiteral("rental-additional-")) &&
+            name != QStringLiteral("rental-additional-later") && name != QStringLiteral("rental-additional-back"))
+            take = button;
+    }
+    ASSERT_NE(take, nullptr);
+    EXPECT_TRUE(take->text().contains(QStringLiteral("200"))) << take->text().toStdString();
+    click(take);
+    EXPECT_TRUE(runUntil([this] { return editDialog() == nullptr; })) << shownWindows();
+    // The correction asks for its reason; declining it stores nothing.
+    QDialog* reason = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (reason = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
+        << shownWindows();
+    reason->reject();
+    EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
+    spinPending();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "0");
+}
+
+TEST_F(RentalEditWindowTest, ClosingTheCardWithoutEditingChangesNothing) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    const std::vector<std::string> before = rows("SELECT id FROM next_outbox_events ORDER BY id");
+
+    QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
+    ASSERT_NE(open, nullptr);
+    pressWhenShown(QStringLiteral("rental-card-close"));
+    run(open);
+    ASSERT_TRUE(runUntil([this] { return pressed; })) << shownWindows();
+    spinPending();
+    EXPECT_EQ(editDialog(), nullptr);
+    EXPECT_EQ(rows("SELECT id FROM next_outbox_events ORDER BY id"), before);
+}
+
+}  // namespace
+}  // namespace nurv::testing
