@@ -8,7 +8,7 @@
 #include "core/json/lenient_values.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
-#include "repairs/operations/legacy/queue_table_patch.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/outbox/outbox_time.h"
 
