@@ -6,9 +6,9 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "core/json/lenient_values.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
-#include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/outbox/outbox_time.h"
 

@@ -217,9 +217,12 @@ TEST_F(RentalAdminCorrectionPlanTest, TheQuestionsNameTheMoneyAndTheMethods) {
     EXPECT_TRUE(message.starts_with("Из действующего проката исключено велосипедов: 1, добавлено: 0."));
     EXPECT_TRUE(message.ends_with(" По исходной оплате подходит вариант «Наличные».")) << message;
     EXPECT_EQ(refundCorrectionReason(plan, "card"),
-              "Изменение состава действующего проката: исключено велосипедов 1, добавлено 0; итог 1\u00a0200\u00a0₽ "
+              "Изменение состава действующего проката: исключено велосипедов 1, добавлено 0; итог "
+              "1\u00a0200\u00a0₽ "
               "→ "
-              "600\u00a0₽, оплачено 1\u00a0200\u00a0₽ → 600\u00a0₽; автоматический возврат 600\u00a0₽, "
+              "600\u00a0₽, оплачено 1\u00a0200\u00a0₽ → 600\u00a0₽; автоматический "
+              "возврат "
+              "600\u00a0₽, "
               "способ: "
               "карта.");
     EXPECT_EQ(describePaymentComposition({}), "Оплата отсутствует");

@@ -279,13 +279,18 @@ TEST_F(RentalEditDialogStateTest, TheBalanceLineFollowsTotalAndPaid) {
     EXPECT_EQ(rentalEditBalanceText(state, view), "Полностью оплачено: 1\u00a0000\u00a0₽.");
     state.totalText = "1500";
     EXPECT_EQ(rentalEditBalanceText(state, view),
-              "Частично оплачено: учтено 1\u00a0000\u00a0₽, к доплате 500\u00a0₽. Ранее внесённая оплата "
+              "Частично оплачено: учтено 1\u00a0000\u00a0₽, к доплате 500\u00a0₽. "
+              "Ранее "
+              "внесённая "
+              "оплата "
               "сохранена. При "
               "сохранении можно учесть доплату или оставить задолженность.");
     state.totalText = "800";
-    EXPECT_EQ(rentalEditBalanceText(state, view),
-              "Учтено 1\u00a0000\u00a0₽. К возврату: 200\u00a0₽. При сохранении выбери способ "
-              "возврата.");
+    EXPECT_EQ(
+        rentalEditBalanceText(state, view),
+        "Учтено 1\u00a0000\u00a0₽. К возврату: 200\u00a0₽. При сохранении выбери "
+        "способ "
+        "возврата.");
     state.paidText = "abc";
     EXPECT_EQ(rentalEditBalanceText(state, view), "Проверь суммы проката и оплаты.");
     EXPECT_EQ(*parseRentalEditPaid("1500,5"), 1500.5);
