@@ -397,5 +397,41 @@ TEST_F(FleetWritesTest, ADeliveredLegacyBikeIsPatchedThenDeletedWithItsPatchesDr
     EXPECT_TRUE(tasks->listDashboardTasks(center).empty());
 }
 
+TEST_F(FleetWritesTest, ALegacyCardEditIsAPatchOfADeliveredRowAndMergesIntoAQueuedCreate) {
+    InventoryItemRecord delivered = bike("");
+    delivered.local_ref.reset();
+    delivered.status = "";
+    delivered.point_id = 4;
+    delivered.point_name = "Пляж";
+    insertLegacyCacheRow(*database->open(), LegacyCacheTable::inventory, legacyInventoryCacheRow(delivered),
+                         "2026-05-01T00:00:00Z");
+    NewInventoryItem form;
+    form.name = " Stels 2 ";
+    form.category = " child ";
+    form.has_child_seat = true;
+    saveEditedLegacyInventoryItem(*legacy, delivered, form, "abc");
+    EXPECT_EQ(sql("SELECT operation_type, row_id, json_extract(payload_json, '$.name'), json_extract(payload_json, "
+                  "'$.category_name'), json_extract(payload_json, '$.point_name'), json_extract(payload_json, "
+                  "'$.status'), json_extract(payload_json, '$.price'), json_extract(payload_json, '$.has_child_seat'), "
+                  "json_extract(payload_json, '$.local_ref') LIKE 'vantle_inventory_%' FROM outbox_operations"),
+              std::vector<std::string>{"table.patch|17|Stels 2|child|Пляж|free|0.0|1|1"});
+    EXPECT_EQ(sql("SELECT name, category, local_state, point_id, has_child_seat FROM inventory_cache WHERE id = 17"),
+              std::vector<std::string>{"Stels 2|child|pending_patch|4|1"});
+
+    NewInventoryItem fresh;
+    fresh.name = "Кресло 2";
+    fresh.category = "Детское кресло";
+    const InventoryItemRecord made = createLegacyInventoryItem(*legacy, fresh, "150.0");
+    form.point = center;
+    saveEditedLegacyInventoryItem(*legacy, made, form, "175,5");
+    EXPECT_EQ(sql("SELECT operation_type, json_extract(payload_json, '$.name'), json_extract(payload_json, '$.price'), "
+                  "json_extract(payload_json, '$.point_id') FROM outbox_operations WHERE operation_type = "
+                  "'table.create'"),
+              std::vector<std::string>{"table.create|Stels 2|175.5|1"});
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM outbox_operations"), std::vector<std::string>{"2"});
+    EXPECT_EQ(sql("SELECT local_state, price FROM inventory_cache WHERE id = " + std::to_string(made.id)),
+              std::vector<std::string>{"pending_create|175.5"});
+}
+
 }  // namespace
 }  // namespace nurv
