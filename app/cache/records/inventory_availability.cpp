@@ -29,4 +29,12 @@ InventoryItemRecord copyBikeAsFree(const InventoryItemRecord& item) {
     return free;
 }
 
+std::string serverBikeStatus(std::string_view status) {
+    const std::string word = toLowerText(trimText(status));
+    if (word.empty() || word == "free" || word == "available") return "available";
+    if (word == "rented" || word == "busy" || word == "occupied") return "rented";
+    if (word == "repair" || word == "maintenance") return "maintenance";
+    return word;
+}
+
 }  // namespace nurv

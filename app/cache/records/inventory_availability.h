@@ -4,6 +4,7 @@
 
 #include "cache/records/inventory_item_record.h"
 
+#include <string>
 #include <string_view>
 
 namespace nurv {
@@ -18,5 +19,10 @@ bool isWrittenOffStatus(std::string_view status);
 bool isBikeMarkedBusy(const InventoryItemRecord& item);
 // The same item with the status "free".
 InventoryItemRecord copyBikeAsFree(const InventoryItemRecord& item);
+
+// The status word of a `bikes` payload for a local status (trimmed,
+// lower-cased): "available", "rented", "reserved" or "maintenance", any
+// other word as it is. The way back is normaliseInventoryStatus.
+std::string serverBikeStatus(std::string_view status);
 
 }  // namespace nurv

@@ -213,4 +213,15 @@ QCoro::Task<void> saveInventoryCategory(std::weak_ptr<StoredInventoryCategoryReg
     co_await sendInventoryCategorySave(store, server, std::move(request), account);
 }
 
+QCoro::Task<void> checkPendingInventoryCategorySave(std::weak_ptr<StoredInventoryCategoryRegistry> store,
+                                                    InventoryCategoryServer server) {
+    if (heldCategoryStore(store)->saving()) co_return;
+    const std::string account = server.accountKey();
+    if (account.empty()) co_return;
+    const CategorySavingFlag saving(store);
+    const std::optional<Json> pending = loadPendingInventoryCategorySave(heldCategoryStore(store)->database(), account);
+    if (!pending) co_return;
+    co_await sendInventoryCategorySave(store, server, *pending, account);
+}
+
 }  // namespace nurv

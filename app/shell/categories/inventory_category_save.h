@@ -54,6 +54,12 @@ QCoro::Task<void> sendInventoryCategorySave(std::weak_ptr<StoredInventoryCategor
 QCoro::Task<void> resumePendingInventoryCategorySave(std::weak_ptr<StoredInventoryCategoryRegistry> store,
                                                      InventoryCategoryServer server, std::string account);
 
+// The tariff screens' check of the account's kept save, under the same
+// saving flag: nothing while a save or check runs, without an account or
+// without a kept save; else it is sent and settled as above.
+QCoro::Task<void> checkPendingInventoryCategorySave(std::weak_ptr<StoredInventoryCategoryRegistry> store,
+                                                    InventoryCategoryServer server);
+
 // Saves one new or changed category; completes once the server confirmed
 // the new catalog and it is stored, else fails with the text to show.
 QCoro::Task<void> saveInventoryCategory(std::weak_ptr<StoredInventoryCategoryRegistry> store,

@@ -212,13 +212,13 @@ TEST_F(CategoryRentalDetailsTest, AUnitGivenToASecondPriceVariantLeavesTheFirst)
     editors.priceVariantEditor =
         [&](const std::optional<CategoryPriceVariant>& variant, const std::vector<TariffDefinition>&,
             NurvRentalTariffAudience, const std::vector<CategoryUnit>& units,
-            const std::map<std::string, std::string>& unitOwners) -> std::optional<PriceVariantEditorAnswer> {
+            const std::map<std::string, std::string>& unitOwners) -> std::optional<SpecialPriceVariantEditorResult> {
         owners = unitOwners;
         EXPECT_EQ(units.size(), 2U);
         EXPECT_EQ(units.front().id, kUnitA);  // numbered units first
         CategoryPriceVariant changed = *variant;
         changed.bike_ids = {kUnitA, kUnitB};
-        return PriceVariantEditorAnswer{false, changed};
+        return SpecialPriceVariantEditorResult{false, changed};
     };
     CategoryRentalDetailsDialog dialog(mainCategory(), editors);
     dialog.show();

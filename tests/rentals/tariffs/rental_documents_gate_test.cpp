@@ -42,7 +42,7 @@ protected:
         return in;
     }
     std::string failureOf(RentalDocumentsRequestInputs in) {
-        const StartedTask<Json> task(sendRentalDocumentsRequest(std::move(in), "GET", std::nullopt));
+        const StartedTask<Json> task(requestRentalDocuments(std::move(in), "GET", std::nullopt));
         settle(task);
         return failureText(task);
     }

@@ -23,8 +23,8 @@ namespace {
 class RentalDocumentsRequestTest : public ::testing::Test {
 protected:
     QCoro::Task<Json> send(std::string method, std::optional<Json> body = std::nullopt) {
-        co_return co_await requestRentalDocuments(api, std::move(method), "token-1", std::move(body), "desk-1",
-                                                  "device-key-1");
+        co_return co_await sendRentalDocumentsRequest(api, std::move(method), "token-1", std::move(body), "desk-1",
+                                                      "device-key-1");
     }
 
     FakeClock clock;

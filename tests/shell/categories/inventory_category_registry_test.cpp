@@ -19,6 +19,7 @@
 #include "shell_fixture.h"
 #include "support/failure_text.h"
 #include "support/inventory_category_routes.h"
+#include "support/sqlite3_cli.h"
 
 #include <memory>
 #include <optional>
@@ -397,6 +398,170 @@ TEST_F(InventoryCategoryRegistryTest, SavesAreRefusedWithoutACatalogAnAccountOrW
     EXPECT_EQ(saveFailure(adult), kCategorySaveRunningText);
     store->setSaving(false);
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// A save cut off before the answer survives a restart: the new store's
+// first save sends the very same request (same operation id) before its own,
+// and the request leaves the file only with the server's echo.
+TEST_F(InventoryCategoryRegistryTest, APendingSaveSurvivesARestartAndIsSentFirstWithItsOperationId) {
+    FakeInventoryCategoryRoutes routes(server, registryJson(7));
+    refresh();
+    server.route("PUT", "/api/inventory-categories", FakeResponse::reset());
+    EXPECT_NE(saveFailure(renamedAdult("Взрослые")), "");
+    const std::string pendingKey = std::string(kPendingCategorySaveKeyV2) + "u1";
+    const auto pendingOnDisk = [&] {
+        return sqlite3Lines(
+            *database->filePath(),
+            "SELECT json_extract(value, '$.operation_id') FROM app_meta WHERE key = '" + pendingKey + "'");
+    };
+    EXPECT_EQ(pendingOnDisk(), std::vector<std::string>{"00000000-0000-4000-8000-000000000001"});
+
+    // The restart: a new store over the same file, the catalog read back.
+    store = std::make_shared<StoredInventoryCategoryRegistry>(*database);
+    loadInventoryCategoryRegistry(*store);
+    ASSERT_EQ(store->currentCatalog()->revision, 7);
+    FakeInventoryCategoryRoutes back(server, routes.document);
+    server.clearRequests();
+    EXPECT_EQ(saveFailure(renamedAdult("Взрослые велосипеды")), "");
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(server.requests().at(0).json().at("operation_id"), "00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(server.requests().at(0).json().at("expected_revision"), 7);
+    EXPECT_EQ(server.requests().at(1).json().at("operation_id"), "00000000-0000-4000-8000-000000000002");
+    EXPECT_EQ(server.requests().at(1).json().at("expected_revision"), 8);
+    EXPECT_TRUE(pendingOnDisk().empty());
+    EXPECT_EQ(sqlite3Lines(*database->filePath(),
+                           "SELECT COUNT(*) FROM app_meta WHERE key LIKE 'inventory_categories.rejected.%'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(store->currentCatalog()->revision, 9);
+}
+
+// After a restart the kept request is refused: it moves to the refused
+// saves and the new save is built on the catalog read again from the
+// server, not on the held one.
+TEST_F(InventoryCategoryRegistryTest, AKeptRequestRefusedAfterARestartLetsTheNewSaveBuildOnTheServersCatalog) {
+    FakeInventoryCategoryRoutes routes(server, registryJson(7));
+    refresh();
+    server.route("PUT", "/api/inventory-categories", FakeResponse::reset());
+    EXPECT_NE(saveFailure(renamedAdult("Взрослые")), "");
+    store = std::make_shared<StoredInventoryCategoryRegistry>(*database);
+    loadInventoryCategoryRegistry(*store);
+    FakeInventoryCategoryRoutes back(server, registryJson(12));  // another desk saved meanwhile
+    server.clearRequests();
+    EXPECT_EQ(saveFailure(renamedAdult("Взрослые велосипеды")), "");
+    ASSERT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(server.requests().at(0).method, "PUT");
+    EXPECT_EQ(server.requests().at(1).method, "GET");
+    EXPECT_EQ(server.requests().at(2).json().at("expected_revision"), 12);
+    EXPECT_EQ(sqlite3Lines(*database->filePath(),
+                           "SELECT json_extract(value, '$.code'), json_extract(value, '$.request.expected_revision') "
+                           "FROM app_meta WHERE key = 'inventory_categories.rejected.v1.u1."
+                           "00000000-0000-4000-8000-000000000001'"),
+              std::vector<std::string>{"inventory_category_revision_conflict|7"});
+    EXPECT_EQ(store->currentCatalog()->revision, 13);
+}
+
+// Every reason code of a refusal sets the request aside under its operation
+// id and shows the server's message (a fixed text without one); a code the
+// application does not know leaves the request pending.
+TEST_F(InventoryCategoryRegistryTest, ARefusalIsSetAsideOnlyForTheKnownReasonCodes) {
+    struct Case {
+        const char* code;
+        std::optional<std::string> message;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"inventory_category_revision_conflict", std::nullopt, true},
+        {"inventory_category_delete_forbidden", std::string("Категорию с инвентарём нельзя удалить."), true},
+        {"inventories_invalid_typo", std::nullopt, false},
+        {"inventory_categories_invalid", std::string(""), true},
+        {"inventory_category_duplicate", std::nullopt, true},
+        {"inventory_category_tariff_invalid", std::nullopt, true},
+        {"inventory_category_parent_invalid", std::nullopt, true},
+        {"inventory_category_parent_immutable", std::string("Основную категорию менять нельзя."), true},
+    };
+    FakeInventoryCategoryRoutes routes(server, registryJson(7));
+    refresh();
+    const std::string pendingKey = std::string(kPendingCategorySaveKeyV2) + "u1";
+    for (const Case& c : cases) {
+        db().execute("DELETE FROM app_meta WHERE key = ?", {pendingKey});
+        routes.refusalCode = c.code;
+        routes.refusalMessage = c.message;
+        const int before = operations;
+        const std::string failure = saveFailure(renamedAdult("Взрослые"));
+        const std::string operationId = "00000000-0000-4000-8000-00000000000" + std::to_string(before + 1);
+        const std::optional<Json> rejected = metaJson(std::string(kRejectedCategorySaveKey) + "u1." + operationId);
+        if (!c.setAside) {
+            EXPECT_TRUE(meta(pendingKey)) << c.code;
+            EXPECT_FALSE(rejected) << c.code;
+            EXPECT_NE(failure.find("409"), std::string::npos) << failure;
+            continue;
+        }
+        EXPECT_EQ(failure, c.message && !c.message->empty() ? *c.message : std::string(kCategorySaveRefusedText))
+            << c.code;
+        EXPECT_FALSE(meta(pendingKey)) << c.code;
+        ASSERT_TRUE(rejected) << c.code;
+        EXPECT_EQ(rejected->at("code"), c.code);
+        EXPECT_EQ(rejected->at("request").at("operation_id"), operationId);
+        EXPECT_EQ(store->currentCatalog()->revision, 7);
+    }
+}
+
+// A server of equipment version 2: the GET and a PUT without price
+// variants are asked again at version 2 and the echo at the next revision
+// is taken; a PUT with price variants is not repeated and stays pending.
+TEST_F(InventoryCategoryRegistryTest, AVersionTwoServerIsAskedAgainOnlyWithoutPriceVariants) {
+    FakeInventoryCategoryRoutes routes(server, registryJson(7));
+    routes.highestEquipmentVersion = 2;
+    refresh();
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(FakeInventoryCategoryRoutes::equipmentVersionOf(server.requests().at(0)), 3);
+    EXPECT_EQ(FakeInventoryCategoryRoutes::equipmentVersionOf(server.requests().at(1)), 2);
+    ASSERT_EQ(store->currentCatalog()->revision, 7);
+    EXPECT_FALSE(store->legacyServer());
+
+    server.clearRequests();
+    EXPECT_NE(saveFailure(renamedAdult("С особыми ценами")), "") << "the adult category has a special price";
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_TRUE(meta(std::string(kPendingCategorySaveKeyV2) + "u1"));
+    db().execute("DELETE FROM app_meta WHERE key = ?", {std::string(kPendingCategorySaveKeyV2) + "u1"});
+
+    server.clearRequests();
+    InventoryCategory plain = renamedAdult("Взрослые");
+    plain.price_variants.clear();
+    EXPECT_EQ(saveFailure(plain), "");
+    ASSERT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(FakeInventoryCategoryRoutes::equipmentVersionOf(server.requests().at(1)), 2);
+    EXPECT_EQ(server.requests().at(0).json(), server.requests().at(1).json());
+    EXPECT_EQ(store->currentCatalog()->revision, 8);
+    EXPECT_FALSE(meta(std::string(kPendingCategorySaveKeyV2) + "u1"));
+}
+
+// The screens' check sends the kept request once, with its operation id,
+// and settles it; while a save runs, or with nothing kept, it sends nothing.
+TEST_F(InventoryCategoryRegistryTest, TheCheckOfAKeptSaveSendsItOnceAndSettlesIt) {
+    FakeInventoryCategoryRoutes routes(server, registryJson(7));
+    refresh();
+    server.clearRequests();
+    settle(checkPendingInventoryCategorySave(store, server_));
+    EXPECT_EQ(server.requestCount(), 0u) << "nothing kept";
+
+    server.route("PUT", "/api/inventory-categories", FakeResponse::reset());
+    EXPECT_NE(saveFailure(renamedAdult("Взрослые")), "");
+    const std::optional<Json> pending = metaJson(std::string(kPendingCategorySaveKeyV2) + "u1");
+    ASSERT_TRUE(pending);
+    FakeInventoryCategoryRoutes back(server, routes.document);
+    store->setSaving(true);
+    server.clearRequests();
+    settle(checkPendingInventoryCategorySave(store, server_));
+    EXPECT_EQ(server.requestCount(), 0u) << "a save runs";
+    store->setSaving(false);
+
+    settle(checkPendingInventoryCategorySave(store, server_));
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests().front().json(), *pending);
+    EXPECT_FALSE(meta(std::string(kPendingCategorySaveKeyV2) + "u1"));
+    EXPECT_EQ(store->currentCatalog()->revision, 8);
+    EXPECT_FALSE(store->saving());
 }
 
 }  // namespace

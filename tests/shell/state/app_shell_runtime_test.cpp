@@ -5,6 +5,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "core/base/errors.h"
+#include "session/records/login_record.h"
 
 #include "services_fixture.h"
 #include "support/sqlite3_cli.h"
@@ -243,6 +244,42 @@ TEST_F(AppShellRuntimeTest, TheStoredCategoryRegistryIsCurrentFromTheStartUntilD
 
     runtime->dispose();
     EXPECT_FALSE(currentCategoryRegistry().has_value());
+}
+
+// The organisation's settings refresh of the workspace reload starts at
+// most once in 30 s: a call 29 s after the last start does nothing, one 30 s
+// after it runs again; a partner's call is remembered but asks nothing.
+TEST_F(AppShellRuntimeTest, TheCategoryRefreshStartsAtMostOnceIn30Seconds) {
+    initialize();
+    ASSERT_TRUE(checkedFeed(1));
+    runtime->state.backend = BackendKind::next;
+    runtime->state.session.loginRecord = LoginRecord{1, "anna", "Анна", "admin", std::nullopt, std::nullopt, ""};
+    runtime->state.actorUserId = "u1";
+    // Without a session token every started refresh fails and is logged.
+    const auto started = [this] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("inventory_categories:refresh_failed");
+        });
+    };
+    runtime->refreshInventoryCategoriesThrottled();
+    ASSERT_TRUE(spinUntil([&] { return started() == 1; }));
+    clock.advance(29s);
+    runtime->refreshInventoryCategoriesThrottled();
+    spinUntil([] { return false; }, 50ms);
+    EXPECT_EQ(started(), 1);
+    clock.advance(1s);
+    runtime->refreshInventoryCategoriesThrottled();
+    EXPECT_TRUE(spinUntil([&] { return started() == 2; }));
+    runtime->state.session.loginRecord->role = " Partner ";
+    clock.advance(30s);
+    runtime->refreshInventoryCategoriesThrottled();
+    spinUntil([] { return false; }, 50ms);
+    EXPECT_EQ(started(), 2);
+    runtime->state.session.loginRecord->role = "admin";
+    clock.advance(29s);
+    runtime->refreshInventoryCategoriesThrottled();
+    spinUntil([] { return false; }, 50ms);
+    EXPECT_EQ(started(), 2) << "the partner's call counted as the last start";
 }
 
 // A damaged stored registry at the start is only logged.

@@ -60,16 +60,36 @@ std::optional<std::string> categoryKindOfText(std::string_view text) {
     return std::nullopt;
 }
 
+std::string inventoryCategoryKindFromText(std::string_view text) {
+    const std::string lower = toLowerText(trimText(text));
+    if (containsAny(lower, {"сап", "sup", "sapboard", "paddleboard", "paddle board"})) return "sup";
+    // A child seat ("детское кресло") is not a children's bike.
+    if (lower.find("дет") != std::string::npos && lower.find("кресл") == std::string::npos) return "child";
+    if (containsAny(lower, {"child", "kid", "junior", "подрост", "teen", "bmx"})) return "child";
+    return "adult";
+}
+
+std::string bikePriceGroupLabel(std::string_view text) {
+    return defaultCategoryName(inventoryCategoryKindFromText(text));
+}
+
+std::string inventoryCategoryForForm(std::string_view category) {
+    const std::string text = trimText(category);
+    if (text == "adult" || text == "child" || text == "sup" || isInventoryCategoryId(text)) return text;
+    if (const std::optional<InventoryCategoryCatalog> catalog = currentCategoryRegistry()) {
+        for (const InventoryCategory& entry : catalog->categories) {
+            if (entry.name == text) return entry.id;
+        }
+    }
+    return inventoryCategoryKindFromText(text);
+}
+
 std::string guessCategoryKind(std::string_view category, std::string_view priceGroup) {
     if (isInventoryCategoryId(category)) return std::string(category);
     std::string joined(category);
     joined += ' ';
     joined += priceGroup;
-    const std::string text = toLowerText(trimText(joined));
-    if (containsAny(text, {"сап", "sup", "sapboard", "paddleboard", "paddle board"})) return "sup";
-    if (text.find("дет") != std::string::npos && text.find("кресл") == std::string::npos) return "child";
-    if (containsAny(text, {"child", "kid", "junior", "подрост", "teen", "bmx"})) return "child";
-    return "adult";
+    return inventoryCategoryKindFromText(joined);
 }
 
 std::string inventoryCategoryDisplayName(std::string_view category, std::string_view priceGroup) {

@@ -22,6 +22,17 @@ bool isInventoryCategoryReference(std::string_view text);
 // any case, whole text only); absent otherwise.
 std::optional<std::string> categoryKindOfText(std::string_view text);
 
+// The kind of a free category text, on its trimmed lower-cased form: "sup"
+// for the paddle board words, "child" for "дет" without "кресл" or one of
+// the youth words, else "adult".
+std::string inventoryCategoryKindFromText(std::string_view text);
+// "Прокат взрослый", "Прокат детский" or "Сапборды" for the kind of a text.
+std::string bikePriceGroupLabel(std::string_view text);
+// What the inventory card's category field shows for a stored category: a
+// kind word or category id unchanged, else the id of the current registry's
+// category of that exact name, else the kind of the text.
+std::string inventoryCategoryForForm(std::string_view category);
+
 // A category id is returned unchanged; otherwise the kind guessed from the
 // words of the category text and the price group: "sup", "child" (a child
 // seat is not a children's bike) or "adult".

@@ -150,11 +150,11 @@ void CategoryRentalDetailsDialog::rebuild() {
     for (const TariffDefinition& tariff : state_.tariffs) {
         const QString key = QStringLiteral("rental-details-tariff-") + toQString(tariff.id);
         QToolButton* pencil = pencilButton(QStringLiteral("Изменить тариф"), key + QStringLiteral("-edit"));
-        connect(pencil, &QToolButton::clicked, this, [this, tariff] { editTariff(tariff); });
+        connect(pencil, &QToolButton::clicked, this, [this, tariff] { editCategoryTariffFromDetails(tariff); });
         column->addWidget(editableRow(key, toQString(tariff.title), toQString(tariffSummaryText(tariff)), pencil));
     }
     QPushButton* addTariff = addButton(QStringLiteral("Добавить тариф"), QStringLiteral("rental-details-add-tariff"));
-    connect(addTariff, &QPushButton::clicked, this, [this] { editTariff(std::nullopt); });
+    connect(addTariff, &QPushButton::clicked, this, [this] { editCategoryTariffFromDetails(std::nullopt); });
     column->addWidget(addTariff);
     column->addWidget(divider());
 
@@ -189,13 +189,13 @@ void CategoryRentalDetailsDialog::rebuild() {
             const QString summary =
                 QString::number(variant.bike_ids.size()) + QStringLiteral(" ед. · ") + toQString(first);
             QToolButton* pencil = pencilButton(QStringLiteral("Изменить особую цену"), key + QStringLiteral("-edit"));
-            connect(pencil, &QToolButton::clicked, this, [this, variant] { editVariant(variant); });
+            connect(pencil, &QToolButton::clicked, this, [this, variant] { openSpecialPriceVariantEditor(variant); });
             column->addWidget(editableRow(key, toQString(variant.name), summary, pencil));
         }
         QPushButton* addVariant =
             addButton(QStringLiteral("Добавить особую цену"), QStringLiteral("rental-details-add-variant"));
         addVariant->setEnabled(!state_.tariffs.empty());
-        connect(addVariant, &QPushButton::clicked, this, [this] { editVariant(std::nullopt); });
+        connect(addVariant, &QPushButton::clicked, this, [this] { openSpecialPriceVariantEditor(std::nullopt); });
         column->addWidget(addVariant);
     }
     if (!state_.errorText.empty()) {
@@ -210,7 +210,7 @@ void CategoryRentalDetailsDialog::rebuild() {
     body_->show();
 }
 
-void CategoryRentalDetailsDialog::editTariff(std::optional<TariffDefinition> tariff) {
+void CategoryRentalDetailsDialog::editCategoryTariffFromDetails(std::optional<TariffDefinition> tariff) {
     if (!editors_.tariffEditor) return;
     const NurvRentalTariffAudience audience = tariff ? tariff->audience : tariffAudienceForCategoryKind(input_.id);
     const std::optional<TariffEditorAnswer> answer =
@@ -220,14 +220,14 @@ void CategoryRentalDetailsDialog::editTariff(std::optional<TariffDefinition> tar
     rebuild();
 }
 
-void CategoryRentalDetailsDialog::editVariant(std::optional<CategoryPriceVariant> variant) {
+void CategoryRentalDetailsDialog::openSpecialPriceVariantEditor(std::optional<CategoryPriceVariant> variant) {
     if (!editors_.priceVariantEditor) return;
     if (!state_.units) {
         state_.units =
             editors_.unitsLoader ? orderedCategoryUnits(editors_.unitsLoader(input_.id)) : std::vector<CategoryUnit>();
     }
     const std::optional<std::string> changedId = variant ? std::optional<std::string>(variant->id) : std::nullopt;
-    const std::optional<PriceVariantEditorAnswer> answer =
+    const std::optional<SpecialPriceVariantEditorResult> answer =
         editors_.priceVariantEditor(variant, state_.tariffs, tariffAudienceForCategoryKind(input_.id), *state_.units,
                                     unitOwnersExcept(state_, changedId));
     if (!answer || !isVisible()) return;

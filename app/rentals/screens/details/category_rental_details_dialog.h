@@ -35,8 +35,8 @@ public:
 
 private:
     void rebuild();
-    void editTariff(std::optional<TariffDefinition> tariff);
-    void editVariant(std::optional<CategoryPriceVariant> variant);
+    void editCategoryTariffFromDetails(std::optional<TariffDefinition> tariff);
+    void openSpecialPriceVariantEditor(std::optional<CategoryPriceVariant> variant);
     void save();
 
     CategoryRentalDetailsInput input_;

@@ -100,7 +100,7 @@ std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsS
 }
 
 void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optional<std::string>& changedId,
-                             const PriceVariantEditorAnswer& answer) {
+                             const SpecialPriceVariantEditorResult& answer) {
     state.errorText.clear();
     std::vector<CategoryPriceVariant>& variants = state.priceVariants;
     const auto indexOf = [&](const std::string& id) {

@@ -39,13 +39,13 @@ struct TariffEditorAnswer {
 using TariffEditor = std::function<std::optional<TariffEditorAnswer>(bool, NurvRentalTariffAudience,
                                                                      const std::optional<TariffDefinition>&)>;
 
-struct PriceVariantEditorAnswer {
+struct SpecialPriceVariantEditorResult {
     bool deleted = false;
     CategoryPriceVariant variant;
 };
 // (variant or none, tariffs, audience, units, unit id -> name of the price
 // variant that holds it) -> answer, none when cancelled.
-using PriceVariantEditor = std::function<std::optional<PriceVariantEditorAnswer>(
+using PriceVariantEditor = std::function<std::optional<SpecialPriceVariantEditorResult>(
     const std::optional<CategoryPriceVariant>&, const std::vector<TariffDefinition>&, NurvRentalTariffAudience,
     const std::vector<CategoryUnit>&, const std::map<std::string, std::string>&)>;
 using CategoryUnitsLoader = std::function<std::vector<CategoryUnit>(const std::string& categoryId)>;
@@ -80,7 +80,7 @@ std::map<std::string, std::string> unitOwnersExcept(const CategoryRentalDetailsS
                                                     const std::optional<std::string>& changedId);
 // A returned variant takes its units away from every other variant.
 void mergePriceVariantAnswer(CategoryRentalDetailsState& state, const std::optional<std::string>& changedId,
-                             const PriceVariantEditorAnswer& answer);
+                             const SpecialPriceVariantEditorResult& answer);
 // The settings map, or none with the error text set.
 std::optional<Json> saveCategoryRentalDetails(CategoryRentalDetailsState& state,
                                               const CategoryRentalDetailsInput& input);

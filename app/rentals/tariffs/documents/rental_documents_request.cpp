@@ -19,14 +19,14 @@ QCoro::Task<Json> sendWithToken(RentalDocumentsRequestInputs inputs, std::string
     const std::optional<DeviceSession> device = inputs.registrar->store().loadDeviceSession();
     if (!actorNow || *actorNow != actor || !device || device->deviceId.empty() || device->deviceKey.empty())
         throw StateError(kRentalDocumentsAccountChangedText);
-    co_return co_await requestRentalDocuments(inputs.registrar->api(), std::move(method), std::move(token),
-                                              std::move(body), device->deviceId, device->deviceKey);
+    co_return co_await sendRentalDocumentsRequest(inputs.registrar->api(), std::move(method), std::move(token),
+                                                  std::move(body), device->deviceId, device->deviceKey);
 }
 
 }  // namespace
 
-QCoro::Task<Json> requestRentalDocuments(ApiClient& api, std::string method, std::string token,
-                                         std::optional<Json> body, std::string deviceId, std::string deviceKey) {
+QCoro::Task<Json> sendRentalDocumentsRequest(ApiClient& api, std::string method, std::string token,
+                                             std::optional<Json> body, std::string deviceId, std::string deviceKey) {
     if (method != "GET" && method != "PUT") throw ArgumentError(kUnsupportedRentalDocumentRouteText);
     ApiRequestOptions options;
     if (method == "PUT") options.body = std::move(body);
@@ -38,8 +38,8 @@ QCoro::Task<Json> requestRentalDocuments(ApiClient& api, std::string method, std
     co_return co_await api.requestApiJson(std::move(method), kRentalDocumentsPath, std::move(options));
 }
 
-QCoro::Task<Json> sendRentalDocumentsRequest(RentalDocumentsRequestInputs inputs, std::string method,
-                                             std::optional<Json> body) {
+QCoro::Task<Json> requestRentalDocuments(RentalDocumentsRequestInputs inputs, std::string method,
+                                         std::optional<Json> body) {
     const std::optional<std::string> actor = inputs.actorUserId ? inputs.actorUserId() : std::nullopt;
     const std::optional<std::string> role = inputs.signedInRole ? inputs.signedInRole() : std::nullopt;
     const bool next = inputs.nextMode && inputs.nextMode();

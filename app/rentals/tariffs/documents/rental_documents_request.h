@@ -35,11 +35,11 @@ struct RentalDocumentsRequestInputs {
 
 // One request: GET (2 attempts) or PUT (1 attempt), 30 s in all; any other
 // method is an ArgumentError before anything is sent.
-QCoro::Task<Json> requestRentalDocuments(ApiClient& api, std::string method, std::string token,
-                                         std::optional<Json> body, std::string deviceId, std::string deviceKey);
+QCoro::Task<Json> sendRentalDocumentsRequest(ApiClient& api, std::string method, std::string token,
+                                             std::optional<Json> body, std::string deviceId, std::string deviceKey);
 
-// The gate around requestRentalDocuments.
-QCoro::Task<Json> sendRentalDocumentsRequest(RentalDocumentsRequestInputs inputs, std::string method,
-                                             std::optional<Json> body);
+// The gate around sendRentalDocumentsRequest.
+QCoro::Task<Json> requestRentalDocuments(RentalDocumentsRequestInputs inputs, std::string method,
+                                         std::optional<Json> body);
 
 }  // namespace nurv

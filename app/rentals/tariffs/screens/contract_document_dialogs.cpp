@@ -87,7 +87,7 @@ QWidget* contractVariableChip(const std::string& code) {
     return chip;
 }
 
-ContractProfileEditorDialog::ContractProfileEditorDialog(std::optional<Json> profile, QWidget* parent)
+ContractProfileEditor::ContractProfileEditor(std::optional<Json> profile, QWidget* parent)
     : QDialog(parent), profile_(std::move(profile)), state_(initContractProfileEditor(profile_)) {
     QVBoxLayout* outer =
         frameDialog(this, QStringLiteral("contract_profile_editor"),
@@ -108,11 +108,11 @@ ContractProfileEditorDialog::ContractProfileEditorDialog(std::optional<Json> pro
     rebuild();
 }
 
-void ContractProfileEditorDialog::rebuildLater() {
+void ContractProfileEditor::rebuildLater() {
     afterCurrentEvent(this, [this] { rebuild(); });
 }
 
-void ContractProfileEditorDialog::rebuild() {
+void ContractProfileEditor::rebuild() {
     QVBoxLayout* column = replaceDialogBody(column_, body_, 10);
     QLineEdit* name =
         lineField(state_.name, QStringLiteral("contract_profile_name"), QStringLiteral("Например: Основной договор"));

@@ -22,10 +22,10 @@ namespace nurv {
 // The informing chip of one variable: its label over {{code}}.
 QWidget* contractVariableChip(const std::string& code);
 
-class ContractProfileEditorDialog : public QDialog {
+class ContractProfileEditor : public QDialog {
     Q_OBJECT
 public:
-    ContractProfileEditorDialog(std::optional<Json> profile, QWidget* parent = nullptr);
+    ContractProfileEditor(std::optional<Json> profile, QWidget* parent = nullptr);
     const ContractProfileEditorState& state() const { return state_; }
     // After "Готово"; none after "Отмена".
     const std::optional<Json>& result() const { return result_; }

@@ -90,7 +90,7 @@ RentalDocumentDialogs defaultRentalDocumentDialogs() {
         return dialog.result();
     };
     dialogs.editProfile = [](QWidget* parent, const std::optional<Json>& profile) -> std::optional<Json> {
-        ContractProfileEditorDialog dialog(profile, parent);
+        ContractProfileEditor dialog(profile, parent);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.result();
     };

@@ -59,7 +59,7 @@ QCheckBox* enabledSwitch(const QString& label, bool on, const QString& objectNam
 }
 
 // One save through the registry; a failure is shown while the page lives.
-QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementPage> page,
+QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementWorkspace> page,
                                          std::function<QCoro::Task<void>(InventoryCategory)> save,
                                          std::function<void(const std::string&)> notice, InventoryCategory category) {
     try {
@@ -70,7 +70,7 @@ QCoro::Task<void> saveCategoryFromScreen(QPointer<RentalManagementPage> page,
     }
 }
 
-QCoro::Task<void> refreshCategoriesFromScreen(QPointer<RentalManagementPage> page,
+QCoro::Task<void> refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace> page,
                                               std::function<QCoro::Task<void>()> refresh,
                                               std::function<void(const std::string&)> notice) {
     try {
@@ -126,7 +126,7 @@ std::vector<IdTitleOption> systemCategoryOptions(const std::vector<IdTitleOption
     return system;
 }
 
-RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidget* parent)
+RentalManagementWorkspace::RentalManagementWorkspace(RentalManagementInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("rental-management"));
     column_ = new QVBoxLayout(this);
@@ -138,7 +138,7 @@ RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidge
             *inputs_.documents, inputs_.notice,
             inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
     if (inputs_.store) {
-        QPointer<RentalManagementPage> self(this);
+        QPointer<RentalManagementWorkspace> self(this);
         inputs_.store->addListener([self] {
             if (!self.isNull())
                 QMetaObject::invokeMethod(
@@ -152,7 +152,7 @@ RentalManagementPage::RentalManagementPage(RentalManagementInputs inputs, QWidge
     rebuild();
 }
 
-RentalManagementPage::~RentalManagementPage() {
+RentalManagementWorkspace::~RentalManagementWorkspace() {
     if (documents_) {
         documents_->shown = false;
         documents_->changed = nullptr;
@@ -160,9 +160,9 @@ RentalManagementPage::~RentalManagementPage() {
     }
 }
 
-void RentalManagementPage::selectTab(int tab) {
+void RentalManagementWorkspace::selectTab(int tab) {
     state_.selectedTab = tab;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -171,13 +171,13 @@ void RentalManagementPage::selectTab(int tab) {
         Qt::QueuedConnection);
 }
 
-bool RentalManagementPage::saving() const { return inputs_.store && inputs_.store->saving(); }
+bool RentalManagementWorkspace::saving() const { return inputs_.store && inputs_.store->saving(); }
 
-void RentalManagementPage::showNotice(const std::string& text) {
+void RentalManagementWorkspace::showNotice(const std::string& text) {
     if (inputs_.notice) inputs_.notice(text);
 }
 
-void RentalManagementPage::rebuild() {
+void RentalManagementWorkspace::rebuild() {
     const std::optional<InventoryCategoryCatalog> catalog =
         inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
     if (content_ != nullptr) {
@@ -202,7 +202,7 @@ void RentalManagementPage::rebuild() {
     if ((state_.selectedTab == kDocumentsTab && !documents_) ||
         ((state_.selectedTab == kTariffCatalogueTab || state_.selectedTab == kClubPricesTab) && !catalogueTabs))
         state_.selectedTab = kCategoriesTab;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     auto* segments = new SegmentedChoice(tabs, QString::number(state_.selectedTab), false, [self](const QString& v) {
         if (!self.isNull()) self->selectTab(v.toInt());
     });
@@ -220,10 +220,10 @@ void RentalManagementPage::rebuild() {
             tab = buildDocumentsTab(catalog);
             break;
         case kTariffCatalogueTab:
-            tab = buildTariffCataloguePanel(tariffCatalogueInputs());
+            tab = new TariffSettingsPanel(tariffCatalogueInputs());
             break;
         case kClubPricesTab:
-            tab = buildClubPriceListPanel(tariffCatalogueInputs());
+            tab = new ClubPriceListPanel(tariffCatalogueInputs());
             break;
         default:
             tab = buildCategoriesTab(catalog);
@@ -241,7 +241,7 @@ void RentalManagementPage::rebuild() {
     column_->addWidget(content_);
 }
 
-QWidget* RentalManagementPage::buildHeader() {
+QWidget* RentalManagementWorkspace::buildHeader() {
     const std::optional<InventoryCategoryCatalog> catalog =
         inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
     QFrame* card = rowCard(QStringLiteral("rental-management-header"));
@@ -257,12 +257,12 @@ QWidget* RentalManagementPage::buildHeader() {
     QPushButton* refresh = makeAppButton(saving() ? QStringLiteral("Сохранение…") : QStringLiteral("↻ Обновить"),
                                          QStringLiteral("rental-management-refresh"), AppButtonLook::outlined);
     refresh->setEnabled(!saving() && static_cast<bool>(inputs_.refresh));
-    connect(refresh, &QPushButton::clicked, this, &RentalManagementPage::refreshCategories);
+    connect(refresh, &QPushButton::clicked, this, &RentalManagementWorkspace::refreshCategories);
     row->addWidget(refresh);
     return card;
 }
 
-QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+QWidget* RentalManagementWorkspace::buildCategoriesTab(const std::optional<InventoryCategoryCatalog>& catalog) {
     if (const std::optional<InventoryCategory> opened = catalogCategory(catalog, state_.openedCategory))
         return buildCategoryDetail(*catalog, *opened);
     auto* tab = new QWidget;
@@ -279,7 +279,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
     QPushButton* create =
         makeAppButton(QStringLiteral("Новая категория"), QStringLiteral("new-category"), AppButtonLook::filled);
     create->setEnabled(!saving());
-    connect(create, &QPushButton::clicked, this, [this] { createCategory(std::nullopt); });
+    connect(create, &QPushButton::clicked, this, [this] { createCategoryFromScreen(std::nullopt); });
     heading->addWidget(create, 0, Qt::AlignTop);
     column->addLayout(heading);
 
@@ -338,7 +338,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
         for (QWidget* control :
              {static_cast<QWidget*>(equipment), static_cast<QWidget*>(enabled), static_cast<QWidget*>(rename)})
             control->setEnabled(!saving());
-        connect(equipment, &QPushButton::clicked, this, [this, category] { configureEquipment(category); });
+        connect(equipment, &QPushButton::clicked, this, [this, category] { configureCategoryEquipment(category); });
         connect(enabled, &QCheckBox::toggled, this, [this, category](bool on) {
             saveBuilt([category, on] {
                 CategoryCopyChanges changes;
@@ -346,7 +346,7 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
                 return inventoryCategoryCopyWith(category, changes);
             });
         });
-        connect(rename, &QPushButton::clicked, this, [this, category] { renameCategory(category); });
+        connect(rename, &QPushButton::clicked, this, [this, category] { renameCategoryFromScreen(category); });
         connect(open, &QPushButton::clicked, this, [this, id = category.id] {
             state_.openedCategory = id;
             rebuild();
@@ -362,8 +362,8 @@ QWidget* RentalManagementPage::buildCategoriesTab(const std::optional<InventoryC
     return tab;
 }
 
-QWidget* RentalManagementPage::buildCategoryDetail(const InventoryCategoryCatalog& catalog,
-                                                   const InventoryCategory& category) {
+QWidget* RentalManagementWorkspace::buildCategoryDetail(const InventoryCategoryCatalog& catalog,
+                                                        const InventoryCategory& category) {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("category-detail"));
     auto* column = new QVBoxLayout(tab);
@@ -441,14 +441,14 @@ QWidget* RentalManagementPage::buildCategoryDetail(const InventoryCategoryCatalo
         QPushButton* addSub = makeAppButton(QStringLiteral("Добавить подкатегорию"), QStringLiteral("add-subcategory"),
                                             AppButtonLook::tonal);
         addSub->setEnabled(!saving());
-        connect(addSub, &QPushButton::clicked, this, [this, id = category.id] { createCategory(id); });
+        connect(addSub, &QPushButton::clicked, this, [this, id = category.id] { createCategoryFromScreen(id); });
         column->addWidget(addSub, 0, Qt::AlignLeft);
     }
     column->addStretch(1);
     return tab;
 }
 
-QWidget* RentalManagementPage::buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+QWidget* RentalManagementWorkspace::buildTariffsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
     column->setContentsMargins(0, 0, 0, 0);
@@ -527,7 +527,7 @@ QWidget* RentalManagementPage::buildTariffsTab(const std::optional<InventoryCate
     return tab;
 }
 
-QWidget* RentalManagementPage::buildOnlineTab() {
+QWidget* RentalManagementWorkspace::buildOnlineTab() {
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
     column->addStretch(1);
@@ -540,7 +540,7 @@ QWidget* RentalManagementPage::buildOnlineTab() {
     return tab;
 }
 
-std::vector<IdTitleOption> RentalManagementPage::workspaceCategoryOptions(
+std::vector<IdTitleOption> RentalManagementWorkspace::workspaceCategoryOptions(
     const std::optional<InventoryCategoryCatalog>& catalog) const {
     std::vector<IdTitleOption> categories;
     if (catalog)
@@ -551,7 +551,7 @@ std::vector<IdTitleOption> RentalManagementPage::workspaceCategoryOptions(
     return mergeOptionSources({state_.fleetOptions, panel, categories});
 }
 
-QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
+QWidget* RentalManagementWorkspace::buildDocumentsTab(const std::optional<InventoryCategoryCatalog>& catalog) {
     auto* screen = new RentalDocumentRulesScreen(documents_, workspaceCategoryOptions(catalog), catalog,
                                                  inputs_.dialogs.documents);
     if (!documentsLoaded_) {
@@ -561,10 +561,10 @@ QWidget* RentalManagementPage::buildDocumentsTab(const std::optional<InventoryCa
     return screen;
 }
 
-TariffCataloguePanelInputs RentalManagementPage::tariffCatalogueInputs() {
+TariffCataloguePanelInputs RentalManagementWorkspace::tariffCatalogueInputs() {
     TariffCataloguePanelInputs panel;
     panel.catalogue = inputs_.readTariffDraft();
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     std::function<void(TariffCatalogue)> write = inputs_.writeTariffDraft;
     panel.change = [self, write](TariffCatalogue next) {
         write(std::move(next));
@@ -574,6 +574,7 @@ TariffCataloguePanelInputs RentalManagementPage::tariffCatalogueInputs() {
     panel.store = inputs_.store;
     panel.saveCategory = inputs_.save;
     panel.refreshRegistry = inputs_.refresh;
+    panel.retryPendingSave = inputs_.retryPendingSave;
     panel.notice = inputs_.notice;
     panel.editTariff = inputs_.dialogs.editCatalogueTariff;
     panel.editClubPrices = inputs_.dialogs.editClubPrices;
@@ -581,30 +582,33 @@ TariffCataloguePanelInputs RentalManagementPage::tariffCatalogueInputs() {
     return panel;
 }
 
-void RentalManagementPage::saveCategory(InventoryCategory category) {
+void RentalManagementWorkspace::saveCategory(InventoryCategory category) {
     if (!inputs_.save) return;
-    static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementPage>(this), inputs_.save, inputs_.notice,
+    static_cast<void>(saveCategoryFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.save, inputs_.notice,
                                              std::move(category)));
 }
 
-void RentalManagementPage::saveBuilt(const std::function<std::optional<InventoryCategory>()>& build) {
-    std::optional<InventoryCategory> built;
+std::optional<InventoryCategory> RentalManagementWorkspace::runCategoryBuildGuarded(
+    const std::function<std::optional<InventoryCategory>()>& build) {
     try {
-        built = build();
+        return build();
     } catch (...) {
         const std::optional<std::string> refusal = categoryBuildRefusalText(std::current_exception());
         if (!refusal) throw;
         showNotice(*refusal);
         rebuild();
-        return;
     }
-    if (built) saveCategory(std::move(*built));
+    return std::nullopt;
 }
 
-void RentalManagementPage::editCategoryTariff(const InventoryCategory& category,
-                                              std::optional<TariffDefinition> tariff) {
+void RentalManagementWorkspace::saveBuilt(const std::function<std::optional<InventoryCategory>()>& build) {
+    if (std::optional<InventoryCategory> built = runCategoryBuildGuarded(build)) saveCategory(std::move(*built));
+}
+
+void RentalManagementWorkspace::editCategoryTariff(const InventoryCategory& category,
+                                                   std::optional<TariffDefinition> tariff) {
     if (!inputs_.dialogs.editTariff) return;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     const std::optional<TariffEditorAnswer> answer =
         inputs_.dialogs.editTariff(this, !category.parent_category_id.has_value(), tariff);
     if (self.isNull() || !answer) return;
@@ -622,8 +626,8 @@ void RentalManagementPage::editCategoryTariff(const InventoryCategory& category,
         [&] { return categoryWithTariff(category, categoryTariffFromForm(answer->values, tariff, category.id)); });
 }
 
-void RentalManagementPage::setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff,
-                                                    bool enabled) {
+void RentalManagementWorkspace::setCategoryTariffEnabled(const InventoryCategory& category,
+                                                         const TariffDefinition& tariff, bool enabled) {
     // Switching off the last enabled tariff saves nothing.
     bool kept = false;
     saveBuilt([&]() -> std::optional<InventoryCategory> {
@@ -637,16 +641,16 @@ void RentalManagementPage::setCategoryTariffEnabled(const InventoryCategory& cat
     }
 }
 
-void RentalManagementPage::setCategoryTariffShownOnSite(const InventoryCategory& category,
-                                                        const TariffDefinition& tariff, bool shown) {
+void RentalManagementWorkspace::setCategoryTariffShownOnSite(const InventoryCategory& category,
+                                                             const TariffDefinition& tariff, bool shown) {
     saveBuilt([&] { return categoryWithTariffShownOnSite(category, tariff.id, shown); });
 }
 
-void RentalManagementPage::createCategory(std::optional<std::string> mainCategoryId) {
+void RentalManagementWorkspace::createCategoryFromScreen(std::optional<std::string> mainCategoryId) {
     if (!inputs_.dialogs.newCategory) return;
     const std::optional<InventoryCategoryCatalog> catalog =
         inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     std::optional<NewCategoryResult> result =
         inputs_.dialogs.newCategory(this, enabledMainCategories(catalog), mainCategoryId);
     if (self.isNull() || !result) return;
@@ -661,9 +665,9 @@ void RentalManagementPage::createCategory(std::optional<std::string> mainCategor
     state_.openedCategory = mainCategoryId ? created->id : created->parent_category_id.value_or(created->id);
 }
 
-void RentalManagementPage::renameCategory(const InventoryCategory& category) {
+void RentalManagementWorkspace::renameCategoryFromScreen(const InventoryCategory& category) {
     if (!inputs_.dialogs.renameCategory) return;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     const std::optional<std::string> name = inputs_.dialogs.renameCategory(this, category.name);
     if (self.isNull() || !name || *name == category.name) return;
     saveBuilt([&] {
@@ -673,18 +677,18 @@ void RentalManagementPage::renameCategory(const InventoryCategory& category) {
     });
 }
 
-void RentalManagementPage::configureEquipment(const InventoryCategory& category) {
+void RentalManagementWorkspace::configureCategoryEquipment(const InventoryCategory& category) {
     if (!inputs_.dialogs.configureEquipment) return;
-    QPointer<RentalManagementPage> self(this);
+    QPointer<RentalManagementWorkspace> self(this);
     const std::optional<InventoryCategory> changed = inputs_.dialogs.configureEquipment(this, category);
     if (self.isNull() || !changed) return;
     saveCategory(*changed);
 }
 
-void RentalManagementPage::refreshCategories() {
+void RentalManagementWorkspace::refreshCategories() {
     if (!inputs_.refresh) return;
     static_cast<void>(
-        refreshCategoriesFromScreen(QPointer<RentalManagementPage>(this), inputs_.refresh, inputs_.notice));
+        refreshCategoriesFromScreen(QPointer<RentalManagementWorkspace>(this), inputs_.refresh, inputs_.notice));
 }
 
 }  // namespace nurv

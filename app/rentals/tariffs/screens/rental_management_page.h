@@ -48,6 +48,8 @@ struct RentalManagementInputs {
     std::shared_ptr<StoredInventoryCategoryRegistry> store;
     std::function<QCoro::Task<void>(InventoryCategory)> save;
     std::function<QCoro::Task<void>()> refresh;
+    // The check of the account's kept category save.
+    std::function<QCoro::Task<void>()> retryPendingSave;
     std::function<std::vector<IdTitleOption>()> loadFleetOptions;
     // The 4-second notice at the bottom of the window.
     std::function<void(const std::string&)> notice;
@@ -80,11 +82,11 @@ struct InventoryCategoriesScreenState {
     std::vector<IdTitleOption> fleetOptions;
 };
 
-class RentalManagementPage : public QWidget {
+class RentalManagementWorkspace : public QWidget {
     Q_OBJECT
 public:
-    explicit RentalManagementPage(RentalManagementInputs inputs, QWidget* parent = nullptr);
-    ~RentalManagementPage() override;
+    explicit RentalManagementWorkspace(RentalManagementInputs inputs, QWidget* parent = nullptr);
+    ~RentalManagementWorkspace() override;
     // The document rules' state, kept across rebuilds; none without a panel.
     const std::shared_ptr<RentalDocumentRulesModel>& documentRules() const { return documents_; }
     const InventoryCategoriesScreenState& screenState() const { return state_; }
@@ -96,10 +98,15 @@ public:
     void editCategoryTariff(const InventoryCategory& category, std::optional<TariffDefinition> tariff);
     void setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff, bool enabled);
     void setCategoryTariffShownOnSite(const InventoryCategory& category, const TariffDefinition& tariff, bool shown);
-    void createCategory(std::optional<std::string> mainCategoryId);
-    void renameCategory(const InventoryCategory& category);
-    void configureEquipment(const InventoryCategory& category);
+    void createCategoryFromScreen(std::optional<std::string> mainCategoryId);
+    void renameCategoryFromScreen(const InventoryCategory& category);
+    void configureCategoryEquipment(const InventoryCategory& category);
     void refreshCategories();
+    // Runs a step that builds a changed category; a refusal of the category
+    // rules (tariff validation, format) is shown as the notice instead and
+    // gives none. Other failures pass on.
+    std::optional<InventoryCategory> runCategoryBuildGuarded(
+        const std::function<std::optional<InventoryCategory>()>& build);
 
 private:
     QWidget* buildHeader();
@@ -113,8 +120,7 @@ private:
     std::vector<IdTitleOption> workspaceCategoryOptions(const std::optional<InventoryCategoryCatalog>& catalog) const;
     TariffCataloguePanelInputs tariffCatalogueInputs();
     void selectTab(int tab);
-    // A change built under the category rules; a refusal is shown instead,
-    // and nothing is saved when the build gives none.
+    // runCategoryBuildGuarded, then the save of what it built.
     void saveBuilt(const std::function<std::optional<InventoryCategory>()>& build);
     bool saving() const;
     void showNotice(const std::string& text);

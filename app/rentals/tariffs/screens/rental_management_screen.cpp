@@ -7,6 +7,7 @@
 #include "rentals/tariffs/screens/rental_management_page.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
 #include "session/records/role_words.h"
+#include "shell/categories/inventory_category_save.h"
 #include "shell/state/app_shell_runtime.h"
 
 namespace nurv {
@@ -31,9 +32,9 @@ RentalDocumentsPanel buildRentalDocumentsPanel(AppShellRuntime* shell,
                                                const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
     RentalDocumentsPanel panel;
     panel.key = rentalDocumentsPanelKey(shell->state.actorUserId, shell->state.loginGeneration());
-    panel.load = [shell]() { return sendRentalDocumentsRequest(documentsRequestInputs(shell), "GET", std::nullopt); };
+    panel.load = [shell]() { return requestRentalDocuments(documentsRequestInputs(shell), "GET", std::nullopt); };
     panel.save = [shell](Json body) {
-        return sendRentalDocumentsRequest(documentsRequestInputs(shell), "PUT", std::move(body));
+        return requestRentalDocuments(documentsRequestInputs(shell), "PUT", std::move(body));
     };
     panel.categoryOptions = rentalDocumentCategoryOptions(store->currentCatalog(), shell->state.lists.workspace.bikes);
     return panel;
@@ -51,6 +52,9 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
         inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
         inputs.refresh = [shell] { return shell->refreshCategoryRegistryNow(); };
         std::weak_ptr<StoredInventoryCategoryRegistry> held = store;
+        inputs.retryPendingSave = [shell, held] {
+            return checkPendingInventoryCategorySave(held, shell->inventoryCategoryServer());
+        };
         inputs.loadFleetOptions = [held]() -> std::vector<IdTitleOption> {
             const std::shared_ptr<StoredInventoryCategoryRegistry> registry = held.lock();
             if (!registry) return {};
@@ -76,7 +80,7 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
                 return catalogueTariffIdFor(shell->state.clock().now().microsSinceEpoch());
             };
         }
-        return new RentalManagementPage(std::move(inputs));
+        return new RentalManagementWorkspace(std::move(inputs));
     };
 }
 

@@ -90,7 +90,7 @@ SpecialPriceVariantEditorDialog::SpecialPriceVariantEditorDialog(SpecialPriceVar
         QPushButton* remove = makeAppButton(QStringLiteral("Удалить особую цену"),
                                             QStringLiteral("price-variant-delete"), AppButtonLook::danger);
         connect(remove, &QPushButton::clicked, this, [this] {
-            answer_ = PriceVariantEditorAnswer{true, *editor_.variant};
+            answer_ = SpecialPriceVariantEditorResult{true, *editor_.variant};
             accept();
         });
         actions->addWidget(remove);
@@ -208,7 +208,7 @@ void SpecialPriceVariantEditorDialog::editTariff(std::optional<TariffDefinition>
 void SpecialPriceVariantEditorDialog::submit() {
     try {
         CategoryPriceVariant variant = submitSpecialPriceVariant(state_);
-        answer_ = PriceVariantEditorAnswer{false, std::move(variant)};
+        answer_ = SpecialPriceVariantEditorResult{false, std::move(variant)};
     } catch (const FormatError& error) {
         state_.error = error.what();
         rebuild();
@@ -226,7 +226,7 @@ PriceVariantEditor specialPriceVariantEditor(QWidget* parent, TariffSchemeStep e
     return [parent, editTariff](
                const std::optional<CategoryPriceVariant>& variant, const std::vector<TariffDefinition>& tariffs,
                NurvRentalTariffAudience audience, const std::vector<CategoryUnit>& units,
-               const std::map<std::string, std::string>& owners) -> std::optional<PriceVariantEditorAnswer> {
+               const std::map<std::string, std::string>& owners) -> std::optional<SpecialPriceVariantEditorResult> {
         SpecialPriceVariantEditorDialog dialog(SpecialPriceVariantEditor{variant, tariffs, audience, units, owners},
                                                editTariff, parent);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -41,7 +41,7 @@ public:
 
     const SpecialPriceVariantEditorState& state() const { return state_; }
     // After "Готово" or "Удалить особую цену"; none otherwise.
-    const std::optional<PriceVariantEditorAnswer>& answer() const { return answer_; }
+    const std::optional<SpecialPriceVariantEditorResult>& answer() const { return answer_; }
 
     void editTariff(std::optional<TariffDefinition> tariff);
     void submit();
@@ -52,7 +52,7 @@ private:
     SpecialPriceVariantEditor editor_;
     TariffSchemeStep editTariff_;
     SpecialPriceVariantEditorState state_;
-    std::optional<PriceVariantEditorAnswer> answer_;
+    std::optional<SpecialPriceVariantEditorResult> answer_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
 };

@@ -201,6 +201,8 @@ void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, cons
         static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, *changed, ""));
 }
 
+namespace {
+
 QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     const TariffCataloguePanelInputs inputs = withDefaultTariffDialogs(given);
     QFrame* panel = settingsCard(QStringLiteral("nurv_rental_tariff_settings"), true);
@@ -242,6 +244,13 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
             if (inputs.refreshRegistry) static_cast<void>(refreshWithNotice(inputs.refreshRegistry, inputs.notice));
         });
         buttons->addWidget(refresh);
+        QPushButton* retry = makeAppButton(QStringLiteral("Проверить сохранение"),
+                                           QStringLiteral("retry_pending_category_save"), AppButtonLook::outlined);
+        retry->setEnabled(!saving && static_cast<bool>(inputs.retryPendingSave));
+        QObject::connect(retry, &QPushButton::clicked, panel, [inputs] {
+            if (inputs.retryPendingSave) static_cast<void>(refreshWithNotice(inputs.retryPendingSave, inputs.notice));
+        });
+        buttons->addWidget(retry);
         buttons->addStretch(1);
         column->addLayout(buttons);
         column->addWidget(
@@ -315,6 +324,23 @@ QWidget* buildClubPriceListPanel(const TariffCataloguePanelInputs& given) {
         column->addWidget(card);
     }
     return panel;
+}
+
+// The panel as the one child of a margin-less column.
+void holdPanel(QWidget* holder, QWidget* panel) {
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panel);
+}
+
+}  // namespace
+
+TariffSettingsPanel::TariffSettingsPanel(const TariffCataloguePanelInputs& inputs, QWidget* parent) : QWidget(parent) {
+    holdPanel(this, buildTariffCataloguePanel(inputs));
+}
+
+ClubPriceListPanel::ClubPriceListPanel(const TariffCataloguePanelInputs& inputs, QWidget* parent) : QWidget(parent) {
+    holdPanel(this, buildClubPriceListPanel(inputs));
 }
 
 }  // namespace nurv

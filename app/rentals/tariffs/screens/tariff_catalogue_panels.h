@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-class QWidget;
+#include <QWidget>
 
 namespace nurv {
 
@@ -31,6 +31,8 @@ struct TariffCataloguePanelInputs {
     std::shared_ptr<StoredInventoryCategoryRegistry> store;
     std::function<QCoro::Task<void>(InventoryCategory)> saveCategory;
     std::function<QCoro::Task<void>()> refreshRegistry;
+    // The check of the account's kept category save ("Проверить сохранение").
+    std::function<QCoro::Task<void>()> retryPendingSave;
     // The 4-second notice.
     std::function<void(const std::string&)> notice;
     // The dialogs; the real ones by default.
@@ -41,10 +43,18 @@ struct TariffCataloguePanelInputs {
 // The real dialogs filled in where the inputs leave them empty.
 TariffCataloguePanelInputs withDefaultTariffDialogs(TariffCataloguePanelInputs inputs);
 
-// "Тарифы проката и бронирования" (key "nurv_rental_tariff_settings").
-QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& inputs);
-// "Клубные цены".
-QWidget* buildClubPriceListPanel(const TariffCataloguePanelInputs& inputs);
+// "Тарифы проката и бронирования" (key "nurv_rental_tariff_settings"): the
+// settings draft's tariff catalogue with the tariffs of the categories.
+class TariffSettingsPanel : public QWidget {
+public:
+    explicit TariffSettingsPanel(const TariffCataloguePanelInputs& inputs, QWidget* parent = nullptr);
+};
+
+// "Клубные цены": the club prices of the catalogue's tariffs.
+class ClubPriceListPanel : public QWidget {
+public:
+    explicit ClubPriceListPanel(const TariffCataloguePanelInputs& inputs, QWidget* parent = nullptr);
+};
 
 // The tariff editor for a new tariff, a copy (edit false) or an edit, of the
 // catalogue or of the category given; the result goes into the catalogue

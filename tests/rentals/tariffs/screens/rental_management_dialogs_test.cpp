@@ -4,9 +4,11 @@
 
 #include "rental_management_page_fixture.h"
 
+#include "core/base/errors.h"
 #include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/screens/category_small_dialogs.h"
 #include "rentals/tariffs/screens/new_category_dialog.h"
+#include "rentals/tariffs/screens/tariff_catalogue_panels.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_theme.h"
@@ -62,6 +64,56 @@ TEST_F(RentalManagementPageTest, RenamingSavesTheCleanedNameOnlyWhenItChanged) {
     EXPECT_TRUE(notices.empty());
 }
 
+// A name the category rules refuse (an invisible character; the field
+// itself holds at most 80 characters) ends as the action's notice; nothing
+// is saved.
+TEST_F(RentalManagementPageTest, ARenameTheCategoryRulesRefuseEndsAsTheNotice) {
+    open();
+    const QString invisible = QStringLiteral("Взрослые") + QChar(0x200b) + QStringLiteral("велосипеды");
+    const QString hiddenEnd = QStringLiteral("Взрослые") + QChar(0x200b);
+    for (const QString& typed : {invisible, hiddenEnd}) {
+        saved.clear();
+        notices.clear();
+        bool leftOpen = false;
+        renameTo(typed, &leftOpen);
+        click(QStringLiteral("category-rename-adult"));
+        EXPECT_FALSE(leftOpen);
+        EXPECT_TRUE(saved.empty()) << typed.size();
+        EXPECT_EQ(notices, std::vector<std::string>{"Проверь название категории (до 80 символов)."});
+    }
+}
+
+QCoro::Task<void> failingPendingSaveCheck(int* checks) {
+    ++*checks;
+    throw StateError("Учётная запись изменилась.");
+    co_return;
+}
+
+// "Проверить сохранение" of the tariff settings runs the check of the kept
+// category save; its failure is the 4-second notice; it is off while the
+// registry saves.
+TEST_F(RentalManagementPageTest, TheCheckOfAKeptCategorySaveRunsFromTheTariffSettings) {
+    int checks = 0;
+    TariffCataloguePanelInputs inputs;
+    inputs.store = store;
+    inputs.notice = [this](const std::string& text) { notices.push_back(text); };
+    inputs.retryPendingSave = [&checks] { return failingPendingSaveCheck(&checks); };
+    {
+        TariffSettingsPanel panel(inputs);
+        auto* retry = panel.findChild<QPushButton*>(QStringLiteral("retry_pending_category_save"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), QStringLiteral("Проверить сохранение"));
+        retry->click();
+        flushDeletions();
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(notices, std::vector<std::string>{"Учётная запись изменилась."});
+    }
+    store->setSaving(true);
+    TariffSettingsPanel saving(inputs);
+    EXPECT_FALSE(saving.findChild<QPushButton*>(QStringLiteral("retry_pending_category_save"))->isEnabled());
+    store->setSaving(false);
+}
+
 // "Комплектация": the prompt flag of a main category; the free quantity of
 // a subcategory, whose field refuses what is not a whole number 0..100.
 TEST_F(RentalManagementPageTest, TheEquipmentDialogSavesThePromptAndTheFreeQuantity) {
@@ -102,7 +154,7 @@ TEST_F(RentalManagementPageTest, TheEquipmentDialogSavesThePromptAndTheFreeQuant
             }
         });
         const InventoryCategory helmets = *findCategoryRegistryEntry(*store->currentCatalog(), kHelmetCategory);
-        page->configureEquipment(helmets);
+        page->configureCategoryEquipment(helmets);
         flushDeletions();
         if (c.saved) {
             ASSERT_EQ(saved.size(), 1U) << c.typed.toStdString();
@@ -168,7 +220,7 @@ TEST_F(RentalManagementPageTest, WithoutACatalogTheTabsSayWhatToDoFirst) {
         saved.push_back(category);
         co_return;
     };
-    page = std::make_unique<RentalManagementPage>(std::move(inputs));
+    page = std::make_unique<RentalManagementWorkspace>(std::move(inputs));
     page->show();
     flushDeletions();
     auto* empty = find<QLabel>(QStringLiteral("categories-empty"));

@@ -89,7 +89,7 @@ protected:
         inputs.loadFleetOptions = [] { return std::vector<IdTitleOption>{{"adult", "Взрослые"}, {"sup", "Сапборды"}}; };
         inputs.notice = [this](const std::string& text) { notices.push_back(text); };
         inputs.dialogs = std::move(dialogs);
-        page = std::make_unique<RentalManagementPage>(std::move(inputs));
+        page = std::make_unique<RentalManagementWorkspace>(std::move(inputs));
         page->resize(900, 640);
         page->show();
         flushDeletions();
@@ -108,7 +108,7 @@ protected:
 
     std::unique_ptr<MainDatabase> database;
     std::shared_ptr<StoredInventoryCategoryRegistry> store;
-    std::unique_ptr<RentalManagementPage> page;
+    std::unique_ptr<RentalManagementWorkspace> page;
     std::vector<InventoryCategory> saved;
     std::vector<std::string> notices;
     std::optional<std::string> saveFailure;

@@ -72,7 +72,7 @@ protected:
         inputs.readTariffDraft = [this] { return draft; };
         inputs.writeTariffDraft = [this](TariffCatalogue next) { draft = std::move(next); };
         inputs.catalogueTariffId = [] { return std::string("custom_test"); };
-        page = std::make_unique<RentalManagementPage>(std::move(inputs));
+        page = std::make_unique<RentalManagementWorkspace>(std::move(inputs));
         page->resize(1000, 760);
         page->show();
         flushDeletions();
@@ -181,7 +181,7 @@ TEST_F(RentalSettingsPagesTest, TheTariffEditorOffersCategoriesAndOnlyPeriodsFor
 
 TEST_F(RentalSettingsPagesTest, TheProfileEditorRowsFollowTheirCodes) {
     Json profile = {{"id", "rdp_1"}, {"name", "Основной"}, {"defaults", {{"custom_rule", "1"}}}};
-    ContractProfileEditorDialog dialog(profile);
+    ContractProfileEditor dialog(profile);
     dialog.show();
     flushDeletions();
     auto* code = dialog.findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_0"));
@@ -258,7 +258,7 @@ TEST_F(RentalSettingsPagesTest, Screenshots) {
         shoot(editor, QStringLiteral("tariff_editor"));
         ClubPriceDialog club(defaultRentalTariffCatalog()[0]);
         shoot(club, QStringLiteral("club_price_dialog"));
-        ContractProfileEditorDialog profile(profiles[0]);
+        ContractProfileEditor profile(profiles[0]);
         shoot(profile, QStringLiteral("contract_profile_editor"));
         CategoryDocumentRuleDialog rule("adult", "Взрослые", profiles, rules[0]);
         shoot(rule, QStringLiteral("category_document_rule"));

@@ -154,8 +154,8 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::superAdminCenter));
         ASSERT_TRUE(runUntil([this] { return page() != nullptr; })) << view->state().statusMessage();
     }
-    RentalManagementPage* page() const {
-        for (RentalManagementPage* found : view->findChildren<RentalManagementPage*>())
+    RentalManagementWorkspace* page() const {
+        for (RentalManagementWorkspace* found : view->findChildren<RentalManagementWorkspace*>())
             if (found->isVisible()) return found;
         return nullptr;
     }
@@ -308,28 +308,26 @@ TEST_F(RentalSettingsWindowTest, TheDocumentRulesArePublishedWholeAgainstTheirRe
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("document_rule_adult")));
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("new_contract_profile")) != nullptr; }));
 
-    whileShown<ContractProfileEditorDialog>(
-        QStringLiteral("contract_profile_editor"), [this](ContractProfileEditorDialog* dialog) {
-            typeInto(dialog, QStringLiteral("contract_profile_name"), QStringLiteral("Основной договор"));
-            auto* add = dialog->findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
-            ASSERT_NE(add, nullptr);
-            emit add->menu()->aboutToShow();
-            add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_replacement_value"))->trigger();
-            ASSERT_TRUE(
-                runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_value_0")); }));
-            typeInto(dialog, QStringLiteral("contract_parameter_value_0"), QStringLiteral("85 000 ₽"));
-            emit add->menu()->aboutToShow();
-            add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_custom"))->trigger();
-            ASSERT_TRUE(
-                runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_1")); }));
-            typeInto(dialog, QStringLiteral("contract_parameter_code_1"), QStringLiteral("custom_rule"));
-            typeInto(dialog, QStringLiteral("contract_parameter_value_1"),
-                     QStringLiteral("Без мойки — 500 ₽"));
-            auto* terms = dialog->findChild<QPlainTextEdit*>(QStringLiteral("contract_profile_terms"));
-            terms->setPlainText(QStringLiteral("Стоимость имущества — {{replacement_value}}. {{custom_rule}}"));
-            spinPending();
-            dialog->findChild<QPushButton*>(QStringLiteral("contract_profile_done"))->click();
-        });
+    whileShown<ContractProfileEditor>(QStringLiteral("contract_profile_editor"), [this](ContractProfileEditor* dialog) {
+        typeInto(dialog, QStringLiteral("contract_profile_name"), QStringLiteral("Основной договор"));
+        auto* add = dialog->findChild<QToolButton*>(QStringLiteral("add_contract_parameter"));
+        ASSERT_NE(add, nullptr);
+        emit add->menu()->aboutToShow();
+        add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_replacement_value"))->trigger();
+        ASSERT_TRUE(
+            runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_value_0")); }));
+        typeInto(dialog, QStringLiteral("contract_parameter_value_0"), QStringLiteral("85 000 ₽"));
+        emit add->menu()->aboutToShow();
+        add->menu()->findChild<QAction*>(QStringLiteral("add_parameter_custom"))->trigger();
+        ASSERT_TRUE(
+            runUntil([&] { return dialog->findChild<QLineEdit*>(QStringLiteral("contract_parameter_code_1")); }));
+        typeInto(dialog, QStringLiteral("contract_parameter_code_1"), QStringLiteral("custom_rule"));
+        typeInto(dialog, QStringLiteral("contract_parameter_value_1"), QStringLiteral("Без мойки — 500 ₽"));
+        auto* terms = dialog->findChild<QPlainTextEdit*>(QStringLiteral("contract_profile_terms"));
+        terms->setPlainText(QStringLiteral("Стоимость имущества — {{replacement_value}}. {{custom_rule}}"));
+        spinPending();
+        dialog->findChild<QPushButton*>(QStringLiteral("contract_profile_done"))->click();
+    });
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("new_contract_profile")));
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("contract_profile_card_0")) != nullptr; }));
     EXPECT_EQ(labelText(QStringLiteral("contract_profile_subtitle_0")), "Активен · 2 параметра");

@@ -1,0 +1,56 @@
+#pragma once
+// The `bikes` entity of the current backend: every write puts the cache row
+// and its outbox event in one transaction of the entity cache, so neither
+// exists without the other. A bike with a pending owner assignment is not
+// written.
+
+#include "cache/records/inventory_item_record.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "inventory/fleet/bike_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nurv {
+
+class EntityCacheStore;
+class OutboxRepository;
+
+inline constexpr const char* kPendingOwnerAssignmentText =
+    "Сначала проверь сохранённое назначение владельца велосипеда. После подтверждения можно изменить карточку.";
+inline constexpr const char* kBusyBikeNotDeletedText = "Нельзя удалить занятый велосипед";
+
+struct BikeEntityWrites {
+    EntityCacheStore& cache;
+    OutboxRepository& outbox;
+    Clock& clock;
+    // New lower-case version-4 UUIDs: entity and event ids.
+    std::function<std::string()> newId;
+};
+
+// Writes the entity and an "upsert" event; returns the event id. When the
+// bike is cached already, its five partner-owned keys keep their stored
+// values in the row; the event never carries them.
+std::string writeBikeEntity(BikeEntityWrites& writes, const std::string& saveTime, const std::string& entityId,
+                            Json payload, std::int64_t revision, bool coalesce = true);
+
+// A new item at revision 1; returns its entity id.
+std::string saveNewNextInventoryItem(BikeEntityWrites& writes, const NewInventoryItem& item,
+                                     const std::optional<InventoryCategoryCatalog>& registry);
+
+// The stored payload with the server form of the status, a new updated_at
+// and the next revision, written uncoalesced; returns the event id. Without
+// an entity id: StateError kBikeWithoutEntityIdText, nothing written.
+std::string writeNextBikeStatus(BikeEntityWrites& writes, const InventoryItemRecord& item, const std::string& status);
+
+// The tombstone row ({id} followed by the stored payload, operation
+// "delete") and a "delete" event of {id}; returns the event id.
+std::string writeBikeDeletion(BikeEntityWrites& writes, const Json& storedPayload, const std::string& entityId,
+                              std::int64_t revision);
+// Only a free item, with an entity id, at the next revision.
+std::string deleteNextBike(BikeEntityWrites& writes, const InventoryItemRecord& item);
+
+}  // namespace nurv

@@ -1,0 +1,77 @@
+#include "inventory/fleet/inventory_card_form.h"
+
+#include "cache/records/projections/inventory_category_labels.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "rentals/operations/pricing/compute_rental_item_price.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace nurv {
+
+namespace {
+
+std::int64_t quickRentalHours(const std::string& text) {
+    const std::string trimmed = trimText(text);
+    if (trimmed.empty()) return 1;
+    char* end = nullptr;
+    const long long hours = std::strtoll(trimmed.c_str(), &end, 10);
+    if (end == nullptr || *end != '\0') return 1;
+    return std::max<long long>(hours, 1);
+}
+
+std::string wholeNumber(double value) { return std::to_string(std::llround(value)); }
+
+}  // namespace
+
+InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const InventoryItemRecord& item,
+                                                  const QuickRentalPricing& pricing,
+                                                  const std::optional<RentalPoint>& point) {
+    InventoryItemSelection selection;
+    form.editedItem = item;
+    form.name = item.name;
+    form.category = inventoryCategoryForForm(item.category);
+    form.price = wholeNumber(item.price);
+    try {
+        const double price = computeRentalItemPrice(pricing.client, quickRentalHours(pricing.hoursText) * 60, item,
+                                                    "hourly", pricing.clubCard);
+        selection.rentalPrice = wholeNumber(price);
+    } catch (const StateError&) {
+        // No usable tariff of the item's category yet: the card still opens.
+    }
+    form.size = item.size;
+    form.description = item.description;
+    form.hasChildSeat = item.has_child_seat;
+    form.point = point;
+    selection.notice = "Выбран инвентарь: " + item.name;
+    return selection;
+}
+
+void resetInventoryForm(InventoryCardForm& form, const std::optional<RentalPoint>& scopedPoint) {
+    form = InventoryCardForm{};
+    form.point = scopedPoint;
+}
+
+std::optional<std::string> inventoryFormRefusal(const InventoryCardForm& form) {
+    if (trimText(form.name).empty()) return std::string(kInventoryNameNeededText);
+    if (QString::fromStdString(trimText(form.description)).size() > kInventoryDescriptionLimit)
+        return std::string(kInventoryDescriptionTooLongText);
+    return std::nullopt;
+}
+
+NewInventoryItem newInventoryItemFromForm(const InventoryCardForm& form) {
+    NewInventoryItem item;
+    item.name = form.name;
+    item.category = form.category;
+    item.point = form.point;
+    item.size = form.size;
+    item.has_child_seat = form.hasChildSeat;
+    item.description = form.description;
+    return item;
+}
+
+}  // namespace nurv
