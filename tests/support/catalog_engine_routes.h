@@ -5,8 +5,8 @@
 // revision list, history, publishing and rollback.
 
 #include "core/base/json.h"
-#include "core/crypto/pinned_rule_keyring.h"
 #include "core/crypto/digests.h"
+#include "core/crypto/pinned_rule_keyring.h"
 #include "core/crypto/settings_signing_keyring.h"
 #include "core/json/canonical_json.h"
 #include "core/text/base64.h"
@@ -67,8 +67,9 @@ private:
 // A record of a catalogue document.
 inline Json catalogRecord(const std::string& id, const std::string& title, bool enabled = true,
                           Json properties = Json::object()) {
-    return Json{{"id", id},         {"title", title},   {"enabled", enabled}, {"parent_id", nullptr},
-                {"system", false}, {"properties", std::move(properties)}};
+    return Json{{"id", id},           {"title", title},
+                {"enabled", enabled}, {"parent_id", nullptr},
+                {"system", false},    {"properties", std::move(properties)}};
 }
 
 inline Json catalogDocumentJson(const std::string& kind, std::int64_t revision, Json records) {
@@ -107,8 +108,7 @@ public:
         server_.route("PUT", path, [this, kind](const RecordedRequest& request) {
             const Json body = request.json();
             Json current = revisions_[kind].back();
-            if (body.value("expected_revision", -1) != current.at("revision").get<std::int64_t>())
-                return conflict();
+            if (body.value("expected_revision", -1) != current.at("revision").get<std::int64_t>()) return conflict();
             Json next = current;
             next["revision"] = current.at("revision").get<std::int64_t>() + 1;
             next["records"] = body.at("records");

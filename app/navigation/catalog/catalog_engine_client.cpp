@@ -1,8 +1,8 @@
 #include "navigation/catalog/catalog_engine_client.h"
 
 #include "core/base/clock.h"
-#include "core/crypto/identifiers.h"
 #include "core/base/text.h"
+#include "core/crypto/identifiers.h"
 #include "navigation/catalog/fetch_with_cached_fallback.h"
 #include "navigation/catalog/signed_catalog_delivery.h"
 

@@ -31,8 +31,7 @@ inline constexpr const char* kCatalogRenameUnsupportedCode = "catalog_rename_uns
 // screens show unchanged (also the error's text).
 class CatalogEngineError : public CodedProblem {
 public:
-    CatalogEngineError(std::string code, std::string message)
-        : CodedProblem(std::move(code), message, message) {}
+    CatalogEngineError(std::string code, std::string message) : CodedProblem(std::move(code), message, message) {}
 };
 
 CatalogEngineError catalogEngineUnavailableError();

@@ -35,8 +35,7 @@ struct CatalogCategoryRefreshSteps {
 // The shell's list keeper: the services' ("services") or parts' ("parts")
 // list becomes the names unless they are empty, equal to it, or the engine
 // supplied that section; true when it was replaced.
-bool keepCatalogSectionList(CatalogGlobals& globals, const std::string& section,
-                            const std::vector<std::string>& names);
+bool keepCatalogSectionList(CatalogGlobals& globals, const std::string& section, const std::vector<std::string>& names);
 
 // A failure of either older fetch ends the refresh with it before any list
 // is handed on; what the engine applied stays applied.

@@ -134,10 +134,10 @@ ServicePriceItemEditor::ServicePriceItemEditor(ServicePriceItemEditorInputs inpu
     digitsOnly(price_);
     minutes_ = makeLine(QStringLiteral("service-minutes"), this, owner_.setText, "minutes");
     digitsOnly(minutes_);
-    section->addWidget(new FormFieldRow({makeLabeledBlock("Категория", category_, this),
-                                         makeLabeledBlock("Цена", price_, this),
-                                         makeLabeledBlock("Минуты", minutes_, this)},
-                                        this));
+    section->addWidget(
+        new FormFieldRow({makeLabeledBlock("Категория", category_, this), makeLabeledBlock("Цена", price_, this),
+                          makeLabeledBlock("Минуты", minutes_, this)},
+                         this));
     editList_ = makeAppButton(QStringLiteral("Изменить список категорий"),
                               QStringLiteral("service-categories-edit-list"), AppButtonLook::text, this);
     connect(editList_, &QPushButton::clicked, this, [this] {
@@ -175,7 +175,7 @@ void ServicePriceItemEditor::apply(ServicePriceItemEditorInputs inputs) {
     editList_->setVisible(inputs_.categoryListEditable && owner_.editCategoryList);
     editList_->setEnabled(idle);
     showText(description_, inputs_.texts.description);
-    submit_->setText(isNew ? QStringLiteral("＋  Добавить услугу") : QStringLiteral("✓  Сохранить услугу"));
+    submit_->setText(isNew ? QStringLiteral("+  Добавить услугу") : QStringLiteral("✓  Сохранить услугу"));
     submit_->setEnabled(idle);
 }
 
@@ -212,7 +212,7 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     point_->setObjectName(QStringLiteral("part-point"));
     pointColumn->addWidget(makeLabeledBlock("Точка", point_, pointBlock_));
     pointNote_ = makeNote(pointBlock_, QStringLiteral("part-point-note"),
-                          QStringLiteral("⌖  Выберите точку, к которой относится запчасть."));
+                          QStringLiteral("◉  Выберите точку, к которой относится запчасть."));
     pointColumn->addWidget(pointNote_);
     stock->addWidget(pointBlock_);
     name_ = makeLine(QStringLiteral("part-name"), this, owner_.setText, "name");
@@ -243,6 +243,7 @@ SparePartEditor::SparePartEditor(SparePartEditorInputs inputs, SparePartEditorOw
     description_->setObjectName(QStringLiteral("part-description"));
     description_->setPlaceholderText(QStringLiteral("Материал, совместимость, особенности"));
     description_->setStyleSheet(fieldStyle());
+    description_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int line = description_->fontMetrics().lineSpacing();
     description_->setMinimumHeight(3 * line + 20);
     description_->setMaximumHeight(5 * line + 20);
@@ -309,8 +310,8 @@ void SparePartEditor::apply(SparePartEditorInputs inputs) {
     purchasePrice_->setEnabled(state_.fieldsEnabled);
     showText(salePrice_, inputs_.texts.salePrice);
     salePrice_->setEnabled(state_.fieldsEnabled);
-    const QString glyph = !state_.writable ? QStringLiteral("🔒  ")
-                          : state_.isNew   ? QStringLiteral("＋  ")
+    const QString glyph = !state_.writable ? QStringLiteral("⊘  ")
+                          : state_.isNew   ? QStringLiteral("⊞  ")
                                            : QStringLiteral("✓  ");
     submit_->setText(glyph + q(state_.submitLabel));
     submit_->setEnabled(state_.saveEnabled);

@@ -22,7 +22,7 @@ SparePartEditorState sparePartEditorState(const SparePartEditorInputs& inputs) {
     state.saveEnabled = !inputs.busy && state.writable && pointReady;
     state.newActionEnabled = !inputs.busy && inputs.mayCreateParts;
     state.pointSelectShown = !inputs.points.empty();
-    state.pointSelectEnabled = !inputs.busy && state.writable && state.isNew;
+    state.pointSelectEnabled = state.pointSelectShown && !inputs.busy && state.writable && state.isNew;
     state.pointNoteShown = state.pointSelectShown && !inputs.chosenPointId.has_value();
     state.fieldsEnabled = !inputs.busy && state.writable;
     const bool mayCount = inputs.administrator && inputs.mayEditParts;

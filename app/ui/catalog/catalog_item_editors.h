@@ -84,7 +84,7 @@ struct SparePartEditorState {
     std::string shownCategory;
     std::string categoryKey;  // "part-category-" + shown category
     std::string submitLabel;  // "Добавить запчасть", "Сохранить запчасть", "Только просмотр"
-    std::string title;        // "Новая запчасть" or "Запчасть"
+    std::string title;  // "Новая запчасть" or "Запчасть"
 };
 
 // The category text when it is one of the names, else "Без категории".

@@ -1,8 +1,9 @@
 #include "navigation/catalog/catalog_engine_client.h"
 
 #include "catalog_engine_fixture.h"
-#include "navigation/catalog/fetch_with_cached_fallback.h"
 #include "navigation/catalog/catalog_engine_requests.h"
+#include "navigation/catalog/fetch_with_cached_fallback.h"
+#include "navigation/workspace/catalog_update.h"
 
 #include <functional>
 #include <string>
@@ -33,9 +34,9 @@ TEST_F(CatalogEngineClientTest, RefusesKindsAndRequestShapesBeforeAnyTraffic) {
         bool body;
     };
     const std::vector<Case> cases = {
-        {"GET", "Referral", "", false},  {"GET", "9kind", "", false},      {"GET", "", "", false},
-        {"GET", std::string(65, 'a'), "", false}, {"PUT", "menu", "", false}, {"GET", "menu", "", true},
-        {"GET", "menu", "rollback", false}, {"POST", "menu", "", true},    {"DELETE", "menu", "", false},
+        {"GET", "Referral", "", false},           {"GET", "9kind", "", false}, {"GET", "", "", false},
+        {"GET", std::string(65, 'a'), "", false}, {"PUT", "menu", "", false},  {"GET", "menu", "", true},
+        {"GET", "menu", "rollback", false},       {"POST", "menu", "", true},  {"DELETE", "menu", "", false},
         {"PUT", "menu", "history", true},
     };
     for (const Case& c : cases) {
@@ -52,8 +53,10 @@ TEST_F(CatalogEngineClientTest, RefusesKindsAndRequestShapesBeforeAnyTraffic) {
 TEST_F(CatalogEngineClientTest, WithoutASessionFailsWith401BeforeAnyTraffic) {
     for (int request = 0; request < 2; ++request) {
         try {
-            if (request == 0) testing::runTask(fetchCatalogRevisions(transport()));
-            else testing::runTask(requestCatalogEngine(transport(), "GET", "menu", "", std::nullopt));
+            if (request == 0)
+                testing::runTask(fetchCatalogRevisions(transport()));
+            else
+                testing::runTask(requestCatalogEngine(transport(), "GET", "menu", "", std::nullopt));
             ADD_FAILURE() << "no failure";
         } catch (const ApiHttpError& error) {
             EXPECT_EQ(error.status(), 401);
@@ -121,11 +124,13 @@ TEST_F(CatalogEngineClientTest, CurrentRevisionsFromTheServerOrNone) {
     signIn();
     engine.publish(catalogDocumentJson("menu", 4, Json::array({catalogRecord("a", "А")})));
     engine.publish(catalogDocumentJson("status", 1, Json::array({catalogRecord("a", "А")})));
-    EXPECT_EQ(testing::runTask(currentCatalogRevisions(transport())), (CatalogRevisionList{{"menu", 4}, {"status", 1}}));
+    EXPECT_EQ(testing::runTask(currentCatalogRevisions(transport())),
+              (CatalogRevisionList{{"menu", 4}, {"status", 1}}));
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer access-1");
     server.route("GET", "/api/v3/catalogs", FakeResponse::json(500, Json::object()));
     EXPECT_FALSE(testing::runTask(currentCatalogRevisions(transport())));
-    server.route("GET", "/api/v3/catalogs", FakeResponse::text(200, std::string(70000, ' ') + "{}", "application/json"));
+    server.route("GET", "/api/v3/catalogs",
+                 FakeResponse::text(200, std::string(70000, ' ') + "{}", "application/json"));
     EXPECT_FALSE(testing::runTask(currentCatalogRevisions(transport())));
 }
 
@@ -171,9 +176,9 @@ TEST_F(CatalogEngineClientTest, RefusedAnswersKeepTheStoredCopy) {
     server.route("GET", "/api/v3/catalogs/menu",
                  FakeResponse::json(200, signer.signedAnswer(catalogDocumentJson(
                                              "status", 9, Json::array({catalogRecord("a", "А")})))));
-    EXPECT_THROW(storeVerifiedCatalog(*engineClient, "menu",
-                                      signer.signedAnswer(catalogDocumentJson(
-                                          "status", 9, Json::array({catalogRecord("a", "А")})))),
+    EXPECT_THROW(storeVerifiedCatalog(
+                     *engineClient, "menu",
+                     signer.signedAnswer(catalogDocumentJson("status", 9, Json::array({catalogRecord("a", "А")})))),
                  FormatError);
     EXPECT_EQ(stored("nurv3.catalog.u1.menu.v1"), before);
 
@@ -293,6 +298,19 @@ TEST_F(CatalogEngineClientTest, HistoryAndRollbackThroughTheRevisionOperations) 
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Журнал справочника не прочитан.");
     }
+}
+
+// The delivery refetches a kind whose server revision went back, as well as
+// one that moved on; a kind the server does not list is left alone.
+TEST_F(CatalogEngineClientTest, KindsWhoseServerRevisionDiffersEitherWayAreFetched) {
+    signIn();
+    engine.publish(catalogDocumentJson("menu", 2, Json::array({catalogRecord("a", "А")})));
+    engine.publish(catalogDocumentJson("status", 9, Json::array({catalogRecord("a", "А")})));
+    engine.publish(catalogDocumentJson("kassa", 4, Json::array({catalogRecord("a", "А")})));
+    const std::optional<CatalogRevisionList> heads = testing::runTask(currentCatalogRevisions(transport()));
+    ASSERT_TRUE(heads);
+    const AppliedCatalogRevisions applied = {{"menu", 5}, {"status", 8}, {"kassa", 4}, {"payment_method", 1}};
+    EXPECT_EQ(catalogKindsToFetch(applied, *heads), (std::vector<std::string>{"menu", "status"}));
 }
 
 TEST(PointProfileRenames, ComparesPointRecordsWithTheirCurrentNames) {

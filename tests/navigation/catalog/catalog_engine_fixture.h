@@ -30,7 +30,8 @@ protected:
         AppDataLocation location;
         location.buildOverride = (tempDir() / "data").string();
         database = std::make_unique<MainDatabase>(location);
-        sessions = std::make_unique<AuthSessionStore>(*database, std::make_shared<MemoryDataProtector>("tester"), clock);
+        sessions =
+            std::make_unique<AuthSessionStore>(*database, std::make_shared<MemoryDataProtector>("tester"), clock);
         api = std::make_unique<ApiClient>(configFor(server.baseUrl()), fixedInstallationId, clock);
     }
     void TearDown() override {

@@ -54,8 +54,20 @@ TEST(SignedCatalogDelivery, RefusesEachBrokenEnvelopeWithItsText) {
     };
     const std::vector<Case> cases = {
         {"list", [] { return Json::array(); }, "Некорректный справочник: ответ сервера."},
-        {"no document", [&] { Json a = good; a.erase("document"); return a; }, unsigned_},
-        {"document text", [&] { Json a = good; a["document"] = "{}"; return a; }, unsigned_},
+        {"no document",
+         [&] {
+             Json a = good;
+             a.erase("document");
+             return a;
+         },
+         unsigned_},
+        {"document text",
+         [&] {
+             Json a = good;
+             a["document"] = "{}";
+             return a;
+         },
+         unsigned_},
         {"upper-case digest",
          [&] {
              Json a = good;
@@ -65,19 +77,56 @@ TEST(SignedCatalogDelivery, RefusesEachBrokenEnvelopeWithItsText) {
              return a;
          },
          unsigned_},
-        {"short digest", [&] { Json a = good; a["document_sha256"] = "abc"; return a; }, unsigned_},
-        {"key id number", [&] { Json a = good; a["key_id"] = 7; return a; }, unsigned_},
-        {"no signature", [&] { Json a = good; a.erase("signature"); return a; }, unsigned_},
+        {"short digest",
+         [&] {
+             Json a = good;
+             a["document_sha256"] = "abc";
+             return a;
+         },
+         unsigned_},
+        {"key id number",
+         [&] {
+             Json a = good;
+             a["key_id"] = 7;
+             return a;
+         },
+         unsigned_},
+        {"no signature",
+         [&] {
+             Json a = good;
+             a.erase("signature");
+             return a;
+         },
+         unsigned_},
         {"changed document",
-         [&] { Json a = good; a["document"]["revision"] = 4; return a; },
+         [&] {
+             Json a = good;
+             a["document"]["revision"] = 4;
+             return a;
+         },
          "Отпечаток справочника не совпал."},
-        {"other digest", [&] { Json a = good; a["document_sha256"] = std::string(64, 'a'); return a; },
+        {"other digest",
+         [&] {
+             Json a = good;
+             a["document_sha256"] = std::string(64, 'a');
+             return a;
+         },
          "Отпечаток справочника не совпал."},
-        {"unknown key id", [&] { Json a = good; a["key_id"] = "retired-key"; return a; },
+        {"unknown key id",
+         [&] {
+             Json a = good;
+             a["key_id"] = "retired-key";
+             return a;
+         },
          "Подпись справочника не подтверждена."},
         {"other key", [&] { return CatalogSigner(9).signedAnswer(menuDocument()); },
          "Подпись справочника не подтверждена."},
-        {"malformed signature", [&] { Json a = good; a["signature"] = "00"; return a; },
+        {"malformed signature",
+         [&] {
+             Json a = good;
+             a["signature"] = "00";
+             return a;
+         },
          "Подпись справочника не подтверждена."},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.answer(), signer.keyring()), c.text) << c.name;

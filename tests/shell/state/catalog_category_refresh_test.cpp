@@ -36,9 +36,7 @@ protected:
             catalogGlobals().serviceCategoriesFromCatalog = false;
             catalogGlobals().partCategoriesFromCatalog = false;
         };
-        s.applyCatalog = [this](const CatalogDocument& document) {
-            applyCatalogUpdate(workspace, hooks, document);
-        };
+        s.applyCatalog = [this](const CatalogDocument& document) { applyCatalogUpdate(workspace, hooks, document); };
         s.accessToken = []() -> QCoro::Task<std::string> { co_return std::string("token-7"); };
         ApiClient* client = api.get();
         s.fetchNames = [client](std::string token, std::string section) {
@@ -123,8 +121,7 @@ TEST_F(CatalogCategoryRefreshTest, WithoutAClientOnlyTheOlderEndpointAndEmptyLis
 
 TEST_F(CatalogCategoryRefreshTest, AFailedOlderFetchHandsNothingOn) {
     older.lists["services"] = {"Новое ТО"};
-    server.route("GET", "/api/catalog-categories/parts",
-                 FakeResponse::json(200, Json{{"categories", "broken"}}));
+    server.route("GET", "/api/catalog-categories/parts", FakeResponse::json(200, Json{{"categories", "broken"}}));
     try {
         refresh(false);
         ADD_FAILURE() << "no failure";

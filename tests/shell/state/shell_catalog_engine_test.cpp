@@ -41,8 +41,8 @@ protected:
         user.role = "admin";
         user.fullName = "Пользователь";
         user.active = true;
-        settleOnClock(clock, services->authSessions.get().saveAuthSession(
-                                 "", {"access-" + userId, "refresh", "bearer"}, user));
+        settleOnClock(
+            clock, services->authSessions.get().saveAuthSession("", {"access-" + userId, "refresh", "bearer"}, user));
         shell.actorUserId = " " + userId + " ";
     }
     std::vector<std::string> cachedKeys() {

@@ -56,22 +56,22 @@ TEST(SparePartEditorState, FollowsRightsPointsAndNewness) {
         std::string submit;
     };
     const std::vector<Case> cases = {
-        {"new by administrator", true, true, true, true, false, true, true,
-         true, true, true, false, true, false, "Добавить запчасть"},
-        {"new, no point chosen", true, true, true, true, false, true, false,
-         true, false, true, true, true, false, "Добавить запчасть"},
-        {"new without points in scope", true, true, true, true, false, false, false,
-         true, true, false, false, true, false, "Добавить запчасть"},
-        {"new by employee", true, true, true, false, false, true, true,
-         true, true, true, false, false, true, "Добавить запчасть"},
-        {"existing part", false, true, true, true, false, true, true,
-         true, true, false, false, false, true, "Сохранить запчасть"},
-        {"view right only", false, false, false, false, false, true, true,
-         false, false, false, false, false, true, "Только просмотр"},
-        {"new without create right", true, false, true, true, false, true, true,
-         false, false, false, false, false, false, "Только просмотр"},
-        {"busy", true, true, true, true, true, true, true,
-         true, false, false, false, false, false, "Добавить запчасть"},
+        {"new by administrator", true, true, true, true, false, true, true, true, true, true, false, true, false,
+         "Добавить запчасть"},
+        {"new, no point chosen", true, true, true, true, false, true, false, true, false, true, true, true, false,
+         "Добавить запчасть"},
+        {"new without points in scope", true, true, true, true, false, false, false, true, true, false, false, true,
+         false, "Добавить запчасть"},
+        {"new by employee", true, true, true, false, false, true, true, true, true, true, false, false, true,
+         "Добавить запчасть"},
+        {"existing part", false, true, true, true, false, true, true, true, true, false, false, false, true,
+         "Сохранить запчасть"},
+        {"view right only", false, false, false, false, false, true, true, false, false, false, false, false, true,
+         "Только просмотр"},
+        {"new without create right", true, false, true, true, false, true, true, false, false, false, false, false,
+         false, "Только просмотр"},
+        {"busy", true, true, true, true, true, true, true, true, false, false, false, false, false,
+         "Добавить запчасть"},
     };
     for (const Case& c : cases) {
         SparePartEditorInputs in = partInputs();
@@ -193,8 +193,7 @@ TEST_F(CatalogItemEditorsTest, ServiceEditorKeepsALostCategoryAndSavesIt) {
     QTest::keyClick(child<QLineEdit>(panel, "service-description"), Qt::Key_Return);
     QTest::mouseClick(child<QPushButton>(panel, "service-categories-edit-list"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(panel, "service-editor-new"), Qt::LeftButton);
-    EXPECT_EQ(script.calls,
-              (std::vector<std::string>{"save:Трансмиссия (архив):75", "edit list", "new"}));
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"save:Трансмиссия (архив):75", "edit list", "new"}));
 
     // Busy: nothing is offered.
     script.calls.clear();

@@ -21,11 +21,10 @@ CatalogDocument documentOf(const Json& records) {
 }
 
 TEST(ReferralSourceOptionsFromCatalog, EnabledTitlesInOrderAndTheFirstFreeTextOne) {
-    const std::optional<ReferralSourceOptions> options = referralSourceOptionsFromCatalog(
-        documentOf(Json::array({catalogRecord("rs_map", "Карты"), catalogRecord("rs_old", "Газета", false),
-                                catalogRecord("rs_own", "Другое", true, Json{{"free_text", true}}),
-                                catalogRecord("rs_friend", "Друзья"),
-                                catalogRecord("rs_more", "Ещё", true, Json{{"free_text", true}})})));
+    const std::optional<ReferralSourceOptions> options = referralSourceOptionsFromCatalog(documentOf(Json::array(
+        {catalogRecord("rs_map", "Карты"), catalogRecord("rs_old", "Газета", false),
+         catalogRecord("rs_own", "Другое", true, Json{{"free_text", true}}), catalogRecord("rs_friend", "Друзья"),
+         catalogRecord("rs_more", "Ещё", true, Json{{"free_text", true}})})));
     ASSERT_TRUE(options);
     EXPECT_EQ(options->titles, (std::vector<std::string>{"Карты", "Другое", "Друзья", "Ещё"}));
     EXPECT_EQ(options->customTitle, std::optional<std::string>("Другое"));
@@ -61,10 +60,11 @@ class ReferralSourceCatalogTest : public testing::CatalogEngineTest {};
 
 TEST_F(ReferralSourceCatalogTest, TheChooserReadsTheCatalogElseTheLocalList) {
     signIn();
-    engine.publish(catalogDocumentJson("referral_source", 1,
-                                       Json::array({catalogRecord("rs_map", "Карты"), catalogRecord("rs_site", "Сайт")})));
+    engine.publish(catalogDocumentJson(
+        "referral_source", 1, Json::array({catalogRecord("rs_map", "Карты"), catalogRecord("rs_site", "Сайт")})));
     CatalogEngineClientPtr current = client();
-    const ReferralSourceCatalogHooks hooks = referralSourceCatalogHooks([&current] { return current; }, [] { return true; });
+    const ReferralSourceCatalogHooks hooks =
+        referralSourceCatalogHooks([&current] { return current; }, [] { return true; });
     const ReferralSourceOptions options = testing::runTask(loadReferralSourceOptions(hooks, std::nullopt));
     EXPECT_EQ(options.titles, (std::vector<std::string>{"Карты", "Сайт"}));
     EXPECT_TRUE(options.fromCatalog);
