@@ -68,7 +68,8 @@ QCoro::Task<std::optional<std::map<std::string, std::int64_t>>> ShellCatalogEngi
 QCoro::Task<CatalogDelivery> ShellCatalogEngine::fetchWithCachedFallback(std::string kind) {
     CatalogEngineClientPtr client = catalogEngineClientForCurrentUser();
     std::optional<CatalogDelivery> delivery = co_await nurv::fetchWithCachedFallback(client, std::move(kind));
-    co_return delivery ? std::move(*delivery) : CatalogDelivery{};
+    if (!delivery) co_return CatalogDelivery{};
+    co_return std::move(*delivery);
 }
 
 }  // namespace nurv

@@ -8,14 +8,20 @@ namespace nurv {
 namespace {
 
 QCoro::Task<std::optional<ReferralSourceOptions>> readOptions(std::function<CatalogEngineClientPtr()> client) {
-    const std::optional<CatalogDelivery> delivery = co_await readReferralSourceCatalog(client ? client() : nullptr);
+    // The client is taken before the await: a conditional temporary inside
+    // the awaited call is what GCC 12 coroutines destroy twice.
+    CatalogEngineClientPtr current;
+    if (client) current = client();
+    const std::optional<CatalogDelivery> delivery = co_await readReferralSourceCatalog(std::move(current));
     if (!delivery) co_return std::nullopt;
     co_return referralSourceOptionsFromCatalog(delivery->document);
 }
 
 QCoro::Task<std::optional<ReferralSourceOptions>> editOptions(std::function<CatalogEngineClientPtr()> client,
                                                               OpenCatalogRevisionsDialog openDialog) {
-    co_return co_await editReferralSourceCatalog(client ? client() : nullptr, std::move(openDialog));
+    CatalogEngineClientPtr current;
+    if (client) current = client();
+    co_return co_await editReferralSourceCatalog(std::move(current), std::move(openDialog));
 }
 
 }  // namespace
