@@ -12,6 +12,17 @@ std::string catalogPointEntryId(const std::string& externalId) {
     return "pt_" + toLowerText(id);
 }
 
+bool pointProfileHasRenames(const CatalogDocument& document, const std::map<std::string, std::string>& pointNames) {
+    for (const auto& [pointId, name] : pointNames) {
+        if (pointId.empty()) continue;
+        const std::string id = catalogPointEntryId(pointId);
+        for (const CatalogEntry& entry : document.entries) {
+            if (entry.id == id && entry.title != name) return true;
+        }
+    }
+    return false;
+}
+
 RegisterBinding registerBindingForPoint(const std::optional<CatalogDocument>& registerCatalog,
                                         const std::string& pointExternalId) {
     if (!registerCatalog) return {true, std::nullopt};

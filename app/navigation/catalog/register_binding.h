@@ -3,6 +3,7 @@
 
 #include "navigation/catalog/catalog_document.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace nurv {
 // "pt_" and the point's external id without dashes, lower-cased: the entry
 // id that point-named catalogue entries carry.
 std::string catalogPointEntryId(const std::string& externalId);
+
+// True when a "pt_" record of a point profile names one of the points
+// (external id to current name) under another title.
+bool pointProfileHasRenames(const CatalogDocument& document, const std::map<std::string, std::string>& pointNames);
 
 struct RegisterBinding {
     bool hasRegister = false;

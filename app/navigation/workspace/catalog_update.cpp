@@ -34,17 +34,13 @@ void applyExpenseCategoryList(WorkspaceState& state, const WorkspaceShellHooks& 
 void applyCatalogUpdate(WorkspaceState& state, const WorkspaceShellHooks& hooks, const CatalogDocument& document) {
     const std::string& kind = document.kind;
     if (kind == "point_profile") {
-        bool renamed = false;
-        const auto points =
-            hooks.knownPoints ? hooks.knownPoints() : std::vector<std::pair<std::string, std::string>>{};
-        for (const auto& [externalId, name] : points) {
-            if (externalId.empty()) continue;
-            const std::string id = catalogPointEntryId(externalId);
-            for (const CatalogEntry& entry : document.entries) {
-                if (entry.id == id && entry.title != name) renamed = true;
+        std::map<std::string, std::string> names;
+        if (hooks.knownPoints) {
+            for (const auto& [externalId, name] : hooks.knownPoints()) {
+                if (!externalId.empty()) names.emplace(externalId, name);
             }
         }
-        if (renamed && hooks.pointRenamedRefresh) hooks.pointRenamedRefresh();
+        if (pointProfileHasRenames(document, names) && hooks.pointRenamedRefresh) hooks.pointRenamedRefresh();
         return;
     }
     if (kind == "payment_method" || kind == "kassa" || kind == "status" || kind == "menu") {

@@ -97,6 +97,10 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
         return flow->ensureSyncDeviceRegistration(
             loginGeneration, point.empty() ? std::nullopt : std::optional<std::string>(std::move(point)));
     };
+    state.catalogDeliverySource = [self]() -> CatalogDeliverySource* {
+        return self->catalogEngine.catalogEngineClientForCurrentUser() ? &self->catalogEngine : nullptr;
+    };
+    state.catalogEngineClient = [self] { return self->catalogEngine.catalogEngineClientForCurrentUser(); };
     lists.hooks.loadGlobalSettingsCategories = [flow] { static_cast<void>(flow->refreshCatalogCategories()); };
     lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
     // Opening the home or report section with a stale report rebuilds it.

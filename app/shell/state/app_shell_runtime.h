@@ -20,6 +20,7 @@
 #include "shell/state/found_record_opening.h"
 #include "shell/state/initial_workspace_load.h"
 #include "shell/state/rule_runtime_start.h"
+#include "shell/state/shell_catalog_engine.h"
 #include "shell/state/shell_sign_in.h"
 #include "shell/state/shell_sign_in_slot.h"
 #include "shell/state/shell_sync_bindings.h"
@@ -83,6 +84,9 @@ public:
     ShellWorkspaceLayout layout{state};
     // The client photo file and sale register handlers of the workspace view.
     ShellWorkspaceHandlers handlers{state};
+    // The catalogue engine of the signed-in user: the state's catalogue
+    // delivery source while it has a client.
+    ShellCatalogEngine catalogEngine{state, services};
 
     // Starts a quick action whose road lives outside the shell (the new
     // rental); false lets the shell run its own.

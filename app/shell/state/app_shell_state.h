@@ -236,6 +236,8 @@ public:
 
     // --- catalogue deliveries ---
     std::function<CatalogDeliverySource*()> catalogDeliverySource;
+    // The catalogue engine client of the signed-in user, or none.
+    std::function<CatalogEngineClientPtr()> catalogEngineClient;
     bool catalogDeliveryRunning = false;
 
     // --- timer slots ---

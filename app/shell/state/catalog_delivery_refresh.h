@@ -4,7 +4,7 @@
 // whose revision differs (a kind never applied included) is fetched and,
 // when it came fresh from the server, applied to the workspace.
 
-#include "navigation/catalog/catalog_document.h"
+#include "navigation/catalog/catalog_engine_client.h"
 
 #include <QCoroTask>
 
@@ -17,13 +17,6 @@
 namespace nurv {
 
 class AppShellState;
-
-// A verified catalogue and whether it came from the server (false: the
-// stored copy after an HTTP failure).
-struct CatalogDelivery {
-    CatalogDocument document;
-    bool fresh = false;
-};
 
 // The catalogue engine client of the current server.
 class CatalogDeliverySource {

@@ -17,12 +17,14 @@
 #include "session/signin/session_calls.h"
 #include "session/workspace/selected_point_store.h"
 #include "shell/state/app_shell_state.h"
+#include "shell/state/catalog_category_refresh.h"
 #include "shell/state/login_failure_text.h"
 #include "shell/state/shell_sync_bindings.h"
 #include "shell/state/startup_bootstrap.h"
 #include "shell/state/workspace_reload.h"
 #include "sync/journal/recent_outbox_journal.h"
 #include "sync/pull/workspace_sync_entries.h"
+#include "ui/catalog/catalog_category_requests.h"
 
 #include <optional>
 #include <utility>
@@ -46,7 +48,9 @@ public:
     void setExpenseCategories(const std::vector<std::string>& names) override {
         shell_.applyChange([this, &names] { shell_.workspace.expenseCategories = names; });
     }
-    void cacheCatalogSectionList(const std::string&, const std::vector<std::string>&) override {}
+    void cacheCatalogSectionList(const std::string& kind, const std::vector<std::string>& names) override {
+        if (keepCatalogSectionList(catalogGlobals(), kind, names)) shell_.applyChange([] {});
+    }
 
 private:
     AppShellState& shell_;
@@ -330,7 +334,27 @@ void ShellSignIn::applyExpenseCategories(const std::vector<std::string>& names) 
 QCoro::Task<void> ShellSignIn::refreshCatalogCategories() {
     ShellCategories categories(shell_, preferences);
     loadGlobalSettingsCategories(categories, services_.entityCache.get());
-    co_return;
+    if (shell_.backend != BackendKind::next || !shell_.loginRecord()) co_return;
+    AppShellState* shell = &shell_;
+    ShellSignIn* self = this;
+    ApiClient* api = &services_.mainApi.get();
+    CatalogCategoryRefreshSteps steps;
+    steps.client = shell_.catalogEngineClient ? shell_.catalogEngineClient() : nullptr;
+    steps.clearEngineMarks = [] {
+        catalogGlobals().serviceCategoriesFromCatalog = false;
+        catalogGlobals().partCategoriesFromCatalog = false;
+    };
+    steps.applyCatalog = [shell](const CatalogDocument& document) {
+        applyCatalogUpdate(shell->workspace, shell->workspaceHooks, document);
+    };
+    steps.accessToken = [self] { return self->sharedAccessToken(); };
+    steps.fetchNames = [api](std::string token, std::string section) {
+        return requestCatalogCategories(*api, std::move(token), std::move(section));
+    };
+    steps.cacheSectionList = [shell, self](const std::string& section, const std::vector<std::string>& names) {
+        ShellCategories(*shell, self->preferences).cacheCatalogSectionList(section, names);
+    };
+    co_await nurv::refreshCatalogCategories(std::move(steps));
 }
 
 QCoro::Task<void> ShellSignIn::applySignedCatalogAfterLogin(std::string kind) {

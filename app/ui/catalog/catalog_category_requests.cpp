@@ -40,7 +40,9 @@ std::vector<std::string> parseCatalogCategoryNames(const Json& answer) {
 
 QCoro::Task<std::vector<std::string>> requestCatalogCategories(ApiClient& api, std::string token, std::string kind) {
     const std::string path = categoryPath(kind);
+    // The list is only read, so it keeps the client's default attempts.
     ApiRequestOptions request = options(token, std::nullopt);
+    request.attempts = ApiRequestOptions{}.attempts;
     const Json answer = co_await api.requestApiJson("GET", path, std::move(request));
     co_return parseCatalogCategoryNames(answer);
 }

@@ -12,6 +12,7 @@
 #include "clients/screens/client_blacklist_reason_dialog.h"
 #include "clients/screens/client_creation_failed_dialog.h"
 #include "clients/screens/common/client_question_dialog.h"
+#include "clients/screens/referral/referral_source_catalog.h"
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/section/clients_missing_passport.h"
@@ -66,7 +67,13 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime)
     legacyWriter_ = std::make_unique<LegacyClientWriter>(database, state->clock());
     scanner_ =
         std::make_unique<SanePassportScanner>(scannerRunner(), state->clock(), appDataDirectory(database.location()));
-    referralCatalog.isAdministrator = [this] { return isAdministrator(); };
+    // The organisation's referral source catalogue of the signed-in user;
+    // no catalogue editor is installed, so the list is not offered for
+    // editing.
+    AppShellRuntime* shellRuntime = &runtime_;
+    referralCatalog = referralSourceCatalogHooks(
+        [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentUser(); },
+        [this] { return isAdministrator(); });
     // The card and the list disable their controls while a guarded action
     // runs: both are redrawn after the change that moved the busy flag.
     std::function<void(const std::function<void()>&)> previous = state->requestRebuild;
