@@ -23,51 +23,51 @@ namespace {
 
 constexpr double kMaxAdvanceAmount = 9999999999.99;
 
-std::string lowerTrimmed(const std::string& text) { return toLowerText(trimText(text)); }
+std::string advanceLower(const std::string& text) { return toLowerText(trimText(text)); }
 
-std::string member(const Json& payload, const char* key) {
+std::string advanceMember(const Json& payload, const char* key) {
     if (!payload.is_object() || !payload.contains(key)) return std::string();
     return trimText(jsonTextForm(payload.at(key)));
 }
 
-std::string lowerMember(const Json& payload, const char* key) { return toLowerText(member(payload, key)); }
+std::string advanceLowerMember(const Json& payload, const char* key) { return toLowerText(advanceMember(payload, key)); }
 
-struct CachedRow {
+struct AdvanceCachedRow {
     std::int64_t revision = 0;
     Json payload = Json::object();
 };
 
 // The entity's row unless it is missing or deleted.
-std::optional<CachedRow> liveRow(SqliteDatabase& db, const char* entityType, const std::string& entityId) {
+std::optional<AdvanceCachedRow> advanceLiveRow(SqliteDatabase& db, const char* entityType, const std::string& entityId) {
     const std::vector<Json> rows = db.query(
         "SELECT revision, operation, payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? "
         "LIMIT 1",
         {std::string(entityType), entityId});
-    if (rows.empty() || lowerTrimmed(jsonTextForm(rows.front().value("operation", Json()))) == "delete")
+    if (rows.empty() || advanceLower(jsonTextForm(rows.front().value("operation", Json()))) == "delete")
         return std::nullopt;
-    CachedRow row;
+    AdvanceCachedRow row;
     row.revision = toIntLenient(rows.front().value("revision", Json()));
     row.payload = decodeEntityPayload(rows.front());
     if (!row.payload.is_object()) throw FormatError("Invalid entity payload");
     return row;
 }
 
-std::int64_t rowRevision(const CachedRow& row) {
+std::int64_t advanceRowRevision(const AdvanceCachedRow& row) {
     return std::max(row.revision, toIntLenient(row.payload.value("revision", Json())));
 }
 
-double rowAmount(const Json& payload) { return roundToKopecks(toDoubleLenient(payload.value("amount", Json()))); }
+double advanceAmount(const Json& payload) { return roundToKopecks(toDoubleLenient(payload.value("amount", Json()))); }
 
-std::string rowMethod(const Json& payload) {
-    return lowerTrimmed(normalizeSalePaymentMethod(payload.value("payment_method", Json())));
+std::string advanceRowMethod(const Json& payload) {
+    return advanceLower(normalizeSalePaymentMethod(payload.value("payment_method", Json())));
 }
 
-bool sameSource(const PayrollAdvanceCorrectionSource& a, const PayrollAdvanceCorrectionSource& b) {
+bool sameAdvanceSource(const PayrollAdvanceCorrectionSource& a, const PayrollAdvanceCorrectionSource& b) {
     return a.revision == b.revision && a.pointId == b.pointId && a.recipientEmployeeId == b.recipientEmployeeId &&
            std::fabs(a.amount - b.amount) < 0.005 && a.paymentMethod == b.paymentMethod;
 }
 
-std::optional<std::string> actingEmployeeId(const PayrollAdvanceCorrectionInput& input) {
+std::optional<std::string> advanceActingEmployeeId(const PayrollAdvanceCorrectionInput& input) {
     const std::optional<std::int64_t> bound = input.login ? input.login->employeeId : std::nullopt;
     if (!bound) {
         if (input.employee)
@@ -77,7 +77,7 @@ std::optional<std::string> actingEmployeeId(const PayrollAdvanceCorrectionInput&
     if (!input.employee) return std::nullopt;
     if (input.employee->id != *bound)
         throw StateError("Нельзя выбрать произвольного сотрудника вместо привязки текущего аккаунта.");
-    const std::string serverId = lowerTrimmed(input.employee->local_ref.value_or(""));
+    const std::string serverId = advanceLower(input.employee->local_ref.value_or(""));
     if (!isLowercaseUuidText(serverId)) return std::nullopt;
     return serverId;
 }
@@ -98,14 +98,14 @@ AdvanceIds requireAdvanceRowIds(const CashOperationRecord& row) {
 
 // A repeat of a command staged earlier under this id: the same advance,
 // amount, method and reason stage nothing; anything else is refused.
-bool alreadyStagedRepeat(SqliteDatabase& db, const std::string& operationId, const std::string& advanceId,
+bool advanceAlreadyStaged(SqliteDatabase& db, const std::string& operationId, const std::string& advanceId,
                          double amount, const std::string& method, const std::string& reason) {
-    const std::optional<CachedRow> stored = liveRow(db, "business_operations", operationId);
+    const std::optional<AdvanceCachedRow> stored = advanceLiveRow(db, "business_operations", operationId);
     if (!stored) return false;
     const Json command = entityPayloadOrRowFields(stored->payload);
-    if (lowerMember(command, "kind") == "payroll_advance_correction" && lowerMember(command, "advance_id") == advanceId &&
-        std::fabs(rowAmount(command) - amount) < 0.005 && lowerMember(command, "payment_method") == method &&
-        member(command, "reason") == reason) {
+    if (advanceLowerMember(command, "kind") == "payroll_advance_correction" && advanceLowerMember(command, "advance_id") == advanceId &&
+        std::fabs(advanceAmount(command) - amount) < 0.005 && advanceLowerMember(command, "payment_method") == method &&
+        advanceMember(command, "reason") == reason) {
         return true;
     }
     throw StateError(kCashOperationIdReusedMessage);
@@ -114,20 +114,20 @@ bool alreadyStagedRepeat(SqliteDatabase& db, const std::string& operationId, con
 }  // namespace
 
 bool isAdvanceEntityType(const std::string& entityType) {
-    const std::string t = lowerTrimmed(entityType);
+    const std::string t = advanceLower(entityType);
     return t == "payroll_advance" || t == "salary_advance" || t == "employee_advance";
 }
 
 double advanceCashDelta(const PayrollAdvanceCorrectionSource& source, const std::string& method, double amount) {
     const double before = source.paymentMethod == "cash" ? source.amount : 0.0;
-    const double after = lowerTrimmed(method) == "cash" ? amount : 0.0;
+    const double after = advanceLower(method) == "cash" ? amount : 0.0;
     return roundToKopecks(after - before);
 }
 
 bool advanceCashPartChanges(double delta) { return std::fabs(delta) >= 0.005; }
 
 std::string advanceMethodLabel(const std::string& method) {
-    const std::string m = lowerTrimmed(method);
+    const std::string m = advanceLower(method);
     if (m == "cash") return "Наличные";
     if (m == "card") return "Карта";
     if (m == "transfer") return "Перевод";
@@ -142,54 +142,54 @@ void requireAdvanceCorrectionRights(const LoginRecord* login, bool cashEdit, boo
 
 PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase& db, const std::string& advanceId,
                                                                   const std::string& cashOperationId) {
-    const std::optional<CachedRow> advance = liveRow(db, "payroll_advances", advanceId);
+    const std::optional<AdvanceCachedRow> advance = advanceLiveRow(db, "payroll_advances", advanceId);
     if (!advance) throw StateError("Исходный серверный аванс не найден.");
-    std::optional<CachedRow> cash = liveRow(db, "cash_operations", cashOperationId);
-    if (!cash) cash = liveRow(db, "cash/operations", cashOperationId);
+    std::optional<AdvanceCachedRow> cash = advanceLiveRow(db, "cash_operations", cashOperationId);
+    if (!cash) cash = advanceLiveRow(db, "cash/operations", cashOperationId);
     if (!cash) throw StateError("Связанная кассовая строка аванса не найдена.");
     const Json& a = advance->payload;
     const Json& c = cash->payload;
     const bool localPending = a.contains("local_pending") && a.at("local_pending").is_boolean() &&
                               a.at("local_pending").get<bool>();
-    if (localPending || !member(a, "pending_correction_operation_id").empty())
+    if (localPending || !advanceMember(a, "pending_correction_operation_id").empty())
         throw StateError("Сначала дождитесь подтверждения предыдущей операции с авансом.");
-    if (const std::optional<CachedRow> creating = liveRow(db, "business_operations", advanceId)) {
-        if (lowerMember(creating->payload, "status") == "pending")
+    if (const std::optional<AdvanceCachedRow> creating = advanceLiveRow(db, "business_operations", advanceId)) {
+        if (advanceLowerMember(creating->payload, "status") == "pending")
             throw StateError("Сначала дождитесь подтверждения исходного аванса сервером.");
     }
-    if (!isAdvanceEntityType(member(c, "entity_type")) || lowerMember(c, "entity_id") != advanceId ||
-        lowerMember(c, "type") != "expense") {
+    if (!isAdvanceEntityType(advanceMember(c, "entity_type")) || advanceLowerMember(c, "entity_id") != advanceId ||
+        advanceLowerMember(c, "type") != "expense") {
         throw StateError("Кассовая строка не связана с выбранным серверным авансом.");
     }
     const std::string point = requireServerUuidRu(a.value("point_id", Json()), "advance point id");
     if (point != requireServerUuidRu(c.value("point_id", Json()), "cash operation point id"))
         throw StateError("Точка аванса и кассовой строки не совпадает.");
-    const Json recipientValue = member(a, "recipient_employee_id").empty() ? a.value("employee_id", Json())
+    const Json recipientValue = advanceMember(a, "recipient_employee_id").empty() ? a.value("employee_id", Json())
                                                                            : a.value("recipient_employee_id", Json());
     const std::string recipient = requireServerUuidRu(recipientValue, "advance recipient employee id");
     if (recipient != requireServerUuidRu(c.value("employee_id", Json()), "cash operation employee id"))
         throw StateError("Получатель аванса и кассовой строки не совпадает.");
     requireServerUuidRu(a.value("financial_transaction_id", Json()), "advance financial transaction id");
-    const std::int64_t revision = rowRevision(*advance);
-    if (revision <= 0 || revision != rowRevision(*cash))
+    const std::int64_t revision = advanceRowRevision(*advance);
+    if (revision <= 0 || revision != advanceRowRevision(*cash))
         throw StateError("Ревизии аванса и кассовой строки расходятся. Обновите данные.");
-    const double amount = rowAmount(a);
-    if (!(amount > 0) || std::fabs(amount - rowAmount(c)) >= 0.005)
+    const double amount = advanceAmount(a);
+    if (!(amount > 0) || std::fabs(amount - advanceAmount(c)) >= 0.005)
         throw StateError("Сумма аванса и связанной кассовой строки расходится.");
-    const std::string method = rowMethod(a);
-    if ((method != "cash" && method != "card" && method != "transfer") || method != rowMethod(c))
+    const std::string method = advanceRowMethod(a);
+    if ((method != "cash" && method != "card" && method != "transfer") || method != advanceRowMethod(c))
         throw StateError("Способ выдачи аванса и кассовой строки расходится.");
-    const std::string occurredAt = member(a, "occurred_at").empty() ? member(c, "occurred_at") : member(a, "occurred_at");
+    const std::string occurredAt = advanceMember(a, "occurred_at").empty() ? advanceMember(c, "occurred_at") : advanceMember(a, "occurred_at");
     if (!Instant::parseIso8601(occurredAt)) throw StateError("У исходного аванса отсутствует серверная дата.");
 
     PayrollAdvanceCorrectionSource source;
     source.revision = revision;
     source.pointId = point;
     source.recipientEmployeeId = recipient;
-    source.employeeName = member(c, "employee_name").empty() ? member(a, "employee_name") : member(c, "employee_name");
+    source.employeeName = advanceMember(c, "employee_name").empty() ? advanceMember(a, "employee_name") : advanceMember(c, "employee_name");
     source.amount = amount;
     source.paymentMethod = method;
-    source.comment = member(a, "comment").empty() ? member(c, "comment") : member(a, "comment");
+    source.comment = advanceMember(a, "comment").empty() ? advanceMember(c, "comment") : advanceMember(a, "comment");
     return source;
 }
 
@@ -213,7 +213,7 @@ PayrollAdvanceDialogCheck checkPayrollAdvanceCorrectionInput(const PayrollAdvanc
         return check;
     }
     const double rounded = roundToKopecks(*amount);
-    const std::string chosen = lowerTrimmed(method);
+    const std::string chosen = advanceLower(method);
     if (std::fabs(rounded - source.amount) < 0.005 && chosen == source.paymentMethod) {
         check.validation = kAdvanceUnchangedMessage;
         return check;
@@ -233,11 +233,11 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     requireAdvanceCorrectionRights(input.login, input.cashEdit, input.payrollEdit);
     const std::string operationId = requireServerUuidRu(input.operationId, "payroll advance correction operation id");
     const AdvanceIds ids = requireAdvanceRowIds(input.row);
-    const std::optional<std::string> actor = actingEmployeeId(input);
+    const std::optional<std::string> actor = advanceActingEmployeeId(input);
     const double amount = roundToKopecks(input.amount);
     if (!std::isfinite(input.amount) || !(amount > 0) || amount > kMaxAdvanceAmount)
         throw StateError("Сумма аванса должна быть от 0,01 до 9 999 999 999,99.");
-    const std::string method = lowerTrimmed(normalizeSalePaymentMethod(Json(input.paymentMethod)));
+    const std::string method = advanceLower(normalizeSalePaymentMethod(Json(input.paymentMethod)));
     if (method != "cash" && method != "card" && method != "transfer")
         throw StateError("Способ выдачи аванса должен быть: наличные, карта или перевод.");
     const std::string reason = trimText(input.reason);
@@ -248,7 +248,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
 
     {
         const std::shared_ptr<SqliteDatabase> db = store.entityCache().openPrepared();
-        if (alreadyStagedRepeat(*db, operationId, ids.advanceId, amount, method, reason))
+        if (advanceAlreadyStaged(*db, operationId, ids.advanceId, amount, method, reason))
             return StagedCashCommand{operationId, "payroll_advance_correction", std::nullopt, true};
     }
     const PayrollAdvanceCorrectionSource source =
@@ -303,10 +303,10 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
                                                                                  const std::string& now) {
         const PayrollAdvanceCorrectionSource current =
             readPayrollAdvanceCorrectionSource(db, ids.advanceId, ids.cashOperationId);
-        if (!sameSource(current, source))
+        if (!sameAdvanceSource(current, source))
             throw StateError("Аванс уже изменился. Обновите кассу и повторите корректировку.");
-        std::optional<CachedRow> advance = liveRow(db, "payroll_advances", ids.advanceId);
-        std::optional<CachedRow> cashRow = liveRow(db, "cash_operations", ids.cashOperationId);
+        std::optional<AdvanceCachedRow> advance = advanceLiveRow(db, "payroll_advances", ids.advanceId);
+        std::optional<AdvanceCachedRow> cashRow = advanceLiveRow(db, "cash_operations", ids.cashOperationId);
         if (!advance || !cashRow) throw StateError("Связанные строки аванса больше не найдены.");
         const std::int64_t revision = source.revision + 1;
         for (Json* payload : {&advance->payload, &cashRow->payload}) {

@@ -19,12 +19,12 @@ using testing::kIntentPoint;
 
 constexpr const char* kAdvance = "ad000000-0000-4000-8000-000000000001";
 constexpr const char* kAdvanceCash = "ad000000-0000-4000-8000-0000000000c1";
-constexpr const char* kRecipient = "e0000000-0000-4000-8000-000000000007";
-constexpr const char* kTransaction = "f0000000-0000-4000-8000-000000000001";
-constexpr const char* kCorrection = "c0c0c0c0-2222-4000-8000-000000000001";
-constexpr const char* kActor = "e0000000-0000-4000-8000-000000000099";
+constexpr const char* kAdvanceRecipient = "e0000000-0000-4000-8000-000000000007";
+constexpr const char* kAdvanceTransaction = "f0000000-0000-4000-8000-000000000001";
+constexpr const char* kAdvanceCorrection = "c0c0c0c0-2222-4000-8000-000000000001";
+constexpr const char* kAdvanceActor = "e0000000-0000-4000-8000-000000000099";
 
-LoginRecord loginAs(const std::string& role, std::optional<std::int64_t> employeeId = std::nullopt) {
+LoginRecord advanceLogin(const std::string& role, std::optional<std::int64_t> employeeId = std::nullopt) {
     LoginRecord login;
     login.id = 3;
     login.login = "boss";
@@ -43,8 +43,8 @@ protected:
     void putAdvance(double amount = 5000, const char* method = "card", Json extra = Json::object()) {
         Json advance = {{"id", kAdvance},
                         {"point_id", kIntentPoint},
-                        {"recipient_employee_id", kRecipient},
-                        {"financial_transaction_id", kTransaction},
+                        {"recipient_employee_id", kAdvanceRecipient},
+                        {"financial_transaction_id", kAdvanceTransaction},
                         {"amount", amount},
                         {"payment_method", method},
                         {"occurred_at", "2025-12-30T09:00:00Z"},
@@ -56,7 +56,7 @@ protected:
         putRow("cash_operations", kAdvanceCash,
                {{"id", kAdvanceCash},
                 {"point_id", kIntentPoint},
-                {"employee_id", kRecipient},
+                {"employee_id", kAdvanceRecipient},
                 {"employee_name", "Пётр Сидоров"},
                 {"type", "expense"},
                 {"category", "Аванс"},
@@ -86,7 +86,7 @@ protected:
         in.drawer = std::move(drawer);
         in.amount = amount;
         in.row = advanceRow();
-        in.operationId = kCorrection;
+        in.operationId = kAdvanceCorrection;
         in.paymentMethod = method;
         in.reason = "  ошибка кассира ";
         return in;
@@ -120,8 +120,8 @@ protected:
             "SELECT group_concat(key, ',') FROM (SELECT j.key FROM next_outbox_events, json_each(payload_json) j WHERE j.key NOT LIKE '\\_%' ESCAPE '\\')");
         return lines.empty() ? std::string() : lines.front();
     }
-    const LoginRecord admin = loginAs("admin");
-    const LoginRecord superAdmin = loginAs("super_admin");
+    const LoginRecord admin = advanceLogin("admin");
+    const LoginRecord superAdmin = advanceLogin("super_admin");
 };
 
 TEST_F(PayrollAdvanceCorrectionTest, TheSourceIsReadFromBothRows) {
@@ -130,7 +130,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceIsReadFromBothRows) {
         loadPayrollAdvanceCorrectionSource(*operations, &admin, true, true, advanceRow());
     EXPECT_EQ(source.revision, 1);
     EXPECT_EQ(source.pointId, kIntentPoint);
-    EXPECT_EQ(source.recipientEmployeeId, kRecipient);
+    EXPECT_EQ(source.recipientEmployeeId, kAdvanceRecipient);
     EXPECT_EQ(source.employeeName, "Пётр Сидоров");
     EXPECT_DOUBLE_EQ(source.amount, 5000);
     EXPECT_EQ(source.paymentMethod, "card");
@@ -150,10 +150,10 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToCashNeedsTheCashInTheDrawerUnlessSupe
     const StagedCashCommand staged =
         stagePayrollAdvanceCorrection(*operations, input(superAdmin, 5000, "cash", serverDrawer(3000)));
     EXPECT_FALSE(staged.alreadyStaged);
-    EXPECT_EQ(drawerAmount(), "-2000.00|" + std::string(kCorrection));
+    EXPECT_EQ(drawerAmount(), "-2000.00|" + std::string(kAdvanceCorrection));
     EXPECT_EQ(rowsAfter(), (std::vector<std::string>{
-                               "cash_operations|2|5000|cash|2|" + std::string(kCorrection) + "|Наличные",
-                               "payroll_advances|2|5000|cash|2|" + std::string(kCorrection) + "|"}));
+                               "cash_operations|2|5000|cash|2|" + std::string(kAdvanceCorrection) + "|Наличные",
+                               "payroll_advances|2|5000|cash|2|" + std::string(kAdvanceCorrection) + "|"}));
     EXPECT_EQ(payloadKeys(),
               "id,operation_id,kind,contract_version,advance_id,expected_revision,point_id,employee_id,occurred_at,"
               "amount,payment_method,reason,observed_drawer_version,observed_drawer_hash,observed_expected_amount");
@@ -161,7 +161,7 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToCashNeedsTheCashInTheDrawerUnlessSupe
                                     "SELECT json_extract(value, '$.kind') || '|' || json_extract(value, "
                                     "'$.requires_drawer') || '|' || json_extract(value, '$.summary') FROM app_meta "
                                     "WHERE key = 'cash_command_intent:" +
-                                        std::string(kCorrection) + "'"),
+                                        std::string(kAdvanceCorrection) + "'"),
               std::vector<std::string>{"payroll_advance_correction|1|Коррекция аванса · Пётр Сидоров · 5000 ₽ · "
                                        "Наличные"});
     EXPECT_EQ(testing::sqlite3Lines(file(),
@@ -204,7 +204,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheDrawerMovesByTheChangeOfTheCashOutflow) 
             loadPayrollAdvanceCorrectionSource(*operations, &admin, true, true, advanceRow());
         EXPECT_DOUBLE_EQ(advanceCashDelta(source, c.methodAfter, c.after), c.delta);
         stagePayrollAdvanceCorrection(*operations, input(admin, c.after, c.methodAfter, serverDrawer(3000)));
-        EXPECT_EQ(drawerAmount(), c.drawer + "|" + kCorrection);
+        EXPECT_EQ(drawerAmount(), c.drawer + "|" + kAdvanceCorrection);
     }
 }
 
@@ -230,12 +230,12 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToTransferTakesNoDrawer) {
 TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
     putAdvance();
     saveServerDrawer(3000);
-    const LoginRecord boundTo7 = loginAs("admin", 7);
-    const LoginRecord unbound = loginAs("admin");
-    const LoginRecord cashier = loginAs("employee");
+    const LoginRecord boundTo7 = advanceLogin("admin", 7);
+    const LoginRecord unbound = advanceLogin("admin");
+    const LoginRecord cashier = advanceLogin("employee");
     EmployeeRecord employee9;
     employee9.id = 9;
-    employee9.local_ref = kActor;
+    employee9.local_ref = kAdvanceActor;
     struct Case {
         const char* name;
         std::function<void(PayrollAdvanceCorrectionInput&)> edit;
@@ -290,16 +290,16 @@ TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
 
 TEST_F(PayrollAdvanceCorrectionTest, TheActingEmployeeIsTheBoundAccountsServerId) {
     putAdvance();
-    const LoginRecord bound = loginAs("admin", 9);
+    const LoginRecord bound = advanceLogin("admin", 9);
     EmployeeRecord employee9;
     employee9.id = 9;
-    employee9.local_ref = std::string(" ") + kActor;
+    employee9.local_ref = std::string(" ") + kAdvanceActor;
     PayrollAdvanceCorrectionInput in = input(bound, 5000, "transfer", std::nullopt);
     in.employee = employee9;
     stagePayrollAdvanceCorrection(*operations, in);
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT json_extract(payload_json, '$.actor_employee_id') FROM "
                                             "next_outbox_events"),
-              std::vector<std::string>{kActor});
+              std::vector<std::string>{kAdvanceActor});
 }
 
 TEST_F(PayrollAdvanceCorrectionTest, TheSourceRefusesWhatDoesNotAgree) {
@@ -312,7 +312,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceRefusesWhatDoesNotAgree) {
     const std::vector<Case> cases{
         {"created offline", {{"local_pending", true}}, nullptr,
          "Сначала дождитесь подтверждения предыдущей операции с авансом."},
-        {"correction pending", {{"pending_correction_operation_id", kCorrection}}, nullptr,
+        {"correction pending", {{"pending_correction_operation_id", kAdvanceCorrection}}, nullptr,
          "Сначала дождитесь подтверждения предыдущей операции с авансом."},
         {"creation pending", Json::object(),
          [this] {
@@ -324,7 +324,7 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceRefusesWhatDoesNotAgree) {
         {"other method", {{"payment_method", "cash"}}, nullptr, "Способ выдачи аванса и кассовой строки расходится."},
         {"other revision", {{"revision", 2}}, nullptr,
          "Ревизии аванса и кассовой строки расходятся. Обновите данные."},
-        {"other recipient", {{"recipient_employee_id", kActor}}, nullptr,
+        {"other recipient", {{"recipient_employee_id", kAdvanceActor}}, nullptr,
          "Получатель аванса и кассовой строки не совпадает."},
         {"no date", {{"occurred_at", "вчера"}}, nullptr, "У исходного аванса отсутствует серверная дата."},
         {"no transaction", {{"financial_transaction_id", "42"}}, nullptr,
