@@ -38,36 +38,39 @@ nurv::Json benchOperation(int i) {
     char at[32];
     std::snprintf(at, sizeof at, "2026-%02d-%02dT%02d:00:00Z", 1 + (i / 5000) % 12, 1 + i % 28, i % 24);
     switch (i % 10) {
-    case 0:
-    case 1:
-        return {{"id", id},
-                {"kind", "shop_sale"},
-                {"point_id", kCorrectionsBenchPoint},
-                {"occurred_at", at},
-                {"cash_entries", nurv::Json::array({{{"amount", 500 + i % 90}, {"payment_method", "card"}}})},
-                {"stock_lines", nurv::Json::array({{{"part_id", correctionsBenchId("9a9a9a9a", i % 300)}, {"quantity", 1}}})},
-                {"total_amount", 500 + i % 90},
-                {"status", "applied"}};
-    case 2:
-        return {{"id", id},
-                {"kind", "shop_sale_correction"},
-                {"contract_version", "shop_sale_correction.v2"},
-                {"sale_id", correctionsBenchId("b0b0b0b0", i - 2)},
-                {"occurred_at", at},
-                {"action", "update"},
-                {"total_amount", 400},
-                {"audit_reason", "ошибка"},
-                {"status", "applied"}};
-    case 3:
-        return {{"id", id},
+        case 0:
+        case 1:
+            return {{"id", id},
+                    {"kind", "shop_sale"},
+                    {"point_id", kCorrectionsBenchPoint},
+                    {"occurred_at", at},
+                    {"cash_entries", nurv::Json::array({{{"amount", 500 + i % 90}, {"payment_method", "card"}}})},
+                    {"stock_lines",
+                     nurv::Json::array({{{"part_id", correctionsBenchId("9a9a9a9a", i % 300)}, {"quantity", 1}}})},
+                    {"total_amount", 500 + i % 90},
+                    {"status", "applied"}};
+        case 2:
+            return {{"id", id},
+                    {"kind", "shop_sale_correction"},
+                    {"contract_version", "shop_sale_correction.v2"},
+                    {"sale_id", correctionsBenchId("b0b0b0b0", i - 2)},
+                    {"occurred_at", at},
+                    {"action", "update"},
+                    {"total_amount", 400},
+                    {"audit_reason", "ошибка"},
+                    {"status", "applied"}};
+        case 3:
+            return {
+                {"id", id},
                 {"kind", "cash_operation_correction"},
                 {"cash_operation_id", i % 1000 == 3 ? std::string(kCorrectedRow) : correctionsBenchId("cacacaca", i)},
                 {"occurred_at", at},
                 {"action", "update"},
                 {"amount", 100},
                 {"status", "applied"}};
-    default:
-        return {{"id", id},
+        default:
+            return {
+                {"id", id},
                 {"kind", "rental_create"},
                 {"point_id", kCorrectionsBenchPoint},
                 {"occurred_at", at},

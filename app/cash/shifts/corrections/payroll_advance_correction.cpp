@@ -30,7 +30,9 @@ std::string advanceMember(const Json& payload, const char* key) {
     return trimText(jsonTextForm(payload.at(key)));
 }
 
-std::string advanceLowerMember(const Json& payload, const char* key) { return toLowerText(advanceMember(payload, key)); }
+std::string advanceLowerMember(const Json& payload, const char* key) {
+    return toLowerText(advanceMember(payload, key));
+}
 
 struct AdvanceCachedRow {
     std::int64_t revision = 0;
@@ -38,7 +40,8 @@ struct AdvanceCachedRow {
 };
 
 // The entity's row unless it is missing or deleted.
-std::optional<AdvanceCachedRow> advanceLiveRow(SqliteDatabase& db, const char* entityType, const std::string& entityId) {
+std::optional<AdvanceCachedRow> advanceLiveRow(SqliteDatabase& db, const char* entityType,
+                                               const std::string& entityId) {
     const std::vector<Json> rows = db.query(
         "SELECT revision, operation, payload_json FROM next_entity_cache WHERE entity_type = ? AND entity_id = ? "
         "LIMIT 1",
@@ -99,13 +102,13 @@ AdvanceIds requireAdvanceRowIds(const CashOperationRecord& row) {
 // A repeat of a command staged earlier under this id: the same advance,
 // amount, method and reason stage nothing; anything else is refused.
 bool advanceAlreadyStaged(SqliteDatabase& db, const std::string& operationId, const std::string& advanceId,
-                         double amount, const std::string& method, const std::string& reason) {
+                          double amount, const std::string& method, const std::string& reason) {
     const std::optional<AdvanceCachedRow> stored = advanceLiveRow(db, "business_operations", operationId);
     if (!stored) return false;
     const Json command = entityPayloadOrRowFields(stored->payload);
-    if (advanceLowerMember(command, "kind") == "payroll_advance_correction" && advanceLowerMember(command, "advance_id") == advanceId &&
-        std::fabs(advanceAmount(command) - amount) < 0.005 && advanceLowerMember(command, "payment_method") == method &&
-        advanceMember(command, "reason") == reason) {
+    if (advanceLowerMember(command, "kind") == "payroll_advance_correction" &&
+        advanceLowerMember(command, "advance_id") == advanceId && std::fabs(advanceAmount(command) - amount) < 0.005 &&
+        advanceLowerMember(command, "payment_method") == method && advanceMember(command, "reason") == reason) {
         return true;
     }
     throw StateError(kCashOperationIdReusedMessage);
@@ -149,8 +152,8 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
     if (!cash) throw StateError("Связанная кассовая строка аванса не найдена.");
     const Json& a = advance->payload;
     const Json& c = cash->payload;
-    const bool localPending = a.contains("local_pending") && a.at("local_pending").is_boolean() &&
-                              a.at("local_pending").get<bool>();
+    const bool localPending =
+        a.contains("local_pending") && a.at("local_pending").is_boolean() && a.at("local_pending").get<bool>();
     if (localPending || !advanceMember(a, "pending_correction_operation_id").empty())
         throw StateError("Сначала дождитесь подтверждения предыдущей операции с авансом.");
     if (const std::optional<AdvanceCachedRow> creating = advanceLiveRow(db, "business_operations", advanceId)) {
@@ -164,8 +167,9 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
     const std::string point = requireServerUuidRu(a.value("point_id", Json()), "advance point id");
     if (point != requireServerUuidRu(c.value("point_id", Json()), "cash operation point id"))
         throw StateError("Точка аванса и кассовой строки не совпадает.");
-    const Json recipientValue = advanceMember(a, "recipient_employee_id").empty() ? a.value("employee_id", Json())
-                                                                           : a.value("recipient_employee_id", Json());
+    const Json recipientValue = advanceMember(a, "recipient_employee_id").empty()
+                                    ? a.value("employee_id", Json())
+                                    : a.value("recipient_employee_id", Json());
     const std::string recipient = requireServerUuidRu(recipientValue, "advance recipient employee id");
     if (recipient != requireServerUuidRu(c.value("employee_id", Json()), "cash operation employee id"))
         throw StateError("Получатель аванса и кассовой строки не совпадает.");
@@ -179,14 +183,16 @@ PayrollAdvanceCorrectionSource readPayrollAdvanceCorrectionSource(SqliteDatabase
     const std::string method = advanceRowMethod(a);
     if ((method != "cash" && method != "card" && method != "transfer") || method != advanceRowMethod(c))
         throw StateError("Способ выдачи аванса и кассовой строки расходится.");
-    const std::string occurredAt = advanceMember(a, "occurred_at").empty() ? advanceMember(c, "occurred_at") : advanceMember(a, "occurred_at");
+    const std::string occurredAt =
+        advanceMember(a, "occurred_at").empty() ? advanceMember(c, "occurred_at") : advanceMember(a, "occurred_at");
     if (!Instant::parseIso8601(occurredAt)) throw StateError("У исходного аванса отсутствует серверная дата.");
 
     PayrollAdvanceCorrectionSource source;
     source.revision = revision;
     source.pointId = point;
     source.recipientEmployeeId = recipient;
-    source.employeeName = advanceMember(c, "employee_name").empty() ? advanceMember(a, "employee_name") : advanceMember(c, "employee_name");
+    source.employeeName = advanceMember(c, "employee_name").empty() ? advanceMember(a, "employee_name")
+                                                                    : advanceMember(c, "employee_name");
     source.amount = amount;
     source.paymentMethod = method;
     source.comment = advanceMember(a, "comment").empty() ? advanceMember(c, "comment") : advanceMember(a, "comment");
@@ -198,9 +204,8 @@ PayrollAdvanceCorrectionSource loadPayrollAdvanceCorrectionSource(BusinessOperat
                                                                   bool payrollEdit, const CashOperationRecord& row) {
     requireAdvanceCorrectionRights(login, cashEdit, payrollEdit);
     const AdvanceIds ids = requireAdvanceRowIds(row);
-    return store.entityCache().runEntityCacheTransaction([&](SqliteDatabase& db) {
-        return readPayrollAdvanceCorrectionSource(db, ids.advanceId, ids.cashOperationId);
-    });
+    return store.entityCache().runEntityCacheTransaction(
+        [&](SqliteDatabase& db) { return readPayrollAdvanceCorrectionSource(db, ids.advanceId, ids.cashOperationId); });
 }
 
 PayrollAdvanceDialogCheck checkPayrollAdvanceCorrectionInput(const PayrollAdvanceCorrectionSource& source,
@@ -300,7 +305,7 @@ StagedCashCommand stagePayrollAdvanceCorrection(BusinessOperationStore& store,
     staging.requiresDrawer = cashChanges;
     EntityCacheStore* cache = &store.entityCache();
     staging.projection = [cache, ids, source, amount, method, operationId, moved](SqliteDatabase& db,
-                                                                                 const std::string& now) {
+                                                                                  const std::string& now) {
         const PayrollAdvanceCorrectionSource current =
             readPayrollAdvanceCorrectionSource(db, ids.advanceId, ids.cashOperationId);
         if (!sameAdvanceSource(current, source))

@@ -86,8 +86,8 @@ SalaryPayoutCorrectionSource loadSalaryPayoutCorrectionSource(SqliteDatabase& db
         const double amount =
             roundMoney2(requireNonNegativeMoney(payload.value("amount", Json()), "salary payout cash amount"));
         if (!(amount > 0)) throw StateError("Выплата содержит некорректную кассовую сумму. Обновите кассу.");
-        const std::int64_t revision = std::max(toIntLenient(row.value("revision", Json())),
-                                               toIntLenient(payload.value("revision", Json())));
+        const std::int64_t revision =
+            std::max(toIntLenient(row.value("revision", Json())), toIntLenient(payload.value("revision", Json())));
         if (revision < 1) throw StateError("У кассовой строки выплаты нет корректной ревизии. Обновите кассу.");
         if (payoutMember(payload, "point_id") != source.pointId ||
             payoutMember(payload, "employee_id") != source.employeeId) {
@@ -165,8 +165,7 @@ SalaryPayoutDialogCheck checkSalaryPayoutMethodInput(const SalaryPayoutCorrectio
 
 std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, const LoginRecord* login,
                                                const CashOperationRecord& row, const std::string& operationId,
-                                               const std::map<std::string, double>& splits,
-                                               const std::string& reason) {
+                                               const std::map<std::string, double>& splits, const std::string& reason) {
     if (!isSuperAdminLogin(login)) throw StateError(kPayoutSuperAdminOnlyMessage);
     const std::string id =
         requireServerUuid(std::optional<std::string>(operationId), "salary payout payment correction operation");

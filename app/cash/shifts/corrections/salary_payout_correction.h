@@ -21,7 +21,8 @@ namespace nurv {
 inline constexpr const char* kPayoutSuperAdminOnlyMessage =
     "Изменять способ выплаты зарплаты может только суперадминистратор.";
 inline constexpr const char* kPayoutLegacyMessage = "Эта выплата не поддерживает безопасную серверную корректировку.";
-inline constexpr const char* kPayoutSameSplitMessage = "У выплаты уже выбран такой способ выдачи и такое распределение.";
+inline constexpr const char* kPayoutSameSplitMessage =
+    "У выплаты уже выбран такой способ выдачи и такое распределение.";
 
 struct SalaryPayoutCashRow {
     std::string id;
@@ -76,7 +77,6 @@ double salaryPayoutEnteredSum(const std::string& cashText, const std::string& ca
 // command again writes nothing.
 std::string stageSalaryPayoutPaymentCorrection(BusinessOperationStore& store, const LoginRecord* login,
                                                const CashOperationRecord& row, const std::string& operationId,
-                                               const std::map<std::string, double>& splits,
-                                               const std::string& reason);
+                                               const std::map<std::string, double>& splits, const std::string& reason);
 
 }  // namespace nurv

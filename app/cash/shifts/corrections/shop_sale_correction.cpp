@@ -154,8 +154,8 @@ public:
         payload["revision"] = revision;
         payload["updated_at"] = plan_.occurredAt;
         payload["optimistic_operation_id"] = plan_.operationId;
-        upsertProjectedEntityRow(store_.entityCache(), tx_, saleKey(row, "entity_id"), type, plan_.occurredAt,
-                                 payload, pointId, revision);
+        upsertProjectedEntityRow(store_.entityCache(), tx_, saleKey(row, "entity_id"), type, plan_.occurredAt, payload,
+                                 pointId, revision);
     }
 
     void stock() {
@@ -306,7 +306,8 @@ void applyShopSaleCorrection(BusinessOperationStore& store, const ShopSaleCorrec
     }
     if (sale.cancelled) throw StateError(kShopSaleAlreadyCancelledMessage);
     CorrectionPlan plan;
-    plan.operationId = requireServerUuid(std::optional<std::string>(input.operationId), "shop sale correction operation id");
+    plan.operationId =
+        requireServerUuid(std::optional<std::string>(input.operationId), "shop sale correction operation id");
     plan.saleId = requireServerUuid(std::optional<std::string>(sale.id), "shop sale id");
     plan.pointId = requireServerUuid(std::optional<std::string>(input.pointId), "shop point");
     plan.sellerId = requireServerUuid(input.seller.local_ref, "shop seller");

@@ -124,7 +124,8 @@ std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
         line.label = journalText(entry, "category");
         line.amount = amount;
         line.note = journalText(entry, "comment");
-        line.paymentMethod = trimText(jsonTextForm(firstOf(entry, {"payment_type_display", "payment_method", "payment_type"})));
+        line.paymentMethod =
+            trimText(jsonTextForm(firstOf(entry, {"payment_type_display", "payment_method", "payment_type"})));
         lines.push_back(std::move(line));
     }
     return lines;
@@ -154,9 +155,9 @@ bool isBikeSaleIncomeText(const std::string& category, const std::string& commen
     const std::string text = toLowerText(trimText(category + " " + comment));
     if (text.empty()) return false;
     const bool bike = containsText(text, "велосипед");
-    for (const char* phrase : {"магазин: новый велосипед", "новый велосипед", "нового велосипеда", "new bike",
-                               "магазин: старый велосипед", "старый велосипед", "старого велосипеда", "бу велосипед",
-                               "б/у велосипед", "used bike", "old bike"}) {
+    for (const char* phrase :
+         {"магазин: новый велосипед", "новый велосипед", "нового велосипеда", "new bike", "магазин: старый велосипед",
+          "старый велосипед", "старого велосипеда", "бу велосипед", "б/у велосипед", "used bike", "old bike"}) {
         if (containsText(text, phrase)) return true;
     }
     if (bike && (containsText(text, "нов") || containsText(text, "стар"))) return true;
@@ -197,17 +198,22 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                               "'business_operations' AND operation <> 'delete'")) {
         Json stored = journalPayload(row);
         Json view = entityPayloadOrRowFields(stored);
+        // Only sales and their corrections are kept: the scan holds one
+        // other operation at a time.
+        const std::string kind = journalKey(view, "kind");
+        if (kind != "shop_sale" && kind != "shop_sale_correction") continue;
         operations.push_back({std::move(row), std::move(view), std::move(stored)});
     }
 
     std::map<std::string, std::vector<Json>> correctionsBySale;
-    for (const LiveOperation& op : operations) {
+    for (LiveOperation& op : operations) {
         if (journalKey(op.view, "kind") != "shop_sale_correction") continue;
         const std::string saleId = journalKey(op.view, "sale_id");
         if (saleId.empty()) continue;
-        Json correction = op.view;
-        correction["_result"] = decodeOperationResultPayload(op.stored);
         const std::string id = journalKey(op.view, "id");
+        Json correction = std::move(op.view);
+        op.view = Json();
+        correction["_result"] = decodeOperationResultPayload(op.stored);
         correction["_operation_id"] = id.empty() ? journalKey(op.row, "entity_id") : id;
         const std::string storedStatus = journalKey(op.stored, "status");
         correction["_stored_status"] = storedStatus.empty() ? std::string("pending") : storedStatus;
@@ -223,7 +229,7 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
     std::set<std::string> saleIds;
     for (const LiveOperation& op : operations) {
         const Json& view = op.view;
-        if (journalKey(view, "kind") != "shop_sale") continue;
+        if (view.is_null() || journalKey(view, "kind") != "shop_sale") continue;
         std::string id = journalKey(view, "id");
         if (id.empty()) id = journalKey(op.row, "entity_id");
         if (id.empty() || !saleIds.insert(id).second) continue;
@@ -236,11 +242,11 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
         if (!at || !inPeriod(*at, from, to)) continue;
         entry.occurredAt = *at;
         entry.ledgerLines = parseSaleCashEntries(view.value("cash_entries", Json()));
-        entry.stockLines = parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines")
-                                                                           : view.value("lines", Json()));
+        entry.stockLines =
+            parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines") : view.value("lines", Json()));
         if (view.contains("inventory_sale") && view.at("inventory_sale").is_object()) {
-            entry.inventoryId = toLowerText(
-                trimText(jsonTextForm(firstOf(view.at("inventory_sale"), {"bike_id", "inventory_id"}))));
+            entry.inventoryId =
+                toLowerText(trimText(jsonTextForm(firstOf(view.at("inventory_sale"), {"bike_id", "inventory_id"}))));
         } else {
             entry.inventoryId = journalKey(view, "sold_inventory_id");
         }
@@ -256,15 +262,15 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
             for (const Json& correction : corrections->second) {
                 const Json result =
                     correction.at("_result").is_object() ? correction.at("_result") : Json(Json::object());
-                entry.totalAmount = journalAmount(
-                    present(result, "total_amount") ? result.at("total_amount") : correction.value("total_amount", Json()));
+                entry.totalAmount =
+                    journalAmount(present(result, "total_amount") ? result.at("total_amount")
+                                                                  : correction.value("total_amount", Json()));
                 entry.cancelled = journalKey(correction, "action") == "cancel";
                 entry.lastReason = journalText(correction, "audit_reason");
                 if (journalKey(correction, "contract_version") == "shop_sale_correction.v2") {
-                    const std::string seller = toLowerText(
-                        trimText(jsonTextForm(present(result, "employee_id") ? result.at("employee_id")
-                                                                             : correction.value("target_employee_id",
-                                                                                                Json()))));
+                    const std::string seller = toLowerText(trimText(
+                        jsonTextForm(present(result, "employee_id") ? result.at("employee_id")
+                                                                    : correction.value("target_employee_id", Json()))));
                     if (!seller.empty()) entry.sellerId = seller;
                     entry.stockLines = parseShopSaleLines(present(result, "stock_lines")
                                                               ? result.at("stock_lines")
@@ -272,9 +278,9 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                     entry.settlementDirection = toLowerText(trimText(jsonTextForm(
                         present(result, "settlement_direction") ? result.at("settlement_direction")
                                                                 : correction.value("settlement_direction", Json()))));
-                    entry.settlementMethod = toLowerText(trimText(
-                        jsonTextForm(present(result, "settlement_method") ? result.at("settlement_method")
-                                                                          : correction.value("settlement_method", Json()))));
+                    entry.settlementMethod = toLowerText(trimText(jsonTextForm(
+                        present(result, "settlement_method") ? result.at("settlement_method")
+                                                             : correction.value("settlement_method", Json()))));
                     entry.settlementAmount = journalAmount(present(result, "settlement_amount")
                                                                ? result.at("settlement_amount")
                                                                : correction.value("settlement_amount", Json()));
@@ -285,8 +291,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                             double amount = journalAmount(cash.value("amount", Json()));
                             if (journalKey(cash, "type") == "expense") amount = -amount;
                             if (!(std::fabs(amount) > 0.004)) continue;
-                            entry.ledgerLines.push_back({"Продажа магазина", amount, entry.lastReason,
-                                                         journalText(cash, "payment_method")});
+                            entry.ledgerLines.push_back(
+                                {"Продажа магазина", amount, entry.lastReason, journalText(cash, "payment_method")});
                         }
                     }
                 } else {
@@ -297,8 +303,8 @@ std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const
                             if (!split.is_object()) continue;
                             const double amount = journalAmount(split.value("amount", Json()));
                             if (!(amount > 0.004)) continue;
-                            entry.ledgerLines.push_back({"Продажа магазина", amount, entry.lastReason,
-                                                         journalText(split, "payment_method")});
+                            entry.ledgerLines.push_back(
+                                {"Продажа магазина", amount, entry.lastReason, journalText(split, "payment_method")});
                         }
                     }
                 }

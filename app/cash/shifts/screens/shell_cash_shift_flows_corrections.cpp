@@ -7,20 +7,20 @@
 #include "cache/records/cash_row_tests.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/cash_row_owner.h"
-#include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 #include "cash/shifts/corrections/payroll_advance_correction.h"
 #include "cash/shifts/corrections/salary_payout_correction.h"
 #include "cash/shifts/corrections/shop_sales_journal.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/intents/cash_command_settlement.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 #include "cash/shifts/screens/dialogs/correction_notice_dialog.h"
 #include "cash/shifts/screens/dialogs/owned_row_correction_dialogs.h"
-#include "core/base/exception_text.h"
-#include "session/access/section_permissions.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
@@ -212,7 +212,9 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
         if (!co_await askCorrectionNotice(dialogContext(), notice)) co_return;
         const std::optional<LoginRecord> login = shell.loginRecord();
         if (!login || !isSuperAdminLogin(&*login)) co_return;
-        std::function<QCoro::Task<void>()> annul = [this, id, rentalName] { return annulRentalWithPreview(id, rentalName); };
+        std::function<QCoro::Task<void>()> annul = [this, id, rentalName] {
+            return annulRentalWithPreview(id, rentalName);
+        };
         co_await shell.runExclusiveBusyAction(std::move(annul), "Аннулирование не выполнено");
         co_return;
     }
@@ -247,8 +249,8 @@ QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, s
     }
     const ShopSaleJournalEntry sale = *found;
     if (sale.cancelled) {
-        co_await showCorrectionNotice(dialogContext(), {"Продажа уже отменена",
-                                                        "Эта продажа уже отменена, касса и остатки пересчитаны.", ""});
+        co_await showCorrectionNotice(
+            dialogContext(), {"Продажа уже отменена", "Эта продажа уже отменена, касса и остатки пересчитаны.", ""});
         co_return;
     }
     std::optional<EmployeeRecord> seller;
@@ -351,8 +353,9 @@ QCoro::Task<void> ShellCashShiftFlows::correctPayrollAdvance(CashOperationRecord
     const bool cashEdit = canEditInSection(signedIn, "cash");
     const bool payrollEdit = canEditInSection(signedIn, "payroll");
     if (!isAdministratorLogin(signedIn) || !cashEdit || !payrollEdit) {
-        reportError(notChanged, "Для корректировки аванса нужны роль администратора и права редактирования кассы и "
-                                "зарплаты.");
+        reportError(notChanged,
+                    "Для корректировки аванса нужны роль администратора и права редактирования кассы и "
+                    "зарплаты.");
         co_return;
     }
     BusinessOperationStore* operations = &store();
@@ -454,8 +457,7 @@ QCoro::Task<void> ShellCashShiftFlows::correctSalaryPayoutMethod(CashOperationRe
     auto staged = std::make_shared<std::string>();
     const std::map<std::string, double> splits = salaryPayoutSplitsOf(*choice);
     const std::string reason = choice->reason;
-    std::function<QCoro::Task<void>()> stage = [staged, operations, login, row, splits,
-                                                reason]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> stage = [staged, operations, login, row, splits, reason]() -> QCoro::Task<void> {
         *staged = stageSalaryPayoutPaymentCorrection(*operations, &*login, row, generateUuidV4(), splits, reason);
         co_return;
     };

@@ -4,11 +4,11 @@
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/rows/expense_cache_row.h"
 #include "cash/shifts/rows/local_pending_id.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
-#include "core/sqlite/sqlite_database.h"
-#include "core/base/errors.h"
 #include "core/json/lenient_values.h"
+#include "core/sqlite/sqlite_database.h"
 #include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
 

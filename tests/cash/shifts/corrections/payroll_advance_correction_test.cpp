@@ -115,9 +115,10 @@ protected:
         return lines.empty() ? std::string() : lines.front();
     }
     std::string payloadKeys() {
-        const std::vector<std::string> lines = testing::sqlite3Lines(
-            file(),
-            "SELECT group_concat(key, ',') FROM (SELECT j.key FROM next_outbox_events, json_each(payload_json) j WHERE j.key NOT LIKE '\\_%' ESCAPE '\\')");
+        const std::vector<std::string> lines =
+            testing::sqlite3Lines(file(),
+                                  "SELECT group_concat(key, ',') FROM (SELECT j.key FROM next_outbox_events, "
+                                  "json_each(payload_json) j WHERE j.key NOT LIKE '\\_%' ESCAPE '\\')");
         return lines.empty() ? std::string() : lines.front();
     }
     const LoginRecord admin = advanceLogin("admin");
@@ -141,10 +142,9 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToCashNeedsTheCashInTheDrawerUnlessSupe
     putAdvance();
     saveServerDrawer(3000);
     const std::vector<std::string> before = snapshot();
-    EXPECT_EQ(failureOf([&] {
-                  stagePayrollAdvanceCorrection(*operations, input(admin, 5000, "cash", serverDrawer(3000)));
-              }),
-              kAdvanceInsufficientCashMessage);
+    EXPECT_EQ(
+        failureOf([&] { stagePayrollAdvanceCorrection(*operations, input(admin, 5000, "cash", serverDrawer(3000))); }),
+        kAdvanceInsufficientCashMessage);
     EXPECT_EQ(snapshot(), before);
 
     const StagedCashCommand staged =
@@ -157,13 +157,15 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToCashNeedsTheCashInTheDrawerUnlessSupe
     EXPECT_EQ(payloadKeys(),
               "id,operation_id,kind,contract_version,advance_id,expected_revision,point_id,employee_id,occurred_at,"
               "amount,payment_method,reason,observed_drawer_version,observed_drawer_hash,observed_expected_amount");
-    EXPECT_EQ(testing::sqlite3Lines(file(),
-                                    "SELECT json_extract(value, '$.kind') || '|' || json_extract(value, "
-                                    "'$.requires_drawer') || '|' || json_extract(value, '$.summary') FROM app_meta "
-                                    "WHERE key = 'cash_command_intent:" +
-                                        std::string(kAdvanceCorrection) + "'"),
-              std::vector<std::string>{"payroll_advance_correction|1|Коррекция аванса · Пётр Сидоров · 5000 ₽ · "
-                                       "Наличные"});
+    EXPECT_EQ(
+        testing::sqlite3Lines(file(),
+                              "SELECT json_extract(value, '$.kind') || '|' || json_extract(value, "
+                              "'$.requires_drawer') || '|' || json_extract(value, '$.summary') FROM app_meta "
+                              "WHERE key = 'cash_command_intent:" +
+                                  std::string(kAdvanceCorrection) + "'"),
+        std::vector<std::string>{
+            "payroll_advance_correction|1|Коррекция аванса · Пётр Сидоров · 5000 ₽ · "
+            "Наличные"});
     EXPECT_EQ(testing::sqlite3Lines(file(),
                                     "SELECT json_extract(payload_json, '$.observed_expected_amount') || '|' || "
                                     "json_extract(payload_json, '$.reason') FROM next_outbox_events"),
@@ -222,8 +224,9 @@ TEST_F(PayrollAdvanceCorrectionTest, CardToTransferTakesNoDrawer) {
               "id,operation_id,kind,contract_version,advance_id,expected_revision,point_id,employee_id,occurred_at,"
               "amount,payment_method,reason");
     EXPECT_EQ(drawerAmount(), "3000.00|");
-    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT json_extract(value, '$.requires_drawer') FROM app_meta WHERE "
-                                            "key LIKE 'cash_command_intent:%'"),
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(value, '$.requires_drawer') FROM app_meta WHERE "
+                                    "key LIKE 'cash_command_intent:%'"),
               std::vector<std::string>{"0"});
 }
 
@@ -250,12 +253,14 @@ TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
          "payroll advance correction operation id должен быть серверным UUID."},
         {"not an advance", [](PayrollAdvanceCorrectionInput& in) { in.row.entity_type = "salary_payout"; },
          "Выбранная кассовая строка не является серверным авансом."},
-        {"another employee", [&](PayrollAdvanceCorrectionInput& in) {
+        {"another employee",
+         [&](PayrollAdvanceCorrectionInput& in) {
              in.login = &boundTo7;
              in.employee = employee9;
          },
          "Нельзя выбрать произвольного сотрудника вместо привязки текущего аккаунта."},
-        {"unbound with employee", [&](PayrollAdvanceCorrectionInput& in) {
+        {"unbound with employee",
+         [&](PayrollAdvanceCorrectionInput& in) {
              in.login = &unbound;
              in.employee = employee9;
          },
@@ -266,7 +271,8 @@ TEST_F(PayrollAdvanceCorrectionTest, TheStagingRefusesAndWritesNothing) {
          "Способ выдачи аванса должен быть: наличные, карта или перевод."},
         {"short reason", [](PayrollAdvanceCorrectionInput& in) { in.reason = " ок "; },
          "Причина изменения аванса должна содержать от 3 до 500 символов."},
-        {"unchanged", [](PayrollAdvanceCorrectionInput& in) {
+        {"unchanged",
+         [](PayrollAdvanceCorrectionInput& in) {
              in.amount = 5000.001;
              in.paymentMethod = "Карта";
              in.drawer.reset();
@@ -297,8 +303,9 @@ TEST_F(PayrollAdvanceCorrectionTest, TheActingEmployeeIsTheBoundAccountsServerId
     PayrollAdvanceCorrectionInput in = input(bound, 5000, "transfer", std::nullopt);
     in.employee = employee9;
     stagePayrollAdvanceCorrection(*operations, in);
-    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT json_extract(payload_json, '$.actor_employee_id') FROM "
-                                            "next_outbox_events"),
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(payload_json, '$.actor_employee_id') FROM "
+                                    "next_outbox_events"),
               std::vector<std::string>{kAdvanceActor});
 }
 
@@ -310,24 +317,32 @@ TEST_F(PayrollAdvanceCorrectionTest, TheSourceRefusesWhatDoesNotAgree) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {"created offline", {{"local_pending", true}}, nullptr,
+        {"created offline",
+         {{"local_pending", true}},
+         nullptr,
          "Сначала дождитесь подтверждения предыдущей операции с авансом."},
-        {"correction pending", {{"pending_correction_operation_id", kAdvanceCorrection}}, nullptr,
+        {"correction pending",
+         {{"pending_correction_operation_id", kAdvanceCorrection}},
+         nullptr,
          "Сначала дождитесь подтверждения предыдущей операции с авансом."},
         {"creation pending", Json::object(),
          [this] {
-             db().execute("UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.status', "
-                            "'pending') WHERE entity_type = 'business_operations'");
+             db().execute(
+                 "UPDATE next_entity_cache SET payload_json = json_set(payload_json, '$.status', "
+                 "'pending') WHERE entity_type = 'business_operations'");
          },
          "Сначала дождитесь подтверждения исходного аванса сервером."},
         {"other amount", {{"amount", 4999}}, nullptr, "Сумма аванса и связанной кассовой строки расходится."},
         {"other method", {{"payment_method", "cash"}}, nullptr, "Способ выдачи аванса и кассовой строки расходится."},
-        {"other revision", {{"revision", 2}}, nullptr,
-         "Ревизии аванса и кассовой строки расходятся. Обновите данные."},
-        {"other recipient", {{"recipient_employee_id", kAdvanceActor}}, nullptr,
+        {"other revision", {{"revision", 2}}, nullptr, "Ревизии аванса и кассовой строки расходятся. Обновите данные."},
+        {"other recipient",
+         {{"recipient_employee_id", kAdvanceActor}},
+         nullptr,
          "Получатель аванса и кассовой строки не совпадает."},
         {"no date", {{"occurred_at", "вчера"}}, nullptr, "У исходного аванса отсутствует серверная дата."},
-        {"no transaction", {{"financial_transaction_id", "42"}}, nullptr,
+        {"no transaction",
+         {{"financial_transaction_id", "42"}},
+         nullptr,
          "advance financial transaction id должен быть серверным UUID."},
         {"deleted", Json::object(),
          [this] {
@@ -368,7 +383,8 @@ TEST(PayrollAdvanceDialogCheckTest, TheDialogRefusesInItsOrder) {
              {"4000,5", "card", "  опечатка ", "", 4000.5},
              {"5000", "cash", "опечатка", "", 5000},
          }) {
-        const PayrollAdvanceDialogCheck check = checkPayrollAdvanceCorrectionInput(source, c.amount, c.method, c.reason);
+        const PayrollAdvanceDialogCheck check =
+            checkPayrollAdvanceCorrectionInput(source, c.amount, c.method, c.reason);
         EXPECT_EQ(check.validation, c.validation) << c.amount;
         EXPECT_EQ(check.choice.has_value(), c.validation.empty()) << c.amount;
         if (check.choice) {

@@ -70,8 +70,7 @@ protected:
         return prepareSalaryPayoutCorrection(*operations, &superAdmin, payoutRow());
     }
     std::string stage(const std::map<std::string, double>& splits, const char* id = kPayoutCorrection) {
-        return stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), id, splits,
-                                                  "  не та карта ");
+        return stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), id, splits, "  не та карта ");
     }
     std::string staged(const char* path) {
         const std::vector<std::string> lines = testing::sqlite3Lines(
@@ -106,16 +105,19 @@ TEST_F(SalaryPayoutCorrectionTest, ACashPayoutPaidAllByCardHasOneSplit) {
     EXPECT_EQ(staged("$.salary_payout_id"), kPayout);
     EXPECT_EQ(staged("$.contract_version"), "salary_payout_payment_correction.v1");
     // Nothing is projected: the cash row keeps its method.
-    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT json_extract(payload_json, '$.payment_method') FROM "
-                                            "next_entity_cache WHERE entity_id = '" +
-                                                std::string(kRowA) + "'"),
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(payload_json, '$.payment_method') FROM "
+                                    "next_entity_cache WHERE entity_id = '" +
+                                        std::string(kRowA) + "'"),
               std::vector<std::string>{"Наличные"});
     // The same command again writes nothing; while it is pending another is
     // refused.
     const std::vector<std::string> after = snapshot();
     EXPECT_EQ(stage({{"card", 1000}}), kPayoutCorrection);
     EXPECT_EQ(snapshot(), after);
-    EXPECT_EQ(failureOf([&] { stage({{"card", 1000}}, kSecondPayoutCorrection); }),
+    EXPECT_EQ(failureOf([&] {
+                  stage({{"card", 1000}}, kSecondPayoutCorrection);
+              }),
               "Изменение способа этой выплаты уже ожидает подтверждения сервера.");
     EXPECT_EQ(snapshot(), after);
 }
@@ -203,9 +205,13 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
     };
     const std::vector<Case> cases{
         {"same split", {{"cash", 1000}}, "причина", kPayoutSameSplitMessage},
-        {"short total", {{"cash", 500}, {"card", 499.99}}, "причина",
+        {"short total",
+         {{"cash", 500}, {"card", 499.99}},
+         "причина",
          "Сумма наличными и картой должна точно совпадать с исходной выплатой."},
-        {"transfer", {{"перевод", 1000}}, "причина",
+        {"transfer",
+         {{"перевод", 1000}},
+         "причина",
          "Способ выплаты зарплаты можно изменить только на наличные или карту."},
         {"negative", {{"card", -5}}, "причина", "Некорректная сумма части выплаты зарплаты."},
         {"empty", {{"card", 0}}, "причина", "Укажите сумму наличными или картой."},
@@ -214,8 +220,8 @@ TEST_F(SalaryPayoutCorrectionTest, TheStagingRefusesAndWritesNothing) {
     const std::vector<std::string> before = snapshot();
     for (const Case& c : cases) {
         EXPECT_EQ(failureOf([&] {
-                      stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), kPayoutCorrection, c.splits,
-                                                         c.reason);
+                      stageSalaryPayoutPaymentCorrection(*operations, &superAdmin, payoutRow(), kPayoutCorrection,
+                                                         c.splits, c.reason);
                   }),
                   c.message)
             << c.name;
@@ -237,7 +243,8 @@ TEST(SalaryPayoutDialogCheckTest, TheDialogRefusesInItsOrder) {
     for (const Case& c : std::vector<Case>{
              {"1 000", "500,7", "причина", "Укажите корректные суммы наличными и картой."},
              {"-1", "1501.7", "причина", "Укажите корректные суммы наличными и картой."},
-             {"1000", "500", "причина", "Сумма частей должна быть ровно 1\u00A0501\u00A0₽."},
+             {"1000", "500", "причина",
+              "Сумма частей должна быть ровно 1\u00A0501\u00A0₽."},
              {"1500,70", "0", "причина", "Способ выдачи и распределение суммы не изменились."},
              {"1000", "500,70", " ок", "Укажите причину изменения способа выдачи (минимум 3 символа)."},
              {"1000", "500,70", long501.c_str(), "Причина не должна превышать 500 символов."},

@@ -80,8 +80,7 @@ protected:
                 {"entity_type", "business_operations"},
                 {"entity_id", kSale}});
         putRow("parts", kPartA,
-               {{"id", kPartA}, {"name", "Звонок"}, {"qty", 4}, {"stock_revision", 3}, {"point_id", kIntentPoint}},
-               2);
+               {{"id", kPartA}, {"name", "Звонок"}, {"qty", 4}, {"stock_revision", 3}, {"point_id", kIntentPoint}}, 2);
         putRow("parts", kPartB,
                {{"id", kPartB}, {"name", "Камера"}, {"qty", 0}, {"stock_revision", 1}, {"point_id", kIntentPoint}});
         putRow("clients", kClient, {{"id", kClient}, {"bonus_balance", 50}, {"balance", 10}});
@@ -129,10 +128,9 @@ protected:
             "rowid");
     }
     std::string value(const char* type, const char* id, const char* path) {
-        const std::vector<std::string> lines =
-            testing::sqlite3Lines(file(), "SELECT json_extract(payload_json, '" + std::string(path) +
-                                              "') FROM next_entity_cache WHERE entity_type = '" + type +
-                                              "' AND entity_id = '" + id + "'");
+        const std::vector<std::string> lines = testing::sqlite3Lines(
+            file(), "SELECT json_extract(payload_json, '" + std::string(path) +
+                        "') FROM next_entity_cache WHERE entity_type = '" + type + "' AND entity_id = '" + id + "'");
         return lines.empty() ? std::string() : lines.front();
     }
     std::vector<std::string> snapshot() {
@@ -163,7 +161,8 @@ TEST_F(ShopSaleCorrectionTest, TheJournalReadsTheSaleWithItsLines) {
     EXPECT_FALSE(sale.legacy);
     EXPECT_EQ(preselectedShopSaleRefundMethod(sale), "card");
     EXPECT_EQ(shopSaleCancellationText(sale),
-              "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, товар — на остаток.");
+              "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, товар — на "
+              "остаток.");
     // The sale's own cash rows are not listed again as legacy entries.
     EXPECT_EQ(loadShopSalesJournal(*operations).size(), 1u);
 }
@@ -172,13 +171,15 @@ TEST_F(ShopSaleCorrectionTest, ACancelReturnsStockMoneyBonusAndTheBike) {
     seedSale();
     applyShopSaleCorrection(*operations, correction(true, 0, "Карта"));
     const std::string reason = "вернул товар";
-    EXPECT_EQ(cashRows(), (std::vector<std::string>{
-                              std::string(kRefundCard) + "|shop_sale_correction_refund|expense|1800|card|Возврат по "
-                                                         "продаже: " + reason + "|2026-01-01",
-                              std::string(kBonusReversal) +
-                                  "|shop_sale_correction_bonus_reversal|expense|200|bonus|Возврат бонусов по "
-                                  "отменённой продаже: " +
-                                  reason + "|2026-01-01"}));
+    EXPECT_EQ(cashRows(),
+              (std::vector<std::string>{std::string(kRefundCard) +
+                                            "|shop_sale_correction_refund|expense|1800|card|Возврат по "
+                                            "продаже: " +
+                                            reason + "|2026-01-01",
+                                        std::string(kBonusReversal) +
+                                            "|shop_sale_correction_bonus_reversal|expense|200|bonus|Возврат бонусов по "
+                                            "отменённой продаже: " +
+                                            reason + "|2026-01-01"}));
     EXPECT_EQ(value("parts", kPartA, "$.qty"), "5");
     EXPECT_EQ(value("parts", kPartA, "$.stock_revision"), "4");
     EXPECT_EQ(value("parts", kPartA, "$.revision"), "3");
@@ -200,8 +201,9 @@ TEST_F(ShopSaleCorrectionTest, ACancelReturnsStockMoneyBonusAndTheBike) {
     EXPECT_DOUBLE_EQ(after.bonusAmount, 0);
     EXPECT_EQ(after.lastReason, reason);
     EXPECT_EQ(after.status, "pending");
-    EXPECT_EQ(failureOf([&] { applyShopSaleCorrection(*operations, correction(true, 0, "card", kOtherSaleCorrection)); }),
-              kShopSaleAlreadyCancelledMessage);
+    EXPECT_EQ(
+        failureOf([&] { applyShopSaleCorrection(*operations, correction(true, 0, "card", kOtherSaleCorrection)); }),
+        kShopSaleAlreadyCancelledMessage);
 }
 
 TEST_F(ShopSaleCorrectionTest, TheSameCorrectionAgainWritesNothing) {
@@ -257,11 +259,12 @@ TEST_F(ShopSaleCorrectionTest, EachDirectionWritesItsRows) {
                   c.settlement);
         std::vector<std::string> rows;
         for (const std::string& line : testing::sqlite3Lines(
-                 file(), "SELECT json_extract(payload_json, '$.entity_type') || '|' || json_extract(payload_json, "
-                         "'$.type') || '|' || json_extract(payload_json, '$.amount') || '|' || "
-                         "json_extract(payload_json, '$.payment_method') FROM next_entity_cache WHERE entity_type = "
-                         "'cash_operations' AND json_extract(payload_json, '$.optimistic_operation_id') IS NOT NULL "
-                         "ORDER BY rowid")) {
+                 file(),
+                 "SELECT json_extract(payload_json, '$.entity_type') || '|' || json_extract(payload_json, "
+                 "'$.type') || '|' || json_extract(payload_json, '$.amount') || '|' || "
+                 "json_extract(payload_json, '$.payment_method') FROM next_entity_cache WHERE entity_type = "
+                 "'cash_operations' AND json_extract(payload_json, '$.optimistic_operation_id') IS NOT NULL "
+                 "ORDER BY rowid")) {
             rows.push_back(line);
         }
         EXPECT_EQ(rows, c.rows);
@@ -275,9 +278,10 @@ TEST_F(ShopSaleCorrectionTest, ACorrectionAfterMidnightLandsOnItsLocalDay) {
     seedSale();
     clock.setNow(Instant::fromMillisSinceEpoch(1767306600000));  // 2026-01-01T22:30:00Z, 01:30 in Moscow
     applyShopSaleCorrection(*operations, correction(false, 1500, "cash"));
-    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT json_extract(payload_json, '$.date') || '|' || business_date "
-                                            "FROM next_entity_cache WHERE json_extract(payload_json, "
-                                            "'$.entity_type') = 'shop_sale_correction_refund'"),
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT json_extract(payload_json, '$.date') || '|' || business_date "
+                                    "FROM next_entity_cache WHERE json_extract(payload_json, "
+                                    "'$.entity_type') = 'shop_sale_correction_refund'"),
               std::vector<std::string>{"2026-01-02|2026-01-02"});
 }
 
@@ -365,8 +369,11 @@ TEST_F(ShopSaleCorrectionTest, TheJournalFollowsCorrectionsStatusAndLegacyRows) 
 }
 
 TEST(ShopSalesJournalReadersTest, LinesAndEntriesAreReadLeniently) {
-    const std::vector<ShopSaleLine> lines = parseShopSaleLines(Json::array(
-        {{{"product_id", "ABC"}, {"qty", "3"}, {"label", "Седло"}}, {{"id", "x"}, {"count", 0}}, {{"quantity", 2}}, 5}));
+    const std::vector<ShopSaleLine> lines =
+        parseShopSaleLines(Json::array({{{"product_id", "ABC"}, {"qty", "3"}, {"label", "Седло"}},
+                                        {{"id", "x"}, {"count", 0}},
+                                        {{"quantity", 2}},
+                                        5}));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.front().partId, "abc");
     EXPECT_EQ(lines.front().quantity, 3);

@@ -2,8 +2,8 @@
 // their keys: the starting values, the refusals shown under the fields, the
 // answers, the notice's action, and light and dark screenshots.
 
-#include "cash/shifts/screens/dialogs/correction_notice_dialog.h"
 #include "cash/shifts/screens/dialogs/owned_row_correction_dialogs.h"
+#include "cash/shifts/screens/dialogs/correction_notice_dialog.h"
 
 #include "ui/theme/app_palette.h"
 #include "ui/ui_screenshots.h"
@@ -80,7 +80,8 @@ TEST(OwnedRowCorrectionDialogsTest, TheAdvanceDialogChecksThenAnswers) {
     EXPECT_TRUE(validation->isVisible());
     EXPECT_EQ(validation->text().toStdString(), kAdvanceUnchangedMessage);
     method->setCurrentIndex(0);
-    ownedChild<QPlainTextEdit>(*dialog, "payroll-advance-correction-reason")->setPlainText(QStringLiteral("  выдали наличными "));
+    ownedChild<QPlainTextEdit>(*dialog, "payroll-advance-correction-reason")
+        ->setPlainText(QStringLiteral("  выдали наличными "));
     EXPECT_FALSE(validation->isVisible());
     submit->click();
     ASSERT_TRUE(answer->has_value());
@@ -119,10 +120,12 @@ TEST(OwnedRowCorrectionDialogsTest, TheSaleCancellationNeedsAReason) {
     auto answer = std::make_shared<std::optional<ShopSaleCancellationChoice>>();
     std::unique_ptr<QDialog> dialog = buildShopSaleCancellationDialog(saleEntry(), answer);
     dialog->show();
-    EXPECT_EQ(ownedChild<QComboBox>(*dialog, "shop-sale-cancel-method")->currentData().toString(), QStringLiteral("card"));
+    EXPECT_EQ(ownedChild<QComboBox>(*dialog, "shop-sale-cancel-method")->currentData().toString(),
+              QStringLiteral("card"));
     ownedChild<QPlainTextEdit>(*dialog, "shop-sale-cancel-reason")->setPlainText(QStringLiteral(" да "));
     ownedChild<QAbstractButton>(*dialog, "shop-sale-cancel-submit")->click();
-    EXPECT_EQ(ownedChild<QLabel>(*dialog, "shop-sale-cancel-validation")->text(), QStringLiteral("Укажите причину отмены."));
+    EXPECT_EQ(ownedChild<QLabel>(*dialog, "shop-sale-cancel-validation")->text(),
+              QStringLiteral("Укажите причину отмены."));
     EXPECT_FALSE(answer->has_value());
     ownedChild<QComboBox>(*dialog, "shop-sale-cancel-method")->setCurrentIndex(0);
     ownedChild<QPlainTextEdit>(*dialog, "shop-sale-cancel-reason")->setPlainText(QStringLiteral(" брак "));
@@ -138,7 +141,8 @@ TEST(OwnedRowCorrectionDialogsTest, ANoticeWithAnActionAcceptsOnlyByIt) {
             buildCorrectionNoticeDialog({"Отмена: Аванс", "Аванс сейчас можно только исправить.", "Изменить аванс"});
         dialog->show();
         EXPECT_EQ(ownedChild<QAbstractButton>(*dialog, "correction-notice-close")->text(), QStringLiteral("Отмена"));
-        ownedChild<QAbstractButton>(*dialog, pressAction ? "correction-notice-action" : "correction-notice-close")->click();
+        ownedChild<QAbstractButton>(*dialog, pressAction ? "correction-notice-action" : "correction-notice-close")
+            ->click();
         EXPECT_EQ(dialog->result(), pressAction ? QDialog::Accepted : QDialog::Rejected);
     }
     std::unique_ptr<QDialog> plain = buildCorrectionNoticeDialog({"Отмена: Залог", "Текст"});
@@ -150,17 +154,17 @@ TEST(OwnedRowCorrectionDialogsTest, ScreenshotsLightAndDark) {
         setAppDarkMode(dark);
         const QString mode = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         std::vector<std::pair<QString, std::unique_ptr<QDialog>>> dialogs;
-        dialogs.emplace_back(QStringLiteral("payroll_advance_correction"),
-                             buildPayrollAdvanceCorrectionDialog(
-                                 correctedRow(), advanceSource(),
-                                 std::make_shared<std::optional<PayrollAdvanceCorrectionChoice>>()));
+        dialogs.emplace_back(
+            QStringLiteral("payroll_advance_correction"),
+            buildPayrollAdvanceCorrectionDialog(correctedRow(), advanceSource(),
+                                                std::make_shared<std::optional<PayrollAdvanceCorrectionChoice>>()));
         dialogs.emplace_back(
             QStringLiteral("salary_payout_correction"),
             buildSalaryPayoutMethodDialog(correctedRow(), payoutSource(),
                                           std::make_shared<std::optional<SalaryPayoutMethodChoice>>()));
-        dialogs.emplace_back(
-            QStringLiteral("shop_sale_cancellation"),
-            buildShopSaleCancellationDialog(saleEntry(), std::make_shared<std::optional<ShopSaleCancellationChoice>>()));
+        dialogs.emplace_back(QStringLiteral("shop_sale_cancellation"),
+                             buildShopSaleCancellationDialog(
+                                 saleEntry(), std::make_shared<std::optional<ShopSaleCancellationChoice>>()));
         dialogs.emplace_back(QStringLiteral("correction_notice_action"),
                              buildCorrectionNoticeDialog({"Отмена: Аванс",
                                                           "Аванс сейчас можно только исправить: сумму или способ "

@@ -345,9 +345,10 @@ TEST_F(LegacyExpenseChangesTest, AnUndeliveredRowTakesTheEditInItsQueuedCreateAn
     edit.comment = "лампы и провод";
     updateLegacyExpenseRecord(*database, clock, row, edit);
     EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create||750.0|"}));
-    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT amount || '|' || comment || '|' || local_state || '|' || "
-                                            "(local_expense_id = '" +
-                                                row.local_expense_id.value_or("") + "') FROM expense_cache"),
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT amount || '|' || comment || '|' || local_state || '|' || "
+                                    "(local_expense_id = '" +
+                                        row.local_expense_id.value_or("") + "') FROM expense_cache"),
               (std::vector<std::string>{"750.0|лампы и провод|pending_create|1"}));
 
     removeLegacyExpenseRow(*database, clock, "vantle-1-abcdef01", cachedRow());

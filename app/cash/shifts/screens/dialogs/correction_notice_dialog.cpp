@@ -32,11 +32,8 @@ std::unique_ptr<QDialog> buildCorrectionNoticeDialog(const CorrectionNotice& not
         buttons.push_back(action);
     }
     auto dialog = std::make_unique<BrandedDialog>(
-        BrandedDialogParts{QString::fromStdString(notice.title),
-                           QString(),
-                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation),
-                           text,
-                           buttons,
+        BrandedDialogParts{QString::fromStdString(notice.title), QString(),
+                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), text, buttons,
                            std::nullopt},
         parent);
     dialog->setObjectName(QStringLiteral("correction-notice-dialog"));
@@ -58,7 +55,7 @@ QCoro::Task<void> showCorrectionNotice(QPointer<QWidget> context, CorrectionNoti
 QCoro::Task<bool> askCorrectionNotice(QPointer<QWidget> context, CorrectionNotice notice) {
     const bool withAction = !notice.action.empty();
     const int result = co_await runShiftDialog(context, buildCorrectionNoticeDialog(notice));
-    co_return withAction && result == QDialog::Accepted;
+    co_return withAction&& result == QDialog::Accepted;
 }
 
 }  // namespace nurv

@@ -103,17 +103,18 @@ std::unique_ptr<QDialog> buildPayrollAdvanceCorrectionDialog(
     layout->addWidget(ownedRowLabel(QStringLiteral("Исходная дата: ") + QString::fromStdString(row.date), QString(),
                                     colors.textSecondary, 13, 500));
     const std::string category = trimText(row.category);
-    layout->addWidget(ownedRowLabel(QStringLiteral("Категория: ") +
-                                        QString::fromStdString(category.empty() ? std::string("Аванс") : category),
-                                    QString(), colors.textSecondary, 13, 500));
+    layout->addWidget(ownedRowLabel(
+        QStringLiteral("Категория: ") + QString::fromStdString(category.empty() ? std::string("Аванс") : category),
+        QString(), colors.textSecondary, 13, 500));
     if (!source.comment.empty())
-        layout->addWidget(ownedRowLabel(QStringLiteral("Исходный комментарий: ") +
-                                            QString::fromStdString(source.comment),
-                                        QString(), colors.textSecondary, 13, 500));
+        layout->addWidget(
+            ownedRowLabel(QStringLiteral("Исходный комментарий: ") + QString::fromStdString(source.comment), QString(),
+                          colors.textSecondary, 13, 500));
     layout->addWidget(ownedRowLabel(QStringLiteral("Сейчас: ") + ownedRowRubles(source.amount) + QStringLiteral(" · ") +
                                         QString::fromStdString(advanceMethodLabel(source.paymentMethod)),
                                     QStringLiteral("payroll-advance-correction-current"), colors.text, 13, 600));
-    layout->addWidget(ownedRowLabel(QStringLiteral("Новая сумма, ₽"), QString(), colors.textSecondary, 12, 600));
+    layout->addWidget(
+        ownedRowLabel(QStringLiteral("Новая сумма, ₽"), QString(), colors.textSecondary, 12, 600));
     QLineEdit* amount = ownedRowAmountField(QStringLiteral("payroll-advance-correction-amount"), source.amount);
     layout->addWidget(amount);
     layout->addWidget(ownedRowLabel(QStringLiteral("Новый способ выдачи"), QString(), colors.textSecondary, 12, 600));
@@ -150,10 +151,9 @@ std::unique_ptr<QDialog> buildPayrollAdvanceCorrectionDialog(
     QObject::connect(method, &QComboBox::activated, raw, clear);
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, raw, [=] {
-        const PayrollAdvanceDialogCheck check =
-            checkPayrollAdvanceCorrectionInput(source, amount->text().toStdString(),
-                                               method->currentData().toString().toStdString(),
-                                               reason->toPlainText().toStdString());
+        const PayrollAdvanceDialogCheck check = checkPayrollAdvanceCorrectionInput(
+            source, amount->text().toStdString(), method->currentData().toString().toStdString(),
+            reason->toPlainText().toStdString());
         if (!check.choice) {
             validation->setText(QString::fromStdString(check.validation));
             validation->setVisible(true);
@@ -207,8 +207,8 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
     auto* presets = new QHBoxLayout;
     QPushButton* allCash = makeAppButton(QStringLiteral("Всё наличными"),
                                          QStringLiteral("salary-payout-correction-all-cash"), AppButtonLook::tonal);
-    QPushButton* allCard = makeAppButton(QStringLiteral("Всё картой"), QStringLiteral("salary-payout-correction-all-card"),
-                                         AppButtonLook::tonal);
+    QPushButton* allCard = makeAppButton(QStringLiteral("Всё картой"),
+                                         QStringLiteral("salary-payout-correction-all-card"), AppButtonLook::tonal);
     presets->addWidget(allCash);
     presets->addWidget(allCard);
     presets->addStretch(1);
@@ -218,7 +218,8 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
                                                  QStringLiteral("Например: ошибочно указана карта"));
     limitReason(reason);
     layout->addWidget(reason);
-    QLabel* entered = ownedRowLabel(QString(), QStringLiteral("salary-payout-correction-entered"), colors.success, 13, 600);
+    QLabel* entered =
+        ownedRowLabel(QString(), QStringLiteral("salary-payout-correction-entered"), colors.success, 13, 600);
     layout->addWidget(entered);
     QLabel* validation =
         ownedRowLabel(QString(), QStringLiteral("salary-payout-correction-validation"), colors.danger, 13, 700);
@@ -237,7 +238,8 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
         validation->clear();
         validation->setVisible(false);
         const double sum = salaryPayoutEnteredSum(cash->text().toStdString(), card->text().toStdString());
-        entered->setText(QStringLiteral("Введено: ") + ownedRowRubles(sum) + QStringLiteral(" из ") + ownedRowRubles(total));
+        entered->setText(QStringLiteral("Введено: ") + ownedRowRubles(sum) + QStringLiteral(" из ") +
+                         ownedRowRubles(total));
         const AppColors& now = currentAppColors();
         entered->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 13px; font-weight: 600;")
                                    .arg((std::fabs(sum - total) >= 0.005 ? now.warning : now.success).name()));
@@ -260,9 +262,8 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
     });
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, raw, [=] {
-        const SalaryPayoutDialogCheck check =
-            checkSalaryPayoutMethodInput(source, cash->text().toStdString(), card->text().toStdString(),
-                                         reason->toPlainText().toStdString());
+        const SalaryPayoutDialogCheck check = checkSalaryPayoutMethodInput(
+            source, cash->text().toStdString(), card->text().toStdString(), reason->toPlainText().toStdString());
         if (!check.choice) {
             validation->setText(QString::fromStdString(check.validation));
             validation->setVisible(true);
@@ -274,8 +275,9 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
     return dialog;
 }
 
-QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialog(
-    QPointer<QWidget> context, CashOperationRecord row, SalaryPayoutCorrectionSource source) {
+QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialog(QPointer<QWidget> context,
+                                                                                  CashOperationRecord row,
+                                                                                  SalaryPayoutCorrectionSource source) {
     auto answer = std::make_shared<std::optional<SalaryPayoutMethodChoice>>();
     static_cast<void>(co_await runShiftDialog(context, buildSalaryPayoutMethodDialog(row, source, answer)));
     co_return *answer;
@@ -300,7 +302,8 @@ std::unique_ptr<QDialog> buildShopSaleCancellationDialog(
     QPlainTextEdit* reason = ownedRowReasonField(QStringLiteral("shop-sale-cancel-reason"), QString());
     limitReason(reason);
     layout->addWidget(reason);
-    QLabel* validation = ownedRowLabel(QString(), QStringLiteral("shop-sale-cancel-validation"), colors.danger, 13, 700);
+    QLabel* validation =
+        ownedRowLabel(QString(), QStringLiteral("shop-sale-cancel-validation"), colors.danger, 13, 700);
     validation->setVisible(false);
     layout->addWidget(validation);
     QPushButton* back =

@@ -29,8 +29,9 @@ std::unique_ptr<QDialog> buildSalaryPayoutMethodDialog(const CashOperationRecord
                                                        const SalaryPayoutCorrectionSource& source,
                                                        std::shared_ptr<std::optional<SalaryPayoutMethodChoice>> answer,
                                                        QWidget* parent = nullptr);
-QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialog(
-    QPointer<QWidget> context, CashOperationRecord row, SalaryPayoutCorrectionSource source);
+QCoro::Task<std::optional<SalaryPayoutMethodChoice>> showSalaryPayoutMethodDialog(QPointer<QWidget> context,
+                                                                                  CashOperationRecord row,
+                                                                                  SalaryPayoutCorrectionSource source);
 
 std::unique_ptr<QDialog> buildShopSaleCancellationDialog(
     const ShopSaleJournalEntry& sale, std::shared_ptr<std::optional<ShopSaleCancellationChoice>> answer,
