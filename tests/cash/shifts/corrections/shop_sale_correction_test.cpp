@@ -161,7 +161,8 @@ TEST_F(ShopSaleCorrectionTest, TheJournalReadsTheSaleWithItsLines) {
     EXPECT_FALSE(sale.legacy);
     EXPECT_EQ(preselectedShopSaleRefundMethod(sale), "card");
     EXPECT_EQ(shopSaleCancellationText(sale),
-              "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, товар — "
+              "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, товар "
+              "— "
               "на "
               "остаток.");
     // The sale's own cash rows are not listed again as legacy entries.
