@@ -194,6 +194,20 @@ QCoro::Task<std::optional<EmployeeRecord>> ShellCashShiftFlows::resolveActingEmp
         shell.appendDebugLog("account_employee:reload skipped error=" + failureText(failure));
         co_return std::nullopt;
     }
+    if (std::optional<EmployeeRecord> found = currentEmployee()) co_return found;
+    if (shell.apiStatus != ApiConnectionStatus::online) co_return std::nullopt;
+    // Online, and the stored rows still lack the employee: the server's
+    // reference data are loaded once and the lists read again.
+    try {
+        co_await services_.runtime.sync.fetchAndImportBootstrap();
+        co_await reloadWorkspaceData(&shell);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        shell.appendDebugLog("account_employee:bootstrap_recovery skipped error=" + failureText(failure));
+        co_return std::nullopt;
+    }
     co_return currentEmployee();
 }
 

@@ -9,10 +9,12 @@
 
 #include "cache/lists/cash_list_records.h"
 #include "cache/records/employee_record.h"
+#include "cache/records/repair_record.h"
 #include "cache/records/shift_record.h"
 #include "cache/store/rental_point.h"
 #include "cash/shifts/checks/cash_command_request.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
+#include "cash/shifts/corrections/shop_sale_correction.h"
 #include "cash/shifts/deposits/deposit_return_candidates.h"
 #include "cash/shifts/intents/cash_command_run.h"
 #include "cash/shifts/screens/dialogs/expense_editor_rules.h"
@@ -140,6 +142,22 @@ public:
     // correction's own row cancels the corrected operation.
     QCoro::Task<void> routeOwnedCashRowCancel(std::string entityId, std::string entityType, std::string label,
                                               std::optional<CashOperationRecord> row = std::nullopt);
+    // The correcting edit of a journal row: an advance to its correction, a
+    // salary payout to its split correction, any other row to its edit.
+    QCoro::Task<void> openExpenseCorrection(CashOperationRecord row);
+    // The amount and method of a confirmed payroll advance with its cash row.
+    QCoro::Task<void> correctPayrollAdvance(CashOperationRecord row);
+    // The cash/card split of a confirmed salary payout.
+    QCoro::Task<void> correctSalaryPayoutMethod(CashOperationRecord row);
+    // The correction or cancellation of a shop sale; the entry refusals are
+    // thrown as StateError, the rest is shown.
+    QCoro::Task<void> correctShopSale(ShopSaleJournalEntry sale, EmployeeRecord seller,
+                                      std::vector<ShopSaleCorrectionLine> lines, std::string paymentMethod,
+                                      double total, std::string reason, bool cancel);
+    // The follow-ups of the router's notices that other sections own; a
+    // notice offers its action only when the callable is set.
+    std::function<QCoro::Task<void>(std::string rentalId, std::string name)> annulRentalWithPreview;
+    std::function<QCoro::Task<void>(RepairRecord repair)> openRepairEditor;
     // The editor's values as the last opening left them.
     const ExpenseFormValues& expenseForm() const { return expenseForm_; }
 
@@ -184,6 +202,9 @@ private:
     QCoro::Task<void> stageMembership(bool join, RentalPoint point, EmployeeShiftRecord shift, EmployeeRecord employee,
                                       bool oneself);
     std::string bindingMissingMessage();
+    // The router's cancel of a shop sale's cash row: the sale from the
+    // journal, the refund method and reason, the cancellation.
+    QCoro::Task<void> cancelShopSaleOfRow(std::string saleId, std::string label);
     // The point a correction is recorded under: the row's own point, else
     // the current or first point in scope that has a server id; none when
     // there is no such point in the user's scope.

@@ -7,21 +7,34 @@
 #include "cache/records/cash_row_tests.h"
 #include "cash/shifts/corrections/cash_operation_correction.h"
 #include "cash/shifts/corrections/cash_row_owner.h"
+#include "cash/shifts/corrections/payroll_advance_correction.h"
+#include "cash/shifts/corrections/salary_payout_correction.h"
+#include "cash/shifts/corrections/shop_sales_journal.h"
+#include "cash/shifts/intents/cash_command_intent.h"
+#include "cash/shifts/intents/cash_command_settlement.h"
+#include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/dialogs/cash_correction_dialog.h"
 #include "cash/shifts/screens/dialogs/correction_notice_dialog.h"
+#include "cash/shifts/screens/dialogs/owned_row_correction_dialogs.h"
 #include "core/base/errors.h"
+#include "core/base/exception_text.h"
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
+#include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
 namespace nurv {
 
 namespace {
+
+constexpr std::chrono::seconds kAdvanceDrawerFetch{5};
 
 constexpr const char* kOthersOnlySuperAdmin = "Отменять операции других разделов может только суперадминистратор.";
 
@@ -164,10 +177,7 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
         co_return;
     }
     if (owner == CashRowOwner::shopSale) {
-        // The shop's sales journal is not read by this application yet, so
-        // no sale of the row is found here.
-        reportError(label + " не отменён",
-                    "Продажа этой строки не найдена на этом компьютере. Нажмите синхронизацию (F5) и повторите.");
+        co_await cancelShopSaleOfRow(id, label);
         co_return;
     }
     std::string rentalName = "прокат";
@@ -181,12 +191,285 @@ QCoro::Task<void> ShellCashShiftFlows::routeOwnedCashRowCancel(std::string entit
             break;
         }
     }
-    CorrectionNotice notice{title, ownedCashRowExplanation(owner, entityType, rentalName).value_or("")};
-    // The rental annulment, the repair editor and the advance and payout
-    // corrections a notice would lead to are not reachable from the cash
-    // section yet, so it offers no action.
-    static_cast<void>(row);
+    CorrectionNotice notice{title, ownedCashRowExplanation(owner, entityType, rentalName).value_or(""), ""};
+    if (owner == CashRowOwner::repair) {
+        std::optional<RepairRecord> repair;
+        for (const RepairRecord& candidate : shell.lists.workspace.repairs)
+            if (toLowerText(trimText(candidate.local_repair_id.value_or(""))) == id) repair = candidate;
+        if (!repair) {
+            reportError(label + " не отменён",
+                        "Ремонт этой оплаты не найден на этом компьютере. Нажмите синхронизацию (F5) и повторите.");
+            co_return;
+        }
+        if (openRepairEditor) {
+            notice.action = "Открыть ремонт";
+            if (co_await askCorrectionNotice(dialogContext(), notice)) co_await openRepairEditor(*repair);
+            co_return;
+        }
+    }
+    if (owner == CashRowOwner::rental && annulRentalWithPreview) {
+        notice.action = "Аннулировать прокат";
+        if (!co_await askCorrectionNotice(dialogContext(), notice)) co_return;
+        const std::optional<LoginRecord> login = shell.loginRecord();
+        if (!login || !isSuperAdminLogin(&*login)) co_return;
+        std::function<QCoro::Task<void>()> annul = [this, id, rentalName] {
+            return annulRentalWithPreview(id, rentalName);
+        };
+        co_await shell.runExclusiveBusyAction(std::move(annul), "Аннулирование не выполнено");
+        co_return;
+    }
+    if (row && (owner == CashRowOwner::payrollAdvance || owner == CashRowOwner::salaryPayout)) {
+        notice.action = owner == CashRowOwner::payrollAdvance ? "Изменить аванс" : "Изменить способ выдачи";
+        if (!co_await askCorrectionNotice(dialogContext(), notice)) co_return;
+        if (owner == CashRowOwner::payrollAdvance) {
+            co_await correctPayrollAdvance(*row);
+        } else {
+            co_await openExpenseCorrection(*row);
+        }
+        co_return;
+    }
     co_await showCorrectionNotice(dialogContext(), std::move(notice));
+}
+
+QCoro::Task<void> ShellCashShiftFlows::cancelShopSaleOfRow(std::string saleId, std::string label) {
+    AppShellState& shell = services_.runtime.state;
+    std::vector<ShopSaleJournalEntry> journal;
+    try {
+        journal = loadShopSalesJournal(store());
+    } catch (const std::exception& error) {
+        reportError(label + " не отменён", error.what());
+        co_return;
+    }
+    const auto found = std::find_if(journal.begin(), journal.end(),
+                                    [&](const ShopSaleJournalEntry& entry) { return entry.id == saleId; });
+    if (found == journal.end()) {
+        reportError(label + " не отменён",
+                    "Продажа этой строки не найдена на этом компьютере. Нажмите синхронизацию (F5) и повторите.");
+        co_return;
+    }
+    const ShopSaleJournalEntry sale = *found;
+    if (sale.cancelled) {
+        co_await showCorrectionNotice(
+            dialogContext(), {"Продажа уже отменена", "Эта продажа уже отменена, касса и остатки пересчитаны.", ""});
+        co_return;
+    }
+    std::optional<EmployeeRecord> seller;
+    for (const EmployeeRecord& employee : shell.employees)
+        if (!seller && toLowerText(trimText(employee.local_ref.value_or(""))) == sale.sellerId) seller = employee;
+    if (!seller && !shell.employees.empty()) seller = shell.employees.front();
+    if (!seller) {
+        reportError("Продажа не отменена", "Нет сотрудников для записи отмены продажи.");
+        co_return;
+    }
+    const std::optional<ShopSaleCancellationChoice> choice = co_await promptShopSaleCancellation(dialogContext(), sale);
+    if (!choice) co_return;
+    std::exception_ptr refused;
+    try {
+        co_await correctShopSale(sale, *seller, {}, choice->method, 0, choice->reason, true);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) reportError("Продажа не отменена", exceptionText(refused));
+}
+
+QCoro::Task<void> ShellCashShiftFlows::correctShopSale(ShopSaleJournalEntry sale, EmployeeRecord seller,
+                                                       std::vector<ShopSaleCorrectionLine> lines,
+                                                       std::string paymentMethod, double total, std::string reason,
+                                                       bool cancel) {
+    AppShellState& shell = services_.runtime.state;
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    const std::string role = login ? toLowerText(trimText(login->role)) : std::string();
+    if (shell.backend != BackendKind::next || (role != "admin" && role != "super_admin"))
+        throw StateError("Корректировать продажи может только пользователь с точной ролью admin или super_admin.");
+    std::optional<RentalPoint> point;
+    for (const RentalPoint& candidate : shell.points)
+        if (!point && correctionPointKey(candidate) == toLowerText(trimText(sale.pointId))) point = candidate;
+    if (!point) throw StateError("Точка исходной продажи не найдена.");
+    auto done = std::make_shared<bool>(false);
+    BusinessOperationStore* operations = &store();
+    ShopSaleCorrectionInput input;
+    input.reason = std::move(reason);
+    input.cancel = cancel;
+    input.pointId = correctionPointKey(*point);
+    input.total = total;
+    input.sale = std::move(sale);
+    input.seller = std::move(seller);
+    input.paymentMethod = std::move(paymentMethod);
+    input.lines = std::move(lines);
+    std::function<QCoro::Task<void>()> apply = [done, operations, login, input]() -> QCoro::Task<void> {
+        ShopSaleCorrectionInput withId = input;
+        withId.login = &*login;
+        withId.operationId = generateUuidV4();
+        applyShopSaleCorrection(*operations, withId);
+        *done = true;
+        co_return;
+    };
+    co_await shell.runExclusiveBusyAction(std::move(apply), cancel ? "Продажа не отменена" : "Продажа не изменена");
+    if (!*done) co_return;
+    const std::string tag = cancel ? "shop_sale_correction:cancel" : "shop_sale_correction:update";
+    const std::string message =
+        cancel ? "Продажа отменена, касса и остатки пересчитаны" : "Продажа, продавец, касса и остатки скорректированы";
+    std::exception_ptr failure;
+    try {
+        co_await reloadWorkspaceData(&shell);
+        co_await reloadPointCash();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        shell.appendDebugLog(tag + ":post_commit_refresh error=" + exceptionText(failure));
+        postStatus(message + ". Операция уже сохранена; данные экрана обновятся после синхронизации.");
+        co_return;
+    }
+    postStatus(message);
+}
+
+QCoro::Task<void> ShellCashShiftFlows::openExpenseCorrection(CashOperationRecord row) {
+    if (isAdvanceEntityType(row.entity_type.value_or(""))) {
+        co_await correctPayrollAdvance(std::move(row));
+        co_return;
+    }
+    const std::string type = toLowerText(trimText(row.entity_type.value_or("")));
+    if (type != "salary_payout" && type != "payroll_payout" && type != "salary_payment") {
+        if (correctsThroughAudit()) {
+            co_await openExpenseEditor(std::move(row));
+        } else {
+            co_await openExpenseDialog(std::move(row));
+        }
+        co_return;
+    }
+    co_await correctSalaryPayoutMethod(std::move(row));
+}
+
+QCoro::Task<void> ShellCashShiftFlows::correctPayrollAdvance(CashOperationRecord row) {
+    AppShellState& shell = services_.runtime.state;
+    const std::string notChanged = "Аванс не изменён";
+    if (shell.backend != BackendKind::next) {
+        reportError(notChanged, kAdvanceLegacyMessage);
+        co_return;
+    }
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    const LoginRecord* signedIn = login ? &*login : nullptr;
+    const bool cashEdit = canEditInSection(signedIn, "cash");
+    const bool payrollEdit = canEditInSection(signedIn, "payroll");
+    if (!isAdministratorLogin(signedIn) || !cashEdit || !payrollEdit) {
+        reportError(notChanged,
+                    "Для корректировки аванса нужны роль администратора и права редактирования кассы и "
+                    "зарплаты.");
+        co_return;
+    }
+    BusinessOperationStore* operations = &store();
+    auto source = std::make_shared<std::optional<PayrollAdvanceCorrectionSource>>();
+    std::function<QCoro::Task<void>()> load = [source, operations, login, cashEdit, payrollEdit,
+                                               row]() -> QCoro::Task<void> {
+        *source = loadPayrollAdvanceCorrectionSource(*operations, &*login, cashEdit, payrollEdit, row);
+        co_return;
+    };
+    co_await shell.runExclusiveBusyAction(std::move(load), "Аванс не открыт");
+    if (!*source || !shell.mounted()) co_return;
+    const std::optional<PayrollAdvanceCorrectionChoice> choice =
+        co_await showPayrollAdvanceCorrectionDialog(dialogContext(), row, **source);
+    if (!choice || !shell.mounted()) co_return;
+    std::optional<RentalPoint> point;
+    for (const RentalPoint& candidate : shell.points)
+        if (!point && correctionPointKey(candidate) == (*source)->pointId) point = candidate;
+    if (!point || !isPointInUserScope(shell.pointScope(), point)) {
+        reportError(notChanged, kAdvancePointUnavailableMessage);
+        co_return;
+    }
+    std::optional<CashDrawerSnapshot> drawer;
+    std::exception_ptr failure;
+    try {
+        if (!co_await services_.settlement().settlePendingCashCommands(*point)) co_return;
+        if (advanceCashPartChanges(advanceCashDelta(**source, choice->paymentMethod, choice->amount)))
+            drawer = co_await services_.drawers().fetchCashDrawerState(*point, 1, kAdvanceDrawerFetch);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reportError(notChanged, exceptionText(failure));
+        co_return;
+    }
+    auto staged = std::make_shared<std::string>();
+    PayrollAdvanceCorrectionInput input;
+    input.employee = currentEmployee();
+    input.cashEdit = cashEdit;
+    input.payrollEdit = payrollEdit;
+    input.drawer = drawer;
+    input.amount = choice->amount;
+    input.row = row;
+    input.paymentMethod = choice->paymentMethod;
+    input.reason = choice->reason;
+    std::function<QCoro::Task<void>()> stage = [staged, operations, login, input]() -> QCoro::Task<void> {
+        PayrollAdvanceCorrectionInput withId = input;
+        withId.login = &*login;
+        withId.operationId = generateUuidV4();
+        *staged = stagePayrollAdvanceCorrection(*operations, withId).operationId;
+        co_return;
+    };
+    co_await shell.runExclusiveBusyAction(std::move(stage), notChanged);
+    if (staged->empty()) co_return;
+    co_await reloadWorkspaceData(&shell, false);
+    co_await reloadPointCash();
+    postStatus("Корректировка аванса сохранена и отправляется на сервер");
+    const bool confirmed = co_await confirmShellBusinessOperation(&services_.runtime, "Корректировка аванса", *staged,
+                                                                  "Аванс и связанная кассовая строка изменены");
+    if (!confirmed) co_return;
+    std::exception_ptr postApply;
+    try {
+        co_await bestEffortDrawerRefresh(*point);
+        co_await reloadWorkspaceData(&shell, false);
+        co_await reloadPointCash();
+        EntityCacheStore& cache = services_.runtime.services.entityCache.get();
+        if (isCashCommandSettled(cache, *staged)) clearSettledCashCommandIntent(cache, *staged);
+    } catch (...) {
+        postApply = std::current_exception();
+    }
+    if (postApply) {
+        shell.appendDebugLog("payroll_advance_correction:post_apply operation_id=" + *staged +
+                             " error=" + exceptionText(postApply));
+    }
+}
+
+QCoro::Task<void> ShellCashShiftFlows::correctSalaryPayoutMethod(CashOperationRecord row) {
+    AppShellState& shell = services_.runtime.state;
+    const std::string notChanged = "Способ выдачи не изменён";
+    if (shell.backend != BackendKind::next) {
+        reportError(notChanged, kPayoutLegacyMessage);
+        co_return;
+    }
+    const std::optional<LoginRecord> login = shell.loginRecord();
+    if (!login || !isSuperAdminLogin(&*login)) {
+        reportError(notChanged, kPayoutSuperAdminOnlyMessage);
+        co_return;
+    }
+    BusinessOperationStore* operations = &store();
+    auto source = std::make_shared<std::optional<SalaryPayoutCorrectionSource>>();
+    std::function<QCoro::Task<void>()> prepare = [source, operations, login, row]() -> QCoro::Task<void> {
+        *source = prepareSalaryPayoutCorrection(*operations, &*login, row);
+        co_return;
+    };
+    co_await shell.runExclusiveBusyAction(std::move(prepare), "Выплата зарплаты не открыта");
+    if (!*source || !shell.mounted()) co_return;
+    const std::optional<SalaryPayoutMethodChoice> choice =
+        co_await showSalaryPayoutMethodDialog(dialogContext(), row, **source);
+    if (!choice || !shell.mounted()) co_return;
+    auto staged = std::make_shared<std::string>();
+    const std::map<std::string, double> splits = salaryPayoutSplitsOf(*choice);
+    const std::string reason = choice->reason;
+    std::function<QCoro::Task<void>()> stage = [staged, operations, login, row, splits, reason]() -> QCoro::Task<void> {
+        *staged = stageSalaryPayoutPaymentCorrection(*operations, &*login, row, generateUuidV4(), splits, reason);
+        co_return;
+    };
+    co_await shell.runExclusiveBusyAction(std::move(stage), notChanged);
+    if (staged->empty()) co_return;
+    postStatus("Изменение способа выплаты сохранено и отправляется на сервер");
+    const bool confirmed =
+        co_await confirmShellBusinessOperation(&services_.runtime, "Изменение способа выплаты зарплаты", *staged,
+                                               "Способ выдачи зарплаты и связанные кассовые строки изменены");
+    if (!confirmed) co_return;
+    co_await reloadWorkspaceData(&shell, false);
+    co_await reloadPointCash();
 }
 
 }  // namespace nurv

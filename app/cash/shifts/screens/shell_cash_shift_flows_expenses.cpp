@@ -43,18 +43,25 @@ QDate localToday(Clock& clock) {
     return QDateTime::fromMSecsSinceEpoch(clock.now().millisSinceEpoch()).toLocalTime().date();
 }
 
+// A row the change can name: on the next backend its entity id; on the
+// legacy backend its local reference or its server id.
+bool expenseRowNamed(const CashOperationRecord& row, BackendKind backend) {
+    if (!trimText(row.local_expense_id.value_or("")).empty()) return true;
+    return backend != BackendKind::next && row.id > 0;
+}
+
 }  // namespace
 
 bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
     return login && isAdministratorLogin(&*login) && canEditInSection(&*login, "cash") &&
-           !trimText(row.local_expense_id.value_or("")).empty() && !isAdvanceCashRow(row) && !isSalaryPayoutRow(row) &&
+           expenseRowNamed(row, services_.runtime.state.backend) && !isAdvanceCashRow(row) && !isSalaryPayoutRow(row) &&
            !row.entity_type && !row.entity_id;
 }
 
 bool ShellCashShiftFlows::offersExpenseDeletion(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
-    if (!login || !canDeleteInSection(&*login, "cash") || trimText(row.local_expense_id.value_or("")).empty())
+    if (!login || !canDeleteInSection(&*login, "cash") || !expenseRowNamed(row, services_.runtime.state.backend))
         return false;
     // A super administrator of the next backend cancels through the audited
     // correction, which also explains where a row of another operation is
@@ -158,7 +165,6 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             else
                 recordCashExpense(*operations, input);
         } else {
-            if (edit) throw StateError("Изменение расхода доступно только с единым серверным API.");
             LegacyExpenseInput input;
             input.login = signedIn;
             input.amount = expenseAmount(values);
@@ -170,7 +176,10 @@ QCoro::Task<bool> ShellCashShiftFlows::saveExpenseFromEditor(std::optional<CashO
             input.paymentType = values.paymentType;
             input.point = target;
             input.general = general;
-            queueExpenseRecord(*database, *clock, input);
+            if (edit)
+                updateLegacyExpenseRecord(*database, *clock, *row, input);
+            else
+                queueExpenseRecord(*database, *clock, input);
         }
         *stored = true;
     };
@@ -212,10 +221,6 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
         co_await openExpenseEditor(std::move(row), true);
         co_return;
     }
-    if (shell.backend != BackendKind::next) {
-        reportError(kExpenseNotDeletedTitle, "Удаление расхода доступно только с единым серверным API.");
-        co_return;
-    }
     std::optional<RentalPoint> point;
     for (const RentalPoint& p : shell.points)
         if (!trimText(row.point_name).empty() && trimText(p.name) == trimText(row.point_name)) point = p;
@@ -227,9 +232,19 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
     if (!co_await confirmDeletion(dialogContext(), std::move(title), std::move(message))) co_return;
     auto removed = std::make_shared<bool>(false);
     BusinessOperationStore* operations = &store();
-    const std::string entityId = row.local_expense_id.value_or("");
-    std::function<QCoro::Task<void>()> action = [removed, operations, entityId]() -> QCoro::Task<void> {
-        deleteCashOperationEntity(*operations, entityId);
+    const bool legacy = shell.backend != BackendKind::next;
+    MainDatabase* database = &services_.runtime.services.syncTransport.get().database();
+    Clock* clock = &shell.clock();
+    const std::string deviceId = shell.legacyDeviceId;
+    std::function<QCoro::Task<void>()> action = [removed, operations, legacy, database, clock, deviceId,
+                                                 row]() -> QCoro::Task<void> {
+        if (legacy) {
+            removeLegacyExpenseRow(*database, *clock, deviceId, row);
+        } else {
+            const std::string entityId = trimText(row.local_expense_id.value_or(""));
+            if (entityId.empty()) throw StateError("Cash expense does not have a new API entity id");
+            deleteCashOperationEntity(*operations, entityId);
+        }
         *removed = true;
         co_return;
     };

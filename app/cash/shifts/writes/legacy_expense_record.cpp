@@ -1,11 +1,15 @@
 #include "cash/shifts/writes/legacy_expense_record.h"
 
 #include "cache/records/server_rows/server_cash_rows.h"
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
 #include "cash/shifts/rows/expense_cache_row.h"
 #include "cash/shifts/rows/local_pending_id.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
 #include "core/sqlite/sqlite_database.h"
+#include "rentals/operations/legacy/queue_table_patch.h"
 #include "sync/legacy/legacy_operation_queue.h"
 
 namespace nurv {
@@ -23,6 +27,35 @@ Json legacyExpenseEmployeeId(const LegacyExpenseInput& input) {
     if (input.employee) return input.employee->id;
     if (input.login && input.login->employeeId) return *input.login->employeeId;
     return Json();
+}
+
+// Insert-or-replace of the cache row made from the payload.
+void writeLegacyExpenseCacheRow(SqliteDatabase& db, const Json& cached, const std::string& now) {
+    const Json columns = expenseCacheRow(parseExpenseRow(cached), now);
+    std::string names;
+    std::string marks;
+    SqlParams values;
+    for (const auto& column : columns.items()) {
+        names += (names.empty() ? "" : ", ") + column.key();
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(column.value());
+    }
+    db.execute("INSERT OR REPLACE INTO expense_cache (" + names + ") VALUES (" + marks + ")", values);
+}
+
+// The Pending "table.create" operations of table "expense" that carry the
+// local reference.
+std::vector<std::string> pendingExpenseCreates(SqliteDatabase& db, const std::string& localRef) {
+    std::vector<std::string> ids;
+    for (const Json& op :
+         db.query("SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
+                  "'table.create' AND table_name = ?",
+                  {std::string("expense")})) {
+        const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(op.value("payload_json", Json())));
+        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == localRef)
+            ids.push_back(jsonTextForm(op.at("id")));
+    }
+    return ids;
 }
 
 }  // namespace
@@ -54,22 +87,93 @@ void queueExpenseRecord(MainDatabase& database, const Clock& clock, const Legacy
     Json cached = payload;
     cached["id"] = -(at.microsSinceEpoch() / 1000);
     cached["local_state"] = "pending_create";
-    const Json columns = expenseCacheRow(parseExpenseRow(cached), now);
-    std::string names;
-    std::string marks;
-    SqlParams values;
-    for (const auto& column : columns.items()) {
-        names += (names.empty() ? "" : ", ") + column.key();
-        marks += marks.empty() ? "?" : ", ?";
-        values.push_back(column.value());
-    }
     SqliteDatabase& db = *database.open();
     // The queued create and the cache row commit together: a cache row
     // without its create would never reach the server, a create without
     // its row would be invisible until the next import.
     db.transaction([&] {
         insertLegacyOutboxOperation(db, clock, input.deviceId, "table.create", payload, std::nullopt, "expense");
-        db.execute("INSERT OR REPLACE INTO expense_cache (" + names + ") VALUES (" + marks + ")", values);
+        writeLegacyExpenseCacheRow(db, cached, now);
+    });
+}
+
+void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const CashOperationRecord& row,
+                               const LegacyExpenseInput& input) {
+    const std::string now = clock.now().toUtc().toIso8601();
+    const std::string localRef = trimText(row.local_expense_id.value_or(""));
+    const std::string date = trimText(input.date);
+    const std::string paymentType = trimText(input.paymentType);
+    std::string actor;
+    if (input.login) {
+        actor = trimText(input.login->fullName);
+        if (actor.empty()) actor = trimText(input.login->login);
+    }
+    if (actor.empty()) actor = row.actor_name;
+    std::string pointName = legacyExpensePointName(input);
+    if (!input.general && pointName.empty()) pointName = row.point_name;
+    Json payload = Json::object();
+    payload["date"] = date.empty() ? row.date : date;
+    payload["category"] = trimText(input.category);
+    payload["amount"] = input.amount;
+    payload["comment"] = trimText(input.comment);
+    payload["payment_type"] = paymentType.empty() ? std::string("Наличные") : paymentType;
+    payload["point_name"] = pointName;
+    payload["employee_id"] = legacyExpenseEmployeeId(input);
+    payload["actor_name"] = actor;
+    payload["local_expense_id"] = localRef.empty() ? Json() : Json(localRef);
+    payload["local_ref"] = localRef.empty() ? Json() : Json(localRef);
+    payload["updated_at"] = now;
+
+    const bool delivered = row.id > 0;
+    if (!delivered && localRef.empty()) throw StateError("У расхода нет локального идентификатора.");
+    Json cached = payload;
+    cached["id"] = row.id;
+    cached["entity_type"] = row.entity_type ? Json(*row.entity_type) : Json();
+    cached["entity_id"] = row.entity_id ? Json(*row.entity_id) : Json();
+    cached["local_state"] = delivered ? "pending_patch" : "pending_create";
+    SqliteDatabase& db = *database.open();
+    // The queued change and the cache row commit together.
+    db.transaction([&] {
+        if (delivered) {
+            queueTablePatch(db, clock, input.deviceId, payload, std::to_string(row.id), "expense");
+        } else {
+            const std::vector<std::string> creates = pendingExpenseCreates(db, localRef);
+            // A create already being sent cannot take the change, and a
+            // patch cannot name a row the server has not numbered yet.
+            if (creates.empty()) throw StateError(kLegacyExpenseInFlightMessage);
+            for (const std::string& id : creates) {
+                const Json stored = db.queryValue("SELECT payload_json FROM outbox_operations WHERE id = ?", {id});
+                Json merged = decodeJsonObjectOrEmpty(jsonTextForm(stored));
+                for (const auto& [key, value] : payload.items()) merged[key] = value;
+                db.execute("UPDATE outbox_operations SET payload_json = ?, updated_at = ? WHERE id = ?",
+                           {merged.dump(), now, id});
+            }
+        }
+        db.execute("DELETE FROM expense_cache WHERE id = ?", {row.id});
+        writeLegacyExpenseCacheRow(db, cached, now);
+    });
+}
+
+void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                            const CashOperationRecord& row) {
+    const std::string localRef = trimText(row.local_expense_id.value_or(""));
+    SqliteDatabase& db = *database.open();
+    db.transaction([&] {
+        if (row.id < 1 && !localRef.empty()) {
+            for (const std::string& id : pendingExpenseCreates(db, localRef))
+                db.execute("DELETE FROM outbox_operations WHERE id = ?", {id});
+        } else if (row.id > 0) {
+            dropPendingRowPatches(db, "expense", row.id);
+            Json payload = Json::object();
+            payload["id"] = row.id;
+            insertLegacyOutboxOperation(db, clock, deviceId, "table.delete", payload, std::to_string(row.id),
+                                        "expense");
+        }
+        if (!localRef.empty()) {
+            db.execute("DELETE FROM expense_cache WHERE local_expense_id = ? OR id = ?", {localRef, row.id});
+        } else {
+            db.execute("DELETE FROM expense_cache WHERE id = ?", {row.id});
+        }
     });
 }
 

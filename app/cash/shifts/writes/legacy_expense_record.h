@@ -4,6 +4,7 @@
 // one transaction of the main database so that neither is left alone.
 
 #include "cache/records/employee_record.h"
+#include "cache/records/expense_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
 #include "session/records/login_record.h"
@@ -29,5 +30,20 @@ struct LegacyExpenseInput {
 };
 
 void queueExpenseRecord(MainDatabase& database, const Clock& clock, const LegacyExpenseInput& input);
+
+inline constexpr const char* kLegacyExpenseInFlightMessage =
+    "Расход ещё отправляется на сервер. Повторите изменение после синхронизации.";
+
+// The edit of a legacy expense row: a row not yet on the server has the new
+// values merged into its queued create, a delivered one gets a queued
+// "table.patch"; the cache row is rewritten in the same transaction.
+void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const CashOperationRecord& row,
+                               const LegacyExpenseInput& input);
+
+// The deletion of a legacy expense row, in one transaction: a row never
+// sent loses its queued create, a delivered one loses its pending patches
+// and gets a queued "table.delete"; the cache row goes in both cases.
+void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
+                            const CashOperationRecord& row);
 
 }  // namespace nurv

@@ -1058,6 +1058,93 @@ std::vector<std::string> pushedCorrections(const std::vector<RecordedRequest>& r
 // a replacement are written, the correction goes to the server at once; the
 // row's "Удалить" then cancels it in the cancel mode, reversing the
 // replacement.
+// A confirmed card advance of 5 000 ₽ handed out in cash instead, by the
+// super administrator with 3 000 ₽ in the drawer: the dialog, the drawer
+// read, the staged cash command with both rows moved and the drawer at
+// −2 000 ₽, the push, and the server's confirmation.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorMovesACardAdvanceToCash) {
+    constexpr const char* kAdvance = "ad000000-0000-4000-8000-000000000001";
+    constexpr const char* kAdvanceCash = "ad000000-0000-4000-8000-0000000000c1";
+    routeSuperAdministrator();
+    server.route("GET", std::string("/api/cash/drawer/") + kCashPoint, FakeResponse::json(200, serverDrawer(3000)));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        store.upsertEntityCacheRow(db, std::nullopt, kAdvance, "payroll_advances",
+                                   {{"id", kAdvance},
+                                    {"point_id", kCashPoint},
+                                    {"recipient_employee_id", kCashEmployee},
+                                    {"financial_transaction_id", "f0000000-0000-4000-8000-000000000001"},
+                                    {"amount", 5000},
+                                    {"payment_method", "card"},
+                                    {"occurred_at", "2025-12-31T09:00:00Z"},
+                                    {"employee_name", "Соколова Вера"},
+                                    {"revision", 1}},
+                                   1, "upsert");
+        store.upsertEntityCacheRow(db, std::nullopt, kAdvanceCash, "cash_operations",
+                                   {{"id", kAdvanceCash},
+                                    {"point_id", kCashPoint},
+                                    {"employee_id", kCashEmployee},
+                                    {"type", "expense"},
+                                    {"category", "Аванс"},
+                                    {"amount", 5000},
+                                    {"payment_method", "card"},
+                                    {"date", "2025-12-31"},
+                                    {"entity_type", "payroll_advance"},
+                                    {"entity_id", kAdvance},
+                                    {"revision", 1}},
+                                   1, "upsert");
+    });
+    routeAppliedPush(server);
+    CashOperationRecord row;
+    row.date = "2025-12-31";
+    row.category = "Аванс";
+    row.amount = 5000;
+    row.point_name = "Набережная";
+    row.local_expense_id = kAdvanceCash;
+    row.entity_type = "payroll_advance";
+    row.entity_id = kAdvance;
+    QCoro::Task<void> flow = cash->flows().openExpenseCorrection(row);
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("payroll-advance-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* method = shown<QComboBox>(QStringLiteral("payroll-advance-correction-method"));
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->currentData().toString(), QStringLiteral("card"));
+    method->setCurrentIndex(method->findData(QStringLiteral("cash")));
+    shown<QPlainTextEdit>(QStringLiteral("payroll-advance-correction-reason"))
+        ->setPlainText(QStringLiteral("Выдали наличными"));
+    const std::size_t before = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("payroll-advance-correction-submit")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Аванс и связанная кассовая строка изменены";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&flow] { return flow.isReady(); }));
+
+    const std::string correction =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations' AND "
+            "json_extract(payload_json, '$.kind') = 'payroll_advance_correction'");
+    EXPECT_EQ(
+        rows("SELECT entity_type || '|' || revision || '|' || json_extract(payload_json, '$.payment_method') || "
+             "'|' || json_extract(payload_json, '$.pending_correction_operation_id') FROM next_entity_cache "
+             "WHERE entity_id IN ('" +
+             std::string(kAdvance) + "', '" + kAdvanceCash + "') ORDER BY entity_type"),
+        (std::vector<std::string>{"cash_operations|2|cash|" + correction, "payroll_advances|2|cash|" + correction}));
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.observed_expected_amount') || '|' || "
+                  "json_extract(payload_json, '$.amount') || '|' || json_extract(payload_json, '$.reason') FROM "
+                  "next_entity_cache WHERE entity_id = '" +
+                  correction + "'"),
+              "3000|5000|Выдали наличными");
+    EXPECT_EQ(
+        one("SELECT COUNT(*) || '|' || MIN(status) FROM next_outbox_events WHERE entity_id = '" + correction + "'"),
+        "1|Applied");
+    EXPECT_EQ(pushedCorrections(server.requests(), before),
+              std::vector<std::string>{correction + "|payroll_advance_correction|"});
+    bool drawerRead = false;
+    for (std::size_t i = before; i < server.requests().size(); ++i)
+        drawerRead = drawerRead || server.requests()[i].path == std::string("/api/cash/drawer/") + kCashPoint;
+    EXPECT_TRUE(drawerRead);
+}
+
 TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) {
     constexpr const char* kExpense = "5c5c0000-0000-4000-8000-0000000000e2";
     routeSuperAdministrator();

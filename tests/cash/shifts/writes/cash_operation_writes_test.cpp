@@ -305,3 +305,92 @@ TEST_F(LegacyExpenseWritesTest, EncashmentOnBothBackends) {
 
 }  // namespace
 }  // namespace nurv
+
+namespace nurv {
+namespace {
+
+class LegacyExpenseChangesTest : public LegacyExpenseWritesTest {
+protected:
+    // The cache row as the editor reads it.
+    CashOperationRecord cachedRow() {
+        const std::vector<Json> rows = db().query("SELECT * FROM expense_cache");
+        EXPECT_EQ(rows.size(), 1u);
+        return cashOperationRecordFromRow(rows.front());
+    }
+    void putDeliveredRow(std::int64_t id) {
+        db().execute(
+            "INSERT INTO expense_cache (id, date, category, amount, comment, payment_type, point_name, local_state, "
+            "cached_at) VALUES (?, '2025-12-30', 'Хоз', 900, 'старое', 'Наличные', 'Центр', 'synced', 't')",
+            {id});
+        db().execute(
+            "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, row_id, payload_json, status, "
+            "created_at, updated_at, attempt_count) VALUES ('p1', 'd', 'table.patch', 'expense', ?, '{}', 'Pending', "
+            "'t', 't', 0)",
+            {std::to_string(id)});
+    }
+    std::vector<std::string> outbox() {
+        return testing::sqlite3Lines(file(),
+                                     "SELECT operation_type || '|' || IFNULL(row_id, '') || '|' || "
+                                     "IFNULL(json_extract(payload_json, '$.amount'), '') || '|' || "
+                                     "IFNULL(json_extract(payload_json, '$.id'), '') FROM outbox_operations ORDER BY "
+                                     "created_at, rowid");
+    }
+};
+
+TEST_F(LegacyExpenseChangesTest, AnUndeliveredRowTakesTheEditInItsQueuedCreateAndLeavesWithoutTrace) {
+    queueExpenseRecord(*database, clock, legacyInput());
+    const CashOperationRecord row = cachedRow();
+    LegacyExpenseInput edit = legacyInput();
+    edit.amount = 750;
+    edit.comment = "лампы и провод";
+    updateLegacyExpenseRecord(*database, clock, row, edit);
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create||750.0|"}));
+    EXPECT_EQ(testing::sqlite3Lines(file(),
+                                    "SELECT amount || '|' || comment || '|' || local_state || '|' || "
+                                    "(local_expense_id = '" +
+                                        row.local_expense_id.value_or("") + "') FROM expense_cache"),
+              (std::vector<std::string>{"750.0|лампы и провод|pending_create|1"}));
+
+    removeLegacyExpenseRow(*database, clock, "vantle-1-abcdef01", cachedRow());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations WHERE table_name = 'expense'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 0);
+}
+
+TEST_F(LegacyExpenseChangesTest, ADeliveredRowGetsAPatchAndOneQueuedDeletion) {
+    putDeliveredRow(41);
+    LegacyExpenseInput edit = legacyInput();
+    edit.amount = 1000;
+    updateLegacyExpenseRecord(*database, clock, cachedRow(), edit);
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT id || '|' || amount || '|' || local_state FROM expense_cache"),
+              (std::vector<std::string>{"41|1000.0|pending_patch"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations WHERE operation_type = 'table.patch' AND row_id = '41' "
+                    "AND json_extract(payload_json, '$.amount') = 1000"),
+              1);
+
+    removeLegacyExpenseRow(*database, clock, "vantle-1-abcdef01", cachedRow());
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.delete|41||41"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 0);
+}
+
+TEST_F(LegacyExpenseChangesTest, TheDeletionIsOneTransaction) {
+    putDeliveredRow(42);
+    db().execute(
+        "CREATE TRIGGER deletion_fails BEFORE DELETE ON expense_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_NE(failureOf([&] { removeLegacyExpenseRow(*database, clock, "d", cachedRow()); }), "none");
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.patch|42||"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM expense_cache"), 1);
+}
+
+TEST_F(LegacyExpenseChangesTest, AnEditWhileTheCreateIsBeingSentIsRefused) {
+    queueExpenseRecord(*database, clock, legacyInput());
+    db().execute("UPDATE outbox_operations SET status = 'Sending'");
+    const std::vector<std::string> before = outbox();
+    EXPECT_EQ(failureOf([&] { updateLegacyExpenseRecord(*database, clock, cachedRow(), legacyInput()); }),
+              kLegacyExpenseInFlightMessage);
+    EXPECT_EQ(outbox(), before);
+    EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT local_state FROM expense_cache"),
+              (std::vector<std::string>{"pending_create"}));
+}
+
+}  // namespace
+}  // namespace nurv

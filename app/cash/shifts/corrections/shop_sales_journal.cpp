@@ -1,0 +1,404 @@
+#include "cash/shifts/corrections/shop_sales_journal.h"
+
+#include "cache/store/entity_cache_schema.h"
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/json/lenient_values.h"
+#include "core/words/word_key.h"
+#include "rentals/operations/store/decode_entity_payload.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace nurv {
+
+namespace {
+
+std::string journalKey(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) return std::string();
+    return toLowerText(trimText(jsonTextForm(object.at(key))));
+}
+
+std::string journalText(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) return std::string();
+    return trimText(jsonTextForm(object.at(key)));
+}
+
+bool present(const Json& object, const char* key) {
+    return object.is_object() && object.contains(key) && !object.at(key).is_null() &&
+           !trimText(jsonTextForm(object.at(key))).empty();
+}
+
+// The first present key's value.
+Json firstOf(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (present(object, key)) return object.at(key);
+    return Json();
+}
+
+double journalAmount(const Json& value) { return toDoubleLenient(value); }
+
+Json journalPayload(const Json& row) {
+    Json payload = decodeEntityPayload(row);
+    if (!payload.is_object()) throw FormatError("Invalid entity payload");
+    return payload;
+}
+
+std::optional<Instant> localTime(const std::string& text) {
+    const std::optional<Instant> at = Instant::parseIso8601(trimText(text));
+    if (!at) return std::nullopt;
+    return at->toLocal();
+}
+
+Instant localDayStart(const Instant& day) {
+    CalendarFields fields = day.toLocal().fields();
+    fields.hour = fields.minute = fields.second = fields.microsecond = 0;
+    return Instant::fromLocalFields(fields).value_or(day);
+}
+
+Instant localDayEnd(const Instant& day) {
+    CalendarFields fields = day.toLocal().fields();
+    fields.hour = 23;
+    fields.minute = 59;
+    fields.second = 59;
+    fields.microsecond = 999000;
+    return Instant::fromLocalFields(fields).value_or(day);
+}
+
+bool appliedStatus(const std::string& status) {
+    return status == "applied" || status == "acked" || status == "completed" || status == "done";
+}
+
+const std::vector<std::string>& repairWords() {
+    static const std::vector<std::string> words{"repair", "ремонт", misdecodeUtf8AsCp1251("ремонт", 1),
+                                                misdecodeUtf8AsCp1251("емонт", 2)};
+    return words;
+}
+
+const std::vector<std::string>& shopWords() {
+    static const std::vector<std::string> words{"part",
+                                                "parts",
+                                                "запчаст",
+                                                "магазин",
+                                                "продаж",
+                                                "товар",
+                                                misdecodeUtf8AsCp1251("Запчасти", 1),
+                                                misdecodeUtf8AsCp1251("запчаст", 1),
+                                                misdecodeUtf8AsCp1251("магазин", 1),
+                                                misdecodeUtf8AsCp1251("продаж", 1),
+                                                misdecodeUtf8AsCp1251("запчаст", 2),
+                                                misdecodeUtf8AsCp1251("магазин", 2),
+                                                misdecodeUtf8AsCp1251("продаж", 2)};
+    return words;
+}
+
+bool containsText(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+struct LegacyGroup {
+    std::string key;
+    Instant time;
+    std::string pointId;
+    std::string employeeId;
+    std::string clientId;
+    std::string status;
+    std::vector<SaleLedgerLine> lines;
+};
+
+bool inPeriod(const Instant& at, const std::optional<Instant>& from, const std::optional<Instant>& to) {
+    return !(from && at < *from) && !(to && at > *to);
+}
+
+}  // namespace
+
+std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value) {
+    std::vector<SaleLedgerLine> lines;
+    if (!value.is_array()) return lines;
+    for (const Json& entry : value) {
+        if (!entry.is_object()) continue;
+        const double amount = journalAmount(firstOf(entry, {"final_amount", "amount"}));
+        if (!(amount > 0.004)) continue;
+        SaleLedgerLine line;
+        line.label = journalText(entry, "category");
+        line.amount = amount;
+        line.note = journalText(entry, "comment");
+        line.paymentMethod =
+            trimText(jsonTextForm(firstOf(entry, {"payment_type_display", "payment_method", "payment_type"})));
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<ShopSaleLine> parseShopSaleLines(const Json& value) {
+    std::vector<ShopSaleLine> lines;
+    if (!value.is_array()) return lines;
+    for (const Json& entry : value) {
+        if (!entry.is_object()) continue;
+        ShopSaleLine line;
+        line.partId = toLowerText(trimText(jsonTextForm(firstOf(entry, {"part_id", "product_id", "id"}))));
+        line.quantity = toIntLenient(firstOf(entry, {"quantity", "qty", "count"}));
+        line.name = trimText(jsonTextForm(firstOf(entry, {"name", "label", "product_name"})));
+        if (line.partId.empty() || line.quantity <= 0) continue;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b) {
+    if (a.occurredAt != b.occurredAt) return a.occurredAt > b.occurredAt;
+    return a.id > b.id;
+}
+
+bool isBikeSaleIncomeText(const std::string& category, const std::string& comment) {
+    const std::string text = toLowerText(trimText(category + " " + comment));
+    if (text.empty()) return false;
+    const bool bike = containsText(text, "велосипед");
+    for (const char* phrase :
+         {"магазин: новый велосипед", "новый велосипед", "нового велосипеда", "new bike", "магазин: старый велосипед",
+          "старый велосипед", "старого велосипеда", "бу велосипед", "б/у велосипед", "used bike", "old bike"}) {
+        if (containsText(text, phrase)) return true;
+    }
+    if (bike && (containsText(text, "нов") || containsText(text, "стар"))) return true;
+    return containsText(text, "bike") &&
+           (containsText(text, "new") || containsText(text, "old") || containsText(text, "used"));
+}
+
+std::vector<ShopSaleJournalEntry> loadShopSalesJournal(BusinessOperationStore& store,
+                                                       const ShopSalesJournalFilter& filter) {
+    const std::shared_ptr<SqliteDatabase> db = store.openPreparedDatabase();
+    ensureEntityCacheAndOutboxTables(*db);
+    return loadShopSalesJournal(*db, filter);
+}
+
+std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const ShopSalesJournalFilter& filter) {
+    const std::string pointFilter = toLowerText(trimText(filter.pointId));
+    std::optional<Instant> from = filter.from ? std::optional<Instant>(localDayStart(*filter.from)) : std::nullopt;
+    std::optional<Instant> to = filter.to ? std::optional<Instant>(localDayEnd(*filter.to)) : std::nullopt;
+    if (filter.from && filter.to && *from > *to) {
+        from = localDayStart(*filter.to);
+        to = localDayEnd(*filter.from);
+    }
+
+    std::map<std::string, std::string> deliveryStatus;
+    for (const Json& row : db.query("SELECT entity_id, status FROM next_outbox_events WHERE entity_type = "
+                                    "'business_operations' ORDER BY local_sequence DESC, updated_at DESC")) {
+        const std::string id = journalKey(row, "entity_id");
+        if (!id.empty()) deliveryStatus.emplace(id, journalKey(row, "status"));
+    }
+
+    struct LiveOperation {
+        Json row;
+        Json view;
+        Json stored;
+    };
+    std::vector<LiveOperation> operations;
+    for (Json& row : db.query("SELECT entity_id, point_id, payload_json FROM next_entity_cache WHERE entity_type = "
+                              "'business_operations' AND operation <> 'delete'")) {
+        Json stored = journalPayload(row);
+        Json view = entityPayloadOrRowFields(stored);
+        // Only sales and their corrections are kept: the scan holds one
+        // other operation at a time.
+        const std::string kind = journalKey(view, "kind");
+        if (kind != "shop_sale" && kind != "shop_sale_correction") continue;
+        operations.push_back({std::move(row), std::move(view), std::move(stored)});
+    }
+
+    std::map<std::string, std::vector<Json>> correctionsBySale;
+    for (LiveOperation& op : operations) {
+        if (journalKey(op.view, "kind") != "shop_sale_correction") continue;
+        const std::string saleId = journalKey(op.view, "sale_id");
+        if (saleId.empty()) continue;
+        const std::string id = journalKey(op.view, "id");
+        Json correction = std::move(op.view);
+        op.view = Json();
+        correction["_result"] = decodeOperationResultPayload(op.stored);
+        correction["_operation_id"] = id.empty() ? journalKey(op.row, "entity_id") : id;
+        const std::string storedStatus = journalKey(op.stored, "status");
+        correction["_stored_status"] = storedStatus.empty() ? std::string("pending") : storedStatus;
+        correctionsBySale[saleId].push_back(std::move(correction));
+    }
+    for (auto& [sale, list] : correctionsBySale) {
+        std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+            return journalText(a, "occurred_at") < journalText(b, "occurred_at");
+        });
+    }
+
+    std::vector<ShopSaleJournalEntry> entries;
+    std::set<std::string> saleIds;
+    for (const LiveOperation& op : operations) {
+        const Json& view = op.view;
+        if (view.is_null() || journalKey(view, "kind") != "shop_sale") continue;
+        std::string id = journalKey(view, "id");
+        if (id.empty()) id = journalKey(op.row, "entity_id");
+        if (id.empty() || !saleIds.insert(id).second) continue;
+        ShopSaleJournalEntry entry;
+        entry.id = id;
+        entry.pointId = journalKey(view, "point_id");
+        if (entry.pointId.empty()) entry.pointId = journalKey(op.row, "point_id");
+        if (!pointFilter.empty() && entry.pointId != pointFilter) continue;
+        const std::optional<Instant> at = localTime(journalText(view, "occurred_at"));
+        if (!at || !inPeriod(*at, from, to)) continue;
+        entry.occurredAt = *at;
+        entry.ledgerLines = parseSaleCashEntries(view.value("cash_entries", Json()));
+        entry.stockLines =
+            parseShopSaleLines(present(view, "stock_lines") ? view.at("stock_lines") : view.value("lines", Json()));
+        if (view.contains("inventory_sale") && view.at("inventory_sale").is_object()) {
+            entry.inventoryId =
+                toLowerText(trimText(jsonTextForm(firstOf(view.at("inventory_sale"), {"bike_id", "inventory_id"}))));
+        } else {
+            entry.inventoryId = journalKey(view, "sold_inventory_id");
+        }
+        entry.totalAmount = journalAmount(view.value("total_amount", Json()));
+        entry.bonusAmount = journalAmount(view.value("bonus_amount", Json()));
+        entry.sellerId = journalKey(view, "employee_id");
+        entry.clientId = journalKey(view, "client_id");
+        std::string operationId = id;
+        std::string baseStatus = journalKey(op.stored, "status");
+        if (baseStatus.empty()) baseStatus = "pending";
+        const auto corrections = correctionsBySale.find(id);
+        if (corrections != correctionsBySale.end()) {
+            for (const Json& correction : corrections->second) {
+                const Json result =
+                    correction.at("_result").is_object() ? correction.at("_result") : Json(Json::object());
+                entry.totalAmount =
+                    journalAmount(present(result, "total_amount") ? result.at("total_amount")
+                                                                  : correction.value("total_amount", Json()));
+                entry.cancelled = journalKey(correction, "action") == "cancel";
+                entry.lastReason = journalText(correction, "audit_reason");
+                if (journalKey(correction, "contract_version") == "shop_sale_correction.v2") {
+                    const std::string seller = toLowerText(trimText(
+                        jsonTextForm(present(result, "employee_id") ? result.at("employee_id")
+                                                                    : correction.value("target_employee_id", Json()))));
+                    if (!seller.empty()) entry.sellerId = seller;
+                    entry.stockLines = parseShopSaleLines(present(result, "stock_lines")
+                                                              ? result.at("stock_lines")
+                                                              : correction.value("target_stock_lines", Json()));
+                    entry.settlementDirection = toLowerText(trimText(jsonTextForm(
+                        present(result, "settlement_direction") ? result.at("settlement_direction")
+                                                                : correction.value("settlement_direction", Json()))));
+                    entry.settlementMethod = toLowerText(trimText(jsonTextForm(
+                        present(result, "settlement_method") ? result.at("settlement_method")
+                                                             : correction.value("settlement_method", Json()))));
+                    entry.settlementAmount = journalAmount(present(result, "settlement_amount")
+                                                               ? result.at("settlement_amount")
+                                                               : correction.value("settlement_amount", Json()));
+                    if (result.contains("active_cash_entries") && result.at("active_cash_entries").is_array()) {
+                        entry.ledgerLines.clear();
+                        for (const Json& cash : result.at("active_cash_entries")) {
+                            if (!cash.is_object()) continue;
+                            double amount = journalAmount(cash.value("amount", Json()));
+                            if (journalKey(cash, "type") == "expense") amount = -amount;
+                            if (!(std::fabs(amount) > 0.004)) continue;
+                            entry.ledgerLines.push_back(
+                                {"Продажа магазина", amount, entry.lastReason, journalText(cash, "payment_method")});
+                        }
+                    }
+                } else {
+                    entry.ledgerLines.clear();
+                    const Json splits = correction.value("payment_splits", Json());
+                    if (splits.is_array()) {
+                        for (const Json& split : splits) {
+                            if (!split.is_object()) continue;
+                            const double amount = journalAmount(split.value("amount", Json()));
+                            if (!(amount > 0.004)) continue;
+                            entry.ledgerLines.push_back(
+                                {"Продажа магазина", amount, entry.lastReason, journalText(split, "payment_method")});
+                        }
+                    }
+                }
+                const std::string correctionId = journalKey(correction, "_operation_id");
+                operationId = correctionId.empty() ? id : correctionId;
+                baseStatus = journalKey(correction, "_stored_status");
+                ++entry.revision;
+                if (entry.cancelled) entry.bonusAmount = 0;
+            }
+        }
+        if (appliedStatus(baseStatus)) {
+            entry.status = baseStatus;
+        } else {
+            const auto delivered = deliveryStatus.find(operationId);
+            entry.status = delivered != deliveryStatus.end() ? delivered->second : baseStatus;
+        }
+        if (!(entry.totalAmount > 0.004)) {
+            double sum = 0;
+            for (const SaleLedgerLine& line : entry.ledgerLines) sum += line.amount;
+            entry.totalAmount = sum + entry.bonusAmount;
+        }
+        entry.legacy = false;
+        entries.push_back(std::move(entry));
+    }
+
+    std::map<std::string, LegacyGroup> groups;
+    std::vector<std::string> groupOrder;
+    for (const Json& row : db.query("SELECT entity_id, point_id, business_date, payload_json FROM next_entity_cache "
+                                    "WHERE entity_type = 'cash_operations' AND operation <> 'delete'")) {
+        const Json payload = journalPayload(row);
+        if (journalKey(payload, "type") != "income") continue;
+        const std::string dateText = present(payload, "date")         ? journalText(payload, "date")
+                                     : present(payload, "created_at") ? journalText(payload, "created_at")
+                                                                      : journalText(row, "business_date");
+        const std::optional<Instant> at = localTime(dateText);
+        if (!at || !inPeriod(*at, from, to)) continue;
+        std::string pointId = journalKey(payload, "point_id");
+        if (pointId.empty()) pointId = journalKey(row, "point_id");
+        if (!pointFilter.empty() && pointId != pointFilter) continue;
+        const double amount = journalAmount(firstOf(payload, {"final_amount", "amount"}));
+        if (!(amount > 0.004)) continue;
+        std::string rowId = journalText(payload, "id");
+        if (rowId.empty()) rowId = journalText(row, "entity_id");
+        const std::string linkedId = journalKey(payload, "entity_id");
+        if (!linkedId.empty() && saleIds.count(linkedId)) continue;
+        const std::string category = journalText(payload, "category");
+        const std::string comment = journalText(payload, "comment");
+        const std::string key = normaliseWordKey(category + " " + comment);
+        const bool shopRow = isBikeSaleIncomeText(category, comment) ||
+                             (!containsAnyWordKey(key, repairWords()) && containsAnyWordKey(key, shopWords()));
+        if (!shopRow) continue;
+        const std::string entityType = journalKey(payload, "entity_type");
+        const bool linkedToSale =
+            entityType.find("business_operation") != std::string::npos || entityType == "shop_sale";
+        const std::string groupKey = linkedId.empty() || !linkedToSale ? "legacy:" + rowId : linkedId;
+        const std::string payment =
+            trimText(jsonTextForm(firstOf(payload, {"payment_type_display", "payment_method"})));
+        SaleLedgerLine line{category, amount, comment, payment};
+        auto found = groups.find(groupKey);
+        if (found == groups.end()) {
+            LegacyGroup group;
+            group.key = groupKey;
+            group.time = *at;
+            group.pointId = pointId;
+            group.employeeId = journalKey(payload, "employee_id");
+            group.clientId = journalKey(payload, "client_id");
+            std::string status = journalKey(payload, "status");
+            if (status.empty()) status = journalKey(payload, "local_state");
+            static const std::set<std::string> unsettled{"pending", "queued",   "sent",       "retry",
+                                                         "failed",  "rejected", "dead_letter"};
+            group.status = unsettled.count(status) ? status : std::string("applied");
+            group.lines.push_back(std::move(line));
+            groups.emplace(groupKey, std::move(group));
+            groupOrder.push_back(groupKey);
+        } else {
+            found->second.lines.push_back(std::move(line));
+        }
+    }
+    for (const std::string& key : groupOrder) {
+        LegacyGroup& group = groups.at(key);
+        ShopSaleJournalEntry entry;
+        entry.id = group.key;
+        entry.occurredAt = group.time;
+        entry.pointId = group.pointId;
+        entry.sellerId = group.employeeId;
+        entry.clientId = group.clientId;
+        for (const SaleLedgerLine& line : group.lines) entry.totalAmount += line.amount;
+        entry.ledgerLines = std::move(group.lines);
+        entry.status = group.status;
+        entry.legacy = true;
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), compareJournalEntriesNewestFirst);
+    return entries;
+}
+
+}  // namespace nurv

@@ -1,0 +1,79 @@
+#pragma once
+// The shop sales journal as this computer knows it, read from the entity
+// cache: every shop_sale business operation with its corrections applied on
+// top and the delivery status of its last operation, and, for sales older
+// than the business operations, groups of shop income rows of the cash
+// register ("legacy" entries).
+
+#include "core/base/instant.h"
+#include "core/base/json.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+struct SaleLedgerLine {
+    std::string label;
+    double amount = 0;  // negative for money handed back
+    std::string note;
+    std::string paymentMethod;  // as stored
+};
+
+struct ShopSaleLine {
+    std::string partId;  // lower-cased
+    std::int64_t quantity = 0;
+    std::string name;
+};
+
+struct ShopSaleJournalEntry {
+    std::string id;
+    Instant occurredAt;  // local
+    std::string pointId;
+    std::string sellerId;
+    std::string clientId;
+    double totalAmount = 0;
+    double bonusAmount = 0;
+    std::vector<SaleLedgerLine> ledgerLines;
+    std::vector<ShopSaleLine> stockLines;
+    std::string inventoryId;
+    std::string status;
+    bool legacy = false;
+    // 1 plus the corrections applied.
+    std::int64_t revision = 1;
+    bool cancelled = false;
+    std::string lastReason;
+    std::string settlementDirection;
+    std::string settlementMethod;
+    double settlementAmount = 0;
+};
+
+// A list of cash entries as ledger lines: final_amount else amount, entries
+// of 0.004 or less left out.
+std::vector<SaleLedgerLine> parseSaleCashEntries(const Json& value);
+// A list of goods: part_id / product_id / id, quantity / qty / count, name /
+// label / product_name; entries without a part or quantity left out.
+std::vector<ShopSaleLine> parseShopSaleLines(const Json& value);
+// Time descending, ties by id descending.
+bool compareJournalEntriesNewestFirst(const ShopSaleJournalEntry& a, const ShopSaleJournalEntry& b);
+// The category and comment name a new or a used bike sale.
+bool isBikeSaleIncomeText(const std::string& category, const std::string& comment);
+
+struct ShopSalesJournalFilter {
+    // The point's server id; empty: all points.
+    std::string pointId;
+    // Local calendar days, both included; swapped when given backwards.
+    std::optional<Instant> from;
+    std::optional<Instant> to;
+};
+
+// Newest first. Every payload read must be a JSON object, else
+// FormatError "Invalid entity payload".
+std::vector<ShopSaleJournalEntry> loadShopSalesJournal(BusinessOperationStore& store,
+                                                       const ShopSalesJournalFilter& filter = {});
+std::vector<ShopSaleJournalEntry> loadShopSalesJournal(SqliteDatabase& db, const ShopSalesJournalFilter& filter = {});
+
+}  // namespace nurv
