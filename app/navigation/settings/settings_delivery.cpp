@@ -25,17 +25,14 @@ constexpr std::size_t kMaxSettingsTextUnits = 16384;
 [[noreturn]] void refuse(SettingsDeliveryRejection code) { throw SettingsDeliveryError(code); }
 
 const std::vector<std::string>& envelopeKeys() {
-    static const std::vector<std::string> keys = {"approval_sha256", "format",
-                                                  "key_id",          "previous_envelope_sha256",
-                                                  "profile",         "published_at",
-                                                  "revision",        "settings",
-                                                  "settings_sha256", "signature_algorithm",
-                                                  "signature_hex"};
+    static const std::vector<std::string> keys = {
+        "approval_sha256", "format",   "key_id",          "previous_envelope_sha256", "profile",      "published_at",
+        "revision",        "settings", "settings_sha256", "signature_algorithm",      "signature_hex"};
     return keys;
 }
 
 const std::vector<std::string>& documentKeys() {
-    static const std::vector<std::string> keys = {"effective_at", "expires_at", "format",
+    static const std::vector<std::string> keys = {"effective_at", "expires_at",     "format",
                                                   "profile",      "schema_version", "settings"};
     return keys;
 }
@@ -48,8 +45,8 @@ bool hasExactKeys(const Json& object, const std::vector<std::string>& keys) {
 }
 
 const std::set<std::string>& admittedSections() {
-    static const std::set<std::string> sections = {"android_ui",       "booking_rules", "catalog_presentation",
-                                                   "knowledge_center", "layout",        "rental_tariffs",
+    static const std::set<std::string> sections = {"android_ui",       "booking_rules",  "catalog_presentation",
+                                                   "knowledge_center", "layout",         "rental_tariffs",
                                                    "rule_shadow",      "ui_preferences", "windows_workflows"};
     return sections;
 }
@@ -67,9 +64,9 @@ bool sectionsSuitProfile(const Json& settings, SettingsProfile profile) {
 
 const std::set<std::string>& forbiddenKeyWords() {
     static const std::set<std::string> words = {
-        "activate", "action",  "actions",    "apply",  "callback", "callbacks", "command", "commands", "database",
-        "db",       "delete",  "endpoint",   "execute", "handler", "mutate",    "network", "outbox",   "publish",
-        "query",    "repository", "send",    "sql",    "transport", "update",   "url",     "write"};
+        "activate", "action",     "actions",  "apply",   "callback",  "callbacks", "command", "commands", "database",
+        "db",       "delete",     "endpoint", "execute", "handler",   "mutate",    "network", "outbox",   "publish",
+        "query",    "repository", "send",     "sql",     "transport", "update",    "url",     "write"};
     return words;
 }
 
@@ -205,8 +202,7 @@ std::string settingsProfileText(SettingsProfile profile) {
 std::optional<Instant> parseCanonicalSettingsTime(std::string_view text) {
     // 2025-03-01T08:00:00Z or 2025-03-01T08:00:00.250000Z
     if (text.size() != 20 && text.size() != 27) return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-        text.back() != 'Z')
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text.back() != 'Z')
         return std::nullopt;
     const std::array<std::pair<std::size_t, std::size_t>, 6> parts = {
         {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}}};
@@ -232,8 +228,8 @@ std::string canonicalSettingsTimeText(const Instant& at) {
     const CalendarFields f = at.toUtc().fields();
     char buffer[40];
     if (f.microsecond == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", f.year, f.month, f.day, f.hour,
-                      f.minute, f.second);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", f.year, f.month, f.day, f.hour, f.minute,
+                      f.second);
     } else {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", f.year, f.month, f.day, f.hour,
                       f.minute, f.second, f.microsecond);
@@ -339,8 +335,7 @@ VerifiedSettingsDelivery verifySettingsDeliverySignature(VerifiedSettingsDeliver
     return delivery;
 }
 
-VerifiedSettingsDelivery verifySettingsDeliveryBytes(std::string_view envelopeBytes,
-                                                     const PinnedRuleKeyring& keyring) {
+VerifiedSettingsDelivery verifySettingsDeliveryBytes(std::string_view envelopeBytes, const PinnedRuleKeyring& keyring) {
     return verifySettingsDeliverySignature(verifySignedSettingsDelivery(envelopeBytes), keyring);
 }
 

@@ -77,7 +77,8 @@ Json encodeSettingsProfileForTarget(const SettingsProfileDocument& document, Set
     for (const UiLayoutProfile& layout : document.layouts.profiles)
         untouched = untouched && isUntouchedLayoutProfile(layout);
     if (!untouched) out["layout"] = uiLayoutBundleToJson(document.layouts);
-    if (profile == SettingsProfile::windows) out["windows_workflows"] = windowsWorkflowSettingsToJson(document.windowsWorkflows);
+    if (profile == SettingsProfile::windows)
+        out["windows_workflows"] = windowsWorkflowSettingsToJson(document.windowsWorkflows);
     return out;
 }
 
@@ -113,10 +114,11 @@ SettingsProfileDocument readSettingsProfileSections(SettingsProfile profile, con
         throw ProductSettingsShapeError();
     document.ruleShadowSamplingPercent = static_cast<int>(percent.get<std::int64_t>());
     if (common) {
-        document.settingsStatusVisible = flag(section(sections, "ui_preferences", kUiPreferencesKeys),
-                                              "settings_status_visible");
+        document.settingsStatusVisible =
+            flag(section(sections, "ui_preferences", kUiPreferencesKeys), "settings_status_visible");
         document.compactStatusCard = false;
-        if (sections.contains("rental_tariffs")) document.rentalTariffs = parseTariffCatalogJson(sections.at("rental_tariffs"));
+        if (sections.contains("rental_tariffs"))
+            document.rentalTariffs = parseTariffCatalogJson(sections.at("rental_tariffs"));
     } else {
         const Json& android = section(sections, "android_ui", kAndroidUiKeys);
         document.settingsStatusVisible = flag(android, "settings_status_visible");

@@ -16,8 +16,8 @@ namespace nurv {
 
 namespace {
 
-const std::vector<std::string> kRecordKeys = {"canonical_envelope", "committed_at", "envelope_sha256", "format",
-                                              "profile",            "revision",     "server_time"};
+const std::vector<std::string> kRecordKeys = {
+    "canonical_envelope", "committed_at", "envelope_sha256", "format", "profile", "revision", "server_time"};
 const std::vector<std::string> kPageKeys = {"deliveries", "has_more", "head", "profile", "server_time"};
 
 bool exactKeys(const Json& object, const std::vector<std::string>& keys) {
@@ -145,8 +145,7 @@ QCoro::Task<SignedSettingsResult> SignedSettingsClient::refreshNow(SettingsProfi
             if (pageNumber >= kSettingsHistoryPageLimit) throw StateError("settings history page limit exceeded");
             const Json answer = co_await fetchSettingsHistoryPage(afterRevision, profileText);
             const SettingsHistoryPage page = parseSettingsDistributionPage(answer, profileText);
-            if (lastServerTime && page.serverTime < *lastServerTime)
-                throw StateError("server clock moved backwards");
+            if (lastServerTime && page.serverTime < *lastServerTime) throw StateError("server clock moved backwards");
             lastServerTime = page.serverTime;
             for (const Json& envelope : page.deliveries) {
                 const std::string canonical = encodeSignedRuleCanonicalJson(envelope);
@@ -229,8 +228,9 @@ StoredSettingsCopy SignedSettingsClient::readSettingsLastKnownGood(SettingsProfi
         if (delivery.profile != profile || delivery.revision != *revision ||
             delivery.envelopeSha256 != hash.get_ref<const std::string&>())
             throw FormatError("stored settings identity mismatch");
-        return StoredSettingsCopy{StoredSettingsState::readable,
-                                  KnownGoodSettingsDelivery{std::move(delivery), envelope.get<std::string>(), serverTime}};
+        return StoredSettingsCopy{
+            StoredSettingsState::readable,
+            KnownGoodSettingsDelivery{std::move(delivery), envelope.get<std::string>(), serverTime}};
     } catch (const std::exception&) {
         return StoredSettingsCopy{StoredSettingsState::unreadable, std::nullopt};
     }

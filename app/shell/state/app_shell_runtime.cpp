@@ -161,8 +161,8 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     start.updates = updates_.get();
     // One settings client for the window, over the keyring the rule runtime
     // verifies with.
-    signedSettings_ = std::make_unique<ShellSignedSettings>(services, state.clock(),
-                                                            inputs.rules.loadSettingsSigningKeyring);
+    signedSettings_ =
+        std::make_unique<ShellSignedSettings>(services, state.clock(), inputs.rules.loadSettingsSigningKeyring);
     session.signedSettings = signedSettings_.get();
     ShellSignIn* refresher = &session;
     if (!start.workspaceTick.refreshSignedCommonSettings) {

@@ -49,12 +49,11 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
     if (common) {
         if (const UiLayoutProfile* layout = windowsLayoutOf(common->layoutBundle)) {
             fingerprint = layoutDocumentFingerprint(*layout);
-            replace = publishedLayoutSupersedesPersonal(fingerprint, common->revision,
-                                                        workspace.personalLayout.has_value(),
-                                                        workspace.personalBaseFingerprint,
-                                                        workspace.personalBaseRevision);
-            rebase = !replace && workspace.personalLayout &&
-                     workspace.personalBaseRevision.value_or(0) < common->revision;
+            replace =
+                publishedLayoutSupersedesPersonal(fingerprint, common->revision, workspace.personalLayout.has_value(),
+                                                  workspace.personalBaseFingerprint, workspace.personalBaseRevision);
+            rebase =
+                !replace && workspace.personalLayout && workspace.personalBaseRevision.value_or(0) < common->revision;
         }
     }
     if (hooks.preferences) {
@@ -95,8 +94,7 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
     // Restarting on every unchanged result would resync every tick and its
     // own 900 s timer would never fire: only a stopped runtime or a change
     // of revision, switch or percent restarts it.
-    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.enabled,
-                                                         sampling.samplingPercent};
+    const SignedSettingsRefreshMarks::RuntimeBasis basis{common->revision, sampling.enabled, sampling.samplingPercent};
     const bool running = hooks.ruleRuntimeRunning && hooks.ruleRuntimeRunning();
     if (!running || marks->runtimeBasis != std::optional(basis)) {
         if (hooks.restartRuleRuntime) hooks.restartRuleRuntime();
@@ -106,8 +104,8 @@ QCoro::Task<void> refreshAndApply(AppShellState* shell, SignedSettingsRefreshMar
 
 }  // namespace
 
-void configureTariffShadow(TariffShadowPricing& comparer, const std::optional<TariffCatalogue>& catalogue,
-                           bool enabled, int percent) {
+void configureTariffShadow(TariffShadowPricing& comparer, const std::optional<TariffCatalogue>& catalogue, bool enabled,
+                           int percent) {
     if (percent < 0 || percent > 100)
         throw ArgumentError("samplingPercent: must lie in 0..100, got " + std::to_string(percent));
     if (enabled && percent >= 1 && catalogue) {
@@ -162,8 +160,7 @@ void applySignedSettingsValues(AppShellState& shell, const std::optional<SignedC
 QCoro::Task<void> refreshSignedCommonSettings(AppShellState* shell, SignedSettingsRefreshMarks* marks,
                                               SignedSettingsRefreshHooks hooks, std::int64_t loginGeneration,
                                               bool force) {
-    if (marks->running || shell->backend != BackendKind::next || !shell->loginRecord() || !hooks.settings)
-        co_return;
+    if (marks->running || shell->backend != BackendKind::next || !shell->loginRecord() || !hooks.settings) co_return;
     const Instant now = shell->clock().now().toUtc();
     if (!force && marks->lastStartedAt && now >= *marks->lastStartedAt &&
         now - *marks->lastStartedAt < kSignedSettingsRefreshSpacing)

@@ -32,8 +32,8 @@ inline constexpr const char* kSignedSettingsRefreshSkipped = "signed common sett
 // The comparer keeps the catalogue only while enabled at 1 percent or more;
 // its percent is 0 while disabled. ArgumentError "samplingPercent: ..."
 // outside 0..100.
-void configureTariffShadow(TariffShadowPricing& comparer, const std::optional<TariffCatalogue>& catalogue,
-                           bool enabled, int percent);
+void configureTariffShadow(TariffShadowPricing& comparer, const std::optional<TariffCatalogue>& catalogue, bool enabled,
+                           int percent);
 
 class ShellSignedSettings final : public SignedWorkspaceSettings {
 public:

@@ -2,8 +2,8 @@
 // envelope, the profile document and the value walk gives its own refusal,
 // and a delivery that passes them all is refused only by the signature.
 
-#include "core/errors/errors_rules.h"
 #include "navigation/settings/settings_delivery.h"
+#include "core/errors/errors_rules.h"
 
 #include "signed_settings_fixture.h"
 
@@ -16,9 +16,7 @@
 namespace nurv::testing {
 namespace {
 
-Json commonSettings() {
-    return Json{{"knowledge_center", Json{{"contextual_help", true}, {"enabled", false}}}};
-}
+Json commonSettings() { return Json{{"knowledge_center", Json{{"contextual_help", true}, {"enabled", false}}}}; }
 
 // The refusal of the full check, none when accepted.
 std::optional<SettingsDeliveryRejection> rejectionOf(const std::string& bytes, const PinnedRuleKeyring& keyring) {
@@ -67,12 +65,13 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
         {"revision 2 without one",
          [&] { return signer.sign(signer.envelope(settingsDocument("common", commonSettings()), 2, std::nullopt)); },
          R::integrity},
-        {"revision 2 chained", [&] { return signer.sign(signer.envelope(settingsDocument("common", commonSettings()), 2, sha)); },
+        {"revision 2 chained",
+         [&] { return signer.sign(signer.envelope(settingsDocument("common", commonSettings()), 2, sha)); },
          std::nullopt},
         {"published at the expiry",
          [&] {
-             return signer.sign(signer.envelope(settingsDocument("common", commonSettings()), 1, std::nullopt,
-                                                kSettingsExpiresAt));
+             return signer.sign(
+                 signer.envelope(settingsDocument("common", commonSettings()), 1, std::nullopt, kSettingsExpiresAt));
          },
          R::integrity},
         {"published a microsecond before it",
@@ -96,9 +95,9 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
          std::nullopt},
         {"366 days and a microsecond",
          [&] {
-             return signer.sign(signer.envelope(settingsDocument("common", commonSettings(), "2026-01-01T00:00:00Z",
-                                                                 "2027-01-02T00:00:00.000001Z"),
-                                                1, std::nullopt));
+             return signer.sign(signer.envelope(
+                 settingsDocument("common", commonSettings(), "2026-01-01T00:00:00Z", "2027-01-02T00:00:00.000001Z"), 1,
+                 std::nullopt));
          },
          R::integrity},
         {"windows with a layout",
@@ -106,13 +105,25 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
              return withSettings("windows", Json{{"windows_workflows", Json::object()}, {"layout", Json::object()}});
          },
          R::incompatible},
-        {"common with workflows", [&] { return withSettings("common", Json{{"windows_workflows", Json::object()}}); },
+        {"common with workflows",
+         [&] {
+             return withSettings("common", Json{{"windows_workflows", Json::object()}});
+         },
          R::incompatible},
-        {"common with booking rules", [&] { return withSettings("common", Json{{"booking_rules", Json::object()}}); },
+        {"common with booking rules",
+         [&] {
+             return withSettings("common", Json{{"booking_rules", Json::object()}});
+         },
          std::nullopt},
-        {"a key with the word send", [&] { return withSettings("common", Json{{"layout", Json{{"auto_send_receipts", true}}}}); },
+        {"a key with the word send",
+         [&] {
+             return withSettings("common", Json{{"layout", Json{{"auto_send_receipts", true}}}});
+         },
          R::integrity},
-        {"a key with resend", [&] { return withSettings("common", Json{{"layout", Json{{"resend_count", 1}}}}); },
+        {"a key with resend",
+         [&] {
+             return withSettings("common", Json{{"layout", Json{{"resend_count", 1}}}});
+         },
          std::nullopt},
         {"a text with a carriage return", [&] { return withValue("a\rb"); }, R::integrity},
         {"a text with a tab", [&] { return withValue("a\tb"); }, std::nullopt},
@@ -120,10 +131,16 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
         {"2^53 - 1", [&] { return withValue(Json(9007199254740991LL)); }, std::nullopt},
         {"-(2^53)", [&] { return withValue(Json(-9007199254740992LL)); }, R::integrity},
         {"1.5", [&] { return withValue(Json(1.5)); }, R::integrity},
-        {"nine levels deep", [&] { return withValue(Json{{"a", Json{{"b", Json{{"c", Json{{"d", Json{{"e", Json{{"f", 1}}}}}}}}}}}}); },
+        {"nine levels deep",
+         [&] {
+             return withValue(Json{{"a", Json{{"b", Json{{"c", Json{{"d", Json{{"e", Json{{"f", 1}}}}}}}}}}}});
+         },
          R::integrity},
         {"257 list elements", [&] { return withValue(Json(std::vector<int>(257, 1))); }, R::integrity},
-        {"an unknown rental tariff catalogue", [&] { return withSettings("common", Json{{"rental_tariffs", Json{{"catalog_version", 2}}}}); },
+        {"an unknown rental tariff catalogue",
+         [&] {
+             return withSettings("common", Json{{"rental_tariffs", Json{{"catalog_version", 2}}}});
+         },
          R::integrity},
         {"a wrong settings digest",
          [&] {
@@ -146,7 +163,10 @@ TEST(SettingsDelivery, EachEdgeGivesItsValue) {
              return signer.sign(envelope);
          },
          R::incompatible},
-        {"an unknown key id", [&] { return stranger.sign(stranger.envelope(settingsDocument("common", commonSettings()), 1, std::nullopt)); },
+        {"an unknown key id",
+         [&] {
+             return stranger.sign(stranger.envelope(settingsDocument("common", commonSettings()), 1, std::nullopt));
+         },
          R::signature},
         {"a signature of other bytes",
          [&] {
@@ -185,10 +205,10 @@ TEST(SettingsDelivery, CanonicalTimestamps) {
         const char* text;
         bool canonical;
     } cases[] = {
-        {"2025-03-01T08:00:00Z", true},          {"2025-03-01T08:00:00.250000Z", true},
-        {"2025-03-01T08:00:00.000Z", false},     {"2025-03-01T08:00:00.25Z", false},
-        {"2025-03-01T08:00:00.000000Z", false},  {"2025-02-30T08:00:00Z", false},
-        {"2025-03-01T08:00:00+00:00", false},    {"2025-03-01 08:00:00Z", false},
+        {"2025-03-01T08:00:00Z", true},         {"2025-03-01T08:00:00.250000Z", true},
+        {"2025-03-01T08:00:00.000Z", false},    {"2025-03-01T08:00:00.25Z", false},
+        {"2025-03-01T08:00:00.000000Z", false}, {"2025-02-30T08:00:00Z", false},
+        {"2025-03-01T08:00:00+00:00", false},   {"2025-03-01 08:00:00Z", false},
     };
     for (const auto& c : cases) EXPECT_EQ(parseCanonicalSettingsTime(c.text).has_value(), c.canonical) << c.text;
 }

@@ -2,10 +2,10 @@
 // the sections each profile admits and requires, the strict section reader
 // and the encoded form.
 
+#include "navigation/settings/settings_profile_document.h"
 #include "cache/records/projections/tariff_presets.h"
 #include "core/errors/errors_rules.h"
 #include "navigation/layout/ui_layout_json.h"
-#include "navigation/settings/settings_profile_document.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ TEST(SettingsProfileDocument, RefusedSettings) {
         Json settings;
     } cases[] = {
         {"booking rules in common", SettingsProfile::common, Json{{"booking_rules", Json::object()}}},
-        {"a shadow section without its percent", SettingsProfile::common, Json{{"rule_shadow", Json{{"enabled", true}}}}},
+        {"a shadow section without its percent", SettingsProfile::common,
+         Json{{"rule_shadow", Json{{"enabled", true}}}}},
         {"percent 101", SettingsProfile::common, Json{{"rule_shadow", shadow(101)}}},
         {"percent -1", SettingsProfile::common, Json{{"rule_shadow", shadow(-1)}}},
         {"percent 50.5", SettingsProfile::common, Json{{"rule_shadow", shadow(50.5)}}},
@@ -50,7 +51,8 @@ TEST(SettingsProfileDocument, RefusedSettings) {
         {"windows with a layout", SettingsProfile::windows,
          Json{{"windows_workflows", windowsWorkflowSettingsToJson({})}, {"layout", Json::object()}}},
         {"workflows with an eighth key", SettingsProfile::windows,
-         Json{{"windows_workflows", [] {
+         Json{{"windows_workflows",
+               [] {
                    Json flags = windowsWorkflowSettingsToJson({});
                    flags["extra"] = true;
                    return flags;
@@ -59,9 +61,9 @@ TEST(SettingsProfileDocument, RefusedSettings) {
     for (const auto& c : cases) {
         EXPECT_THROW(parseSettingsProfileDocument(c.profile, c.settings), FormatError) << c.name;
     }
-    EXPECT_THROW(parseSettingsProfileDocument(SettingsProfile::common,
-                                              Json{{"rental_tariffs", Json{{"catalog_version", 1}}}}),
-                 TariffDefinitionInvalid);
+    EXPECT_THROW(
+        parseSettingsProfileDocument(SettingsProfile::common, Json{{"rental_tariffs", Json{{"catalog_version", 1}}}}),
+        TariffDefinitionInvalid);
 }
 
 TEST(SettingsProfileDocument, AndroidTakesTheBuiltInTariffsAndItsOwnStatusCard) {
@@ -80,8 +82,8 @@ TEST(SettingsProfileDocument, AndroidTakesTheBuiltInTariffsAndItsOwnStatusCard) 
 TEST(SettingsProfileDocument, WindowsReadsOnlyItsWorkflows) {
     WindowsWorkflowSettings flags;
     flags.passportScanRequired = true;
-    const SettingsProfileDocument windows =
-        parseSettingsProfileDocument(SettingsProfile::windows, Json{{"windows_workflows", windowsWorkflowSettingsToJson(flags)}});
+    const SettingsProfileDocument windows = parseSettingsProfileDocument(
+        SettingsProfile::windows, Json{{"windows_workflows", windowsWorkflowSettingsToJson(flags)}});
     EXPECT_EQ(windows.windowsWorkflows, flags);
     EXPECT_THROW(readSettingsProfileSections(SettingsProfile::windows, Json::object()), ProductSettingsShapeError);
 }

@@ -4,10 +4,10 @@
 // the copy answers, and a device clock behind the server's gives the
 // revision without settings.
 
+#include "navigation/settings/signed_settings_client.h"
 #include "core/base/errors.h"
 #include "core/database/main_database.h"
 #include "core/net/api_client.h"
-#include "navigation/settings/signed_settings_client.h"
 
 #include "core/net/http_test_support.h"
 #include "signed_settings_fixture.h"
@@ -113,9 +113,9 @@ TEST_F(SignedSettingsClientTest, ChainedDeliveriesBecomeTheSevenKeyCopy) {
 }
 
 TEST_F(SignedSettingsClientTest, BrokenAnswersFallBackToTheCopy) {
-    const std::vector<std::string> seven = signer.chain(
-        "common", {revisionSettings(1), revisionSettings(2), revisionSettings(3), revisionSettings(4),
-                   revisionSettings(5), revisionSettings(6), revisionSettings(7)});
+    const std::vector<std::string> seven =
+        signer.chain("common", {revisionSettings(1), revisionSettings(2), revisionSettings(3), revisionSettings(4),
+                                revisionSettings(5), revisionSettings(6), revisionSettings(7)});
     const struct {
         const char* name;
         std::function<void(SettingsHistoryServer&)> script;

@@ -26,8 +26,8 @@ inline constexpr const char* kSettingsPublishedAt = "2026-01-01T00:00:00Z";
 inline Json settingsDocument(const std::string& profile, const Json& settings,
                              const std::string& effectiveAt = kSettingsEffectiveAt,
                              const std::string& expiresAt = kSettingsExpiresAt) {
-    return Json{{"effective_at", effectiveAt}, {"expires_at", expiresAt},   {"format", "nurv.settings_profile.v1"},
-                {"profile", profile},          {"schema_version", 1},       {"settings", settings}};
+    return Json{{"effective_at", effectiveAt}, {"expires_at", expiresAt}, {"format", "nurv.settings_profile.v1"},
+                {"profile", profile},          {"schema_version", 1},     {"settings", settings}};
 }
 
 class SettingsDeliverySigner {
@@ -109,8 +109,7 @@ public:
         server.route("GET", "/api/nurv-settings/distribution/" + profile + "/history",
                      [this, profile](const RecordedRequest& request) {
                          const QUrlQuery query(QUrl(QString::fromStdString(request.target)));
-                         const std::int64_t after =
-                             query.queryItemValue(QStringLiteral("after_revision")).toLongLong();
+                         const std::int64_t after = query.queryItemValue(QStringLiteral("after_revision")).toLongLong();
                          return FakeResponse::json(200, pageAfter(profile, after));
                      });
     }

@@ -132,12 +132,8 @@ TEST_F(SignedSettingsRefreshTest, TheThrottleCountsFromTheLastStart) {
         bool force;
         int onlineCalls;
     } steps[] = {
-        {Duration::zero(), false, 1},
-        {std::chrono::seconds(45), false, 2},
-        {std::chrono::seconds(10), false, 2},
-        {Duration::zero(), true, 3},
-        {std::chrono::seconds(39), false, 3},
-        {std::chrono::seconds(1), false, 4},
+        {Duration::zero(), false, 1}, {std::chrono::seconds(45), false, 2}, {std::chrono::seconds(10), false, 2},
+        {Duration::zero(), true, 3},  {std::chrono::seconds(39), false, 3}, {std::chrono::seconds(1), false, 4},
     };
     for (const auto& step : steps) {
         clock.advance(step.after);
