@@ -126,12 +126,7 @@ QCoro::Task<SignedSettingsResult> SignedSettingsClient::refreshNow(SettingsProfi
     if (!parts_.keyring) co_return SignedSettingsResult{};
     // An unreadable copy (a corrupt row, a retired key) is synced over from
     // revision 0 like an absent one, so it cannot stop the profile for good.
-    StoredSettingsCopy stored;
-    try {
-        stored = readSettingsLastKnownGood(profile);
-    } catch (const std::exception&) {
-        stored = StoredSettingsCopy{StoredSettingsState::unreadable, std::nullopt};
-    }
+    const StoredSettingsCopy stored = readSettingsLastKnownGood(profile);
     const std::optional<KnownGoodSettingsDelivery> base = stored.copy;
     const std::string profileText = settingsProfileText(profile);
     try {
@@ -206,7 +201,13 @@ SettingsDeviceIdentity SignedSettingsClient::settingsDeviceIdentity() {
 }
 
 StoredSettingsCopy SignedSettingsClient::readSettingsLastKnownGood(SettingsProfile profile) {
-    const std::optional<std::string> value = readAppMetaValue(*parts_.database, settingsLastKnownGoodKey(profile));
+    std::optional<std::string> value;
+    try {
+        value = readAppMetaValue(*parts_.database, settingsLastKnownGoodKey(profile));
+    } catch (const std::exception&) {
+        // A settings table that cannot be read holds no usable copy.
+        return StoredSettingsCopy{StoredSettingsState::unreadable, std::nullopt};
+    }
     if (!value || value->empty()) return StoredSettingsCopy{};
     if (!parts_.keyring) return StoredSettingsCopy{StoredSettingsState::unreadable, std::nullopt};
     try {
