@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/errors/errors_rules.h"
 #include "rules/canonical/signed_rule_json.h"
 
@@ -153,17 +154,17 @@ VerifiedSettingsDelivery checkDecodedEnvelope(const Json& envelope, std::string_
     const Json& document = envelope.at("settings");
     if (!document.is_object()) refuse(SettingsDeliveryRejection::integrity);
     SignedSettingsProfileDocument parsed = parseSignedSettingsProfileDocument(document, *profile);
-    if (encodeSignedRuleCanonicalJson(document).size() > kSettingsDocumentMaxBytes)
-        refuse(SettingsDeliveryRejection::oversized);
+    // The document's canonical text is written once for its bound and its
+    // digest.
+    const std::string documentText = encodeSignedRuleCanonicalJson(document);
+    if (documentText.size() > kSettingsDocumentMaxBytes) refuse(SettingsDeliveryRejection::oversized);
     if (!sameTextFixedTime(textMember(envelope, "settings_sha256"),
-                           domainSeparatedSha256(kSettingsProfileDomain, document))) {
+                           sha256HexOfText(std::string(kSettingsProfileDomain) + "\n" + documentText))) {
         refuse(SettingsDeliveryRejection::integrity);
     }
     const Instant publishedAt = canonicalTimeMember(envelope, "published_at");
     if (!(publishedAt < parsed.expiresAt)) refuse(SettingsDeliveryRejection::integrity);
 
-    Json unsignedEnvelope = envelope;
-    unsignedEnvelope.erase("signature_hex");
     VerifiedSettingsDelivery verified;
     verified.profile = *profile;
     verified.revision = *revision;
@@ -173,8 +174,17 @@ VerifiedSettingsDelivery checkDecodedEnvelope(const Json& envelope, std::string_
     verified.effectiveAt = parsed.effectiveAt;
     verified.expiresAt = parsed.expiresAt;
     verified.settings = std::move(parsed.settings);
-    verified.signingInput = encodeSignedRuleCanonicalJson(unsignedEnvelope);
-    verified.envelopeSha256 = domainSeparatedSha256(kSettingsDeliveryDomain, envelope);
+    // The bytes are the canonical text, whose last member is "signature_hex":
+    // cutting it off gives the canonical text of the envelope without it.
+    const std::string tail = ",\"signature_hex\":\"" + signatureHex + "\"}";
+    if (bytes.ends_with(tail)) {
+        verified.signingInput = std::string(bytes.substr(0, bytes.size() - tail.size())) + "}";
+    } else {
+        Json unsignedEnvelope = envelope;
+        unsignedEnvelope.erase("signature_hex");
+        verified.signingInput = encodeSignedRuleCanonicalJson(unsignedEnvelope);
+    }
+    verified.envelopeSha256 = sha256HexOfText(std::string(kSettingsDeliveryDomain) + "\n" + std::string(bytes));
     return verified;
 }
 
