@@ -154,6 +154,7 @@ QCoro::Task<void> loadUserWorkspacePreferences(UiPreferenceStore* store, Workspa
             }
         }
         applySignedCommonSettings(*state, common, hooks.ensureCurrentSectionAccessible);
+        if (hooks.applySettingsValues) hooks.applySettingsValues(common);
         if (workflow) {
             state->workflowSettings = workflow->settings;
             state->workflowRevision = workflow->revision;

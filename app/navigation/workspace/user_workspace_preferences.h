@@ -43,6 +43,10 @@ struct UserWorkspacePreferenceHooks {
     // Moves the shell off a section the user may not open.
     std::function<void()> ensureCurrentSectionAccessible;
     std::function<bool()> isMounted;
+    // Takes the shell's part of the common settings (whether any are in
+    // force, the rule shadow values, the tariff shadow comparison) right
+    // after the workspace part.
+    std::function<void(const std::optional<SignedCommonSettingsDelivery>&)> applySettingsValues;
 };
 
 // After sign-in, with the preference user bound. `store` and `state` must

@@ -163,6 +163,17 @@ QCoro::Task<void> AppShellRuntime::initialize(AppShellRuntimeInputs inputs) {
     if (!start.workspaceTick.autoSyncFlush)
         start.workspaceTick.autoSyncFlush = [flush] { static_cast<void>(flush->autoSyncFlush()); };
     start.updates = updates_.get();
+    // One settings client for the window, over the keyring the rule runtime
+    // verifies with.
+    signedSettings_ =
+        std::make_unique<ShellSignedSettings>(services, state.clock(), inputs.rules.loadSettingsSigningKeyring);
+    session.signedSettings = signedSettings_.get();
+    ShellSignIn* refresher = &session;
+    if (!start.workspaceTick.refreshSignedCommonSettings) {
+        start.workspaceTick.refreshSignedCommonSettings = [refresher](std::int64_t loginGeneration) {
+            static_cast<void>(refresher->refreshSignedCommonSettings(loginGeneration, false));
+        };
+    }
     start.armShiftAutoClose = std::move(inputs.armShiftAutoClose);
     start.rules = std::move(inputs.rules);
     ShellSignIn* signedIn = &session;

@@ -201,6 +201,7 @@ private:
 
     std::shared_ptr<StoredInventoryCategoryRegistry> categories_;
     std::unique_ptr<AppUpdateService> updates_;
+    std::unique_ptr<ShellSignedSettings> signedSettings_;
     std::unique_ptr<LocalSearchService> search_;
     std::unique_ptr<DashboardTaskRepository> tasks_;
     std::string serverBaseAddress_;

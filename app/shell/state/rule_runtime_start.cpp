@@ -64,6 +64,14 @@ void ShellRuleRuntime::restartRefresh() {
     if (controller_ && !controller_->disposed()) controller_->restartRefresh();
 }
 
+void ShellRuleRuntime::stopRefresh() {
+    if (controller_ && !controller_->disposed()) controller_->stop();
+}
+
+bool ShellRuleRuntime::refreshRunning() const {
+    return controller_ && !controller_->disposed() && controller_->timerActive();
+}
+
 void ShellRuleRuntime::dispose() {
     shellDisposed_ = true;
     if (controller_) controller_->dispose();

@@ -51,6 +51,10 @@ public:
                             std::function<bool()> shadowEnabled);
     // Sign-in: restarts the controller's refresh while it is not disposed.
     void restartRefresh();
+    // Stops the controller's periodic sync and drops its held snapshot.
+    void stopRefresh();
+    // A controller runs with its periodic sync armed.
+    bool refreshRunning() const;
     // Disposes the controller with the shell; a start still running drops
     // the controller it gets.
     void dispose();

@@ -7,7 +7,9 @@
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/workspace/catalog_update.h"
+#include "navigation/workspace/layout_publication.h"
 #include "navigation/workspace/user_workspace_preferences.h"
+#include "rentals/operations/pricing/tariff_shadow_pricing.h"
 #include "session/access/quick_actions.h"
 #include "session/access/section_access.h"
 #include "session/scope/client_directory_watch.h"
@@ -98,6 +100,9 @@ SignOutShell ShellSignIn::signOutShell() {
     };
     out.resetWorkspace = [self, shell] {
         self->resetWorkspaceOnSignOut();
+        // No signed settings are in force without a user.
+        applySignedSettingsValues(*shell, std::nullopt, sharedTariffShadowPricing());
+        self->signedRefresh_.runtimeBasis.reset();
         if (self->preferences) resetLayoutStateAfterSignOut(shell->workspace, *self->preferences);
         shell->actorUserId.reset();
         shell->sessionEmployeeText.clear();
@@ -201,7 +206,17 @@ QCoro::Task<void> ShellSignIn::loadUserWorkspace(std::string preferenceUserId) {
         bindPreferenceUser(*preferences, preferenceUserId);
         UserWorkspacePreferenceHooks hooks;
         hooks.backend = shell_.backend;
+        hooks.signedSettings = signedSettings;
         hooks.isMounted = [shell] { return shell->mounted(); };
+        hooks.publishedLayoutSupersedesPersonal = [](const WorkspaceState& state,
+                                                     const SignedCommonSettingsDelivery& delivery,
+                                                     const std::string& fingerprint) {
+            return publishedLayoutSupersedesPersonal(fingerprint, delivery.revision, state.personalLayout.has_value(),
+                                                     state.personalBaseFingerprint, state.personalBaseRevision);
+        };
+        hooks.applySettingsValues = [shell](const std::optional<SignedCommonSettingsDelivery>& delivery) {
+            applySignedSettingsValues(*shell, delivery, sharedTariffShadowPricing());
+        };
         hooks.ensureCurrentSectionAccessible = [shell] {
             shell->selectedSection = ensureSectionAccessible(shell->loginRecord() ? &*shell->loginRecord() : nullptr,
                                                              shell->selectedSection, shell->backend);
@@ -387,14 +402,31 @@ void ShellSignIn::scheduleAfterNextFrame(std::function<void()> step) {
     shell_.clock().callAfter(Duration::zero(), std::move(step));
 }
 
-// Shop sales, repairs, the rule runtime and payroll are not part of this
-// build: their hooks do nothing.
+// Shop sales, repairs and payroll are not part of this build: their hooks
+// do nothing.
 bool ShellSignIn::unfinishedSalePromptOpen() { return false; }
 QCoro::Task<void> ShellSignIn::promptUnfinishedShopSales() { co_return; }
 QCoro::Task<void> ShellSignIn::promptUnfinishedRepairIssues() { co_return; }
-bool ShellSignIn::ruleShadowEvaluationEnabled() { return false; }
+bool ShellSignIn::ruleShadowEvaluationEnabled() {
+    const ShadowSamplingSettings& sampling = shell_.shadowSampling;
+    return sampling.inForce && sampling.enabled && sampling.samplingPercent >= 1;
+}
 void ShellSignIn::restartRuleSidecarRefresh() { shell_.ruleRuntime.restartRefresh(); }
-QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t, bool) { co_return; }
+QCoro::Task<void> ShellSignIn::refreshSignedCommonSettings(std::int64_t loginGeneration, bool force) {
+    AppShellState* shell = &shell_;
+    SignedSettingsRefreshHooks hooks;
+    hooks.settings = signedSettings;
+    hooks.preferences = preferences;
+    hooks.comparer = &sharedTariffShadowPricing();
+    hooks.ensureCurrentSectionAccessible = [shell] {
+        shell->selectedSection = ensureSectionAccessible(shell->loginRecord() ? &*shell->loginRecord() : nullptr,
+                                                         shell->selectedSection, shell->backend);
+    };
+    hooks.ruleRuntimeRunning = [shell] { return shell->ruleRuntime.refreshRunning(); };
+    hooks.stopRuleRuntime = [shell] { shell->ruleRuntime.stopRefresh(); };
+    hooks.restartRuleRuntime = [shell] { shell->ruleRuntime.restartRefresh(); };
+    return nurv::refreshSignedCommonSettings(&shell_, &signedRefresh_, std::move(hooks), loginGeneration, force);
+}
 bool ShellSignIn::payrollSectionSelected() { return shell_.selectedSection == AppSection::payroll; }
 QCoro::Task<void> ShellSignIn::loadPayrollSectionData() { co_return; }
 

@@ -10,6 +10,7 @@
 #include "session/authority/sign_out.h"
 #include "session/signin/session_calls.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/state/shell_signed_settings.h"
 
 #include <QCoroTask>
 
@@ -34,6 +35,8 @@ public:
     // preferences and the theme stay as they are.
     UiPreferenceStore* preferences = nullptr;
     ValueNotifier<AppThemeChoice>* themeChoice = nullptr;
+    // The signed common and windows settings; none: nothing signed applies.
+    SignedWorkspaceSettings* signedSettings = nullptr;
     // The sync engine's steps after a login; none: the shell's own.
     SignInSyncSteps* syncOverride = nullptr;
     std::function<void()> dropFocus;
@@ -130,6 +133,7 @@ private:
     AppShellServices& services_;
     ShellSyncBindings& sync_;
     std::unique_ptr<SharedAccessTokenRequest> tokens_;
+    SignedSettingsRefreshMarks signedRefresh_;
 };
 
 }  // namespace nurv

@@ -29,6 +29,8 @@
 #include "ui/window/window_drag_area.h"
 
 #include "app_shell_view_fixture.h"
+#include "navigation/layout/ui_layout_json.h"
+#include "navigation/settings/signed_settings_fixture.h"
 #include "seeded_entity_cache.h"
 #include "support/sqlite3_cli.h"
 
@@ -302,6 +304,62 @@ void AppShellSignInTest::signInAndOut(bool remember) {
 }
 
 TEST_F(AppShellSignInTest, SignsInByKeyboardAndOutWithTheLoginRemembered) { signInAndOut(true); }
+
+// The window verifies signed settings with the test key.
+class AppShellSignedSettingsTest : public AppShellSignInTest {
+protected:
+    void SetUp() override {
+        settingsKeyring = [this]() -> std::optional<PinnedRuleKeyring> { return signer.keyring(); };
+        AppShellSignInTest::SetUp();
+    }
+    QWidget* navEntry(const char* groupId) const {
+        MainWindowFrame* frame = view->workspaceFrame();
+        if (frame == nullptr) return nullptr;
+        return frame->findChild<QWidget*>(QStringLiteral("nurv3-nav-") + QString::fromLatin1(groupId));
+    }
+
+    SettingsDeliverySigner signer;
+};
+
+TEST_F(AppShellSignedSettingsTest, AForcedRefreshAppliesAPublishedLayoutThatHidesASection) {
+    showActive();
+    signInByKeyboard();
+    ASSERT_TRUE(runUntil([&] { return navEntry("grp_clients") != nullptr; }));
+    // The sign-in's own refresh found nothing published.
+    runUntil([&] { return server.requestCount("/api/nurv-settings/distribution/windows/history") >= 1; });
+    EXPECT_EQ(view->state().workspace.commonRevision, std::nullopt);
+
+    UiLayoutProfileParts parts = defaultUiLayoutProfile(NurvLayoutTarget::windows).parts();
+    parts.hiddenSections = {"clients"};
+    UiLayoutBundle bundle;
+    bundle.profiles.push_back(UiLayoutProfile(parts));
+    SettingsHistoryServer common;
+    common.deliveries = signer.chain("common", {Json{{"layout", uiLayoutBundleToJson(bundle)}}});
+    common.serverTime = canonicalSettingsTimeText(clock.now());
+    common.serveOn(server, "common");
+    SettingsHistoryServer windows;
+    windows.serverTime = common.serverTime;
+    windows.serveOn(server, "windows");
+    server.clearRequests();
+
+    static_cast<void>(view->runtime().session.refreshSignedCommonSettings(view->state().loginGeneration(), true));
+    ASSERT_TRUE(runUntil([&] { return navEntry("grp_clients") == nullptr; }));
+    EXPECT_NE(navEntry("grp_rental"), nullptr);
+    EXPECT_EQ(view->state().workspace.commonRevision, std::optional<std::int64_t>(1));
+    EXPECT_TRUE(view->state().shadowSampling.inForce);
+    EXPECT_TRUE(view->runtime().session.ruleShadowEvaluationEnabled());
+    // The copy in the main database, and the request with the device's headers.
+    const Json copy = Json::parse(meta("nurv.windows_settings_lkg.common.v1"));
+    EXPECT_EQ(copy["revision"], 1);
+    EXPECT_EQ(copy["canonical_envelope"], common.deliveries[0]);
+    const auto asked = std::find_if(server.requests().begin(), server.requests().end(), [](const RecordedRequest& r) {
+        return r.path == "/api/nurv-settings/distribution/common/history";
+    });
+    ASSERT_NE(asked, server.requests().end());
+    EXPECT_EQ(asked->target, "/api/nurv-settings/distribution/common/history?after_revision=0&limit=64");
+    EXPECT_EQ(asked->header("x-device-id"), "windows-desk-1");
+    saveShots(QStringLiteral("signed_layout_hides_clients"));
+}
 
 // The mounted section's row menu offers the rental changes whose flows the
 // shell hands over, and choosing one runs its flow under its protected

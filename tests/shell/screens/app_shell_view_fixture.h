@@ -51,6 +51,7 @@ protected:
         in.runtime.services = inputs();
         in.runtime.services.runServices = nullptr;
         in.runtime.services.actorUserId = nullptr;
+        if (settingsKeyring) in.runtime.rules.loadSettingsSigningKeyring = settingsKeyring;
         in.clock = &clock;
         in.guideActions.openTourList = [this] { steps.push_back("tours"); };
         in.restartApplication = [this] { steps.push_back("restart"); };
@@ -94,6 +95,9 @@ protected:
     }
 
     RentalChangeFlowsOf rentalChangeFlows;
+    // The settings-signing keyring the window verifies signed settings with;
+    // none: the build's (none in tests). Read when the view is built.
+    std::function<std::optional<PinnedRuleKeyring>()> settingsKeyring;
     GuidedTourController tours{trainingTourCatalogue()};
     std::unique_ptr<QWidget> host;
     std::unique_ptr<AppShell> view;
