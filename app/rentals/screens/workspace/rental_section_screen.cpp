@@ -132,6 +132,12 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
             return rentalDeletionAccess(login ? &*login : nullptr, rows);
         };
     }
+    // The annulment is a super-administrator's on the next backend.
+    if (flows.annul && shell->backend == BackendKind::next && login && isSuperAdminRoleWord(login->role)) {
+        config.annulRental = [flow = flows.annul](const std::vector<RentalRecord>& rows) {
+            static_cast<void>(flow(rows, nullptr));
+        };
+    }
     if (callbacks.changeRentalPaymentAction) {
         config.setPaymentMethod = [callback = callbacks.changeRentalPaymentAction](
                                       const std::vector<RentalRecord>& rows, const std::string& label) {

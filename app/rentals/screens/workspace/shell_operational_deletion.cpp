@@ -67,6 +67,15 @@ void ShellOperationalDeletion::postStatus(std::string text) {
     state->applyChange([state, &text] { state->postStatus(text); });
 }
 
+bool ShellOperationalDeletion::annulmentViewShown() { return runtime_.state.mounted(); }
+
+QCoro::Task<std::optional<Json>> ShellOperationalDeletion::askRentalAnnulment(std::string label, Json preview,
+                                                                              RentalAnnulmentExecute execute) {
+    QPointer<QWidget> window = dialogWindow_ ? dialogWindow_() : QPointer<QWidget>();
+    co_return co_await showRentalAnnulmentDialog(window, QString::fromStdString(label), std::move(preview),
+                                                 std::move(execute));
+}
+
 void ShellOperationalDeletion::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
 
 }  // namespace nurv

@@ -1,10 +1,11 @@
 #pragma once
-// The shell side of the server's deletion of a rental or a repair over the
+// The shell side of the server's deletion of a rental or a repair, and of a
+// rental's annulment, over the
 // runtime of the shell's view: the login, backend and connection, the main
 // API with the shared token, the busy action and error report, the
 // confirmation dialog over the given window and the refresh after it.
 
-#include "rentals/changes/screens/deletion/operational_deletion_flow.h"
+#include "rentals/changes/screens/annulment/rental_annulment_flow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,7 @@ namespace nurv {
 
 class AppShellRuntime;
 
-class ShellOperationalDeletion final : public OperationalDeletionShell {
+class ShellOperationalDeletion final : public RentalAnnulmentShell {
 public:
     // `dialogWindow` gives the window the dialog opens over.
     ShellOperationalDeletion(AppShellRuntime& runtime, std::function<QPointer<QWidget>()> dialogWindow);
@@ -36,6 +37,9 @@ public:
     QCoro::Task<void> reloadWorkspaceData() override;
     void postStatus(std::string text) override;
     void appendDebugLog(const std::string& line) override;
+    bool annulmentViewShown() override;
+    QCoro::Task<std::optional<Json>> askRentalAnnulment(std::string label, Json preview,
+                                                        RentalAnnulmentExecute execute) override;
 
 private:
     AppShellRuntime& runtime_;

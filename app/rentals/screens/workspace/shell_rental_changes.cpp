@@ -183,6 +183,9 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
                 return deleteRentalWithPreview(&shell->deletion(), std::move(rows), applied,
                                                [shell](const std::string& id) { shell->clearFocusedRentalOf(id); });
             };
+            flows->annul = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+                return annulSelectedRental(&shell->deletion(), std::move(rows), applied);
+            };
         }
         return *flows;
     };

@@ -93,7 +93,7 @@ public:
     bool presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) override;
 
     // The server's deletion of a rental over the same window.
-    OperationalDeletionShell& deletion() { return deletion_; }
+    ShellOperationalDeletion& deletion() { return deletion_; }
     // Clears the shell's focused rental when it belongs to the rental.
     void clearFocusedRentalOf(const std::string& rentalId);
 
