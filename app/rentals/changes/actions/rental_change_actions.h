@@ -35,6 +35,9 @@ struct RentalChangeFlows {
     RentalRowsFlow partialReturn;
     RentalRowsFlow close;
     RentalRowsFlow remove;
+    // Not audited as a protected action: the server's preview and receipt
+    // carry the annulment.
+    RentalRowsFlow annul;
 };
 
 using RentalRowsCallback = std::function<QCoro::Task<void>(std::vector<RentalRecord> rows)>;

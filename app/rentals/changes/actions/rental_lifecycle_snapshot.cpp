@@ -11,6 +11,9 @@ namespace nurv {
 namespace {
 
 constexpr std::array<std::string_view, 4> kUntouchedOpenStatuses = {"active", "open", "started", "rented"};
+constexpr std::array<std::string_view, 15> kOpenRepairStatuses = {
+    "active", "accepted", "created", "in_progress",  "in_work", "new",   "open",  "pending",
+    "ready",  "received", "repair",  "repair_ready", "work",    "готов", "готово"};
 constexpr std::array<std::string_view, 14> kFinishedItemStatuses = {
     "cancelled", "canceled", "completed", "closed",  "done",     "finished",  "paid",
     "returned",  "закрыт",   "закрыта",   "закрыто", "завершен", "завершена", "завершено"};
@@ -30,10 +33,13 @@ bool marked(const std::optional<std::string>& text) { return text && !trimText(*
 
 bool reopened(const RecordLifecycleSnapshot& item) { return item.reopenCount >= 1 || marked(item.reopenedAt); }
 
+bool terminalMarked(const RecordLifecycleSnapshot& item) {
+    return marked(item.closedAt) || marked(item.completedAt) || marked(item.issuedAt) || marked(item.actualEndTime) ||
+           marked(item.cancelledAt);
+}
+
 bool untouchedOpen(const RecordLifecycleSnapshot& item) {
-    return isLifecycleWord(kUntouchedOpenStatuses, item.status) && !marked(item.closedAt) &&
-           !marked(item.completedAt) && !marked(item.issuedAt) && !marked(item.actualEndTime) &&
-           !marked(item.cancelledAt) && !reopened(item);
+    return isLifecycleWord(kUntouchedOpenStatuses, item.status) && !terminalMarked(item) && !reopened(item);
 }
 
 }  // namespace
@@ -63,8 +69,13 @@ RecordLifecycleSnapshot recordLifecycleSnapshot(const Json& payload) {
     snapshot.completedAt = lifecycleText(payload, "completed_at");
     snapshot.issuedAt = lifecycleText(payload, "issued_at");
     snapshot.actualEndTime = lifecycleText(payload, "actual_end_time");
-    snapshot.cancelledAt = lifecycleText(payload, "cancelled_at");
-    if (!marked(snapshot.cancelledAt)) snapshot.cancelledAt = lifecycleText(payload, "canceled_at");
+    // canceled_at only stands in for a missing or null cancelled_at: an
+    // empty cancelled_at is the record's own word that it was not cancelled.
+    const auto cancelled = payload.find("cancelled_at");
+    if (cancelled != payload.end() && !cancelled->is_null())
+        snapshot.cancelledAt = lifecycleText(payload, "cancelled_at");
+    else
+        snapshot.cancelledAt = lifecycleText(payload, "canceled_at");
     snapshot.reopenedAt = lifecycleText(payload, "reopened_at");
     const auto count = payload.find("reopen_count");
     if (count != payload.end()) snapshot.reopenCount = toIntLenient(*count, 0);
@@ -73,6 +84,14 @@ RecordLifecycleSnapshot recordLifecycleSnapshot(const Json& payload) {
 
 bool isUntouchedOpenRentalRow(const Json& rentalPayload) {
     return untouchedOpen(recordLifecycleSnapshot(rentalPayload));
+}
+
+bool isOpenFirstLifeRepair(const RecordLifecycleSnapshot& repair) {
+    return isLifecycleWord(kOpenRepairStatuses, repair.status) && !terminalMarked(repair) && !reopened(repair);
+}
+
+bool isOpenFirstLifeRepairRow(const Json& repairPayload) {
+    return isOpenFirstLifeRepair(recordLifecycleSnapshot(repairPayload));
 }
 
 bool isUntouchedOpenRental(const std::vector<RecordLifecycleSnapshot>& items) {

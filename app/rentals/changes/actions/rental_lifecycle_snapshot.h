@@ -37,5 +37,9 @@ bool isUntouchedOpenRentalRow(const Json& rentalPayload);
 // finished (cancelled, completed, closed, returned, their Russian forms…),
 // and at least one untouched open.
 bool isUntouchedOpenRental(const std::vector<RecordLifecycleSnapshot>& items);
+// A repair still in its first life: an open repair status (active, accepted,
+// in_work, ready, "готово"…), no closing mark and never reopened.
+bool isOpenFirstLifeRepair(const RecordLifecycleSnapshot& repair);
+bool isOpenFirstLifeRepairRow(const Json& repairPayload);
 
 }  // namespace nurv

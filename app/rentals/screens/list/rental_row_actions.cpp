@@ -114,6 +114,10 @@ std::vector<RowContextAction> buildRentalRowActions(const RentalsScreenConfig& c
         RowContextAction payment =
             entry("payment", QStringLiteral("Способ оплаты"), RentalGlyph::payments, paymentEnabled);
         payment.dividerBefore = true;
+        if (config.isAdministrator) {
+            payment.nested.push_back(entry("payment_allocation", QStringLiteral("Распределить оплату…"),
+                                           RentalGlyph::payments, paymentEnabled));
+        }
         for (const PaymentChoice& choice : kPaymentChoices) {
             payment.nested.push_back(entry(choice.id, QString::fromUtf8(choice.label), choice.glyph, paymentEnabled));
         }
@@ -169,7 +173,9 @@ void dispatchRentalRowAction(const RentalsScreenConfig& config, const RentalGrou
         run(config.reopenRental);
     else if (id == u"club_card")
         run(config.toggleClubCard);
-    else if (id == u"annul")
+    else if (id == u"payment_allocation") {
+        if (config.setPaymentMethod) config.setPaymentMethod(records, "payment_allocation");
+    } else if (id == u"annul")
         run(config.annulRental);
     else if (id == u"kassa_refund")
         run(config.refundViaRegister);

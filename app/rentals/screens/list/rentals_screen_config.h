@@ -55,6 +55,8 @@ struct RentalsScreenConfig {
     bool mayReopen = false;
     bool mayChangeFinishedPayment = false;
     bool isSuperAdmin = false;
+    // Offers "Распределить оплату…" in the payment submenu.
+    bool isAdministrator = false;
     std::function<void(const std::vector<RentalRecord>&, const std::string& methodLabel)> setPaymentMethod;
     RentalRecordsAction openRental;
     RentalRecordsAction toggleClubCard;

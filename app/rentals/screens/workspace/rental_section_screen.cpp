@@ -9,6 +9,7 @@
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
+#include "session/records/role_words.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -119,11 +120,22 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
     const std::optional<LoginRecord>& login = shell->loginRecord();
     config.mayReopen = config.reopenRental && canEditRentalsAsAdmin(login ? &*login : nullptr);
     config.toggleClubCard = startingRun(callbacks.correctRentalClubCardAction);
-    config.deleteRental = startingRun(callbacks.deleteRentalAction);
+    // The club card entry is the super-administrator's; the allocation entry
+    // of the payment submenu is an administrator's.
+    config.isSuperAdmin = isSuperAdminLogin(login ? &*login : nullptr);
+    config.isAdministrator = isAdministratorLogin(login ? &*login : nullptr);
+    // The server's deletion exists only on the next backend.
+    if (shell->backend == BackendKind::next) config.deleteRental = startingRun(callbacks.deleteRentalAction);
     if (config.deleteRental) {
         config.deletionAccess = [shell](const std::vector<RentalRecord>& rows) {
             const std::optional<LoginRecord>& login = shell->loginRecord();
             return rentalDeletionAccess(login ? &*login : nullptr, rows);
+        };
+    }
+    // The annulment is a super-administrator's on the next backend.
+    if (flows.annul && shell->backend == BackendKind::next && login && isSuperAdminRoleWord(login->role)) {
+        config.annulRental = [flow = flows.annul](const std::vector<RentalRecord>& rows) {
+            static_cast<void>(flow(rows, nullptr));
         };
     }
     if (callbacks.changeRentalPaymentAction) {

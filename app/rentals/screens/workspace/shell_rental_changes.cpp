@@ -2,6 +2,7 @@
 
 #include "cache/lists/cached_cash_reads.h"
 #include "cache/lists/rental_timelines.h"
+#include "core/base/text.h"
 #include "navigation/workspace/section_rights.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
@@ -23,7 +24,17 @@
 namespace nurv {
 
 ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime, PaymentCompositionDialog compositionDialog)
-    : runtime_(runtime), road_(runtime), compositionDialog_(std::move(compositionDialog)) {}
+    : runtime_(runtime),
+      road_(runtime),
+      compositionDialog_(std::move(compositionDialog)),
+      deletion_(runtime, [this] { return QPointer<QWidget>(dialogContext()); }) {}
+
+void ShellRentalChanges::clearFocusedRentalOf(const std::string& rentalId) {
+    AppShellState* state = &runtime_.state;
+    const std::optional<RentalRecord>& focused = state->selectedRental;
+    if (!focused || toLowerText(trimText(focused->group_id.value_or(std::string()))) != rentalId) return;
+    state->applyChange([state] { state->selectedRental.reset(); });
+}
 
 // The active main window, remembered (the signing and odometer steps of the
 // new-rental road take it too): once a flow's dialog closes no window may be
@@ -167,6 +178,14 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             *changes = std::make_unique<ShellRentalChanges>(runtime, compositionDialog);
             *flows = rentalChangeFlowsOver(changes->get());
             addRentalCorrectionFlows(*flows, changes->get());
+            ShellRentalChanges* shell = changes->get();
+            flows->remove = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+                return deleteRentalWithPreview(&shell->deletion(), std::move(rows), applied,
+                                               [shell](const std::string& id) { shell->clearFocusedRentalOf(id); });
+            };
+            flows->annul = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+                return annulSelectedRental(&shell->deletion(), std::move(rows), applied);
+            };
         }
         return *flows;
     };

@@ -8,6 +8,7 @@
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
+#include "rentals/screens/workspace/shell_operational_deletion.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -91,6 +92,11 @@ public:
     void selectRental(const RentalRecord& rental) override;
     bool presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) override;
 
+    // The server's deletion of a rental over the same window.
+    ShellOperationalDeletion& deletion() { return deletion_; }
+    // Clears the shell's focused rental when it belongs to the rental.
+    void clearFocusedRentalOf(const std::string& rentalId);
+
 private:
     QWidget* dialogContext();
 
@@ -99,6 +105,7 @@ private:
     std::string paymentType_;
     QPointer<QWidget> window_;
     PaymentCompositionDialog compositionDialog_;
+    ShellOperationalDeletion deletion_;
 };
 
 // The flows of the shell's rental changes for the rental section: one

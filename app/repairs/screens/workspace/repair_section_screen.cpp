@@ -3,8 +3,10 @@
 #include "cache/records/repair_order_open.h"
 #include "core/words/payment_method_catalog.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/next_frame/section_record_callbacks.h"
 #include "navigation/workspace/section_rights.h"
 #include "navigation/workspace/workspace_state.h"
+#include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "repairs/screens/actions/repair_issue_actions.h"
 #include "repairs/screens/actions/repair_money_actions.h"
 #include "repairs/screens/actions/repair_payment_actions.h"
@@ -40,6 +42,18 @@ QCoro::Task<bool> markedRepairRun(ShellRepairEditor* editor, RepairRun body, Pro
     }
     editor->setAuditedRun(nullptr);
     co_return marker->applied();
+}
+
+// The server's deletion of the repair; an editor showing it is reset.
+QCoro::Task<void> deleteRepairFromList(AppShellRuntime* owner, ShellRepairEditor* road, RepairRecord repair) {
+    auto deletion = std::make_shared<ShellOperationalDeletion>(*owner, [road] { return road->dialogWindow(); });
+    AppShellState* shell = &owner->state;
+    co_await deleteRepairWithPreview(
+        deletion.get(), std::move(repair), road->auditedRun(), [shell, road](const std::string& repairId) {
+            const std::optional<RepairRecord>& shown = shell->selectedRepair;
+            if (!shown || trimText(shown->local_repair_id.value_or(std::string())) != repairId) return;
+            shell->applyChange([road] { road->resetRepairEditor(); });
+        });
 }
 
 // One audited run of a row action over the repair.
@@ -191,6 +205,18 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
         };
         static_cast<void>(runAuditedRepairAction(owner, holder, ProtectedAction::repairEdit, repair, std::move(body)));
     };
+    if (next) {
+        config.deleteAccess = [shell](const RepairRecord& repair) {
+            const std::optional<LoginRecord>& signedIn = shell->loginRecord();
+            return repairDeletionAccess(signedIn ? &*signedIn : nullptr, repair);
+        };
+        config.deleteRepair = [owner, holder, editor](const RepairRecord& repair) {
+            ShellRepairEditor* road = editor();
+            RepairRun body = [owner, road, repair] { return deleteRepairFromList(owner, road, repair); };
+            static_cast<void>(
+                runAuditedRepairAction(owner, holder, ProtectedAction::repairDelete, repair, std::move(body)));
+        };
+    }
     config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
     return config;
 }

@@ -41,6 +41,7 @@ public:
     // The audited run of a list action now going: a committed operation
     // marks it applied (none between runs).
     void setAuditedRun(ProtectedActionAppliedMarker* marker) { auditedRun_ = marker; }
+    ProtectedActionAppliedMarker* auditedRun() const { return auditedRun_; }
     // Opens the editor for a new repair (none) or the given one; not awaited.
     void start(std::optional<RepairRecord> repair);
     const RepairEditorState& editorState() const { return state_; }

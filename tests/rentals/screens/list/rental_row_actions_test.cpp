@@ -191,6 +191,7 @@ TEST(RentalRowMenu, DispatchHandsOverAllRecordsOfTheRental) {
                                                           {"delete", "delete"},
                                                           {"payment_card", "payment Карта"},
                                                           {"payment_transfer", "payment Перевод"},
+                                                          {"payment_allocation", "payment payment_allocation"},
                                                           {"contract", "contract 1"},
                                                           {"payment", nullptr},
                                                           {"unknown", nullptr}};
@@ -257,6 +258,24 @@ TEST(RentalRowMenu, NoOperationsNoEntries) {
     config.isSuperAdmin = config.mayReopen = config.mayChangeFinishedPayment = true;
     EXPECT_EQ(menuOf(buildRentalRowActions(config, {{item(1, 5), item(2, 6)}})), "");
     EXPECT_EQ(menuOf(buildRentalRowActions(config, closedGroup())), "");
+}
+
+TEST(RentalRowMenu, TheAllocationEntryIsAnAdministrators) {
+    Calls calls;
+    RentalsScreenConfig config = nextModeConfig(calls);
+    const RentalGroup group{{item(1, 5)}};
+    for (const bool administrator : {false, true}) {
+        config.isAdministrator = administrator;
+        const std::vector<RowContextAction> actions = buildRentalRowActions(config, group);
+        const RowContextAction* payment = find(actions, "payment");
+        ASSERT_NE(payment, nullptr);
+        const RowContextAction* allocation = find(payment->nested, "payment_allocation");
+        EXPECT_EQ(allocation != nullptr, administrator);
+        if (allocation != nullptr) {
+            EXPECT_EQ(allocation->label, QStringLiteral("Распределить оплату…"));
+        }
+        EXPECT_NE(find(payment->nested, "payment_cash"), nullptr);
+    }
 }
 
 TEST(RentalRowMenu, ClubCardLabelFollowsTheFirstRecord) {

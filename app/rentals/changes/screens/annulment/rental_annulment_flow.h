@@ -1,0 +1,41 @@
+#pragma once
+// "Аннулировать прокат" of the rentals list: a super-administrator's entry
+// on the next backend, then as the exclusive busy action the server's
+// preview, its check, the dialog with its execution and the refresh after
+// the server's receipt.
+
+#include "cache/records/rental_record.h"
+#include "rentals/changes/screens/annulment/rental_annulment_dialog.h"
+#include "rentals/changes/screens/deletion/operational_deletion_flow.h"
+
+#include <QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class RentalAnnulmentShell : public OperationalDeletionShell {
+public:
+    virtual bool annulmentViewShown() = 0;
+    // The receipt, or none when the dialog was closed.
+    virtual QCoro::Task<std::optional<Json>> askRentalAnnulment(std::string label, Json preview,
+                                                                RentalAnnulmentExecute execute) = 0;
+};
+
+// POST "/api/operational-deletions/rental-annulment/preview" (20 s, one
+// attempt) and ".../execute" (30 s, one attempt, the token fetched then).
+QCoro::Task<Json> requestRentalAnnulmentPreview(RentalAnnulmentShell* shell, std::string rentalId,
+                                                std::int64_t expectedRevision);
+QCoro::Task<Json> executeRentalAnnulment(RentalAnnulmentShell* shell, Json request);
+
+// Raises the refusals as StateErrors; runs inside the caller's busy action.
+QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::string rentalId, std::string label,
+                                         ProtectedActionAppliedMarker* applied);
+
+// Nothing for anyone but a super-administrator on the next backend.
+QCoro::Task<void> annulSelectedRental(RentalAnnulmentShell* shell, std::vector<RentalRecord> rows,
+                                      ProtectedActionAppliedMarker* applied);
+
+}  // namespace nurv

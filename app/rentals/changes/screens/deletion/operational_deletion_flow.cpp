@@ -1,0 +1,185 @@
+#include "rentals/changes/screens/deletion/operational_deletion_flow.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/crypto/identifiers.h"
+#include "rentals/changes/actions/rental_lifecycle_snapshot.h"
+#include "rentals/changes/screens/flows/rental_change_flow_steps.h"
+
+#include <memory>
+#include <set>
+
+namespace nurv {
+
+namespace {
+
+constexpr const char* kPreviewPath = "/api/operational-deletions/preview";
+constexpr const char* kExecutePath = "/api/operational-deletions/execute";
+constexpr std::chrono::seconds kPreviewTimeout{15};
+constexpr std::chrono::seconds kExecuteTimeout{30};
+
+struct DeletionRun {
+    OperationalDeletionTarget target;
+    ProtectedActionAppliedMarker* applied = nullptr;
+};
+
+QCoro::Task<void> performOperationalDeletion(OperationalDeletionShell* shell, std::shared_ptr<DeletionRun> run) {
+    const OperationalDeletionTarget& target = run->target;
+    if (!shell->usesNextBackend())
+        throw StateError("Безвозвратное удаление доступно только при подключении к рабочему серверу.");
+    if (shell->isOffline()) throw StateError("Безвозвратное удаление требует подключения к серверу.");
+    const std::string previewToken = co_await shell->accessToken();
+    const Json answer = co_await shell->postApiJson(
+        kPreviewPath, operationalDeletionPreviewBody(target.kind, target.recordId, target.expectedRevision),
+        previewToken, kPreviewTimeout);
+    OperationalDeletionPreview preview = readOperationalDeletionPreview(answer);
+    if (!previewMatchesRecord(preview, target.kind, target.recordId, target.expectedRevision))
+        throw StateError("Запись изменилась во время проверки. Обновите данные и повторите.");
+    if (!preview.blockers.empty()) throw StateError(operationalDeletionBlockedText(preview.blockers));
+    const std::string revisionToken = preview.previewToken;
+    const std::int64_t revision = preview.revision;
+    const std::optional<std::string> reason = co_await shell->askOperationalDeletion(target.label, std::move(preview));
+    if (!reason) co_return;
+    const std::string token = co_await shell->accessToken();
+    static_cast<void>(
+        co_await shell->postApiJson(kExecutePath,
+                                    operationalDeletionExecuteBody(target.kind, target.recordId, revision,
+                                                                   generateUuidV4(), revisionToken, *reason),
+                                    token, kExecuteTimeout));
+    markProtectedActionApplied(run->applied);
+    if (target.afterDeletion) target.afterDeletion();
+    shell->bumpWorkspaceRefreshGeneration();
+    std::string failure;
+    try {
+        co_await shell->syncThenRefreshCashDrawer();
+        co_await shell->reloadWorkspaceData();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown";
+    }
+    if (failure.empty()) {
+        shell->postStatus(target.successText);
+        co_return;
+    }
+    shell->appendDebugLog("operational_delete:post_commit_refresh kind=" + target.kind +
+                          " record_id=" + target.recordId + " error=" + failure);
+    shell->postStatus(target.successText +
+                      ". Операция уже сохранена на сервере; данные экрана обновятся после синхронизации.");
+}
+
+QCoro::Task<void> showRefusal(OperationalDeletionShell* shell, std::string title, std::string text) {
+    co_await shell->showOperationError(std::move(title), std::make_exception_ptr(StateError(text)));
+}
+
+}  // namespace
+
+std::string operationalDeletionAccessText(AccessDenialReason reason) {
+    switch (reason) {
+        case AccessDenialReason::unauthenticated:
+            return "Войдите в систему, чтобы удалить запись.";
+        case AccessDenialReason::sectionForbidden:
+            return "Нет доступа к этому разделу.";
+        case AccessDenialReason::administratorRequired:
+            break;
+    }
+    return "Закрытую, возвращённую в работу или неоднозначную запись может удалить только администратор или "
+           "суперадминистратор.";
+}
+
+QCoro::Task<void> runOperationalDeletion(OperationalDeletionShell* shell, OperationalDeletionTarget target,
+                                         ProtectedActionAppliedMarker* applied) {
+    if (!target.access.allowed) {
+        co_await showRefusal(shell, target.failureTitle, operationalDeletionAccessText(target.access.reason));
+        co_return;
+    }
+    auto run = std::make_shared<DeletionRun>();
+    run->target = std::move(target);
+    run->applied = applied;
+    const std::string title = run->target.failureTitle;
+    std::function<QCoro::Task<void>()> action = [shell, run] { return performOperationalDeletion(shell, run); };
+    co_await shell->runExclusiveBusyAction(std::move(action), title);
+}
+
+QCoro::Task<void> deleteRentalWithPreview(OperationalDeletionShell* shell, std::vector<RentalRecord> rows,
+                                          ProtectedActionAppliedMarker* applied,
+                                          std::function<void(const std::string& rentalId)> afterDeletion) {
+    const std::string title = "Прокат не удалён";
+    std::vector<RentalRecord> kept;
+    std::set<std::int64_t> seen;
+    for (RentalRecord& row : rows)
+        if (seen.insert(row.id).second) kept.push_back(std::move(row));
+    if (kept.empty()) co_return;
+    std::set<std::string> ids;
+    for (const RentalRecord& row : kept) {
+        const std::string id = trimText(row.group_id.value_or(std::string()));
+        if (id.empty()) {
+            co_await showRefusal(shell, title, "Прокат не имеет UUID нового API");
+            co_return;
+        }
+        ids.insert(toLowerText(id));
+    }
+    if (ids.size() != 1) {
+        co_await showRefusal(shell, title, "Выбраны записи разных прокатов. Удалите каждый прокат отдельно.");
+        co_return;
+    }
+    const std::string rentalId = *ids.begin();
+    std::optional<RentalEditSelection> rental;
+    std::exception_ptr loadFailure;
+    try {
+        rental = loadCachedRentalAggregate(shell->deletionEntityCache(), rentalId);
+    } catch (...) {
+        loadFailure = std::current_exception();
+    }
+    if (loadFailure) {
+        co_await shell->showOperationError(title, loadFailure);
+        co_return;
+    }
+    std::vector<RecordLifecycleSnapshot> items;
+    for (const CachedEntityRecord& item : rental->items) items.push_back(recordLifecycleSnapshot(item.payload));
+    const bool ordinary = isUntouchedOpenRentalRow(rental->payload) && isUntouchedOpenRental(items);
+    OperationalDeletionTarget target;
+    target.access = decideSectionActionAccess(shell->loginRecord(), ordinary, "rental");
+    target.kind = "rental";
+    target.recordId = rentalId;
+    target.expectedRevision = rental->revision;
+    target.failureTitle = title;
+    target.label =
+        operationalDeletionTitle(kept.front().client_name, kept.front().inventory_name, "Прокат #", kept.front().id);
+    target.successText = "Прокат и связанные доходы удалены";
+    target.afterDeletion = [afterDeletion, rentalId] {
+        if (afterDeletion) afterDeletion(rentalId);
+    };
+    co_await runOperationalDeletion(shell, std::move(target), applied);
+}
+
+QCoro::Task<void> deleteRepairWithPreview(OperationalDeletionShell* shell, RepairRecord repair,
+                                          ProtectedActionAppliedMarker* applied,
+                                          std::function<void(const std::string& repairId)> afterDeletion) {
+    const std::string title = "Ремонт не удалён";
+    const std::string repairId = trimText(repair.local_repair_id.value_or(std::string()));
+    if (repairId.empty()) {
+        co_await showRefusal(shell, title, "У ремонта нет серверного идентификатора. Обновите данные и повторите.");
+        co_return;
+    }
+    const std::optional<CachedEntityRecord> row =
+        shell->deletionEntityCache().findCachedEntityById("repairs", repairId);
+    if (!row || row->operation == "delete") {
+        co_await showRefusal(shell, title, "Ремонт не найден в локальном кэше. Нажмите «Синх».");
+        co_return;
+    }
+    OperationalDeletionTarget target;
+    target.access = decideSectionActionAccess(shell->loginRecord(), isOpenFirstLifeRepairRow(row->payload), "repair");
+    target.kind = "repair";
+    target.recordId = repairId;
+    target.expectedRevision = row->revision;
+    target.failureTitle = title;
+    target.label = operationalDeletionTitle(repair.client_name, repair.bike_name, "Ремонт #", repair.id);
+    target.successText = "Ремонт, связанные доходы и начисление зарплаты удалены";
+    target.afterDeletion = [afterDeletion, repairId] {
+        if (afterDeletion) afterDeletion(repairId);
+    };
+    co_await runOperationalDeletion(shell, std::move(target), applied);
+}
+
+}  // namespace nurv

@@ -1,0 +1,193 @@
+// "Изменить способ оплаты" through its flow against the seeded file: the
+// amount owed taken with another method as a rental_update, the refusals of
+// the change, the administrator's allocation of an accepted payment, and
+// the legacy row patch written with its cache row or not at all.
+
+#include "rentals/changes/screens/corrections/rental_payment_change_flow.h"
+#include "rentals/operations/legacy/queue_legacy_rental_create.h"
+
+#include "rental_change_flow_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+class PaymentChangeFlowTest : public RentalChangeFlowTest {
+protected:
+    void change(std::vector<RentalRecord> rows, const std::string& choice) {
+        RentalPaymentChangeHooks hooks;
+        hooks.composition = [this](double paid, std::vector<PaymentMethodAmount> proposal,
+                                   bool) -> QCoro::Task<std::optional<std::vector<PaymentMethodAmount>>> {
+            compositions.emplace_back(paid, proposal);
+            co_return compositionAnswer;
+        };
+        hooks.selectRental = [this](const RentalRecord& row) { selected.push_back(row.id); };
+        runTask(changeRentalPaymentFromList(this, std::move(hooks), std::move(rows), choice, &applied));
+    }
+    std::string stagedKinds() {
+        return sqlite3Output(file(),
+                             "SELECT COALESCE(group_concat(json_extract(payload_json,'$.kind'), ','), '') FROM "
+                             "next_entity_cache WHERE entity_type='business_operations'");
+    }
+    std::string stagedField(const std::string& path) {
+        return sqlite3Output(file(), "SELECT json_extract(payload_json,'" + path +
+                                         "') FROM next_entity_cache WHERE entity_type='business_operations'");
+    }
+
+    std::vector<std::pair<double, std::vector<PaymentMethodAmount>>> compositions;
+    std::optional<std::vector<PaymentMethodAmount>> compositionAnswer;
+    std::vector<std::int64_t> selected;
+};
+
+TEST_F(PaymentChangeFlowTest, CardOnAnUnpaidRentalStagesTheUpdateWithTheOwedAmount) {
+    seedRunningRental(Json::object(), 0);
+    change(listRows(), "Карта");
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(stagedKinds(), "rental_update");
+    EXPECT_EQ(stagedField("$.cash_entries[0].payment_method"), "card");
+    EXPECT_EQ(stagedField("$.cash_entries[0].amount"), "1200.0");
+    EXPECT_EQ(shiftChecks, (std::vector<std::string>{"изменить оплату проката"}));
+    ASSERT_EQ(confirmations.size(), 1U);
+    EXPECT_EQ(confirmations[0].rfind("Изменение способа оплаты|", 0), 0U);
+    EXPECT_EQ(lastStatus(), "Оплата проката обновлена локально и поставлена в очередь");
+    EXPECT_TRUE(applied.applied());
+    EXPECT_EQ(selected.size(), 1U);
+}
+
+TEST_F(PaymentChangeFlowTest, TheChangeRefusesWithoutStoringAnything) {
+    seedRunningRental(Json::object(), 0);
+    seedItem(kSeedItemB, kSeedBikeB, 600, "returned");
+    std::string before = dump();
+    change(listRows(), "Наличные");
+    EXPECT_EQ(errorText(),
+              "Часть инвентаря этого проката уже возвращена. Изменить срок, цену или оплату такого проката нельзя: "
+              "закройте его — оплата примется при закрытии, а продление оформите новым прокатом.");
+    EXPECT_EQ(errorTitles(), "Способ оплаты не изменён");
+    EXPECT_EQ(dump(), before);
+
+    // Only closed rows: nothing to change.
+    seedItem(kSeedItemB, kSeedBikeB, 600, "active");
+    std::vector<RentalRecord> rows = listRows();
+    for (RentalRecord& row : rows) row.status = "closed";
+    errors.clear();
+    before = dump();
+    change(rows, "Карта");
+    EXPECT_EQ(errorText(), "У закрытого проката нет единственного оплаченного платежа, который можно исправить.");
+    EXPECT_EQ(dump(), before);
+
+    // The shift check refuses: nothing is asked or stored.
+    shiftOpen = false;
+    errors.clear();
+    change(listRows(), "Карта");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(PaymentChangeFlowTest, AReopenedRentalAsksTheReasonFirst) {
+    reasonAnswers = {std::nullopt};
+    std::vector<RentalRecord> rows = listRows();
+    rows.front().reopen_count = 1;
+    const std::string before = dump();
+    change(rows, "Карта");
+    EXPECT_EQ(reasonPrompts, (std::vector<std::string>{"Причина изменения возобновлённого проката"}));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(PaymentChangeFlowTest, AnAdministratorsCardOnAPaidRentalOpensTheAllocationPresetWithCard) {
+    compositionAnswer.reset();
+    change(listRows(), "Карта");
+    ASSERT_TRUE(errors.empty()) << errorText();
+    ASSERT_EQ(compositions.size(), 1U);
+    EXPECT_DOUBLE_EQ(compositions[0].first, 1200);
+    ASSERT_EQ(compositions[0].second.size(), 1U);
+    EXPECT_EQ(compositions[0].second[0].payment_method, "card");
+    EXPECT_DOUBLE_EQ(compositions[0].second[0].amount, 1200);
+    EXPECT_EQ(stagedKinds(), "");
+}
+
+TEST_F(PaymentChangeFlowTest, TheAllocationStagesTheSplitAlone) {
+    std::vector<RentalRecord> rows = listRows();
+    for (RentalRecord& row : rows) row.employee_id = employee.id;
+    // Parts that do not add up to the paid amount are refused.
+    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 400}};
+    const std::string before = dump();
+    change(rows, "payment_allocation");
+    EXPECT_EQ(errorTitles(), "Распределение оплаты не изменено");
+    EXPECT_EQ(errorText(), "Сумма способов оплаты должна точно совпадать с полем «Оплачено».");
+    EXPECT_EQ(dump(), before);
+
+    errors.clear();
+    reasonPrompts.clear();
+    compositionAnswer = std::vector<PaymentMethodAmount>{{"cash", 700}, {"card", 500}};
+    change(rows, "payment_allocation");
+    ASSERT_TRUE(errors.empty()) << errorText();
+    EXPECT_EQ(stagedKinds(), "rental_admin_correction");
+    EXPECT_EQ(stagedField("$.payment_allocation_only"), "1");
+    EXPECT_EQ(
+        stagedField("$.payment_splits[0].payment_method") + "|" + stagedField("$.payment_splits[1].payment_method"),
+        "card|cash");
+    EXPECT_EQ(reasonPrompts, (std::vector<std::string>{"Причина исправления оплаты"}));
+    EXPECT_EQ(lastStatus(), "Распределение оплаты сохранено локально и ожидает синхронизации");
+    EXPECT_EQ(nextRuns.size(), 1U);
+}
+
+TEST(PresetPaymentProposalTest, TheBalancePartIsKept) {
+    const std::vector<PaymentMethodAmount> current = {{"cash", 800}, {"client_balance", 400}};
+    const std::vector<PaymentMethodAmount> proposal = presetPaymentProposal(current, "card", 1200);
+    ASSERT_EQ(proposal.size(), 2U);
+    EXPECT_EQ(proposal[0].payment_method, "card");
+    EXPECT_DOUBLE_EQ(proposal[0].amount, 800);
+    EXPECT_EQ(proposal[1].payment_method, "client_balance");
+    EXPECT_DOUBLE_EQ(proposal[1].amount, 400);
+}
+
+class LegacyPaymentPatchTest : public RentalChangeFlowTest {
+protected:
+    void seedLegacyRow(std::int64_t id, const char* group) {
+        db().execute(
+            "INSERT INTO rental_cache (id, client_name, inventory_id, inventory_name, tariff_type, price, "
+            "payment_type, "
+            "payment_status, status, start_time, created_at, group_id, local_state, cached_at) VALUES (?, 'Кузнецов', "
+            "17, 'Stels', 'hourly', 450, 'Наличные', 'unpaid', 'active', '2025-06-01T10:00:00Z', "
+            "'2025-06-01T10:00:00Z', ?, '', '2025-06-01T10:00:00Z')",
+            {id, group});
+    }
+    RentalRecord row(std::int64_t id, const char* group) {
+        RentalRecord r;
+        r.id = id;
+        r.group_id = group;
+        return r;
+    }
+    std::string out(const std::string& sql) { return sqlite3Output(file(), sql); }
+};
+
+TEST_F(LegacyPaymentPatchTest, ARowOnTheServerIsPatchedAndAnOfflineRowFoldsIntoItsCreate) {
+    seedLegacyRow(41, "g-1");
+    seedLegacyRow(-3, "g-2");
+    db().transaction([&] {
+        queueLegacyRentalCreate(db(), clock(), "dev-1", Json::object({{"group_id", "g-2"}, {"inventory_id", 17}}));
+    });
+    patchLegacyRentalPayment(*database, clock(), "dev-1", " Карта ", row(41, "g-1"));
+    patchLegacyRentalPayment(*database, clock(), "dev-1", "", row(-3, "g-2"));
+    EXPECT_EQ(out("SELECT json_extract(payload_json,'$.payment_type') || '|' || row_id FROM outbox_operations WHERE "
+                  "operation_type = 'table.patch'"),
+              "Карта|41");
+    EXPECT_EQ(out("SELECT json_extract(payload_json,'$.payment_type') || '|' || "
+                  "json_extract(payload_json,'$.payment_status') FROM outbox_operations WHERE operation_type = "
+                  "'rental.create'"),
+              "Наличные|paid");
+    EXPECT_EQ(out("SELECT group_concat(id || ':' || payment_type || ':' || payment_status || ':' || local_state, ',') "
+                  "FROM (SELECT * FROM rental_cache ORDER BY id)"),
+              "-3:Наличные:paid:pending_create,41:Карта:paid:pending_patch");
+}
+
+TEST_F(LegacyPaymentPatchTest, AFailingCacheRowLeavesNoQueuedPatch) {
+    seedLegacyRow(41, "g-1");
+    db().execute("CREATE TRIGGER fail_row BEFORE UPDATE ON rental_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_ANY_THROW(patchLegacyRentalPayment(*database, clock(), "dev-1", "Карта", row(41, "g-1")));
+    EXPECT_EQ(out("SELECT COUNT(*) FROM outbox_operations"), "0");
+    EXPECT_EQ(out("SELECT payment_status FROM rental_cache WHERE id = 41"), "unpaid");
+}
+
+}  // namespace
+}  // namespace nurv::testing
