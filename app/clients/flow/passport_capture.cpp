@@ -19,7 +19,9 @@ std::string failureText(std::exception_ptr failure) {
     }
 }
 
-QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) { co_return co_await scanner->scanDocument(); }
+QCoro::Task<std::optional<std::string>> runScan(PassportScanner* scanner) {
+    co_return co_await scanner->scanDocument();
+}
 
 }  // namespace
 

@@ -54,8 +54,8 @@ std::vector<ClientPhotoOutboxRow> rankedClientPhotoRows(const ClientPhotoOwner& 
 std::string clientAvatarCacheVersion(const std::vector<ClientPhotoOutboxRow>& orderedRows) {
     std::vector<std::string> lines{kClientAvatarVersionLine};
     for (const ClientPhotoOutboxRow& row : orderedRows) {
-        lines.push_back(joinTexts({photoDocumentOrLocalId(row), row.photo_kind, row.status, row.created_at.toUtc().toIso8601()},
-                                  "|"));
+        lines.push_back(joinTexts(
+            {photoDocumentOrLocalId(row), row.photo_kind, row.status, row.created_at.toUtc().toIso8601()}, "|"));
     }
     const std::string text = joinTexts(lines, "\n");
     const QByteArray digest = QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),

@@ -37,7 +37,9 @@ bool isSkinLikePixel(QRgb pixel) {
 
 int roundedPixel(double value) { return static_cast<int>(std::lround(value)); }
 
-Json facePreviewBinary(const QByteArray& bytes) { return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); }
+Json facePreviewBinary(const QByteArray& bytes) {
+    return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
 
 // Within the side and pixel-count limits, checked from the header alone.
 bool faceJobHeaderAccepted(const QSize& size) {
@@ -163,7 +165,9 @@ Json rotateImageJob(const Json& payload) {
 
 namespace {
 
-BackgroundWorkerPool& facePreviewPool(BackgroundWorkerPool* pool) { return pool ? *pool : BackgroundWorkerPool::shared(); }
+BackgroundWorkerPool& facePreviewPool(BackgroundWorkerPool* pool) {
+    return pool ? *pool : BackgroundWorkerPool::shared();
+}
 
 std::string facePreviewResultBytes(const Json& binary) {
     const auto& data = binary.get_binary();
@@ -176,10 +180,9 @@ QCoro::Task<std::optional<std::string>> requestPassportFacePreview(std::string i
                                                                    BackgroundWorkerPool* pool) {
     if (imageBytes.empty()) co_return std::nullopt;
     Json payload = {{"bytes", Json::binary(std::vector<std::uint8_t>(imageBytes.begin(), imageBytes.end()))}};
-    Completion<Json> job =
-        facePreviewPool(pool).submitKeyedWorkerJob(cropPassportFacePreview, BackgroundComputePriority::interactive,
-                                          std::move(payload), kFacePreviewJobKeyPrefix + key,
-                                          "NURV offline passport face preview");
+    Completion<Json> job = facePreviewPool(pool).submitKeyedWorkerJob(
+        cropPassportFacePreview, BackgroundComputePriority::interactive, std::move(payload),
+        kFacePreviewJobKeyPrefix + key, "NURV offline passport face preview");
     const Json result = co_await job;
     if (!result.is_binary()) co_return std::nullopt;
     co_return facePreviewResultBytes(result);
@@ -188,10 +191,9 @@ QCoro::Task<std::optional<std::string>> requestPassportFacePreview(std::string i
 QCoro::Task<std::string> rotateImageOnWorker(std::string imageBytes, int quarterTurns, BackgroundWorkerPool* pool) {
     Json payload = {{"bytes", Json::binary(std::vector<std::uint8_t>(imageBytes.begin(), imageBytes.end()))},
                     {"quarterTurns", quarterTurns}};
-    Completion<Json> job = facePreviewPool(pool).submitKeyedWorkerJob(rotateImageJob, BackgroundComputePriority::interactive,
-                                                             std::move(payload),
-                                                             workerJobKey(kImageRotateJobKind, std::nullopt),
-                                                             "NURV image rotation");
+    Completion<Json> job = facePreviewPool(pool).submitKeyedWorkerJob(
+        rotateImageJob, BackgroundComputePriority::interactive, std::move(payload),
+        workerJobKey(kImageRotateJobKind, std::nullopt), "NURV image rotation");
     const Json result = co_await job;
     co_return facePreviewResultBytes(result);
 }

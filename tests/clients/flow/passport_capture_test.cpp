@@ -210,11 +210,8 @@ TEST(PassportCapture, ScannerErrorsAreShownOnlyWhenShortAndPlain) {
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {exact240, exact240},
-        {long241, advice},
-        {"Exception:  нет бумаги ", "нет бумаги"},
-        {"ошибка {code: 5}", advice},
-        {"   ", advice},
+        {exact240, exact240},         {long241, advice}, {"Exception:  нет бумаги ", "нет бумаги"},
+        {"ошибка {code: 5}", advice}, {"   ", advice},
     };
     for (const Case& c : cases) EXPECT_EQ(scanErrorText(c.error), c.shown) << c.error.size();
 }

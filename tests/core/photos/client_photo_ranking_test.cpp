@@ -27,10 +27,10 @@ TEST(ClientPhotoRanking, KindsRankFacesThenDocumentsThenTheRest) {
         const char* kind;
         int rank;
     };
-    for (const Case c : {Case{"face", 0}, Case{" Photo ", 0}, Case{"profile", 0}, Case{"client_photo", 0},
-                         Case{"client_face", 0}, Case{"passport", 1}, Case{"passport_front", 1},
-                         Case{"PASSPORT_BACK", 1}, Case{"document", 1}, Case{"selfie", 2}, Case{"", 2},
-                         Case{"passport_scan", 2}}) {
+    for (const Case c :
+         {Case{"face", 0}, Case{" Photo ", 0}, Case{"profile", 0}, Case{"client_photo", 0}, Case{"client_face", 0},
+          Case{"passport", 1}, Case{"passport_front", 1}, Case{"PASSPORT_BACK", 1}, Case{"document", 1},
+          Case{"selfie", 2}, Case{"", 2}, Case{"passport_scan", 2}}) {
         EXPECT_EQ(clientPhotoKindRank(c.kind), c.rank) << c.kind;
     }
 }
@@ -38,8 +38,8 @@ TEST(ClientPhotoRanking, KindsRankFacesThenDocumentsThenTheRest) {
 TEST(ClientPhotoRanking, RowsGoByRankThenNewestFirst) {
     const ClientPhotoOwner client{7, std::string("srv-7"), std::nullopt};
     const std::vector<ClientPhotoOutboxRow> rows = {
-        row("a", "other", "2026-01-05T10:00:00Z"),         row("b", "passport_back", "2026-01-01T10:00:00Z"),
-        row("c", "client_face", "2026-01-02T10:00:00Z"),   row("d", "passport", "2026-01-03T10:00:00Z"),
+        row("a", "other", "2026-01-05T10:00:00Z"),       row("b", "passport_back", "2026-01-01T10:00:00Z"),
+        row("c", "client_face", "2026-01-02T10:00:00Z"), row("d", "passport", "2026-01-03T10:00:00Z"),
         row("e", "face", "2026-01-04T10:00:00Z"),
     };
     std::vector<std::string> order;
@@ -80,10 +80,9 @@ std::optional<std::vector<std::string>> pythonSha256(const std::vector<std::stri
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) return std::nullopt;
     QProcess process;
-    process.start(python, {QStringLiteral("-c"),
-                           QStringLiteral("import hashlib,sys\n"
-                                          "for t in sys.stdin.buffer.read().split(b'\\0'):\n"
-                                          "    print(hashlib.sha256(t).hexdigest())")});
+    process.start(python, {QStringLiteral("-c"), QStringLiteral("import hashlib,sys\n"
+                                                                "for t in sys.stdin.buffer.read().split(b'\\0'):\n"
+                                                                "    print(hashlib.sha256(t).hexdigest())")});
     QByteArray input;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) input.append('\0');
@@ -110,9 +109,11 @@ TEST(ClientPhotoRanking, AvatarVersionMatchesPythonHashlib) {
     const std::vector<Case> cases = {
         {{}, "server-avatar-v6"},
         {rows,
-         "server-avatar-v6\ndoc-9|face|Pending|2026-03-01T06:30:15.250Z\nlocal-2|passport|Server|2026-02-01T10:00:00.000Z"},
+         "server-avatar-v6\ndoc-9|face|Pending|2026-03-01T06:30:15.250Z\nlocal-2|passport|Server|2026-02-01T10:00:00."
+         "000Z"},
         {{rows[1], rows[0]},
-         "server-avatar-v6\nlocal-2|passport|Server|2026-02-01T10:00:00.000Z\ndoc-9|face|Pending|2026-03-01T06:30:15.250Z"},
+         "server-avatar-v6\nlocal-2|passport|Server|2026-02-01T10:00:00.000Z\ndoc-9|face|Pending|2026-03-01T06:30:15."
+         "250Z"},
     };
     std::vector<std::string> texts;
     for (const Case& c : cases) texts.push_back(c.text);
@@ -141,7 +142,8 @@ TEST(ClientPhotoRanking, CacheScopeAndPhotoKeys) {
     ClientPhotoOutboxRow uploaded = local;
     uploaded.server_document_id = "doc-9";
     uploaded.server_owner_client_id = "srv-7";
-    EXPECT_EQ(clientPhotoCacheKey(uploaded, "thumbnail"), "client-photo:thumbnail:doc-9:srv-7:2026-03-01T06:30:15.250Z");
+    EXPECT_EQ(clientPhotoCacheKey(uploaded, "thumbnail"),
+              "client-photo:thumbnail:doc-9:srv-7:2026-03-01T06:30:15.250Z");
 }
 
 TEST(ClientPhotoRanking, InitialsOfTheLastAndFirstName) {
@@ -150,8 +152,8 @@ TEST(ClientPhotoRanking, InitialsOfTheLastAndFirstName) {
         const char* first;
         const char* initials;
     };
-    for (const Case c : {Case{"Иванова", "анна", "ИА"}, Case{"", "анна", "А"}, Case{"  ", "  ", "?"},
-                         Case{"", "", "?"}, Case{"smith", "", "S"}}) {
+    for (const Case c : {Case{"Иванова", "анна", "ИА"}, Case{"", "анна", "А"}, Case{"  ", "  ", "?"}, Case{"", "", "?"},
+                         Case{"smith", "", "S"}}) {
         EXPECT_EQ(clientInitials(c.last, c.first), c.initials) << c.last << "/" << c.first;
     }
 }

@@ -125,9 +125,8 @@ TEST(PassportFacePreview, AScanOnItsSideIsCutInTheOrientationThatShowsTheFace) {
 }
 
 TEST(PassportFacePreview, NoPictureOrAnOversizedHeaderGivesNoFaceWithoutAnError) {
-    for (const QByteArray& bytes : {QByteArray("not an image at all"), QByteArray(),
-                                    testing::bmpHeaderOnly(16385, 10), testing::bmpHeaderOnly(8000, 5001),
-                                    testing::bmpHeaderOnly(10, 16385)}) {
+    for (const QByteArray& bytes : {QByteArray("not an image at all"), QByteArray(), testing::bmpHeaderOnly(16385, 10),
+                                    testing::bmpHeaderOnly(8000, 5001), testing::bmpHeaderOnly(10, 16385)}) {
         EXPECT_TRUE(cropPassportFacePreview(bytesPayload(bytes)).is_null()) << bytes.size();
     }
 }
@@ -144,8 +143,8 @@ TEST(PassportFacePreview, TheRequestGivesTheFaceOfAPassportPage) {
     const auto face = runTask(requestPassportFacePreview(toBytes(encodeImage(upright, "png")), "local:7:v", &pool));
     ASSERT_TRUE(face.has_value());
     EXPECT_EQ(decodeImage(*face).size(), QSize(320, 320));
-    const auto none = runTask(requestPassportFacePreview(toBytes(encodeImage(page(600, 800, QRect()), "png")),
-                                                         "local:8:v", &pool));
+    const auto none =
+        runTask(requestPassportFacePreview(toBytes(encodeImage(page(600, 800, QRect()), "png")), "local:8:v", &pool));
     EXPECT_EQ(none, std::nullopt);
 }
 
@@ -163,10 +162,14 @@ bool isRed(QRgb pixel) { return qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue
 // Where the red corner is after the image was turned clockwise by `turns`.
 QPoint redCornerAfter(int turns, QSize size) {
     switch (((turns % 4) + 4) % 4) {
-        case 1: return {size.width() - 5, 5};
-        case 2: return {size.width() - 5, size.height() - 5};
-        case 3: return {5, size.height() - 5};
-        default: return {5, 5};
+        case 1:
+            return {size.width() - 5, 5};
+        case 2:
+            return {size.width() - 5, size.height() - 5};
+        case 3:
+            return {5, size.height() - 5};
+        default:
+            return {5, 5};
     }
 }
 

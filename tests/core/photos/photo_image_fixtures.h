@@ -38,8 +38,9 @@ inline QImage decodeImage(const std::string& bytes) {
 // right after the start-of-image marker.
 inline QByteArray withExifOrientation(const QByteArray& jpeg, std::uint8_t orientation) {
     const char exif[] = {
-        '\xFF', '\xE1', 0,   34,  'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-        0x01,   0x12,   0,   3,   0,   0,   0,   1,   0, static_cast<char>(orientation), 0, 0, 0, 0, 0, 0,
+        '\xFF', '\xE1', 0, 34, 'E', 'x',  'i',  'f', 0, 0, 'M', 'M', 0, 42, 0,
+        0,      0,      8, 0,  1,   0x01, 0x12, 0,   3, 0, 0,   0,   1, 0,  static_cast<char>(orientation),
+        0,      0,      0, 0,  0,   0,
     };
     QByteArray out = jpeg.left(2);
     out.append(exif, sizeof(exif));
@@ -70,9 +71,9 @@ inline QByteArray bmpHeaderOnly(std::int32_t width, std::int32_t height) {
 // multiset, so the zig-zag order does not matter). Empty when none does.
 inline std::set<int> jpegQualitiesOf(const QByteArray& jpeg) {
     static constexpr std::array<int, 64> standard = {
-        16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
-        69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55,  64,
-        81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+        16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+        69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+        81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
     const qsizetype marker = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
     if (marker < 0 || marker + 5 + 64 > jpeg.size()) return {};
     std::array<int, 64> table{};
