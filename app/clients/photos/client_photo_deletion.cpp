@@ -54,8 +54,11 @@ QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, st
     options.deviceKey = trimText(*deviceKey);
     options.attempts = 1;
     options.timeout = std::chrono::seconds(15);
-    static_cast<void>(
-        co_await api->requestApiJson("DELETE", "/api/clients/" + owner + "/documents/" + document, std::move(options)));
+    // Named values only: the co_await below takes no temporaries.
+    std::string method = "DELETE";
+    std::string path = "/api/clients/" + owner + "/documents/" + document;
+    const Json answer = co_await api->requestApiJson(std::move(method), std::move(path), std::move(options));
+    static_cast<void>(answer);
     dropMirrorRowsOfDocument(*db, document);
 }
 

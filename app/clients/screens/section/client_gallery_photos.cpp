@@ -1,5 +1,6 @@
 #include "clients/screens/section/client_gallery_photos.h"
 
+#include "clients/photos/client_photo_data_url.h"
 #include "clients/photos/client_photo_deletion.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
@@ -23,15 +24,24 @@ namespace nurv {
 
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> decodedRowBytes(ClientPhotoOutboxRow row) {
+// The queue in memory holds no data addresses: the stored one is read first.
+QCoro::Task<std::optional<QByteArray>> decodedRowBytes(MainDatabase* database, ClientPhotoOutboxRow row) {
+    if (isBlank(row.data_url)) {
+        std::shared_ptr<SqliteDatabase> db = database->open();
+        const std::optional<std::string> address = readClientPhotoDataUrl(*db, row);
+        if (!address) co_return std::nullopt;
+        row.data_url = *address;
+    }
     const std::optional<std::string> bytes = co_await decodeClientPhotoOriginalFromDataUrl(std::move(row));
     if (!bytes || bytes->empty()) co_return std::nullopt;
     co_return QByteArray::fromStdString(*bytes);
 }
 
 QCoro::Task<std::optional<QByteArray>> serverPhotoBytes(ApiClient* api, std::optional<std::string> photoUrl) {
+    AppHttpClient* transport = &api->transport();
+    BackendConfig config = api->config();
     const std::optional<std::string> bytes =
-        co_await loadClientAvatarFallback(&api->transport(), api->config(), std::move(photoUrl));
+        co_await loadClientAvatarFallback(transport, std::move(config), std::move(photoUrl));
     if (!bytes || bytes->empty()) co_return std::nullopt;
     co_return QByteArray::fromStdString(*bytes);
 }
@@ -45,9 +55,14 @@ QCoro::Task<void> removeGalleryPhotoNow(ShellClientCards* cards, ClientRecord cl
         if (owner.empty()) owner = trimText(client.local_client_id.value_or(std::string()));
         const std::optional<DeviceSession> device = runtime->services.authSessions.get().loadDeviceSession();
         std::shared_ptr<SqliteDatabase> db = cards->mainDatabase().open();
-        co_await deleteServerClientPhoto(&runtime->services.mainApi.get(), db.get(), owner, documentId,
-                                         device ? std::optional<std::string>(device->deviceId) : std::nullopt,
-                                         device ? std::optional<std::string>(device->deviceKey) : std::nullopt);
+        std::optional<std::string> deviceId;
+        std::optional<std::string> deviceKey;
+        if (device) {
+            deviceId = device->deviceId;
+            deviceKey = device->deviceKey;
+        }
+        ApiClient* api = &runtime->services.mainApi.get();
+        co_await deleteServerClientPhoto(api, db.get(), owner, documentId, std::move(deviceId), std::move(deviceKey));
     } else if (!localId.empty()) {
         std::shared_ptr<SqliteDatabase> db = cards->mainDatabase().open();
         deleteLocalClientPhoto(*db, localId);
@@ -59,10 +74,11 @@ QCoro::Task<void> removeGalleryPhotoNow(ShellClientCards* cards, ClientRecord cl
     cards->showStatusNotice(kClientPhotoDeletedNotice);
 }
 
-QCoro::Task<void> loadPanelPhoto(QPointer<ClientPhotoMagnifier> view, ClientPhotoOutboxRow row) {
+QCoro::Task<void> loadPanelPhoto(QPointer<ClientPhotoMagnifier> view, MainDatabase* database,
+                                 ClientPhotoOutboxRow row) {
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await decodedRowBytes(std::move(row));
+        bytes = co_await decodedRowBytes(database, std::move(row));
     } catch (...) {
         bytes.reset();
     }
@@ -97,11 +113,15 @@ std::vector<ClientGalleryPhoto> clientGalleryPhotos(ShellClientCards& cards, con
         if (!trimText(row.photo_kind).empty()) parts.push_back(row.photo_kind);
         if (!trimText(row.status).empty()) parts.push_back(row.status);
         photo.subtitle = joinTexts(parts, " · ");
-        photo.image =
-            DeferredMemoryImage{clientPhotoCacheKey(row, "original"), [row]() { return decodedRowBytes(row); }};
-        const bool uploaded = row.server_document_id && !isBlank(*row.server_document_id);
-        if (!uploaded) photo.localPhotoId = row.local_id;
-        photo.serverDocumentId = row.server_document_id;
+        MainDatabase* database = &cards.mainDatabase();
+        photo.image = DeferredMemoryImage{clientPhotoCacheKey(row, "original"),
+                                          [database, row]() { return decodedRowBytes(database, row); }};
+        const std::string document = serverDocumentIdOf(row);
+        if (document.empty()) {
+            photo.localPhotoId = row.local_id;
+        } else {
+            photo.serverDocumentId = document;
+        }
         photo.serverOwnerClientId = row.server_owner_client_id;
         photos.push_back(std::move(photo));
     }
@@ -126,10 +146,15 @@ QString clientGalleryHeader(const ClientRecord& client) {
 
 QCoro::Task<void> deleteClientGalleryPhoto(ShellClientCards* cards, ClientRecord client, ClientGalleryPhoto photo) {
     if (!isDeletableClientPhoto(photo)) co_return;
-    const bool confirmed = co_await cards->confirmDeletion(kDeleteClientPhotoQuestion, photo.title);
+    std::string question = kDeleteClientPhotoQuestion;
+    std::string title = photo.title;
+    const bool confirmed = co_await cards->confirmDeletion(std::move(question), std::move(title));
     if (!confirmed) co_return;
-    co_await cards->runExclusiveBusyAction(
-        [cards, client, photo]() { return removeGalleryPhotoNow(cards, client, photo); }, "Фото не удалено");
+    std::function<QCoro::Task<void>()> action = [cards, client, photo]() {
+        return removeGalleryPhotoNow(cards, client, photo);
+    };
+    std::string failureTitle = "Фото не удалено";
+    co_await cards->runExclusiveBusyAction(std::move(action), std::move(failureTitle));
 }
 
 void showClientGallery(ShellClientCards& cards, const ClientRecord& client, QWidget* parent) {
@@ -180,7 +205,7 @@ QWidget* clientCardPhotoView(ShellClientCards& cards, const ClientRecord& client
     view->setObjectName(QStringLiteral("client-card-photo-view"));
     view->setFit(cards.backendKind() == BackendKind::next ? PhotoFit::cover : PhotoFit::contain);
     view->setEmptyText(QStringLiteral("Фото загружается..."));
-    static_cast<void>(loadPanelPhoto(QPointer<ClientPhotoMagnifier>(view), ranked.front()));
+    static_cast<void>(loadPanelPhoto(QPointer<ClientPhotoMagnifier>(view), &cards.mainDatabase(), ranked.front()));
     return view;
 }
 
