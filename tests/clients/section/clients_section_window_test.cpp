@@ -15,7 +15,13 @@
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_view_fixture.h"
+#include "core/sqlite/sqlite_database.h"
 #include "support/sqlite3_cli.h"
+#include "ui/photos/client_photo_gallery_dialog.h"
+#include "ui/photos/client_photo_magnifier.h"
+
+#include <QBuffer>
+#include <QPainter>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -525,6 +531,102 @@ TEST_F(ClientsSectionAdminWindowTest, TheAdministratorChargesADebtAndIsAskedBefo
                                "entity_id='") +
                    kKnownClient + "'"),
               std::vector<std::string>{"Серия и номер: 4510 123456 выдан ОВД"});
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+// A data address of a small PNG, red on its left half.
+std::string redPhotoDataUrl() {
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, 30, 40, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDeletesAQueuedOne) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::optional<ClientRecord> known;
+    for (const ClientRecord& client : screen()->rows())
+        if (client.last_name == "Кузнецов") known = client;
+    ASSERT_TRUE(known);
+    constexpr const char* kDocument = "8c1d0000-0000-4000-8000-0000000000d1";
+    {
+        std::shared_ptr<SqliteDatabase> db = database->open();
+        const auto put = [&](const std::string& localId, const char* kind, const char* created,
+                             std::optional<std::string> document) {
+            db->execute(
+                "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, "
+                "photo_kind, status, created_at, updated_at, server_document_id, server_owner_client_id) "
+                "VALUES (?, ?, 'photo.png', 'image/png', ?, ?, ?, ?, ?, ?, ?)",
+                {localId, known->id, redPhotoDataUrl(), kind, document ? "Server" : "Pending", created, created,
+                 document ? Json(*document) : Json(nullptr), document ? Json(kKnownClient) : Json(nullptr)});
+        };
+        put("photo-local-1", "face", "2026-01-02T10:00:00.000Z", std::nullopt);
+        put(std::string("srv:") + kDocument, "passport", "2026-01-01T10:00:00.000Z", std::string(kDocument));
+    }
+    view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
+    server.route("DELETE", std::string("/api/clients/") + kKnownClient + "/documents/" + kDocument,
+                 FakeResponse::json(200, Json{{"ok", true}}));
+
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    // The panel shows the face photo instead of the initials.
+    EXPECT_EQ(inCard<QLabel>(QStringLiteral("client-card-initials")), nullptr);
+    ASSERT_NE(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view")), nullptr);
+    // The card may be rebuilt meanwhile: the newest panel is asked each time.
+    ASSERT_TRUE(runUntil([] {
+        auto* panel = inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"));
+        return panel != nullptr && !panel->image().isNull();
+    }));
+    EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image().size(), QSize(60, 40));
+    shots(card(), QStringLiteral("clients_card_with_photo"));
+
+    const auto openGallery = [&]() -> ClientPhotoGalleryDialog* {
+        click(inCard<QPushButton>(QStringLiteral("client-card-gallery")));
+        ClientPhotoGalleryDialog* gallery = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            gallery = shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery"));
+            return gallery != nullptr;
+        }));
+        return gallery;
+    };
+    ClientPhotoGalleryDialog* gallery = openGallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->findChild<QLabel*>(QStringLiteral("client-photo-gallery-count"))->text(),
+              QStringLiteral("фото: 2"));
+    auto* magnifier = gallery->findChild<ClientPhotoMagnifier*>(QStringLiteral("client-photo-magnifier"));
+    ASSERT_TRUE(runUntil([&] { return !magnifier->image().isNull(); }));
+    auto* right = gallery->findChild<QPushButton*>(QStringLiteral("client-photo-gallery-rotate-right"));
+    for (int turn = 1; turn <= 4; ++turn) {
+        click(right);
+        EXPECT_EQ(magnifier->quarterTurns(), turn % 4);
+    }
+    shots(gallery, QStringLiteral("clients_card_gallery"));
+
+    // The queued photo: its row goes, after the question.
+    click(gallery->findChild<QPushButton*>(QStringLiteral("client-photo-gallery-delete")));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        question = shown<QDialog>(QStringLiteral("clientQuestionDialog"));
+        return question != nullptr;
+    }));
+    click(question->findChild<QPushButton*>(QStringLiteral("clientQuestionConfirm")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Фото клиента удалено"; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT local_id FROM client_photo_outbox ORDER BY local_id"),
+              std::vector<std::string>{std::string("srv:") + kDocument});
+    ASSERT_TRUE(runUntil([] {
+        return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr &&
+               shown<QDialog>(QStringLiteral("clientQuestionDialog")) == nullptr;
+    }));
+
+    // The mirrored server photo stays: only the queued row was removed.
+    ASSERT_TRUE(
+        runUntil([] { return card() != nullptr && inCard<QPushButton>(QStringLiteral("client-card-gallery")); }));
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }

@@ -1,6 +1,7 @@
 #include "clients/flow/client_photo_flows.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/screens/section/client_card_rules.h"
+#include "clients/screens/section/client_gallery_photos.h"
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/shell_client_cards.h"
@@ -254,18 +255,8 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
     photo->setMinimumHeight(std::max(240, placement.photoHeight));
     if (placement.photoWidth > 0) photo->setFixedWidth(placement.photoWidth);
     auto* photoColumn = new QVBoxLayout(photo);
-    std::string initials;
-    for (const std::string* part : {&client.last_name, &client.first_name}) {
-        const QString text = toQString(trimText(*part));
-        if (!text.isEmpty()) initials += text.left(1).toUpper().toStdString();
-    }
-    QLabel* letters = cardText(toQString(initials.empty() ? std::string("?") : initials),
-                               QStringLiteral("client-card-initials"), photo, 24, true, colors.textSecondary);
-    QFont heavy = letters->font();
-    heavy.setWeight(QFont::Black);
-    letters->setFont(heavy);
-    letters->setAlignment(Qt::AlignCenter);
-    photoColumn->addWidget(letters);
+    photoColumn->setContentsMargins(4, 4, 4, 4);
+    photoColumn->addWidget(clientCardPhotoView(cards, client, photo));
     body->addWidget(photo);
 
     auto* details = new QWidget(box);
@@ -326,6 +317,10 @@ QWidget* cardView(ShellClientCards& cards, const ClientRecord& client, int width
     tiles->setObjectName(QStringLiteral("admin_points_metrics"));
     auto* tileRow = new WrapLayout(tiles, 6);
     const bool onServer = client.id >= 1;
+    QPushButton* gallery = tile(QStringLiteral("Галерея"), QStringLiteral("client-card-gallery"), true, tiles);
+    QObject::connect(gallery, &QPushButton::clicked, tiles,
+                     [owner, client, tiles] { showClientGallery(*owner, client, tiles->window()); });
+    tileRow->addWidget(gallery);
     QPushButton* addPhoto =
         tile(QStringLiteral("Добавить фото"), QStringLiteral("client-card-add-photo"), !busy && onServer, tiles);
     QObject::connect(addPhoto, &QPushButton::clicked, tiles,

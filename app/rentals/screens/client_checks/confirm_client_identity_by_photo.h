@@ -40,9 +40,29 @@ public:
     virtual QPointer<QWidget> dialogParent() = 0;
 };
 
-// The dialog: the photo ("clientIdentityPhoto"), the client's name
-// ("clientIdentityName"), the note, "Назад" ("clientIdentityBack", rejects)
-// and "Сверено" ("clientIdentityConfirm", accepts).
+inline constexpr const char* kClientIdentityPhotoFailedText =
+    "Фото найдено в карточке, но сейчас не загрузилось. Проверьте связь и попробуйте обновить данные.";
+
+// What the dialog shows of the client: the name ("Без имени" when empty),
+// the club card and the phone (canonical, else as stored; empty: no chip).
+struct ClientIdentityFacts {
+    QString name;
+    bool clubCard = false;
+    QString phone;
+};
+ClientIdentityFacts clientIdentityFacts(const ClientRecord& client);
+
+// The tallest the dialog's content may be: 0.66 of the window, never capped
+// below 360.
+int clientIdentityContentMaxHeight(int windowHeight);
+
+// The dialog: the chips ("clientIdentityChips": "Клубная карта" or "Клиент",
+// the phone), the client's name ("clientIdentityName"), the photo in a
+// magnifier ("clientIdentityPhoto"; the failure text when the image is
+// null), the note, "Назад" ("clientIdentityBack", rejects) and "Сверено"
+// ("clientIdentityConfirm", accepts).
+std::unique_ptr<QDialog> buildClientIdentityDialog(const QImage& photo, const ClientIdentityFacts& facts,
+                                                   QWidget* parent = nullptr);
 std::unique_ptr<QDialog> buildClientIdentityDialog(const QImage& photo, const QString& clientName,
                                                    QWidget* parent = nullptr);
 
