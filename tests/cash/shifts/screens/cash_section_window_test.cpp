@@ -8,6 +8,7 @@
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/workspace/cash_section_workspace.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 
 #include "core/database/ui_preference_store.h"
@@ -18,6 +19,8 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 
 #include "screens/app_shell_view_fixture.h"
 #include "support/settle_task.h"
@@ -29,9 +32,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWidgetAction>
 
 #include <memory>
 #include <string>
@@ -100,6 +105,7 @@ protected:
         host.reset(wrapApplicationContent(view.get()));
         host->resize(1400, 940);
         cash = installCashShiftServices(view->runtime(), view.get());
+        installCashSectionWorkspace(cash);
         preferences = std::make_unique<UiPreferenceStore>(*database);
         view->runtime().session.syncOverride = &sync;
         view->runtime().session.preferences = preferences.get();
@@ -219,6 +225,55 @@ protected:
         })) << name.toStdString()
             << " | " << view->state().statusMessage();
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    // The journal row of the table with the key (its local id), or none.
+    static const DataListRow* journalRow(const QString& table, const QString& key, int* index = nullptr) {
+        auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
+        if (rows == nullptr) return nullptr;
+        for (int i = 0; i < rows->listModel()->rowCount(); ++i) {
+            const DataListRow* row = rows->listModel()->rowAt(i);
+            if (row != nullptr && row->key == key) {
+                if (index != nullptr) *index = i;
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    // The journal row's menu by a right click, then the entry with the id.
+    void chooseRowMenu(const QString& table, const QString& key, const QString& id) {
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        int index = -1;
+        ASSERT_TRUE(runUntil([&] { return journalRow(table, key, &index) != nullptr; })) << key.toStdString();
+        auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
+        const QPoint at(60, rows->visualRect(rows->listModel()->index(index)).center().y());
+        QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* open = qobject_cast<QMenu*>(top);
+                if (open != nullptr && open->objectName() == QStringLiteral("row-context-menu") && open->isVisible())
+                    menu = open;
+            }
+            return menu != nullptr;
+        }));
+        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + id);
+        ASSERT_NE(action, nullptr) << id.toStdString();
+        auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
+        QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr;
+        if (entry != nullptr) {
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        } else {
+            action->trigger();
+            menu->close();
+        }
+    }
+    // The labels of the journal row's menu entries.
+    static QStringList rowMenuLabels(const QString& table, const QString& key) {
+        QStringList labels;
+        if (const DataListRow* row = journalRow(table, key)) {
+            for (const RowContextAction& action : row->contextActions) labels << action.label;
+        }
+        return labels;
     }
     QString drawerText() {
         auto* label = shown<QLabel>(QStringLiteral("cash_drawer_amount"));
@@ -828,7 +883,7 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
     ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
         << drawerText().toStdString();
-    EXPECT_NE(shown(QStringLiteral("cash_expense_row_") + QString::fromStdString(expenseId)), nullptr);
+    EXPECT_TRUE(runUntil([&expenseId] { return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr; }));
     saveSectionShots(QStringLiteral("cash_section_expenses"));
 
     // The next opening keeps the payment type but not the amount.
@@ -876,7 +931,11 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key),
+              (QStringList{QStringLiteral("Изменить расход"), QStringLiteral("Отменить расход"),
+                           QStringLiteral("История"), QStringLiteral("Обновить")}));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Редактировать расход"));
     auto* amount = shown<QLineEdit>(QStringLiteral("expense-amount"));
@@ -901,10 +960,10 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
               "320|2");
 
     ASSERT_TRUE(runUntil([&key] {
-        auto* row = shown<QLabel>(QStringLiteral("cash_expense_row_") + key);
-        return row != nullptr && row->text().startsWith(QStringLiteral("Хоз · 320"));
+        const DataListRow* row = journalRow(QStringLiteral("cash_expense_table"), key);
+        return row != nullptr && row->cells[2].content.text == QString::fromStdString(formatRublesWhole(320));
     }));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить расход?"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
@@ -916,7 +975,7 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
                   kExpense + "'"),
               "delete|3");
-    ASSERT_TRUE(runUntil([&key] { return shown(QStringLiteral("cash_expense_row_") + key) == nullptr; }));
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) == nullptr; }));
 
     routeAppliedPush(server);
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
@@ -1081,7 +1140,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
@@ -1127,7 +1186,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
 
     // The cancellation from the base row's "Удалить".
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
