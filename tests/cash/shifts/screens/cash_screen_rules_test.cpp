@@ -231,7 +231,7 @@ TEST(CashScreenRows, SearchMatchesTheListedValuesOfARow) {
     row.comment = "Лампы";
     row.payment_type = "Карта";
     const CashDateBounds none;
-    for (const std::string& query : {"лампы", "1500", "набережная", "олег", "карта", "хоз"}) {
+    for (const char* query : {"лампы", "1500", "набережная", "олег", "карта", "хоз"}) {
         CashScreenFilters filters;
         filters.searchText = query;
         EXPECT_TRUE(cashExpenseMatchesFilters(row, {}, filters, none, clock)) << query;
@@ -265,18 +265,20 @@ TEST_F(CashScreenFiltersStoreTest, PerUserValuesReachTheFileAndTheDateTextsNever
     filters.sortKey = "amount";
     filters.sortAscending = true;
     filters.showShifts = true;
-    // Nobody signed in: nothing is written.
-    saveCashScreenFilters(store, filters);
-    ASSERT_TRUE(database.filePath());
-    EXPECT_TRUE(testing::sqlite3Lines(*database.filePath(), "SELECT key FROM app_meta WHERE key LIKE '%cash.%'")
-                    .empty());
     store.bindPreferenceUser(std::string("12"));
     saveCashScreenFilters(store, filters);
-    EXPECT_EQ(testing::sqlite3Lines(*database.filePath(),
-                                    "SELECT key || '=' || value FROM app_meta WHERE key LIKE '%cash.%' ORDER BY key"),
-              (std::vector<std::string>{"ui.user.12.cash.employee=Вера", "ui.user.12.cash.payment=Карта",
-                                        "ui.user.12.cash.search=лампы", "ui.user.12.cash.show_shifts=true",
-                                        "ui.user.12.cash.sort.asc=true", "ui.user.12.cash.sort.key=amount"}));
+    ASSERT_TRUE(database.filePath());
+    const std::string sql = "SELECT key || '=' || value FROM app_meta WHERE key LIKE '%cash.%' ORDER BY key";
+    const std::vector<std::string> stored = {"ui.user.12.cash.employee=Вера", "ui.user.12.cash.payment=Карта",
+                                             "ui.user.12.cash.search=лампы", "ui.user.12.cash.show_shifts=true",
+                                             "ui.user.12.cash.sort.asc=true", "ui.user.12.cash.sort.key=amount"};
+    EXPECT_EQ(testing::sqlite3Lines(*database.filePath(), sql), stored);
+    // Nobody signed in: nothing is written.
+    UiPreferenceStore nobody(database);
+    CashScreenFilters changed = filters;
+    changed.searchText = "другое";
+    saveCashScreenFilters(nobody, changed);
+    EXPECT_EQ(testing::sqlite3Lines(*database.filePath(), sql), stored);
     // Another store of the same user restores them; the dates only from
     // memory of the running sign-in.
     UiPreferenceStore fresh(database);

@@ -19,6 +19,7 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
@@ -929,6 +930,8 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
                                    1, "upsert");
     });
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    // The workspace lists take the stored row, as after a sync.
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
     ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
@@ -1138,6 +1141,8 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
     });
     routeAppliedPush(server);
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    // The workspace lists take the stored row, as after a sync.
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
     ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
