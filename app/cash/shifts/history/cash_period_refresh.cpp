@@ -45,7 +45,8 @@ QCoro::Task<void> refreshCashScreenPeriod(std::shared_ptr<CashPeriodShell> shell
         pointMap = owner->cashHistory().cashPointMap;
         if (pointMap.empty()) pointMap = owner->mapRentalsToPoints();
         const std::optional<std::int64_t> employeeId = owner->employeeIdOfAdministrator();
-        loaded = std::make_shared<CashPeriodBundle>(co_await owner->loadCashPeriod(employeeId, from, to, point, pointMap));
+        CashPeriodBundle bundle = co_await owner->loadCashPeriod(employeeId, from, to, point, pointMap);
+        loaded = std::make_shared<CashPeriodBundle>(std::move(bundle));
     } catch (...) {
         failure = std::current_exception();
     }

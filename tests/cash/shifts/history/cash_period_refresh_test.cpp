@@ -63,7 +63,8 @@ public:
         load->from = from;
         load->to = to;
         loads.push_back(load);
-        co_await ReleaseAwaiter{load};
+        ReleaseAwaiter release{load};
+        co_await release;
         if (!load->failure.empty()) throw std::runtime_error(load->failure);
         co_return *load->answer;
     }
