@@ -41,9 +41,7 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString kopecksWhole(std::int64_t kopecks) {
-    return qs(formatRublesWhole(static_cast<double>(kopecks) / 100.0));
-}
+QString kopecksWhole(std::int64_t kopecks) { return qs(formatRublesWhole(static_cast<double>(kopecks) / 100.0)); }
 
 QLabel* textLabel(const QString& text, const QString& name, const QColor& color, int pixels = 13, int weight = 400) {
     auto* label = new QLabel(text);
@@ -160,8 +158,8 @@ QWidget* operationsTable(const OperationsTableSpec& spec, const QStyle* style) {
         DataListCell amount{cellTitleSubtitle(qs(cells.amount)), 2};
         row.cells.push_back(amount);
         DataListCell payment;
-        payment.content.text =
-            journal.paymentType.empty() ? QStringLiteral("-") : qs(paymentMethodDisplayName(catalog, journal.paymentType));
+        payment.content.text = journal.paymentType.empty() ? QStringLiteral("-")
+                                                           : qs(paymentMethodDisplayName(catalog, journal.paymentType));
         payment.flex = 2;
         row.cells.push_back(payment);
         DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
@@ -232,9 +230,13 @@ QWidget* shiftsTable(const std::vector<EmployeeShiftRecord>& shifts, bool hasMor
         status.flex = 2;
         row.cells.push_back(status);
         row.contextActions = {
-            RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть смену"), {},
+            RowContextAction{QStringLiteral("open"),
+                             QStringLiteral("Открыть смену"),
+                             {},
                              style->standardIcon(QStyle::SP_DirOpenIcon)},
-            RowContextAction{QStringLiteral("history"), QStringLiteral("История"), {},
+            RowContextAction{QStringLiteral("history"),
+                             QStringLiteral("История"),
+                             {},
                              style->standardIcon(QStyle::SP_FileDialogInfoView)},
             RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, appRefreshIcon()}};
         row.onContextAction = [onAction, shift](const QString& id) {
@@ -568,17 +570,17 @@ QWidget* CashScreen::buildBody() {
     const auto onAction = [self](const std::string& id, const CashJournalRow& row, bool incomeTable) {
         if (self) self->runRowAction(id, row, incomeTable);
     };
-    OperationsTableSpec incomes{QStringLiteral("Доходы"),
-                                QStringLiteral("cash_income_table"),
-                                buildCashJournalRows(view_.incomes, {}, props_.employees, filters_.sortKey,
-                                                     filters_.sortAscending),
-                                true,
-                                rights,
-                                props_.operationsHaveMore,
-                                filters_.sortKey,
-                                filters_.sortAscending,
-                                onSort,
-                                onAction};
+    OperationsTableSpec incomes{
+        QStringLiteral("Доходы"),
+        QStringLiteral("cash_income_table"),
+        buildCashJournalRows(view_.incomes, {}, props_.employees, filters_.sortKey, filters_.sortAscending),
+        true,
+        rights,
+        props_.operationsHaveMore,
+        filters_.sortKey,
+        filters_.sortAscending,
+        onSort,
+        onAction};
     OperationsTableSpec expenses = incomes;
     expenses.title = QStringLiteral("Расходы");
     expenses.name = QStringLiteral("cash_expense_table");
@@ -713,10 +715,9 @@ void CashScreen::showEncashmentDialog() {
     const std::vector<CashOperationRecord> rows = view_.encashments;
     std::int64_t kopecks = 0;
     for (const CashOperationRecord& row : rows) kopecks += cashAmountKopecks(row.amount);
-    const QString title = QStringLiteral("Инкассация") +
-                          (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
-                          QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") +
-                          kopecksWhole(kopecks);
+    const QString title =
+        QStringLiteral("Инкассация") + (props_.operationsHaveMore ? QStringLiteral(" по загруженному") : QString()) +
+        QStringLiteral(" · ") + QString::number(rows.size()) + QStringLiteral(" · ") + kopecksWhole(kopecks);
     CashJournalRights rights = tableRights();
     rights.canDeleteIncome = false;
     rights.isSuperAdmin = false;

@@ -62,7 +62,8 @@ void addName(std::set<std::string>& names, const std::string& name) {
 
 std::int64_t rowTimeKey(const CashJournalRow& row) {
     if (const std::optional<Instant> at = localOccurredAt(row.occurredAt)) return at->microsSinceEpoch();
-    if (const std::optional<Instant> day = parseFlexibleDate(std::string_view(row.date))) return day->microsSinceEpoch();
+    if (const std::optional<Instant> day = parseFlexibleDate(std::string_view(row.date)))
+        return day->microsSinceEpoch();
     static const std::int64_t kEpoch1900 =
         Instant::fromUtcFields(CalendarFields{1900, 1, 1, 0, 0, 0, 0})->microsSinceEpoch();
     return kEpoch1900;
@@ -122,7 +123,6 @@ RowKind rowKindOf(const CashJournalRow& row, bool incomeTable, const CashJournal
 bool containsName(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
-
 
 }  // namespace
 
@@ -224,8 +224,8 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFil
     CashScreenView view;
     view.canLoadMore = !inputs.busy && !inputs.periodLoading &&
                        (inputs.operationsHaveMore || (filters.showShifts && inputs.shiftsHaveMore));
-    view.loadingMore = inputs.periodLoading || inputs.operationsLoadingMore ||
-                       (filters.showShifts && inputs.shiftsLoadingMore);
+    view.loadingMore =
+        inputs.periodLoading || inputs.operationsLoadingMore || (filters.showShifts && inputs.shiftsLoadingMore);
     view.partial = inputs.operationsHaveMore || inputs.operationsLoadingMore || inputs.periodLoading;
     const CashListBundle* data = inputs.data;
     if (data != nullptr) {
@@ -285,8 +285,8 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFil
         view.headerLine =
             "загружено операций " + std::to_string(data->incomes.size() + data->expenses.size()) + " · есть ещё";
     else if (view.filtered)
-        view.headerLine = "доходов " + std::to_string(view.incomes.size()) + " из " +
-                          std::to_string(data->incomes.size()) + counts;
+        view.headerLine =
+            "доходов " + std::to_string(view.incomes.size()) + " из " + std::to_string(data->incomes.size()) + counts;
     else
         view.headerLine = "доходов " + std::to_string(data->incomes.size()) + counts;
     std::size_t hash = 0;
@@ -323,9 +323,9 @@ std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRec
         rows.reserve(incomes.size());
         for (const CashIncomeRecord& income : incomes) {
             rows.push_back(CashJournalRow{income.occurred_at, income.modified_by_name, income.correction_note,
-                                          income.id, income.date, income.category, income.amount,
-                                          income.payment_type, income.point_name, income.actor_name, income.comment,
-                                          income.local_state, income, std::nullopt});
+                                          income.id, income.date, income.category, income.amount, income.payment_type,
+                                          income.point_name, income.actor_name, income.comment, income.local_state,
+                                          income, std::nullopt});
         }
     } else {
         rows.reserve(expenses.size());
@@ -494,7 +494,8 @@ CashShiftCells cashShiftCells(const EmployeeShiftRecord& shift) {
         parts.push_back("финиш " + formatShortLocalDateTime(std::string_view(*shift.completed_at)));
     cells.subtitle = joinTexts(parts, " · ");
     cells.cashTitle = "ожидается " + formatRublesWhole(shift.cash_expected);
-    cells.cashSubtitle = "начало " + formatRublesWhole(shift.cash_start) + " · факт " + formatRublesWhole(shift.cash_end);
+    cells.cashSubtitle =
+        "начало " + formatRublesWhole(shift.cash_start) + " · факт " + formatRublesWhole(shift.cash_end);
     if (!trimText(shift.local_state).empty()) {
         cells.status = "очередь";
         cells.accent = true;

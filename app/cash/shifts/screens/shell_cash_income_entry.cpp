@@ -126,9 +126,7 @@ void ShellCashIncomeEntry::postStatus(const std::string& text) {
     shell->applyChange([shell, text] { shell->postStatus(text); });
 }
 
-QPointer<QWidget> ShellCashIncomeEntry::dialogContext() const {
-    return context_;
-}
+QPointer<QWidget> ShellCashIncomeEntry::dialogContext() const { return context_; }
 
 QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
     AppShellState& shell = services_.runtime.state;
@@ -144,15 +142,18 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
     AppShellState* state = &shell;
     DialogContentBuilder content = [inputs, points](DialogRebuild) -> QWidget* {
         const AppColors& colors = currentAppColors();
+        // The dialog names its body itself; the form inside carries its name.
         auto* body = new QWidget;
-        body->setObjectName(QStringLiteral("cash_deposit_dialog"));
-        auto* column = new QVBoxLayout(body);
+        auto* form = new QWidget(body);
+        form->setObjectName(QStringLiteral("cash_deposit_dialog"));
+        auto* outer = new QVBoxLayout(body);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(form);
+        auto* column = new QVBoxLayout(form);
         column->setSpacing(10);
-        auto* point = new LabeledChoiceField("Точка", pointValue(inputs->point),
-                                             cashEntryPointOptions(points, "Выберите точку"), true,
-                                             [inputs, points](const std::string& value) {
-                                                 inputs->point = cashEntryPointOf(points, value);
-                                             });
+        auto* point = new LabeledChoiceField(
+            "Точка", pointValue(inputs->point), cashEntryPointOptions(points, "Выберите точку"), true,
+            [inputs, points](const std::string& value) { inputs->point = cashEntryPointOf(points, value); });
         point->setObjectName(QStringLiteral("cash_deposit_point"));
         column->addWidget(point);
         column->addWidget(fieldLabel(QStringLiteral("Сумма")));
@@ -166,8 +167,9 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
                                               QStringLiteral("Например: сняли с расчетного счета для авансов"), {});
         column->addWidget(comment);
         inputs->comment = comment;
-        auto* note = new QLabel(QStringLiteral("ⓘ Это движение увеличивает остаток наличных в кассе, но не попадает в "
-                                               "выручку, доход и чистую прибыль."));
+        auto* note =
+            new QLabel(QStringLiteral("ⓘ Это движение увеличивает остаток наличных в кассе, но не попадает в "
+                                      "выручку, доход и чистую прибыль."));
         note->setObjectName(QStringLiteral("cash_deposit_note"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
@@ -180,8 +182,8 @@ QCoro::Task<void> ShellCashIncomeEntry::openCashDepositEntry() {
         auto* footer = new QWidget;
         auto* row = new QHBoxLayout(footer);
         row->addStretch(1);
-        QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash_deposit_cancel"),
-                                            AppButtonLook::text, footer);
+        QPushButton* cancel =
+            makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash_deposit_cancel"), AppButtonLook::text, footer);
         QObject::connect(cancel, &QPushButton::clicked, footer, [close] { close(); });
         row->addWidget(cancel);
         QPushButton* submit = makeAppButton(QStringLiteral("Внести наличные"), QStringLiteral("cash_deposit_submit"),
@@ -222,8 +224,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
     }
     auto written = std::make_shared<bool>(false);
     BusinessOperationStore* cash = &store();
-    const std::optional<EmployeeRecord> employee =
-        [&]() -> std::optional<EmployeeRecord> {
+    const std::optional<EmployeeRecord> employee = [&]() -> std::optional<EmployeeRecord> {
         const ShellPointScope scope = shell.pointScope();
         if (const EmployeeRecord* found = findEmployeeForCurrentUser(scope)) return *found;
         return std::nullopt;
@@ -274,15 +275,18 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
     AppShellState* state = &shell;
     auto inputs = std::make_shared<EntryInputs>();
     DialogContentBuilder content = [inputs, points, form](DialogRebuild) -> QWidget* {
+        // The dialog names its body itself; the form inside carries its name.
         auto* body = new QWidget;
-        body->setObjectName(QStringLiteral("cash_income_dialog"));
-        auto* column = new QVBoxLayout(body);
+        auto* named = new QWidget(body);
+        named->setObjectName(QStringLiteral("cash_income_dialog"));
+        auto* outer = new QVBoxLayout(body);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(named);
+        auto* column = new QVBoxLayout(named);
         column->setSpacing(10);
-        auto* point = new LabeledChoiceField("Точка", pointValue(form->point),
-                                             cashEntryPointOptions(points, "Выбор точки"), true,
-                                             [form, points](const std::string& value) {
-                                                 form->point = cashEntryPointOf(points, value);
-                                             });
+        auto* point = new LabeledChoiceField(
+            "Точка", pointValue(form->point), cashEntryPointOptions(points, "Выбор точки"), true,
+            [form, points](const std::string& value) { form->point = cashEntryPointOf(points, value); });
         point->setObjectName(QStringLiteral("cash_income_point"));
         column->addWidget(point);
         column->addWidget(fieldLabel(QStringLiteral("Категория")));
@@ -325,8 +329,8 @@ QCoro::Task<void> ShellCashIncomeEntry::openIncomeEntry() {
         auto* footer = new QWidget;
         auto* row = new QHBoxLayout(footer);
         row->addStretch(1);
-        QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash_income_cancel"),
-                                            AppButtonLook::text, footer);
+        QPushButton* cancel =
+            makeAppButton(QStringLiteral("Отмена"), QStringLiteral("cash_income_cancel"), AppButtonLook::text, footer);
         QObject::connect(cancel, &QPushButton::clicked, footer, [close] { close(); });
         row->addWidget(cancel);
         QPushButton* submit = makeAppButton(QStringLiteral("Добавить доход"), QStringLiteral("cash_income_submit"),
@@ -358,8 +362,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
         postStatus(kIncomeAmountText);
         co_return false;
     }
-    const std::optional<EmployeeShiftRecord> shift = shell.lists.cash.today ? shell.lists.cash.today->current_shift
-                                                                            : std::optional<EmployeeShiftRecord>();
+    const std::optional<EmployeeShiftRecord> shift =
+        shell.lists.cash.today ? shell.lists.cash.today->current_shift : std::optional<EmployeeShiftRecord>();
     const bool shiftActive = shift && normalizedKey(shift->status) == "active";
     if (!isAdministratorLogin(&*login) && !shiftActive) {
         postStatus(kIncomeShiftText);

@@ -24,7 +24,8 @@ class CashShiftShellServices;
 class ShellCashShiftFlows;
 struct ChoiceOption;
 
-inline constexpr const char* kDepositAdminOnlyText = "Вносить наличные может только администратор или суперадминистратор";
+inline constexpr const char* kDepositAdminOnlyText =
+    "Вносить наличные может только администратор или суперадминистратор";
 inline constexpr const char* kDepositAmountText = "Укажите сумму внесения наличных";
 inline constexpr const char* kDepositPointText = "Выберите точку для внесения наличных";
 inline constexpr const char* kDepositDefaultComment = "Внесение наличных с расчетного счета";

@@ -18,5 +18,4 @@ std::size_t rentalPagingResetKey(const std::string& appliedSearch, const std::st
                                  const std::string& dateFrom, const std::string& dateTo, const std::string& sortKey,
                                  bool ascending);
 
-
 }  // namespace nurv

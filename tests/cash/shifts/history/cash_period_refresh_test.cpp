@@ -120,9 +120,9 @@ TEST(CashPeriodRefresh, TheReportSaysWhetherMoreCanBeLoaded) {
         bool moreShifts;
         std::string notice;
     };
-    for (const Case& c : {Case{false, true, false, kCashPeriodMorePages}, Case{true, false, true, kCashPeriodMorePages},
-                          Case{false, false, false, kCashPeriodWholeHistory},
-                          Case{true, false, false, kCashPeriodWholePeriod}}) {
+    for (const Case& c :
+         {Case{false, true, false, kCashPeriodMorePages}, Case{true, false, true, kCashPeriodMorePages},
+          Case{false, false, false, kCashPeriodWholeHistory}, Case{true, false, false, kCashPeriodWholePeriod}}) {
         auto shell = std::make_shared<FakeCashPeriodShell>();
         const std::optional<Instant> from = c.bounded ? std::optional(local(2026, 1, 1)) : std::nullopt;
         auto task = refreshCashScreenPeriod(shell, from, std::nullopt);

@@ -19,8 +19,8 @@ namespace {
 
 using testing::FakeClock;
 
-CashIncomeRecord income(std::int64_t id, double amount, std::string date = "2026-01-01", std::string payment = "Наличные",
-                        std::string actor = "Вера Соколова") {
+CashIncomeRecord income(std::int64_t id, double amount, std::string date = "2026-01-01",
+                        std::string payment = "Наличные", std::string actor = "Вера Соколова") {
     CashIncomeRecord row;
     row.id = id;
     row.amount = amount;
@@ -270,7 +270,7 @@ TEST_F(CashScreenFiltersStoreTest, PerUserValuesReachTheFileAndTheDateTextsNever
     ASSERT_TRUE(database.filePath());
     const std::string sql = "SELECT key || '=' || value FROM app_meta WHERE key LIKE '%cash.%' ORDER BY key";
     const std::vector<std::string> stored = {"ui.user.12.cash.employee=Вера", "ui.user.12.cash.payment=Карта",
-                                             "ui.user.12.cash.search=лампы", "ui.user.12.cash.show_shifts=true",
+                                             "ui.user.12.cash.search=лампы",  "ui.user.12.cash.show_shifts=true",
                                              "ui.user.12.cash.sort.asc=true", "ui.user.12.cash.sort.key=amount"};
     EXPECT_EQ(testing::sqlite3Lines(*database.filePath(), sql), stored);
     // Nobody signed in: nothing is written.
@@ -429,27 +429,54 @@ TEST(CashJournal, MenusByRowKindAndRights) {
         std::vector<std::string> labels;
     };
     const std::vector<Case> cases = {
-        {"legacy income", incomeRow(standalone), true, legacyAdmin,
+        {"legacy income",
+         incomeRow(standalone),
+         true,
+         legacyAdmin,
          {"open:Открыть доход", "delete:Удалить доход", "history:История", "refresh:Обновить"}},
-        {"next admin stand-alone income", incomeRow(standalone), true, nextAdmin,
+        {"next admin stand-alone income",
+         incomeRow(standalone),
+         true,
+         nextAdmin,
          {"open:Изменить доход", "delete:Отменить доход", "history:История", "refresh:Обновить"}},
         {"next admin rental income", incomeRow(rental), true, nextAdmin, {"history:История", "refresh:Обновить"}},
-        {"next super rental income", incomeRow(rental), true, nextSuper,
+        {"next super rental income",
+         incomeRow(rental),
+         true,
+         nextSuper,
          {"cancel_owned:Отменить доход…", "history:История", "refresh:Обновить"}},
-        {"without income actions", incomeRow(standalone), true, noIncomeAction,
+        {"without income actions",
+         incomeRow(standalone),
+         true,
+         noIncomeAction,
          {"history:История", "refresh:Обновить"}},
-        {"legacy expense", expenseRow(plain), false, legacyAdmin,
+        {"legacy expense",
+         expenseRow(plain),
+         false,
+         legacyAdmin,
          {"open:Редактировать расход", "delete:Удалить расход", "history:История", "refresh:Обновить"}},
-        {"next admin expense", expenseRow(plain), false, nextAdmin,
+        {"next admin expense",
+         expenseRow(plain),
+         false,
+         nextAdmin,
          {"open:Изменить расход", "delete:Отменить расход", "history:История", "refresh:Обновить"}},
         {"next admin owned expense", expenseRow(owned), false, nextAdmin, {"history:История", "refresh:Обновить"}},
-        {"next super owned expense", expenseRow(owned), false, nextSuper,
+        {"next super owned expense",
+         expenseRow(owned),
+         false,
+         nextSuper,
          {"cancel_owned:Отменить расход…", "history:История", "refresh:Обновить"}},
         {"payout, admin", expenseRow(payout), false, nextAdmin, {"history:История", "refresh:Обновить"}},
-        {"payout, super", expenseRow(payout), false, nextSuper,
+        {"payout, super",
+         expenseRow(payout),
+         false,
+         nextSuper,
          {"open:Изменить способ выдачи", "cancel_owned:Отменить расход…", "history:История", "refresh:Обновить"}},
         {"advance without the right", expenseRow(advance), false, nextAdmin, {"history:История", "refresh:Обновить"}},
-        {"advance with the right", expenseRow(advance), false, advanceRights,
+        {"advance with the right",
+         expenseRow(advance),
+         false,
+         advanceRights,
          {"open:Изменить аванс", "history:История", "refresh:Обновить"}},
     };
     for (const Case& c : cases) {

@@ -5,11 +5,14 @@
 // holds the three operations with the drawer arithmetic, and a sync sends
 // them to the server in order.
 
+#include "cash/shifts/history/cash_period_refresh.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
-#include "cash/shifts/screens/workspace/cash_section_workspace.h"
+#include "cash/shifts/screens/shell_cash_income_entry.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
+#include "cash/shifts/screens/workspace/cash_section_workspace.h"
+#include "core/text/flexible_date.h"
 
 #include "core/database/ui_preference_store.h"
 #include "core/json/lenient_values.h"
@@ -884,7 +887,9 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
     ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
         << drawerText().toStdString();
-    EXPECT_TRUE(runUntil([&expenseId] { return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr; }));
+    EXPECT_TRUE(runUntil([&expenseId] {
+        return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr;
+    }));
     saveSectionShots(QStringLiteral("cash_section_expenses"));
 
     // The next opening keeps the payment type but not the amount.
@@ -1213,6 +1218,127 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
               "1");
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// A super administrator brings cash into the drawer and adds an income
+// through the section's buttons: a refusal keeps the dialog with its input
+// and writes nothing; each entry is one row with its event; the deposit is
+// listed under "Доходы" but not summed in the income tile.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_screen")) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_screen")));
+    const auto count = [this] {
+        return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    };
+    ASSERT_EQ(count(), "0");
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_deposit_dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* amount = shown<QLineEdit>(QStringLiteral("cash_deposit_amount"));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kDepositAmountText; }))
+        << view->state().statusMessage();
+    EXPECT_NE(shown(QStringLiteral("cash_deposit_dialog")), nullptr);
+    EXPECT_EQ(count(), "0");
+    amount->clear();
+    QTest::keyClicks(amount, QStringLiteral("1500,5"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash_deposit_dialog"), QStringLiteral("cash_deposit_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_deposit_dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Наличные внесены в кассу: " + formatRublesWhole(1500.5) + " · Набережная";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || '|' "
+                  "|| json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, '$.comment') || "
+                  "'|' || json_extract(payload_json, '$.entity_type') FROM next_entity_cache WHERE entity_type = "
+                  "'cash_operations'"),
+              "income|1500.5|Внесение наличных|Внесение наличных с расчетного счета|cash_deposit");
+    const std::string deposit = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + deposit + "'"), "Pending");
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_income_dialog")) != nullptr; }));
+    auto* incomeAmount = shown<QLineEdit>(QStringLiteral("cash_income_amount"));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("cash_income_category"))->text(), QStringLiteral("Доход"));
+    incomeAmount->clear();
+    QTest::keyClicks(incomeAmount, QStringLiteral("700"));
+    shown<QPlainTextEdit>(QStringLiteral("cash_income_comment"))->setPlainText(QStringLiteral("Аренда стойки"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash_income_dialog"), QStringLiteral("cash_income_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_income_dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kIncomeCreatedText; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.amount') || '|' || IFNULL(json_extract(payload_json, "
+                   "'$.entity_type'), '-') || '|' || json_extract(payload_json, '$.payment_method') FROM "
+                   "next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY 1"),
+              (std::vector<std::string>{"1500.5|cash_deposit|cash", "700.0|-|cash"}));
+    // The journal lists both; the income tile sums the income alone.
+    ASSERT_TRUE(runUntil([&deposit] {
+        return journalRow(QStringLiteral("cash_income_table"), QString::fromStdString(deposit)) != nullptr;
+    }));
+    ASSERT_TRUE(runUntil([] {
+        auto* tile = shown<QLabel>(QStringLiteral("cash_tile_income_amount"));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(700));
+    }));
+    ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_incomes")));
+}
+
+// An employee gets only the status line for the administrators' entries.
+TEST_F(CashSectionWindowTest, AnEmployeeMayNeitherDepositNorAddAnIncome) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellCashIncomeEntry& entry = cash->incomeEntry();
+    settleOnClock(clock, entry.openCashDepositEntry());
+    EXPECT_EQ(view->state().statusMessage(), kDepositAdminOnlyText);
+    EXPECT_EQ(shown(QStringLiteral("cash_deposit_dialog")), nullptr);
+    settleOnClock(clock, entry.openIncomeEntry());
+    EXPECT_EQ(view->state().statusMessage(), kIncomeAdminOnlyText);
+    EXPECT_EQ(shown(QStringLiteral("cash_income_dialog")), nullptr);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
+}
+
+// The screen's search, stored per user in the file, and "Сегодня" asking the
+// shell for today's period.
+TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_search_input")) != nullptr; }));
+    QTest::keyClicks(shown<QLineEdit>(QStringLiteral("cash_search_input")), QStringLiteral("lampy"));
+    clock.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(runUntil([this] {
+        return rows("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.cash.search'") ==
+               std::vector<std::string>{"lampy"};
+    })) << preferences->boundUser().value_or("none")
+        << " | " << shown<QLineEdit>(QStringLiteral("cash_search_input"))->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
+    ASSERT_TRUE(runUntil([this] {
+        return !view->state().lists.cash.loadingPeriod && view->state().lists.cash.periodStart;
+    })) << view->state().statusMessage();
+    const Instant today = clock.now().toLocal();
+    EXPECT_EQ(formatDateDayMonthYear(*view->state().lists.cash.periodStart), formatDateDayMonthYear(today));
+    EXPECT_EQ(formatDateDayMonthYear(*view->state().lists.cash.appliedEnd), formatDateDayMonthYear(today));
+    EXPECT_EQ(view->state().statusMessage(), kCashPeriodWholePeriod);
+    // The date texts are never stored; the search was cleared by "Сегодня".
+    EXPECT_TRUE(rows("SELECT key FROM app_meta WHERE key LIKE '%cash.date%'").empty());
+    const std::vector<std::string> search = rows("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.cash.search'");
+    EXPECT_TRUE(search.empty() || search == std::vector<std::string>{""});
+    ASSERT_TRUE(runUntil([] {
+        auto* from = shown<QLineEdit>(QStringLiteral("cash_date_from_input"));
+        return from != nullptr && !from->text().isEmpty();
+    }));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("cash_date_from_input"))->text().toStdString(),
+              formatDateDayMonthYear(today));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "cash/shifts/history/cash_period_refresh.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/shell_cash_income_entry.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "session/access/section_permissions.h"
@@ -86,8 +87,8 @@ CashJournalRights cashJournalRightsOf(const LoginRecord* login, bool nextBackend
     rights.canDeleteIncome = canDeleteInSection(login, "cash");
     rights.canDeleteExpenses = rights.canDeleteIncome;
     rights.isSuperAdmin = superAdmin;
-    rights.canCorrectAdvance = nextBackend && admin && canEditInSection(login, "cash") &&
-                               canEditInSection(login, "payroll");
+    rights.canCorrectAdvance =
+        nextBackend && admin && canEditInSection(login, "cash") && canEditInSection(login, "payroll");
     rights.adminOnNext = nextBackend && admin;
     rights.superAdminOnNext = nextBackend && superAdmin;
     return rights;
@@ -136,16 +137,14 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
     };
     props.editExpense = openExpense;
     props.correctExpense = openExpense;
-    props.deleteExpense = [flows](const CashOperationRecord& row) {
-        static_cast<void>(flows->deleteExpenseRow(row));
-    };
+    props.deleteExpense = [flows](const CashOperationRecord& row) { static_cast<void>(flows->deleteExpenseRow(row)); };
     const std::optional<LoginRecord>& login = shell.loginRecord();
     props.rights = cashJournalRightsOf(login ? &*login : nullptr, next);
     props.showLocalChanges = [owner, state, context](std::string title, std::string record, std::string table) {
         if (!owner->services.syncTransport.isSet()) return;
         static_cast<void>(showRecordLocalChanges(context, owner->services.syncTransport.get().database().location(),
-                                                 state->backend, std::move(title), std::move(record),
-                                                 std::move(table), state->clock().now()));
+                                                 state->backend, std::move(title), std::move(record), std::move(table),
+                                                 state->clock().now()));
     };
     return props;
 }
@@ -169,6 +168,7 @@ void installCashSectionWorkspace(const std::shared_ptr<CashShiftShellServices>& 
         auto* screen = new CashScreen(held->runtime.session.preferences, shell.clock(),
                                       cashScreenPropsOf(held, QPointer<QWidget>(view)), view);
         column->addWidget(screen, 1);
+        held->incomeEntry().setDialogContext(view);
         QPointer<QWidget> shownPanel(panel);
         QPointer<CashScreen> shown(screen);
         QPointer<QWidget> context(view);
