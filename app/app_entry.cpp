@@ -3,6 +3,7 @@
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/workspace/cash_section_workspace.h"
 #include "clients/screens/client_loyalty_wiring.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "core/async/async_completion.h"
@@ -170,6 +171,8 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);
+    // The cash section shows its shift panel above the cash screen.
+    installCashSectionWorkspace(cash);
     const std::shared_ptr<ShellKassaServices> kassa = installFiscalServices(shell->runtime(), shell);
     // The register shift that follows a cash shift command goes through the
     // register client of the fiscal services.

@@ -54,9 +54,15 @@ struct CashHistoryState {
     bool loadingOperations = false;
     // Raised by every reload of the cash lists, sign-in and sign-out.
     std::int64_t cashListGeneration = 0;
-    // The cash period; either bound may be open.
+    // The cash period the user asked for last (the page loaders read it);
+    // either bound may be open.
     std::optional<Instant> periodStart;
     std::optional<Instant> periodEnd;
+    // The period of the data held now.
+    std::optional<Instant> appliedStart;
+    std::optional<Instant> appliedEnd;
+    // Raised by every period request; answers of older requests are dropped.
+    std::int64_t cashPeriodGeneration = 0;
     std::map<std::string, RentalPoint> cashPointMap;
     // Today's data of the scoped point and of all points (the point's when
     // the user sees one point only), published by the cash refreshes with

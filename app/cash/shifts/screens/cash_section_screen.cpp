@@ -2,7 +2,6 @@
 
 #include "cash/shifts/screens/dialogs/cash_view_parts.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
-#include "core/base/text.h"
 #include "core/text/money_format.h"
 #include "shell/frame/section_screen_registry.h"
 #include "shell/state/app_shell_runtime.h"
@@ -29,46 +28,6 @@ QFrame* card(const QString& objectName) {
 }
 
 QString rubles(double amount) { return QString::fromStdString(formatRublesExact(amount)); }
-
-// Today's expenses of the point, each with the change and the deletion the
-// user is offered.
-QFrame* expenseList(ShellCashShiftFlows& flows, const std::vector<CashOperationRecord>& expenses) {
-    const AppColors& colors = currentAppColors();
-    QFrame* frame = card(QStringLiteral("cash_expense_list"));
-    auto* lines = new QVBoxLayout(frame);
-    lines->setContentsMargins(16, 12, 16, 12);
-    lines->addWidget(cashTextLabel(QStringLiteral("Расходы сегодня"), QStringLiteral("cash_expense_caption"),
-                                   colors.textSecondary, 13, 600));
-    ShellCashShiftFlows* owner = &flows;
-    for (const CashOperationRecord& expense : expenses) {
-        const QString key = QString::fromStdString(expense.local_expense_id.value_or(std::to_string(expense.id)));
-        auto* row = new QHBoxLayout;
-        QString text = QString::fromStdString(localizeCashCategoryLabel(expense.category)) + QStringLiteral(" · ") +
-                       rubles(expense.amount) + QStringLiteral(" · ") + QString::fromStdString(expense.payment_type);
-        if (!trimText(expense.comment).empty()) text += QStringLiteral(" · ") + QString::fromStdString(expense.comment);
-        row->addWidget(cashTextLabel(text, QStringLiteral("cash_expense_row_") + key, colors.text), 1);
-        if (flows.offersExpenseEdit(expense)) {
-            QPushButton* edit = makeAppButton(QStringLiteral("Изменить"), QStringLiteral("cash_expense_edit_") + key,
-                                              AppButtonLook::text, frame);
-            QObject::connect(edit, &QPushButton::clicked, frame, [owner, expense] {
-                if (owner->correctsThroughAudit())
-                    static_cast<void>(owner->openExpenseEditor(expense));
-                else
-                    static_cast<void>(owner->openExpenseDialog(expense));
-            });
-            row->addWidget(edit);
-        }
-        if (flows.offersExpenseDeletion(expense)) {
-            QPushButton* remove = makeAppButton(QStringLiteral("Удалить"), QStringLiteral("cash_expense_delete_") + key,
-                                                AppButtonLook::text, frame);
-            QObject::connect(remove, &QPushButton::clicked, frame,
-                             [owner, expense] { static_cast<void>(owner->deleteExpenseRow(expense)); });
-            row->addWidget(remove);
-        }
-        lines->addLayout(row);
-    }
-    return frame;
-}
 
 }  // namespace
 
@@ -129,8 +88,6 @@ CashSectionScreen::CashSectionScreen(ShellCashShiftFlows& flows, QWidget* parent
     }
     row->addWidget(shift, 1);
     layout->addLayout(row);
-
-    if (!view->cash.expenses.empty()) layout->addWidget(expenseList(flows, view->cash.expenses));
 
     auto* actions = new QHBoxLayout;
     QPushButton* deposit = makeAppButton(QStringLiteral("Закрыть прокат и вернуть залог"),

@@ -1,8 +1,8 @@
 #pragma once
-// The cash section's screen below its primary actions: the point's drawer
-// (the server's amount with the undelivered operations applied), the shift
-// card with its team, today's incomes and expenses, and the hand-back of a
-// rental's cash deposit. It shows what the shift flows have loaded and asks
+// The cash section's shift panel below its primary actions: the point's
+// drawer (the server's amount with the undelivered operations applied), the
+// shift card with its team and today's sums, and the hand-back of a rental's
+// cash deposit (the journals are the cash screen's). It shows what the shift flows have loaded and asks
 // them to load the point's data when it is missing or stale.
 
 #include <QWidget>

@@ -8,9 +8,11 @@
 #include "cash/shifts/history/cash_period_bundle.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/scoped_cash_shell.h"
+#include "cash/shifts/screens/shell_cash_income_entry.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "cash/shifts/screens/shell_expense_categories.h"
 #include "core/text/redaction.h"
+#include "navigation/workspace/section_rights.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/status/floating_snack_bar.h"
 
@@ -173,6 +175,11 @@ ShellCashShiftFlows& CashShiftShellServices::flows() {
     return *flows_;
 }
 
+ShellCashIncomeEntry& CashShiftShellServices::incomeEntry() {
+    if (!incomeEntry_) incomeEntry_ = std::make_unique<ShellCashIncomeEntry>(*this, flows());
+    return *incomeEntry_;
+}
+
 RegisterShiftSync CashShiftShellServices::registerShiftSync() {
     if (!registerView_) {
         CashShiftShellServices* self = this;
@@ -226,7 +233,20 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         return cash->runtime.services.entityCache.isSet() && cash->runtime.state.loginRecord().has_value();
     };
     runtime.cashPrimaryActions = [cash, ready] {
-        return ready() ? cash->flows().primaryActions() : CashPrimaryActions();
+        if (!ready()) return CashPrimaryActions();
+        CashPrimaryActions actions = cash->flows().primaryActions();
+        AppShellState& shell = cash->runtime.state;
+        const std::optional<LoginRecord>& login = shell.loginRecord();
+        actions.canManagePayroll = actions.canManagePayroll || (login && canManagePayroll(&*login));
+        ShellCashIncomeEntry* entry = &cash->incomeEntry();
+        // The income and deposit writes exist on the next backend only.
+        if (shell.backend == BackendKind::next) {
+            actions.addIncome = [entry] { static_cast<void>(entry->openIncomeEntry()); };
+            actions.depositCash = [entry] { static_cast<void>(entry->openCashDepositEntry()); };
+        }
+        if (actions.canManagePayroll && !actions.salaryPayout)
+            actions.salaryPayout = [entry] { static_cast<void>(entry->openSalaryPayoutEntry()); };
+        return actions;
     };
     runtime.shiftCard = [cash, ready]() -> std::optional<ShellShiftState> {
         if (!ready()) return std::nullopt;

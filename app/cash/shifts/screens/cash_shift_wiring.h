@@ -24,6 +24,7 @@ namespace nurv {
 
 class AppShellRuntime;
 class FloatingSnackBar;
+class ShellCashIncomeEntry;
 class ShellCashShiftFlows;
 
 // What the cash shifts keep for the runtime's life, each part made on first
@@ -57,6 +58,8 @@ public:
     FloatingSnackBar* snackBar();
     // The shift flows and what the shell shows of them.
     ShellCashShiftFlows& flows();
+    // The deposit and income entries and the salary payout entry.
+    ShellCashIncomeEntry& incomeEntry();
 
 private:
     QPointer<QWidget> view_;
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<ShellKassaBindingLookup> kassaBindings_;
     std::unique_ptr<ShellRegisterShiftView> registerView_;
     std::unique_ptr<ShellCashShiftFlows> flows_;
+    std::unique_ptr<ShellCashIncomeEntry> incomeEntry_;
 };
 
 // `view` (may be null) is the shell's widget: the snack bar floats over it

@@ -16,20 +16,4 @@ std::size_t rentalPagingResetKey(const std::string& appliedSearch, const std::st
     return hash;
 }
 
-void RentalListPaging::update(bool hasMore, bool loading, std::size_t resetKey, std::function<void()> load) {
-    if (resetKey != key_ || !hasMore) pending_.cancel();
-    hasMore_ = hasMore;
-    loading_ = loading;
-    key_ = resetKey;
-    load_ = std::move(load);
-}
-
-void RentalListPaging::onScrolled(int distanceToEnd) {
-    if (!hasMore_ || loading_ || !load_ || pending_.active() || distanceToEnd > kRentalPagingDistance) return;
-    const std::size_t key = key_;
-    pending_ = ScheduledCall(clock_, kRentalPagingPause, [this, key] {
-        if (key_ == key && hasMore_ && !loading_ && load_) load_();
-    });
-}
-
 }  // namespace nurv

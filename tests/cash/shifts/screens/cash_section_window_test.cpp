@@ -5,10 +5,14 @@
 // holds the three operations with the drawer arithmetic, and a sync sends
 // them to the server in order.
 
+#include "cash/shifts/history/cash_period_refresh.h"
 #include "cash/shifts/intents/cash_command_intent.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/shell_cash_income_entry.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
+#include "cash/shifts/screens/workspace/cash_section_workspace.h"
+#include "core/text/flexible_date.h"
 
 #include "core/database/ui_preference_store.h"
 #include "core/json/lenient_values.h"
@@ -18,6 +22,9 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/state/section_opening.h"
+#include "shell/state/workspace_reload.h"
+#include "ui/kit/data_list_model.h"
+#include "ui/kit/data_list_view.h"
 
 #include "screens/app_shell_view_fixture.h"
 #include "support/settle_task.h"
@@ -29,9 +36,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWidgetAction>
 
 #include <memory>
 #include <string>
@@ -100,6 +109,7 @@ protected:
         host.reset(wrapApplicationContent(view.get()));
         host->resize(1400, 940);
         cash = installCashShiftServices(view->runtime(), view.get());
+        installCashSectionWorkspace(cash);
         preferences = std::make_unique<UiPreferenceStore>(*database);
         view->runtime().session.syncOverride = &sync;
         view->runtime().session.preferences = preferences.get();
@@ -219,6 +229,55 @@ protected:
         })) << name.toStdString()
             << " | " << view->state().statusMessage();
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+    // The journal row of the table with the key (its local id), or none.
+    static const DataListRow* journalRow(const QString& table, const QString& key, int* index = nullptr) {
+        auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
+        if (rows == nullptr) return nullptr;
+        for (int i = 0; i < rows->listModel()->rowCount(); ++i) {
+            const DataListRow* row = rows->listModel()->rowAt(i);
+            if (row != nullptr && row->key == key) {
+                if (index != nullptr) *index = i;
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    // The journal row's menu by a right click, then the entry with the id.
+    void chooseRowMenu(const QString& table, const QString& key, const QString& id) {
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        int index = -1;
+        ASSERT_TRUE(runUntil([&] { return journalRow(table, key, &index) != nullptr; })) << key.toStdString();
+        auto* rows = shown<DataListView>(table + QStringLiteral("_rows"));
+        const QPoint at(60, rows->visualRect(rows->listModel()->index(index)).center().y());
+        QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* open = qobject_cast<QMenu*>(top);
+                if (open != nullptr && open->objectName() == QStringLiteral("row-context-menu") && open->isVisible())
+                    menu = open;
+            }
+            return menu != nullptr;
+        }));
+        auto* action = menu->findChild<QAction*>(QStringLiteral("context-action-") + id);
+        ASSERT_NE(action, nullptr) << id.toStdString();
+        auto* widgetEntry = qobject_cast<QWidgetAction*>(action);
+        QWidget* entry = widgetEntry != nullptr ? widgetEntry->defaultWidget() : nullptr;
+        if (entry != nullptr) {
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        } else {
+            action->trigger();
+            menu->close();
+        }
+    }
+    // The labels of the journal row's menu entries.
+    static QStringList rowMenuLabels(const QString& table, const QString& key) {
+        QStringList labels;
+        if (const DataListRow* row = journalRow(table, key)) {
+            for (const RowContextAction& action : row->contextActions) labels << action.label;
+        }
+        return labels;
     }
     QString drawerText() {
         auto* label = shown<QLabel>(QStringLiteral("cash_drawer_amount"));
@@ -828,7 +887,9 @@ TEST_F(CashSectionWindowTest, AnEmployeeAddsAnExpenseThatASyncSends) {
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
     ASSERT_TRUE(runUntil([this] { return drawerText() == QString::fromStdString(formatRublesExact(4649.5)); }))
         << drawerText().toStdString();
-    EXPECT_NE(shown(QStringLiteral("cash_expense_row_") + QString::fromStdString(expenseId)), nullptr);
+    EXPECT_TRUE(runUntil([&expenseId] {
+        return journalRow(QStringLiteral("cash_expense_table"), QString::fromStdString(expenseId)) != nullptr;
+    }));
     saveSectionShots(QStringLiteral("cash_section_expenses"));
 
     // The next opening keeps the payment type but not the amount.
@@ -874,9 +935,15 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
                                    1, "upsert");
     });
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    // The workspace lists take the stored row, as after a sync.
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key),
+              (QStringList{QStringLiteral("Изменить расход"), QStringLiteral("Отменить расход"),
+                           QStringLiteral("История"), QStringLiteral("Обновить")}));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("expense-editor"))->windowTitle(), QStringLiteral("Редактировать расход"));
     auto* amount = shown<QLineEdit>(QStringLiteral("expense-amount"));
@@ -901,10 +968,10 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
               "320|2");
 
     ASSERT_TRUE(runUntil([&key] {
-        auto* row = shown<QLabel>(QStringLiteral("cash_expense_row_") + key);
-        return row != nullptr && row->text().startsWith(QStringLiteral("Хоз · 320"));
+        const DataListRow* row = journalRow(QStringLiteral("cash_expense_table"), key);
+        return row != nullptr && row->cells[2].content.text == QString::fromStdString(formatRublesWhole(320));
     }));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }));
     EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить расход?"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
@@ -916,7 +983,7 @@ TEST_F(CashSectionWindowTest, AnAdministratorChangesAndDeletesAnExpense) {
     EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
                   kExpense + "'"),
               "delete|3");
-    ASSERT_TRUE(runUntil([&key] { return shown(QStringLiteral("cash_expense_row_") + key) == nullptr; }));
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) == nullptr; }));
 
     routeAppliedPush(server);
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
@@ -1166,9 +1233,11 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
     });
     routeAppliedPush(server);
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    // The workspace lists take the stored row, as after a sync.
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
     const QString key = QString::fromLatin1(kExpense);
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_edit_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
@@ -1214,7 +1283,7 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
 
     // The cancellation from the base row's "Удалить".
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_expense_delete_") + key));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("delete")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
         << view->state().statusMessage();
     EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
@@ -1236,6 +1305,127 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorCorrectsAndCancelsAnExpense) 
               "1");
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// A super administrator brings cash into the drawer and adds an income
+// through the section's buttons: a refusal keeps the dialog with its input
+// and writes nothing; each entry is one row with its event; the deposit is
+// listed under "Доходы" but not summed in the income tile.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorDepositsCashAndAddsAnIncome) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_screen")) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_screen")));
+    const auto count = [this] {
+        return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    };
+    ASSERT_EQ(count(), "0");
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_deposit_dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* amount = shown<QLineEdit>(QStringLiteral("cash_deposit_amount"));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kDepositAmountText; }))
+        << view->state().statusMessage();
+    EXPECT_NE(shown(QStringLiteral("cash_deposit_dialog")), nullptr);
+    EXPECT_EQ(count(), "0");
+    amount->clear();
+    QTest::keyClicks(amount, QStringLiteral("1500,5"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash_deposit_dialog"), QStringLiteral("cash_deposit_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_deposit_submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_deposit_dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Наличные внесены в кассу: " + formatRublesWhole(1500.5) + " · Набережная";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || '|' "
+                  "|| json_extract(payload_json, '$.category') || '|' || json_extract(payload_json, '$.comment') || "
+                  "'|' || json_extract(payload_json, '$.entity_type') FROM next_entity_cache WHERE entity_type = "
+                  "'cash_operations'"),
+              "income|1500.5|Внесение наличных|Внесение наличных с расчетного счета|cash_deposit");
+    const std::string deposit = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + deposit + "'"), "Pending");
+
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_income")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_income_dialog")) != nullptr; }));
+    auto* incomeAmount = shown<QLineEdit>(QStringLiteral("cash_income_amount"));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("cash_income_category"))->text(), QStringLiteral("Доход"));
+    incomeAmount->clear();
+    QTest::keyClicks(incomeAmount, QStringLiteral("700"));
+    shown<QPlainTextEdit>(QStringLiteral("cash_income_comment"))->setPlainText(QStringLiteral("Аренда стойки"));
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("cash_income_dialog"), QStringLiteral("cash_income_dialog")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_income_submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_income_dialog")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kIncomeCreatedText; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.amount') || '|' || IFNULL(json_extract(payload_json, "
+                   "'$.entity_type'), '-') || '|' || json_extract(payload_json, '$.payment_method') FROM "
+                   "next_entity_cache WHERE entity_type = 'cash_operations' ORDER BY 1"),
+              (std::vector<std::string>{"1500.5|cash_deposit|cash", "700.0|-|cash"}));
+    // The journal lists both; the income tile sums the income alone.
+    ASSERT_TRUE(runUntil([&deposit] {
+        return journalRow(QStringLiteral("cash_income_table"), QString::fromStdString(deposit)) != nullptr;
+    }));
+    ASSERT_TRUE(runUntil([] {
+        auto* tile = shown<QLabel>(QStringLiteral("cash_tile_income_amount"));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(700));
+    }));
+    ASSERT_NO_FATAL_FAILURE(saveSectionShots(QStringLiteral("cash_section_incomes")));
+}
+
+// An employee gets only the status line for the administrators' entries.
+TEST_F(CashSectionWindowTest, AnEmployeeMayNeitherDepositNorAddAnIncome) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ShellCashIncomeEntry& entry = cash->incomeEntry();
+    settleOnClock(clock, entry.openCashDepositEntry());
+    EXPECT_EQ(view->state().statusMessage(), kDepositAdminOnlyText);
+    EXPECT_EQ(shown(QStringLiteral("cash_deposit_dialog")), nullptr);
+    settleOnClock(clock, entry.openIncomeEntry());
+    EXPECT_EQ(view->state().statusMessage(), kIncomeAdminOnlyText);
+    EXPECT_EQ(shown(QStringLiteral("cash_income_dialog")), nullptr);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'"), "0");
+}
+
+// The screen's search, stored per user in the file, and "Сегодня" asking the
+// shell for today's period.
+TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_search_input")) != nullptr; }));
+    QTest::keyClicks(shown<QLineEdit>(QStringLiteral("cash_search_input")), QStringLiteral("lampy"));
+    clock.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(runUntil([this] {
+        return rows("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.cash.search'") ==
+               std::vector<std::string>{"lampy"};
+    })) << preferences->boundUser().value_or("none")
+        << " | " << shown<QLineEdit>(QStringLiteral("cash_search_input"))->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_today")));
+    ASSERT_TRUE(runUntil([this] {
+        return !view->state().lists.cash.loadingPeriod && view->state().lists.cash.periodStart;
+    })) << view->state().statusMessage();
+    const Instant today = clock.now().toLocal();
+    EXPECT_EQ(formatDateDayMonthYear(*view->state().lists.cash.periodStart), formatDateDayMonthYear(today));
+    EXPECT_EQ(formatDateDayMonthYear(*view->state().lists.cash.appliedEnd), formatDateDayMonthYear(today));
+    EXPECT_EQ(view->state().statusMessage(), kCashPeriodWholePeriod);
+    // The date texts are never stored; the search was cleared by "Сегодня".
+    EXPECT_TRUE(rows("SELECT key FROM app_meta WHERE key LIKE '%cash.date%'").empty());
+    const std::vector<std::string> search = rows("SELECT value FROM app_meta WHERE key LIKE 'ui.user.%.cash.search'");
+    EXPECT_TRUE(search.empty() || search == std::vector<std::string>{""});
+    ASSERT_TRUE(runUntil([] {
+        auto* from = shown<QLineEdit>(QStringLiteral("cash_date_from_input"));
+        return from != nullptr && !from->text().isEmpty();
+    }));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("cash_date_from_input"))->text().toStdString(),
+              formatDateDayMonthYear(today));
 }
 
 }  // namespace

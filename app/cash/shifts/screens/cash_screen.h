@@ -1,0 +1,110 @@
+#pragma once
+// The body of the cash section: the loaded incomes, expenses, encashments
+// and (on request) shifts of the point scope with the per-user search and
+// filters, the sums of what is loaded, a date period the shell loads page by
+// page, the next page when the list is scrolled to its end, and the row
+// menus that call the section's row actions. The screen writes nothing.
+
+#include "cash/shifts/screens/cash_screen_rules.h"
+#include "core/base/clock.h"
+#include "ui/kit/paging_scroll_frame.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nurv {
+
+class UiPreferenceStore;
+
+struct CashScreenProps {
+    // The shell's period data when loaded, else the scoped bundle; none:
+    // nothing is loaded.
+    std::shared_ptr<const CashListBundle> data;
+    CashEmployeeNames employees;
+    bool busy = false;
+    std::function<void()> onRefresh;
+    std::function<void(std::optional<Instant>, std::optional<Instant>)> onPeriodChanged;
+    std::optional<Instant> periodFrom;
+    std::optional<Instant> periodTo;
+    bool noPeriod = true;
+    bool operationsHaveMore = false;
+    bool operationsLoadingMore = false;
+    bool periodLoading = false;
+    std::function<void()> loadMoreOperations;
+    bool shiftsHaveMore = false;
+    bool shiftsLoadingMore = false;
+    std::function<void()> loadMoreShifts;
+    // Row actions; an absent one is not offered.
+    std::function<void(const CashIncomeRecord&)> openIncome;
+    std::function<void(const CashOperationRecord&)> editExpense;
+    std::function<void(const CashOperationRecord&)> correctExpense;
+    std::function<void(const CashIncomeRecord&)> deleteIncome;
+    std::function<void(const CashOperationRecord&)> deleteExpense;
+    // Rights (the table's action flags are set by the screen).
+    CashJournalRights rights;
+    double drawerCash = 0;
+    // The unsent local changes: title, record id ("" for all) and table.
+    std::function<void(std::string, std::string, std::string)> showLocalChanges;
+};
+
+class CashScreen : public QWidget {
+public:
+    // `preferences` may be null (nobody signed in): nothing is stored.
+    CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenProps props, QWidget* parent = nullptr);
+    ~CashScreen() override;
+
+    void setProps(CashScreenProps props);
+    const CashScreenFilters& filters() const { return filters_; }
+    const CashScreenView& view() const { return view_; }
+    PagingScrollFrame& paging() { return paging_; }
+    QScrollArea* bodyScroll() const { return scroll_; }
+
+    // The encashment summary of the rows of the moment.
+    void showEncashmentDialog();
+
+private:
+    void fillDateFields();
+    void rebuild(bool toolbarToo);
+    void buildToolbar();
+    QWidget* buildBody();
+    void saveFilters();
+    void applyDates();
+    void setSearch(const QString& text);
+    void resetAll();
+    void filterToday();
+    void sortBy(const std::string& key);
+    void runRowAction(const std::string& id, const CashJournalRow& row, bool incomeTable,
+                      const std::optional<CashJournalRights>& own = std::nullopt);
+    CashJournalRights tableRights() const;
+
+    UiPreferenceStore* preferences_;
+    Clock& clock_;
+    CashScreenProps props_;
+    CashScreenFilters filters_;
+    CashScreenView view_;
+    PagingScrollFrame paging_;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* headerLine_ = nullptr;
+    QLabel* drawerAmount_ = nullptr;
+    QWidget* toolbarSlot_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* bodySlot_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QLineEdit* dateFrom_ = nullptr;
+    QLineEdit* dateTo_ = nullptr;
+    std::string toolbarSignature_;
+};
+
+}  // namespace nurv

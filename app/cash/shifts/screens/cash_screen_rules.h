@@ -1,0 +1,225 @@
+#pragma once
+// The cash screen and its journals without their widgets: the screen's
+// filters and stored preferences, the row tests, the choice options, the
+// totals and header line, the journal rows with their sort, and the row
+// menus by row kind and rights with the action each entry runs.
+
+#include "cache/lists/cash_list_records.h"
+#include "core/base/clock.h"
+#include "core/base/instant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nurv {
+
+class UiPreferenceStore;
+
+// --- the screen's state and stored filters ---
+
+struct CashScreenFilters {
+    std::string searchText;
+    std::string paymentFilter;
+    std::string employeeFilter;
+    std::string dateFromText;
+    std::string dateToText;
+    std::string sortKey = "date";
+    bool sortAscending = false;
+    bool showShifts = false;
+};
+
+// The per-user names (stored under "user.<id>." + name) and the two
+// transient date names.
+inline constexpr const char* kCashSearchPreference = "cash.search";
+inline constexpr const char* kCashPaymentPreference = "cash.payment";
+inline constexpr const char* kCashEmployeePreference = "cash.employee";
+inline constexpr const char* kCashSortKeyPreference = "cash.sort.key";
+inline constexpr const char* kCashSortAscPreference = "cash.sort.asc";
+inline constexpr const char* kCashShowShiftsPreference = "cash.show_shifts";
+inline constexpr const char* kCashDateFromFilter = "cash.date.from";
+inline constexpr const char* kCashDateToFilter = "cash.date.to";
+std::vector<std::string> cashScreenPreferenceNames();
+
+// The stored values over the current filters (restoreCashScreenFilters).
+CashScreenFilters restoreCashScreenFilters(const UiPreferenceStore& store, CashScreenFilters current);
+// Writes the changed per-user values and the transient date texts
+// (saveCashScreenFilters); without a bound user nothing is written.
+void saveCashScreenFilters(UiPreferenceStore& store, const CashScreenFilters& filters);
+
+// A column title's click: the same key flips the direction, another key
+// sorts descending by it.
+void applyCashSortClick(std::string& sortKey, bool& ascending, const std::string& key);
+
+// The date fields as applied: both parsed, swapped (texts and dates) when
+// from lies after to.
+struct CashDateBounds {
+    std::optional<Instant> from;
+    std::optional<Instant> to;
+};
+CashDateBounds parseCashDateBounds(const CashScreenFilters& filters, const Clock& clock);
+CashDateBounds applyCashDateFilters(CashScreenFilters& filters, const Clock& clock);
+// The texts of the date fields for the shell's requested period (empty
+// when neither bound is set; a missing bound is today).
+std::pair<std::string, std::string> cashDateFieldTexts(const std::optional<Instant>& from,
+                                                       const std::optional<Instant>& to, const Clock& clock);
+
+// --- row tests ---
+
+// The expense row's person: the employee's name by id, else (without an
+// id) the row's actor, else "Сотрудник #" + id.
+using CashEmployeeNames = std::vector<std::pair<std::int64_t, std::string>>;
+std::string cashExpenseEmployeeLabel(const CashOperationRecord& row, const CashEmployeeNames& employees);
+
+bool cashIncomeMatchesFilters(const CashIncomeRecord& row, const CashScreenFilters& filters,
+                              const CashDateBounds& bounds, const Clock& clock);
+bool cashExpenseMatchesFilters(const CashOperationRecord& row, const CashEmployeeNames& employees,
+                               const CashScreenFilters& filters, const CashDateBounds& bounds, const Clock& clock);
+bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFilters& filters,
+                             const CashDateBounds& bounds, const Clock& clock);
+
+// --- what one build of the screen shows ---
+
+struct CashScreenInputs {
+    const CashListBundle* data = nullptr;  // none: nothing loaded
+    CashEmployeeNames employees;
+    bool operationsHaveMore = false;
+    bool operationsLoadingMore = false;
+    bool periodLoading = false;
+    bool shiftsHaveMore = false;
+    bool shiftsLoadingMore = false;
+    bool busy = false;
+    double drawerCash = 0;
+};
+
+struct CashScreenView {
+    std::vector<CashIncomeRecord> incomes;      // filtered
+    std::vector<CashOperationRecord> expenses;  // filtered ordinary expenses
+    std::vector<CashOperationRecord> encashments;
+    std::vector<EmployeeShiftRecord> shifts;  // filtered
+    std::vector<std::string> paymentOptions;
+    std::vector<std::string> employeeOptions;
+    // Sums in kopecks of what is shown (deposits received are not summed).
+    std::int64_t incomeKopecks = 0;
+    std::int64_t expenseKopecks = 0;
+    std::int64_t encashmentKopecks = 0;
+    std::int64_t netKopecks = 0;
+    bool partial = false;
+    bool filtered = false;
+    std::string headerLine;
+    // The paging frame's inputs.
+    bool canLoadMore = false;
+    bool loadingMore = false;
+    std::size_t resetKey = 0;
+};
+
+// Builds the view; a payment or employee filter not among its options is
+// reset in `filters` (not saved).
+CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFilters& filters, const Clock& clock);
+
+// The tile captions in order: income, expenses, encashment, net, cash.
+std::vector<std::string> cashTileCaptions(bool partial);
+// Columns of the tiles' grid for the available width.
+int cashTileColumns(int width);
+
+// --- journals ---
+
+struct CashJournalRow {
+    std::optional<std::string> occurredAt;
+    std::string modifiedByName;
+    std::string correctionNote;
+    std::int64_t id = 0;
+    std::string date;
+    std::string category;
+    double amount = 0;
+    std::string paymentType;
+    std::string pointName;
+    std::string person;
+    std::string comment;
+    std::string localState;
+    std::optional<CashIncomeRecord> income;
+    std::optional<CashOperationRecord> expense;
+};
+
+std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRecord>& incomes,
+                                                 const std::vector<CashOperationRecord>& expenses,
+                                                 const CashEmployeeNames& employees, const std::string& sortKey,
+                                                 bool ascending);
+// Strict order of the sort key, ascending.
+bool compareCashJournalRows(const CashJournalRow& a, const CashJournalRow& b, const std::string& sortKey);
+
+// "Иванов И." forms compared without case, "ё" and punctuation.
+bool isSamePersonName(const std::string& person, const std::string& modifiedBy);
+
+// The cells' texts of an operation row.
+struct CashJournalCells {
+    std::string dayTitle;
+    std::string timeSubtitle;
+    std::string categoryTitle;
+    std::string categorySubtitle;
+    std::string categoryHint;
+    std::string amount;
+    std::string pointTitle;
+    std::string pointSubtitle;
+    std::string pointHint;
+};
+CashJournalCells cashJournalCells(const CashJournalRow& row);
+
+// Rights of the tables and which row actions the screen has.
+struct CashJournalRights {
+    bool canEditRows = false;
+    bool canDeleteIncome = false;
+    bool canDeleteExpenses = false;
+    bool isSuperAdmin = false;
+    bool canCorrectAdvance = false;
+    bool adminOnNext = false;
+    bool superAdminOnNext = false;
+    bool hasOpenIncome = false;
+    bool hasEditExpense = false;
+};
+
+enum class CashJournalIcon { edit, openInNew, payments, priceChange, cancel, remove, history, refresh };
+
+struct CashJournalMenuEntry {
+    std::string id;  // "open", "delete", "cancel_owned", "history", "refresh"
+    std::string label;
+    CashJournalIcon icon = CashJournalIcon::edit;
+};
+
+std::vector<CashJournalMenuEntry> cashJournalMenu(const CashJournalRow& row, bool incomeTable,
+                                                  const CashJournalRights& rights);
+
+enum class CashJournalOutcome {
+    nothing,
+    openIncome,
+    editExpense,
+    correctExpense,
+    deleteIncome,
+    deleteExpense,
+    history,
+    refresh
+};
+CashJournalOutcome handleCashJournalAction(const std::string& id, const CashJournalRow& row, bool incomeTable,
+                                           const CashJournalRights& rights);
+
+// The local change history of a row: title, record id.
+std::pair<std::string, std::string> cashRowHistoryTarget(const CashJournalRow& row);
+
+// A table's height: 40 of header and 58 a row for at most 8 rows; 120 empty.
+int cashOperationsTableHeight(std::size_t rows);
+
+struct CashShiftCells {
+    bool active = false;
+    std::string title;
+    std::string subtitle;
+    std::string cashTitle;
+    std::string cashSubtitle;
+    std::string status;
+    bool accent = false;
+};
+CashShiftCells cashShiftCells(const EmployeeShiftRecord& shift);
+
+}  // namespace nurv
