@@ -87,7 +87,7 @@ QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
 }
 
 // One operations table ("Доходы", "Расходы", "Инкассация") or the shifts.
-struct OperationsTableSpec {
+struct OperationsTableInputs {
     QString title;
     QString name;
     std::vector<CashJournalRow> rows;
@@ -100,21 +100,21 @@ struct OperationsTableSpec {
     std::function<void(const std::string&, const CashJournalRow&, bool)> onAction;
 };
 
-QWidget* operationsTable(const OperationsTableSpec& spec, const QStyle* style) {
+QWidget* operationsTable(const OperationsTableInputs& table, const QStyle* style) {
     const AppColors& colors = currentAppColors();
-    QFrame* card = cardFrame(spec.name);
+    QFrame* card = cardFrame(table.name);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
-    column->addWidget(textLabel(spec.title + QStringLiteral(" · ") + QString::number(spec.rows.size()),
-                                spec.name + QStringLiteral("_title"), colors.text, 15, 700));
-    const int height = cashOperationsTableHeight(spec.rows.size());
-    if (spec.rows.empty()) {
+    column->addWidget(textLabel(table.title + QStringLiteral(" · ") + QString::number(table.rows.size()),
+                                table.name + QStringLiteral("_title"), colors.text, 15, 700));
+    const int height = cashOperationsTableHeight(table.rows.size());
+    if (table.rows.empty()) {
         auto* empty = new EmptyStatePlaceholder(
             style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Операций нет"),
-            spec.hasMorePages ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
+            table.hasMorePages ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
                               : QStringLiteral("Новые строки появятся сразу после создания"));
-        empty->setObjectName(spec.name + QStringLiteral("_empty"));
+        empty->setObjectName(table.name + QStringLiteral("_empty"));
         empty->setFixedHeight(height);
         column->addWidget(empty);
         return card;
@@ -127,24 +127,24 @@ QWidget* operationsTable(const OperationsTableSpec& spec, const QStyle* style) {
                       {QStringLiteral("Точка / кто"), 3, QStringLiteral("point"), Qt::AlignCenter}};
     header.height = 40;
     header.tableKey = "cash_operations";
-    header.sortKey = qs(spec.sortKey);
-    header.ascending = spec.ascending;
-    const auto onSort = spec.onSort;
+    header.sortKey = qs(table.sortKey);
+    header.ascending = table.ascending;
+    const auto onSort = table.onSort;
     header.onSort = [onSort](const QString& key) {
         if (onSort) onSort(key.toStdString());
     };
     auto* head = new WindowsTableHeader(std::move(header));
-    head->setObjectName(spec.name + QStringLiteral("_header"));
+    head->setObjectName(table.name + QStringLiteral("_header"));
     column->addWidget(head);
     auto* list = new DataListView;
-    list->setObjectName(spec.name + QStringLiteral("_rows"));
+    list->setObjectName(table.name + QStringLiteral("_rows"));
     list->setFixedHeight(height - 40);
     std::vector<DataListRow> rows;
-    rows.reserve(spec.rows.size());
-    const QIcon leading = tintedIcon(style->standardIcon(spec.incomeTable ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp),
-                                     spec.incomeTable ? colors.success : colors.danger, 20);
+    rows.reserve(table.rows.size());
+    const QIcon leading = tintedIcon(style->standardIcon(table.incomeTable ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp),
+                                     table.incomeTable ? colors.success : colors.danger, 20);
     const PaymentMethodCatalog catalog;
-    for (const CashJournalRow& journal : spec.rows) {
+    for (const CashJournalRow& journal : table.rows) {
         const CashJournalCells cells = cashJournalCells(journal);
         DataListRow row;
         row.key = qs(cashRowHistoryTarget(journal).second);
@@ -165,7 +165,7 @@ QWidget* operationsTable(const OperationsTableSpec& spec, const QStyle* style) {
         DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
         point.hoverText = qs(cells.pointHint);
         row.cells.push_back(point);
-        for (const CashJournalMenuEntry& entry : cashJournalMenu(journal, spec.incomeTable, spec.rights)) {
+        for (const CashJournalMenuEntry& entry : cashJournalMenu(journal, table.incomeTable, table.rights)) {
             RowContextAction action;
             action.id = qs(entry.id);
             action.label = qs(entry.label);
@@ -173,8 +173,8 @@ QWidget* operationsTable(const OperationsTableSpec& spec, const QStyle* style) {
             action.destructive = entry.icon == CashJournalIcon::cancel || entry.icon == CashJournalIcon::remove;
             row.contextActions.push_back(action);
         }
-        const auto onAction = spec.onAction;
-        const bool incomeTable = spec.incomeTable;
+        const auto onAction = table.onAction;
+        const bool incomeTable = table.incomeTable;
         row.onContextAction = [onAction, journal, incomeTable](const QString& id) {
             if (onAction) onAction(id.toStdString(), journal, incomeTable);
         };
@@ -570,7 +570,7 @@ QWidget* CashScreen::buildBody() {
     const auto onAction = [self](const std::string& id, const CashJournalRow& row, bool incomeTable) {
         if (self) self->runRowAction(id, row, incomeTable);
     };
-    OperationsTableSpec incomes{
+    OperationsTableInputs incomes{
         QStringLiteral("Доходы"),
         QStringLiteral("cash_income_table"),
         buildCashJournalRows(view_.incomes, {}, props_.employees, filters_.sortKey, filters_.sortAscending),
@@ -581,7 +581,7 @@ QWidget* CashScreen::buildBody() {
         filters_.sortAscending,
         onSort,
         onAction};
-    OperationsTableSpec expenses = incomes;
+    OperationsTableInputs expenses = incomes;
     expenses.title = QStringLiteral("Расходы");
     expenses.name = QStringLiteral("cash_expense_table");
     expenses.rows =
@@ -729,22 +729,22 @@ void CashScreen::showEncashmentDialog() {
     QPointer<CashScreen> self(this);
     const QStyle* style = this->style();
     DialogContentBuilder content = [sort, rows, rights, employees, self, style](DialogRebuild rebuild) -> QWidget* {
-        OperationsTableSpec spec;
-        spec.title = QStringLiteral("Инкассация");
-        spec.name = QStringLiteral("cash_encashment_table");
-        spec.rows = buildCashJournalRows({}, rows, employees, sort->key, sort->ascending);
-        spec.incomeTable = rows.empty();
-        spec.rights = rights;
-        spec.sortKey = sort->key;
-        spec.ascending = sort->ascending;
-        spec.onSort = [sort, rebuild](const std::string& key) {
+        OperationsTableInputs table;
+        table.title = QStringLiteral("Инкассация");
+        table.name = QStringLiteral("cash_encashment_table");
+        table.rows = buildCashJournalRows({}, rows, employees, sort->key, sort->ascending);
+        table.incomeTable = rows.empty();
+        table.rights = rights;
+        table.sortKey = sort->key;
+        table.ascending = sort->ascending;
+        table.onSort = [sort, rebuild](const std::string& key) {
             applyCashSortClick(sort->key, sort->ascending, key);
             if (rebuild) rebuild();
         };
-        spec.onAction = [self, rights](const std::string& id, const CashJournalRow& row, bool incomeTable) {
+        table.onAction = [self, rights](const std::string& id, const CashJournalRow& row, bool incomeTable) {
             if (self) self->runRowAction(id, row, incomeTable, rights);
         };
-        return operationsTable(spec, style);
+        return operationsTable(table, style);
     };
     ActionDialogOptions options;
     options.width = 920;
