@@ -6,6 +6,7 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "navigation/workspace/section_rights.h"
+#include "session/access/section_access.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
@@ -136,7 +137,8 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
 
 namespace {
 
-SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows) {
+SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows,
+                                             const std::shared_ptr<const BookingSlotRoads>& bookingSlots) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
     // The section's screens share one kept read of the cache's rentals.
@@ -146,7 +148,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         holder->road().startFromQuickAction(action);
         return true;
     };
-    return [owner, holder, kept, changeFlows](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder, kept, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
@@ -155,7 +157,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
-        const auto configOf = [owner, holder, kept, context, changeFlows] {
+        const auto configOf = [owner, holder, kept, context, changeFlows, bookingSlots] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get());
             if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
             // The list takes the new selection at once (its highlight and
@@ -176,6 +178,13 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
                 road.setDialogContext(context.data());
                 road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
             };
+            const std::optional<LoginRecord>& login = owner->state.loginRecord();
+            if (BookingSlotRoad road = bookingSlots ? bookingSlots->roadOf(*owner) : BookingSlotRoad();
+                road && userCanAccessSection(login ? &*login : nullptr, AppSection::bookings, owner->state.backend)) {
+                config.newBookingFromSlot = [road, context](const NewBookingSlot& slot) {
+                    road(slot, QPointer<QWidget>(context.data()));
+                };
+            }
             config.openUnfinishedContracts = [holder, context] {
                 reviewPendingRentalContractsOver(holder->road(), QPointer<QWidget>(context.data()));
             };
@@ -197,9 +206,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
 
 }  // namespace
 
-void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows) {
-    registry.add(AppSection::rental,
-                 [changeFlows](AppShellRuntime& runtime) { return rentalSectionScreenOver(runtime, changeFlows); });
+void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows,
+                                  std::shared_ptr<const BookingSlotRoads> bookingSlots) {
+    registry.add(AppSection::rental, [changeFlows, bookingSlots](AppShellRuntime& runtime) {
+        return rentalSectionScreenOver(runtime, changeFlows, bookingSlots);
+    });
 }
 
 }  // namespace nurv
