@@ -5,6 +5,7 @@
 #include "navigation/workspace/section_rights.h"
 #include "shell/state/app_shell_state.h"
 #include "shell/state/section_opening.h"
+#include "ui/theme/app_colors.h"
 
 #include <QCoroTask>
 #include <QEvent>
@@ -113,7 +114,10 @@ OnlineRequestCorner::OnlineRequestCorner(QWidget* host) : QWidget(host), host_(h
 
 void OnlineRequestCorner::showCardsOf(AppShellState& state) {
     const std::optional<LoginRecord>& login = state.loginRecord();
-    const std::string key = (!login || isPartnerLogin(*login)) ? std::string() : onlineRequestCardsKey(state);
+    // The cards take the theme's colours when they are built.
+    const std::string key = (!login || isPartnerLogin(*login))
+                                ? std::string()
+                                : onlineRequestCardsKey(state) + (currentAppColors().isDark ? "dark" : "light");
     if (key == shownKey_ && (cards_ || key.empty())) {
         place();
         return;
@@ -139,7 +143,10 @@ void OnlineRequestCorner::showCardsOf(AppShellState& state) {
     }
     layout()->addWidget(column);
     cards_ = column;
+    // Shown now, so that the corner takes the new cards' size at once.
+    column->show();
     show();
+    layout()->activate();
     place();
 }
 

@@ -166,9 +166,11 @@ protected:
         settleOnClock(clock, reloadWorkspaceData(&view->state()));
         for (int turn = 0; turn < 3; ++turn) spinPending();
     }
+    // The shown card (a replaced one waits for its deferred delete).
     QWidget* bookingCard() const {
-        auto* card = view->findChild<QWidget*>(QStringLiteral("online_booking_alert"));
-        return card != nullptr && card->isVisible() ? card : nullptr;
+        for (QWidget* card : view->findChildren<QWidget*>(QStringLiteral("online_booking_alert")))
+            if (card->isVisible()) return card;
+        return nullptr;
     }
     static QString cardText(QWidget* card, const char* name) {
         auto* label = card == nullptr ? nullptr : card->findChild<QLabel*>(QString::fromLatin1(name));
@@ -396,19 +398,23 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     signIn();
     view->state().windowChannel = &channel;
     seedSecondBike();
-    // Present at sign-in: the first check after it stays silent.
+    // The sign-in's load was the silent first check: a web-site booking
+    // that comes after it sounds once, and a reload that finds it again
+    // stays silent.
+    EXPECT_EQ(bookingCard(), nullptr);
     seedBooking("web-old", kSecondBike, "2026-01-01T08:00:00Z", "SITE_BOOKING: 11");
     reload();
-    EXPECT_EQ(channel.sounds(), 0);
+    EXPECT_EQ(channel.sounds(), 1);
     ASSERT_NE(bookingCard(), nullptr);
-    // A newer one and a cancelled one arrive: one sound; the newest shows
-    // with the count of the rest; the cancelled one never counts.
+    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
+    reload();
+    EXPECT_EQ(channel.sounds(), 1);
+    // A newer one and a cancelled one arrive: one more sound; the newest
+    // shows with the count of the rest; the cancelled one never counts.
     seedBooking("web-new", kWindowBike, "2026-01-01T09:30:00Z", "online booking from the form");
     seedBooking("web-cancelled", kWindowBike, "2026-01-01T10:00:00Z", "site_booking: 13", "cancelled");
     reload();
-    EXPECT_EQ(channel.sounds(), 1);
-    reload();
-    EXPECT_EQ(channel.sounds(), 1);
+    EXPECT_EQ(channel.sounds(), 2);
     QWidget* card = bookingCard();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(cardText(card, "online_request_alert_title"), QStringLiteral("Онлайн-бронь"));
@@ -417,10 +423,19 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     // It sits in the frame's bottom-right corner, 18 from both edges.
     QWidget* corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
     ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isVisible());
     QWidget* content = view->content();
     EXPECT_EQ(content->width() - corner->geometry().right() - 1, 18);
     EXPECT_EQ(content->height() - corner->geometry().bottom() - 1, 18);
+    // The training tour's offer would lie over the corner: «Не сейчас».
+    for (QPushButton* button : host->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Не сейчас")) click(button);
+    spinPending();
     shots(*host, QStringLiteral("web_site_booking_card"));
+    // Rebuilt in the other theme, the corner keeps its place and size.
+    corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
+    EXPECT_GT(corner->width(), 300);
+    EXPECT_EQ(content->width() - corner->geometry().right() - 1, 18);
 
     // "Открыть": the bookings section with the booking selected; the card stays.
     card = bookingCard();
@@ -444,7 +459,7 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     // Closed stays closed over a reload; nothing new, no sound.
     reload();
     EXPECT_EQ(bookingCard(), nullptr);
-    EXPECT_EQ(channel.sounds(), 1);
+    EXPECT_EQ(channel.sounds(), 2);
     view->state().windowChannel = nullptr;
 }
 

@@ -70,7 +70,7 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
         for (const bool dark : {false, true}) {
             // The form takes the theme's colours when it opens.
             setAppDarkMode(dark);
-            FakeClock clock;
+            testing::FakeClock clock;
             NewBookingFormInputs inputs;
             inputs.bikes = {c.item};
             inputs.start = clock.now();
@@ -87,7 +87,7 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             EXPECT_TRUE(title->isVisible()) << c.what;
             EXPECT_EQ(title->text(), QString::fromUtf8(kTariffCheckTitle)) << c.what;
             EXPECT_EQ(message->text().toStdString(), c.message) << c.what;
-            EXPECT_TRUE(saveScreenshot(*form, c.shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            EXPECT_TRUE(testing::saveScreenshot(*form, c.shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("tariffCheckClose")), Qt::LeftButton);
             settle();
             ASSERT_TRUE(result->has_value()) << c.what;
