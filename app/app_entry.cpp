@@ -163,8 +163,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // The rental edit's "Состав оплаты" is the repairs' composition dialog.
     // A free slot of the rentals board starts the bookings section's new booking.
     auto bookingSlots = std::make_shared<BookingSlotRoads>();
-    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition),
-                                 bookingSlots);
+    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition), bookingSlots);
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kClients = 50000;
 const std::array<const char*, 5> kKeystrokes = {"с", "сем", "семенов", "8 916", "+7 916 12"};
-const std::array<const char*, 8> kLastNames = {"Семенов", "Петров",   "Сидорова", "Смирнова",
+const std::array<const char*, 8> kLastNames = {"Семенов",  "Петров",   "Сидорова", "Смирнова",
                                                "Кузнецов", "Семёнова", "Орлова",   "Белов"};
 const std::array<const char*, 6> kFirstNames = {"Иван", "Анна", "Пётр", "Мария", "Олег", "Дарья"};
 const std::array<const char*, 5> kColumns = {"name", "phone", "card", "blacklist", "created"};

@@ -168,8 +168,7 @@ void OnlineRequestCorner::place() {
     if (!host_ || !cards_) return;
     adjustSize();
     const QSize size = sizeHint();
-    setGeometry(host_->width() - 18 - size.width(), host_->height() - 18 - size.height(), size.width(),
-                size.height());
+    setGeometry(host_->width() - 18 - size.width(), host_->height() - 18 - size.height(), size.width(), size.height());
     raise();
 }
 

@@ -3,16 +3,16 @@
 // form with a cash prepayment, sees its rows, sends it with a manual sync,
 // and issues one of its bikes as a rental, which the rentals section shows.
 
+#include "app_window_channel.h"
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/booking_section.h"
 #include "bookings/screens/bookings_screen.h"
 #include "bookings/screens/metric_tile_group.h"
 #include "bookings/screens/new_booking_dialog.h"
-#include "rentals/screens/list/rental_schedule_board.h"
-#include "app_window_channel.h"
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"
 #include "core/text/russian_phone.h"
+#include "rentals/screens/list/rental_schedule_board.h"
 #include "shell/state/workspace_reload.h"
 #include "ui/theme/app_colors.h"
 
@@ -449,9 +449,8 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     // "Скрыть" shows the older one without a count, then none.
     click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));
     ASSERT_TRUE(runUntil([this] {
-        return bookingCard() != nullptr &&
-               cardText(bookingCard(), "online_request_alert_line") ==
-                   QStringLiteral("Кузнецов Алексей · Forward Sporting");
+        return bookingCard() != nullptr && cardText(bookingCard(), "online_request_alert_line") ==
+                                               QStringLiteral("Кузнецов Алексей · Forward Sporting");
     }));
     EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
     click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));

@@ -59,8 +59,8 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
         QString shot;
     };
     const Case cases[] = {
-        {"no tariffs loaded", std::nullopt, itemOf(1, "Шлем", testing::kHelmetCategory),
-         kCategoryWithoutTariffMessage, QStringLiteral("new_booking_tariff_check")},
+        {"no tariffs loaded", std::nullopt, itemOf(1, "Шлем", testing::kHelmetCategory), kCategoryWithoutTariffMessage,
+         QStringLiteral("new_booking_tariff_check")},
         {"an extra without its main item", testing::sampleRegistry(), itemOf(2, "Шлем", testing::kHelmetCategory),
          "Сначала выбери основной инвентарь категории «Прокат взрослый», затем его допоборудование.",
          QStringLiteral("new_booking_tariff_check_extra")},
@@ -87,7 +87,8 @@ TEST(NewBookingTariffCheckTest, ARefusedSelectionShowsTheCheckInPlaceOfTheForm) 
             EXPECT_TRUE(title->isVisible()) << c.what;
             EXPECT_EQ(title->text(), QString::fromUtf8(kTariffCheckTitle)) << c.what;
             EXPECT_EQ(message->text().toStdString(), c.message) << c.what;
-            EXPECT_TRUE(testing::saveScreenshot(*form, c.shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
+            EXPECT_TRUE(
+                testing::saveScreenshot(*form, c.shot + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("tariffCheckClose")), Qt::LeftButton);
             settle();
             ASSERT_TRUE(result->has_value()) << c.what;

@@ -131,6 +131,14 @@ protected:
             put("rental_points", kClientsPoint, {{"name", "Центр"}});
             put("employees", kClientsEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kClientsPoint}});
             put("employees", kMechanicEmployee, {{"name", "Иванов Пётр"}, {"point_id", kClientsPoint}});
+            // A repair is taken in only on an open shift.
+            if (repairRights)
+                put("cash_shifts", "8c1d0000-0000-4000-8000-000000000006",
+                    {{"point_id", kClientsPoint},
+                     {"employee_id", kClientsEmployee},
+                     {"status", "open"},
+                     {"date", "2026-01-01"},
+                     {"opened_at", "2025-12-31T21:05:00Z"}});
             put("users", "31", {{"username", "olga"}, {"employee_id", kClientsEmployee}});
             put("clients", kKnownClient,
                 {{"last_name", "Кузнецов"},

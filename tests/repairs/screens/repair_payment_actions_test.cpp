@@ -282,8 +282,8 @@ TEST_F(RepairPaymentActionTest, TheLegacyModePatchesTheCacheRowAfterTheShiftChec
     shiftOpen = true;
     change(repair, "Карта", "paid");
     // Only the patch that was stored marks the audited action applied.
-    EXPECT_EQ(calls, (std::vector<std::string>{"shift:изменить оплату ремонта", "shift:изменить оплату ремонта",
-                                               "applied"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"shift:изменить оплату ремонта", "shift:изменить оплату ремонта", "applied"}));
     EXPECT_EQ(query("SELECT payment_type, payment_status, local_state FROM repair_cache WHERE id = 12"),
               "Карта|paid|pending_patch");
     EXPECT_EQ(query("SELECT count(*), operation_type FROM outbox_operations"), "1|repair.patch");

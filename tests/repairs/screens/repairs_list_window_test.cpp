@@ -449,7 +449,13 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     // The frame may build the section's screen again: it is looked up anew.
     const auto servicesScreen = [this]() -> ServicesListView* {
         MainWindowFrame* frame = view->workspaceFrame();
-        return frame == nullptr ? nullptr : frame->findChild<ServicesListView*>(QStringLiteral("services_list_screen"));
+        if (frame == nullptr) return nullptr;
+        // A rebuilt screen leaves the old one for its deferred delete.
+        const QList<ServicesListView*> screens =
+            frame->findChildren<ServicesListView*>(QStringLiteral("services_list_screen"));
+        for (ServicesListView* screen : screens)
+            if (screen->isVisible()) return screen;
+        return screens.isEmpty() ? nullptr : screens.first();
     };
     ASSERT_TRUE(runUntil([&] {
         ServicesListView* services = servicesScreen();
@@ -496,9 +502,16 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     }
     ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("service-card-form")) == nullptr; }));
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
-    click(in<QWidget>(servicesScreen(), QStringLiteral("services_history")));
+    QWidget* historyButton = in<QWidget>(servicesScreen(), QStringLiteral("services_history"));
+    ASSERT_NE(historyButton, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        historyButton = in<QWidget>(servicesScreen(), QStringLiteral("services_history"));
+        return historyButton != nullptr && historyButton->isVisible() && historyButton->isEnabled();
+    }));
+    click(historyButton);
     QDialog* history = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (history = shown<QDialog>(QStringLiteral("local_changes_dialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        runUntil([&] { return (history = shown<QDialog>(QStringLiteral("local_changes_dialog"))) != nullptr; }));
     EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("local_changes_title"))->text(),
               QStringLiteral("История: услуги"));
     EXPECT_NE(history->findChild<QWidget*>(QStringLiteral("local_changes_list")), nullptr);

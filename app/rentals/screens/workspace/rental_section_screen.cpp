@@ -6,10 +6,10 @@
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/next_frame/section_record_callbacks.h"
 #include "navigation/workspace/section_rights.h"
-#include "session/access/section_access.h"
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
+#include "session/access/section_access.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 

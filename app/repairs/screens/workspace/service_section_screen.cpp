@@ -1,7 +1,7 @@
 #include "repairs/screens/workspace/service_section_screen.h"
 
-#include "navigation/frame/section_screen_switch.h"
 #include "core/base/errors.h"
+#include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/services/service_card_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
