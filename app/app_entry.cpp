@@ -162,10 +162,12 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
     // The rental edit's "Состав оплаты" is the repairs' composition dialog.
-    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition));
+    // A free slot of the rentals board starts the bookings section's new booking.
+    auto bookingSlots = std::make_shared<BookingSlotRoads>();
+    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition), bookingSlots);
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
-    registerBookingSectionScreens(inputs.sectionScreens);
+    registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);

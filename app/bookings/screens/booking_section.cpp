@@ -83,6 +83,7 @@ public:
 
     AppShellRuntime& runtime;
     BookingClientHooksOf clientHooks;
+    // The window the section's dialogs open over.
     QPointer<QWidget> context;
     // The payment method the last booking's prepayment was taken with.
     std::string paymentTypeInput;
@@ -236,7 +237,7 @@ QCoro::Task<void> creationBody(ShellBookings* s, BookingFormResult result) {
         s, s->next() ? "Бронь создана в очереди нового API" : "Бронь создана локально и поставлена в очередь");
 }
 
-BookingFormDialogs formDialogs(ShellBookings* s) {
+BookingFormDialogs formDialogs(ShellBookings* s, QPointer<QWidget> window) {
     BookingFormDialogs dialogs;
     if (s->clientHooks) {
         BookingClientHooks hooks = s->clientHooks(s->runtime);
@@ -248,25 +249,35 @@ BookingFormDialogs formDialogs(ShellBookings* s) {
         // The clients section's road, over the form's window at the
         // workspace's point.
         AppShellRuntime* runtime = &s->runtime;
-        QPointer<QWidget> context = s->context;
+        QPointer<QWidget> context = window;
         dialogs.createClient = [runtime, context] { return runtime->newClientRoad(context, std::string()); };
     }
     return dialogs;
 }
 
-QCoro::Task<void> startNewBooking(ShellBookings* s) {
+// The form over `over` (the section's window when none); a slot of the
+// schedule board brings its bike, start and length.
+QCoro::Task<void> startNewBooking(ShellBookings* s, std::optional<NewBookingSlot> slot, QPointer<QWidget> over) {
     AppShellState& state = stateOf(s);
     if (!state.mounted()) co_return;
-    state.applyChange([&state] {
+    state.applyChange([&state, &slot] {
         state.selectedBooking.reset();
+        if (slot) state.selectedInventoryItem = slot->bike;
         state.postStatus("Новая бронь: выберите клиента, велосипед и время");
     });
+    const QPointer<QWidget> window = over ? over : s->context;
     const std::optional<RentalPoint> point = s->scopedPoint();
     NewBookingFormInputs inputs;
     inputs.clients = s->road().loadedClients();
-    if (state.selectedInventoryItem && isInventoryItemAvailable(*state.selectedInventoryItem))
-        inputs.bikes = {*state.selectedInventoryItem};
-    inputs.start = state.clock().now() + std::chrono::hours(1);
+    if (slot) {
+        inputs.bikes = {slot->bike};
+        inputs.start = slot->start;
+        inputs.minutes = slot->minutes;
+    } else {
+        if (state.selectedInventoryItem && isInventoryItemAvailable(*state.selectedInventoryItem))
+            inputs.bikes = {*state.selectedInventoryItem};
+        inputs.start = state.clock().now() + std::chrono::hours(1);
+    }
     inputs.paymentMethod = s->paymentTypeInput;
     if (const std::optional<EmployeeRecord> employee = s->road().findEmployeeForCurrentUser())
         inputs.employeeId = employee->id;
@@ -281,7 +292,7 @@ QCoro::Task<void> startNewBooking(ShellBookings* s) {
         if (!point || employeeWorksAtPoint(&employee, &*point)) employees.push_back(employee);
     }
     const std::optional<BookingFormResult> result = co_await showNewBookingDialog(
-        s->context, std::move(formState), std::move(context), formDialogs(s), std::move(employees), &state.clock());
+        window, std::move(formState), std::move(context), formDialogs(s, window), std::move(employees), &state.clock());
     if (!result || !state.mounted()) co_return;
     std::function<QCoro::Task<void>()> body = [s, booked = *result] { return creationBody(s, booked); };
     co_await state.runExclusiveBusyAction(std::move(body), std::string("Бронь не создана"));
@@ -594,7 +605,7 @@ BookingsScreenConfig configOf(ShellBookings* s) {
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(state->bookings);
     config.selectedBooking = state->selectedBooking;
     config.busy = state->busy;
-    config.newBooking = [s] { static_cast<void>(startNewBooking(s)); };
+    config.newBooking = [s] { static_cast<void>(startNewBooking(s, std::nullopt, QPointer<QWidget>())); };
     config.select = [state](const BookingRecord& booking) {
         state->applyChange([state, &booking] {
             state->selectedBooking = booking;
@@ -627,8 +638,16 @@ BookingsScreenConfig configOf(ShellBookings* s) {
     return config;
 }
 
-SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const BookingClientHooksOf& hooks) {
+SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const BookingClientHooksOf& hooks,
+                                              const std::shared_ptr<BookingSlotRoads>& bookingSlots) {
     auto holder = std::make_shared<ShellBookings>(runtime, hooks);
+    if (bookingSlots) {
+        std::weak_ptr<ShellBookings> alive = holder;
+        bookingSlots->bind(runtime, [alive](const NewBookingSlot& slot, QPointer<QWidget> context) {
+            if (const std::shared_ptr<ShellBookings> held = alive.lock())
+                static_cast<void>(startNewBooking(held.get(), slot, std::move(context)));
+        });
+    }
     return [holder](const WindowsSectionFrame&) -> QWidget* {
         AppShellRuntime& owner = holder->runtime;
         UiPreferenceStore* preferences = owner.session.preferences;
@@ -648,9 +667,11 @@ SectionScreenBuilder bookingSectionScreenOver(AppShellRuntime& runtime, const Bo
 
 }  // namespace
 
-void registerBookingSectionScreens(SectionScreenRegistry& registry, BookingClientHooksOf clientHooks) {
-    registry.add(AppSection::bookings,
-                 [clientHooks](AppShellRuntime& runtime) { return bookingSectionScreenOver(runtime, clientHooks); });
+void registerBookingSectionScreens(SectionScreenRegistry& registry, BookingClientHooksOf clientHooks,
+                                   std::shared_ptr<BookingSlotRoads> bookingSlots) {
+    registry.add(AppSection::bookings, [clientHooks, bookingSlots](AppShellRuntime& runtime) {
+        return bookingSectionScreenOver(runtime, clientHooks, bookingSlots);
+    });
 }
 
 }  // namespace nurv

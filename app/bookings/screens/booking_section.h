@@ -7,9 +7,11 @@
 // it arrives as hooks.
 
 #include "rentals/screens/booking_form/booking_form_actions.h"
+#include "rentals/screens/workspace/rental_section_screen.h"
 #include "shell/frame/section_screen_registry.h"
 
 #include <functional>
+#include <memory>
 
 namespace nurv {
 
@@ -26,7 +28,10 @@ struct BookingClientHooks {
 using BookingClientHooksOf = std::function<BookingClientHooks(AppShellRuntime& runtime)>;
 
 // Adds the bookings section's entry (without the sign-in's preference store
-// it builds nothing, so the section keeps its placeholder).
-void registerBookingSectionScreens(SectionScreenRegistry& registry, BookingClientHooksOf clientHooks = {});
+// it builds nothing, so the section keeps its placeholder). With
+// `bookingSlots` it binds, for each runtime, the new booking of a schedule
+// board slot that the rentals section offers.
+void registerBookingSectionScreens(SectionScreenRegistry& registry, BookingClientHooksOf clientHooks = {},
+                                   std::shared_ptr<BookingSlotRoads> bookingSlots = {});
 
 }  // namespace nurv

@@ -23,6 +23,7 @@
 #include "shell/home/theme_choice.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/screens/legacy_workspace_page.h"
+#include "shell/screens/online_request_cards.h"
 #include "shell/screens/operation_error_dialog.h"
 #include "shell/screens/password_change_dialog_view.h"
 #include "shell/screens/quick_action_operations.h"
@@ -90,6 +91,7 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     sources.cache = &runtime.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime);
     sources.editors.client = runtime.foundClientEditor;
+    sources.editors.service = runtime.foundServiceEditor;
     return sources;
 }
 
@@ -268,6 +270,7 @@ void AppShell::render() {
         frame_ = nullptr;
         shownSection_.reset();
     }
+    if (!framed && corner_) corner_->clearCards();
     renderLegacyWorkspacePage(signedIn && !framed);
     // The login window takes the keyboard when it appears: the login field,
     // or the password when the login is filled in already.
@@ -493,6 +496,9 @@ void AppShell::renderWorkspaceFrame() {
         column->insertWidget(1, framed, 1);
     }
     framed->show();
+    // The corner cards of new web-site requests lie over the frame.
+    if (!corner_) corner_ = new OnlineRequestCorner(content_);
+    corner_->showCardsOf(shell);
 }
 
 void AppShell::focusLoginWindow() {

@@ -37,6 +37,7 @@ class GuidedTourController;
 class LegacyWorkspacePage;
 class LoginWindow;
 class ManualSyncKeyHandler;
+class OnlineRequestCorner;
 class ShellPaletteSearchService;
 class ShellShortcutFilter;
 class WindowManager;
@@ -138,6 +139,8 @@ private:
     AppWindowChannel* windowChannel_ = nullptr;
     int darkListener_ = -1;
     std::unique_ptr<LegacyWorkspacePage> legacyPage_;
+    // The next frame's cards of new web-site requests.
+    QPointer<OnlineRequestCorner> corner_;
 };
 
 }  // namespace nurv

@@ -3,7 +3,6 @@
 #include "cache/lists/booking_projection.h"
 #include "core/base/text.h"
 #include "navigation/frame/navigation_fill_memory.h"
-#include "navigation/frame/online_request_alert_view.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/frame/workspace_page.h"
 #include "navigation/frame/workspace_page_view.h"
@@ -14,12 +13,12 @@
 #include "navigation/rail/sidebar_section_list.h"
 #include "navigation/sections/workspace_sections.h"
 #include "navigation/workspace/navigation_sidebar_state.h"
-#include "navigation/workspace/online_request_alerts.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/access/section_access.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
 #include "shell/frame/palette_search_service.h"
+#include "shell/screens/online_request_cards.h"
 #include "shell/screens/quick_action_operations.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/state/app_shell_runtime.h"
@@ -80,54 +79,6 @@ QCoro::Task<void> openFromPage(AppShellState* shell, AppSection section) {
         failure = error.what();
     }
     if (!failure.empty() && shell->mounted()) shell->applyChange([shell, &failure] { shell->postStatus(failure); });
-}
-
-// Opens the alerted request's section; once there, the loaded copy of the
-// request is selected and the status line says which one was opened. A
-// refused switch leaves the selection alone.
-template <typename Record>
-QCoro::Task<void> openOnlineRequest(AppShellState* shell, AppSection section, Record alerted,
-                                    std::vector<Record>& (*loaded)(AppShellState&),
-                                    std::optional<Record>& (*selected)(AppShellState&),
-                                    std::string (*status)(const Record&)) {
-    std::string failure;
-    try {
-        co_await openSection(shell, section);
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!shell->mounted()) co_return;
-    shell->applyChange([&] {
-        if (!failure.empty()) {
-            shell->postStatus(failure);
-            return;
-        }
-        Record current = currentCopyOf(loaded(*shell), alerted);
-        shell->postStatus(status(current));
-        selected(*shell) = std::move(current);
-    });
-}
-
-std::vector<RepairRecord>& loadedRepairs(AppShellState& shell) { return shell.repairs; }
-std::optional<RepairRecord>& selectedRepairOf(AppShellState& shell) { return shell.selectedRepair; }
-std::vector<BookingRecord>& loadedBookings(AppShellState& shell) { return shell.bookings; }
-std::optional<BookingRecord>& selectedBookingOf(AppShellState& shell) { return shell.selectedBooking; }
-
-// What the two alerts show, for the page key.
-std::string onlineAlertsKey(const AppShellState& shell) {
-    std::string key;
-    const auto add = [&key](const std::optional<OnlineRequestAlertCard>& card, std::int64_t id) {
-        if (!card) {
-            key += "-|";
-            return;
-        }
-        key += std::to_string(id) + ":" + std::to_string(card->more) + ":" + card->line + "|";
-    };
-    const auto repair = onlineRequestAlert(onlineRepairRequests(shell.repairs, shell.dismissedOnlineRepairRequests));
-    add(repair ? std::optional(repairRequestAlertCard(*repair)) : std::nullopt, repair ? repair->first.id : 0);
-    const auto booking = onlineRequestAlert(onlineBookingRequests(shell.bookings, shell.dismissedOnlineBookings));
-    add(booking ? std::optional(onlineBookingAlertCard(*booking)) : std::nullopt, booking ? booking->first.id : 0);
-    return key;
 }
 
 // An administrator role name, or the view right of any of users, points,
@@ -239,7 +190,7 @@ void LegacyWorkspacePage::render() {
         std::to_string(shell.points.size()) + "|" + keyPart(shell.workspace.openCustomSection) + "|" +
         (shell.workspace.layoutEditing ? "editing" : "") + (editing_.publishing() ? "publishing" : "") + "|" +
         (shell.syncRunning ? "syncing" : "") + "|" + uiLayoutProfileText(shell.workspace.activeLayout) + "|" +
-        onlineAlertsKey(shell);
+        onlineRequestCardsKey(shell);
     if (page_ && pageKey == shownPageKey_) return;
     shownPageKey_ = pageKey;
 
@@ -283,33 +234,8 @@ QWidget* LegacyWorkspacePage::buildPage(AppSection section) {
     inputs.signOut = [runtime] { static_cast<void>(runtime->session.signOut(false)); };
     inputs.builders.windowTitleBar = [this] { return titleBar(); };
     AppShellState* state = &shell;
-    inputs.builders.onlineRepairRequestAlert = [state]() -> QWidget* {
-        const auto alert =
-            onlineRequestAlert(onlineRepairRequests(state->repairs, state->dismissedOnlineRepairRequests));
-        if (!alert) return nullptr;
-        const RepairRecord first = alert->first;
-        return new OnlineRequestAlertView(
-            repairRequestAlertCard(*alert),
-            [state, first] {
-                static_cast<void>(openOnlineRequest<RepairRecord>(state, AppSection::repair, first, &loadedRepairs,
-                                                                  &selectedRepairOf, &openedRepairRequestStatus));
-            },
-            [state, id = first.id] {
-                state->applyChange([state, id] { state->dismissedOnlineRepairRequests.insert(id); });
-            });
-    };
-    inputs.builders.onlineBookingAlert = [state]() -> QWidget* {
-        const auto alert = onlineRequestAlert(onlineBookingRequests(state->bookings, state->dismissedOnlineBookings));
-        if (!alert) return nullptr;
-        const BookingRecord first = alert->first;
-        return new OnlineRequestAlertView(
-            onlineBookingAlertCard(*alert),
-            [state, first] {
-                static_cast<void>(openOnlineRequest<BookingRecord>(state, AppSection::bookings, first, &loadedBookings,
-                                                                   &selectedBookingOf, &openedOnlineBookingStatus));
-            },
-            [state, id = first.id] { state->applyChange([state, id] { state->dismissedOnlineBookings.insert(id); }); });
-    };
+    inputs.builders.onlineRepairRequestAlert = [state] { return onlineRepairRequestCard(state); };
+    inputs.builders.onlineBookingAlert = [state] { return onlineBookingRequestCard(state); };
     inputs.layoutPublishing = editing_.publishing();
     LegacyLayoutEditing* editing = &editing_;
     inputs.openLayoutEditor = [editing] { editing->openLayoutEditor(); };
@@ -468,6 +394,7 @@ FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
     sources.cache = &runtime_.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime_);
     sources.editors.client = runtime_.foundClientEditor;
+    sources.editors.service = runtime_.foundServiceEditor;
     return sources;
 }
 

@@ -125,6 +125,9 @@ public:
     // The client card of a global search hit, set by the client screens;
     // empty: such a hit opens nothing.
     std::function<QCoro::Task<void>(FoundRecord record)> foundClientEditor;
+    // The service card of a global search hit, set by the repair screens;
+    // empty: such a hit opens only its section.
+    std::function<QCoro::Task<void>(FoundRecord record)> foundServiceEditor;
     // The unfinished promo reservations panel of the rental forms, set by
     // the client screens; empty: no panel.
     std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;

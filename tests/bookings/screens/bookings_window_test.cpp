@@ -3,6 +3,7 @@
 // form with a cash prepayment, sees its rows, sends it with a manual sync,
 // and issues one of its bikes as a rental, which the rentals section shows.
 
+#include "app_window_channel.h"
 #include "bookings/screens/booking_issue_dialog.h"
 #include "bookings/screens/booking_section.h"
 #include "bookings/screens/bookings_screen.h"
@@ -11,9 +12,14 @@
 #include "clients/creation/create_client_on_current_backend.h"
 #include "clients/identity/client_identity_service.h"
 #include "core/text/russian_phone.h"
+#include "rentals/screens/list/rental_schedule_board.h"
+#include "shell/state/workspace_reload.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "new_rental_window_fixture.h"
 
@@ -21,6 +27,21 @@ namespace nurv::testing {
 namespace {
 
 constexpr const char* kSecondBike = "5a1d0000-0000-4000-8000-000000000006";
+
+// Records the host calls of the shell and answers each one.
+class RecordingChannel : public AppWindowChannel {
+public:
+    std::vector<std::string> calls;
+    void invokeMethod(const std::string& method, const std::string&, ResultCallback onResult) override {
+        calls.push_back(method);
+        AppWindowCallResult result;
+        result.ok = true;
+        QTimer::singleShot(0, [onResult, result] { onResult(result); });
+    }
+    QWidget* contentHost() override { return nullptr; }
+    void setMethodCallHandler(MethodCallHandler) override {}
+    long sounds() const { return std::count(calls.begin(), calls.end(), std::string("playNotificationSound")); }
+};
 
 class BookingsWindowTest : public NewRentalWindowTest {
 protected:
@@ -36,8 +57,10 @@ protected:
         in.runtime.services.actorUserId = nullptr;
         in.clock = &clock;
         in.tours = &tours;
-        registerRentalSectionScreens(in.sectionScreens, {});
-        registerBookingSectionScreens(in.sectionScreens, [this](AppShellRuntime& runtime) { return hooks(runtime); });
+        auto boardSlots = std::make_shared<BookingSlotRoads>();
+        registerRentalSectionScreens(in.sectionScreens, {}, boardSlots);
+        registerBookingSectionScreens(
+            in.sectionScreens, [this](AppShellRuntime& runtime) { return hooks(runtime); }, boardSlots);
         view = std::make_unique<AppShell>(std::move(in));
         host.reset(wrapApplicationContent(view.get()));
         attachSession();
@@ -116,6 +139,42 @@ protected:
                                         {"inventory_number", 13}},
                                        1, "upsert");
         });
+    }
+    // A booking of one bike at the window's point, for the client.
+    void seedBooking(const std::string& id, const char* bike, const std::string& createdAt, const std::string& comment,
+                     const std::string& status = "reserved") {
+        EntityCacheStore& cache = view->runtime().services.entityCache.get();
+        cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+            cache.upsertEntityCacheRow(db, std::nullopt, id, "bookings",
+                                       {{"id", id},
+                                        {"point_id", kWindowPoint},
+                                        {"client_id", kWindowClient},
+                                        {"status", status},
+                                        {"start_time", "2026-01-02T09:00:00Z"},
+                                        {"end_time", "2026-01-02T11:00:00Z"},
+                                        {"prepayment_amount", 300},
+                                        {"created_at", createdAt},
+                                        {"comment", comment}},
+                                       1, "upsert");
+            const std::string item = id + "-item";
+            cache.upsertEntityCacheRow(db, std::nullopt, item, "booking_items",
+                                       {{"id", item}, {"booking_id", id}, {"bike_id", bike}}, 1, "upsert");
+        });
+    }
+    void reload() {
+        ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+        settleOnClock(clock, reloadWorkspaceData(&view->state()));
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+    }
+    // The shown card (a replaced one waits for its deferred delete).
+    QWidget* bookingCard() const {
+        for (QWidget* card : view->findChildren<QWidget*>(QStringLiteral("online_booking_alert")))
+            if (card->isVisible()) return card;
+        return nullptr;
+    }
+    static QString cardText(QWidget* card, const char* name) {
+        auto* label = card == nullptr ? nullptr : card->findChild<QLabel*>(QString::fromLatin1(name));
+        return label == nullptr ? QString() : label->text();
     }
     void shots(QWidget& widget, const QString& name) {
         for (const bool dark : {false, true}) {
@@ -332,6 +391,110 @@ TEST_F(BookingsWindowTest, TheCashierBooksTwoBikesWithAPrepaymentSyncsAndIssuesO
                    "'client_resolve_or_create'"),
               std::vector<std::string>{"booking_activate"});
     ASSERT_TRUE(runUntil([this] { return rentalsScreen() != nullptr && rentalsScreen()->shownGroups().size() == 1; }));
+}
+
+TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheFrame) {
+    RecordingChannel channel;
+    signIn();
+    view->state().windowChannel = &channel;
+    seedSecondBike();
+    // The sign-in's load was the silent first check: a web-site booking
+    // that comes after it sounds once, and a reload that finds it again
+    // stays silent.
+    EXPECT_EQ(bookingCard(), nullptr);
+    seedBooking("web-old", kSecondBike, "2026-01-01T08:00:00Z", "SITE_BOOKING: 11");
+    reload();
+    EXPECT_EQ(channel.sounds(), 1);
+    ASSERT_NE(bookingCard(), nullptr);
+    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
+    reload();
+    EXPECT_EQ(channel.sounds(), 1);
+    // A newer one and a cancelled one arrive: one more sound; the newest
+    // shows with the count of the rest; the cancelled one never counts.
+    seedBooking("web-new", kWindowBike, "2026-01-01T09:30:00Z", "online booking from the form");
+    seedBooking("web-cancelled", kWindowBike, "2026-01-01T10:00:00Z", "site_booking: 13", "cancelled");
+    reload();
+    EXPECT_EQ(channel.sounds(), 2);
+    QWidget* card = bookingCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(cardText(card, "online_request_alert_title"), QStringLiteral("Онлайн-бронь"));
+    EXPECT_EQ(cardText(card, "online_request_alert_line"), QStringLiteral("Кузнецов Алексей · Stels Navigator 500"));
+    EXPECT_EQ(cardText(card, "online_request_alert_more"), QStringLiteral("ещё 1"));
+    // It sits in the frame's bottom-right corner, 18 from both edges.
+    QWidget* corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isVisible());
+    QWidget* content = view->content();
+    EXPECT_EQ(content->width() - corner->geometry().right() - 1, 18);
+    EXPECT_EQ(content->height() - corner->geometry().bottom() - 1, 18);
+    // The training tour's offer would lie over the corner: «Не сейчас».
+    for (QPushButton* button : host->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Не сейчас")) click(button);
+    spinPending();
+    shots(*host, QStringLiteral("web_site_booking_card"));
+    // Rebuilt in the other theme, the corner keeps its place and size.
+    corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
+    EXPECT_GT(corner->width(), 300);
+    EXPECT_EQ(content->width() - corner->geometry().right() - 1, 18);
+
+    // "Открыть": the bookings section with the booking selected; the card stays.
+    card = bookingCard();
+    click(card->findChild<QWidget*>(QStringLiteral("online_request_alert_open")));
+    ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr; })) << view->state().statusMessage();
+    EXPECT_EQ(view->state().statusMessage(), "Открыта онлайн-бронь: Кузнецов Алексей");
+    ASSERT_TRUE(view->state().selectedBooking.has_value());
+    EXPECT_EQ(view->state().selectedBooking->local_booking_id.value_or(""), "web-new");
+    ASSERT_NE(bookingCard(), nullptr);
+
+    // "Скрыть" shows the older one without a count, then none.
+    click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));
+    ASSERT_TRUE(runUntil([this] {
+        return bookingCard() != nullptr && cardText(bookingCard(), "online_request_alert_line") ==
+                                               QStringLiteral("Кузнецов Алексей · Forward Sporting");
+    }));
+    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
+    click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));
+    ASSERT_TRUE(runUntil([this] { return bookingCard() == nullptr; }));
+    // Closed stays closed over a reload; nothing new, no sound.
+    reload();
+    EXPECT_EQ(bookingCard(), nullptr);
+    EXPECT_EQ(channel.sounds(), 2);
+    view->state().windowChannel = nullptr;
+}
+
+TEST_F(BookingsWindowTest, AFreeSlotOfTheBoardOpensTheNewBookingFormWithItsBikeAndTime) {
+    signIn();
+    seedSecondBike();
+    reload();
+    // The rentals section on its board.
+    const std::optional<std::string> user = view->runtime().session.preferences->boundUser();
+    ASSERT_TRUE(user.has_value());
+    database->open()->execute("INSERT OR REPLACE INTO app_meta (key, value) VALUES ('ui.user." + *user +
+                              ".rental.view', 'board')");
+    setDarkMode(true);
+    setDarkMode(false);
+    const auto board = [this]() -> RentalScheduleBoard* {
+        RentalsListView* list = rentalsScreen();
+        return list == nullptr ? nullptr : list->board();
+    };
+    ASSERT_TRUE(runUntil([&] { return board() != nullptr && board()->isVisible(); }));
+    // The board offers the booking road the bookings section bound.
+    ASSERT_TRUE(static_cast<bool>(board()->actions().newBookingFromSlot));
+    InventoryItemRecord bike;
+    for (const InventoryItemRecord& each : board()->bikes())
+        if (each.name == "Forward Sporting") bike = each;
+    ASSERT_EQ(bike.name, "Forward Sporting");
+    const Instant start = clock.now() + std::chrono::hours(3);
+    board()->actions().newBookingFromSlot(NewBookingSlot{bike, start, 90});
+    ASSERT_TRUE(runUntil([this] { return bookingForm() != nullptr; })) << view->state().statusMessage();
+    NewBookingDialog* form = bookingForm();
+    ASSERT_EQ(form->state().items.size(), 1u);
+    EXPECT_EQ(form->state().items.front().name, "Forward Sporting");
+    EXPECT_EQ(form->state().start, start);
+    EXPECT_EQ(form->state().end, start + std::chrono::minutes(90));
+    EXPECT_EQ(view->state().statusMessage(), "Новая бронь: выберите клиента, велосипед и время");
+    // The form opens over the rentals section, which stays on screen.
+    EXPECT_NE(rentalsScreen(), nullptr);
 }
 
 }  // namespace

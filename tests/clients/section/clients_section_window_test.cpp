@@ -7,9 +7,11 @@
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
 #include "core/database/ui_preference_store.h"
+#include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
+#include "shell/home/work_desk_panel.h"
 #include "shell/state/section_opening.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_view.h"
@@ -102,7 +104,8 @@ protected:
         olga.fullName = "Ольга Смирнова";
         olga.employeeText = kClientsEmployee;
         olga.employeeNumber = employeeNumberOfText(kClientsEmployee);
-        olga.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)"
+        olga.permissions = std::string(R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true},)") +
+                           (repairRights ? R"("repair":{"access":true,"create":true,"edit":true},)" : "") +
                            R"("clients":{"access":true,"create":true,"edit":true}})";
         olga.active = true;
         server.route("POST", "/api/auth/login",
@@ -134,6 +137,14 @@ protected:
             put("rental_points", kClientsPoint, {{"name", "Центр"}});
             put("employees", kClientsEmployee, {{"name", "Смирнова Ольга"}, {"point_id", kClientsPoint}});
             put("employees", kMechanicEmployee, {{"name", "Иванов Пётр"}, {"point_id", kClientsPoint}});
+            // A repair is taken in only on an open shift.
+            if (repairRights)
+                put("cash_shifts", "8c1d0000-0000-4000-8000-000000000006",
+                    {{"point_id", kClientsPoint},
+                     {"employee_id", kClientsEmployee},
+                     {"status", "open"},
+                     {"date", "2026-01-01"},
+                     {"opened_at", "2025-12-31T21:05:00Z"}});
             put("users", "31", {{"username", "olga"}, {"employee_id", kClientsEmployee}});
             put("clients", kKnownClient,
                 {{"last_name", "Кузнецов"},
@@ -271,6 +282,8 @@ protected:
         ASSERT_TRUE(runUntil([] { return card() != nullptr; })) << view->state().statusMessage();
     }
 
+    // The repair section's rights besides the clients'.
+    bool repairRights = false;
     ClientsSyncSteps sync;
     std::unique_ptr<UiPreferenceStore> preferences;
     ValueNotifier<AppThemeChoice> themeChoice{AppThemeChoice::light};
@@ -378,6 +391,62 @@ TEST_F(ClientsSectionWindowTest, TheCashierCreatesAClientEditsFindsAndSyncsIt) {
         if (request.path == "/api/sync/push" && request.body.contains("client_resolve_or_create")) pushed = true;
     EXPECT_TRUE(pushed);
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+}
+
+TEST_F(ClientsSectionWindowTest, TheRepairEditorsAddClientCreatesTheClientAndChoosesIt) {
+    // The repair editor over the same shell: its «Добавить клиента» runs
+    // the clients section's road.
+    installRepairEditor(view->runtime(), view.get());
+    repairRights = true;
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::unique_ptr<WorkDeskPanel> desk(view->buildWorkDesk());
+    QPushButton* start = nullptr;
+    for (QPushButton* button : desk->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Новый ремонт")) start = button;
+    click(start);
+    QDialog* editor = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"))) != nullptr; }))
+        << view->state().statusMessage();
+    auto* add = editor->findChild<QPushButton*>(QStringLiteral("repair-editor-add-client"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isVisible());
+    click(add);
+
+    // The source first, then the new client form.
+    QDialog* chooser = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (chooser = shown<QDialog>(QStringLiteral("referral-source-chooser"))); }));
+    QPushButton* yandex = nullptr;
+    for (QPushButton* chip : chooser->findChildren<QPushButton*>())
+        if (chip->text() == QStringLiteral("Яндекс")) yandex = chip;
+    click(yandex);
+    click(chooser->findChild<QPushButton*>(QStringLiteral("referral-source-continue")));
+    QDialog* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QDialog>(QStringLiteral("new-client-form"))) != nullptr; }));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-last-name")), QStringLiteral("Смирнова"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-first-name")), QStringLiteral("Ольга"));
+    type(form->findChild<QLineEdit*>(QStringLiteral("new-client-phone")), QStringLiteral("8 916 123-45-67"));
+    click(form->findChild<QPushButton*>(QStringLiteral("new-client-submit")));
+    ASSERT_TRUE(runUntil([] { return shown<QDialog>(QStringLiteral("new-client-form")) == nullptr; }));
+
+    // The editor takes the new client; the client and its command wait to be sent.
+    editor = shown<QDialog>(QStringLiteral("repair-editor-dialog"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        auto* name = editor->findChild<QLabel*>(QStringLiteral("repair-editor-client-name"));
+        return name != nullptr && name->text() == QStringLiteral("Смирнова Ольга");
+    })) << view->state().statusMessage();
+    EXPECT_EQ(
+        rows("SELECT json_extract(payload_json,'$.phone') || '|' || json_extract(payload_json,'$.referral_source') "
+             "FROM next_entity_cache WHERE entity_type='clients' AND json_extract(payload_json,'$.full_name')="
+             "'Смирнова Ольга'"),
+        std::vector<std::string>{"+79161234567|Яндекс"});
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"client_resolve_or_create"});
+    // Nothing of the repair is written before «Создать ремонт».
+    EXPECT_EQ(rows("SELECT count(*) FROM next_entity_cache WHERE entity_type='repairs'"),
+              std::vector<std::string>{"0"});
+    shots(editor, QStringLiteral("repair_editor_new_client_chosen"));
 }
 
 TEST_F(ClientsSectionWindowTest, ThePassportFilterShowsTheServersClientsAndKeepsThemWhenARefreshFails) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace nurv::testing {
 namespace {
 
@@ -164,6 +166,7 @@ TEST_F(RepairPaymentActionTest, AnUntouchedRepairChangesItsMethodWithoutTheCash)
     EXPECT_EQ(notices.back(), "Способ оплаты незакрытого ремонта изменён; касса не затронута");
     EXPECT_EQ(paymentLabel, "Карта");
     EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("applied")), 1);
     ASSERT_EQ(confirmations.size(), 1u);
     EXPECT_EQ(query("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'"),
               confirmations.front());
@@ -180,6 +183,7 @@ TEST_F(RepairPaymentActionTest, AnUntouchedRepairWithALinkedPaymentIsRefusedWhol
               "У незакрытого ремонта найдена финансовая проекция. Синхронизируйте данные и повторите.");
     EXPECT_EQ(query(".dump"), before);
     EXPECT_TRUE(confirmations.empty());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("applied")), 0);
 }
 
 TEST_F(RepairPaymentActionTest, AnAdministratorCorrectsAPaidIssueAndItsCashRow) {
@@ -249,8 +253,14 @@ TEST_F(RepairPaymentActionTest, AReopenedRepairAsksForAReasonFirst) {
 
 TEST_F(RepairPaymentActionTest, APaidStateChangeGoesThroughTheEditorSave) {
     seedRepair(Json::object());
+    // A save the editor refuses leaves the audited action unapplied.
+    editorSaves = false;
     change(openUnpaidRepair(), "Карта", "paid");
     EXPECT_EQ(calls, std::vector<std::string>{"editor-save:Карта:paid"});
+    editorSaves = true;
+    calls.clear();
+    change(openUnpaidRepair(), "Карта", "paid");
+    EXPECT_EQ(calls, (std::vector<std::string>{"editor-save:Карта:paid", "applied"}));
     EXPECT_EQ(operations(), "0|");
 }
 
@@ -271,7 +281,9 @@ TEST_F(RepairPaymentActionTest, TheLegacyModePatchesTheCacheRowAfterTheShiftChec
     EXPECT_EQ(query(".dump"), before);
     shiftOpen = true;
     change(repair, "Карта", "paid");
-    EXPECT_EQ(calls, (std::vector<std::string>{"shift:изменить оплату ремонта", "shift:изменить оплату ремонта"}));
+    // Only the patch that was stored marks the audited action applied.
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"shift:изменить оплату ремонта", "shift:изменить оплату ремонта", "applied"}));
     EXPECT_EQ(query("SELECT payment_type, payment_status, local_state FROM repair_cache WHERE id = 12"),
               "Карта|paid|pending_patch");
     EXPECT_EQ(query("SELECT count(*), operation_type FROM outbox_operations"), "1|repair.patch");

@@ -18,6 +18,7 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
+#include "shell/state/found_record_opening.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -448,7 +449,13 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
     // The frame may build the section's screen again: it is looked up anew.
     const auto servicesScreen = [this]() -> ServicesListView* {
         MainWindowFrame* frame = view->workspaceFrame();
-        return frame == nullptr ? nullptr : frame->findChild<ServicesListView*>(QStringLiteral("services_list_screen"));
+        if (frame == nullptr) return nullptr;
+        // A rebuilt screen leaves the old one for its deferred delete.
+        const QList<ServicesListView*> screens =
+            frame->findChildren<ServicesListView*>(QStringLiteral("services_list_screen"));
+        for (ServicesListView* screen : screens)
+            if (screen->isVisible()) return screen;
+        return screens.isEmpty() ? nullptr : screens.first();
     };
     ASSERT_TRUE(runUntil([&] {
         ServicesListView* services = servicesScreen();
@@ -488,6 +495,67 @@ TEST_F(RepairsListWindowTest, ANewServiceIsSavedAsOneEntityWithItsEvent) {
         ServicesListView* shownNow = servicesScreen();
         return shownNow != nullptr && shownNow->shownServices().size() == 2;
     }));
+
+    // «История» lists the services' unsent change.
+    if (QWidget* open = shown<QWidget>(QStringLiteral("service-card-form"))) {
+        if (auto* dialog = qobject_cast<QDialog*>(open->window())) dialog->done(QDialog::Rejected);
+    }
+    ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("service-card-form")) == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    QWidget* historyButton = in<QWidget>(servicesScreen(), QStringLiteral("services_history"));
+    ASSERT_NE(historyButton, nullptr);
+    ASSERT_TRUE(runUntil([&] {
+        historyButton = in<QWidget>(servicesScreen(), QStringLiteral("services_history"));
+        return historyButton != nullptr && historyButton->isVisible() && historyButton->isEnabled();
+    }));
+    click(historyButton);
+    QDialog* history = nullptr;
+    ASSERT_TRUE(
+        runUntil([&] { return (history = shown<QDialog>(QStringLiteral("local_changes_dialog"))) != nullptr; }));
+    EXPECT_EQ(history->findChild<QLabel*>(QStringLiteral("local_changes_title"))->text(),
+              QStringLiteral("История: услуги"));
+    EXPECT_NE(history->findChild<QWidget*>(QStringLiteral("local_changes_list")), nullptr);
+    EXPECT_EQ(history->findChild<QWidget*>(QStringLiteral("local_changes_empty")), nullptr);
+    history->done(QDialog::Rejected);
+}
+
+TEST_F(RepairsListWindowTest, AServiceFoundByTheSearchOpensInItsCard) {
+    signIn();
+    FoundRecordSources sources;
+    sources.database = database.get();
+    sources.cache = &view->runtime().services.entityCache.get();
+    sources.editors.service = view->runtime().foundServiceEditor;
+    ASSERT_TRUE(static_cast<bool>(sources.editors.service));
+    LocalSearchHit hit;
+    hit.kind = "service";
+    hit.section = "services";
+    hit.key = std::string("service:next:") + kShopService;
+    static_cast<void>(openFoundRecord(&view->state(), sources, hit));
+    QWidget* form = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (form = shown<QWidget>(QStringLiteral("service-card-form"))) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(form->window()->windowTitle(), QStringLiteral("Редактирование услуги"));
+    EXPECT_EQ(in<QLineEdit>(form->window(), QStringLiteral("service-card-name"))->text(),
+              QStringLiteral("Настройка переключателей"));
+    EXPECT_EQ(view->state().selectedSection, AppSection::services);
+    if (auto* dialog = qobject_cast<QDialog*>(form->window())) dialog->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([&] { return shown<QWidget>(QStringLiteral("service-card-form")) == nullptr; }));
+
+    // A service gone from the local data opens nothing and says so.
+    hit.key = "service:next:5b1d0000-0000-4000-8000-0000000000ff";
+    static_cast<void>(openFoundRecord(&view->state(), sources, hit));
+    QDialog* error = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) error = d;
+        return error != nullptr;
+    }));
+    bool said = false;
+    for (QLabel* label : error->findChildren<QLabel*>())
+        said = said || label->text().contains(QStringLiteral("Услуга больше не найдена в локальных данных."));
+    EXPECT_TRUE(said);
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("service-card-form")), nullptr);
+    error->done(QDialog::Rejected);
 }
 
 class RepairsViewerWindowTest : public RepairsListWindowTest {

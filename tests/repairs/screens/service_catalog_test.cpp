@@ -90,6 +90,35 @@ TEST(ServicesList, DurationsAndSelection) {
     EXPECT_FALSE(isSameService(a, b));
 }
 
+TEST(ServicesList, ASearchReferenceFindsItsService) {
+    ServiceRecord next = serviceOf(7, "Замена цепи", 600);
+    next.local_ref = " 5b1d0000-0000-4000-8000-000000000011 ";
+    ServiceRecord legacy = serviceOf(42, "Смазка", 300);
+    ServiceRecord longer = serviceOf(420, "Диагностика", 500);
+    struct Case {
+        const char* what;
+        const char* id;
+        bool next;
+        std::optional<std::int64_t> found;
+    };
+    const Case cases[] = {
+        {"next engine by the trimmed server id", "5b1d0000-0000-4000-8000-000000000011", true, 7},
+        {"next engine ignores the number", "7", true, std::nullopt},
+        {"legacy by the number", "42", false, 42},
+        {"legacy 42 is not 420", " 42 ", false, 42},
+        {"legacy ignores the server id", "5b1d0000-0000-4000-8000-000000000011", false, std::nullopt},
+        {"an empty id matches nothing", "  ", false, std::nullopt},
+        {"an empty id matches no blank reference", "", true, std::nullopt},
+    };
+    ServiceRecord blank = serviceOf(9, "Без ссылки", 1);
+    blank.local_ref = " ";
+    const std::vector<ServiceRecord> services = {blank, longer, next, legacy};
+    for (const Case& c : cases) {
+        const std::optional<ServiceRecord> found = findServiceForReference(services, c.id, c.next);
+        EXPECT_EQ(found ? std::optional<std::int64_t>(found->id) : std::nullopt, c.found) << c.what;
+    }
+}
+
 TEST(ServiceCard, RulesOfTheRecord) {
     struct Minutes {
         const char* typed;

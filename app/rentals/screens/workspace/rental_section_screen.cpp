@@ -10,6 +10,7 @@
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
 #include "session/records/role_words.h"
+#include "session/access/section_access.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -148,7 +149,8 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
 
 namespace {
 
-SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows) {
+SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const RentalChangeFlowsOf& changeFlows,
+                                             const std::shared_ptr<const BookingSlotRoads>& bookingSlots) {
     AppShellRuntime* owner = &runtime;
     auto holder = std::make_shared<RentalRoadHolder>(runtime);
     // The section's screens share one kept read of the cache's rentals.
@@ -158,7 +160,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         holder->road().startFromQuickAction(action);
         return true;
     };
-    return [owner, holder, kept, changeFlows](const WindowsSectionFrame&) -> QWidget* {
+    return [owner, holder, kept, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;
         auto* view = new RentalsListView(*preferences, owner->state.clock(), {}, /*offersBoard=*/true);
@@ -167,7 +169,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         // window, not over whatever window is active at the time.
         holder->road().setDialogContext(view);
         QPointer<RentalsListView> context(view);
-        const auto configOf = [owner, holder, kept, context, changeFlows] {
+        const auto configOf = [owner, holder, kept, context, changeFlows, bookingSlots] {
             RentalsScreenConfig config = rentalsScreenConfigOf(*owner, {}, kept.get());
             if (changeFlows) bindRentalChangeCallbacks(config, *owner, changeFlows(*owner));
             // The list takes the new selection at once (its highlight and
@@ -188,6 +190,13 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
                 road.setDialogContext(context.data());
                 road.startFromScheduleSlot(RentalScheduleSlot{slot.bike, slot.start, slot.minutes});
             };
+            const std::optional<LoginRecord>& login = owner->state.loginRecord();
+            if (BookingSlotRoad road = bookingSlots ? bookingSlots->roadOf(*owner) : BookingSlotRoad();
+                road && userCanAccessSection(login ? &*login : nullptr, AppSection::bookings, owner->state.backend)) {
+                config.newBookingFromSlot = [road, context](const NewBookingSlot& slot) {
+                    road(slot, QPointer<QWidget>(context.data()));
+                };
+            }
             config.openUnfinishedContracts = [holder, context] {
                 reviewPendingRentalContractsOver(holder->road(), QPointer<QWidget>(context.data()));
             };
@@ -209,9 +218,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
 
 }  // namespace
 
-void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows) {
-    registry.add(AppSection::rental,
-                 [changeFlows](AppShellRuntime& runtime) { return rentalSectionScreenOver(runtime, changeFlows); });
+void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows,
+                                  std::shared_ptr<const BookingSlotRoads> bookingSlots) {
+    registry.add(AppSection::rental, [changeFlows, bookingSlots](AppShellRuntime& runtime) {
+        return rentalSectionScreenOver(runtime, changeFlows, bookingSlots);
+    });
 }
 
 }  // namespace nurv

@@ -7,10 +7,16 @@
 #include "cache/store/rental_point.h"
 #include "navigation/frame/windows_section_frame.h"
 #include "rentals/changes/actions/rental_change_actions.h"
+#include "rentals/screens/list/rental_schedule_slots.h"
 #include "rentals/screens/list/rentals_screen_config.h"
 #include "shell/frame/section_screen_registry.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,9 +45,29 @@ using RentalChangeFlowsOf = std::function<RentalChangeFlows(AppShellRuntime& run
 // its access rule).
 void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& runtime, const RentalChangeFlows& flows);
 
+// The new booking of a free schedule board slot over the board's window.
+using BookingSlotRoad = std::function<void(const NewBookingSlot& slot, QPointer<QWidget> context)>;
+
+// The bookings section binds its road for each runtime it serves; the
+// rentals board offers "Новая бронь" on a slot only where one is bound.
+class BookingSlotRoads {
+public:
+    void bind(const AppShellRuntime& runtime, BookingSlotRoad road) { roads_[&runtime] = std::move(road); }
+    BookingSlotRoad roadOf(const AppShellRuntime& runtime) const {
+        const auto found = roads_.find(&runtime);
+        return found == roads_.end() ? BookingSlotRoad() : found->second;
+    }
+
+private:
+    std::map<const AppShellRuntime*, BookingSlotRoad> roads_;
+};
+
 // Adds the rental section's entry: its builder (without the sign-in's
 // preference store it builds nothing, so the section keeps its placeholder)
-// and the new-rental quick action of the runtime.
-void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows = {});
+// and the new-rental quick action of the runtime. With `bookingSlots` the
+// board's free slots also start a new booking, for a user who may open the
+// bookings section.
+void registerRentalSectionScreens(SectionScreenRegistry& registry, RentalChangeFlowsOf changeFlows = {},
+                                  std::shared_ptr<const BookingSlotRoads> bookingSlots = {});
 
 }  // namespace nurv

@@ -63,6 +63,7 @@ QCoro::Task<void> runMethodCorrection(RepairShell* shell, std::shared_ptr<Method
     inputs.repair = c->repair;
     inputs.reason = c->reason;
     c->operationId = buildRepairPaymentMethodCorrection(shell->operationStore(), inputs).operationId;
+    shell->markProtectedActionApplied();
     shell->setEditorPayment(normalizePaymentMethodLabel(c->method), std::nullopt);
     shell->selectRepair(c->repair);
     co_await shell->reloadWorkspaceData();
@@ -75,6 +76,7 @@ QCoro::Task<void> runLegacyPaymentPatch(RepairShell* shell, RepairRecord repair,
                                         std::string status) {
     patchLegacyRepairPayment(shell->mainDatabase(), shell->shellClock(), shell->legacyDeviceId(), status, method,
                              repair);
+    shell->markProtectedActionApplied();
     shell->setEditorPayment(normalizePaymentMethodLabel(method), status);
     shell->selectRepair(repair);
     co_await shell->reloadWorkspaceData();
@@ -150,8 +152,10 @@ QCoro::Task<void> changeRepairPaymentState(RepairShell* shell, RepairRecord repa
                                                 decision.untouched);
             co_return;
         case RepairPaymentStateRoute::editorSave:
-            co_await shell->saveRepairWithPayment(std::move(repair), normalizePaymentMethodLabel(methodLabel),
-                                                  paymentStatus);
+            // The editor's save stores the change; only a stored one counts as applied.
+            if (co_await shell->saveRepairWithPayment(std::move(repair), normalizePaymentMethodLabel(methodLabel),
+                                                      paymentStatus))
+                shell->markProtectedActionApplied();
             co_return;
         case RepairPaymentStateRoute::refused: {
             std::function<QCoro::Task<void>()> action = [] {

@@ -92,4 +92,18 @@ bool isSameService(const ServiceRecord& a, const ServiceRecord& b) {
     return !x.empty() && x == trimText(b.local_ref.value_or(std::string()));
 }
 
+bool serviceMatchesReference(const ServiceRecord& service, const std::string& referenceId, bool fromNextEngine) {
+    const std::string id = trimText(referenceId);
+    if (id.empty()) return false;
+    if (fromNextEngine) return trimText(service.local_ref.value_or(std::string())) == id;
+    return std::to_string(service.id) == id;
+}
+
+std::optional<ServiceRecord> findServiceForReference(const std::vector<ServiceRecord>& services,
+                                                     const std::string& referenceId, bool fromNextEngine) {
+    for (const ServiceRecord& service : services)
+        if (serviceMatchesReference(service, referenceId, fromNextEngine)) return service;
+    return std::nullopt;
+}
+
 }  // namespace nurv

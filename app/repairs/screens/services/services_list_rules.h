@@ -45,4 +45,12 @@ std::string formatLaborDuration(std::int64_t minutes);
 // The same numeric id, or the same non-empty trimmed `local_ref`.
 bool isSameService(const ServiceRecord& a, const ServiceRecord& b);
 
+// A found service's reference: from the next engine its trimmed `local_ref`
+// equals the id; else its numeric id written in decimals does (42 matches
+// 42, never 420). An empty id matches nothing.
+bool serviceMatchesReference(const ServiceRecord& service, const std::string& referenceId, bool fromNextEngine);
+// The first service of the list that matches.
+std::optional<ServiceRecord> findServiceForReference(const std::vector<ServiceRecord>& services,
+                                                     const std::string& referenceId, bool fromNextEngine);
+
 }  // namespace nurv

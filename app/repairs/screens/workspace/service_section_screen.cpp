@@ -1,13 +1,16 @@
 #include "repairs/screens/workspace/service_section_screen.h"
 
+#include "core/base/errors.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/services/service_card_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "repairs/screens/workspace/shell_repair_editor.h"
+#include "shell/screens/local_changes_dialog.h"
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/workspace_reload.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace nurv {
@@ -52,6 +55,25 @@ ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<Rep
     inputs.clear = [card] { *card->fields = ServiceCardFields{}; };
     inputs.save = [runtime, holder, card] { return saveServiceCardEdit(runtime, holder, card); };
     return inputs;
+}
+
+// The services view on screen, for the card of a search hit.
+struct ShownServicesView {
+    QPointer<QWidget> view;
+};
+
+// A search hit's service, looked up in the workspace's list by its
+// reference and opened in the card editor over the section.
+QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
+                                   std::shared_ptr<ServiceCardState> card, std::shared_ptr<ShownServicesView> shown,
+                                   FoundRecord record) {
+    const std::optional<ServiceRecord> service =
+        findServiceForReference(runtime->state.lists.workspace.services, record.id, record.source == "next");
+    if (!service) throw StateError("Услуга больше не найдена в локальных данных.");
+    selectServiceForEditing(runtime, card, *service);
+    QPointer<QWidget> context = shown->view ? shown->view : QPointer<QWidget>(QApplication::activeWindow());
+    co_await showServiceCardDialog(context, cardInputs(runtime, std::move(holder), std::move(card)),
+                                   QStringLiteral("Редактирование услуги"));
 }
 
 }  // namespace
@@ -104,6 +126,11 @@ ServicesListConfig servicesListConfigOf(AppShellRuntime& runtime, const std::sha
             showServiceCardDialog(context, cardInputs(owner, holder, card), QStringLiteral("Новая услуга")));
     };
     config.refresh = [shell] { static_cast<void>(reloadLocalWorkspaceData(shell)); };
+    config.history = [holder, shell, context] {
+        // The unsent local changes of services, in the section's own dialog.
+        static_cast<void>(showRecordLocalChanges(context, holder->road().mainDatabase().location(), shell->backend,
+                                                 "услуги", std::string(), std::string(), shell->clock().now()));
+    };
     return config;
 }
 
@@ -111,12 +138,17 @@ SectionScreenBuilder serviceSectionScreenOver(AppShellRuntime& runtime) {
     AppShellRuntime* owner = &runtime;
     std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
     auto card = std::make_shared<ServiceCardState>();
-    return [owner, holder, card](const WindowsSectionFrame&) -> QWidget* {
+    auto shownView = std::make_shared<ShownServicesView>();
+    runtime.foundServiceEditor = [owner, holder, card, shownView](FoundRecord record) {
+        return openFoundService(owner, holder, card, shownView, std::move(record));
+    };
+    return [owner, holder, card, shownView](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet() || !owner->services.syncTransport.isSet())
             return nullptr;
         auto* view = new ServicesListView(*preferences, owner->state.clock());
         QPointer<QWidget> context(view);
+        shownView->view = context;
         const auto configOf = [owner, holder, card, context] {
             return servicesListConfigOf(*owner, holder, card, context);
         };

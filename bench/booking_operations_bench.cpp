@@ -1,0 +1,217 @@
+// The bookings section's writes on a season's bookings (20000 bookings with
+// 30000 items over 5000 bikes): a payment, a cancellation and a deletion of
+// a booking of two bikes, and the creation of one, beside plain sqlite3
+// calls writing the same rows in one transaction.
+
+#include "bookings/operations/booking_operation_store.h"
+#include "core/database/main_database.h"
+#include "rentals/operations/store/business_operation_store.h"
+
+#include "operation_bench_support.h"
+#include "ratio_reporter.h"
+#include "raw_entity_rows.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char* const kPoint = "a0a0a0a0-0000-4000-8000-000000000001";
+const char* const kClient = "c1c1c1c1-0000-4000-8000-000000000001";
+const char* const kAt = "2026-06-01T10:00:00.000Z";
+constexpr int kBookings = 20000;
+constexpr int kBikes = 5000;
+
+std::string numbered(const char* head, int n) { return nurv::bench::numberedId(head, n); }
+std::string bookingId(int n) { return numbered("b0b0b0b0", n); }
+std::string bikeId(int n) { return numbered("b1b1b1b1", n % kBikes); }
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<nurv::MainDatabase> database;
+    std::unique_ptr<nurv::BusinessOperationStore> store;
+    std::unique_ptr<nurv::BookingOperationStore> bookings;
+    std::string path;
+    nurv::RentalPoint point{1, "Набережная", std::string(kPoint)};
+    nurv::ClientRecord client;
+    // The next booking of the season each round takes; one of two bikes
+    // below kBookings / 2 has a second item.
+    int next = 0;
+
+    Fixture() {
+        nurv::AppDataLocation location;
+        location.appDataEnv = dir.path().toStdString();
+        location.platformSupportDir = dir.path().toStdString() + "/platform";
+        database = std::make_unique<nurv::MainDatabase>(location);
+        store = std::make_unique<nurv::BusinessOperationStore>(
+            *database, [] { return std::optional<std::string>("actor-1"); },
+            nurv::BusinessOperationStore::PreOperationRefresh{});
+        bookings = std::make_unique<nurv::BookingOperationStore>(*store);
+        client.id = 1;
+        client.local_client_id = kClient;
+        client.last_name = "Смирнова";
+        auto db = store->openPreparedDatabase();
+        db->transaction([&] {
+            seed(*db, "clients", kClient, {{"id", kClient}, {"last_name", "Смирнова"}});
+            for (int b = 0; b < kBikes; ++b)
+                seed(*db, "bikes", bikeId(b),
+                     {{"id", bikeId(b)}, {"point_id", kPoint}, {"status", "reserved"}, {"revision", 1}});
+            for (int n = 0; n < kBookings; ++n) {
+                const std::string booking = bookingId(n);
+                seed(*db, "bookings", booking,
+                     {{"id", booking},
+                      {"point_id", kPoint},
+                      {"client_id", kClient},
+                      {"status", "reserved"},
+                      {"start_time", "2026-06-02T10:00:00.000Z"},
+                      {"end_time", "2026-06-02T12:00:00.000Z"},
+                      {"prepayment_amount", 500.0},
+                      {"payment_status", "partial"},
+                      {"total_amount", 1200.0},
+                      {"revision", 1}});
+                // Every booking has one item; the first half a second one.
+                const int items = n < kBookings / 2 ? 2 : 1;
+                for (int i = 0; i < items; ++i) {
+                    const std::string item = numbered(i == 0 ? "b2b2b2b2" : "b3b3b3b3", n);
+                    seed(*db, "booking_items", item,
+                         {{"id", item}, {"booking_id", booking}, {"bike_id", bikeId(n + i)}, {"revision", 1}});
+                }
+            }
+        });
+        db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        path = database->filePath()->string();
+    }
+
+    void seed(nurv::SqliteDatabase& db, const std::string& type, const std::string& id, const nurv::Json& payload) {
+        nurv::EntityCacheWriteOptions options;
+        options.revision = 1;
+        store->entityCache().writeEntityCacheRecord(db, kAt, id, type, "upsert", payload, options);
+    }
+
+    // The next booking of two bikes as the list holds it.
+    nurv::BookingRecord nextBooking() {
+        nurv::BookingRecord booking;
+        const int n = next++ % (kBookings / 2);
+        booking.id = n + 1;
+        booking.local_booking_id = bookingId(n);
+        booking.status = "reserved";
+        return booking;
+    }
+
+    nurv::BookingCreateRequest creation(int n) const {
+        nurv::BookingCreateRequest request;
+        request.client = client;
+        request.point = point;
+        for (int i = 0; i < 2; ++i) {
+            nurv::InventoryItemRecord bike;
+            bike.id = n % kBikes + i;
+            bike.local_ref = bikeId(n + i * 7);
+            bike.revision = 1;
+            request.bikes.push_back(bike);
+        }
+        request.start = *nurv::Instant::parseIso8601("2026-06-03T10:00:00Z");
+        request.hours = 2;
+        request.total = 1200;
+        return request;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void paymentOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) f.bookings->updateBookingPayment(f.nextBooking(), "Карта", "paid");
+}
+void cancellationOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) f.bookings->changeBookingStatus(f.nextBooking(), "cancelled");
+}
+void deletionOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) f.bookings->deleteBooking(f.nextBooking());
+}
+void creationOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.bookings->createNextBooking(f.creation(++f.next)));
+}
+
+void upsertRow(sqlite3* db, const std::string& type, const std::string& id, const std::string& payload,
+               const char* parent = nullptr) {
+    nurv::bench::upsertRawEntityRow(db, type, id, payload, parent, kPoint, kAt);
+}
+
+// The rows a write changes, each once with prepared statements and no
+// checks or reads: the booking, its items when they change, its bikes when
+// their status changes, each with its event.
+struct RawWrite {
+    int items = 0;
+    int bikes = 0;
+    const char* bookingStatus = "reserved";
+};
+
+void event(sqlite3* db, const std::string& id, const std::string& payload) {
+    nurv::bench::insertRawOutboxRow(db, id, payload, kAt);
+}
+
+void writeRaw(sqlite3* db, int n, const RawWrite& write) {
+    const std::string booking = numbered("f0f0f0f0", n);
+    const std::string payload = R"({"id":")" + booking + R"(","status":")" + write.bookingStatus +
+                                R"(","payment_method":"card","payment_status":"paid","revision":2})";
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    upsertRow(db, "bookings", booking, payload);
+    event(db, booking, payload);
+    for (int i = 0; i < write.items; ++i) {
+        const std::string item = numbered(i == 0 ? "f1f1f1f1" : "f2f2f2f2", n);
+        const std::string itemPayload = R"({"id":")" + item + R"(","booking_id":")" + booking + R"(","revision":2})";
+        upsertRow(db, "booking_items", item, itemPayload, booking.c_str());
+        event(db, item, itemPayload);
+    }
+    for (int i = 0; i < write.bikes; ++i) {
+        const std::string bike = bikeId(n + i);
+        const std::string bikePayload = R"({"id":")" + bike + R"(","status":"available","revision":2})";
+        upsertRow(db, "bikes", bike, bikePayload);
+        event(db, bike, bikePayload);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void raw(benchmark::State& state, const RawWrite& write) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) writeRaw(db, ++f.next, write);
+    sqlite3_close(db);
+}
+
+void paymentRaw(benchmark::State& state) { raw(state, RawWrite{0, 0, "reserved"}); }
+void cancellationRaw(benchmark::State& state) { raw(state, RawWrite{0, 2, "cancelled"}); }
+void deletionRaw(benchmark::State& state) { raw(state, RawWrite{2, 2, "deleted"}); }
+// A new booking: the booking, two items and two reserved bikes.
+void creationRaw(benchmark::State& state) { raw(state, RawWrite{2, 2, "reserved"}); }
+
+}  // namespace
+
+BENCHMARK(paymentRaw)->Name("BookingPayment/raw")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(paymentOurs)->Name("BookingPayment/ours")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(cancellationRaw)->Name("BookingCancellation/raw")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(cancellationOurs)->Name("BookingCancellation/ours")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(deletionRaw)->Name("BookingDeletion/raw")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(deletionOurs)->Name("BookingDeletion/ours")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(creationRaw)->Name("BookingCreation/raw")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(creationOurs)->Name("BookingCreation/ours")->Unit(benchmark::kMillisecond)->Iterations(300);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return nurv::bench::runWithRatios(argc, argv);
+}
