@@ -3,6 +3,7 @@
 #include "bookings/screens/booking_section.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
+#include "cash/shifts/screens/shell_cash_shift_flows.h"
 #include "cash/shifts/screens/workspace/cash_section_workspace.h"
 #include "clients/screens/client_loyalty_wiring.h"
 #include "clients/screens/section/client_section_screen.h"
@@ -30,6 +31,7 @@
 #include "fiscal/screens/shell_kassa_services.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
+#include "rentals/screens/workspace/shell_operational_deletion.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "rentals/tariffs/screens/rental_management_screen.h"
 #include "repairs/screens/editor/payment_composition_dialog.h"
@@ -131,6 +133,33 @@ void startTickSoundPreparation(ApplicationProcess* app) {
 }
 
 // The shell of the main window over the process's services.
+// The cash row notices' follow-ups that the rentals and repairs sections own:
+// the annulment of the row's rental and its repair in the editor.
+QCoro::Task<void> annulRentalFromCashNotice(std::shared_ptr<ShellOperationalDeletion> annulment,
+                                            std::string rentalId, std::string name) {
+    co_await annulRentalWithPreview(annulment.get(), std::move(rentalId), std::move(name), nullptr);
+}
+
+QCoro::Task<void> openRepairFromCashNotice(std::shared_ptr<RepairEditorRoadHolder> holder, QPointer<QWidget> view,
+                                           RepairRecord repair) {
+    openRepairFromDesk(holder->runtime(), *holder, view, repair);
+    co_return;
+}
+
+void bindCashNoticeFollowUps(ShellCashShiftFlows& flows, AppShellRuntime& runtime, QWidget* view) {
+    QPointer<QWidget> window(view);
+    auto annulment = std::make_shared<ShellOperationalDeletion>(runtime, [window] {
+        return window.isNull() ? QPointer<QWidget>() : QPointer<QWidget>(window->window());
+    });
+    flows.annulRentalWithPreview = [annulment](std::string rentalId, std::string name) {
+        return annulRentalFromCashNotice(annulment, std::move(rentalId), std::move(name));
+    };
+    std::shared_ptr<RepairEditorRoadHolder> holder = repairEditorHolderOf(runtime);
+    flows.openRepairEditor = [holder, window](RepairRecord repair) {
+        return openRepairFromCashNotice(holder, window, std::move(repair));
+    };
+}
+
 QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* parent) {
     AppShellViewInputs inputs;
     inputs.initialSection = section;
@@ -180,6 +209,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     // register client of the fiscal services.
     cash->kassaShiftRequest = kassaShiftRequestOver([kassa] { return kassa->makeKassaApiClient(); });
     installRepairEditor(shell->runtime(), shell);
+    bindCashNoticeFollowUps(cash->flows(), shell->runtime(), shell);
     installClientLoyaltyScreens(*shell);
     shell->state().session.appendDebugLog = [log](const std::string& line) { log->appendDebugLog(line); };
     ShellSignIn& session = shell->runtime().session;
