@@ -63,6 +63,10 @@ public:
         setWindowTitle(editorText(title_));
         setModal(true);
         setMaximumSize(760, 720);
+        const AppColors& colors = currentAppColors();
+        setStyleSheet(QStringLiteral("QDialog#nurv-catalog-dialog { background: %1; } QLabel, QCheckBox { color: %2; } "
+                                     "QScrollArea, QWidget#nurv-catalog-records { background: transparent; }")
+                          .arg(colors.surface.name(), colors.text.name()));
         resize(640, 560);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 24);
@@ -85,6 +89,7 @@ public:
         auto* scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
         rows_ = new QWidget(scroll);
         rows_->setObjectName(QStringLiteral("nurv-catalog-records"));
         rowsLayout_ = new QVBoxLayout(rows_);

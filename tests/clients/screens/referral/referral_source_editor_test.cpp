@@ -7,6 +7,7 @@
 #include "clients/screens/section/client_section_views.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
 #include "ui/theme/app_colors.h"
+#include "ui/theme/app_palette.h"
 
 #include "navigation/catalog/catalog_engine_fixture.h"
 #include "ui_screenshots.h"
@@ -203,14 +204,6 @@ TEST_F(ReferralSourceEditorTest, TheAdministratorAddsASourceFromTheChooserAndPub
     EXPECT_TRUE(problem->text().isEmpty());
     ASSERT_TRUE(save->isEnabled());
 
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        dialog->update();
-        EXPECT_TRUE(testing::saveScreenshot(*dialog, dark ? QStringLiteral("catalog_revisions_dialog_dark")
-                                                          : QStringLiteral("catalog_revisions_dialog_light")));
-    }
-    setAppDarkMode(false);
-
     // A reason under three characters is refused and nothing is sent.
     QTest::mouseClick(save, Qt::LeftButton);
     giveReason(QStringLiteral(" ок "));
@@ -259,6 +252,24 @@ TEST_F(ReferralSourceEditorTest, OfflineTheStoredCopyIsShownButCannotBePublished
     ASSERT_TRUE(testing::spinUntil([&] { return editing.done(); }));
     EXPECT_FALSE(editing.result());
     EXPECT_EQ(putCount(), 0u);
+}
+
+TEST_F(ReferralSourceEditorTest, Screenshots) {
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        registerAppPalette(window.get(), dark);
+        testing::StartedTask<std::optional<ReferralSourceOptions>> editing(hooks.editCatalog());
+        auto* field = shownWidget<QLineEdit>(QStringLiteral("nurv-catalog-title-rs_site"));
+        ASSERT_NE(field, nullptr);
+        auto* dialog = shownWidget<QDialog>(QStringLiteral("nurv-catalog-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Телевидение"));
+        testing::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_TRUE(testing::saveScreenshot(*dialog, dark ? QStringLiteral("catalog_revisions_dialog_dark")
+                                                          : QStringLiteral("catalog_revisions_dialog_light")));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-close")), Qt::LeftButton);
+        ASSERT_TRUE(testing::spinUntil([&] { return editing.done(); }));
+    }
 }
 
 }  // namespace
