@@ -291,14 +291,26 @@ QCoro::Task<void> refreshAfterLogin(SignInShell* shell, std::int64_t generation)
     state.pullAfterLoginRunning = false;
     if (!loginStillCurrent(shell->session(), generation)) co_return;
 
+    // Each list is refreshed on its own: a failing older endpoint must not
+    // keep the signed catalogues after it from loading.
     try {
         co_await refreshExpenseCategories(shell);
-        for (const char* kind : kSignedCatalogKindsAfterLogin) {
-            if (!loginStillCurrent(shell->session(), generation)) co_return;
-            co_await shell->applySignedCatalogAfterLogin(kind);
-        }
     } catch (...) {
         log(shell, "expense_categories refresh skipped: " + exceptionText(std::current_exception()));
+    }
+    if (!loginStillCurrent(shell->session(), generation)) co_return;
+    try {
+        co_await shell->refreshCatalogCategories();
+    } catch (...) {
+        log(shell, "catalog_categories refresh skipped: " + exceptionText(std::current_exception()));
+    }
+    for (const char* kind : kSignedCatalogKindsAfterLogin) {
+        if (!loginStillCurrent(shell->session(), generation)) co_return;
+        try {
+            co_await shell->applySignedCatalogAfterLogin(kind);
+        } catch (...) {
+            log(shell, std::string("catalog ") + kind + " refresh skipped: " + exceptionText(std::current_exception()));
+        }
     }
     if (!loginStillCurrent(shell->session(), generation)) co_return;
 
@@ -322,7 +334,6 @@ QCoro::Task<void> refreshExpenseCategories(SignInShell* shell) {
         const std::vector<std::string> names = co_await fetchExpenseCategories(&shell->api(), token);
         shell->applyExpenseCategories(names);
     }
-    co_await shell->refreshCatalogCategories();
 }
 
 std::vector<std::string> readExpenseCategoriesAnswer(const Json& answer) {

@@ -41,6 +41,8 @@ public:
     // While set, the import waits for it.
     std::optional<Completion<int>> importGate;
     bool signedCategories = true;
+    // Steps that throw, by step name ("catalog-categories", "catalog menu").
+    std::vector<std::string> failingSteps;
     SignInPointScope scope;
     std::string storedKey;
     std::optional<RentalPoint> selected;
@@ -140,11 +142,17 @@ public:
     }
     QCoro::Task<void> refreshCatalogCategories() override {
         step("catalog-categories");
+        failIfAsked("catalog-categories");
         co_return;
     }
     QCoro::Task<void> applySignedCatalogAfterLogin(std::string kind) override {
         step("catalog " + kind);
+        failIfAsked("catalog " + kind);
         co_return;
+    }
+    void failIfAsked(const std::string& name) const {
+        if (std::find(failingSteps.begin(), failingSteps.end(), name) != failingSteps.end())
+            throw StateError(name + " offline");
     }
     QCoro::Task<void> applyStoredDarkModePreference() override {
         step("theme");
@@ -401,6 +409,45 @@ TEST_F(SignInSequenceTest, AFailedImportStillReloadsAndRefreshesTheCategories) {
     EXPECT_FALSE(shell->signIn.lastSyncErrorText.empty());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "next:pull_after_login error=Сервер недоступен");
+}
+
+// Whichever category or catalogue step fails, the steps after it still run
+// and the failure is logged.
+TEST_F(SignInSequenceTest, AFailingListRefreshDoesNotSkipTheSignedCatalogues) {
+    struct Case {
+        const char* name;
+        int expenseStatus;
+        std::vector<std::string> failing;
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases = {
+        {"expense endpoint", 500, {}, {"expense_categories refresh skipped: "}},
+        {"category refresh", 200, {"catalog-categories"}, {"catalog_categories refresh skipped: catalog-categories"}},
+        {"both and one catalogue",
+         500,
+         {"catalog-categories", "catalog menu"},
+         {"expense_categories refresh skipped: ", "catalog_categories refresh skipped: catalog-categories",
+          "catalog menu refresh skipped: catalog menu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        server.clearRequests();
+        shell->signedCategories = false;
+        shell->failingSteps = c.failing;
+        server.route("GET", "/api/cash/expense-categories",
+                     c.expenseStatus == 200 ? FakeResponse::json(200, Json{{"categories", Json::array({"Аренда"})}})
+                                            : FakeResponse::json(c.expenseStatus, Json{{"detail", "boom"}}));
+        signIn();
+        ASSERT_TRUE(spinUntil([this] { return shell->has("catalog kassa"); }));
+        for (const char* kind : {"catalog-categories", "catalog menu", "catalog payment_method", "catalog status"})
+            EXPECT_TRUE(shell->has(kind)) << kind;
+        for (const std::string& line : c.logged) {
+            const bool found =
+                std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(line); });
+            EXPECT_TRUE(found) << line;
+        }
+    }
 }
 
 TEST_F(SignInSequenceTest, ARefreshAlreadyRunningIsTriedAgainFiveSecondsLater) {

@@ -21,6 +21,7 @@
 #include "core/database/ui_preference_store.h"
 #include "core/files/app_data_directory.h"
 #include "core/update/run_taskkill.h"
+#include "navigation/catalog/catalog_revisions_dialog.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
 #include "rentals/screens/submission/submit_new_rental.h"
@@ -68,12 +69,15 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime)
     scanner_ =
         std::make_unique<SanePassportScanner>(scannerRunner(), state->clock(), appDataDirectory(database.location()));
     // The organisation's referral source catalogue of the signed-in user;
-    // no catalogue editor is installed, so the list is not offered for
-    // editing.
+    // administrators edit it in the catalogue editor over the section.
     AppShellRuntime* shellRuntime = &runtime_;
     referralCatalog = referralSourceCatalogHooks(
         [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentUser(); },
-        [this] { return isAdministrator(); });
+        [this] { return isAdministrator(); },
+        [this, state](std::string prefix, CatalogRevisionOperations operations, std::string title) {
+            return openCatalogRevisionsDialog(dialogContext(), std::move(prefix), std::move(operations),
+                                              std::move(title), &state->clock());
+        });
     // The card and the list disable their controls while a guarded action
     // runs: both are redrawn after the change that moved the busy flag.
     std::function<void(const std::function<void()>&)> previous = state->requestRebuild;
