@@ -80,6 +80,8 @@ void applySignedCommonSettings(WorkspaceState& state, const std::optional<Signed
     state.commonRevision = delivery->revision;
     if (!state.personalLayout && !state.layoutEditing) {
         state.activeLayout = state.commonLayoutWithMenu;
+        // The new layout may not hold the custom section that was open.
+        state.openCustomSection.reset();
         if (ensureCurrentSectionAccessible) ensureCurrentSectionAccessible();
     }
 }

@@ -168,6 +168,47 @@ TEST_F(UserWorkspacePreferencesTest, PersonalLayoutWithoutBaseAdoptsTheDeliveryI
     EXPECT_EQ(readAppMetaValue(*database, "ui.user.3.ui.layout.windows.base_revision.v1"), "");
 }
 
+struct SignedCommonCase {
+    const char* name;
+    bool delivered;
+    bool personal;
+    bool editing;
+    bool sharedShown;  // the shared layout goes on screen and the custom section closes
+};
+
+TEST(ApplySignedCommonSettingsTest, TheSharedLayoutClosesTheOpenCustomSection) {
+    UiLayoutProfileParts published;
+    published.hiddenSections = {"shop"};
+    const SignedCommonSettingsDelivery delivery{7, UiLayoutBundle{{UiLayoutProfile(published)}}};
+    UiLayoutProfileParts own;
+    own.sidebarWidthBasisPoints = 3300;
+    const std::vector<SignedCommonCase> cases = {
+        {"shared layout in force", true, false, false, true},
+        {"personal layout kept", true, true, false, false},
+        {"layout editor open", true, false, true, false},
+        {"no delivery", false, false, false, false},
+    };
+    for (const SignedCommonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspaceState state;
+        if (c.personal) state.personalLayout = UiLayoutProfile(own);
+        state.layoutEditing = c.editing;
+        state.activeLayout = UiLayoutProfile(own);
+        state.openCustomSection = "custom-1";
+        int checks = 0;
+        applySignedCommonSettings(state, c.delivered ? std::optional(delivery) : std::nullopt, [&] {
+            // The section check sees the custom section already closed.
+            EXPECT_FALSE(state.openCustomSection.has_value());
+            ++checks;
+        });
+        EXPECT_EQ(checks, c.sharedShown ? 1 : 0);
+        EXPECT_EQ(state.openCustomSection.has_value(), !c.sharedShown);
+        EXPECT_EQ(state.activeLayout.hiddenSections(),
+                  c.sharedShown ? std::set<std::string>{"shop"} : UiLayoutProfile(own).hiddenSections());
+        EXPECT_EQ(state.commonRevision, c.delivered ? std::optional<std::int64_t>(7) : std::nullopt);
+    }
+}
+
 TEST_F(UserWorkspacePreferencesTest, ThemeChoiceAndSignOut) {
     ValueNotifier<AppThemeChoice> theme(AppThemeChoice::system);
     bindPreferenceUser(*store, "4");

@@ -11,7 +11,41 @@ namespace nurv {
 
 namespace {
 const char* const kPrefix = "/api/rental-promotions";
+const char* const kNotRegistered = "Устройство не зарегистрировано для центра правил.";
+
+std::string boundedCredential(const std::string& value, std::size_t limit, const char* field) {
+    std::string trimmed = trimText(value);
+    // The length counts UTF-16 units of the text, not its UTF-8 bytes.
+    if (trimmed.empty() || static_cast<std::size_t>(toQString(trimmed).size()) > limit) {
+        throw ArgumentError(std::string(field) + " must be a non-empty text of at most " + std::to_string(limit) +
+                            " characters");
+    }
+    return trimmed;
+}
 }  // namespace
+
+RuleCentreDeviceCredentials validRuleCentreDeviceCredentials(RuleCentreDeviceCredentials credentials) {
+    RuleCentreDeviceCredentials valid;
+    valid.accessToken = boundedCredential(credentials.accessToken, 16384, "accessToken");
+    valid.deviceId = boundedCredential(credentials.deviceId, 128, "deviceId");
+    valid.deviceKey = boundedCredential(credentials.deviceKey, 512, "deviceKey");
+    return valid;
+}
+
+QCoro::Task<RuleCentreDeviceCredentials> ensureRuleCentreDeviceSession(
+    std::function<QCoro::Task<std::string>()> accessTokenRequest,
+    std::function<std::optional<RuleCentreDeviceCredentials>()> storedDeviceSession) {
+    RuleCentreDeviceCredentials credentials;
+    if (accessTokenRequest) credentials.accessToken = co_await accessTokenRequest();
+    const std::optional<RuleCentreDeviceCredentials> device =
+        storedDeviceSession ? storedDeviceSession() : std::nullopt;
+    if (!device || trimText(device->deviceId).empty() || trimText(device->deviceKey).empty()) {
+        throw StateError(kNotRegistered);
+    }
+    credentials.deviceId = device->deviceId;
+    credentials.deviceKey = device->deviceKey;
+    co_return validRuleCentreDeviceCredentials(std::move(credentials));
+}
 
 RentalPromotionsClient::RentalPromotionsClient(ApiClient& api, DeviceSession ensureRuleCentreDeviceSession,
                                                AccessToken accessToken)
@@ -22,12 +56,12 @@ QCoro::Task<Json> RentalPromotionsClient::requestRentalPromotionsJson(std::strin
     const std::string route = requireRoutePath(kPrefix + path, kPrefix, "Unsupported rental promotions route");
     RuleCentreDeviceCredentials device;
     if (ensureDeviceSession_) device = co_await ensureDeviceSession_();
-    if (trimText(device.deviceId).empty() || trimText(device.deviceKey).empty()) {
-        throw StateError("Устройство не зарегистрировано для центра правил.");
-    }
+    if (trimText(device.deviceId).empty() || trimText(device.deviceKey).empty()) throw StateError(kNotRegistered);
+    if (trimText(device.accessToken).empty() && accessToken_) device.accessToken = accessToken_();
+    device = validRuleCentreDeviceCredentials(std::move(device));
     ApiRequestOptions options;
     options.body = std::move(body);
-    options.accessToken = accessToken_ ? accessToken_() : std::string();
+    options.accessToken = device.accessToken;
     options.deviceId = device.deviceId;
     options.deviceKey = device.deviceKey;
     options.attempts = 1;

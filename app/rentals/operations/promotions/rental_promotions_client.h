@@ -17,20 +17,38 @@
 
 namespace nurv {
 
+// The access token and the device's id and key for the rule centre.
 struct RuleCentreDeviceCredentials {
     std::string deviceId;
     std::string deviceKey;
+    std::string accessToken;
 };
+
+// The three values trimmed; in the order access token (at most 16384
+// characters), device id (at most 128), device key (at most 512), an empty or
+// too long value is the ArgumentError named "accessToken", "deviceId" or
+// "deviceKey". The error names the field only, never its value.
+RuleCentreDeviceCredentials validRuleCentreDeviceCredentials(RuleCentreDeviceCredentials credentials);
+
+// The token from the shared access-token request, then the stored device
+// session (id and key; none when the device is not registered): StateError
+// "Устройство не зарегистрировано для центра правил." without a non-blank id
+// and key, else the validated credentials.
+QCoro::Task<RuleCentreDeviceCredentials> ensureRuleCentreDeviceSession(
+    std::function<QCoro::Task<std::string>()> accessTokenRequest,
+    std::function<std::optional<RuleCentreDeviceCredentials>()> storedDeviceSession);
 
 class RentalPromotionsClient {
 public:
     using DeviceSession = std::function<QCoro::Task<RuleCentreDeviceCredentials>()>;
+    // Gives the token when the device session's credentials carry none.
     using AccessToken = std::function<std::string()>;
 
     RentalPromotionsClient(ApiClient& api, DeviceSession ensureRuleCentreDeviceSession, AccessToken accessToken);
 
     // The answer's JSON object; StateError "Устройство не зарегистрировано
-    // для центра правил." without device id or key, ArgumentError
+    // для центра правил." without device id or key, the ArgumentError of
+    // validRuleCentreDeviceCredentials for a bad value, ArgumentError
     // "Unsupported rental promotions route" for a path that leaves the
     // prefix, ApiHttpError for a non-2xx answer.
     QCoro::Task<Json> requestRentalPromotionsJson(std::string method, std::string path, std::optional<Json> body);

@@ -56,10 +56,17 @@ QCoro::Task<Json> shellNewRentalSessionCall(SyncDeviceRegistrar* registrar,
     co_return co_await callWithSessionToken<Json>(registrar, std::move(call));
 }
 
-QCoro::Task<RuleCentreDeviceCredentials> shellNewRentalDevice(AuthSessionStore* sessions) {
-    const std::optional<DeviceSession> device = sessions->loadDeviceSession();
-    if (!device) co_return RuleCentreDeviceCredentials{};
-    co_return RuleCentreDeviceCredentials{device->deviceId, device->deviceKey};
+// The rule-centre credentials of the shell: the shared access token and the
+// stored device session.
+QCoro::Task<RuleCentreDeviceCredentials> shellRuleCentreDeviceSession(ShellSignIn* signIn, AuthSessionStore* sessions) {
+    std::function<QCoro::Task<std::string>()> token = [signIn] { return signIn->sharedAccessToken(); };
+    std::function<std::optional<RuleCentreDeviceCredentials>()> device =
+        [sessions]() -> std::optional<RuleCentreDeviceCredentials> {
+        const std::optional<DeviceSession> stored = sessions->loadDeviceSession();
+        if (!stored) return std::nullopt;
+        return RuleCentreDeviceCredentials{stored->deviceId, stored->deviceKey, std::string()};
+    };
+    co_return co_await ensureRuleCentreDeviceSession(std::move(token), std::move(device));
 }
 
 QCoro::Task<std::optional<std::vector<InventoryItemRecord>>> shellNewRentalPickItems(QWidget* form,
@@ -139,7 +146,9 @@ ShellNewRental::ShellNewRental(AppShellRuntime& runtime) : runtime_(runtime), cl
         },
         [state] { return state->actorUserId.value_or(std::string()); });
     promotionsClient_ = std::make_unique<RentalPromotionsClient>(
-        services.mainApi.get(), [sessions] { return shellNewRentalDevice(sessions); }, [] { return std::string(); });
+        services.mainApi.get(),
+        [signIn = &runtime_.session, sessions] { return shellRuleCentreDeviceSession(signIn, sessions); },
+        [] { return std::string(); });
     promotions_ = std::make_unique<RentalPromotionService>(database, *promotionsClient_);
     register_ = makeRentalRegisterPort(&runtime);
 

@@ -33,7 +33,9 @@ QCoro::Task<Json> sendTo(ApiClient* api, std::string method, std::string path, s
     co_return answer;
 }
 
-QCoro::Task<RuleCentreDeviceCredentials> registeredDevice() { co_return RuleCentreDeviceCredentials{"d", "k"}; }
+QCoro::Task<RuleCentreDeviceCredentials> registeredDevice() {
+    co_return RuleCentreDeviceCredentials{"d", "k", "token-1"};
+}
 
 class CancelAndReleaseTest : public testing::OperationsDatabaseTest {
 protected:
