@@ -1362,6 +1362,9 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
     ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::cash; }));
     ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
         << drawerText().toStdString();
+    // Nothing booked yet: the journals' empty state.
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_expense_table")) != nullptr; }));
+    saveSectionShots(QStringLiteral("cash_section_empty"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
     ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
         << view->state().statusMessage();
