@@ -1430,3 +1430,67 @@ TEST_F(CashSectionWindowTest, TheScreenStoresItsSearchAndAsksForTodaysPeriod) {
 
 }  // namespace
 }  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// A super administrator opens "Касса" from the sidebar and adds a 1 500 ₽
+// "Хоз" expense at the point chosen in the editor: the row is listed under
+// "Расходы" with "Изменить расход" first in its menu, the file holds it with
+// a pending event, and a sync sends it by its id.
+TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    auto* cashEntry = shown<QAbstractButton>(QStringLiteral("nurv3-nav-grp_cash"));
+    ASSERT_NE(cashEntry, nullptr);
+    EXPECT_EQ(cashEntry->text(), QStringLiteral("Касса"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv3-nav-grp_cash")));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::cash; }));
+    ASSERT_TRUE(runUntil([this] { return drawerText() == QStringLiteral("5\u00a0000\u00a0₽"); }))
+        << drawerText().toStdString();
+    // Nothing booked yet: the journals' empty state.
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_expense_table")) != nullptr; }));
+    saveSectionShots(QStringLiteral("cash_section_empty"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* point = shown<QComboBox>(QStringLiteral("expense-point"));
+    ASSERT_NE(point, nullptr);
+    point->setCurrentIndex(point->findText(QStringLiteral("Набережная")));
+    auto* category = shown<QComboBox>(QStringLiteral("expense-category"));
+    ASSERT_NE(category, nullptr);
+    category->setCurrentIndex(category->findText(QStringLiteral("Хоз")));
+    ASSERT_EQ(category->currentText(), QStringLiteral("Хоз"));
+    auto* amountLine = shown<QLineEdit>(QStringLiteral("expense-amount"));
+    amountLine->selectAll();
+    QTest::keyClicks(amountLine, QStringLiteral("1500"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-save")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil(
+        [this] { return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'cash_operations'") == "1"; }));
+    const std::string expenseId = one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'cash_operations'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.category') || '|' || CAST(json_extract(payload_json, "
+                  "'$.amount') AS INTEGER) FROM next_entity_cache WHERE entity_id = '" +
+                  expenseId + "'"),
+              "Хоз|1500");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Pending");
+    const QString key = QString::fromStdString(expenseId);
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key).value(0), QStringLiteral("Изменить расход"));
+
+    // The sync sends the expense by its id.
+    routeAppliedPush(server);
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t beforeSync = server.requests().size();
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(pushedCashRows(server.requests(), beforeSync), std::vector<std::string>{expenseId + "|upsert"});
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Applied");
+
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
