@@ -9,6 +9,7 @@
 #include "navigation/publication/layout_publication_for_everyone.h"
 #include "navigation/publication/settings_control_client.h"
 #include "navigation/workspace/layout_publication.h"
+#include "rentals/operations/promotions/rental_promotions_client.h"
 #include "session/records/role_words.h"
 #include "shell/state/app_shell_runtime.h"
 
@@ -28,7 +29,10 @@ QCoro::Task<SettingsControlCredentials> settingsCredentialsOf(SyncDeviceRegistra
     if (!session || session->tokens.accessToken.empty() || !device || device->deviceId.empty() ||
         device->deviceKey.empty())
         throw StateError(kLayoutNeedsDeviceText);
-    co_return SettingsControlCredentials{session->tokens.accessToken, device->deviceId, device->deviceKey};
+    // The same trimming and limits as every rule-centre request.
+    const RuleCentreDeviceCredentials valid = validRuleCentreDeviceCredentials(RuleCentreDeviceCredentials{
+        .deviceId = device->deviceId, .deviceKey = device->deviceKey, .accessToken = session->tokens.accessToken});
+    co_return SettingsControlCredentials{valid.accessToken, valid.deviceId, valid.deviceKey};
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
         return self->catalogEngine.catalogEngineClientForCurrentUser() ? &self->catalogEngine : nullptr;
     };
     state.catalogEngineClient = [self] { return self->catalogEngine.catalogEngineClientForCurrentUser(); };
-    lists.hooks.loadGlobalSettingsCategories = [flow] { static_cast<void>(flow->refreshCatalogCategories()); };
+    lists.hooks.loadGlobalSettingsCategories = [flow] { flow->loadLocalCatalogCategories(); };
     lists.hooks.signOutForced = [flow] { return flow->signOut(true); };
     // Opening the home or report section with a stale report rebuilds it.
     state.sectionHooks.refreshReportCache = [workspaceLists] {

@@ -346,9 +346,13 @@ void ShellSignIn::applyExpenseCategories(const std::vector<std::string>& names) 
     nurv::applyExpenseCategories(categories, names);
 }
 
-QCoro::Task<void> ShellSignIn::refreshCatalogCategories() {
+void ShellSignIn::loadLocalCatalogCategories() {
     ShellCategories categories(shell_, preferences);
     loadGlobalSettingsCategories(categories, services_.entityCache.get());
+}
+
+QCoro::Task<void> ShellSignIn::refreshCatalogCategories() {
+    loadLocalCatalogCategories();
     if (shell_.backend != BackendKind::next || !shell_.loginRecord()) co_return;
     AppShellState* shell = &shell_;
     ShellSignIn* self = this;

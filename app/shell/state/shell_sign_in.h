@@ -101,6 +101,9 @@ public:
     ApiClient& api() override;
     void applyExpenseCategories(const std::vector<std::string>& names) override;
     QCoro::Task<void> refreshCatalogCategories() override;
+    // The category lists from the local cache alone; the list refreshes call
+    // it, since they must not leave a request running past the shell.
+    void loadLocalCatalogCategories();
     QCoro::Task<void> applySignedCatalogAfterLogin(std::string kind) override;
     QCoro::Task<void> applyStoredDarkModePreference() override;
     void scheduleAfterNextFrame(std::function<void()> step) override;

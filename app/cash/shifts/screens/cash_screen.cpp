@@ -113,7 +113,7 @@ QWidget* operationsTable(const OperationsTableInputs& table, const QStyle* style
         auto* empty = new EmptyStatePlaceholder(
             style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Операций нет"),
             table.hasMorePages ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
-                              : QStringLiteral("Новые строки появятся сразу после создания"));
+                               : QStringLiteral("Новые строки появятся сразу после создания"));
         empty->setObjectName(table.name + QStringLiteral("_empty"));
         empty->setFixedHeight(height);
         column->addWidget(empty);

@@ -9,8 +9,8 @@
 #include "rentals/screens/list/rentals_list_view.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
 #include "rentals/screens/workspace/shell_rental_contracts.h"
-#include "session/records/role_words.h"
 #include "session/access/section_access.h"
+#include "session/records/role_words.h"
 #include "shell/frame/protected_action_requests.h"
 #include "shell/state/app_shell_runtime.h"
 

@@ -160,11 +160,13 @@ TEST_F(ShopSaleCorrectionTest, TheJournalReadsTheSaleWithItsLines) {
     EXPECT_EQ(sale.revision, 1);
     EXPECT_FALSE(sale.legacy);
     EXPECT_EQ(preselectedShopSaleRefundMethod(sale), "card");
-    EXPECT_EQ(shopSaleCancellationText(sale),
-              "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, товар "
-              "— "
-              "на "
-              "остаток.");
+    EXPECT_EQ(
+        shopSaleCancellationText(sale),
+        "Продажа на 2\u00A0000\u00A0₽: деньги вернутся расходом из кассы, "
+        "товар "
+        "— "
+        "на "
+        "остаток.");
     // The sale's own cash rows are not listed again as legacy entries.
     EXPECT_EQ(loadShopSalesJournal(*operations).size(), 1u);
 }
