@@ -39,7 +39,14 @@ struct ExpenseEditorInputs {
     std::vector<EmployeeRecord> employees;
     // "Общий расход — без кассы точки" is offered (administrators).
     bool allowGeneral = false;
+    // When given, "Изменить список" is offered next to the categories.
+    ExpenseCategoriesEdit editCategories;
 };
+
+// Edits the category list over the editor's window; answers the new list,
+// or none when nothing was published or the window went away.
+using ExpenseCategoriesEdit =
+    std::function<QCoro::Task<std::optional<std::vector<std::string>>>(QPointer<QWidget> form)>;
 
 // Answers none when the expense was stored (the editor closes), else the
 // text of the editor's error line.
