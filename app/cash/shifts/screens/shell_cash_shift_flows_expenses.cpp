@@ -59,11 +59,13 @@ QCoro::Task<std::optional<std::vector<std::string>>> editCatalogExpenseCategorie
     CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
     if (!client || form.isNull()) co_return std::nullopt;
     CatalogRevisionOperations operations = catalogRevisionOperations(client, "expense_category");
-    const std::optional<CatalogDocument> published = co_await openCatalogRevisionsDialog(
-        form, "exp", std::move(operations), "Категории расходов", &shell->clock());
+    const std::optional<CatalogDocument> published =
+        co_await openCatalogRevisionsDialog(form, "exp", std::move(operations), "Категории расходов", &shell->clock());
     if (!published || form.isNull()) co_return std::nullopt;
     applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
-    co_return shell->workspace.expenseCategories;
+    // A copy: co_return of a convertible lvalue moves it out in QCoro.
+    std::optional<std::vector<std::string>> titles = shell->workspace.expenseCategories;
+    co_return titles;
 }
 
 }  // namespace

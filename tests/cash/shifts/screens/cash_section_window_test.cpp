@@ -1509,8 +1509,7 @@ TEST_F(CashExpenseCatalogWindowTest, TheSuperAdministratorAddsACategoryFromTheEx
     EXPECT_EQ(categoryEntries(),
               (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз"), QStringLiteral("Вода")}));
     EXPECT_EQ(shown<QComboBox>(QStringLiteral("expense-category"))->currentText(), QStringLiteral("Свой текст"));
-    EXPECT_EQ(view->state().workspace.expenseCategories,
-              (std::vector<std::string>{"Аренда помещения", "Хоз", "Вода"}));
+    EXPECT_EQ(view->state().workspace.expenseCategories, (std::vector<std::string>{"Аренда помещения", "Хоз", "Вода"}));
     EXPECT_EQ(shown(QStringLiteral("nurv-catalog-dialog")), nullptr);
     ASSERT_EQ(catalogPuts(), 1u);
     const Json current = routes.current("expense_category");

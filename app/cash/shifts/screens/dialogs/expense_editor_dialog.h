@@ -30,6 +30,11 @@ std::string expenseEmployeeCaption(const std::string& category);
 // The employee's label: the name, else "ID " + id when it is blank.
 std::string expenseEmployeeLabel(const EmployeeRecord& employee);
 
+// Edits the category list over the editor's window; answers the new list,
+// or none when nothing was published or the window went away.
+using ExpenseCategoriesEdit =
+    std::function<QCoro::Task<std::optional<std::vector<std::string>>>(QPointer<QWidget> form)>;
+
 struct ExpenseEditorInputs {
     std::string title;
     bool editing = false;
@@ -42,11 +47,6 @@ struct ExpenseEditorInputs {
     // When given, "Изменить список" is offered next to the categories.
     ExpenseCategoriesEdit editCategories;
 };
-
-// Edits the category list over the editor's window; answers the new list,
-// or none when nothing was published or the window went away.
-using ExpenseCategoriesEdit =
-    std::function<QCoro::Task<std::optional<std::vector<std::string>>>(QPointer<QWidget> form)>;
 
 // Answers none when the expense was stored (the editor closes), else the
 // text of the editor's error line.
