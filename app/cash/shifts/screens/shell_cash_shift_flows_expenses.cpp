@@ -12,6 +12,8 @@
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "navigation/catalog/catalog_revisions_dialog.h"
+#include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_point.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
@@ -50,6 +52,22 @@ bool expenseRowNamed(const CashOperationRecord& row, BackendKind backend) {
     return backend != BackendKind::next && row.id > 0;
 }
 
+// The expense categories in the catalogue editor over the form; a published
+// list is applied to the workspace only while the form is still open.
+QCoro::Task<std::optional<std::vector<std::string>>> editCatalogExpenseCategories(AppShellState* shell,
+                                                                                  QPointer<QWidget> form) {
+    CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
+    if (!client || form.isNull()) co_return std::nullopt;
+    CatalogRevisionOperations operations = catalogRevisionOperations(client, "expense_category");
+    const std::optional<CatalogDocument> published =
+        co_await openCatalogRevisionsDialog(form, "exp", std::move(operations), "Категории расходов", &shell->clock());
+    if (!published || form.isNull()) co_return std::nullopt;
+    applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
+    // A copy: co_return of a convertible lvalue moves it out in QCoro.
+    std::optional<std::vector<std::string>> titles = shell->workspace.expenseCategories;
+    co_return titles;
+}
+
 }  // namespace
 
 bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
@@ -84,10 +102,19 @@ QCoro::Task<void> ShellCashShiftFlows::openExpenseDialog(std::optional<CashOpera
     inputs.title = expenseEditorTitle(row.has_value(), mode);
     inputs.editing = row.has_value();
     inputs.values = expenseForm_;
-    inputs.categories = loadExpenseCategories(services_.runtime.services.syncTransport.get().database());
+    const bool catalogCategories = shell.workspace.expenseCategoriesFromCatalog;
+    inputs.categories = catalogCategories
+                            ? shell.workspace.expenseCategories
+                            : loadExpenseCategories(services_.runtime.services.syncTransport.get().database());
     inputs.points = points;
     inputs.employees = shell.employees;
     inputs.allowGeneral = login && isAdministratorLogin(&*login);
+    if (catalogCategories && login && isSuperAdminRoleWord(login->role)) {
+        AppShellState* state = &shell;
+        inputs.editCategories = [state](QPointer<QWidget> form) {
+            return editCatalogExpenseCategories(state, std::move(form));
+        };
+    }
     ShellCashShiftFlows* self = this;
     ExpenseEditorSubmit submit = [self, row](ExpenseFormValues values) -> QCoro::Task<std::optional<std::string>> {
         AppShellState& state = self->services_.runtime.state;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -117,6 +118,12 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
     for (const std::string& category : shared->categories) fields->category->addItem(QString::fromStdString(category));
     fields->category->setCurrentText(QString::fromStdString(start.category));
     layout->addWidget(fields->category);
+    QPushButton* editList = nullptr;
+    if (shared->editCategories) {
+        editList = makeAppButton(QStringLiteral("Изменить список"), QStringLiteral("expense-categories-edit-list"),
+                                 AppButtonLook::text);
+        layout->addWidget(editList, 0, Qt::AlignLeft);
+    }
 
     layout->addWidget(caption(QStringLiteral("Дата")));
     fields->date = new QDateEdit;
@@ -220,6 +227,27 @@ std::unique_ptr<QDialog> buildExpenseEditorDialog(ExpenseEditorInputs inputs, Ex
         if (*keep) (*keep)(readFields(*fields, shared->values, shared->points));
     });
     QObject::connect(cancel, &QPushButton::clicked, raw, &QDialog::reject);
+    if (editList != nullptr) {
+        QPointer<QDialog> form(raw);
+        QObject::connect(editList, &QPushButton::clicked, raw, [form, shared, fields, editList] {
+            editList->setEnabled(false);
+            static_cast<void>([](QPointer<QDialog> dialog, std::shared_ptr<ExpenseEditorInputs> inputs,
+                                 std::shared_ptr<ExpenseEditorFields> form, QPushButton* button) -> QCoro::Task<void> {
+                const std::optional<std::vector<std::string>> list =
+                    co_await inputs->editCategories(QPointer<QWidget>(dialog.data()));
+                if (dialog.isNull()) co_return;
+                button->setEnabled(true);
+                if (!list) co_return;
+                // The new entries; the typed or chosen text stays.
+                const QString text = form->category->currentText();
+                const QSignalBlocker quiet(form->category);
+                form->category->clear();
+                for (const std::string& category : *list) form->category->addItem(QString::fromStdString(category));
+                form->category->setCurrentText(text);
+                inputs->categories = *list;
+            }(form, shared, fields, editList));
+        });
+    }
     auto run = std::make_shared<ExpenseEditorSubmit>(std::move(submit));
     QPointer<QDialog> guard(raw);
     QObject::connect(save, &QPushButton::clicked, raw, [guard, shared, fields, run, keep, save] {

@@ -30,6 +30,11 @@ std::string expenseEmployeeCaption(const std::string& category);
 // The employee's label: the name, else "ID " + id when it is blank.
 std::string expenseEmployeeLabel(const EmployeeRecord& employee);
 
+// Edits the category list over the editor's window; answers the new list,
+// or none when nothing was published or the window went away.
+using ExpenseCategoriesEdit =
+    std::function<QCoro::Task<std::optional<std::vector<std::string>>>(QPointer<QWidget> form)>;
+
 struct ExpenseEditorInputs {
     std::string title;
     bool editing = false;
@@ -39,6 +44,8 @@ struct ExpenseEditorInputs {
     std::vector<EmployeeRecord> employees;
     // "Общий расход — без кассы точки" is offered (administrators).
     bool allowGeneral = false;
+    // When given, "Изменить список" is offered next to the categories.
+    ExpenseCategoriesEdit editCategories;
 };
 
 // Answers none when the expense was stored (the editor closes), else the
