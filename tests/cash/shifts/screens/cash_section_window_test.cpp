@@ -1493,111 +1493,112 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
 
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
-    // The expense categories of the organisation's catalogue engine, signed by
-    // the tests' key, read and applied as the catalogue refresh does.
-    class CashExpenseCatalogWindowTest : public CashSectionWindowTest {
-    protected:
-        void SetUp() override {
-            CashSectionWindowTest::SetUp();
-            view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
-                return signer.keyring();
-            };
-            routes.publish(catalogDocumentJson(
-                "expense_category", 1,
-                Json::array({catalogRecord("exp_rent", "Аренда помещения"), catalogRecord("exp_hoz", "Хоз"),
-                             catalogRecord("exp_old", "Старое", false)})));
-        }
-        void signInWithCatalog() {
-            ASSERT_NO_FATAL_FAILURE(signIn());
-            AppShellState& shell = view->state();
-            const CatalogDelivery delivery =
-                settleOnClock(clock, view->runtime().catalogEngine.fetchWithCachedFallback("expense_category"));
-            ASSERT_EQ(delivery.document.kind, "expense_category");
-            applyCatalogUpdate(shell.workspace, shell.workspaceHooks, delivery.document);
-            ASSERT_TRUE(shell.workspace.expenseCategoriesFromCatalog);
-            shell.selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
-            static_cast<void>(openSection(&shell, AppSection::cash));
-            ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-            ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
-                << view->state().statusMessage();
-        }
-        static QStringList categoryEntries() {
-            QStringList entries;
-            auto* category = shown<QComboBox>(QStringLiteral("expense-category"));
-            if (category != nullptr)
-                for (int i = 0; i < category->count(); ++i) entries << category->itemText(i);
-            return entries;
-        }
-        std::size_t catalogPuts() const {
-            std::size_t count = 0;
-            for (const RecordedRequest& request : server.requests())
-                if (request.method == "PUT" && request.path == "/api/v3/catalogs/expense_category") ++count;
-            return count;
-        }
+}
 
-        CatalogSigner signer;
-        FakeCatalogEngineRoutes routes{server, signer};
-    };
-
-    TEST_F(CashExpenseCatalogWindowTest, TheSuperAdministratorAddsACategoryFromTheExpenseForm) {
-        routeSuperAdministrator();
-        ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
-        EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
-        shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Свой текст"));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-categories-edit-list")));
-
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-dialog")) != nullptr; }));
-        QWidget* dialog = shown(QStringLiteral("nurv-catalog-dialog"));
-        auto* header = dialog->findChild<QLabel*>(QStringLiteral("nurv-catalog-header"));
-        ASSERT_NE(header, nullptr);
-        ASSERT_TRUE(runUntil([header] { return header->text() == QStringLiteral("Категории расходов · Ревизия 1"); }))
-            << header->text().toStdString();
-        dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Вода"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-add")), Qt::LeftButton);
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-save")));
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-reason")) != nullptr; }));
-        shown<QLineEdit>(QStringLiteral("nurv-catalog-reason"))->setText(QStringLiteral("Закупка воды"));
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-reason-confirm")));
-
-        // The published list is the form's and the workspace's; the typed text stays.
-        ASSERT_TRUE(runUntil([] { return categoryEntries().contains(QStringLiteral("Вода")); }))
-            << categoryEntries().join(QStringLiteral(",")).toStdString();
-        EXPECT_EQ(categoryEntries(),
-                  (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз"), QStringLiteral("Вода")}));
-        EXPECT_EQ(shown<QComboBox>(QStringLiteral("expense-category"))->currentText(), QStringLiteral("Свой текст"));
-        EXPECT_EQ(view->state().workspace.expenseCategories,
-                  (std::vector<std::string>{"Аренда помещения", "Хоз", "Вода"}));
-        EXPECT_EQ(shown(QStringLiteral("nurv-catalog-dialog")), nullptr);
-        ASSERT_EQ(catalogPuts(), 1u);
-        const Json current = routes.current("expense_category");
-        EXPECT_EQ(current.at("revision"), 2);
-        ASSERT_EQ(current.at("records").size(), 4u);
-        EXPECT_EQ(current.at("records")[3].at("title"), "Вода");
-        EXPECT_TRUE(current.at("records")[3].at("id").get<std::string>().rfind("exp_", 0) == 0);
-        ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("expense-editor"), QStringLiteral("cash_expense_catalog")));
-
-        // The next opening offers the published list too.
-        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-cancel")));
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }));
+// The expense categories of the organisation's catalogue engine, signed by
+// the tests' key, read and applied as the catalogue refresh does.
+class CashExpenseCatalogWindowTest : public CashSectionWindowTest {
+protected:
+    void SetUp() override {
+        CashSectionWindowTest::SetUp();
+        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
+            return signer.keyring();
+        };
+        routes.publish(catalogDocumentJson(
+            "expense_category", 1,
+            Json::array({catalogRecord("exp_rent", "Аренда помещения"), catalogRecord("exp_hoz", "Хоз"),
+                         catalogRecord("exp_old", "Старое", false)})));
+    }
+    void signInWithCatalog() {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        AppShellState& shell = view->state();
+        const CatalogDelivery delivery =
+            settleOnClock(clock, view->runtime().catalogEngine.fetchWithCachedFallback("expense_category"));
+        ASSERT_EQ(delivery.document.kind, "expense_category");
+        applyCatalogUpdate(shell.workspace, shell.workspaceHooks, delivery.document);
+        ASSERT_TRUE(shell.workspace.expenseCategoriesFromCatalog);
+        shell.selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+        static_cast<void>(openSection(&shell, AppSection::cash));
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
-        ASSERT_TRUE(runUntil([] { return categoryEntries().contains(QStringLiteral("Вода")); }));
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) != nullptr; }))
+            << view->state().statusMessage();
+    }
+    static QStringList categoryEntries() {
+        QStringList entries;
+        auto* category = shown<QComboBox>(QStringLiteral("expense-category"));
+        if (category != nullptr)
+            for (int i = 0; i < category->count(); ++i) entries << category->itemText(i);
+        return entries;
+    }
+    std::size_t catalogPuts() const {
+        std::size_t count = 0;
+        for (const RecordedRequest& request : server.requests())
+            if (request.method == "PUT" && request.path == "/api/v3/catalogs/expense_category") ++count;
+        return count;
     }
 
-    TEST_F(CashExpenseCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
-        SessionUser admin;
-        admin.id = "2";
-        admin.login = "olga";
-        admin.role = "admin";
-        admin.permissions = "admin";
-        admin.fullName = "Ольга Админ";
-        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
-        ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
-        EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
-        auto* editor = shown(QStringLiteral("expense-editor"));
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->findChild<QPushButton*>(QStringLiteral("expense-categories-edit-list")), nullptr);
-        EXPECT_EQ(catalogPuts(), 0u);
-    }
+    CatalogSigner signer;
+    FakeCatalogEngineRoutes routes{server, signer};
+};
+
+TEST_F(CashExpenseCatalogWindowTest, TheSuperAdministratorAddsACategoryFromTheExpenseForm) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
+    shown<QComboBox>(QStringLiteral("expense-category"))->setCurrentText(QStringLiteral("Свой текст"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-categories-edit-list")));
+
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-dialog")) != nullptr; }));
+    QWidget* dialog = shown(QStringLiteral("nurv-catalog-dialog"));
+    auto* header = dialog->findChild<QLabel*>(QStringLiteral("nurv-catalog-header"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(runUntil([header] { return header->text() == QStringLiteral("Категории расходов · Ревизия 1"); }))
+        << header->text().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Вода"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-add")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-save")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("nurv-catalog-reason")) != nullptr; }));
+    shown<QLineEdit>(QStringLiteral("nurv-catalog-reason"))->setText(QStringLiteral("Закупка воды"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-catalog-reason-confirm")));
+
+    // The published list is the form's and the workspace's; the typed text stays.
+    ASSERT_TRUE(runUntil([] { return categoryEntries().contains(QStringLiteral("Вода")); }))
+        << categoryEntries().join(QStringLiteral(",")).toStdString();
+    EXPECT_EQ(categoryEntries(),
+              (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз"), QStringLiteral("Вода")}));
+    EXPECT_EQ(shown<QComboBox>(QStringLiteral("expense-category"))->currentText(), QStringLiteral("Свой текст"));
+    EXPECT_EQ(view->state().workspace.expenseCategories, (std::vector<std::string>{"Аренда помещения", "Хоз", "Вода"}));
+    EXPECT_EQ(shown(QStringLiteral("nurv-catalog-dialog")), nullptr);
+    ASSERT_EQ(catalogPuts(), 1u);
+    const Json current = routes.current("expense_category");
+    EXPECT_EQ(current.at("revision"), 2);
+    ASSERT_EQ(current.at("records").size(), 4u);
+    EXPECT_EQ(current.at("records")[3].at("title"), "Вода");
+    EXPECT_TRUE(current.at("records")[3].at("id").get<std::string>().rfind("exp_", 0) == 0);
+    ASSERT_NO_FATAL_FAILURE(shootDialog(QStringLiteral("expense-editor"), QStringLiteral("cash_expense_catalog")));
+
+    // The next opening offers the published list too.
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("expense-cancel")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("expense-editor")) == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_add_expense")));
+    ASSERT_TRUE(runUntil([] { return categoryEntries().contains(QStringLiteral("Вода")); }));
+}
+
+TEST_F(CashExpenseCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
+    SessionUser admin;
+    admin.id = "2";
+    admin.login = "olga";
+    admin.role = "admin";
+    admin.permissions = "admin";
+    admin.fullName = "Ольга Админ";
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Аренда помещения"), QStringLiteral("Хоз")}));
+    auto* editor = shown(QStringLiteral("expense-editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QPushButton*>(QStringLiteral("expense-categories-edit-list")), nullptr);
+    EXPECT_EQ(catalogPuts(), 0u);
+}
 
 }  // namespace
 }  // namespace nurv::testing
