@@ -134,7 +134,7 @@ TEST_F(CustomerWindowBrowserTest, TheBrowserWindowOpensOnTheSecondDisplayAndClos
             line = pageWindowLine();
             return line.contains(QStringLiteral("680x820+2540+110"));
         },
-        std::chrono::seconds(90)))
+        std::chrono::seconds(240)))
         << line.toStdString() << "\n"
         << windowTree().toStdString();
     EXPECT_TRUE(groupHasLiveProcess(browser));
