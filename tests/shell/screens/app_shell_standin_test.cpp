@@ -63,12 +63,12 @@ protected:
         standin.stop();
     }
 
-    // Turns the loop while the stand-in answers; the test's clock moves on
-    // gently, so that no request's deadline passes while the other process
-    // works.
+    // Turns the loop while the stand-in answers; the test's clock never runs
+    // ahead of real time, so that no request's deadline passes while the
+    // other process works, however slow a loaded machine makes it.
     bool runWhileServed(const std::function<bool()>& done, int rounds = 1200) {
         for (int round = 0; round < rounds; ++round) {
-            if (spinUntil(done, std::chrono::milliseconds(50))) return true;
+            if (spinUntil(done, std::chrono::milliseconds(100))) return true;
             clock.advance(std::chrono::milliseconds(100));
         }
         return done();

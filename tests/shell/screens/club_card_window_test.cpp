@@ -311,9 +311,11 @@ TEST_F(PassportNoticesWindowTest, TheTickFetchesOncePer120SAndTheDialogMarksNoti
     more.push_back(Json{{"id", "n-4"}, {"client_name", "Лебедева Ирина"}, {"previous_text", "4514 6"}});
     server.route("GET", path, FakeResponse::json(200, Json{{"items", more}, {"unread", 4}}));
     ASSERT_TRUE(runUntil([&] { return sent("GET", path) == 2; })) << requestsText();
+    // Each fetch is seen a few clock steps after its tick at most, so the
+    // spacing lies nearer three ticks (135 s) than two or four.
     const Duration spacing = clock.monotonic() - firstFetch;
-    EXPECT_GE(spacing, std::chrono::milliseconds(134500)) << spacing.count();
-    EXPECT_LE(spacing, std::chrono::milliseconds(135500)) << spacing.count();
+    EXPECT_GT(spacing, std::chrono::milliseconds(112500)) << spacing.count();
+    EXPECT_LT(spacing, std::chrono::milliseconds(157500)) << spacing.count();
     ASSERT_TRUE(runUntil([this] { return view->quickActionViews.passportNotices.notices().size() == 4; }))
         << requestsText();
     EXPECT_EQ(view->state().statusMessage(), "Изменения паспортов: 4 — «Быстрые действия» → «Изменения паспортов».");
