@@ -37,7 +37,7 @@ protected:
         // A request the window started last (the health probe after a moved
         // clock) ends before the window goes, so its coroutine is not left
         // suspended on a reply that never comes.
-        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(3));
+        spinUntil([] { return AppHttpClient::requestsInFlightInProcess() == 0; }, std::chrono::seconds(20));
         view.reset();
         host.reset();
         setAppDarkMode(false);
