@@ -120,7 +120,8 @@ QLabel* popupLabel(const std::string& text, const char* name, int pointSize, int
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QString style = QStringLiteral("color: %1; background: transparent; font-weight: %2;").arg(color.name()).arg(weight);
+    QString style =
+        QStringLiteral("color: %1; background: transparent; font-weight: %2;").arg(color.name()).arg(weight);
     if (pointSize > 0) style += QStringLiteral(" font-size: %1pt;").arg(pointSize);
     label->setStyleSheet(style);
     // The style's font is in force once polished; the height keeps `lines`.
@@ -192,10 +193,8 @@ SiteRequestPopupFrame::SiteRequestPopupFrame(const SiteRequestPopupContent& cont
     head->addWidget(new SiteRequestBadgeView(content.badge), 0, Qt::AlignTop);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(2);
-    headings->addWidget(
-        popupLabel("● " + content.heading, "site_popup_heading", 0, QFont::ExtraBold, c.primary, 1));
-    headings->addWidget(
-        popupLabel(content.title, "site_popup_title", 16, QFont::Black, c.text, content.titleLines));
+    headings->addWidget(popupLabel("● " + content.heading, "site_popup_heading", 0, QFont::ExtraBold, c.primary, 1));
+    headings->addWidget(popupLabel(content.title, "site_popup_title", 16, QFont::Black, c.text, content.titleLines));
     head->addLayout(headings, 1);
     auto* cross = new QToolButton;
     cross->setObjectName(QStringLiteral("site_popup_close"));

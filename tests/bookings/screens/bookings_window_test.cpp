@@ -473,8 +473,8 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     // "Закрыть" shows the older one without a count, then none.
     click(bookingCard()->findChild<QWidget*>(QStringLiteral("site_popup_close")));
     ASSERT_TRUE(runUntil([this] {
-        return bookingCard() != nullptr && cardText(bookingCard(), "site_popup_title") ==
-                                               QStringLiteral("Forward Sporting");
+        return bookingCard() != nullptr &&
+               cardText(bookingCard(), "site_popup_title") == QStringLiteral("Forward Sporting");
     }));
     EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("site_popup_more")), nullptr);
     click(bookingCard()->findChild<QWidget*>(QStringLiteral("site_popup_close")));

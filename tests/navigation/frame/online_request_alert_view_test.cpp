@@ -144,8 +144,10 @@ TEST(SiteBookingPopup, ShowsItsTextsInOrderAsPlainTextAndRunsOpenAndClose) {
     for (const Case& c : {Case{0, QStringLiteral("<none>")}, Case{2, QStringLiteral("Еще броней с сайта: 2")}}) {
         int opened = 0;
         int closed = 0;
-        BookingFields fields{9, "<b>Stels</b>", "Анна", "", "", "", "Парк", "2026-06-01T10:00:00", std::nullopt, 300, 0};
-        SiteBookingPopup view({booking(fields), c.more}, [&] { ++opened; }, [&] { ++closed; });
+        BookingFields fields{9,      "<b>Stels</b>",        "Анна",       "",  "", "",
+                             "Парк", "2026-06-01T10:00:00", std::nullopt, 300, 0};
+        SiteBookingPopup view(
+            {booking(fields), c.more}, [&] { ++opened; }, [&] { ++closed; });
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_EQ(view.objectName(), QStringLiteral("site_booking_popup"));
@@ -166,7 +168,9 @@ TEST(SiteBookingPopup, ShowsItsTextsInOrderAsPlainTextAndRunsOpenAndClose) {
         EXPECT_LT(top("site_popup_heading"), top("site_popup_title"));
         EXPECT_LT(top("site_popup_title"), top("site_popup_client"));
         EXPECT_LT(top("site_popup_client"), top("site_popup_details"));
-        if (c.more > 0) EXPECT_LT(top("site_popup_details"), top("site_popup_more"));
+        if (c.more > 0) {
+            EXPECT_LT(top("site_popup_details"), top("site_popup_more"));
+        }
 
         auto* cross = view.findChild<QToolButton*>(QStringLiteral("site_popup_close"));
         ASSERT_NE(cross, nullptr);
@@ -194,7 +198,8 @@ TEST(SiteBookingPopup, LongTextsKeepTheirLineLimits) {
         const char* name;
         int lines;
     };
-    for (const Limit& limit : {Limit{"site_popup_title", 4}, Limit{"site_popup_client", 2}, Limit{"site_popup_details", 4}}) {
+    for (const Limit& limit :
+         {Limit{"site_popup_title", 4}, Limit{"site_popup_client", 2}, Limit{"site_popup_details", 4}}) {
         auto* label = view.findChild<QLabel*>(QString::fromLatin1(limit.name));
         ASSERT_NE(label, nullptr) << limit.name;
         EXPECT_LE(label->height(), label->fontMetrics().lineSpacing() * limit.lines + 2) << limit.name;
@@ -213,15 +218,24 @@ TEST(SiteBookingPopup, WithoutHandlersTheCardAndItsCrossDoNothing) {
 TEST(SiteBookingPopup, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        BookingFields fields{44,           "Stels Navigator 500", "Анна Петрова", "", "8 916 123-45-67", "",
-                             "Парк Горького", "2026-06-01T10:00:00", "2026-06-01T13:00:00", 500, 1500};
+        BookingFields fields{44,
+                             "Stels Navigator 500",
+                             "Анна Петрова",
+                             "",
+                             "8 916 123-45-67",
+                             "",
+                             "Парк Горького",
+                             "2026-06-01T10:00:00",
+                             "2026-06-01T13:00:00",
+                             500,
+                             1500};
         SiteBookingPopup view({booking(fields), 2}, nullptr, nullptr);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_TRUE(testing::saveScreenshot(
             view, dark ? QStringLiteral("site_booking_popup_dark") : QStringLiteral("site_booking_popup_light")));
-        SiteRepairPopup repairView({repair(-21, "Пётр", "+7 916 000-00-00", "Парк", "Онлайн-ремонт: R-1\nСкрипит цепь"), 1},
-                                   nullptr, nullptr);
+        SiteRepairPopup repairView(
+            {repair(-21, "Пётр", "+7 916 000-00-00", "Парк", "Онлайн-ремонт: R-1\nСкрипит цепь"), 1}, nullptr, nullptr);
         repairView.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&repairView));
         EXPECT_TRUE(testing::saveScreenshot(

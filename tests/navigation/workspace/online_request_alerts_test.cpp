@@ -114,10 +114,8 @@ TEST(OnlineBookingRequests, TheCurrentCopyIsFoundByIdElseByLocalBookingId) {
         const char* item;
     };
     const Case cases[] = {
-        {withLocal(-3, "lb-1", "Старая"), 40, "Синхронная"},
-        {withLocal(7, "lb-1", "Старая"), 7, "Другая"},
-        {withLocal(-3, "  ", "Старая"), -3, "Старая"},
-        {withLocal(-3, std::nullopt, "Старая"), -3, "Старая"},
+        {withLocal(-3, "lb-1", "Старая"), 40, "Синхронная"}, {withLocal(7, "lb-1", "Старая"), 7, "Другая"},
+        {withLocal(-3, "  ", "Старая"), -3, "Старая"},       {withLocal(-3, std::nullopt, "Старая"), -3, "Старая"},
         {withLocal(-3, "lb-9", "Старая"), -3, "Старая"},
     };
     for (const Case& c : cases) {

@@ -113,14 +113,14 @@ TEST(OnlineRequestKeysTest, ARequestThatLeavesTheListsAndComesBackSoundsAgain) {
     };
     const Step steps[] = {
         {{webBooking(1)}, {webRepair(5)}, false},                // sign-in: silent
-        {{}, {webRepair(5)}, false},                              // booking 1 gone
-        {{webBooking(1)}, {webRepair(5)}, true},                  // booking 1 back
-        {{webBooking(1)}, {}, false},                             // repair 5 gone
-        {{webBooking(1)}, {webRepair(5, "brakes")}, false},       // 5 back, no longer marked
-        {{webBooking(1)}, {webRepair(5)}, true},                  // 5 marked again
-        {{webBooking(1)}, {webRepair(5)}, false},                 // nothing new
-        {{webBooking(1), webBooking(2)}, {webRepair(5)}, true},   // a new one
-        {{webBooking(2)}, {webRepair(5)}, false},                 // one less: silent
+        {{}, {webRepair(5)}, false},                             // booking 1 gone
+        {{webBooking(1)}, {webRepair(5)}, true},                 // booking 1 back
+        {{webBooking(1)}, {}, false},                            // repair 5 gone
+        {{webBooking(1)}, {webRepair(5, "brakes")}, false},      // 5 back, no longer marked
+        {{webBooking(1)}, {webRepair(5)}, true},                 // 5 marked again
+        {{webBooking(1)}, {webRepair(5)}, false},                // nothing new
+        {{webBooking(1), webBooking(2)}, {webRepair(5)}, true},  // a new one
+        {{webBooking(2)}, {webRepair(5)}, false},                // one less: silent
     };
     OnlineRequestKeys keys;
     int index = 0;
