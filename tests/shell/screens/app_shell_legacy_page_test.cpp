@@ -401,7 +401,7 @@ RepairRecord onlineRepair(std::int64_t id, const char* createdAt, const char* cl
     repair.id = id;
     repair.client_name = client;
     repair.bike_name = "Stels";
-    repair.description = "site_repair: восьмёрка";
+    repair.description = "site_repair: R-1\nвосьмёрка";
     repair.status = "pending";
     repair.created_at = createdAt;
     return repair;
