@@ -80,8 +80,21 @@ std::string openedRepairRequestStatus(const RepairRecord& repair) {
     return "Открыта заявка на ремонт #" + absoluteId(repair.id);
 }
 
+BookingRecord currentCopyOf(const std::vector<BookingRecord>& loaded, const BookingRecord& alerted) {
+    for (const BookingRecord& record : loaded) {
+        if (record.id == alerted.id) return record;
+    }
+    const std::string local = trimText(alerted.local_booking_id.value_or(std::string()));
+    if (!local.empty()) {
+        for (const BookingRecord& record : loaded) {
+            if (trimText(record.local_booking_id.value_or(std::string())) == local) return record;
+        }
+    }
+    return alerted;
+}
+
 std::string openedOnlineBookingStatus(const BookingRecord& booking) {
-    const std::string name = trimText(booking.client_name);
+    const std::string name = trimText(booking.inventory_name);
     if (!name.empty()) return "Открыта онлайн-бронь: " + name;
     return "Открыта онлайн-бронь #" + absoluteId(booking.id);
 }

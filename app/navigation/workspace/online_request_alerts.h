@@ -45,10 +45,15 @@ Record currentCopyOf(const std::vector<Record>& loaded, const Record& alerted) {
     }
     return alerted;
 }
+// The loaded booking with the alert's id, else with its non-empty local
+// booking id (a local booking that got its server id meanwhile), else the
+// alert's own.
+BookingRecord currentCopyOf(const std::vector<BookingRecord>& loaded, const BookingRecord& alerted);
 
 // "Открыта заявка на ремонт #" + |id|.
 std::string openedRepairRequestStatus(const RepairRecord& repair);
-// "Открыта онлайн-бронь: " + client name, or "Открыта онлайн-бронь #" + |id|.
+// "Открыта онлайн-бронь: " + the booked item's name, or
+// "Открыта онлайн-бронь #" + |id| when it has none.
 std::string openedOnlineBookingStatus(const BookingRecord& booking);
 
 }  // namespace nurv

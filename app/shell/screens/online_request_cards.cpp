@@ -63,8 +63,8 @@ QWidget* onlineRepairRequestCard(AppShellState* state) {
     const auto alert = repairAlertOf(*state);
     if (!alert) return nullptr;
     const RepairRecord first = alert->first;
-    return new OnlineRequestAlertView(
-        repairRequestAlertCard(*alert),
+    return new SiteRepairPopup(
+        *alert,
         [state, first] {
             static_cast<void>(openOnlineRequest<RepairRecord>(state, AppSection::repair, first, &loadedRepairs,
                                                               &selectedRepairOf, &openedRepairRequestStatus));
@@ -78,8 +78,8 @@ QWidget* onlineBookingRequestCard(AppShellState* state) {
     const auto alert = bookingAlertOf(*state);
     if (!alert) return nullptr;
     const BookingRecord first = alert->first;
-    return new OnlineRequestAlertView(
-        onlineBookingAlertCard(*alert),
+    return new SiteBookingPopup(
+        *alert,
         [state, first] {
             static_cast<void>(openOnlineRequest<BookingRecord>(state, AppSection::bookings, first, &loadedBookings,
                                                                &selectedBookingOf, &openedOnlineBookingStatus));
@@ -89,17 +89,18 @@ QWidget* onlineBookingRequestCard(AppShellState* state) {
 
 std::string onlineRequestCardsKey(const AppShellState& shell) {
     std::string key;
-    const auto add = [&key](const std::optional<OnlineRequestAlertCard>& card, std::int64_t id) {
-        if (!card) {
+    const auto add = [&key](const std::optional<SiteRequestPopupContent>& content, std::int64_t id) {
+        if (!content) {
             key += "-|";
             return;
         }
-        key += std::to_string(id) + ":" + std::to_string(card->more) + ":" + card->line + "|";
+        key += std::to_string(id) + ":" + content->title + "\n" + content->clientLine + "\n" + content->detailsLine +
+               "\n" + content->moreLine + "|";
     };
     const auto repair = repairAlertOf(shell);
-    add(repair ? std::optional(repairRequestAlertCard(*repair)) : std::nullopt, repair ? repair->first.id : 0);
+    add(repair ? std::optional(siteRepairPopupContent(*repair)) : std::nullopt, repair ? repair->first.id : 0);
     const auto booking = bookingAlertOf(shell);
-    add(booking ? std::optional(onlineBookingAlertCard(*booking)) : std::nullopt, booking ? booking->first.id : 0);
+    add(booking ? std::optional(siteBookingPopupContent(*booking)) : std::nullopt, booking ? booking->first.id : 0);
     return key;
 }
 

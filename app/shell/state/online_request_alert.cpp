@@ -4,6 +4,8 @@
 #include "cache/records/repair_order_open.h"
 #include "core/base/text.h"
 
+#include <utility>
+
 namespace nurv {
 
 namespace {
@@ -47,13 +49,14 @@ bool OnlineRequestKeys::collect(const std::vector<BookingRecord>& bookings, cons
         if (isOnlineBookingRequest(booking)) current.insert(onlineRequestKeyOfBooking(booking));
     for (const RepairRecord& repair : repairs)
         if (isOnlineRepairRequest(repair)) current.insert(onlineRequestKeyOfRepair(repair));
-    if (!filled) {
-        known.insert(current.begin(), current.end());
-        filled = true;
-        return false;
-    }
     bool found = false;
-    for (const std::string& key : current) found = known.insert(key).second || found;
+    if (filled) {
+        for (const std::string& key : current) found = found || !known.contains(key);
+    }
+    // Only the current requests are kept: one that drops out of the lists
+    // and comes back counts as new again.
+    known = std::move(current);
+    filled = true;
     return found;
 }
 

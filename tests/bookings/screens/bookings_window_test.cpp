@@ -17,6 +17,7 @@
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -168,7 +169,7 @@ protected:
     }
     // The shown card (a replaced one waits for its deferred delete).
     QWidget* bookingCard() const {
-        for (QWidget* card : view->findChildren<QWidget*>(QStringLiteral("online_booking_alert")))
+        for (QWidget* card : view->findChildren<QWidget*>(QStringLiteral("site_booking_popup")))
             if (card->isVisible()) return card;
         return nullptr;
     }
@@ -406,20 +407,41 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     reload();
     EXPECT_EQ(channel.sounds(), 1);
     ASSERT_NE(bookingCard(), nullptr);
-    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
+    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("site_popup_more")), nullptr);
     reload();
     EXPECT_EQ(channel.sounds(), 1);
+    // Cancelled it drops out (no card, no sound); open again it is new again.
+    seedBooking("web-old", kSecondBike, "2026-01-01T08:00:00Z", "SITE_BOOKING: 11", "cancelled");
+    reload();
+    EXPECT_EQ(bookingCard(), nullptr);
+    EXPECT_EQ(channel.sounds(), 1);
+    seedBooking("web-old", kSecondBike, "2026-01-01T08:00:00Z", "SITE_BOOKING: 11");
+    reload();
+    EXPECT_EQ(channel.sounds(), 2);
+    ASSERT_NE(bookingCard(), nullptr);
     // A newer one and a cancelled one arrive: one more sound; the newest
     // shows with the count of the rest; the cancelled one never counts.
     seedBooking("web-new", kWindowBike, "2026-01-01T09:30:00Z", "online booking from the form");
     seedBooking("web-cancelled", kWindowBike, "2026-01-01T10:00:00Z", "site_booking: 13", "cancelled");
     reload();
-    EXPECT_EQ(channel.sounds(), 2);
+    EXPECT_EQ(channel.sounds(), 3);
     QWidget* card = bookingCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(cardText(card, "online_request_alert_title"), QStringLiteral("Онлайн-бронь"));
-    EXPECT_EQ(cardText(card, "online_request_alert_line"), QStringLiteral("Кузнецов Алексей · Stels Navigator 500"));
-    EXPECT_EQ(cardText(card, "online_request_alert_more"), QStringLiteral("ещё 1"));
+    EXPECT_EQ(cardText(card, "site_popup_heading"), QStringLiteral("● Новая бронь с сайта"));
+    EXPECT_EQ(cardText(card, "site_popup_title"), QStringLiteral("Stels Navigator 500"));
+    EXPECT_TRUE(cardText(card, "site_popup_client").startsWith(QStringLiteral("Кузнецов Алексей")))
+        << cardText(card, "site_popup_client").toStdString();
+    // The point, the local start "до " the local end, the prepayment.
+    const auto local = [](const char* utc) {
+        return QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate)
+            .toLocalTime()
+            .toString(QStringLiteral("dd.MM HH:mm"));
+    };
+    const QString details = cardText(card, "site_popup_details");
+    EXPECT_TRUE(details.endsWith(QStringLiteral(" · ") + local("2026-01-02T09:00:00Z") + QStringLiteral(" до ") +
+                                 local("2026-01-02T11:00:00Z") + QStringLiteral(" · 300\u00a0₽")))
+        << details.toStdString();
+    EXPECT_EQ(cardText(card, "site_popup_more"), QStringLiteral("Еще броней с сайта: 1"));
     // It sits in the frame's bottom-right corner, 18 from both edges.
     QWidget* corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
     ASSERT_NE(corner, nullptr);
@@ -434,31 +456,33 @@ TEST_F(BookingsWindowTest, NewWebSiteBookingsSoundAndShowTheirCornerCardOverTheF
     shots(*host, QStringLiteral("web_site_booking_card"));
     // Rebuilt in the other theme, the corner keeps its place and size.
     corner = view->findChild<QWidget*>(QStringLiteral("workspace_alerts_corner"));
-    EXPECT_GT(corner->width(), 300);
+    EXPECT_GE(corner->width(), 330);
+    EXPECT_LE(corner->width(), 390);
     EXPECT_EQ(content->width() - corner->geometry().right() - 1, 18);
 
-    // "Открыть": the bookings section with the booking selected; the card stays.
+    // A click on the card: the bookings section with the booking selected,
+    // the status line names the bike; the card stays.
     card = bookingCard();
-    click(card->findChild<QWidget*>(QStringLiteral("online_request_alert_open")));
+    click(card);
     ASSERT_TRUE(runUntil([this] { return bookingsScreen() != nullptr; })) << view->state().statusMessage();
-    EXPECT_EQ(view->state().statusMessage(), "Открыта онлайн-бронь: Кузнецов Алексей");
+    EXPECT_EQ(view->state().statusMessage(), "Открыта онлайн-бронь: Stels Navigator 500");
     ASSERT_TRUE(view->state().selectedBooking.has_value());
     EXPECT_EQ(view->state().selectedBooking->local_booking_id.value_or(""), "web-new");
     ASSERT_NE(bookingCard(), nullptr);
 
-    // "Скрыть" shows the older one without a count, then none.
-    click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));
+    // "Закрыть" shows the older one without a count, then none.
+    click(bookingCard()->findChild<QWidget*>(QStringLiteral("site_popup_close")));
     ASSERT_TRUE(runUntil([this] {
-        return bookingCard() != nullptr && cardText(bookingCard(), "online_request_alert_line") ==
-                                               QStringLiteral("Кузнецов Алексей · Forward Sporting");
+        return bookingCard() != nullptr &&
+               cardText(bookingCard(), "site_popup_title") == QStringLiteral("Forward Sporting");
     }));
-    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("online_request_alert_more")), nullptr);
-    click(bookingCard()->findChild<QWidget*>(QStringLiteral("online_request_alert_dismiss")));
+    EXPECT_EQ(bookingCard()->findChild<QLabel*>(QStringLiteral("site_popup_more")), nullptr);
+    click(bookingCard()->findChild<QWidget*>(QStringLiteral("site_popup_close")));
     ASSERT_TRUE(runUntil([this] { return bookingCard() == nullptr; }));
     // Closed stays closed over a reload; nothing new, no sound.
     reload();
     EXPECT_EQ(bookingCard(), nullptr);
-    EXPECT_EQ(channel.sounds(), 2);
+    EXPECT_EQ(channel.sounds(), 3);
     view->state().windowChannel = nullptr;
 }
 

@@ -74,11 +74,55 @@ TEST(OnlineBookingRequests, OpenMarkedTimedBeforeUntimed) {
 
     BookingRecord named = bookings[1];
     named.client_name = " Анна ";
-    EXPECT_EQ(openedOnlineBookingStatus(named), "Открыта онлайн-бронь: Анна");
-    EXPECT_EQ(openedOnlineBookingStatus(booking(-7, "", std::nullopt)), "Открыта онлайн-бронь #7");
     // Opening selects the loaded copy when there is one.
     EXPECT_EQ(currentCopyOf(std::vector<BookingRecord>{named}, bookings[1]).client_name, " Анна ");
     EXPECT_EQ(currentCopyOf(std::vector<BookingRecord>{}, bookings[1]).id, 2);
+}
+
+TEST(OnlineBookingRequests, TheOpenedStatusNamesTheBookedItem) {
+    struct Case {
+        std::int64_t id;
+        const char* item;
+        const char* client;
+        const char* status;
+    };
+    const Case cases[] = {
+        {4, " Stels Navigator 500 ", "Анна", "Открыта онлайн-бронь: Stels Navigator 500"},
+        {-7, "", "Анна", "Открыта онлайн-бронь #7"},
+        {12, "   ", "", "Открыта онлайн-бронь #12"},
+    };
+    for (const Case& c : cases) {
+        BookingRecord b = booking(c.id, "site_booking:", std::nullopt);
+        b.inventory_name = c.item;
+        b.client_name = c.client;
+        EXPECT_EQ(openedOnlineBookingStatus(b), c.status) << c.id;
+    }
+}
+
+TEST(OnlineBookingRequests, TheCurrentCopyIsFoundByIdElseByLocalBookingId) {
+    const auto withLocal = [](std::int64_t id, std::optional<std::string> local, std::string item) {
+        BookingRecord b = booking(id, "site_booking:", std::nullopt);
+        b.local_booking_id = std::move(local);
+        b.inventory_name = std::move(item);
+        return b;
+    };
+    // The card's booking is local (-3, "lb-1"); the reload gave it id 40.
+    const std::vector<BookingRecord> loaded{withLocal(7, "lb-7", "Другая"), withLocal(40, " lb-1 ", "Синхронная")};
+    struct Case {
+        BookingRecord alerted;
+        std::int64_t id;
+        const char* item;
+    };
+    const Case cases[] = {
+        {withLocal(-3, "lb-1", "Старая"), 40, "Синхронная"}, {withLocal(7, "lb-1", "Старая"), 7, "Другая"},
+        {withLocal(-3, "  ", "Старая"), -3, "Старая"},       {withLocal(-3, std::nullopt, "Старая"), -3, "Старая"},
+        {withLocal(-3, "lb-9", "Старая"), -3, "Старая"},
+    };
+    for (const Case& c : cases) {
+        const BookingRecord found = currentCopyOf(loaded, c.alerted);
+        EXPECT_EQ(found.id, c.id) << c.alerted.local_booking_id.value_or("<none>");
+        EXPECT_EQ(found.inventory_name, c.item);
+    }
 }
 
 }  // namespace

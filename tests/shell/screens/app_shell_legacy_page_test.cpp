@@ -401,17 +401,18 @@ RepairRecord onlineRepair(std::int64_t id, const char* createdAt, const char* cl
     repair.id = id;
     repair.client_name = client;
     repair.bike_name = "Stels";
-    repair.description = "site_repair: восьмёрка";
+    repair.description = "site_repair: R-1\nвосьмёрка";
     repair.status = "pending";
     repair.created_at = createdAt;
     return repair;
 }
 
-BookingRecord onlineBooking(std::int64_t id, const char* createdAt, const char* client) {
+BookingRecord onlineBooking(std::int64_t id, const char* createdAt, const char* client,
+                            const char* item = "Шоссейник") {
     BookingRecord booking;
     booking.id = id;
     booking.client_name = client;
-    booking.inventory_name = "Шоссейник";
+    booking.inventory_name = item;
     booking.comment = "site_booking: на выходные";
     booking.created_at = createdAt;
     return booking;
@@ -434,14 +435,20 @@ protected:
         auto* label = alert != nullptr ? alert->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
         return label != nullptr ? label->text() : QString();
     }
-    void click(QWidget* alert, const char* button) {
+    // The card's cross.
+    void close(QWidget* alert) {
         ASSERT_NE(alert, nullptr);
-        auto* found = alert->findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(found, nullptr) << button;
+        auto* found = alert->findChild<QAbstractButton*>(QStringLiteral("site_popup_close"));
+        ASSERT_NE(found, nullptr);
         QTest::mouseClick(found, Qt::LeftButton);
     }
-    QWidget* repairAlert() const { return find(QStringLiteral("online_repair_request_alert")); }
-    QWidget* bookingAlert() const { return find(QStringLiteral("online_booking_alert")); }
+    // The whole card is the button that opens the request.
+    void open(QWidget* alert) {
+        ASSERT_NE(alert, nullptr);
+        QTest::mouseClick(alert, Qt::LeftButton, Qt::NoModifier, alert->rect().center());
+    }
+    QWidget* repairAlert() const { return find(QStringLiteral("site_repair_popup")); }
+    QWidget* bookingAlert() const { return find(QStringLiteral("site_booking_popup")); }
 };
 
 TEST_F(LegacyOnlineAlertsTest, DismissingARepairRequestShowsTheNextNewestOne) {
@@ -450,20 +457,22 @@ TEST_F(LegacyOnlineAlertsTest, DismissingARepairRequestShowsTheNextNewestOne) {
                {});
     ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr; }));
     EXPECT_EQ(bookingAlert(), nullptr);
-    EXPECT_EQ(text(repairAlert(), "online_request_alert_line"), QStringLiteral("Третий · Stels"));
-    EXPECT_EQ(text(repairAlert(), "online_request_alert_more"), QStringLiteral("ещё 2"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_heading"), QStringLiteral("● Заявка с сайта"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_title"), QStringLiteral("Ремонт #13"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_client"), QStringLiteral("Третий"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_details"), QStringLiteral("восьмёрка"));
+    EXPECT_EQ(text(repairAlert(), "site_popup_more"), QStringLiteral("Еще заявок на ремонт: 2"));
     const struct {
-        const char* line;
+        const char* client;
         const char* more;
-    } next[] = {{"Второй · Stels", "ещё 1"}, {"Первый · Stels", ""}};
+    } next[] = {{"Второй", "Еще заявок на ремонт: 1"}, {"Первый", ""}};
     for (const auto& n : next) {
-        click(repairAlert(), "online_request_alert_dismiss");
-        ASSERT_TRUE(runUntil([&] {
-            return text(repairAlert(), "online_request_alert_line") == QString::fromUtf8(n.line);
-        })) << n.line;
-        EXPECT_EQ(text(repairAlert(), "online_request_alert_more"), QString::fromUtf8(n.more));
+        close(repairAlert());
+        ASSERT_TRUE(runUntil([&] { return text(repairAlert(), "site_popup_client") == QString::fromUtf8(n.client); }))
+            << n.client;
+        EXPECT_EQ(text(repairAlert(), "site_popup_more"), QString::fromUtf8(n.more));
     }
-    click(repairAlert(), "online_request_alert_dismiss");
+    close(repairAlert());
     ASSERT_TRUE(runUntil([&] { return repairAlert() == nullptr; }));
     EXPECT_EQ(shell->state().dismissedOnlineRepairRequests, (std::set<std::int64_t>{11, 12, 13}));
     // Dismissed ones stay hidden when the lists come again.
@@ -475,13 +484,13 @@ TEST_F(LegacyOnlineAlertsTest, DismissingARepairRequestShowsTheNextNewestOne) {
 
 TEST_F(LegacyOnlineAlertsTest, OpeningAnAlertSelectsTheLoadedCopyAndSaysWhichOneOpened) {
     signInWith({onlineRepair(-21, "2026-01-03T09:00:00Z", "Пётр")},
-               {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна"), onlineBooking(32, "2026-01-03T10:00:00Z", "")});
+               {onlineBooking(31, "2026-01-02T10:00:00Z", "Анна"), onlineBooking(32, "2026-01-03T10:00:00Z", "", "")});
     AppShellState& state = shell->state();
     ASSERT_TRUE(runUntil([&] { return repairAlert() != nullptr && bookingAlert() != nullptr; }));
     // The loaded copy changed after the alert was built: the open takes it.
     state.repairs.front().bike_name = "Forward";
     const std::int64_t before = state.statusChangeCount();
-    click(repairAlert(), "online_request_alert_open");
+    open(repairAlert());
     ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта заявка на ремонт #21"; }))
         << state.statusMessage();
     EXPECT_EQ(state.selectedSection, AppSection::repair);
@@ -490,18 +499,21 @@ TEST_F(LegacyOnlineAlertsTest, OpeningAnAlertSelectsTheLoadedCopyAndSaysWhichOne
     EXPECT_EQ(state.selectedRepair->bike_name, "Forward");
     EXPECT_EQ(state.statusChangeCount(), before + 1);
 
-    // The newest booking, 32, has no client name.
+    // The newest booking, 32, names neither its client nor its item.
     ASSERT_TRUE(runUntil([&] { return bookingAlert() != nullptr; }));
-    EXPECT_EQ(text(bookingAlert(), "online_request_alert_more"), QStringLiteral("ещё 1"));
-    click(bookingAlert(), "online_request_alert_open");
+    EXPECT_EQ(text(bookingAlert(), "site_popup_more"), QStringLiteral("Еще броней с сайта: 1"));
+    EXPECT_EQ(text(bookingAlert(), "site_popup_title"), QStringLiteral("Бронь #32"));
+    EXPECT_EQ(text(bookingAlert(), "site_popup_client"), QStringLiteral("Клиент не указан"));
+    open(bookingAlert());
     ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта онлайн-бронь #32"; })) << state.statusMessage();
     EXPECT_EQ(state.selectedSection, AppSection::bookings);
     ASSERT_TRUE(state.selectedBooking.has_value());
     EXPECT_EQ(state.selectedBooking->id, 32);
-    click(bookingAlert(), "online_request_alert_dismiss");
-    ASSERT_TRUE(runUntil([&] { return text(bookingAlert(), "online_request_alert_more").isEmpty(); }));
-    click(bookingAlert(), "online_request_alert_open");
-    ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта онлайн-бронь: Анна"; }))
+    close(bookingAlert());
+    ASSERT_TRUE(runUntil([&] { return text(bookingAlert(), "site_popup_client") == QStringLiteral("Анна"); }));
+    EXPECT_EQ(text(bookingAlert(), "site_popup_more"), QString());
+    open(bookingAlert());
+    ASSERT_TRUE(runUntil([&] { return state.statusMessage() == "Открыта онлайн-бронь: Шоссейник"; }))
         << state.statusMessage();
     EXPECT_EQ(state.selectedBooking->id, 31);
 }

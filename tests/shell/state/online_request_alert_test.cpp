@@ -92,15 +92,42 @@ TEST(OnlineRequestKeysTest, SoundsOnlyForRequestsNewSinceSignIn) {
     EXPECT_FALSE(keys.collect({webBooking(1)}, {webRepair(1)}));
     // Two new requests in one load: one sound.
     EXPECT_TRUE(keys.collect({webBooking(1), webBooking(2)}, {webRepair(1), webRepair(3)}));
-    // Closed, then reopened: not again.
+    // Closed, then reopened: it dropped out of the open requests, so it
+    // counts as new again.
     EXPECT_FALSE(keys.collect({webBooking(2, "SITE_BOOKING: 42", "cancelled")}, {}));
-    EXPECT_FALSE(keys.collect({webBooking(2)}, {}));
+    EXPECT_TRUE(keys.collect({webBooking(2)}, {}));
     // A request that is no longer open is not collected.
     EXPECT_FALSE(keys.collect({webBooking(4, "site_booking: x", "cancelled")}, {}));
     EXPECT_TRUE(keys.collect({webBooking(4)}, {}));
     // Sign-out: the next filling is silent again.
     keys.clear();
     EXPECT_FALSE(keys.collect({webBooking(9)}, {}));
+}
+
+TEST(OnlineRequestKeysTest, ARequestThatLeavesTheListsAndComesBackSoundsAgain) {
+    // Each step: the lists of one load and whether it sounds.
+    struct Step {
+        std::vector<BookingRecord> bookings;
+        std::vector<RepairRecord> repairs;
+        bool sounds;
+    };
+    const Step steps[] = {
+        {{webBooking(1)}, {webRepair(5)}, false},                // sign-in: silent
+        {{}, {webRepair(5)}, false},                             // booking 1 gone
+        {{webBooking(1)}, {webRepair(5)}, true},                 // booking 1 back
+        {{webBooking(1)}, {}, false},                            // repair 5 gone
+        {{webBooking(1)}, {webRepair(5, "brakes")}, false},      // 5 back, no longer marked
+        {{webBooking(1)}, {webRepair(5)}, true},                 // 5 marked again
+        {{webBooking(1)}, {webRepair(5)}, false},                // nothing new
+        {{webBooking(1), webBooking(2)}, {webRepair(5)}, true},  // a new one
+        {{webBooking(2)}, {webRepair(5)}, false},                // one less: silent
+    };
+    OnlineRequestKeys keys;
+    int index = 0;
+    for (const Step& step : steps) {
+        EXPECT_EQ(keys.collect(step.bookings, step.repairs), step.sounds) << "step " << index;
+        ++index;
+    }
 }
 
 TEST(OnlineRequestKeysTest, ShellAsksTheHostForTheSound) {
