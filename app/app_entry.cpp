@@ -29,6 +29,7 @@
 #include "core/update/update_handoff.h"
 #include "fiscal/api/kassa_shift_request.h"
 #include "fiscal/screens/shell_kassa_services.h"
+#include "fiscal/screens/shell_rental_register_hooks.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
@@ -189,10 +190,13 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     inputs.restartApplication = [restart] { restart->restartApplication(); };
     inputs.windowManager = app->window.get();
     inputs.tours = tours;
-    // The rental edit's "Состав оплаты" is the repairs' composition dialog.
+    // The rental edit's "Состав оплаты" is the repairs' composition dialog;
+    // the rentals list's receipt and refund entries use the fiscal services.
     // A free slot of the rentals board starts the bookings section's new booking.
     auto bookingSlots = std::make_shared<BookingSlotRoads>();
-    registerRentalSectionScreens(inputs.sectionScreens, shellRentalChangeFlows(repairPaymentComposition), bookingSlots);
+    registerRentalSectionScreens(inputs.sectionScreens,
+                                 shellRentalChangeFlows(repairPaymentComposition, shellRentalRegisterHooks),
+                                 bookingSlots);
     registerCashSectionScreens(inputs.sectionScreens);
     registerRentalManagementScreens(inputs.sectionScreens);
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);

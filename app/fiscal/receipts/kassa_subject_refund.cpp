@@ -162,4 +162,17 @@ QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, Kassa
     if (receipts.windowExists()) receipts.postStatus(refund.successText);
 }
 
+QCoro::Task<void> refundRentalThroughKassa(KassaSubjectRefundShell* shell, std::string rentalId,
+                                           std::optional<RentalPoint> point, bool quiet) {
+    KassaSubjectRefund refund;
+    refund.quiet = quiet;
+    refund.successText = "Оплата проката возвращена через кассу.";
+    refund.nothingText = "Через кассу по этому прокату возвращать нечего.";
+    refund.point = std::move(point);
+    refund.subjectPhrase = "за прокат";
+    refund.subjectId = std::move(rentalId);
+    refund.subjectKind = "rental";
+    co_await refundRepairThroughKassa(shell, std::move(refund));
+}
+
 }  // namespace nurv

@@ -41,6 +41,10 @@ std::string kassaUnprintedRefundText(const std::vector<KassaOperation>& refunds,
 // The refund flow; the list of payments waits at most 15 s.
 QCoro::Task<void> refundRepairThroughKassa(KassaSubjectRefundShell* shell, KassaSubjectRefund refund);
 
+// The refund of a rental's register payments ("за прокат").
+QCoro::Task<void> refundRentalThroughKassa(KassaSubjectRefundShell* shell, std::string rentalId,
+                                           std::optional<RentalPoint> point, bool quiet = false);
+
 // Asks what to do with refunds whose receipts the register did not print:
 // close them without a receipt (a super-administrator), print them one after
 // another, or leave them for later.

@@ -313,5 +313,49 @@ TEST(KassaUnprintedRefundText, NamesTheTotalAndOffersTheDismissalOnlyToASuperAdm
     EXPECT_NE(kassaUnprintedRefundText({first}, true).find("«Чек не нужен»"), std::string::npos);
 }
 
+// A rental's refund lists the rental's payments, asks "за прокат" and
+// reports with the rental's texts; nothing to return is said only aloud.
+TEST_F(KassaSubjectRefundTest, ARentalRefundUsesTheRentalsSubjectAndTexts) {
+    const std::string rental = "0d000000-0000-4000-8000-000000000007";
+    const std::optional<RentalPoint> point =
+        RentalPoint{1, "Центр", std::string("a0a0a0a0-0000-4000-8000-000000000001")};
+    Json cash = payment(kCashPayment, "cash", 30000);
+    cash["purpose"] = "rental";
+    kassa.setPayments(Json{{"payments", {cash}}});
+    const std::string cashId = refundOperationIdFor(kassaRefundIdentityText("rental", rental, kCashPayment, 30000), 0);
+    kassa.script(cashId, {KassaScriptStep{"done"}});
+    run(refundRentalThroughKassa(&shell, rental, point));
+
+    EXPECT_EQ(server.requests()[0].target, "/api/v3/kassa/payments?subject_kind=rental&subject_id=" + rental);
+    EXPECT_EQ(shell.bindingAsked, std::vector<std::string>{*point->external_id});
+    ASSERT_EQ(shell.questions.size(), 1U);
+    EXPECT_EQ(
+        shell.questions[0].rfind(
+            "rental: Через кассу за прокат получено: наличными 300\u00a0₽.", 0),
+        0U)
+        << shell.questions[0];
+    ASSERT_TRUE(testing::spinUntil([&] { return kassa.count("refund") == 1; }));
+    const testing::KassaCall& sent = kassa.calls().back();
+    EXPECT_EQ(sent.operationId, cashId);
+    EXPECT_EQ(sent.body["subject_kind"], "rental");
+    EXPECT_EQ(sent.body["subject_id"], rental);
+    EXPECT_EQ(sent.body["purpose"], "rental");
+    EXPECT_EQ(shell.statuses, std::vector<std::string>{"Оплата проката возвращена через кассу."});
+
+    // Nothing left to return: the notice aloud, silence when quiet.
+    kassa.setPayments(Json{{"payments", {payment(kCashPayment, "cash", 0)}}});
+    for (const bool quiet : {false, true}) {
+        shell.statuses.clear();
+        run(refundRentalThroughKassa(&shell, rental, point, quiet));
+        EXPECT_EQ(shell.statuses, quiet ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Через кассу по этому прокату возвращать нечего."});
+    }
+    // Without a point there is no register to refund through.
+    shell.errors.clear();
+    run(refundRentalThroughKassa(&shell, rental, std::nullopt));
+    EXPECT_EQ(shell.errors, std::vector<std::string>{"Возврат через кассу недоступен: Касса точки не работает с NURV: "
+                                                     "верните деньги клиенту вручную."});
+}
+
 }  // namespace
 }  // namespace nurv

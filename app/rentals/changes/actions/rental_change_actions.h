@@ -38,6 +38,11 @@ struct RentalChangeFlows {
     // Not audited as a protected action: the server's preview and receipt
     // carry the annulment.
     RentalRowsFlow annul;
+    // Not audited either: the register's receipt reprint and refund of the
+    // whole rental, offered where the row's point has a register.
+    RentalRowsFlow printReceipt;
+    RentalRowsFlow refundThroughRegister;
+    std::function<bool(const RentalRecord&)> pointHasRegister;
 };
 
 using RentalRowsCallback = std::function<QCoro::Task<void>(std::vector<RentalRecord> rows)>;

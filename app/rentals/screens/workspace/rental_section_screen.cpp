@@ -139,6 +139,20 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
             static_cast<void>(flow(rows, nullptr));
         };
     }
+    // The register's reprint and refund exist only on the next backend.
+    if (shell->backend == BackendKind::next && flows.pointHasRegister) {
+        config.pointHasRegister = flows.pointHasRegister;
+        if (flows.printReceipt) {
+            config.reprintReceipt = [flow = flows.printReceipt](const std::vector<RentalRecord>& rows) {
+                static_cast<void>(flow(rows, nullptr));
+            };
+        }
+        if (flows.refundThroughRegister) {
+            config.refundViaRegister = [flow = flows.refundThroughRegister](const std::vector<RentalRecord>& rows) {
+                static_cast<void>(flow(rows, nullptr));
+            };
+        }
+    }
     if (callbacks.changeRentalPaymentAction) {
         config.setPaymentMethod = [callback = callbacks.changeRentalPaymentAction](
                                       const std::vector<RentalRecord>& rows, const std::string& label) {

@@ -42,7 +42,8 @@ using RentalChangeFlowsOf = std::function<RentalChangeFlows(AppShellRuntime& run
 
 // Hands the list the audited callbacks of the present flows: close, partial
 // close, open and edit, reopen, club card, payment method and deletion (with
-// its access rule).
+// its access rule); and, unaudited, the annulment and the register's
+// receipt reprint and refund.
 void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& runtime, const RentalChangeFlows& flows);
 
 // The new booking of a free schedule board slot over the board's window.

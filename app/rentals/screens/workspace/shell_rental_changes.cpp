@@ -10,6 +10,7 @@
 #include "rentals/changes/screens/flows/shell_rental_change_flows.h"
 #include "rentals/changes/screens/partial_return_dialog.h"
 #include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
+#include "rentals/changes/screens/register/rental_register_actions.h"
 #include "rentals/operations/rules/rental_edit_flow_rules.h"
 #include "rentals/screens/card/rental_group_card.h"
 #include "rentals/screens/edit/additional_payment_dialog.h"
@@ -170,10 +171,11 @@ bool ShellRentalChanges::presentRentalGroupCard(const std::vector<RentalRecord>&
     return showRentalGroupCard(records, canEdit, dialogContext());
 }
 
-RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog) {
+RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog,
+                                           RentalRegisterHooksOf registerHooks) {
     auto changes = std::make_shared<std::unique_ptr<ShellRentalChanges>>();
     auto flows = std::make_shared<RentalChangeFlows>();
-    return [changes, flows, compositionDialog](AppShellRuntime& runtime) {
+    return [changes, flows, compositionDialog, registerHooks](AppShellRuntime& runtime) {
         if (!*changes) {
             *changes = std::make_unique<ShellRentalChanges>(runtime, compositionDialog);
             *flows = rentalChangeFlowsOver(changes->get());
@@ -186,6 +188,7 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             flows->annul = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 return annulSelectedRental(&shell->deletion(), std::move(rows), applied);
             };
+            if (registerHooks) addRentalRegisterFlows(*flows, shell, registerHooks(runtime));
         }
         return *flows;
     };

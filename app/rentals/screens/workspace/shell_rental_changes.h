@@ -4,6 +4,7 @@
 // register of the new-rental road, the workspace's lists, the change
 // dialogs and the confirmation of a staged operation.
 
+#include "rentals/changes/register/rental_register_hooks.h"
 #include "rentals/changes/screens/corrections/rental_correction_shell.h"
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -108,9 +110,14 @@ private:
     ShellOperationalDeletion deletion_;
 };
 
+// The register operations of a runtime, from the register subsystem.
+using RentalRegisterHooksOf = std::function<RentalRegisterHooks(AppShellRuntime& runtime)>;
+
 // The flows of the shell's rental changes for the rental section: one
 // ShellRentalChanges per runtime, made at the first use; the edit's
-// composition dialog is the given one (none: "Состав оплаты" stays off).
-RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog = {});
+// composition dialog is the given one (none: "Состав оплаты" stays off);
+// without `registerHooks` the register's receipt and refund entries stay off.
+RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionDialog = {},
+                                           RentalRegisterHooksOf registerHooks = {});
 
 }  // namespace nurv
