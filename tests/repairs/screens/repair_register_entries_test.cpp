@@ -75,7 +75,8 @@ TEST_F(RepairRegisterCheckTest, TheReprintAsksForTheRepairsServerId) {
     runTask(reprintRepairReceipt(this, repair));
     repair.local_repair_id.reset();
     runTask(reprintRepairReceipt(this, repair));
-    EXPECT_EQ(calls, (std::vector<std::string>{"receipt:repair:6a000000-0000-4000-8000-0000000000aa", "receipt:repair:"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"receipt:repair:6a000000-0000-4000-8000-0000000000aa", "receipt:repair:"}));
 }
 
 // --- the entries ---
@@ -117,9 +118,17 @@ TEST(RepairRegisterEntries, ShownByStatusRegisterAndOperations) {
         std::map<std::string, bool> expected;
     };
     const Case cases[] = {
-        {"cancelled at a register point", "cancelled", true, false, true,
+        {"cancelled at a register point",
+         "cancelled",
+         true,
+         false,
+         true,
          {{"kassa_refund", true}, {"kassa_receipt", true}}},
-        {"cancelled spelt canceled", " Canceled ", true, false, true,
+        {"cancelled spelt canceled",
+         " Canceled ",
+         true,
+         false,
+         true,
          {{"kassa_refund", true}, {"kassa_receipt", true}}},
         {"issued: the reprint only", "issued", true, false, true, {{"kassa_receipt", true}}},
         {"open: the reprint only", "in_progress", true, false, true, {{"kassa_receipt", true}}},

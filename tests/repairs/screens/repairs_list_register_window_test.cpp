@@ -149,6 +149,8 @@ protected:
                  {"paid_amount", 1500},
                  {"payment_status", "paid"},
                  {"payment_method", "card"},
+                 // Taken in today: the list's date filter starts at today.
+                 {"created_at", clock.now().toIso8601()},
                  {"revision", 3}});
             put("repair_services", kLine,
                 {{"repair_id", kRepair}, {"service_id", kService}, {"qty", 1}, {"price", 1500}});
@@ -286,8 +288,12 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
                                {"state", "done"},
                                {"amount_kopecks", 150000},
                                {"refundable_kopecks", 150000}}}}});
-    const std::string refundId = refundOperationIdFor(kassaRefundIdentityText("repair", kRepair, kPaymentId, 150000), 0);
+    const std::string refundId =
+        refundOperationIdFor(kassaRefundIdentityText("repair", kRepair, kPaymentId, 150000), 0);
     kassa->script(refundId, {KassaScriptStep{"paid", "Completed"}});
+    KassaScriptStep printed{"done"};
+    printed.fiscalDocument = 31;
+    kassa->scriptReceipt({printed});
     QMenu* menu = openRowMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(entry(menu, "kassa_receipt"), nullptr);
@@ -307,6 +313,16 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
     EXPECT_EQ(refund->body["point_id"], kRegisterKey);
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Оплата ремонта возвращена через кассу."; }))
         << view->state().statusMessage();
+    // The card refund's own receipt follows it.
+    const auto receiptFollowed = [this] {
+        std::size_t followed = 0;
+        for (const std::string& line : log)
+            if (line.rfind("kassa_receipt:done", 0) == 0) ++followed;
+        return followed;
+    };
+    ASSERT_TRUE(runUntil([&] { return receiptFollowed() == 1; })) << ::testing::PrintToString(log);
+    ASSERT_EQ(kassa->count("receipt"), 1u);
+    EXPECT_EQ(kassa->calls().back().body, (Json{{"again", false}}));
 
     // «Пробить чек ещё раз»: the register lists the refund with its receipt
     // not printed; «Пробить» sends the receipt of that refund again.
@@ -322,10 +338,9 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
                                   {"kind", "refund"},
                                   {"state", "receipt_failed"},
                                   {"amount_kopecks", 150000}}}}}}}});
-    KassaScriptStep printed{"done"};
-    printed.fiscalDocument = 31;
-    kassa->scriptReceipt({printed});
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t receiptsBefore = kassa->count("receipt");
+    const std::size_t listingsBefore = kassa->count("payments");
     menu = openRowMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_NO_FATAL_FAILURE(choose(menu, "kassa_receipt"));
@@ -335,18 +350,16 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
     EXPECT_EQ(dialog("kassa-reprint-dialog")->findChild<QPushButton*>(QStringLiteral("kassa-reprint-dismiss")),
               nullptr);
     ASSERT_NO_FATAL_FAILURE(press("kassa-reprint-dialog", "kassa-reprint-print"));
-    ASSERT_TRUE(runUntil([this] { return kassa->count("receipt") == 1; })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return kassa->count("receipt") == receiptsBefore + 1; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(kassa->count("payments"), listingsBefore + 1);
     const KassaCall* receipt = nullptr;
     for (const KassaCall& call : kassa->calls())
         if (call.kind == "receipt") receipt = &call;
     ASSERT_NE(receipt, nullptr);
     EXPECT_EQ(receipt->operationId, refundId);
-    EXPECT_EQ(receipt->body["again"], true);
-    ASSERT_TRUE(runUntil([this] {
-        for (const std::string& line : log)
-            if (line.rfind("kassa_receipt:done", 0) == 0) return true;
-        return false;
-    })) << ::testing::PrintToString(log);
+    EXPECT_EQ(receipt->body, (Json{{"again", true}}));
+    ASSERT_TRUE(runUntil([&] { return receiptFollowed() == 2; })) << ::testing::PrintToString(log);
 
     // The register did it all: the repair, its money and the queue are as
     // they were, and the payments were read for the repair's server id.
@@ -356,7 +369,8 @@ TEST_F(RepairsListRegisterWindowTest, ACancelledRepairsCardPaymentIsRefundedAndI
     for (const RecordedRequest& request : server.requests())
         if (request.path == "/api/v3/kassa/payments") listings.push_back(request.target);
     const std::string listing = "/api/v3/kassa/payments?subject_kind=repair&subject_id=" + std::string(kRepair);
-    EXPECT_EQ(listings, (std::vector<std::string>{listing, listing}));
+    ASSERT_FALSE(listings.empty());
+    for (const std::string& target : listings) EXPECT_EQ(target, listing);
 }
 
 TEST_F(RepairsListRegisterWindowTest, WithoutThePointsRegisterTheMenuOffersNoRegisterEntry) {

@@ -8,9 +8,9 @@
 
 #include "cache/records/repair_order_open.h"
 #include "core/database/ui_preference_store.h"
+#include "navigation/next_frame/main_window_frame.h"
 #include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
-#include "navigation/next_frame/main_window_frame.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "repairs/screens/services/services_list_view.h"
@@ -20,8 +20,8 @@
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
-#include "shell/state/shell_catalog_engine.h"
 #include "shell/state/found_record_opening.h"
+#include "shell/state/shell_catalog_engine.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
@@ -605,10 +605,10 @@ protected:
         view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
             return signer.keyring();
         };
-        routes.publish(catalogDocumentJson("service_category", 1,
-                                           Json::array({catalogRecord("svc_transmission", "Трансмиссия"),
-                                                        catalogRecord("svc_wheels", "Колёса"),
-                                                        catalogRecord("svc_old", "Старое", false)})));
+        routes.publish(catalogDocumentJson(
+            "service_category", 1,
+            Json::array({catalogRecord("svc_transmission", "Трансмиссия"), catalogRecord("svc_wheels", "Колёса"),
+                         catalogRecord("svc_old", "Старое", false)})));
     }
     void TearDown() override {
         RepairsListWindowTest::TearDown();
