@@ -4,7 +4,8 @@
 // bike with the rest split over cash and transfer; the repair is issued at
 // revision 3 with its cash rows, the part written off, three business
 // operations, and a manual sync pushes them. «Услуги» lists the catalogue
-// and «Новая услуга» saves one entity with its event.
+// and «Новая услуга» saves one entity with its event; an owner adds a
+// delivered service category from the card and saves a service under it.
 
 #include "cache/records/repair_order_open.h"
 #include "core/database/ui_preference_store.h"

@@ -66,7 +66,10 @@ QWidget* buildServicePriceItemEditorView(const ServiceCardDialogInputs& inputs, 
         QObject::connect(editList, &QPushButton::clicked, editList, [edit = inputs.editCategories, shownForm, rebuild] {
             static_cast<void>(editCategoriesThenRebuild(edit, shownForm, rebuild));
         });
-        form->addRow(QString(), editList);
+        auto* editRow = new QHBoxLayout;
+        editRow->addWidget(editList);
+        editRow->addStretch(1);
+        form->addRow(QString(), editRow);
     }
     auto* description = new QPlainTextEdit(QString::fromStdString(fields->description), body);
     description->setObjectName(QStringLiteral("service-card-description"));
