@@ -192,6 +192,26 @@ TEST_F(ReceiptFollowTest, ReprintOfASubjectWithoutMissingReceipts) {
     EXPECT_EQ(shell.notices.back().text, "Все чеки по этой операции пробиты.");
 }
 
+TEST_F(ReceiptFollowTest, PrintChosenSendsEachMissingReceiptAgain) {
+    kassa.setPayments(Json::parse(R"({"payments":[
+        {"operation_id":"0d0d0d0d-0000-4000-8000-000000000002","purpose":"repair","kind":"sale",
+         "state":"receipt_failed","amount_kopecks":10000,
+         "refunds":[{"operation_id":"0d0d0d0d-0000-4000-8000-000000000003","kind":"refund","state":"paid",
+                     "amount_kopecks":4000}]}]})"));
+    kassa.scriptReceipt({KassaScriptStep{"done"}});
+    shell.reprintChoice = KassaReprintChoice::print;
+    run(printRecordReceipt(&shell, "r-1", "repair"));
+    ASSERT_EQ(kassa.count("receipt"), 2U);
+    std::vector<std::string> printed;
+    for (const testing::KassaCall& call : kassa.calls()) {
+        if (call.kind != "receipt") continue;
+        printed.push_back(call.operationId);
+        EXPECT_EQ(call.body, (Json{{"again", true}})) << call.operationId;
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"0d0d0d0d-0000-4000-8000-000000000002",
+                                                 "0d0d0d0d-0000-4000-8000-000000000003"}));
+}
+
 TEST_F(ReceiptFollowTest, ASuperAdministratorMayDismissMissingReceipts) {
     kassa.setPayments(Json::parse(R"({"payments":[
         {"operation_id":"0d0d0d0d-0000-4000-8000-000000000002","purpose":"rental","kind":"sale","state":"paid",

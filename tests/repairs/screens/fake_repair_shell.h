@@ -9,7 +9,9 @@
 #include "repairs/screens/actions/repair_shell.h"
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,10 @@ public:
         kassaRefunds.clear();
         shownIntents.clear();
         selected.reset();
+        registerLoaded = false;
+        accessiblePoints.clear();
+        registerPoints.clear();
+        pointLookups = 0;
         kassa = ScriptedRepairRegister{};
         kassa.storedOperations = [this] {
             return std::stoi(sqlite3Output(
@@ -102,6 +108,13 @@ public:
     std::vector<KassaSubjectRefund> kassaRefunds;
     std::optional<std::string> kassaRefundFailure;
     ScriptedRepairRegister kassa;
+    // The register bindings: whether they are loaded, the accessible points
+    // by the repairs' point names (none set: `point` for every repair), the
+    // external ids of the points with a register, and the point lookups.
+    bool registerLoaded = false;
+    std::map<std::string, RentalPoint> accessiblePoints;
+    std::set<std::string> registerPoints;
+    int pointLookups = 0;
 
     // --- RepairShell ---
     bool nextBackend() override { return next; }
@@ -149,7 +162,13 @@ public:
         return std::nullopt;
     }
     std::optional<RentalPoint> repairPoint(const RepairRecord&) override { return point; }
-    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord&) override { return point; }
+    std::optional<RentalPoint> accessibleRepairPoint(const RepairRecord& repair) override {
+        ++pointLookups;
+        if (accessiblePoints.empty()) return point;
+        const auto found = accessiblePoints.find(repair.point_name);
+        if (found == accessiblePoints.end()) return std::nullopt;
+        return found->second;
+    }
     std::optional<EmployeeRecord> repairEmployee(const RepairRecord&) override { return master; }
     std::optional<EmployeeShiftRecord> usableShiftAtPoint(const RentalPoint&) override { return std::nullopt; }
     QCoro::Task<bool> requireOpenShiftForAction(std::optional<RentalPoint>, std::string action) override {
@@ -181,6 +200,14 @@ public:
         calls.push_back("kassa-refund");
         kassaRefunds.push_back(refund);
         if (kassaRefundFailure) throw StateError(*kassaRefundFailure);
+        co_return;
+    }
+    bool registerBindingsLoaded() override { return registerLoaded; }
+    bool pointHasRegisterDevice(const RentalPoint& shown) override {
+        return registerPoints.count(shown.external_id.value_or("")) != 0;
+    }
+    QCoro::Task<void> printRecordReceipt(std::string recordId, std::string subjectKind) override {
+        calls.push_back("receipt:" + subjectKind + ":" + recordId);
         co_return;
     }
     QCoro::Task<void> waitForNextFrame() override {

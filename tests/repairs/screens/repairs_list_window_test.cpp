@@ -4,11 +4,14 @@
 // bike with the rest split over cash and transfer; the repair is issued at
 // revision 3 with its cash rows, the part written off, three business
 // operations, and a manual sync pushes them. «Услуги» lists the catalogue
-// and «Новая услуга» saves one entity with its event.
+// and «Новая услуга» saves one entity with its event; an owner adds a
+// delivered service category from the card and saves a service under it.
 
 #include "cache/records/repair_order_open.h"
 #include "core/database/ui_preference_store.h"
 #include "navigation/next_frame/main_window_frame.h"
+#include "navigation/workspace/catalog_update.h"
+#include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/list/repairs_list_view.h"
 #include "repairs/screens/pickers/catalog_picker_dialog.h"
 #include "repairs/screens/services/services_list_view.h"
@@ -19,11 +22,13 @@
 #include "session/workspace/sign_in_sequence.h"
 #include "shell/home/work_desk_panel.h"
 #include "shell/state/found_record_opening.h"
+#include "shell/state/shell_catalog_engine.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_view_fixture.h"
+#include "support/catalog_engine_routes.h"
 #include "support/sqlite3_cli.h"
 
 #include <QAbstractButton>
@@ -93,7 +98,7 @@ protected:
         SessionUser olga;
         olga.id = "31";
         olga.login = "olga";
-        olga.role = "cashier";
+        olga.role = role;
         olga.fullName = "Ольга Смирнова";
         olga.employeeText = kShopEmployee;
         olga.employeeNumber = employeeNumberOfText(kShopEmployee);
@@ -287,6 +292,7 @@ protected:
         }
     }
 
+    std::string role = "cashier";
     std::string permissions = R"({"__complete":true,"repair":{"access":true,"create":true,"edit":true},)"
                               R"("workshop":{"access":true,"create":true,"edit":true},)"
                               R"("services":{"access":true,"create":true,"edit":true}})";
@@ -587,6 +593,128 @@ TEST_F(RepairsViewerWindowTest, AWorkDeskRepairOpensTheReadOnlyCard) {
     dialogShots(card->window(), QStringLiteral("repair_card_readonly"));
     click(in<QPushButton>(card->window(), QStringLiteral("repair-card-readonly-close")));
     ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("repair-card-readonly")) == nullptr; }));
+}
+
+// The service categories of the organisation's catalogue engine, signed by
+// the tests' key and applied as the catalogue refresh does; the owner edits
+// them from the service card.
+class ServiceCategoryCatalogWindowTest : public RepairsListWindowTest {
+protected:
+    ServiceCategoryCatalogWindowTest() { role = "owner"; }
+    void SetUp() override {
+        RepairsListWindowTest::SetUp();
+        view->runtime().catalogEngine.loadKeyring = [this]() -> std::optional<PinnedRuleKeyring> {
+            return signer.keyring();
+        };
+        routes.publish(catalogDocumentJson(
+            "service_category", 1,
+            Json::array({catalogRecord("svc_transmission", "Трансмиссия"), catalogRecord("svc_wheels", "Колёса"),
+                         catalogRecord("svc_old", "Старое", false)})));
+    }
+    void TearDown() override {
+        RepairsListWindowTest::TearDown();
+        // The category list in force is the process's: the next test starts without it.
+        catalogGlobals().serviceCategories.clear();
+        catalogGlobals().serviceCategoriesFromCatalog = false;
+    }
+    void signInWithCatalog() {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        AppShellState& shell = view->state();
+        const CatalogDelivery delivery =
+            settleOnClock(clock, view->runtime().catalogEngine.fetchWithCachedFallback("service_category"));
+        ASSERT_EQ(delivery.document.kind, "service_category");
+        applyCatalogUpdate(shell.workspace, shell.workspaceHooks, delivery.document);
+        ASSERT_TRUE(catalogGlobals().serviceCategoriesFromCatalog);
+        ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("services")));
+        QWidget* create = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (create = shown<QWidget>(QStringLiteral("services_new"))) != nullptr; }));
+        click(create);
+        ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("service-card-form")) != nullptr; }));
+    }
+    static QStringList categoryEntries() {
+        QStringList entries;
+        auto* category = shown<QComboBox>(QStringLiteral("service-card-category"));
+        if (category != nullptr)
+            for (int i = 0; i < category->count(); ++i) entries << category->itemText(i);
+        return entries;
+    }
+    std::size_t catalogPuts() const {
+        std::size_t count = 0;
+        for (const RecordedRequest& request : server.requests())
+            if (request.method == "PUT" && request.path == "/api/v3/catalogs/service_category") ++count;
+        return count;
+    }
+
+    CatalogSigner signer;
+    FakeCatalogEngineRoutes routes{server, signer};
+};
+
+TEST_F(ServiceCategoryCatalogWindowTest, TheOwnerAddsACategoryFromTheServiceCardAndSavesTheServiceUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Трансмиссия"), QStringLiteral("Колёса")}));
+    typeText(shown<QLineEdit>(QStringLiteral("service-card-name")), QStringLiteral("Прокачка тормоза"));
+    click(shown<QPushButton>(QStringLiteral("service-categories-edit-list")));
+
+    ASSERT_TRUE(runUntil([] { return shown<QWidget>(QStringLiteral("nurv-catalog-dialog")) != nullptr; }));
+    QWidget* dialog = shown<QWidget>(QStringLiteral("nurv-catalog-dialog"));
+    auto* header = dialog->findChild<QLabel*>(QStringLiteral("nurv-catalog-header"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(runUntil([header] { return header->text() == QStringLiteral("Категории услуг · Ревизия 1"); }))
+        << header->text().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("nurv-catalog-new-title"))->setText(QStringLiteral("Тормоза"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("nurv-catalog-add")));
+    click(shown<QPushButton>(QStringLiteral("nurv-catalog-save")));
+    ASSERT_TRUE(runUntil([] { return shown<QLineEdit>(QStringLiteral("nurv-catalog-reason")) != nullptr; }));
+    shown<QLineEdit>(QStringLiteral("nurv-catalog-reason"))->setText(QStringLiteral("Новый раздел прайса"));
+    click(shown<QPushButton>(QStringLiteral("nurv-catalog-reason-confirm")));
+
+    // The published list is the card's and the workspace's; the typed name stays.
+    ASSERT_TRUE(runUntil([] { return categoryEntries().contains(QStringLiteral("Тормоза")); }))
+        << categoryEntries().join(QStringLiteral(",")).toStdString();
+    EXPECT_EQ(categoryEntries(),
+              (QStringList{QStringLiteral("Трансмиссия"), QStringLiteral("Колёса"), QStringLiteral("Тормоза")}));
+    EXPECT_EQ(catalogGlobals().serviceCategories, (std::vector<std::string>{"Трансмиссия", "Колёса", "Тормоза"}));
+    EXPECT_EQ(shown<QLineEdit>(QStringLiteral("service-card-name"))->text(), QStringLiteral("Прокачка тормоза"));
+    EXPECT_EQ(shown<QWidget>(QStringLiteral("nurv-catalog-dialog")), nullptr);
+    ASSERT_EQ(catalogPuts(), 1u);
+    const Json current = routes.current("service_category");
+    EXPECT_EQ(current.at("revision"), 2);
+    ASSERT_EQ(current.at("records").size(), 4u);
+    EXPECT_EQ(current.at("records")[3].at("title"), "Тормоза");
+    EXPECT_EQ(current.at("records")[3].at("id").get<std::string>().rfind("svc_", 0), 0u);
+    dialogShots(shown<QWidget>(QStringLiteral("service-card-form"))->window(),
+                QStringLiteral("service_card_catalog_categories"));
+
+    // The service saved under the new category: one entity with its event.
+    shown<QComboBox>(QStringLiteral("service-card-category"))->setCurrentText(QStringLiteral("Тормоза"));
+    click(shown<QPushButton>(QStringLiteral("service-card-save")));
+    ASSERT_TRUE(runUntil([&] {
+        return view->state().statusMessage() == "Услуга создана локально и поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.name') || '|' || json_extract(payload_json,'$.category') "
+                   "FROM next_entity_cache WHERE entity_type='services' AND "
+                   "json_extract(payload_json,'$.name')='Прокачка тормоза'"),
+              std::vector<std::string>{"Прокачка тормоза|Тормоза"});
+    EXPECT_EQ(rows("SELECT entity_type || '|' || status FROM next_outbox_events"),
+              std::vector<std::string>{"services|Pending"});
+}
+
+TEST_F(ServiceCategoryCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList) {
+    // The user is read at sign-in: the route answers the administrator.
+    SessionUser admin;
+    admin.id = "31";
+    admin.login = "olga";
+    admin.role = "admin";
+    admin.fullName = "Ольга Смирнова";
+    admin.employeeText = kShopEmployee;
+    admin.employeeNumber = employeeNumberOfText(kShopEmployee);
+    admin.permissions = permissions;
+    admin.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(admin)));
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    EXPECT_EQ(categoryEntries(), (QStringList{QStringLiteral("Трансмиссия"), QStringLiteral("Колёса")}));
+    EXPECT_EQ(shown<QPushButton>(QStringLiteral("service-categories-edit-list")), nullptr);
+    EXPECT_EQ(catalogPuts(), 0u);
 }
 
 }  // namespace

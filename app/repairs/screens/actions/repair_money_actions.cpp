@@ -14,6 +14,7 @@
 #include "repairs/operations/vocabulary/repair_states.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace nurv {
@@ -277,6 +278,24 @@ QCoro::Task<void> refundRepairViaCashRegister(RepairShell* shell, RepairRecord r
     const std::string repairId = trimText(repair.local_repair_id.value_or(""));
     if (repairId.empty() || !isCancelledRepair(repair)) co_return;
     co_await shell->refundThroughKassa(repairKassaRefund(false, shell->accessibleRepairPoint(repair), repairId));
+}
+
+std::function<bool(const RepairRecord&)> repairPointHasRegisterCheck(RepairShell* shell) {
+    if (!shell->registerBindingsLoaded()) return [](const RepairRecord&) { return true; };
+    auto known = std::make_shared<std::map<std::string, bool>>();
+    return [shell, known](const RepairRecord& repair) {
+        const std::string name = normalizedKey(repair.point_name);
+        const auto found = known->find(name);
+        if (found != known->end()) return found->second;
+        const std::optional<RentalPoint> point = shell->accessibleRepairPoint(repair);
+        const bool bound = point && shell->pointHasRegisterDevice(*point);
+        known->emplace(name, bound);
+        return bound;
+    };
+}
+
+QCoro::Task<void> reprintRepairReceipt(RepairShell* shell, RepairRecord repair) {
+    co_await shell->printRecordReceipt(trimText(repair.local_repair_id.value_or("")), "repair");
 }
 
 }  // namespace nurv

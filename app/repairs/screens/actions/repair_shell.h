@@ -134,6 +134,12 @@ public:
     // Returns the subject's register payments through the point's register
     // (the refund confirmation, the terminal and the refund receipts).
     virtual QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) = 0;
+    // Whether the register bindings of the points have been loaded.
+    virtual bool registerBindingsLoaded() = 0;
+    // Whether the loaded bindings bind a register device to the point.
+    virtual bool pointHasRegisterDevice(const RentalPoint& point) = 0;
+    // Offers to print the subject's receipts the register did not print.
+    virtual QCoro::Task<void> printRecordReceipt(std::string recordId, std::string subjectKind) = 0;
     // Resumes after the next frame of the window has been drawn.
     virtual QCoro::Task<void> waitForNextFrame() = 0;
     // Whether an older client debt can be collected with an issue here.

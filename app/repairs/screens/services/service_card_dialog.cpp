@@ -19,6 +19,12 @@ QCoro::Task<void> saveThenRebuild(std::function<QCoro::Task<void>()> save, std::
     if (rebuild) rebuild();
 }
 
+QCoro::Task<void> editCategoriesThenRebuild(std::function<QCoro::Task<void>(QPointer<QWidget>)> edit,
+                                            QPointer<QWidget> form, std::function<void()> rebuild) {
+    co_await edit(form);
+    if (rebuild) rebuild();
+}
+
 }  // namespace
 
 QWidget* buildServicePriceItemEditorView(const ServiceCardDialogInputs& inputs, std::function<void()> rebuild) {
@@ -45,12 +51,26 @@ QWidget* buildServicePriceItemEditorView(const ServiceCardDialogInputs& inputs, 
     auto* category = new QComboBox(body);
     category->setObjectName(QStringLiteral("service-card-category"));
     category->setEditable(true);
-    for (const std::string& name : inputs.categoryNames) category->addItem(QString::fromStdString(name));
+    const std::vector<std::string> names = inputs.categoryNames ? inputs.categoryNames() : std::vector<std::string>{};
+    for (const std::string& name : names) category->addItem(QString::fromStdString(name));
     category->setCurrentText(QString::fromStdString(fields->category));
     category->setEnabled(!busy);
     QObject::connect(category, &QComboBox::currentTextChanged, category,
                      [fields](const QString& text) { fields->category = text.toStdString(); });
     form->addRow(QStringLiteral("Категория"), category);
+    if (inputs.editCategories && inputs.categoryListEditable && inputs.categoryListEditable()) {
+        auto* editList = new QPushButton(QStringLiteral("Изменить список категорий"), body);
+        editList->setObjectName(QStringLiteral("service-categories-edit-list"));
+        editList->setEnabled(!busy);
+        QPointer<QWidget> shownForm(body);
+        QObject::connect(editList, &QPushButton::clicked, editList, [edit = inputs.editCategories, shownForm, rebuild] {
+            static_cast<void>(editCategoriesThenRebuild(edit, shownForm, rebuild));
+        });
+        auto* editRow = new QHBoxLayout;
+        editRow->addWidget(editList);
+        editRow->addStretch(1);
+        form->addRow(QString(), editRow);
+    }
     auto* description = new QPlainTextEdit(QString::fromStdString(fields->description), body);
     description->setObjectName(QStringLiteral("service-card-description"));
     description->setFixedHeight(72);

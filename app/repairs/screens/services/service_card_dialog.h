@@ -16,7 +16,8 @@
 namespace nurv {
 
 struct ServiceCardDialogInputs {
-    std::vector<std::string> categoryNames;
+    // The category names offered, read on every build of the form.
+    std::function<std::vector<std::string>()> categoryNames;
     std::function<bool()> busy;
     // The card's fields, changed by the form as it is typed.
     std::shared_ptr<ServiceCardFields> fields;
@@ -24,6 +25,10 @@ struct ServiceCardDialogInputs {
     std::function<void()> clear;
     // Saves the card; the form is rebuilt when it has finished.
     std::function<QCoro::Task<void>()> save;
+    // Whether the category list may be edited here, read on every build;
+    // and its editing over the form, which is rebuilt when it has ended.
+    std::function<bool()> categoryListEditable;
+    std::function<QCoro::Task<void>(QPointer<QWidget>)> editCategories;
 };
 
 // The form of the fields ("service-card-form").

@@ -9,6 +9,7 @@
 #include "rentals/operations/legacy/queue_table_patch.h"
 #include "rentals/operations/store/stage_entity_cache_change.h"
 #include "repairs/operations/catalog/service_labour_minutes.h"
+#include "session/records/role_words.h"
 #include "sync/legacy/legacy_operation_queue.h"
 #include "sync/outbox/outbox_time.h"
 
@@ -102,6 +103,12 @@ std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& 
     for (const std::string& name : workspaceList) add(name);
     for (const ServiceRecord& service : services) add(service.category);
     return names;
+}
+
+bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategoriesFromCatalog,
+                                   bool partCategoriesFromCatalog) {
+    return login != nullptr && isSuperAdminRoleWord(login->role) &&
+           (serviceCategoriesFromCatalog || partCategoriesFromCatalog);
 }
 
 std::optional<std::string> resolveCatalogEntityId(EntityCacheStore& cache, const std::string& entityType,

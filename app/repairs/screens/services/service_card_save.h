@@ -12,6 +12,7 @@
 #include "core/base/json.h"
 #include "core/database/main_database.h"
 #include "rentals/operations/store/business_operation_store.h"
+#include "session/records/login_record.h"
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,12 @@ std::int64_t numericIdOfEntityId(const std::string& entityId);
 // and "ё" ignored) left out.
 std::vector<std::string> serviceCategoryNames(const std::vector<ServiceRecord>& services,
                                               const std::vector<std::string>& workspaceList, bool fromCatalog);
+
+// Whether the category catalogues may be edited: a super-administrator
+// signed in while the service or the part categories come from a delivered
+// catalogue; never without a login.
+bool catalogEngineEditingAvailable(const LoginRecord* login, bool serviceCategoriesFromCatalog,
+                                   bool partCategoriesFromCatalog);
 
 // The cached entity of a record: its entity id (`local_ref`) when that row
 // is live; for a record without one, the only live row whose numeric id is

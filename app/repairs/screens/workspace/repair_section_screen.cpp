@@ -183,6 +183,17 @@ RepairsListConfig repairsListConfigOf(AppShellRuntime& runtime, const std::share
             return takeRepairPrepayment(road, std::move(repair));
         });
     }
+    if (next) {
+        // The register works with the next backend only: the refund and the
+        // reprint go to its register API and change nothing stored here.
+        config.registerAtPoint = repairPointHasRegisterCheck(editor());
+        config.refundThroughRegister = [editor](const RepairRecord& repair) {
+            static_cast<void>(refundRepairViaCashRegister(editor(), repair));
+        };
+        config.reprintReceipt = [editor](const RepairRecord& repair) {
+            static_cast<void>(reprintRepairReceipt(editor(), repair));
+        };
+    }
     config.cancel = audited(ProtectedAction::repairStatusChange, cancelRepairRun);
     config.cancellationBlockReason = [editor](const RepairRecord& repair) {
         return repairCancellationBlockReason(editor(), repair);

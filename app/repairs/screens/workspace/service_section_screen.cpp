@@ -1,7 +1,9 @@
 #include "repairs/screens/workspace/service_section_screen.h"
 
 #include "core/base/errors.h"
+#include "navigation/catalog/catalog_revisions_dialog.h"
 #include "navigation/frame/section_screen_switch.h"
+#include "navigation/workspace/catalog_update.h"
 #include "navigation/workspace/workspace_state.h"
 #include "repairs/screens/services/service_card_dialog.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
@@ -49,11 +51,21 @@ void selectServiceForEditing(AppShellRuntime* runtime, const std::shared_ptr<Ser
 ServiceCardDialogInputs cardInputs(AppShellRuntime* runtime, std::shared_ptr<RepairEditorRoadHolder> holder,
                                    std::shared_ptr<ServiceCardState> card) {
     ServiceCardDialogInputs inputs;
-    inputs.categoryNames = workspaceServiceCategoryNames(*runtime);
+    inputs.categoryNames = [runtime] { return workspaceServiceCategoryNames(*runtime); };
     inputs.busy = [runtime] { return runtime->state.busy; };
     inputs.fields = card->fields;
     inputs.clear = [card] { *card->fields = ServiceCardFields{}; };
     inputs.save = [runtime, holder, card] { return saveServiceCardEdit(runtime, holder, card); };
+    AppShellState* shell = &runtime->state;
+    inputs.categoryListEditable = [shell] {
+        const std::optional<LoginRecord>& login = shell->loginRecord();
+        const CatalogGlobals& globals = catalogGlobals();
+        return catalogEngineEditingAvailable(login ? &*login : nullptr, globals.serviceCategoriesFromCatalog,
+                                             globals.partCategoriesFromCatalog);
+    };
+    inputs.editCategories = [shell](QPointer<QWidget> form) {
+        return editCategoryCatalog(shell, std::move(form), "service_category");
+    };
     return inputs;
 }
 
@@ -77,6 +89,18 @@ QCoro::Task<void> openFoundService(AppShellRuntime* runtime, std::shared_ptr<Rep
 }
 
 }  // namespace
+
+QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind) {
+    CatalogEngineClientPtr client = shell->catalogEngineClient ? shell->catalogEngineClient() : nullptr;
+    if (!client || form.isNull()) co_return;
+    const bool parts = kind == "part_category";
+    CatalogRevisionOperations operations = catalogRevisionOperations(client, kind);
+    const std::optional<CatalogDocument> published =
+        co_await openCatalogRevisionsDialog(form, parts ? "prt" : "svc", std::move(operations),
+                                            parts ? "Категории запчастей" : "Категории услуг", &shell->clock());
+    if (!published || !shell->mounted()) co_return;
+    applyCatalogUpdate(shell->workspace, shell->workspaceHooks, *published);
+}
 
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime) {
     const CatalogGlobals& globals = catalogGlobals();

@@ -11,16 +11,25 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace nurv {
 
 class AppShellRuntime;
+class AppShellState;
 class RepairEditorRoadHolder;
 
 // The card's fields of one runtime, shared by the list and its dialogs.
 struct ServiceCardState {
     std::shared_ptr<ServiceCardFields> fields = std::make_shared<ServiceCardFields>();
 };
+
+// The category catalogue of the kind ("service_category": "Категории
+// услуг", "part_category": "Категории запчастей") in the catalogue editor
+// over the form; a published list becomes the categories in force while the
+// shell is still shown. Nothing without a catalogue engine client.
+QCoro::Task<void> editCategoryCatalog(AppShellState* shell, QPointer<QWidget> form, std::string kind);
 
 // The workspace's category names of the services now.
 std::vector<std::string> workspaceServiceCategoryNames(AppShellRuntime& runtime);

@@ -172,6 +172,24 @@ QCoro::Task<void> ShellRepairEditor::refundThroughKassa(KassaSubjectRefund refun
     co_await refundRepairThroughKassa(kassa.get(), std::move(refund));
 }
 
+bool ShellRepairEditor::registerBindingsLoaded() { return runtime_.state.workspace.registerCatalog.has_value(); }
+
+// The register the refund and the receipt flows would find in the stored
+// register catalogue; without the register services no point has one.
+bool ShellRepairEditor::pointHasRegisterDevice(const RentalPoint& point) {
+    const std::shared_ptr<ShellKassaServices> kassa = shellKassaServicesOf(&runtime_);
+    return kassa && kassa->storedBindingForPoint(point).has_value();
+}
+
+QCoro::Task<void> ShellRepairEditor::printRecordReceipt(std::string recordId, std::string subjectKind) {
+    const std::shared_ptr<ShellKassaServices> kassa = shellKassaServicesOf(&runtime_);
+    if (!kassa) {
+        showOperationError("Чек не пробит", "Касса точки не работает с NURV.");
+        co_return;
+    }
+    co_await nurv::printRecordReceipt(kassa.get(), std::move(recordId), std::move(subjectKind));
+}
+
 QCoro::Task<void> ShellRepairEditor::waitForNextFrame() {
     QPointer<QWidget> window = actionContext();
     if (!window.isNull()) window->window()->repaint();

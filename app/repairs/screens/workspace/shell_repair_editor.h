@@ -119,6 +119,9 @@ public:
     QCoro::Task<bool> saveRepairWithPayment(RepairRecord repair, std::string label, std::string status) override;
     RentalRegisterPort& registerPort() override;
     QCoro::Task<void> refundThroughKassa(KassaSubjectRefund refund) override;
+    bool registerBindingsLoaded() override;
+    bool pointHasRegisterDevice(const RentalPoint& point) override;
+    QCoro::Task<void> printRecordReceipt(std::string recordId, std::string subjectKind) override;
     QCoro::Task<void> waitForNextFrame() override;
     QCoro::Task<std::optional<std::string>> promptReason(std::string text, std::string label) override;
     QCoro::Task<RepairIssueRecoveryAnswer> showRepairIssueRecovery(
