@@ -203,7 +203,11 @@ void RentalExtensionDialog::chooseMethod(const QString& value) {
 // every change of method.
 void RentalExtensionDialog::rebuildMethods() {
     if (methods_ != nullptr) {
+        // Its own click may still be running: it goes later, out of sight and
+        // no longer found by name.
         methodSlot_->removeWidget(methods_);
+        methods_->hide();
+        methods_->setObjectName(QString());
         methods_->deleteLater();
     }
     const QString selected = state_.paymentMethod ? extensionText(*state_.paymentMethod) : kExtensionLater;
