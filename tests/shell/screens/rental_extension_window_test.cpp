@@ -214,7 +214,8 @@ TEST_F(RentalExtensionWindowTest, TwoPeriodsInCashStageTheExtensionAndTheSyncPus
     // A manual sync pushes the staged operation; the server's log holds it.
     server.route("POST", "/api/sync/push", [](const RecordedRequest& request) {
         Json applied = Json::array();
-        for (const Json& event : request.json()["events"]) applied.push_back(event["id"]);
+        const Json body = request.json();
+        for (const Json& event : body["events"]) applied.push_back(event["id"]);
         return FakeResponse::json(200, Json{{"applied", applied}});
     });
     const std::size_t before = server.requests().size();
@@ -223,7 +224,8 @@ TEST_F(RentalExtensionWindowTest, TwoPeriodsInCashStageTheExtensionAndTheSyncPus
     const std::vector<RecordedRequest> requests = server.requests();
     for (std::size_t i = before; i < requests.size(); ++i) {
         if (requests[i].path != "/api/sync/push") continue;
-        for (const Json& event : requests[i].json()["events"]) pushed.push_back(event["payload"]);
+        const Json body = requests[i].json();
+        for (const Json& event : body["events"]) pushed.push_back(event["payload"]);
     }
     ASSERT_FALSE(pushed.empty());
     EXPECT_EQ(jsonTextForm(pushed.front().value("kind", Json())), "rental_update");
