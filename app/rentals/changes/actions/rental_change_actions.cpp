@@ -51,6 +51,7 @@ RentalChangeCallbacks rentalChangeCallbacks(const RentalChangeFlows& flows, Prot
     callbacks.partialReturnAction = audited(flows.partialReturn, ProtectedAction::rentalClose, guard, sharedRequestOf);
     callbacks.closeRentalAction = audited(flows.close, ProtectedAction::rentalClose, guard, sharedRequestOf);
     callbacks.deleteRentalAction = audited(flows.remove, ProtectedAction::rentalDelete, guard, sharedRequestOf);
+    callbacks.extendRentalAction = audited(flows.extend, ProtectedAction::rentalEdit, guard, sharedRequestOf);
     if (flows.changePayment) {
         callbacks.changeRentalPaymentAction = [flow = flows.changePayment, guard, sharedRequestOf](
                                                   std::vector<RentalRecord> rows, std::string payment) {

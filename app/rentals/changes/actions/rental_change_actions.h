@@ -35,6 +35,7 @@ struct RentalChangeFlows {
     RentalRowsFlow partialReturn;
     RentalRowsFlow close;
     RentalRowsFlow remove;
+    RentalRowsFlow extend;
     // Not audited as a protected action: the server's preview and receipt
     // carry the annulment.
     RentalRowsFlow annul;
@@ -56,6 +57,7 @@ struct RentalChangeCallbacks {
     RentalRowsCallback partialReturnAction;           // rentalClose
     RentalRowsCallback closeRentalAction;             // rentalClose
     RentalRowsCallback deleteRentalAction;            // rentalDelete
+    RentalRowsCallback extendRentalAction;            // rentalEdit
 };
 
 // The request of an action over the selected rows, read at the moment of

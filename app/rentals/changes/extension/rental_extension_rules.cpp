@@ -51,4 +51,8 @@ std::string extensionBasisAfterMethodChange(const std::string& basis, const std:
     return basis;
 }
 
+std::string extensionTimeText(const Instant& moment) {
+    return moment.toLocal().toQDateTime().toLocalTime().toString(QStringLiteral("dd.MM HH:mm")).toStdString();
+}
+
 }  // namespace nurv

@@ -3,6 +3,7 @@
 // cache: the tariff's step, its label, the number of periods, and the
 // default basis that follows the payment method.
 
+#include "core/base/instant.h"
 #include "core/base/json.h"
 
 #include <cstdint>
@@ -31,5 +32,9 @@ std::string defaultExtensionBasis(const std::optional<std::string>& method);
 // blank or still the old method's default, else the user's text.
 std::string extensionBasisAfterMethodChange(const std::string& basis, const std::optional<std::string>& oldMethod,
                                             const std::optional<std::string>& newMethod);
+
+// The moment in local time as "dd.MM HH:mm", as the dialog and the status
+// line show the planned ends.
+std::string extensionTimeText(const Instant& moment);
 
 }  // namespace nurv

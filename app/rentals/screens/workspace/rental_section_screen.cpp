@@ -125,8 +125,12 @@ void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& run
     // of the payment submenu is an administrator's.
     config.isSuperAdmin = isSuperAdminLogin(login ? &*login : nullptr);
     config.isAdministrator = isAdministratorLogin(login ? &*login : nullptr);
-    // The server's deletion exists only on the next backend.
-    if (shell->backend == BackendKind::next) config.deleteRental = startingRun(callbacks.deleteRentalAction);
+    // The server's deletion and the contract extension (a business
+    // operation) exist only on the next backend.
+    if (shell->backend == BackendKind::next) {
+        config.deleteRental = startingRun(callbacks.deleteRentalAction);
+        config.extendRental = startingRun(callbacks.extendRentalAction);
+    }
     if (config.deleteRental) {
         config.deletionAccess = [shell](const std::vector<RentalRecord>& rows) {
             const std::optional<LoginRecord>& login = shell->loginRecord();

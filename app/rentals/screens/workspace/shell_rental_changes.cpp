@@ -7,6 +7,8 @@
 #include "rentals/changes/screens/close_rental_dialog.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 #include "rentals/changes/screens/corrections/rental_correction_flows.h"
+#include "rentals/changes/screens/extension/rental_extension_dialog.h"
+#include "rentals/changes/screens/extension/rental_extension_flow.h"
 #include "rentals/changes/screens/flows/shell_rental_change_flows.h"
 #include "rentals/changes/screens/partial_return_dialog.h"
 #include "rentals/changes/screens/refund_receipt_prompt_dialog.h"
@@ -167,6 +169,11 @@ void ShellRentalChanges::selectRental(const RentalRecord& rental) {
     state->applyChange([state, &rental] { state->selectedRental = rental; });
 }
 
+QCoro::Task<std::optional<RentalExtensionChoice>> ShellRentalChanges::askRentalExtension(
+    RentalExtensionQuoteOperation quote, int maxPeriods) {
+    co_return co_await showRentalExtensionDialog(QPointer<QWidget>(dialogContext()), std::move(quote), maxPeriods);
+}
+
 bool ShellRentalChanges::presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) {
     return showRentalGroupCard(records, canEdit, dialogContext());
 }
@@ -184,6 +191,14 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             flows->remove = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 return deleteRentalWithPreview(&shell->deletion(), std::move(rows), applied,
                                                [shell](const std::string& id) { shell->clearFocusedRentalOf(id); });
+            };
+            flows->extend = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
+                RentalExtensionHooks hooks;
+                hooks.askExtension = [shell](RentalExtensionQuoteOperation quote, int maxPeriods) {
+                    return shell->askRentalExtension(std::move(quote), maxPeriods);
+                };
+                hooks.selectRental = [shell](const RentalRecord& row) { shell->selectRental(row); };
+                return extendSelectedRental(shell, std::move(hooks), std::move(rows), applied);
             };
             flows->annul = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 return annulSelectedRental(&shell->deletion(), std::move(rows), applied);

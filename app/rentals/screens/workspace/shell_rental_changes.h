@@ -6,6 +6,7 @@
 
 #include "rentals/changes/register/rental_register_hooks.h"
 #include "rentals/changes/screens/corrections/rental_correction_shell.h"
+#include "rentals/changes/screens/extension/rental_extension_dialog.h"
 #include "rentals/changes/screens/flows/rental_change_shell.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_new_rental.h"
@@ -94,6 +95,9 @@ public:
     void selectRental(const RentalRecord& rental) override;
     bool presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) override;
 
+    // The extension dialog over the same window; the choice or none.
+    QCoro::Task<std::optional<RentalExtensionChoice>> askRentalExtension(RentalExtensionQuoteOperation quote,
+                                                                         int maxPeriods);
     // The server's deletion of a rental over the same window.
     ShellOperationalDeletion& deletion() { return deletion_; }
     // Clears the shell's focused rental when it belongs to the rental.

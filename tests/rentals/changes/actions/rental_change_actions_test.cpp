@@ -51,6 +51,7 @@ struct RecordingFlows {
         flows.partialReturn = rowsFlow("partial");
         flows.close = rowsFlow("close");
         flows.remove = rowsFlow("delete");
+        flows.extend = rowsFlow("extend");
         return flows;
     }
 };
@@ -102,6 +103,7 @@ TEST_F(RentalChangeActionsTest, EachCallbackRunsItsFlowUnderItsProtectedAction) 
         {"partial", [&] { return all.partialReturnAction(rows); }, "partial 41 42", "rental.close"},
         {"close", [&] { return all.closeRentalAction(rows); }, "close 41 42", "rental.close"},
         {"delete", [&] { return all.deleteRentalAction(rows); }, "delete 41 42", "rental.delete"},
+        {"extend", [&] { return all.extendRentalAction(rows); }, "extend 41 42", "rental.edit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +130,7 @@ TEST_F(RentalChangeActionsTest, AnAbsentFlowGivesNoCallback) {
     EXPECT_FALSE(built.reopenRentalAction);
     EXPECT_FALSE(built.partialReturnAction);
     EXPECT_FALSE(built.deleteRentalAction);
+    EXPECT_FALSE(built.extendRentalAction);
 }
 
 TEST_F(RentalChangeActionsTest, AFailingFlowReachesTheCallerAndAnUnappliedOneIsObservedAsDenied) {
