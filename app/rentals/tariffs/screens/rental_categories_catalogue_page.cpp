@@ -129,6 +129,9 @@ RentalCategoriesCataloguePage::RentalCategoriesCataloguePage(RentalCategoriesPag
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The list lies on the page's own background.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+                              .arg(currentAppColors().pageBackground.name()));
     auto* content = new QWidget;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(0, 0, 8, 0);
