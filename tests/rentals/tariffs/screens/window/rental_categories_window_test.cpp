@@ -2,12 +2,15 @@
 // catalogues from the window: "Категории, подкатегории и тарифы" lists the
 // registry's categories, the pencil of one opens its rental details, and
 // "Готово" sends the whole list to the server against the held revision;
-// the confirmed revision is what app_meta holds afterwards.
+// the confirmed revision is what app_meta holds afterwards. A refused save
+// shows the server's message; a new category from the rental management
+// page goes the same way.
 
 #include "rental_settings_window_fixture.h"
 
 #include "cache/records/projections/stored_inventory_category_catalog.h"
 #include "rentals/screens/details/category_rental_details_dialog.h"
+#include "rentals/tariffs/screens/new_category_dialog.h"
 #include "support/inventory_category_routes.h"
 #include "ui_screenshots.h"
 
@@ -142,6 +145,51 @@ TEST_F(RentalCategoriesWindowTest, ARefusedSaveShowsItsMessageAndKeepsTheStoredR
     const Json* stored = categoryIn(registry["categories"], "adult");
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(stored->contains("equipment_prompt_enabled"));
+}
+
+// "Новая категория" on the rental management page: the name and the first
+// tariff, "Создать"; the server gets the whole list with the new category
+// last, and the answer's revision is stored.
+TEST_F(RentalCategoriesWindowTest, ANewCategoryFromThePageIsSavedAgainstTheRegistryRevision) {
+    FakeInventoryCategoryRoutes routes(server,
+                                       serving::inventoryCategoryRegistryDocument(
+                                           7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_TRUE(runUntil([this] {
+        auto* button = shown<QPushButton>(QStringLiteral("new-category"));
+        return button != nullptr && button->isEnabled();
+    }));
+    whileShown<NewCategoryDialog>(QStringLiteral("new-category-dialog"), [](NewCategoryDialog* dialog) {
+        const auto set = [dialog](const char* field, const QString& text) {
+            auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(field));
+            ASSERT_NE(edit, nullptr) << field;
+            edit->setText(text);
+        };
+        set("new-category-name", QStringLiteral("Электровелосипеды"));
+        set("tariff-title", QStringLiteral("Час"));
+        set("tariff-base-period", QStringLiteral("60"));
+        set("tariff-extension-step", QStringLiteral("30"));
+        set("tariff-regular-price", QStringLiteral("900"));
+        set("tariff-club-price", QStringLiteral("800"));
+        set("tariff-extension-price", QStringLiteral("400"));
+        set("tariff-extension-club-price", QStringLiteral("350"));
+        dialog->findChild<QPushButton*>(QStringLiteral("new-category-create"))->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("new-category")));
+    ASSERT_TRUE(savedAt(8)) << server.requestLog() << view->state().statusMessage();
+    ASSERT_EQ(puts().size(), 1U);
+    const Json body = puts()[0];
+    EXPECT_EQ(body["expected_revision"], 7);
+    EXPECT_EQ(body.value("operation_id", "").size(), 36U);
+    ASSERT_EQ(body["categories"].size(), 3U);
+    const Json created = body["categories"].back();
+    EXPECT_EQ(created["name"], "Электровелосипеды");
+    EXPECT_EQ(created["id"].get<std::string>().rfind("ic_", 0), 0U);
+    ASSERT_EQ(created["tariffs"].size(), 1U);
+    EXPECT_EQ(created["tariffs"][0]["regular_price_kopecks"], 90000);
+    const Json registry = storedRegistry();
+    EXPECT_EQ(registry.value("revision", 0), 8);
+    EXPECT_NE(categoryIn(registry["categories"], created["id"].get<std::string>()), nullptr);
 }
 
 }  // namespace
