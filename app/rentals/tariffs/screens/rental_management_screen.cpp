@@ -2,13 +2,18 @@
 
 #include "core/database/main_database.h"
 #include "navigation/frame/workspace_page.h"
+#include "navigation/settings/catalogs_workspace.h"
+#include "navigation/settings/control_centre_screen.h"
 #include "rentals/tariffs/documents/rental_documents_request.h"
 #include "rentals/tariffs/editor/tariff_editor_form.h"
+#include "rentals/tariffs/screens/rental_categories_catalogue_page.h"
 #include "rentals/tariffs/screens/rental_management_page.h"
 #include "rentals/tariffs/screens/tariff_catalogue_draft.h"
 #include "session/records/role_words.h"
 #include "shell/categories/inventory_category_save.h"
 #include "shell/state/app_shell_runtime.h"
+
+#include <QVBoxLayout>
 
 namespace nurv {
 
@@ -40,6 +45,73 @@ RentalDocumentsPanel buildRentalDocumentsPanel(AppShellRuntime* shell,
     return panel;
 }
 
+// The active units of a category from the entity cache the registry's
+// database holds; none once the registry is gone or the read fails.
+CategoryUnitsLoader categoryUnitsOver(std::weak_ptr<StoredInventoryCategoryRegistry> held) {
+    return [held](const std::string& categoryId) -> std::vector<CategoryUnit> {
+        const std::shared_ptr<StoredInventoryCategoryRegistry> registry = held.lock();
+        if (!registry) return {};
+        std::vector<CategoryUnit> units;
+        try {
+            for (const ActiveCategoryBike& bike : listActiveBikesInCategory(*registry->database().open(), categoryId))
+                units.push_back(CategoryUnit{bike.id, bike.name, bike.inventoryNumber});
+        } catch (const std::exception&) {
+            return {};
+        }
+        return units;
+    };
+}
+
+QWidget* rentalCategoriesPageOver(AppShellRuntime* shell,
+                                  const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
+    RentalCategoriesPageInputs inputs;
+    inputs.store = store;
+    inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
+    inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
+    inputs.openDetails = openRentalCategoryDialog(categoryUnitsOver(store));
+    return new RentalCategoriesCataloguePage(std::move(inputs));
+}
+
+QWidget* rentalManagementPageOver(AppShellRuntime* shell,
+                                  const std::shared_ptr<StoredInventoryCategoryRegistry>& store) {
+    RentalManagementInputs inputs;
+    inputs.store = store;
+    inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
+    inputs.refresh = [shell] { return shell->refreshCategoryRegistryNow(); };
+    std::weak_ptr<StoredInventoryCategoryRegistry> held = store;
+    inputs.retryPendingSave = [shell, held] {
+        return checkPendingInventoryCategorySave(held, shell->inventoryCategoryServer());
+    };
+    inputs.loadFleetOptions = [held]() -> std::vector<IdTitleOption> {
+        const std::shared_ptr<StoredInventoryCategoryRegistry> registry = held.lock();
+        if (!registry) return {};
+        try {
+            return loadFleetCategoryOptions(*registry->database().open());
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
+    inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
+    inputs.now = [shell] { return shell->state.clock().now(); };
+    if (shell->services.deviceRegistrar.isSet()) inputs.documents = buildRentalDocumentsPanel(shell, store);
+    if (UiPreferenceStore* preferences = shell->session.preferences) {
+        inputs.readTariffDraft = [preferences] { return readDraftTariffCatalogue(*preferences); };
+        inputs.writeTariffDraft = [shell, preferences](TariffCatalogue catalogue) {
+            try {
+                storeDraftTariffCatalogue(*preferences, catalogue, shell->state.clock().now());
+            } catch (const std::exception& error) {
+                shell->state.postStatus(error.what());
+            }
+        };
+        inputs.catalogueTariffId = [shell] {
+            return catalogueTariffIdFor(shell->state.clock().now().microsSinceEpoch());
+        };
+    }
+    return new RentalManagementWorkspace(std::move(inputs));
+}
+
+// The control centre of a super-administrator on the next backend: the
+// rental management page, and the catalogues with the rental categories.
 SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
     AppShellRuntime* shell = &runtime;
     return [shell](const WindowsSectionFrame&) -> QWidget* {
@@ -47,40 +119,23 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
         const std::optional<LoginRecord>& login = shell->state.loginRecord();
         if (!store || shell->state.backend != BackendKind::next || !login || !isSuperAdminRole(login->role))
             return nullptr;
-        RentalManagementInputs inputs;
-        inputs.store = store;
-        inputs.save = [shell](InventoryCategory category) { return shell->saveInventoryCategory(std::move(category)); };
-        inputs.refresh = [shell] { return shell->refreshCategoryRegistryNow(); };
-        std::weak_ptr<StoredInventoryCategoryRegistry> held = store;
-        inputs.retryPendingSave = [shell, held] {
-            return checkPendingInventoryCategorySave(held, shell->inventoryCategoryServer());
-        };
-        inputs.loadFleetOptions = [held]() -> std::vector<IdTitleOption> {
-            const std::shared_ptr<StoredInventoryCategoryRegistry> registry = held.lock();
-            if (!registry) return {};
-            try {
-                return loadFleetCategoryOptions(*registry->database().open());
-            } catch (const std::exception&) {
-                return {};
-            }
-        };
-        inputs.notice = [shell](const std::string& text) { shell->state.postStatus(text); };
-        inputs.now = [shell] { return shell->state.clock().now(); };
-        if (shell->services.deviceRegistrar.isSet()) inputs.documents = buildRentalDocumentsPanel(shell, store);
-        if (UiPreferenceStore* preferences = shell->session.preferences) {
-            inputs.readTariffDraft = [preferences] { return readDraftTariffCatalogue(*preferences); };
-            inputs.writeTariffDraft = [shell, preferences](TariffCatalogue catalogue) {
-                try {
-                    storeDraftTariffCatalogue(*preferences, catalogue, shell->state.clock().now());
-                } catch (const std::exception& error) {
-                    shell->state.postStatus(error.what());
-                }
-            };
-            inputs.catalogueTariffId = [shell] {
-                return catalogueTariffIdFor(shell->state.clock().now().microsSinceEpoch());
-            };
-        }
-        return new RentalManagementWorkspace(std::move(inputs));
+        std::vector<ControlCentrePage> pages;
+        pages.push_back(
+            {"rental", QStringLiteral("Прокат"), [shell, store] { return rentalManagementPageOver(shell, store); }});
+        pages.push_back({"catalogs", QStringLiteral("Справочники"), [shell, store]() -> QWidget* {
+                             std::vector<SettingsSectionItem> items;
+                             items.push_back({"rental_category", "Прокат", "Категории, подкатегории и тарифы",
+                                              QString(),
+                                              [shell, store] { return rentalCategoriesPageOver(shell, store); }, true});
+                             auto* workspace = new CatalogsWorkspace(
+                                 std::move(items), QStringLiteral("Списков, доступных этой учётной записи, нет."));
+                             auto* frame = new QWidget;
+                             auto* column = new QVBoxLayout(frame);
+                             column->setContentsMargins(16, 16, 16, 16);
+                             column->addWidget(workspace);
+                             return frame;
+                         }});
+        return new ControlCentreScreen(std::move(pages));
     };
 }
 

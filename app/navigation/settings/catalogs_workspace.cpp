@@ -1,0 +1,114 @@
+#include "navigation/settings/catalogs_workspace.h"
+
+#include "ui/theme/app_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nurv {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kNotInSharedEditorHint = "Пока в прежнем редакторе. Переедет в общий редактор списков.";
+
+QPushButton* entryTile(const SettingsSectionItem& item, bool chosen) {
+    const AppColors& colors = currentAppColors();
+    QString text = item.icon.isEmpty() ? qt(item.title) : item.icon + QStringLiteral("  ") + qt(item.title);
+    auto* tile = new QPushButton(text);
+    tile->setObjectName(QStringLiteral("nurv-catalogs-entry-") + qt(item.key));
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setCheckable(true);
+    tile->setChecked(chosen);
+    if (!item.inSharedEditor) tile->setToolTip(QString::fromUtf8(kNotInSharedEditorHint));
+    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 7px 10px; border-radius: 8px; "
+                                       "border: none; background: %1; color: %2; font-weight: %3; font-style: %5; }"
+                                       "QPushButton:hover { background: %4; }")
+                            .arg(chosen ? colors.primarySoft.name() : QStringLiteral("transparent"), colors.text.name(),
+                                 chosen ? QStringLiteral("700") : QStringLiteral("500"), colors.navItemHover.name(),
+                                 item.inSharedEditor ? QStringLiteral("normal") : QStringLiteral("italic")));
+    return tile;
+}
+
+}  // namespace
+
+CatalogsWorkspace::CatalogsWorkspace(std::vector<SettingsSectionItem> items, QString emptyText, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), emptyText_(std::move(emptyText)) {
+    setObjectName(QStringLiteral("nurv-catalogs-workspace"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(24);
+    rebuild();
+}
+
+std::string CatalogsWorkspace::chosenKey() const {
+    for (const SettingsSectionItem& item : items_)
+        if (item.key == chosen_) return item.key;
+    return items_.empty() ? std::string() : items_.front().key;
+}
+
+void CatalogsWorkspace::choose(const std::string& key) {
+    if (key == chosenKey()) return;
+    chosen_ = key;
+    rebuild();
+}
+
+void CatalogsWorkspace::rebuild() {
+    while (QLayoutItem* held = row_->takeAt(0)) {
+        if (QWidget* widget = held->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete held;
+    }
+    if (items_.empty()) {
+        auto* empty = new QLabel(emptyText_);
+        empty->setObjectName(QStringLiteral("nurv-catalogs-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        row_->addWidget(empty, 1);
+        return;
+    }
+    const std::string chosen = chosenKey();
+    auto* tree = new QWidget;
+    tree->setObjectName(QStringLiteral("nurv-catalogs-tree"));
+    tree->setFixedWidth(300);
+    auto* column = new QVBoxLayout(tree);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    // Groups in the order of their first entry, entries in list order.
+    std::vector<std::string> groups;
+    for (const SettingsSectionItem& item : items_)
+        if (std::find(groups.begin(), groups.end(), item.group) == groups.end()) groups.push_back(item.group);
+    for (const std::string& group : groups) {
+        auto* header = new QLabel(qt(group));
+        header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600; padding-top: 6px;")
+                                  .arg(currentAppColors().textSecondary.name()));
+        column->addWidget(header);
+        for (const SettingsSectionItem& item : items_) {
+            if (item.group != group) continue;
+            QPushButton* tile = entryTile(item, item.key == chosen);
+            const std::string key = item.key;
+            connect(tile, &QPushButton::clicked, this, [this, key] { choose(key); });
+            column->addWidget(tile);
+        }
+    }
+    column->addStretch(1);
+    row_->addWidget(tree);
+    for (const SettingsSectionItem& item : items_) {
+        if (item.key != chosen) continue;
+        QWidget* page = item.page ? item.page() : new QWidget;
+        auto* pane = new QWidget;
+        pane->setObjectName(QStringLiteral("nurv-catalogs-pane-") + qt(item.key));
+        auto* paneColumn = new QVBoxLayout(pane);
+        paneColumn->setContentsMargins(0, 0, 0, 0);
+        paneColumn->addWidget(page, 1);
+        row_->addWidget(pane, 1);
+    }
+}
+
+}  // namespace nurv
