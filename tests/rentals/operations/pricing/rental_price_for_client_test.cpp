@@ -112,7 +112,9 @@ TEST(RecomputeRentalPriceForClubCardTest, PricesTheSelectedBikeForTheTypedHours)
         EXPECT_EQ(reason, std::nullopt) << c.name;
         const double expected = computeRentalItemPrice(c.client, c.minutes, c.bike, "hourly", c.club);
         EXPECT_EQ(fields.priceText, std::to_string(std::llround(expected))) << c.name;
-        if (*c.price != '\0') EXPECT_EQ(fields.priceText, c.price) << c.name;
+        if (*c.price != '\0') {
+            EXPECT_EQ(fields.priceText, c.price) << c.name;
+        }
         EXPECT_EQ(fields.hoursText, c.hours) << c.name;
     }
 }
