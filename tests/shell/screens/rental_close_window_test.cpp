@@ -48,6 +48,7 @@ protected:
         rentalChangeFlows = shellRentalChangeFlows();
     }
     void TearDown() override {
+        setAppDarkMode(false);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
                 dialog->reject();
@@ -384,6 +385,8 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-club_card"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), QStringLiteral("Включить клубную карту"));
+    // The reason prompt is drawn dark.
+    setAppDarkMode(true);
     entry->trigger();
     menu->close();
     QWidget* prompt = nullptr;
@@ -394,13 +397,8 @@ TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRef
     EXPECT_TRUE(promptText.contains(QStringLiteral("Автоматически будет создан расход на возврат")))
         << promptText.toStdString();
     EXPECT_TRUE(promptText.contains(QString::fromStdString(formatRublesWhole(refund)))) << promptText.toStdString();
-    for (const bool dark : {false, true}) {
-        setAppDarkMode(dark);
-        spinPending();
-        prompt->repaint();
-        EXPECT_TRUE(saveScreenshot(*prompt, dark ? QStringLiteral("rental_club_card_reason_dark")
-                                                 : QStringLiteral("rental_club_card_reason_light")));
-    }
+    spinPending();
+    EXPECT_TRUE(saveScreenshot(*prompt, QStringLiteral("rental_club_card_reason_dark")));
     setAppDarkMode(false);
     ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Клиент показал клубную карту")));
     ASSERT_TRUE(runUntil([this] {
