@@ -3,26 +3,16 @@
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
-#include "rentals/operations/pricing/compute_rental_item_price.h"
+#include "rentals/operations/pricing/rental_price_for_client.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace nurv {
 
 namespace {
-
-std::int64_t quickRentalHours(const std::string& text) {
-    const std::string trimmed = trimText(text);
-    if (trimmed.empty()) return 1;
-    char* end = nullptr;
-    const long long hours = std::strtoll(trimmed.c_str(), &end, 10);
-    if (end == nullptr || *end != '\0') return 1;
-    return std::max<long long>(hours, 1);
-}
 
 std::string wholeNumber(double value) { return std::to_string(std::llround(value)); }
 
@@ -37,8 +27,8 @@ InventoryItemSelection selectInventoryItemForEdit(InventoryCardForm& form, const
     form.category = inventoryCategoryForForm(item.category);
     form.price = wholeNumber(item.price);
     try {
-        const double price = computeRentalItemPrice(pricing.client, quickRentalHours(pricing.hoursText) * 60, item,
-                                                    "hourly", pricing.clubCard);
+        const double price =
+            rentalPriceForClient(item, pricing.client, quickRentalHours(pricing.hoursText), pricing.clubCard);
         selection.rentalPrice = wholeNumber(price);
     } catch (const StateError&) {
         // No usable tariff of the item's category yet: the card still opens.

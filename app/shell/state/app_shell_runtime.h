@@ -115,6 +115,10 @@ public:
     // when nothing changed. Empty: a card that needs action goes on as is.
     std::function<QCoro::Task<std::optional<ClientRecord>>(ClientRecord client, std::optional<Json> initialState)>
         clubCardActivation;
+    // The client editor's club card switch reprices the new-rental fields'
+    // selected bike for the client and the flag, set by the rental screens;
+    // the reason when that price cannot be computed. Empty: nothing to price.
+    std::function<std::optional<std::string>(std::optional<ClientRecord> client, bool clubCard)> rentalPriceForClubCard;
     // The quick creation of a client from another form (the acquisition
     // source, the new client form, the save) over the form's window and at
     // its point (its server id; empty: the workspace's), set by the client

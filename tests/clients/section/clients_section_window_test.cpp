@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,17 @@ constexpr const char* kClientsEmployee = "8c1d0000-0000-4000-8000-000000000002";
 constexpr const char* kMechanicEmployee = "8c1d0000-0000-4000-8000-000000000003";
 constexpr const char* kKnownClient = "8c1d0000-0000-4000-8000-000000000004";
 constexpr const char* kListedClient = "8c1d0000-0000-4000-8000-000000000005";
+
+// The club card flow stands in as one that changes nothing; the names of
+// the clients it was started for.
+std::vector<std::string>& clubCardStarts() {
+    static std::vector<std::string> starts;
+    return starts;
+}
+QCoro::Task<std::optional<ClientRecord>> recordClubCardStart(ClientRecord client, std::optional<Json>) {
+    clubCardStarts().push_back(client.last_name);
+    co_return std::nullopt;
+}
 
 class ClientsSyncSteps final : public SignInSyncSteps {
 public:
@@ -698,6 +710,68 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
         runUntil([] { return card() != nullptr && inCard<QPushButton>(QStringLiteral("client-card-gallery")); }));
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+// The new client's club card switch reprices the workspace's selected bike
+// at once: a bike whose category has no loaded tariff keeps its price and
+// the status line says why; without a selected bike only the flag changes,
+// and the flag reaches the save, which starts the club card flow.
+TEST_F(ClientsSectionWindowTest, TheNewClientsClubCardSwitchRepricesTheSelectedBike) {
+    clubCardStarts().clear();
+    view->runtime().clubCardActivation = recordClubCardStart;
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    ASSERT_TRUE(view->runtime().rentalPriceForClubCard) << "the rental section prices the switch";
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(false));
+    auto* cardSwitch = inCard<QCheckBox>(QStringLiteral("client-card-club-card-switch"));
+    ASSERT_NE(cardSwitch, nullptr);
+    EXPECT_FALSE(cardSwitch->isChecked());
+
+    // No bike selected: the status line stays as it was.
+    view->state().selectedInventoryItem.reset();
+    const std::string before = view->state().statusMessage();
+    cardSwitch->click();
+    EXPECT_TRUE(cardSwitch->isChecked());
+    spinPending();
+    EXPECT_EQ(view->state().statusMessage(), before);
+
+    // A bike of a category whose tariff is not loaded: its price cannot be
+    // computed, which the status line says.
+    InventoryItemRecord adult;
+    adult.name = "Stels Navigator 500";
+    adult.category = "adult";
+    view->state().selectedInventoryItem = adult;
+    cardSwitch->click();
+    EXPECT_FALSE(cardSwitch->isChecked());
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Для adult сначала загрузи действующий тариф.";
+    })) << view->state().statusMessage();
+    view->state().postStatus("—");
+    cardSwitch->click();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Для adult сначала загрузи действующий тариф.";
+    })) << view->state().statusMessage();
+    // A bike of the built-in price list is priced without a word.
+    InventoryItemRecord city;
+    city.name = "Городской";
+    city.category = "Городской";
+    view->state().selectedInventoryItem = city;
+    view->state().postStatus("—");
+    cardSwitch->click();
+    cardSwitch->click();
+    EXPECT_TRUE(cardSwitch->isChecked());
+    spinPending();
+    EXPECT_EQ(view->state().statusMessage(), "—");
+    view->state().selectedInventoryItem.reset();
+
+    type(inCard<QLineEdit>(QStringLiteral("client-card-last-name")), QStringLiteral("Смирнова"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-first-name")), QStringLiteral("Ольга"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 916 123-45-67"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([] { return clubCardStarts().size() == 1; })) << view->state().statusMessage();
+    EXPECT_EQ(clubCardStarts().front(), "Смирнова");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.phone') FROM next_entity_cache WHERE entity_type='clients' "
+                   "AND json_extract(payload_json,'$.full_name')='Смирнова Ольга'"),
+              std::vector<std::string>{"+79161234567"});
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "new_rental_window_fixture.h"
 
 #include "core/json/lenient_values.h"
+#include "core/text/money_format.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
 #include "rentals/changes/screens/partial_return_dialog.h"
+#include "rentals/operations/pricing/compute_rental_item_price.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/forms/labeled_choice_field.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/theme/app_colors.h"
 
 #include "shell/state/workspace_reload.h"
 #include "support/settle_task.h"
@@ -22,6 +25,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -44,6 +48,7 @@ protected:
         rentalChangeFlows = shellRentalChangeFlows();
     }
     void TearDown() override {
+        setAppDarkMode(false);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
                 dialog->reject();
@@ -83,9 +88,10 @@ protected:
                                "entity_type='") +
                    type + "' AND entity_id='" + id + "'");
     }
-    // A rental of the client on two bikes of the point, 1200 unpaid, started
-    // now; closed ten minutes later when `closed`. The workspace reads it.
-    void seedTwoBikeRental(bool closed) {
+    // A rental of the client on two bikes of the point, 1200 unpaid (or paid
+    // `paid` in cash), started now; closed ten minutes later when `closed`.
+    // The workspace reads it.
+    void seedTwoBikeRental(bool closed, double paid = 0.0) {
         EntityCacheStore& cache = view->runtime().services.entityCache.get();
         const std::string start = clock.now().toUtc().toIso8601();
         const std::string end = (clock.now() + std::chrono::minutes(10)).toUtc().toIso8601();
@@ -102,8 +108,9 @@ protected:
                            {"planned_end_time", (clock.now() + std::chrono::hours(1)).toUtc().toIso8601()},
                            {"tariff_type", "hourly"},
                            {"total_amount", 1200.0},
-                           {"paid_amount", 0.0},
-                           {"payment_status", "unpaid"},
+                           {"paid_amount", paid},
+                           {"payment_status", paid > 0 ? "paid" : "unpaid"},
+                           {"payment_method", "cash"},
                            {"revision", 1}};
             if (closed) rental["actual_end_time"] = end;
             put("rentals", kSeededRental, rental);
@@ -348,6 +355,80 @@ TEST_F(RentalCloseWindowTest, AnAdministratorReturnsAClosedRentalToTheActiveOnes
               "rental_reopen");
     EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_reopen"});
     EXPECT_EQ(rows("SELECT DISTINCT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+}
+
+// A super-administrator switches the club card on for a rental paid in full:
+// the reason prompt names the new sum and the refund, the correction is one
+// operation with its cash expense on the local day, the rental and its items
+// take the club prices, and a sync pushes it.
+TEST_F(RentalCloseWindowTest, ASuperAdministratorSwitchesTheClubCardOnWithItsRefund) {
+    SessionUser root;
+    root.id = "23";
+    root.login = "olga";
+    root.role = "super_admin";
+    root.fullName = "Ольга Суперадмин";
+    root.employeeText = kWindowEmployee;
+    root.employeeNumber = employeeNumberOfText(kWindowEmployee);
+    root.permissions = R"({"__complete":true,"rental":{"access":true,"create":true,"edit":true}})";
+    root.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(seedTwoBikeRental(false, 1200.0));
+    InventoryItemRecord bike;
+    bike.category = bikeCategory;
+    const double clubPrice = computeRentalItemPrice(nullptr, 60, bike, "hourly", true);
+    ASSERT_LT(clubPrice, 600.0);
+    const double refund = 1200.0 - 2 * clubPrice;
+
+    QMenu* menu = openRowMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* entry = menu->findChild<QAction*>(QStringLiteral("context-action-club_card"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("Включить клубную карту"));
+    // The reason prompt is drawn dark.
+    setAppDarkMode(true);
+    entry->trigger();
+    menu->close();
+    QWidget* prompt = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (prompt = shown<QWidget>(QStringLiteral("textEntryDialog"))) != nullptr; }))
+        << view->state().statusMessage();
+    QString promptText;
+    for (QLabel* label : prompt->findChildren<QLabel*>()) promptText += label->text() + QLatin1Char('\n');
+    EXPECT_TRUE(promptText.contains(QStringLiteral("Автоматически будет создан расход на возврат")))
+        << promptText.toStdString();
+    EXPECT_TRUE(promptText.contains(QString::fromStdString(formatRublesWhole(refund)))) << promptText.toStdString();
+    spinPending();
+    EXPECT_TRUE(saveScreenshot(*prompt, QStringLiteral("rental_club_card_reason_dark")));
+    setAppDarkMode(false);
+    ASSERT_NO_FATAL_FAILURE(giveReason(QStringLiteral("Клиент показал клубную карту")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Клубная карта включена; изменение поставлено в очередь";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+
+    const std::string rental =
+        std::string("FROM next_entity_cache WHERE entity_type='rentals' AND entity_id='") + kSeededRental + "'";
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.club_card_applied') " + rental), "1");
+    EXPECT_EQ(std::stod(one("SELECT json_extract(payload_json,'$.total_amount') " + rental)), 2 * clubPrice);
+    EXPECT_EQ(one("SELECT revision " + rental), "2");
+    for (const char* item : kSeededItems) {
+        EXPECT_EQ(std::stod(one(std::string("SELECT json_extract(payload_json,'$.price') FROM next_entity_cache "
+                                            "WHERE entity_type='rental_items' AND entity_id='") +
+                                item + "'")),
+                  clubPrice);
+    }
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.kind') FROM next_entity_cache WHERE "
+                   "entity_type='business_operations'"),
+              std::vector<std::string>{"rental_club_card_correction"});
+    // The refund goes out of the drawer as one expense of the local day.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.type') || '|' || json_extract(payload_json,'$.date') || '|' "
+                   "|| json_extract(payload_json,'$.entity_type') FROM next_entity_cache WHERE "
+                   "entity_type='cash_operations'"),
+              std::vector<std::string>{"expense|" + formatDateYmd(clock.now().toLocal()) + "|rental_refund"});
+    EXPECT_EQ(std::stod(one("SELECT json_extract(payload_json,'$.amount') FROM next_entity_cache WHERE "
+                            "entity_type='cash_operations'")),
+              refund);
+    EXPECT_EQ(syncAndPushedKinds(), std::vector<std::string>{"rental_club_card_correction"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/kit/data_list_view.h"
+#include "ui/theme/app_colors.h"
 #include "ui/ui_screenshots.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ protected:
         rentalChangeFlows = shellRentalChangeFlows();
     }
     void TearDown() override {
+        setAppDarkMode(false);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
                 dialog->reject();
@@ -60,9 +63,12 @@ protected:
     }
     // The entry of the first row's menu, or null.
     QAction* rowMenuAction(const QString& name) {
-        RentalsListView* list = rentalsScreen();
         view->activateWindow();
         if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        // Read after the wait: a workspace reload meanwhile rebuilds the list.
+        RentalsListView* list = nullptr;
+        if (!runUntil([&] { return (list = rentalsScreen()) != nullptr && list->shownGroups().size() == 1; }))
+            return nullptr;
         DataListView* table = list->list();
         const QPoint row(120, table->visualRect(table->listModel()->index(0)).center().y());
         QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row);
@@ -133,6 +139,26 @@ protected:
         return text;
     }
     RentalEditDialog* editDialog() { return shown<RentalEditDialog>(QStringLiteral("rental-edit-dialog")); }
+    // The row menu's "Открыть прокат", then "Изменить / продлить" on the card:
+    // the editor, or null.
+    RentalEditDialog* openEditor() {
+        QAction* open = rowMenuAction(QStringLiteral("context-action-open"));
+        if (open == nullptr) return nullptr;
+        pressWhenShown(QStringLiteral("rental-card-edit"));
+        run(open);
+        RentalEditDialog* dialog = nullptr;
+        runUntil([&] { return (dialog = editDialog()) != nullptr; });
+        return dialog;
+    }
+    // The rental's cached revision, its correction operations and the
+    // Pending events, for comparing before and after.
+    std::string rentalRevision() { return one("SELECT revision FROM next_entity_cache WHERE entity_type='rentals'"); }
+    std::string corrections() {
+        return one(
+            "SELECT COUNT(*) FROM next_entity_cache WHERE entity_type='business_operations' AND "
+            "json_extract(payload_json,'$.kind')='rental_admin_correction'");
+    }
+    std::string pendingEvents() { return one("SELECT COUNT(*) FROM next_outbox_events WHERE status='Pending'"); }
 };
 
 TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
@@ -196,6 +222,7 @@ TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) 
     }
     ASSERT_NE(take, nullptr);
     EXPECT_TRUE(take->text().contains(QStringLiteral("200"))) << take->text().toStdString();
+    screenshot(surcharge, QStringLiteral("additional_payment_dialog_light"));
     click(take);
     EXPECT_TRUE(runUntil([this] { return editDialog() == nullptr; })) << shownWindows();
     // The correction asks for its reason; declining it stores nothing.
@@ -223,6 +250,96 @@ TEST_F(RentalEditWindowTest, ClosingTheCardWithoutEditingChangesNothing) {
     spinPending();
     EXPECT_EQ(editDialog(), nullptr);
     EXPECT_EQ(rows("SELECT id FROM next_outbox_events ORDER BY id"), before);
+}
+
+// The whole correction: an hour more on the wheel, the surcharge taken in
+// cash, a reason confirmed; the correction is staged as one operation with
+// one Pending event and the rental's next revision, a second edit of it
+// before the sync stores nothing more, and a manual sync pushes it.
+TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    clock.advance(std::chrono::minutes(10));
+    const std::string revision = rentalRevision();
+    ASSERT_NE(revision.front(), '<') << revision;
+    const std::string pendingBefore = pendingEvents();
+
+    // The editor and the surcharge question are drawn dark this time.
+    setAppDarkMode(true);
+    RentalEditDialog* dialog = openEditor();
+    ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
+    screenshot(dialog, QStringLiteral("rental_edit_dialog_dark"));
+    auto* wheel = dialog->findChild<QWidget*>(QStringLiteral("rental-duration-wheel"));
+    ASSERT_NE(wheel, nullptr);
+    notch(wheel, -120);
+    notch(wheel, -120);
+    auto* save = dialog->findChild<QPushButton*>(QStringLiteral("rental-edit-save"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(runUntil([&] { return save->isEnabled(); }));
+    click(save);
+    QPushButton* cash = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        return (cash = shown<QPushButton>(QStringLiteral("rental-additional-cash"))) != nullptr;
+    })) << shownWindows();
+    screenshot(shown<QWidget>(QStringLiteral("additional-payment-dialog")),
+               QStringLiteral("additional_payment_dialog_dark"));
+    setAppDarkMode(false);
+    click(cash);
+    QDialog* reason = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (reason = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
+        << shownWindows();
+    auto* field = reason->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Клиент продлил прокат на час"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Корректировка проката поставлена в очередь";
+    })) << view->state().statusMessage()
+        << shownWindows();
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    spinPending();
+
+    EXPECT_EQ(corrections(), "1");
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.reason') FROM next_entity_cache WHERE "
+                  "entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "Клиент продлил прокат на час");
+    EXPECT_EQ(rentalRevision(), std::to_string(std::stoll(revision) + 1));
+    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
+    const std::string operationId =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+            "json_extract(payload_json,'$.kind')='rental_admin_correction'");
+
+    // A second edit before the sync stores nothing more.
+    if (RentalEditDialog* again = openEditor()) {
+        again->reject();
+        spinPending();
+    }
+    EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
+    spinPending();
+    EXPECT_EQ(corrections(), "1");
+    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
+
+    // A manual sync against a server that applies every event posts it.
+    std::vector<Json> pushed;
+    server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) {
+            applied.push_back(event["id"]);
+            pushed.push_back(event);
+        }
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    std::vector<std::string> kinds;
+    for (const Json& event : pushed) kinds.push_back(jsonTextForm(event["payload"].value("kind", Json())));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "rental_admin_correction"), 1) << ::testing::PrintToString(kinds);
+    bool carriesOperation = false;
+    for (const Json& event : pushed)
+        carriesOperation = carriesOperation || event.dump().find(operationId) != std::string::npos;
+    EXPECT_TRUE(carriesOperation) << operationId;
+    EXPECT_EQ(pendingEvents(), "0");
 }
 
 }  // namespace

@@ -458,7 +458,7 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
         card->setObjectName(QStringLiteral("client-card-club-card-switch"));
         card->setChecked(in->clubCard);
         card->setEnabled(!busy);
-        QObject::connect(card, &QCheckBox::toggled, card, [in](bool on) { in->clubCard = on; });
+        QObject::connect(card, &QCheckBox::toggled, card, [owner](bool on) { owner->setClubCardFlag(on); });
         contactBody->addWidget(card);
         contactBody->addWidget(cardText(QStringLiteral("После создания клиента откроются QR и одноразовый PIN"),
                                         QStringLiteral("client-card-club-card-hint"), contact, 12, false,

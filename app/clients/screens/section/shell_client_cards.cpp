@@ -429,6 +429,13 @@ void ShellClientCards::setPassportScanRunning(std::int64_t clientId, bool runnin
     }
 }
 
+void ShellClientCards::setClubCardFlag(bool on) {
+    section_.editor.clubCard = on;
+    if (!runtime_.rentalPriceForClubCard) return;
+    if (const std::optional<std::string> reason = runtime_.rentalPriceForClubCard(section_.selected, on))
+        showStatusNotice(*reason);
+}
+
 void ShellClientCards::refreshOpenClientDialog() {
     if (!cardDialog_.isNull()) cardDialog_->rebuild();
 }

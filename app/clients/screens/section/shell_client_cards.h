@@ -80,6 +80,10 @@ public:
     QCoro::Task<void> openClientEditor(ClientRecord client);
     // "Новый" in the open card: the source first, then an empty card.
     QCoro::Task<void> startNewClientInOpenCard();
+    // The new client's club card switch: the flag, then the new-rental
+    // fields' price with it (a reason it cannot be priced goes to the
+    // status line).
+    void setClubCardFlag(bool on);
     // The card's save with the club card step after it.
     QCoro::Task<void> startClientEditorSave();
     QCoro::Task<void> openAddClientDebt(ClientRecord client);

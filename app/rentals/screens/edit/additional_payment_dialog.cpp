@@ -64,6 +64,12 @@ QCoro::Task<std::optional<std::string>> showAdditionalPaymentDialog(QPointer<QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFixedWidth(420);
     auto* content = new QWidget(scroll);
+    // The lines stand on the dialog's own surface, in either theme.
+    scroll->setObjectName(QStringLiteral("additional-payment-lines"));
+    content->setObjectName(QStringLiteral("additional-payment-lines-content"));
+    dialog->setStyleSheet(dialog->styleSheet() +
+                          QStringLiteral("QScrollArea#additional-payment-lines, "
+                                         "QWidget#additional-payment-lines-content { background: transparent; }"));
     auto* lines = new QVBoxLayout(content);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->addWidget(

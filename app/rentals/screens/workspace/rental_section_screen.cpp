@@ -178,6 +178,11 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
         holder->road().startFromQuickAction(action);
         return true;
     };
+    runtime.rentalPriceForClubCard = [holder, owner](std::optional<ClientRecord> client,
+                                                     bool clubCard) -> std::optional<std::string> {
+        if (!owner->services.listReader.isSet()) return std::nullopt;
+        return holder->road().recomputeRentalPriceForClubCard(std::move(client), clubCard);
+    };
     return [owner, holder, kept, changeFlows, bookingSlots](const WindowsSectionFrame&) -> QWidget* {
         UiPreferenceStore* preferences = owner->session.preferences;
         if (preferences == nullptr || !owner->services.listReader.isSet()) return nullptr;

@@ -396,7 +396,8 @@ QCoro::Task<std::optional<bool>> ShellNewRental::showPromoConfirmation(PromoConf
 }
 
 void ShellNewRental::applyNewRentalFormTail(NewRentalFormTail tail) {
-    if (tail.durationText) durationField_ = *tail.durationText;
+    if (tail.durationText) quick_.hoursText = *tail.durationText;
+    if (tail.priceText) quick_.priceText = *tail.priceText;
     AppShellState* state = &runtime_.state;
     state->applyChange([state] {
         state->selectedRental.reset();
@@ -441,7 +442,13 @@ std::optional<RentalPoint> ShellNewRental::findAccessiblePointMatching(const Ren
     return nurv::findAccessiblePointMatching(runtime_.state.pointScope(), point);
 }
 
-std::string ShellNewRental::durationFieldText() { return durationField_; }
+std::string ShellNewRental::durationFieldText() { return quick_.hoursText; }
+
+std::optional<std::string> ShellNewRental::recomputeRentalPriceForClubCard(std::optional<ClientRecord> client,
+                                                                           bool clubCard) {
+    return nurv::recomputeRentalPriceForClubCard(quick_, runtime_.state.selectedInventoryItem,
+                                                 client ? &*client : nullptr, clubCard);
+}
 
 bool ShellNewRental::isBusy() { return runtime_.state.busy; }
 
@@ -512,7 +519,8 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
 }
 
 void ShellNewRental::applyNewRentalFormPrefill(NewRentalFormPrefill prefill) {
-    durationField_ = prefill.durationText;
+    quick_.hoursText = prefill.durationText;
+    quick_.priceText = prefill.priceText;
     AppShellState* state = &runtime_.state;
     state->applyChange([state] { state->selectedRental.reset(); });
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/json.h"
 #include "rentals/operations/contracts/partner_route_request.h"
+#include "rentals/operations/pricing/rental_price_for_client.h"
 #include "rentals/operations/scope/require_open_shift_for_action.h"
 #include "rentals/screens/submission/new_rental_shell.h"
 #include "rentals/screens/workspace/shell_club_card_access.h"
@@ -43,6 +44,12 @@ public:
     void startFromRentalsList(const std::optional<InventoryItemRecord>& bike);
     // A free period of the schedule board: its bike, start and length.
     void startFromScheduleSlot(const RentalScheduleSlot& slot);
+
+    // The client editor's club card switch: the price text of the workspace's
+    // selected bike for the client and the flag; the reason when the price
+    // cannot be computed.
+    std::optional<std::string> recomputeRentalPriceForClubCard(std::optional<ClientRecord> client, bool clubCard);
+    const QuickRentalFields& quickRentalFields() const { return quick_; }
 
     // The contract service's request (partner and contract routes only).
     QCoro::Task<Json> sendRentalContractRequest(std::string method, std::string path, std::optional<Json> body);
@@ -122,7 +129,8 @@ private:
     QPointer<QWidget> context_;
     QPointer<NewRentalForm> openForm_;
     int openEditors_ = 0;
-    std::string durationField_ = "1";
+    // The duration and price texts a rental or a prefill leaves behind.
+    QuickRentalFields quick_;
     std::unique_ptr<BusinessOperationStore> store_;
     std::unique_ptr<RentalContractIntentStore> intents_;
     std::unique_ptr<RentalContractClient> contracts_;

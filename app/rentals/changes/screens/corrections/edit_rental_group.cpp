@@ -210,8 +210,11 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
         throw StateError("Выберите сотрудника с UUID нового API для сохранения проката.");
     }
     run->employee = *employee;
-    run->scope = co_await resolveRentalActionScope(
-        shell, "скорректировать прокат", result.point ? result.point : editRowPoint(shell, rows.front()), employee);
+    // The point is worked out before the await: GCC 12 destroys the
+    // temporary of a ?: inside a co_await expression that was never built.
+    std::optional<RentalPoint> scopePoint = result.point;
+    if (!scopePoint) scopePoint = editRowPoint(shell, rows.front());
+    run->scope = co_await resolveRentalActionScope(shell, "скорректировать прокат", std::move(scopePoint), employee);
     run->selection = std::move(selection);
     run->confirmed = std::move(confirmed);
     run->result = std::move(result);
