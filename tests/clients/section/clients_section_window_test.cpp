@@ -22,7 +22,7 @@
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
-#include "clients/screens/photos/client_photo_hover_preview.h"
+#include "clients/screens/section/client_photo_hover_preview.h"
 
 #include <QBuffer>
 #include <QPainter>

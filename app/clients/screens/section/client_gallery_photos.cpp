@@ -3,7 +3,7 @@
 #include "clients/photos/client_photo_data_url.h"
 #include "clients/photos/client_photo_deletion.h"
 #include "clients/photos/photo_store.h"
-#include "clients/screens/photos/client_image_sources.h"
+#include "clients/screens/section/client_image_sources.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"

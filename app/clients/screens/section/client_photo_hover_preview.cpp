@@ -1,4 +1,4 @@
-#include "clients/screens/photos/client_photo_hover_preview.h"
+#include "clients/screens/section/client_photo_hover_preview.h"
 
 #include "core/base/text.h"
 #include "core/photos/client_photo_ranking.h"

@@ -1,4 +1,4 @@
-#include "clients/screens/photos/client_image_sources.h"
+#include "clients/screens/section/client_image_sources.h"
 
 #include "clients/photos/client_photo_data_url.h"
 #include "clients/screens/section/client_gallery_photos.h"
