@@ -48,19 +48,18 @@ QCoro::Task<PhotoFile> passportFacePreviewFile(ClientFacePreviewInputs inputs, C
     const std::optional<std::string> face = co_await requestPassportFacePreview(*bytes, std::move(key));
     if (!face || face->empty()) co_return std::nullopt;
     co_return co_await inputs.store->thumbnailFromBytes(*face, kClientFacePreviewScope, scope, version,
-                                                        kClientFacePreviewSize,
-                                                        BackgroundComputePriority::interactive);
+                                                        kClientFacePreviewSize, BackgroundComputePriority::interactive);
 }
 
 }  // namespace
 
 std::string imageIdentityKey(const ClientPhotoOutboxRow& row) {
-    return trimText(row.server_owner_client_id.value_or(std::string())) + "|" + row.mime_type + "|" +
-           row.photo_kind + "|" + row.created_at.toUtc().toIso8601();
+    return trimText(row.server_owner_client_id.value_or(std::string())) + "|" + row.mime_type + "|" + row.photo_kind +
+           "|" + row.created_at.toUtc().toIso8601();
 }
 
-QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url,
-                                                                  HttpHeaders headers, Duration timeout) {
+QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url, HttpHeaders headers,
+                                                                  Duration timeout) {
     if (timeout <= Duration::zero()) throw StateError("Download timeout must be positive");
     HttpRequest request;
     request.method = "GET";
@@ -138,8 +137,8 @@ QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStore* store, PhotoBytesL
                                                   std::int64_t clientLocalId, std::string url) {
     if (store == nullptr) co_return std::nullopt;
     std::string id = "client:" + std::to_string(clientLocalId);
-    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(download), kClientRemotePhotoScope,
-                                                            std::move(id), std::move(url));
+    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(download), kClientRemotePhotoScope, std::move(id),
+                                                            std::move(url));
 }
 
 }  // namespace nurv

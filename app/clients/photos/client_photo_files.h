@@ -35,8 +35,8 @@ std::string imageIdentityKey(const ClientPhotoOutboxRow& row);
 // positive" otherwise). 404 gives nothing; 2xx the body of at most 25 MiB
 // (StateError past it); any other status ApiHttpError with at most 64 KiB of
 // the body.
-QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url,
-                                                                  HttpHeaders headers, Duration timeout);
+QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url, HttpHeaders headers,
+                                                                  Duration timeout);
 
 // GET /api/clients/{id}/avatar ("image/webp,image/*", the device's id and
 // key, 15 s); nothing when the server has none. The id must be a server id

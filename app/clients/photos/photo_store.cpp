@@ -25,7 +25,9 @@ constexpr std::size_t kCatalogMaxEntries = 256;
 constexpr auto kTouchAge = std::chrono::minutes(45);
 constexpr auto kTemporaryFileAge = std::chrono::minutes(10);
 
-std::string digestPrefix(const std::string& text, std::size_t digits) { return sha256HexOfText(text).substr(0, digits); }
+std::string digestPrefix(const std::string& text, std::size_t digits) {
+    return sha256HexOfText(text).substr(0, digits);
+}
 
 bool bothTextsNonEmpty(const std::string& a, const std::string& b) { return !isBlank(a) && !isBlank(b); }
 
@@ -222,8 +224,7 @@ QCoro::Task<PhotoFile> PhotoStore::findCachedPhotoFile(fs::path file, std::strin
     co_return co_await std::move(serialized);
 }
 
-QCoro::Task<PhotoFile> PhotoStore::runTrackedJob(std::string inFlightKey,
-                                                 std::function<QCoro::Task<PhotoFile>()> start,
+QCoro::Task<PhotoFile> PhotoStore::runTrackedJob(std::string inFlightKey, std::function<QCoro::Task<PhotoFile>()> start,
                                                  std::function<bool()> allowed) {
     std::optional<Completion<PhotoFile>> joined;
     if (const auto it = inFlight_->find(inFlightKey); it != inFlight_->end()) joined = it->second;

@@ -77,9 +77,10 @@ public:
 
     QCoro::Task<PhotoFile> getOrCreateStoredImage(PhotoBytesLoader loader, std::string scope, std::string id,
                                                   std::string variant);
-    QCoro::Task<PhotoFile> thumbnailFromBytes(std::string bytes, std::string scope, std::string id,
-                                              std::string variant, int maxDimension = kDefaultPhotoThumbnailSize,
-                                              BackgroundComputePriority priority = BackgroundComputePriority::background);
+    QCoro::Task<PhotoFile> thumbnailFromBytes(
+        std::string bytes, std::string scope, std::string id, std::string variant,
+        int maxDimension = kDefaultPhotoThumbnailSize,
+        BackgroundComputePriority priority = BackgroundComputePriority::background);
     QCoro::Task<PhotoFile> getOrBuildThumbnailFromLoader(
         PhotoBytesLoader loader, std::string scope, std::string id, std::string variant,
         BackgroundComputePriority priority = BackgroundComputePriority::background);

@@ -95,8 +95,9 @@ EnlargedPhotoDialog::EnlargedPhotoDialog(EnlargedPhotoSettings settings, QWidget
     }
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("photo-enlarged-frame"));
-    frame->setStyleSheet(QStringLiteral("#photo-enlarged-frame { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                             .arg(colors.border.name(), colors.surfaceSubtle.name()));
+    frame->setStyleSheet(
+        QStringLiteral("#photo-enlarged-frame { border: 1px solid %1; border-radius: 12px; background: %2; }")
+            .arg(colors.border.name(), colors.surfaceSubtle.name()));
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(6, 6, 6, 6);
     magnifier_ = new ClientPhotoMagnifier(frame);

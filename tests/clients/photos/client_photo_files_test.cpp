@@ -1,5 +1,5 @@
-#include "clients/photos/client_photo_deletion.h"
 #include "clients/photos/client_photo_files.h"
+#include "clients/photos/client_photo_deletion.h"
 #include "clients/photos/photo_store.h"
 
 #include "core/base/errors.h"
@@ -152,8 +152,8 @@ TEST_F(ClientPhotoFilesTest, TheServerAvatarIsStoredOnceUnderTheClientsVersion) 
     const PhotoFile file = runTask(resolveClientFacePreviewFile(inputs, client, rows));
     ASSERT_TRUE(file);
     const std::string version = clientAvatarCacheVersion(rankedClientPhotoRows(client, rows));
-    EXPECT_EQ(*file, photos->storedImageFile(kClientFacePreviewScope, std::string("server:") + kClientServerId,
-                                             version));
+    EXPECT_EQ(*file,
+              photos->storedImageFile(kClientFacePreviewScope, std::string("server:") + kClientServerId, version));
     EXPECT_EQ(runTask(resolveClientFacePreviewFile(inputs, client, rows)), file);
     EXPECT_EQ(avatarCalls, 1);
     EXPECT_EQ(fullImageCalls, 0);
@@ -172,7 +172,8 @@ TEST_F(ClientPhotoFilesTest, WithoutAnAvatarTheRowsAreTriedByRank) {
         {"a face photo before a scan", {row("scan-1", "passport", 9), row("face-1", "face", 1)}, "face-1"},
         {"a scan without a face gives its own thumbnail", {row("scan-1", "passport_front", 1)}, "scan-1"},
         {"a row without bytes is passed over", {row("gone", "face", 5), row("scan-1", "document", 1)}, "scan-1"},
-        {"another client's rows give nothing", {[&] {
+        {"another client's rows give nothing",
+         {[&] {
              ClientPhotoOutboxRow other = row("face-1", "face", 1);
              other.client_id = 8;
              return other;
@@ -259,10 +260,10 @@ TEST_F(ServerPhotoDeletionTest, ADeletedDocumentGoesToTheCacheAndItsRowsAndThumb
     const fs::path uploadedThumb = thumbnailOf("local:p-uploaded");
     const fs::path otherThumb = thumbnailOf("local:p-other");
     const std::string path = std::string("/api/clients/") + kClientServerId + "/documents/" + documentId;
-    server.route("DELETE", path,
-                 FakeResponse::json(200, Json{{"document", Json{{"id", documentId},
-                                                                {"client_id", kClientServerId},
-                                                                {"revision", "4"}}}}));
+    server.route(
+        "DELETE", path,
+        FakeResponse::json(
+            200, Json{{"document", Json{{"id", documentId}, {"client_id", kClientServerId}, {"revision", "4"}}}}));
     runTask(deleteServerClientPhoto(&api, &db(), kClientServerId, documentId, std::string("dev-1"),
                                     std::string("key-1"), photos.get(), &store->entityCache()));
     EXPECT_EQ(server.requests().back().method, "DELETE");

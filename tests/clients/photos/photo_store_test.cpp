@@ -110,15 +110,16 @@ std::optional<std::vector<std::string>> pythonNames() {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) return std::nullopt;
     QProcess process;
-    process.start(python, {QStringLiteral("-c"),
-                           QStringLiteral("import hashlib\n"
-                                          "h = lambda t: hashlib.sha256(t.encode('utf-8')).hexdigest()\n"
-                                          "k = h('client-photo\\0server:doc-7')[:32]\n"
-                                          "print(k)\n"
-                                          "print(k + '--' + h('owner|image/jpeg\\0original-image-v1')[:24] + '.image')\n"
-                                          "print(k + '--' + h('owner|image/jpeg\\0' + '320' + '\\0' + '2')[:24] + "
-                                          "'.jpg')\n"
-                                          "print(h('bike-photo-catalog\\0bike-9')[:32] + '--catalog.json')\n")});
+    process.start(python,
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import hashlib\n"
+                                  "h = lambda t: hashlib.sha256(t.encode('utf-8')).hexdigest()\n"
+                                  "k = h('client-photo\\0server:doc-7')[:32]\n"
+                                  "print(k)\n"
+                                  "print(k + '--' + h('owner|image/jpeg\\0original-image-v1')[:24] + '.image')\n"
+                                  "print(k + '--' + h('owner|image/jpeg\\0' + '320' + '\\0' + '2')[:24] + "
+                                  "'.jpg')\n"
+                                  "print(h('bike-photo-catalog\\0bike-9')[:32] + '--catalog.json')\n")});
     if (!process.waitForFinished(20000)) return std::nullopt;
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     std::vector<std::string> out;
@@ -158,7 +159,8 @@ TEST_F(PhotoStoreTest, BlankScopeOrIdAsksNothingAndTouchesNoFolder) {
 
 TEST_F(PhotoStoreTest, TwoRequestsShareOneJobAndTheFileIsReusedAfterwards) {
     GatedLoader gated;
-    StartedTask<PhotoFile> first(store->getOrCreateStoredImage(gated.loader(), "client-face-preview", "server:c1", "v"));
+    StartedTask<PhotoFile> first(
+        store->getOrCreateStoredImage(gated.loader(), "client-face-preview", "server:c1", "v"));
     StartedTask<PhotoFile> second(
         store->getOrCreateStoredImage(gated.loader(), "client-face-preview", "server:c1", "v"));
     EXPECT_EQ(*gated.calls, 1);
@@ -172,8 +174,9 @@ TEST_F(PhotoStoreTest, TwoRequestsShareOneJobAndTheFileIsReusedAfterwards) {
     EXPECT_EQ(store->jobsInFlight(), 0u);
 
     auto calls = std::make_shared<int>(0);
-    EXPECT_EQ(runTask(store->getOrCreateStoredImage(answering("other", calls), "client-face-preview", "server:c1", "v")),
-              first.result());
+    EXPECT_EQ(
+        runTask(store->getOrCreateStoredImage(answering("other", calls), "client-face-preview", "server:c1", "v")),
+        first.result());
     EXPECT_EQ(*calls, 0);
     // A leftover temporary file never stays behind.
     EXPECT_EQ(namesInFolder().size(), 1u);
@@ -218,8 +221,7 @@ TEST_F(PhotoStoreTest, AnInvalidationWhileLoadingStoresNothingAndTheNextRequestM
     EXPECT_FALSE(pending.result());
     EXPECT_TRUE(namesInFolder().empty());
 
-    const PhotoFile made =
-        runTask(store->getOrCreateStoredImage(answering("fresh"), "client-photo", "local:5", "v"));
+    const PhotoFile made = runTask(store->getOrCreateStoredImage(answering("fresh"), "client-photo", "local:5", "v"));
     ASSERT_TRUE(made);
     EXPECT_EQ(fileText(*made), "fresh");
 }
@@ -276,12 +278,12 @@ TEST_F(PhotoStoreTest, TheTwentyFifthJobInFlightGetsNoFileAtOnce) {
     }
     EXPECT_EQ(store->jobsInFlight(), kPhotoStoreMaxInFlight);
     auto calls = std::make_shared<int>(0);
-    EXPECT_FALSE(runTask(store->getOrCreateStoredImage(answering("x", calls), "client-face-preview", "server:25", "v")));
+    EXPECT_FALSE(
+        runTask(store->getOrCreateStoredImage(answering("x", calls), "client-face-preview", "server:25", "v")));
     EXPECT_EQ(*calls, 0);
     for (GatedLoader& loader : loaders) loader.gate.setValue(std::string("p"));
-    ASSERT_TRUE(spinUntil([&] {
-        return std::all_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->done(); });
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::all_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->done(); }); }));
     for (const auto& task : tasks) EXPECT_TRUE(task->result());
     EXPECT_TRUE(stored("server:25", std::string("x")));
 }
@@ -334,15 +336,16 @@ TEST_F(PhotoStoreTest, AThirdThumbnailBuildFromBytesIsRefusedWhileTwoRun) {
 
 TEST_F(PhotoStoreTest, ThumbnailFromALoaderIsThreeHundredSixtyPixels) {
     auto calls = std::make_shared<int>(0);
-    const PhotoFile file = runTask(
-        store->getOrBuildThumbnailFromLoader(answering(pngOf(1000, 500), calls), "bike-photo", "b1:p1", "v"));
+    const PhotoFile file =
+        runTask(store->getOrBuildThumbnailFromLoader(answering(pngOf(1000, 500), calls), "bike-photo", "b1:p1", "v"));
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, store->photoThumbnailFile(360, "bike-photo", "b1:p1", "v"));
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(file->string())));
     EXPECT_EQ(image.width(), 360);
-    EXPECT_EQ(runTask(store->getOrBuildThumbnailFromLoader(answering(pngOf(10, 10), calls), "bike-photo", "b1:p1", "v")),
-              file);
+    EXPECT_EQ(
+        runTask(store->getOrBuildThumbnailFromLoader(answering(pngOf(10, 10), calls), "bike-photo", "b1:p1", "v")),
+        file);
     EXPECT_EQ(*calls, 1);
 }
 
@@ -391,8 +394,8 @@ TEST_F(PhotoStoreTest, TrimmingAlsoBoundsTheBytesOldestFirst) {
         fs::last_write_time(file, fileTimeAgo(std::chrono::minutes(100 - i)));
     }
     runTask(store->trimPhotoStoreOnce());
-    EXPECT_EQ(namesInFolder(), (std::vector<std::string>{"g5--x.jpg", "g6--x.jpg", "g7--x.jpg", "g8--x.jpg",
-                                                          "g9--x.jpg"}));
+    EXPECT_EQ(namesInFolder(),
+              (std::vector<std::string>{"g5--x.jpg", "g6--x.jpg", "g7--x.jpg", "g8--x.jpg", "g9--x.jpg"}));
 }
 
 TEST_F(PhotoStoreTest, AJobWritesOnlyInsideTheStoreFolder) {

@@ -17,14 +17,15 @@
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_view_fixture.h"
+#include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
 #include "support/sqlite3_cli.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
-#include "clients/screens/section/client_photo_hover_preview.h"
 
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <QAbstractButton>
@@ -715,6 +716,13 @@ std::string serverAvatarJpeg() {
     return bytes.toStdString();
 }
 
+// The pointer moving over a widget without a button held.
+void pointerAt(QWidget* widget, QPoint position) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), QPointF(widget->mapToGlobal(position)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
 TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnlargesItsPhoto) {
     ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
     std::optional<ClientRecord> known;
@@ -735,6 +743,7 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     const QString popupName = QStringLiteral("client-photo-hover-popup-") + QString::fromUtf8(kKnownClient);
 
     const auto hoverKnown = [&]() -> ClientPhotoHoverCard* {
+        EXPECT_TRUE(runUntil([this] { return screen() != nullptr && screen()->table()->isVisible(); }));
         ClientsListScreen* list = screen();
         int row = -1;
         for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
@@ -742,8 +751,7 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
         EXPECT_GE(row, 0);
         QWidget* viewport = list->table()->viewport();
         const QRect cell = list->table()->cellRect(row, 0);
-        QTest::mouseMove(viewport, cell.center() + QPoint(0, 1));
-        QTest::mouseMove(viewport, cell.center());
+        pointerAt(viewport, cell.center());
         EXPECT_NE(list->photoHover()->hoverArea(), nullptr);
         // Not before the delay has passed on the clock.
         EXPECT_EQ(list->photoHover()->openPopup(), nullptr);
@@ -781,7 +789,7 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
 
     // Leaving the name closes it.
     const QRect phone = screen()->table()->cellRect(0, 1);
-    QTest::mouseMove(screen()->table()->viewport(), phone.center());
+    pointerAt(screen()->table()->viewport(), phone.center());
     EXPECT_EQ(screen()->photoHover()->openPopup(), nullptr);
 
     setAppDarkMode(true);
@@ -797,7 +805,8 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
 
     // The card's photo panel enlarges its photo.
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
-    ASSERT_TRUE(runUntil([] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
+    ASSERT_TRUE(
+        runUntil([] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
     auto* zoom = inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button"));
     EXPECT_EQ(zoom->toolTip(), QStringLiteral("Увеличить фото"));
     click(zoom);
@@ -819,7 +828,8 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     }
     setAppDarkMode(false);
     click(enlarged->findChild<QPushButton*>(QStringLiteral("photo-enlarged-close")));
-    ASSERT_TRUE(runUntil([] { return shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog")) == nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog")) == nullptr; }));
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
@@ -841,11 +851,11 @@ TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDrop
     }
     view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
     const std::string path = std::string("/api/clients/") + kKnownClient + "/documents/" + kDocument;
-    server.route("DELETE", path,
-                 FakeResponse::json(200, Json{{"document", Json{{"id", kDocument},
-                                                                {"client_id", kKnownClient},
-                                                                {"type", "passport"},
-                                                                {"revision", 3}}}}));
+    server.route(
+        "DELETE", path,
+        FakeResponse::json(
+            200, Json{{"document",
+                       Json{{"id", kDocument}, {"client_id", kKnownClient}, {"type", "passport"}, {"revision", 3}}}}));
 
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
     ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
@@ -866,16 +876,17 @@ TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDrop
     click(question->findChild<QPushButton*>(QStringLiteral("clientQuestionConfirm")));
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Фото клиента удалено"; }))
         << view->state().statusMessage();
-    const auto deletes = std::count_if(server.requests().begin(), server.requests().end(), [&](const RecordedRequest& r) {
-        return r.method == "DELETE" && r.target == path;
-    });
+    const auto deletes =
+        std::count_if(server.requests().begin(), server.requests().end(),
+                      [&](const RecordedRequest& r) { return r.method == "DELETE" && r.target == path; });
     EXPECT_EQ(deletes, 1);
     EXPECT_TRUE(rows("SELECT local_id FROM client_photo_outbox").empty());
     EXPECT_EQ(rows(std::string("SELECT operation || '/' || revision FROM next_entity_cache WHERE entity_type = "
                                "'client_documents' AND entity_id = '") +
                    kDocument + "'"),
               std::vector<std::string>{"delete/3"});
-    ASSERT_TRUE(runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
+    ASSERT_TRUE(
+        runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
     ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));

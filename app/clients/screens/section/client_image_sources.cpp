@@ -124,8 +124,8 @@ DeferredFileImage clientRowThumbnailSource(const ClientPhotoOutboxRow& row, cons
 }
 
 std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord& client,
-                                                            const std::vector<ClientPhotoOutboxRow>& rows,
-                                                            const ClientPhotoContext& context) {
+                                                             const std::vector<ClientPhotoOutboxRow>& rows,
+                                                             const ClientPhotoContext& context) {
     const std::vector<ClientPhotoOutboxRow> photos = listClientPhotos(clientPhotoOwnerOf(client), rows);
     if (!photos.empty()) return clientRowThumbnailSource(photos.front(), context);
     if (context.api == nullptr) return std::nullopt;
@@ -145,8 +145,8 @@ std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord&
 }
 
 std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& client,
-                                                       const std::vector<ClientPhotoOutboxRow>& rows,
-                                                       const ClientPhotoContext& context) {
+                                                        const std::vector<ClientPhotoOutboxRow>& rows,
+                                                        const ClientPhotoContext& context) {
     if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
     const ClientPhotoOwner owner = clientPhotoOwnerOf(client);
     const bool offered = !listClientPhotos(owner, rows).empty() || !isBlank(client.photo_url.value_or(std::string())) ||

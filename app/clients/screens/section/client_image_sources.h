@@ -32,7 +32,8 @@ struct NetworkPhotoImage {
     HttpHeaders headers;
 };
 
-using ClientImageSource = std::variant<std::filesystem::path, NetworkPhotoImage, DeferredMemoryImage, DeferredFileImage>;
+using ClientImageSource =
+    std::variant<std::filesystem::path, NetworkPhotoImage, DeferredMemoryImage, DeferredFileImage>;
 
 // What the sources read of the shell.
 struct ClientPhotoContext {
@@ -61,15 +62,15 @@ DeferredFileImage clientRowThumbnailSource(const ClientPhotoOutboxRow& row, cons
 // address ("client-remote-thumbnail:" + local id + ":" + a digest of the
 // address); none without either.
 std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord& client,
-                                                            const std::vector<ClientPhotoOutboxRow>& rows,
-                                                            const ClientPhotoContext& context);
+                                                             const std::vector<ClientPhotoOutboxRow>& rows,
+                                                             const ClientPhotoContext& context);
 
 // The list's hover photo: the face preview on the current backend (when the
 // client has live rows, a photo address or a server id), else the small
 // photo; none when there is nothing to show.
 std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& client,
-                                                       const std::vector<ClientPhotoOutboxRow>& rows,
-                                                       const ClientPhotoContext& context);
+                                                        const std::vector<ClientPhotoOutboxRow>& rows,
+                                                        const ClientPhotoContext& context);
 
 // The image of any source; a null image when it cannot be had.
 QCoro::Task<QImage> loadClientImage(ClientImageSource source, std::shared_ptr<DeferredImageCache> cache,

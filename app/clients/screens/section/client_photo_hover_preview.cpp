@@ -87,8 +87,8 @@ QCoro::Task<void> ClientPhotoHoverCard::load(QPointer<ClientPhotoHoverCard> self
 void ClientPhotoHoverCard::showImage() {
     if (image_.isNull() || picture_->width() < 2 || picture_->height() < 2) return;
     // Fitted inside, never cropped.
-    picture_->setPixmap(QPixmap::fromImage(
-        image_.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    picture_->setPixmap(
+        QPixmap::fromImage(image_.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void ClientPhotoHoverCard::resizeEvent(QResizeEvent* event) {

@@ -112,7 +112,9 @@ PhotoStore& ShellClientCards::photoStore() {
         PhotoStoreSettings settings;
         MainDatabase* database = &mainDatabase();
         // The folder beside the main database's: <data>/KaristoNext/NURVConstructor/photo_thumbnails_v1.
-        settings.folder = [database] { return thumbnailsDirectory(database->expectedFilePath().parent_path().parent_path()); };
+        settings.folder = [database] {
+            return thumbnailsDirectory(database->expectedFilePath().parent_path().parent_path());
+        };
         settings.clock = &runtime_.state.clock();
         photoStore_ = std::make_unique<PhotoStore>(std::move(settings));
     }

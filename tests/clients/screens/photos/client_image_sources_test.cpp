@@ -2,8 +2,8 @@
 
 #include "core/net/api_client.h"
 #include "core/photos/client_photo_ranking.h"
-#include "ui/photos/photo_zoom_button.h"
 #include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,9 @@ TEST_F(ClientImageSourcesTest, TheServersAddressIsUsedOnlyWithoutALivePhotoAndIt
         ASSERT_NE(network, nullptr) << c.name;
         EXPECT_EQ(network->url, c.expectedUrl) << c.name;
         EXPECT_EQ(findHttpHeader(network->headers, "X-API-Key").has_value(), c.withKey) << c.name;
-        if (c.withKey) EXPECT_EQ(findHttpHeader(network->headers, "X-API-Key"), c.key) << c.name;
+        if (c.withKey) {
+            EXPECT_EQ(findHttpHeader(network->headers, "X-API-Key"), c.key) << c.name;
+        }
         ASSERT_TRUE(small) << c.name;
         EXPECT_EQ(small->key.rfind("client-remote-thumbnail:7:", 0), 0u) << c.name;
     }
@@ -135,9 +137,8 @@ TEST_F(ClientImageSourcesTest, TheEnlargedPhotoIsSizedByTheWindowAndTellsAFailur
         QSize window;
         QSize expected;
     };
-    for (const Case& c : std::vector<Case>{{{1000, 700}, {820, 574}},
-                                           {{400, 300}, {640, 460}},
-                                           {{2000, 1400}, {1120, 860}}}) {
+    for (const Case& c :
+         std::vector<Case>{{{1000, 700}, {820, 574}}, {{400, 300}, {640, 460}}, {{2000, 1400}, {1120, 860}}}) {
         EXPECT_EQ(enlargedPhotoSize(c.window), c.expected) << c.window.width();
     }
     EnlargedPhotoSettings settings;
@@ -148,8 +149,8 @@ TEST_F(ClientImageSourcesTest, TheEnlargedPhotoIsSizedByTheWindowAndTellsAFailur
         return done.wait();
     };
     EnlargedPhotoDialog failed(settings);
-    ASSERT_TRUE(spinUntil(
-        [&] { return failed.magnifier()->emptyText() == QString::fromUtf8(kEnlargedPhotoFailedText); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return failed.magnifier()->emptyText() == QString::fromUtf8(kEnlargedPhotoFailedText); }));
     EXPECT_TRUE(failed.magnifier()->image().isNull());
     EXPECT_EQ(failed.findChild<QLabel*>(QStringLiteral("photo-enlarged-subtitle")), nullptr);
     settings.subtitle = QStringLiteral("Серверное фото");
