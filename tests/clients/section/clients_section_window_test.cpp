@@ -805,31 +805,33 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
 
     // The card's photo panel enlarges its photo.
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
-    ASSERT_TRUE(
-        runUntil([] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
-    auto* zoom = inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button"));
-    EXPECT_EQ(zoom->toolTip(), QStringLiteral("Увеличить фото"));
-    click(zoom);
-    EnlargedPhotoDialog* enlarged = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        enlarged = shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog"));
-        return enlarged != nullptr && !enlarged->magnifier()->image().isNull();
-    }));
-    EXPECT_EQ(enlarged->magnifier()->image().size(), QSize(60, 40));
-    EXPECT_EQ(enlarged->size(), enlargedPhotoSize(enlarged->parentWidget()->size()));
-    EXPECT_EQ(enlarged->findChild<QLabel*>(QStringLiteral("photo-enlarged-title"))->text(),
-              QStringLiteral("Кузнецов Алексей"));
+    // Opened once per look, so that the dialog takes that look's colours.
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
-        spinPending();
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        ASSERT_TRUE(runUntil(
+            [] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
+        auto* zoom = inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button"));
+        EXPECT_EQ(zoom->toolTip(), QStringLiteral("Увеличить фото"));
+        click(zoom);
+        EnlargedPhotoDialog* enlarged = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            enlarged = shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog"));
+            return enlarged != nullptr && !enlarged->magnifier()->image().isNull();
+        }));
+        EXPECT_EQ(enlarged->magnifier()->image().size(), QSize(60, 40));
+        EXPECT_EQ(enlarged->size(), enlargedPhotoSize(enlarged->parentWidget()->size()));
+        EXPECT_EQ(enlarged->findChild<QLabel*>(QStringLiteral("photo-enlarged-title"))->text(),
+                  QStringLiteral("Кузнецов Алексей"));
         enlarged->repaint();
         EXPECT_TRUE(saveScreenshot(*enlarged, dark ? QStringLiteral("clients_enlarged_photo_dark")
                                                    : QStringLiteral("clients_enlarged_photo_light")));
+        click(enlarged->findChild<QPushButton*>(QStringLiteral("photo-enlarged-close")));
+        ASSERT_TRUE(
+            runUntil([] { return shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog")) == nullptr; }));
     }
     setAppDarkMode(false);
-    click(enlarged->findChild<QPushButton*>(QStringLiteral("photo-enlarged-close")));
-    ASSERT_TRUE(
-        runUntil([] { return shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog")) == nullptr; }));
+    for (int turn = 0; turn < 3; ++turn) spinPending();
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
