@@ -71,6 +71,8 @@ EnlargedPhotoDialog::EnlargedPhotoDialog(EnlargedPhotoSettings settings, QWidget
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("photo-enlarged-dialog"));
     setWindowTitle(settings.title);
+    setStyleSheet(QStringLiteral("#photo-enlarged-dialog { background: %1; } QLabel { color: %2; }")
+                      .arg(colors.surface.name(), colors.text.name()));
     auto* column = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel(this);

@@ -809,8 +809,8 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
         for (int turn = 0; turn < 3; ++turn) spinPending();
-        ASSERT_TRUE(runUntil(
-            [] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
+        ASSERT_TRUE(
+            runUntil([] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
         auto* zoom = inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button"));
         EXPECT_EQ(zoom->toolTip(), QStringLiteral("Увеличить фото"));
         click(zoom);
