@@ -1,5 +1,7 @@
 #include "clients/photos/client_photo_deletion.h"
 
+#include "cache/store/entity_cache_store.h"
+#include "clients/photos/photo_store.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/net/api_client.h"
@@ -13,6 +15,36 @@ namespace nurv {
 namespace {
 
 bool isMirrorPhotoId(const std::string& localId) { return localId.rfind("srv:", 0) == 0; }
+
+constexpr char kClientPhotoScope[] = "client-photo";
+
+// The revision read leniently: 1 when missing or not a number.
+std::int64_t deletedDocumentRevision(const Json& document) {
+    const Json* revision = findMember(document, "revision");
+    if (revision == nullptr) return 1;
+    if (revision->is_number_integer()) return revision->get<std::int64_t>();
+    if (revision->is_number()) return static_cast<std::int64_t>(revision->get<double>());
+    if (revision->is_string()) {
+        try {
+            std::size_t used = 0;
+            const std::string text = trimText(revision->get<std::string>());
+            const std::int64_t value = std::stoll(text, &used);
+            if (used == text.size()) return value;
+        } catch (const std::exception&) {
+        }
+    }
+    return 1;
+}
+
+void storeDeletedDocument(EntityCacheStore& cache, const Json& document, const std::string& documentId) {
+    std::string id = trimText(memberText(document, "id").value_or(std::string()));
+    if (id.empty()) id = documentId;
+    const std::int64_t revision = deletedDocumentRevision(document);
+    cache.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        cache.upsertEntityCacheRow(db, std::nullopt, id, "client_documents", document, revision, "delete");
+        return 0;
+    });
+}
 
 }  // namespace
 
@@ -35,9 +67,28 @@ std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std:
     return dropped;
 }
 
+QCoro::Task<void> invalidateLocalClientPhoto(PhotoStore* photos, std::string localId) {
+    const std::string id = trimText(localId);
+    if (photos == nullptr || id.empty()) co_return;
+    co_await photos->invalidatePhotoKey(kClientPhotoScope, "local:" + id);
+}
+
+QCoro::Task<void> invalidateServerClientPhoto(PhotoStore* photos, std::string documentId) {
+    const std::string id = trimText(documentId);
+    if (photos == nullptr || id.empty()) co_return;
+    co_await photos->invalidatePhotoKey(kClientPhotoScope, "server:" + id);
+}
+
+QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStore* photos, std::string localId) {
+    const bool removed = deleteLocalClientPhoto(*db, localId);
+    if (removed) co_await invalidateLocalClientPhoto(photos, localId);
+    co_return removed;
+}
+
 QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, std::string ownerServerId,
                                           std::string documentId, std::optional<std::string> deviceId,
-                                          std::optional<std::string> deviceKey) {
+                                          std::optional<std::string> deviceKey, PhotoStore* photos,
+                                          EntityCacheStore* entityCache) {
     const std::string document = trimText(documentId);
     if (document.empty()) co_return;
     const std::string owner = trimText(ownerServerId);
@@ -58,8 +109,15 @@ QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, st
     std::string method = "DELETE";
     std::string path = "/api/clients/" + owner + "/documents/" + document;
     const Json answer = co_await api->requestApiJson(std::move(method), std::move(path), std::move(options));
-    static_cast<void>(answer);
-    dropMirrorRowsOfDocument(*db, document);
+    if (const Json* deleted = findMember(answer, "document");
+        entityCache != nullptr && deleted != nullptr && deleted->is_object() && !deleted->empty()) {
+        storeDeletedDocument(*entityCache, *deleted, document);
+    }
+    const std::vector<std::string> dropped = dropMirrorRowsOfDocument(*db, document);
+    for (const std::string& localId : dropped) {
+        if (!isMirrorPhotoId(trimText(localId))) co_await invalidateLocalClientPhoto(photos, localId);
+    }
+    co_await invalidateServerClientPhoto(photos, document);
 }
 
 }  // namespace nurv

@@ -12,6 +12,8 @@
 namespace nurv {
 
 class ApiClient;
+class EntityCacheStore;
+class PhotoStore;
 class SqliteDatabase;
 
 // Removes the queued row of that local id; a mirror row ("srv:…") or a
@@ -21,12 +23,24 @@ bool deleteLocalClientPhoto(SqliteDatabase& db, const std::string& localId);
 // Removes the rows that mirror the server document; their local ids.
 std::vector<std::string> dropMirrorRowsOfDocument(SqliteDatabase& db, const std::string& documentId);
 
+// The thumbnails of a queued photo ("local:" + id) and of a server
+// document ("server:" + id); nothing for a blank id or without a store.
+QCoro::Task<void> invalidateLocalClientPhoto(PhotoStore* photos, std::string localId);
+QCoro::Task<void> invalidateServerClientPhoto(PhotoStore* photos, std::string documentId);
+
+// deleteLocalClientPhoto, then the photo's thumbnails when a row went.
+QCoro::Task<bool> deleteLocalClientPhotoAndThumbnails(SqliteDatabase* db, PhotoStore* photos, std::string localId);
+
 // DELETE /api/clients/{owner}/documents/{document} with the device's
-// headers, then the document's mirror rows. Fails with StateError for a
-// missing owner or device, and with FormatError for an id that is not a
-// server id; nothing local is removed before the server accepted.
+// headers; the deleted document the server answers goes to the entity cache
+// (operation "delete"), then the document's mirror rows are dropped and the
+// thumbnails of those rows and of the document invalidated. Fails with
+// StateError for a missing owner or device, and with FormatError for an id
+// that is not a server id; nothing local is removed before the server
+// accepted.
 QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, std::string ownerServerId,
                                           std::string documentId, std::optional<std::string> deviceId,
-                                          std::optional<std::string> deviceKey);
+                                          std::optional<std::string> deviceKey, PhotoStore* photos = nullptr,
+                                          EntityCacheStore* entityCache = nullptr);
 
 }  // namespace nurv

@@ -100,26 +100,9 @@ void failGalleryLoad(PhotoGalleryViewerState& state, const std::string& error, b
     state.loading = false;
 }
 
-Json sanitizePhotoCatalogEntry(const Json& map) {
-    Json out = Json::object();
-    if (!map.is_object()) return out;
-    int taken = 0;
-    for (auto it = map.begin(); it != map.end() && taken < 32; ++it, ++taken) {
-        const Json& value = it.value();
-        if (value.is_null() || value.is_string() || value.is_number() || value.is_boolean()) out[it.key()] = value;
-    }
-    return out;
-}
-
 std::filesystem::path photoStoreFile(const std::filesystem::path& folder, const std::string& key,
                                      const std::string& extension) {
     return folder / (sha256HexOfText(key) + extension);
-}
-
-std::filesystem::path temporaryPhotoFile(const std::filesystem::path& file, std::int64_t processId,
-                                         std::int64_t microsSinceEpoch) {
-    return std::filesystem::path(file.string() + ".tmp-" + std::to_string(processId) + "-" +
-                                 std::to_string(microsSinceEpoch));
 }
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 // shares with the screens.
 
 #include "core/base/json.h"
+#include "core/photos/photo_store_prune.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,15 +48,9 @@ void beginGalleryLoad(PhotoGalleryViewerState& state);
 void finishGalleryLoad(PhotoGalleryViewerState& state, std::vector<BikePhotoEntry> photos, bool shown);
 void failGalleryLoad(PhotoGalleryViewerState& state, const std::string& error, bool shown);
 
-// The first 32 entries whose values are absent, texts, numbers or booleans.
-Json sanitizePhotoCatalogEntry(const Json& map);
-
 // The store's file of a photo or thumbnail key: named by the SHA-256 of the
 // key, so that no server id ever becomes part of a path.
 std::filesystem::path photoStoreFile(const std::filesystem::path& folder, const std::string& key,
                                      const std::string& extension);
-// Where a photo file is written before it is moved into place.
-std::filesystem::path temporaryPhotoFile(const std::filesystem::path& file, std::int64_t processId,
-                                         std::int64_t microsSinceEpoch);
 
 }  // namespace nurv

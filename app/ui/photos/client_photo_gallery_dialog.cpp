@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,15 @@
 namespace nurv {
 
 namespace {
+
+// The photo for the enlarged view: a null image when it does not load.
+QCoro::Task<QImage> galleryImageOrNull(std::shared_ptr<DeferredImageCache> cache, DeferredMemoryImage source) {
+    try {
+        co_return co_await cache->resolve(std::move(source));
+    } catch (...) {
+        co_return QImage();
+    }
+}
 
 bool hasText(const std::optional<std::string>& text) { return text && !isBlank(*text); }
 
@@ -109,6 +119,8 @@ ClientPhotoGalleryDialog::ClientPhotoGalleryDialog(ClientPhotoGallerySettings se
     magnifier_->setFit(PhotoFit::contain);
     magnifier_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.surfaceSubtle.name()));
     body->addWidget(magnifier_, 1);
+    zoom_ = overlayPhotoZoomButton(magnifier_, {});
+    zoom_->setVisible(!settings_.photos.empty());
     if (settings_.photos.size() >= 2) {
         auto* strip = new QScrollArea(this);
         strip->setObjectName(QStringLiteral("client-photo-gallery-strip"));
@@ -177,7 +189,12 @@ void ClientPhotoGalleryDialog::render() {
     const ClientGalleryPhoto& photo = settings_.photos[index];
     subtitle_->setText(toQString(photo.subtitle.empty() ? photo.title : photo.subtitle));
     delete_->setEnabled(!settings_.readOnly && isDeletableClientPhoto(photo) && settings_.deletePhoto != nullptr);
-    magnifier_->setQuarterTurns(state_.quarterTurns.count(index) ? state_.quarterTurns.at(index) : 0);
+    const int turns = state_.quarterTurns.count(index) ? state_.quarterTurns.at(index) : 0;
+    magnifier_->setQuarterTurns(turns);
+    std::shared_ptr<DeferredImageCache> cache = images_;
+    DeferredMemoryImage source = photo.image;
+    zoom_->setPhoto(EnlargedPhotoSettings{[cache, source] { return galleryImageOrNull(cache, source); },
+                                          toQString(photo.title), toQString(photo.subtitle), turns});
     for (int i = 0; i < static_cast<int>(tiles_.size()); ++i) {
         tiles_[i]->setStyleSheet(
             QStringLiteral("QToolButton { border: %1px solid %2; border-radius: 8px; background: %3;"

@@ -23,6 +23,7 @@ class QToolButton;
 namespace nurv {
 
 class ClientPhotoMagnifier;
+class PhotoZoomButton;
 
 inline constexpr char kClientPhotoGalleryFailedText[] =
     "Фото есть в карточке, но сейчас не загрузилось. Проверьте связь и обновите данные.";
@@ -81,6 +82,7 @@ private:
     // Shared with the loads in flight, which may end after the dialog.
     std::shared_ptr<DeferredImageCache> images_ = std::make_shared<DeferredImageCache>();
     ClientPhotoMagnifier* magnifier_ = nullptr;
+    PhotoZoomButton* zoom_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QPushButton* delete_ = nullptr;
     std::vector<QToolButton*> tiles_;

@@ -39,6 +39,7 @@ public:
     void setEmptyText(const QString& text);
     int quarterTurns() const { return quarterTurns_; }
     const QImage& image() const { return image_; }
+    const QString& emptyText() const { return emptyText_; }
     std::optional<QPointF> zoomPoint() const { return zoomPoint_; }
     void clearZoom();
 

@@ -17,12 +17,15 @@
 #include "ui/kit/data_list_view.h"
 
 #include "app_shell_view_fixture.h"
+#include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
 #include "support/sqlite3_cli.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
 
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <QAbstractButton>
@@ -772,6 +775,195 @@ TEST_F(ClientsSectionWindowTest, TheNewClientsClubCardSwitchRepricesTheSelectedB
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.phone') FROM next_entity_cache WHERE entity_type='clients' "
                    "AND json_extract(payload_json,'$.full_name')='Смирнова Ольга'"),
               std::vector<std::string>{"+79161234567"});
+// A JPEG of a blue square with a yellow corner: what the fake server's
+// avatar answers.
+std::string serverAvatarJpeg() {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(QColor(30, 80, 200));
+    QPainter(&image).fillRect(0, 0, 40, 40, QColor(250, 210, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 92);
+    return bytes.toStdString();
+}
+
+// The pointer moving over a widget without a button held.
+void pointerAt(QWidget* widget, QPoint position) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), QPointF(widget->mapToGlobal(position)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnlargesItsPhoto) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::optional<ClientRecord> known;
+    for (const ClientRecord& client : screen()->rows())
+        if (client.last_name == "Кузнецов") known = client;
+    ASSERT_TRUE(known);
+    {
+        std::shared_ptr<SqliteDatabase> db = database->open();
+        db->execute(
+            "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, photo_kind, status, "
+            "created_at, updated_at) VALUES ('photo-face-1', ?, 'photo.png', 'image/png', ?, 'face', 'Pending', "
+            "'2026-01-02T10:00:00.000Z', '2026-01-02T10:00:00.000Z')",
+            {known->id, redPhotoDataUrl()});
+    }
+    view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
+    const std::string avatarPath = std::string("/api/clients/") + kKnownClient + "/avatar";
+    server.route("GET", avatarPath, FakeResponse::text(200, serverAvatarJpeg(), "image/jpeg"));
+    const QString popupName = QStringLiteral("client-photo-hover-popup-") + QString::fromUtf8(kKnownClient);
+
+    const auto hoverKnown = [&]() -> ClientPhotoHoverCard* {
+        EXPECT_TRUE(runUntil([this] { return screen() != nullptr && screen()->table()->isVisible(); }));
+        ClientsListScreen* list = screen();
+        int row = -1;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (list->rows()[static_cast<std::size_t>(i)].last_name == "Кузнецов") row = i;
+        EXPECT_GE(row, 0);
+        QWidget* viewport = list->table()->viewport();
+        const QRect cell = list->table()->cellRect(row, 0);
+        pointerAt(viewport, cell.center());
+        EXPECT_NE(list->photoHover()->hoverArea(), nullptr);
+        // Not before the delay has passed on the clock.
+        EXPECT_EQ(list->photoHover()->openPopup(), nullptr);
+        clock.advance(std::chrono::milliseconds(449));
+        EXPECT_EQ(list->photoHover()->openPopup(), nullptr);
+        clock.advance(std::chrono::milliseconds(1));
+        auto* card = qobject_cast<ClientPhotoHoverCard*>(list->photoHover()->openPopup());
+        EXPECT_NE(card, nullptr);
+        if (card == nullptr) return nullptr;
+        EXPECT_EQ(card->objectName(), popupName);
+        EXPECT_TRUE(runUntil([&] { return !card->loading(); }));
+        // Beside the name cell, right of it, inside the window.
+        const QRect placed = card->geometry();
+        const QRect cellInWindow(viewport->mapTo(card->parentWidget(), cell.topLeft()), cell.size());
+        EXPECT_EQ(placed.left(), cellInWindow.right() + 1 + 12);
+        EXPECT_EQ(placed.size(), QSize(360, 380));
+        EXPECT_TRUE(QRect(QPoint(0, 0), card->parentWidget()->size()).contains(placed));
+        return card;
+    };
+
+    ClientPhotoHoverCard* popup = hoverKnown();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->failed());
+    // The server's avatar, stored once: its yellow corner and its size.
+    EXPECT_EQ(popup->image().size(), QSize(120, 120));
+    EXPECT_GT(qRed(popup->image().pixel(5, 5)), 200);
+    const auto avatarRequests = [&] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const RecordedRequest& request) { return request.target == avatarPath; });
+    };
+    ASSERT_EQ(avatarRequests(), 1);
+    EXPECT_EQ(server.requests().back().header("x-device-id"), "windows-desk-3");
+    EXPECT_EQ(server.requests().back().header("accept"), "image/webp,image/*");
+    ASSERT_TRUE(saveScreenshot(*host, QStringLiteral("clients_hover_photo_light")));
+
+    // Leaving the name closes it.
+    const QRect phone = screen()->table()->cellRect(0, 1);
+    pointerAt(screen()->table()->viewport(), phone.center());
+    EXPECT_EQ(screen()->photoHover()->openPopup(), nullptr);
+
+    setAppDarkMode(true);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    ASSERT_TRUE(runUntil([this] { return screen() != nullptr && !screen()->rows().empty(); }));
+    popup = hoverKnown();
+    ASSERT_NE(popup, nullptr);
+    host->repaint();
+    EXPECT_TRUE(saveScreenshot(*host, QStringLiteral("clients_hover_photo_dark")));
+    EXPECT_EQ(avatarRequests(), 1);  // the stored file is shown again
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+
+    // The card's photo panel enlarges its photo.
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    // Opened once per look, so that the dialog takes that look's colours.
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        ASSERT_TRUE(
+            runUntil([] { return card() != nullptr && inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button")); }));
+        auto* zoom = inCard<PhotoZoomButton>(QStringLiteral("photo-zoom-button"));
+        EXPECT_EQ(zoom->toolTip(), QStringLiteral("Увеличить фото"));
+        click(zoom);
+        EnlargedPhotoDialog* enlarged = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            enlarged = shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog"));
+            return enlarged != nullptr && !enlarged->magnifier()->image().isNull();
+        }));
+        EXPECT_EQ(enlarged->magnifier()->image().size(), QSize(60, 40));
+        EXPECT_EQ(enlarged->size(), enlargedPhotoSize(enlarged->parentWidget()->size()));
+        EXPECT_EQ(enlarged->findChild<QLabel*>(QStringLiteral("photo-enlarged-title"))->text(),
+                  QStringLiteral("Кузнецов Алексей"));
+        enlarged->repaint();
+        EXPECT_TRUE(saveScreenshot(*enlarged, dark ? QStringLiteral("clients_enlarged_photo_dark")
+                                                   : QStringLiteral("clients_enlarged_photo_light")));
+        click(enlarged->findChild<QPushButton*>(QStringLiteral("photo-enlarged-close")));
+        ASSERT_TRUE(
+            runUntil([] { return shown<EnlargedPhotoDialog>(QStringLiteral("photo-enlarged-dialog")) == nullptr; }));
+    }
+    setAppDarkMode(false);
+    for (int turn = 0; turn < 3; ++turn) spinPending();
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDropsItsMirror) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    std::optional<ClientRecord> known;
+    for (const ClientRecord& client : screen()->rows())
+        if (client.last_name == "Кузнецов") known = client;
+    ASSERT_TRUE(known);
+    constexpr const char* kDocument = "8c1d0000-0000-4000-8000-0000000000d2";
+    {
+        std::shared_ptr<SqliteDatabase> db = database->open();
+        db->execute(
+            "INSERT INTO client_photo_outbox (local_id, client_id, filename, mime_type, data_url, photo_kind, status, "
+            "created_at, updated_at, server_document_id, server_owner_client_id) VALUES (?, ?, 'photo.png', "
+            "'image/png', ?, 'passport', 'Server', '2026-01-01T10:00:00.000Z', '2026-01-01T10:00:00.000Z', ?, ?)",
+            {std::string("srv:") + kDocument, known->id, redPhotoDataUrl(), kDocument, kKnownClient});
+    }
+    view->runtime().state.lists.workspace.clientPhotoQueue = view->runtime().lists.listClientPhotoOutbox();
+    const std::string path = std::string("/api/clients/") + kKnownClient + "/documents/" + kDocument;
+    server.route(
+        "DELETE", path,
+        FakeResponse::json(
+            200, Json{{"document",
+                       Json{{"id", kDocument}, {"client_id", kKnownClient}, {"type", "passport"}, {"revision", 3}}}}));
+
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    // Nothing runs: the gallery opens writable.
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    click(inCard<QPushButton>(QStringLiteral("client-card-gallery")));
+    ClientPhotoGalleryDialog* gallery = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        gallery = shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery"));
+        return gallery != nullptr;
+    }));
+    click(gallery->findChild<QPushButton*>(QStringLiteral("client-photo-gallery-delete")));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        question = shown<QDialog>(QStringLiteral("clientQuestionDialog"));
+        return question != nullptr;
+    }));
+    click(question->findChild<QPushButton*>(QStringLiteral("clientQuestionConfirm")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Фото клиента удалено"; }))
+        << view->state().statusMessage();
+    const auto deletes =
+        std::count_if(server.requests().begin(), server.requests().end(),
+                      [&](const RecordedRequest& r) { return r.method == "DELETE" && r.target == path; });
+    EXPECT_EQ(deletes, 1);
+    EXPECT_TRUE(rows("SELECT local_id FROM client_photo_outbox").empty());
+    EXPECT_EQ(rows(std::string("SELECT operation || '/' || revision FROM next_entity_cache WHERE entity_type = "
+                               "'client_documents' AND entity_id = '") +
+                   kDocument + "'"),
+              std::vector<std::string>{"delete/3"});
+    ASSERT_TRUE(
+        runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
+    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
 
 }  // namespace

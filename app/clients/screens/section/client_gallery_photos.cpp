@@ -2,6 +2,8 @@
 
 #include "clients/photos/client_photo_data_url.h"
 #include "clients/photos/client_photo_deletion.h"
+#include "clients/photos/photo_store.h"
+#include "clients/screens/section/client_image_sources.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -12,6 +14,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
 #include <QDialog>
@@ -62,10 +65,14 @@ QCoro::Task<void> removeGalleryPhotoNow(ShellClientCards* cards, ClientRecord cl
             deviceKey = device->deviceKey;
         }
         ApiClient* api = &runtime->services.mainApi.get();
-        co_await deleteServerClientPhoto(api, db.get(), owner, documentId, std::move(deviceId), std::move(deviceKey));
+        PhotoStore* photos = &cards->photoStore();
+        EntityCacheStore* cache = &cards->entityCache();
+        co_await deleteServerClientPhoto(api, db.get(), owner, documentId, std::move(deviceId), std::move(deviceKey),
+                                         photos, cache);
     } else if (!localId.empty()) {
         std::shared_ptr<SqliteDatabase> db = cards->mainDatabase().open();
-        deleteLocalClientPhoto(*db, localId);
+        PhotoStore* photos = &cards->photoStore();
+        co_await deleteLocalClientPhotoAndThumbnails(db.get(), photos, localId);
     } else {
         co_return;
     }
@@ -105,6 +112,7 @@ std::vector<ClientGalleryPhoto> clientGalleryPhotos(ShellClientCards& cards, con
     std::vector<ClientGalleryPhoto> photos;
     const std::vector<ClientPhotoOutboxRow> rows =
         listClientPhotos(clientPhotoOwnerOf(client), cards.clientPhotoRows(client), true);
+    const ClientPhotoContext context = clientPhotoContextOf(cards);
     int number = 0;
     for (const ClientPhotoOutboxRow& row : rows) {
         ClientGalleryPhoto photo;
@@ -116,6 +124,7 @@ std::vector<ClientGalleryPhoto> clientGalleryPhotos(ShellClientCards& cards, con
         MainDatabase* database = &cards.mainDatabase();
         photo.image = DeferredMemoryImage{clientPhotoCacheKey(row, "original"),
                                           [database, row]() { return decodedRowBytes(database, row); }};
+        photo.thumbnail = clientRowThumbnailSource(row, context);
         const std::string document = serverDocumentIdOf(row);
         if (document.empty()) {
             photo.localPhotoId = row.local_id;
@@ -134,6 +143,7 @@ std::vector<ClientGalleryPhoto> clientGalleryPhotos(ShellClientCards& cards, con
         const std::optional<std::string> address = client.photo_url;
         photo.image = DeferredMemoryImage{"client-remote-photo:" + std::to_string(client.id) + ":" + server->url,
                                           [api, address]() { return serverPhotoBytes(api, address); }};
+        photo.thumbnail = remoteClientThumbnailSource(client, {}, context);
         photos.push_back(std::move(photo));
     }
     return photos;
@@ -206,6 +216,15 @@ QWidget* clientCardPhotoView(ShellClientCards& cards, const ClientRecord& client
     view->setFit(cards.backendKind() == BackendKind::next ? PhotoFit::cover : PhotoFit::contain);
     view->setEmptyText(QStringLiteral("Фото загружается..."));
     static_cast<void>(loadPanelPhoto(QPointer<ClientPhotoMagnifier>(view), &cards.mainDatabase(), ranked.front()));
+    const ClientPhotoContext context = clientPhotoContextOf(cards);
+    if (std::optional<ClientImageSource> full = clientFullPhotoSource(client, cards.clientPhotoRows(client), context)) {
+        auto images = std::make_shared<DeferredImageCache>();
+        ClientImageSource source = std::move(*full);
+        EnlargedPhotoSettings enlarged;
+        enlarged.image = [source, images, context] { return loadClientImage(source, images, context); };
+        enlarged.title = clientGalleryHeader(client);
+        overlayPhotoZoomButton(view, std::move(enlarged));
+    }
     return view;
 }
 

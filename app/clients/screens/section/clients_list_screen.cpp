@@ -3,6 +3,8 @@
 #include "clients/flow/client_card_actions.h"
 #include "clients/flow/client_photo_flows.h"
 #include "clients/records/client_phone_rules.h"
+#include "clients/screens/section/client_image_sources.h"
+#include "clients/screens/section/client_photo_hover_preview.h"
 #include "clients/screens/section/clients_list_rules.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
@@ -87,6 +89,16 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     table_ = new DataListView(body);
     table_->setObjectName(QStringLiteral("clients-table"));
     stack_->addWidget(table_);
+    ClientPhotoHoverPreview::Inputs hover;
+    hover.clock = &cards_.runtime().state.clock();
+    hover.clientAt = [this](int row) -> std::optional<ClientRecord> {
+        if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+        return rows_[static_cast<std::size_t>(row)];
+    };
+    hover.sourceOf = [this](const ClientRecord& client) {
+        return clientHoverPhotoSource(client, cards_.clientPhotoRows(client), clientPhotoContextOf(cards_));
+    };
+    photoHover_ = new ClientPhotoHoverPreview(table_, std::move(hover));
     placeholderBox_ = new QWidget(body);
     new QVBoxLayout(placeholderBox_);
     stack_->addWidget(placeholderBox_);

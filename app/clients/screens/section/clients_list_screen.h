@@ -22,6 +22,7 @@ namespace nurv {
 
 class DataListView;
 class EmptyStatePlaceholder;
+class ClientPhotoHoverPreview;
 class ShellClientCards;
 class WindowsTableHeader;
 
@@ -35,6 +36,8 @@ public:
     DataListView* table() const { return table_; }
     // The rows shown now, after the filter and the sort.
     const std::vector<ClientRecord>& rows() const { return rows_; }
+    // The photo shown beside a name the pointer rests on.
+    ClientPhotoHoverPreview* photoHover() const { return photoHover_; }
 
 private:
     void buildHeader();
@@ -62,6 +65,7 @@ private:
     EmptyStatePlaceholder* placeholder_ = nullptr;
     QWidget* placeholderBox_ = nullptr;
     std::vector<ClientRecord> rows_;
+    ClientPhotoHoverPreview* photoHover_ = nullptr;
 };
 
 }  // namespace nurv

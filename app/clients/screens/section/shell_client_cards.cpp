@@ -7,6 +7,7 @@
 #include "clients/flow/client_creation_flow.h"
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
+#include "clients/photos/photo_store.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/scanning/sane_passport_scanner.h"
 #include "clients/screens/client_blacklist_reason_dialog.h"
@@ -21,6 +22,7 @@
 #include "core/database/ui_preference_store.h"
 #include "core/files/app_data_directory.h"
 #include "core/update/run_taskkill.h"
+#include "core/update/update_housekeeping.h"
 #include "navigation/catalog/catalog_revisions_dialog.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "rentals/screens/submission/new_rental_dialogs.h"
@@ -104,6 +106,20 @@ void ShellClientCards::followBusyFlag() {
 }
 
 ShellClientCards::~ShellClientCards() = default;
+
+PhotoStore& ShellClientCards::photoStore() {
+    if (!photoStore_) {
+        PhotoStoreSettings settings;
+        MainDatabase* database = &mainDatabase();
+        // The folder beside the main database's: <data>/KaristoNext/NURVConstructor/photo_thumbnails_v1.
+        settings.folder = [database] {
+            return thumbnailsDirectory(database->expectedFilePath().parent_path().parent_path());
+        };
+        settings.clock = &runtime_.state.clock();
+        photoStore_ = std::make_unique<PhotoStore>(std::move(settings));
+    }
+    return *photoStore_;
+}
 
 QPointer<QWidget> ShellClientCards::dialogContext() const {
     if (!formContext_.isNull()) return formContext_;

@@ -31,6 +31,7 @@ class ActionDialog;
 class AppShellRuntime;
 class ClientIdentityService;
 class LegacyClientWriter;
+class PhotoStore;
 class SanePassportScanner;
 struct ClientHistorySources;
 
@@ -100,6 +101,8 @@ public:
     bool busy() const;
     bool canBlacklist() const;
     bool passportScanRunning(std::int64_t clientId) const { return scanning_.count(clientId) != 0; }
+    // The photo store of the application's data folder, made on first use.
+    PhotoStore& photoStore();
     // The card dialog shown now, if any.
     ActionDialog* openCardDialog() const { return cardDialog_.data(); }
 
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<ClientIdentityService> identity_;
     std::unique_ptr<LegacyClientWriter> legacyWriter_;
     std::unique_ptr<SanePassportScanner> scanner_;
+    std::unique_ptr<PhotoStore> photoStore_;
 };
 
 }  // namespace nurv

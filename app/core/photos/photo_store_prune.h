@@ -4,6 +4,7 @@
 // total length, and which files a thumbnail job still reads.
 
 #include "core/async/in_flight_join.h"
+#include "core/base/json.h"
 
 #include <QCoroTask>
 
@@ -26,6 +27,13 @@ std::vector<StoredPhotoFile> photoFilesOldestFirst(std::vector<StoredPhotoFile> 
 std::uintmax_t storedPhotoBytes(const std::vector<StoredPhotoFile>& files);
 // True when a thumbnail job in flight is keyed by the file's path + "@".
 bool photoFileInUse(const std::filesystem::path& file, const std::vector<std::string>& jobKeysInFlight);
+
+// Where a photo file is written before it is moved into place.
+std::filesystem::path temporaryPhotoFile(const std::filesystem::path& file, std::int64_t processId,
+                                         std::int64_t microsSinceEpoch);
+
+// The first 32 entries whose values are absent, texts, numbers or booleans.
+Json sanitizePhotoCatalogEntry(const Json& map);
 
 class PhotoStorePruneSchedule {
 public:

@@ -1,4 +1,4 @@
-#include "shell/photos/photo_store_prune.h"
+#include "core/photos/photo_store_prune.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 

@@ -1,0 +1,144 @@
+#include "clients/photos/client_photo_files.h"
+
+#include "core/base/errors.h"
+#include "core/base/text.h"
+#include "core/net/api_client.h"
+#include "core/net/app_http_client.h"
+#include "core/photos/client_photo_ranking.h"
+#include "core/photos/passport_face_preview.h"
+#include "session/records/device_session.h"
+#include "sync/transport/client_document_upload.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+constexpr std::int64_t kErrorBodyLimit = 65536;
+
+std::string serverAddress(const std::string& baseUrl, const std::string& path) {
+    std::string base = trimText(baseUrl);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + path;
+}
+
+QCoro::Task<std::optional<std::string>> rowBytesOf(ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row) {
+    if (!fullImage) co_return std::nullopt;
+    co_return co_await fullImage(std::move(row));
+}
+
+// A failure of one way to a preview only means trying the next.
+QCoro::Task<PhotoFile> quietly(QCoro::Task<PhotoFile> task) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<PhotoFile> passportFacePreviewFile(ClientFacePreviewInputs inputs, ClientPhotoOutboxRow row,
+                                               std::string scope, std::string version) {
+    const std::optional<std::string> bytes = co_await rowBytesOf(inputs.fullImage, row);
+    if (!bytes || bytes->empty()) co_return std::nullopt;
+    std::string key = scope + ":" + version;
+    const std::optional<std::string> face = co_await requestPassportFacePreview(*bytes, std::move(key));
+    if (!face || face->empty()) co_return std::nullopt;
+    co_return co_await inputs.store->thumbnailFromBytes(*face, kClientFacePreviewScope, scope, version,
+                                                        kClientFacePreviewSize, BackgroundComputePriority::interactive);
+}
+
+}  // namespace
+
+std::string imageIdentityKey(const ClientPhotoOutboxRow& row) {
+    return trimText(row.server_owner_client_id.value_or(std::string())) + "|" + row.mime_type + "|" + row.photo_kind +
+           "|" + row.created_at.toUtc().toIso8601();
+}
+
+QCoro::Task<std::optional<std::string>> downloadWithDeviceHeaders(ApiClient* api, std::string url, HttpHeaders headers,
+                                                                  Duration timeout) {
+    if (timeout <= Duration::zero()) throw StateError("Download timeout must be positive");
+    HttpRequest request;
+    request.method = "GET";
+    request.url = std::move(url);
+    request.headers = co_await api->baseApiHeaders();
+    for (auto& [name, value] : headers) setHttpHeader(request.headers, name, std::move(value));
+    setHttpHeader(request.headers, "Connection", "close");
+    request.timeout = timeout;
+    request.responseByteLimit = kPhotoStoreMaxImageBytes;
+    std::optional<RawHttpResponse> response;
+    bool tooLarge = false;
+    try {
+        response = co_await api->transport().send(std::move(request));
+    } catch (const FormatError&) {
+        tooLarge = true;  // the transport stopped reading past the limit
+    }
+    if (tooLarge) {
+        throw StateError("Photo download exceeds the " + std::to_string(kPhotoStoreMaxImageBytes) + " byte limit");
+    }
+    if (response->status == 404) co_return std::nullopt;
+    if (response->status < 200 || response->status > 299) {
+        std::string body = response->body.substr(0, static_cast<std::size_t>(kErrorBodyLimit));
+        throw ApiHttpError(response->status, std::move(body));
+    }
+    co_return std::move(response->body);
+}
+
+QCoro::Task<std::optional<std::string>> fetchServerClientAvatar(ApiClient* api, std::string clientServerId,
+                                                                DeviceSession device) {
+    const std::string id = trimText(clientServerId);
+    // The id becomes a path segment: only a server id, encoded as one segment.
+    if (!isSafeServerClientId(id)) throw FormatError("Next API client id is not a valid server id");
+    const std::string segment = QUrl::toPercentEncoding(QString::fromStdString(id)).toStdString();
+    std::string url = serverAddress(api->config().baseUrl(), "/api/clients/" + segment + "/avatar");
+    HttpHeaders headers = {{"Accept", "image/webp,image/*"},
+                           {"X-Device-Id", trimText(device.deviceId)},
+                           {"X-Device-Key", trimText(device.deviceKey)}};
+    co_return co_await downloadWithDeviceHeaders(api, std::move(url), std::move(headers), std::chrono::seconds(15));
+}
+
+QCoro::Task<PhotoFile> resolveImageFile(PhotoStore* store, ClientPhotoBytesLoader fullImage, ClientPhotoOutboxRow row) {
+    const std::string id = clientPhotoIdentityKey(row);
+    const std::string variant = imageIdentityKey(row);
+    PhotoBytesLoader loader = [fullImage, row] { return rowBytesOf(fullImage, row); };
+    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(loader), kClientPhotoStoreScope, id, variant,
+                                                            BackgroundComputePriority::interactive);
+}
+
+QCoro::Task<PhotoFile> resolveClientFacePreviewFile(ClientFacePreviewInputs inputs, ClientPhotoOwner client,
+                                                    std::vector<ClientPhotoOutboxRow> rows) {
+    if (inputs.store == nullptr) co_return std::nullopt;
+    const std::vector<ClientPhotoOutboxRow> candidates = rankedClientPhotoRows(client, rows);
+    const std::string scope = clientAvatarCacheScope(client);
+    const std::string version = clientAvatarCacheVersion(candidates);
+    if (inputs.serverAvatar) {
+        QCoro::Task<PhotoFile> avatar =
+            inputs.store->getOrCreateStoredImage(inputs.serverAvatar, kClientFacePreviewScope, scope, version);
+        const PhotoFile file = co_await quietly(std::move(avatar));
+        if (file) co_return file;
+    }
+    for (const ClientPhotoOutboxRow& row : candidates) {
+        if (clientPhotoKindRank(row.photo_kind) == 1) {
+            QCoro::Task<PhotoFile> face = passportFacePreviewFile(inputs, row, scope, version);
+            const PhotoFile file = co_await quietly(std::move(face));
+            if (file) co_return file;
+        }
+        QCoro::Task<PhotoFile> own = resolveImageFile(inputs.store, inputs.fullImage, row);
+        const PhotoFile file = co_await quietly(std::move(own));
+        if (file) co_return file;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<PhotoFile> fetchRemoteClientThumbnail(PhotoStore* store, PhotoBytesLoader download,
+                                                  std::int64_t clientLocalId, std::string url) {
+    if (store == nullptr) co_return std::nullopt;
+    std::string id = "client:" + std::to_string(clientLocalId);
+    co_return co_await store->getOrBuildThumbnailFromLoader(std::move(download), kClientRemotePhotoScope, std::move(id),
+                                                            std::move(url));
+}
+
+}  // namespace nurv
