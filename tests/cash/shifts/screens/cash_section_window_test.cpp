@@ -1794,21 +1794,28 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
                                        1, "upsert");
         };
         put("5c5c0000-0000-4000-8000-0000000000d1", "Инкассация", 1500,
-            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T21:30:00.000Z");
+            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T22:20:00.000Z");
         put("5c5c0000-0000-4000-8000-0000000000d2", "Инкассация", 1000.5,
-            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T23:10:00.000Z");
-        put("5c5c0000-0000-4000-8000-0000000000d3", "Хоз", 300, "лампы", "2025-12-31T22:00:00.000Z");
+            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T22:50:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000d3", "Хоз", 300, "лампы", "2025-12-31T22:30:00.000Z");
     });
     view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
     settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
     static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] {
+        auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(2500.5));
+    })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
+                ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
+                : std::string("no tile"));
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         setAppDarkMode(dark);
         for (int turn = 0; turn < 3; ++turn) spinPending();
         ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_tile_encashment")));
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table")) != nullptr; }));
-        QWidget* dialog = shown(QStringLiteral("cash_encashment_table"))->window();
+        // The dialog names its body itself; the table keeps its rows' name.
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) != nullptr; }));
+        QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Инкассация · 2 · ") +
                                              QString::fromStdString(formatRublesWhole(2500.5)));
         auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));
@@ -1821,7 +1828,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
         EXPECT_TRUE(saveScreenshot(*dialog, dark ? QStringLiteral("cash_encashment_summary_dark")
                                                  : QStringLiteral("cash_encashment_summary_light")));
         qobject_cast<QDialog*>(dialog)->reject();
-        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table")) == nullptr; }));
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) == nullptr; }));
     }
     setAppDarkMode(false);
     spinPending();
