@@ -1440,7 +1440,9 @@ namespace {
 // A super administrator opens "Касса" from the sidebar and adds a 1 500 ₽
 // "Хоз" expense at the point chosen in the editor: the row is listed under
 // "Расходы" with "Изменить расход" first in its menu, the file holds it with
-// a pending event, and a sync sends it by its id.
+// a pending event. Its correction to 1 200 ₽ before any sync leaves the
+// reversal, the replacement and a pending business operation in the file
+// and the journals, and a sync sends the expense and the correction.
 TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) {
     routeSuperAdministrator();
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1483,13 +1485,61 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
     ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
     EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key).value(0), QStringLiteral("Изменить расход"));
 
-    // The sync sends the expense by its id.
+    // Its correction before any sync: 1 200 ₽ with a reason.
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* correctionAmount = shown<QLineEdit>(QStringLiteral("cash-operation-correction-amount"));
+    ASSERT_NE(correctionAmount, nullptr);
+    EXPECT_EQ(correctionAmount->text(), QStringLiteral("1500"));
+    correctionAmount->selectAll();
+    QTest::keyClicks(correctionAmount, QStringLiteral("1200"));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))
+        ->setPlainText(QStringLiteral("Ошибка в чеке"));
+    EXPECT_EQ(shown<QAbstractButton>(QStringLiteral("cash-operation-correction-submit"))->text(),
+              QStringLiteral("Сохранить"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) == nullptr; }));
+    // The dialog's close resumes the correction through events the nested
+    // wait of runUntil leaves queued; they are delivered here first.
+    spinPending();
+    ASSERT_TRUE(runUntil([this] {
+        return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations'") == "1";
+    })) << view->state().statusMessage();
+    const std::string correction =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.cash_operation_id') || '|' || json_extract(payload_json, "
+                  "'$.amount') FROM next_entity_cache WHERE entity_id = '" +
+                  correction + "'"),
+              expenseId + "|1200");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + correction + "'"), "Pending");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.type') || '|' || CAST(json_extract(payload_json, "
+                   "'$.amount') AS INTEGER) || '|' || json_extract(payload_json, '$.entity_type') FROM "
+                   "next_entity_cache WHERE entity_type = 'cash_operations' AND json_extract(payload_json, "
+                   "'$.entity_id') = '" +
+                   expenseId + "' ORDER BY 1"),
+              (std::vector<std::string>{"expense|1200|cash_correction_expense_replacement",
+                                        "income|1500|cash_correction_expense_reversal"}));
+    // The journals list the reversal among the incomes and the replacement
+    // among the expenses.
+    const QString reversal = QString::fromStdString(cashCorrectionReversalId(correction, expenseId));
+    const QString replacement = QString::fromStdString(cashCorrectionReplacementId(correction));
+    ASSERT_TRUE(runUntil([&] {
+        return journalRow(QStringLiteral("cash_income_table"), reversal) != nullptr &&
+               journalRow(QStringLiteral("cash_expense_table"), replacement) != nullptr;
+    }));
+
+    // The sync sends the expense by its id and the correction by its
+    // operation id.
     routeAppliedPush(server);
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     const std::size_t beforeSync = server.requests().size();
     settleOnClock(clock, view->runtime().triggers.runManualSync());
     EXPECT_EQ(pushedCashRows(server.requests(), beforeSync), std::vector<std::string>{expenseId + "|upsert"});
+    EXPECT_EQ(pushedCorrections(server.requests(), beforeSync),
+              std::vector<std::string>{correction + "|cash_operation_correction|update"});
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Applied");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + correction + "'"), "Applied");
 
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
