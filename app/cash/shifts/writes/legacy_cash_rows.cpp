@@ -78,8 +78,8 @@ void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& l
         db.execute("DELETE FROM outbox_operations WHERE id = ?", {id});
 }
 
-void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
-                         LegacyCashTable table, std::int64_t id, const std::string& localRef) {
+void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
+                         std::int64_t id, const std::string& localRef) {
     const std::string reference = trimText(localRef);
     const std::string name = legacyCashTableName(table);
     SqliteDatabase& db = *database.open();

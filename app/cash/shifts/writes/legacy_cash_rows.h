@@ -60,7 +60,7 @@ void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& l
 // in one transaction: a row never sent (id below 1) loses its queued create,
 // a delivered one loses its pending patches and gets a queued
 // "table.delete"; the cache row goes in both cases.
-void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
-                         LegacyCashTable table, std::int64_t id, const std::string& localRef);
+void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
+                         std::int64_t id, const std::string& localRef);
 
 }  // namespace nurv

@@ -107,8 +107,7 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
 
 void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const CashOperationRecord& row) {
-    removeLegacyCashRow(database, clock, deviceId, LegacyCashTable::expense, row.id,
-                        row.local_expense_id.value_or(""));
+    removeLegacyCashRow(database, clock, deviceId, LegacyCashTable::expense, row.id, row.local_expense_id.value_or(""));
 }
 
 }  // namespace nurv

@@ -1674,12 +1674,11 @@ void putIncomes(EntityCacheStore& store) {
             store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations", payload, 1, "upsert");
         };
         put(kIncome, {{"category", "Доход"}, {"amount", 700}, {"created_at", "2025-12-31T22:40:00.000Z"}});
-        put(kRentalIncome,
-            {{"category", "Rental"},
-             {"amount", 1500},
-             {"entity_type", "rental"},
-             {"entity_id", kCashRental},
-             {"created_at", "2025-12-31T22:10:00.000Z"}});
+        put(kRentalIncome, {{"category", "Rental"},
+                            {"amount", 1500},
+                            {"entity_type", "rental"},
+                            {"entity_id", kCashRental},
+                            {"created_at", "2025-12-31T22:10:00.000Z"}});
     });
 }
 
@@ -1699,9 +1698,8 @@ protected:
         view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
         settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
         static_cast<void>(openSection(&view->state(), AppSection::cash));
-        ASSERT_TRUE(runUntil([] {
-            return journalRow(QStringLiteral("cash_income_table"), QString::fromLatin1(kIncome)) != nullptr;
-        }));
+        ASSERT_TRUE(runUntil(
+            [] { return journalRow(QStringLiteral("cash_income_table"), QString::fromLatin1(kIncome)) != nullptr; }));
     }
 };
 
@@ -1725,9 +1723,9 @@ TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
     EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
               QStringLiteral("Доход · 700\u00a0₽ · 2026-01-01"));
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
-    ASSERT_TRUE(runUntil(
-        [this] { return view->state().statusMessage() == "Доход удалён и поставлен в очередь синхронизации"; }))
-        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Доход удалён и поставлен в очередь синхронизации";
+    })) << view->state().statusMessage();
     EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
                   kIncome + "'"),
               "delete|2");
@@ -1827,8 +1825,7 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     EntityCacheStore& store = view->runtime().services.entityCache.get();
     store.runEntityCacheTransaction([&](SqliteDatabase& db) {
-        const auto put = [&](const char* id, const char* category, double amount, const char* comment,
-                             const char* at) {
+        const auto put = [&](const char* id, const char* category, double amount, const char* comment, const char* at) {
             store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
                                        {{"id", id},
                                         {"point_id", kCashPoint},
@@ -1866,8 +1863,8 @@ TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
         // The dialog names its body itself; the table keeps its rows' name.
         ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) != nullptr; }));
         QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Инкассация · 2 · ") +
-                                             QString::fromStdString(formatRublesWhole(2500.5)));
+        EXPECT_EQ(dialog->windowTitle(),
+                  QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesWhole(2500.5)));
         auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));
         ASSERT_NE(list, nullptr);
         // Newest first, the expense left out.
