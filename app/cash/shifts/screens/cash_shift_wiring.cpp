@@ -239,11 +239,8 @@ std::shared_ptr<CashShiftShellServices> installCashShiftServices(AppShellRuntime
         const std::optional<LoginRecord>& login = shell.loginRecord();
         actions.canManagePayroll = actions.canManagePayroll || (login && canManagePayroll(&*login));
         ShellCashIncomeEntry* entry = &cash->incomeEntry();
-        // The income and deposit writes exist on the next backend only.
-        if (shell.backend == BackendKind::next) {
-            actions.addIncome = [entry] { static_cast<void>(entry->openIncomeEntry()); };
-            actions.depositCash = [entry] { static_cast<void>(entry->openCashDepositEntry()); };
-        }
+        actions.addIncome = [entry] { static_cast<void>(entry->openIncomeEntry()); };
+        actions.depositCash = [entry] { static_cast<void>(entry->openCashDepositEntry()); };
         if (actions.canManagePayroll && !actions.salaryPayout)
             actions.salaryPayout = [entry] { static_cast<void>(entry->openSalaryPayoutEntry()); };
         return actions;

@@ -3,6 +3,7 @@
 #include "cash/shifts/rows/local_pending_id.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
+#include "cash/shifts/writes/legacy_income_record.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 #include "core/base/text.h"
 #include "core/text/money_format.h"
@@ -68,11 +69,36 @@ std::string pointValue(const std::optional<RentalPoint>& point) {
     return point ? std::to_string(point->id) : std::string();
 }
 
+// Where an income is written: the cash operation store on the next
+// backend, the legacy queue and cache otherwise.
+struct IncomeTarget {
+    BusinessOperationStore* cash = nullptr;
+    MainDatabase* legacy = nullptr;
+    Clock* clock = nullptr;
+    std::string deviceId;
+};
+
 // The income write inside the busy guard; `written` is set once stored.
-QCoro::Task<void> writeCashIncome(std::shared_ptr<bool> written, BusinessOperationStore* cash,
-                                  std::optional<LoginRecord> login, CashOperationInput input) {
-    input.login = login ? &*login : nullptr;
-    recordCashIncome(*cash, std::move(input));
+QCoro::Task<void> writeCashIncome(std::shared_ptr<bool> written, IncomeTarget target, std::optional<LoginRecord> login,
+                                  CashOperationInput input) {
+    const LoginRecord* who = login ? &*login : nullptr;
+    if (target.legacy != nullptr) {
+        LegacyIncomeInput legacy;
+        legacy.login = who;
+        legacy.amount = input.amount;
+        legacy.category = input.category;
+        legacy.comment = input.comment;
+        legacy.date = input.date;
+        legacy.deviceId = target.deviceId;
+        legacy.employee = input.employee;
+        legacy.paymentType = input.paymentType;
+        legacy.point = input.point;
+        legacy.entityType = input.entityType;
+        queueIncomeRecord(*target.legacy, *target.clock, legacy);
+    } else {
+        input.login = who;
+        recordCashIncome(*target.cash, std::move(input));
+    }
     *written = true;
     co_return;
 }
@@ -109,6 +135,23 @@ ShellCashIncomeEntry::ShellCashIncomeEntry(CashShiftShellServices& services, She
     : services_(services), flows_(flows) {}
 
 ShellCashIncomeEntry::~ShellCashIncomeEntry() = default;
+
+namespace {
+
+IncomeTarget incomeTargetOf(CashShiftShellServices& services, BusinessOperationStore& cash) {
+    AppShellState& shell = services.runtime.state;
+    IncomeTarget target;
+    target.clock = &shell.clock();
+    if (shell.backend == BackendKind::next) {
+        target.cash = &cash;
+    } else {
+        target.legacy = &services.runtime.services.syncTransport.get().database();
+        target.deviceId = shell.legacyDeviceId;
+    }
+    return target;
+}
+
+}  // namespace
 
 BusinessOperationStore& ShellCashIncomeEntry::store() {
     if (!store_) {
@@ -223,7 +266,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
         co_return false;
     }
     auto written = std::make_shared<bool>(false);
-    BusinessOperationStore* cash = &store();
+    const IncomeTarget target = incomeTargetOf(services_, store());
     const std::optional<EmployeeRecord> employee = [&]() -> std::optional<EmployeeRecord> {
         const ShellPointScope scope = shell.pointScope();
         if (const EmployeeRecord* found = findEmployeeForCurrentUser(scope)) return *found;
@@ -241,8 +284,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitCashDeposit(std::string comment, s
     input.paymentType = "Наличные";
     input.point = point;
     input.entityType = "cash_deposit";
-    std::function<QCoro::Task<void>()> action = [written, cash, login, input] {
-        return writeCashIncome(written, cash, login, input);
+    std::function<QCoro::Task<void>()> action = [written, target, login, input] {
+        return writeCashIncome(written, target, login, input);
     };
     co_await shell.runExclusiveBusyAction(std::move(action));
     if (!*written) co_return false;
@@ -362,21 +405,23 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
         postStatus(kIncomeAmountText);
         co_return false;
     }
+    const bool next = shell.backend == BackendKind::next;
     const std::optional<EmployeeShiftRecord> shift =
         shell.lists.cash.today ? shell.lists.cash.today->current_shift : std::optional<EmployeeShiftRecord>();
     const bool shiftActive = shift && normalizedKey(shift->status) == "active";
-    if (!isAdministratorLogin(&*login) && !shiftActive) {
+    // The legacy server keeps no shift or point rule of its own here.
+    if (next && !isAdministratorLogin(&*login) && !shiftActive) {
         postStatus(kIncomeShiftText);
         co_return false;
     }
-    if (!point && !shiftActive) {
+    if (next && !point && !shiftActive) {
         postStatus(kIncomePointText);
         co_return false;
     }
     std::optional<EmployeeRecord> employee;
     if (const EmployeeRecord* found = findEmployeeForCurrentUser(shell.pointScope())) employee = *found;
     auto written = std::make_shared<bool>(false);
-    BusinessOperationStore* cash = &store();
+    const IncomeTarget target = incomeTargetOf(services_, store());
     Clock* clock = &shell.clock();
     CashOperationInput input;
     input.category = incomeForm_.category;
@@ -386,8 +431,8 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     input.amount = amount;
     input.paymentType = incomeForm_.paymentType;
     input.point = point;
-    std::function<QCoro::Task<void>()> action = [written, cash, login, input] {
-        return writeCashIncome(written, cash, login, input);
+    std::function<QCoro::Task<void>()> action = [written, target, login, input] {
+        return writeCashIncome(written, target, login, input);
     };
     co_await shell.runExclusiveBusyAction(std::move(action));
     if (!*written) co_return false;
@@ -399,7 +444,7 @@ QCoro::Task<bool> ShellCashIncomeEntry::submitIncome() {
     if (shell.mounted()) shell.applyChange([&shell, section] { shell.selectedSection = section; });
     co_await reloadWorkspaceData(&shell);
     co_await flows_.reloadPointCash();
-    postStatus(kIncomeCreatedText);
+    postStatus(next ? kIncomeCreatedText : kIncomeQueuedText);
     co_return true;
 }
 

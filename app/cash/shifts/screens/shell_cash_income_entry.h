@@ -34,6 +34,7 @@ inline constexpr const char* kIncomeAmountText = "Укажите сумму до
 inline constexpr const char* kIncomeShiftText = "Сначала откройте смену — без открытой смены доход не сохраняется";
 inline constexpr const char* kIncomePointText = "Выберите точку для дохода";
 inline constexpr const char* kIncomeCreatedText = "Доход создан в очереди нового API";
+inline constexpr const char* kIncomeQueuedText = "Доход создан локально и поставлен в очередь";
 inline constexpr const char* kPayrollRightsText = "Для выплаты нужны права «Зарплата: просмотр и создание»";
 inline constexpr const char* kPayrollServerText =
     "Выберите сотрудника в разделе «Зарплата» и используйте серверный расчёт";

@@ -126,6 +126,9 @@ public:
     QCoro::Task<bool> saveExpenseFromEditor(std::optional<CashOperationRecord> row, ExpenseFormValues values);
     // Asks and deletes a stand-alone expense row, or says why not.
     QCoro::Task<void> deleteExpenseRow(CashOperationRecord row);
+    // The guarded removal of one expense or encashment row, then the reload
+    // and the status line.
+    QCoro::Task<void> removeExpenseRow(CashOperationRecord row);
     // Whether the section offers the row's edit and its deletion.
     bool offersExpenseEdit(const CashOperationRecord& row);
     bool offersExpenseDeletion(const CashOperationRecord& row);
@@ -142,6 +145,17 @@ public:
     // correction's own row cancels the corrected operation.
     QCoro::Task<void> routeOwnedCashRowCancel(std::string entityId, std::string entityType, std::string label,
                                               std::optional<CashOperationRecord> row = std::nullopt);
+    // --- incomes ---
+    // An income row's edit (cancel false) or cancellation: a stand-alone row
+    // goes to its audited correction, a row of another operation to the
+    // router.
+    QCoro::Task<void> openIncomeRow(CashIncomeRecord row, bool cancel = false);
+    // Asks and deletes an income row, or says why not; a super administrator
+    // of the next backend cancels it through the correction instead.
+    QCoro::Task<void> deleteIncomeRow(CashIncomeRecord row);
+    // The guarded removal of one income row, then the reload and the status
+    // line.
+    QCoro::Task<void> removeIncomeRow(CashIncomeRecord row);
     // The correcting edit of a journal row: an advance to its correction, a
     // salary payout to its split correction, any other row to its edit.
     QCoro::Task<void> openExpenseCorrection(CashOperationRecord row);
@@ -188,6 +202,12 @@ private:
     void reportError(const std::string& title, const std::string& text);
     void rebuild();
     std::optional<RentalPoint> workspacePoint();
+    // The workspace point with the trimmed name; none for a blank name.
+    std::optional<RentalPoint> workspacePointNamed(const std::string& name);
+    // Runs the removal under the busy guard; once it went through, shows the
+    // cash section, reloads the workspace and the point's cash and posts the
+    // text.
+    QCoro::Task<void> runCashRowRemoval(std::function<void()> removal, std::string failureTitle, std::string doneText);
     std::optional<EmployeeRecord> currentEmployee();
     // The signed-in account's employee; an account bound to an employee
     // the lists miss has them read again once first.

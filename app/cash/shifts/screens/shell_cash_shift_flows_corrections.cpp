@@ -38,11 +38,6 @@ constexpr std::chrono::seconds kAdvanceDrawerFetch{5};
 
 constexpr const char* kOthersOnlySuperAdmin = "Отменять операции других разделов может только суперадминистратор.";
 
-std::string correctionRowLabel(const CashOperationRecord& row) {
-    const std::string category = trimText(row.category);
-    return category.empty() ? std::string("Расход") : localizeCashCategoryLabel(category);
-}
-
 std::string correctionPointKey(const RentalPoint& point) {
     return toLowerText(trimText(point.external_id.value_or("")));
 }
@@ -80,7 +75,7 @@ std::optional<RentalPoint> ShellCashShiftFlows::chooseCorrectionAuditPoint(const
 }
 
 QCoro::Task<void> ShellCashShiftFlows::openExpenseEditor(CashOperationRecord row, bool cancel) {
-    const std::string label = correctionRowLabel(row);
+    const std::string label = cashRowLabel(row.category, "Расход");
     const CashRowOwner owner = classifyCashRowOwner(row.entity_type.value_or(""), row.entity_id.value_or(""));
     if (owner == CashRowOwner::standalone) {
         co_await editStandaloneExpense(cancel, trimText(row.local_expense_id.value_or("")), label);

@@ -68,7 +68,22 @@ QCoro::Task<std::optional<std::vector<std::string>>> editCatalogExpenseCategorie
     co_return titles;
 }
 
+// The removal inside the busy guard; `removed` is set once it went through.
+QCoro::Task<void> runRemoval(std::shared_ptr<bool> removed, std::function<void()> removal) {
+    removal();
+    *removed = true;
+    co_return;
+}
+
 }  // namespace
+
+std::optional<RentalPoint> ShellCashShiftFlows::workspacePointNamed(const std::string& name) {
+    const std::string wanted = trimText(name);
+    if (wanted.empty()) return std::nullopt;
+    for (const RentalPoint& point : services_.runtime.state.points)
+        if (trimText(point.name) == wanted) return point;
+    return std::nullopt;
+}
 
 bool ShellCashShiftFlows::offersExpenseEdit(const CashOperationRecord& row) {
     const std::optional<LoginRecord>& login = services_.runtime.state.loginRecord();
@@ -248,41 +263,47 @@ QCoro::Task<void> ShellCashShiftFlows::deleteExpenseRow(CashOperationRecord row)
         co_await openExpenseEditor(std::move(row), true);
         co_return;
     }
-    std::optional<RentalPoint> point;
-    for (const RentalPoint& p : shell.points)
-        if (!trimText(row.point_name).empty() && trimText(p.name) == trimText(row.point_name)) point = p;
     std::string words = "удалить расход";
-    if (!co_await requireOpenShiftForAction(point, std::move(words))) co_return;
-    const bool encashment = isEncashmentOperation(row);
-    std::string title = encashment ? "Удалить инкассацию?" : "Удалить расход?";
+    if (!co_await requireOpenShiftForAction(workspacePointNamed(row.point_name), std::move(words))) co_return;
+    std::string title = isEncashmentOperation(row) ? "Удалить инкассацию?" : "Удалить расход?";
     std::string message = expenseDeletionMessage(row);
     if (!co_await confirmDeletion(dialogContext(), std::move(title), std::move(message))) co_return;
-    auto removed = std::make_shared<bool>(false);
+    co_await removeExpenseRow(std::move(row));
+}
+
+QCoro::Task<void> ShellCashShiftFlows::removeExpenseRow(CashOperationRecord row) {
+    AppShellState& shell = services_.runtime.state;
     BusinessOperationStore* operations = &store();
     const bool legacy = shell.backend != BackendKind::next;
     MainDatabase* database = &services_.runtime.services.syncTransport.get().database();
     Clock* clock = &shell.clock();
     const std::string deviceId = shell.legacyDeviceId;
-    std::function<QCoro::Task<void>()> action = [removed, operations, legacy, database, clock, deviceId,
-                                                 row]() -> QCoro::Task<void> {
+    std::function<void()> removal = [operations, legacy, database, clock, deviceId, row] {
         if (legacy) {
             removeLegacyExpenseRow(*database, *clock, deviceId, row);
-        } else {
-            const std::string entityId = trimText(row.local_expense_id.value_or(""));
-            if (entityId.empty()) throw StateError("Cash expense does not have a new API entity id");
-            deleteCashOperationEntity(*operations, entityId);
+            return;
         }
-        *removed = true;
-        co_return;
+        const std::string entityId = trimText(row.local_expense_id.value_or(""));
+        if (entityId.empty()) throw StateError("Cash expense does not have a new API entity id");
+        deleteCashOperationEntity(*operations, entityId);
     };
-    std::optional<std::string> failureTitle = std::string(kExpenseNotDeletedTitle);
-    co_await shell.runExclusiveBusyAction(std::move(action), std::move(failureTitle));
+    co_await runCashRowRemoval(std::move(removal), kExpenseNotDeletedTitle,
+                               isEncashmentOperation(row) ? "Инкассация удалена и поставлена в очередь синхронизации"
+                                                          : "Расход удалён и поставлен в очередь синхронизации");
+}
+
+QCoro::Task<void> ShellCashShiftFlows::runCashRowRemoval(std::function<void()> removal, std::string failureTitle,
+                                                         std::string doneText) {
+    AppShellState& shell = services_.runtime.state;
+    auto removed = std::make_shared<bool>(false);
+    std::function<QCoro::Task<void>()> action = [removed, removal] { return runRemoval(removed, removal); };
+    std::optional<std::string> title = std::move(failureTitle);
+    co_await shell.runExclusiveBusyAction(std::move(action), std::move(title));
     if (!*removed) co_return;
     if (shell.mounted()) shell.applyChange([&shell] { shell.selectedSection = AppSection::cash; });
     co_await reloadWorkspaceData(&shell);
     co_await reloadPointCash();
-    postStatus(encashment ? "Инкассация удалена и поставлена в очередь синхронизации"
-                          : "Расход удалён и поставлен в очередь синхронизации");
+    postStatus(doneText);
 }
 
 }  // namespace nurv

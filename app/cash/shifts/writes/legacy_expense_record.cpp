@@ -23,12 +23,6 @@ std::string legacyExpensePointName(const LegacyExpenseInput& input) {
     return std::string();
 }
 
-Json legacyExpenseEmployeeId(const LegacyExpenseInput& input) {
-    if (input.employee) return input.employee->id;
-    if (input.login && input.login->employeeId) return *input.login->employeeId;
-    return Json();
-}
-
 // Insert-or-replace of the cache row made from the payload.
 void writeLegacyExpenseCacheRow(SqliteDatabase& db, const Json& cached, const std::string& now) {
     const Json columns = expenseCacheRow(parseExpenseRow(cached), now);
@@ -43,43 +37,13 @@ void writeLegacyExpenseCacheRow(SqliteDatabase& db, const Json& cached, const st
     db.execute("INSERT OR REPLACE INTO expense_cache (" + names + ") VALUES (" + marks + ")", values);
 }
 
-// The Pending "table.create" operations of table "expense" that carry the
-// local reference.
-std::vector<std::string> pendingExpenseCreates(SqliteDatabase& db, const std::string& localRef) {
-    std::vector<std::string> ids;
-    for (const Json& op :
-         db.query("SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
-                  "'table.create' AND table_name = ?",
-                  {std::string("expense")})) {
-        const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(op.value("payload_json", Json())));
-        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == localRef)
-            ids.push_back(jsonTextForm(op.at("id")));
-    }
-    return ids;
-}
-
 }  // namespace
 
 void queueExpenseRecord(MainDatabase& database, const Clock& clock, const LegacyExpenseInput& input) {
     const Instant at = clock.now();
     const std::string now = at.toUtc().toIso8601();
     const std::string localRef = makeLocalPendingId("expense", at);
-    const std::string date = trimText(input.date);
-    const std::string paymentType = trimText(input.paymentType);
-    std::string actor;
-    if (input.login) {
-        actor = trimText(input.login->fullName);
-        if (actor.empty()) actor = trimText(input.login->login);
-    }
-    Json payload = Json::object();
-    payload["date"] = date.empty() ? todayIsoDate(clock) : date;
-    payload["category"] = trimText(input.category);
-    payload["amount"] = input.amount;
-    payload["comment"] = trimText(input.comment);
-    payload["payment_type"] = paymentType.empty() ? std::string("Наличные") : paymentType;
-    payload["point_name"] = legacyExpensePointName(input);
-    payload["employee_id"] = legacyExpenseEmployeeId(input);
-    payload["actor_name"] = actor;
+    Json payload = legacyCashRowPayload(input, clock, legacyExpensePointName(input));
     payload["local_expense_id"] = localRef;
     payload["local_ref"] = localRef;
     payload["updated_at"] = now;
@@ -101,25 +65,12 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
                                const LegacyExpenseInput& input) {
     const std::string now = clock.now().toUtc().toIso8601();
     const std::string localRef = trimText(row.local_expense_id.value_or(""));
-    const std::string date = trimText(input.date);
-    const std::string paymentType = trimText(input.paymentType);
-    std::string actor;
-    if (input.login) {
-        actor = trimText(input.login->fullName);
-        if (actor.empty()) actor = trimText(input.login->login);
-    }
-    if (actor.empty()) actor = row.actor_name;
     std::string pointName = legacyExpensePointName(input);
     if (!input.general && pointName.empty()) pointName = row.point_name;
-    Json payload = Json::object();
-    payload["date"] = date.empty() ? row.date : date;
-    payload["category"] = trimText(input.category);
-    payload["amount"] = input.amount;
-    payload["comment"] = trimText(input.comment);
-    payload["payment_type"] = paymentType.empty() ? std::string("Наличные") : paymentType;
-    payload["point_name"] = pointName;
-    payload["employee_id"] = legacyExpenseEmployeeId(input);
-    payload["actor_name"] = actor;
+    Json payload = legacyCashRowPayload(input, clock, pointName);
+    // The row keeps its own date and author when the edit names none.
+    if (trimText(input.date).empty()) payload["date"] = row.date;
+    if (jsonTextForm(payload["actor_name"]).empty()) payload["actor_name"] = row.actor_name;
     payload["local_expense_id"] = localRef.empty() ? Json() : Json(localRef);
     payload["local_ref"] = localRef.empty() ? Json() : Json(localRef);
     payload["updated_at"] = now;
@@ -137,7 +88,7 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
         if (delivered) {
             queueTablePatch(db, clock, input.deviceId, payload, std::to_string(row.id), "expense");
         } else {
-            const std::vector<std::string> creates = pendingExpenseCreates(db, localRef);
+            const std::vector<std::string> creates = pendingTableCreatesByLocalRef(db, localRef, "expense");
             // A create already being sent cannot take the change, and a
             // patch cannot name a row the server has not numbered yet.
             if (creates.empty()) throw StateError(kLegacyExpenseInFlightMessage);
@@ -156,25 +107,7 @@ void updateLegacyExpenseRecord(MainDatabase& database, const Clock& clock, const
 
 void removeLegacyExpenseRow(MainDatabase& database, const Clock& clock, const std::string& deviceId,
                             const CashOperationRecord& row) {
-    const std::string localRef = trimText(row.local_expense_id.value_or(""));
-    SqliteDatabase& db = *database.open();
-    db.transaction([&] {
-        if (row.id < 1 && !localRef.empty()) {
-            for (const std::string& id : pendingExpenseCreates(db, localRef))
-                db.execute("DELETE FROM outbox_operations WHERE id = ?", {id});
-        } else if (row.id > 0) {
-            dropPendingRowPatches(db, "expense", row.id);
-            Json payload = Json::object();
-            payload["id"] = row.id;
-            insertLegacyOutboxOperation(db, clock, deviceId, "table.delete", payload, std::to_string(row.id),
-                                        "expense");
-        }
-        if (!localRef.empty()) {
-            db.execute("DELETE FROM expense_cache WHERE local_expense_id = ? OR id = ?", {localRef, row.id});
-        } else {
-            db.execute("DELETE FROM expense_cache WHERE id = ?", {row.id});
-        }
-    });
+    removeLegacyCashRow(database, clock, deviceId, LegacyCashTable::expense, row.id, row.local_expense_id.value_or(""));
 }
 
 }  // namespace nurv

@@ -3,29 +3,15 @@
 // "expense" and a pending expense_cache row with a negative id, written in
 // one transaction of the main database so that neither is left alone.
 
-#include "cache/records/employee_record.h"
 #include "cache/records/expense_record.h"
-#include "cache/store/rental_point.h"
-#include "core/base/clock.h"
-#include "session/records/login_record.h"
-
-#include <optional>
-#include <string>
+#include "cash/shifts/writes/legacy_cash_rows.h"
 
 namespace nurv {
 
 class MainDatabase;
 
-struct LegacyExpenseInput {
-    const LoginRecord* login = nullptr;
-    double amount = 0;
-    std::string category;
-    std::string comment;
-    std::string date;  // today when blank
-    std::string deviceId;
-    std::optional<EmployeeRecord> employee;
-    std::string paymentType;  // "Наличные" when blank
-    std::optional<RentalPoint> point;
+struct LegacyExpenseInput : LegacyCashRowInput {
+    // An expense of no point.
     bool general = false;
 };
 

@@ -1440,7 +1440,9 @@ namespace {
 // A super administrator opens "Касса" from the sidebar and adds a 1 500 ₽
 // "Хоз" expense at the point chosen in the editor: the row is listed under
 // "Расходы" with "Изменить расход" first in its menu, the file holds it with
-// a pending event, and a sync sends it by its id.
+// a pending event. Its correction to 1 200 ₽ before any sync leaves the
+// reversal, the replacement and a pending business operation in the file
+// and the journals, and a sync sends the expense and the correction.
 TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) {
     routeSuperAdministrator();
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1483,13 +1485,61 @@ TEST_F(CashSectionWindowTest, TheSuperAdministratorAddsAnExpenseFromTheSidebar) 
     ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_expense_table"), key) != nullptr; }));
     EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_expense_table"), key).value(0), QStringLiteral("Изменить расход"));
 
-    // The sync sends the expense by its id.
+    // Its correction before any sync: 1 200 ₽ with a reason.
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_expense_table"), key, QStringLiteral("open")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    auto* correctionAmount = shown<QLineEdit>(QStringLiteral("cash-operation-correction-amount"));
+    ASSERT_NE(correctionAmount, nullptr);
+    EXPECT_EQ(correctionAmount->text(), QStringLiteral("1500"));
+    correctionAmount->selectAll();
+    QTest::keyClicks(correctionAmount, QStringLiteral("1200"));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))
+        ->setPlainText(QStringLiteral("Ошибка в чеке"));
+    EXPECT_EQ(shown<QAbstractButton>(QStringLiteral("cash-operation-correction-submit"))->text(),
+              QStringLiteral("Сохранить"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) == nullptr; }));
+    // The dialog's close resumes the correction through events the nested
+    // wait of runUntil leaves queued; they are delivered here first.
+    spinPending();
+    ASSERT_TRUE(runUntil([this] {
+        return one("SELECT COUNT(*) FROM next_entity_cache WHERE entity_type = 'business_operations'") == "1";
+    })) << view->state().statusMessage();
+    const std::string correction =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.cash_operation_id') || '|' || json_extract(payload_json, "
+                  "'$.amount') FROM next_entity_cache WHERE entity_id = '" +
+                  correction + "'"),
+              expenseId + "|1200");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + correction + "'"), "Pending");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.type') || '|' || CAST(json_extract(payload_json, "
+                   "'$.amount') AS INTEGER) || '|' || json_extract(payload_json, '$.entity_type') FROM "
+                   "next_entity_cache WHERE entity_type = 'cash_operations' AND json_extract(payload_json, "
+                   "'$.entity_id') = '" +
+                   expenseId + "' ORDER BY 1"),
+              (std::vector<std::string>{"expense|1200|cash_correction_expense_replacement",
+                                        "income|1500|cash_correction_expense_reversal"}));
+    // The journals list the reversal among the incomes and the replacement
+    // among the expenses.
+    const QString reversal = QString::fromStdString(cashCorrectionReversalId(correction, expenseId));
+    const QString replacement = QString::fromStdString(cashCorrectionReplacementId(correction));
+    ASSERT_TRUE(runUntil([&] {
+        return journalRow(QStringLiteral("cash_income_table"), reversal) != nullptr &&
+               journalRow(QStringLiteral("cash_expense_table"), replacement) != nullptr;
+    }));
+
+    // The sync sends the expense by its id and the correction by its
+    // operation id.
     routeAppliedPush(server);
     ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
     const std::size_t beforeSync = server.requests().size();
     settleOnClock(clock, view->runtime().triggers.runManualSync());
     EXPECT_EQ(pushedCashRows(server.requests(), beforeSync), std::vector<std::string>{expenseId + "|upsert"});
+    EXPECT_EQ(pushedCorrections(server.requests(), beforeSync),
+              std::vector<std::string>{correction + "|cash_operation_correction|update"});
     EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + expenseId + "'"), "Applied");
+    EXPECT_EQ(one("SELECT status FROM next_outbox_events WHERE entity_id = '" + correction + "'"), "Applied");
 
     EXPECT_TRUE(
         runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
@@ -1598,6 +1648,237 @@ TEST_F(CashExpenseCatalogWindowTest, AnAdministratorIsNotOfferedTheCategoryList)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->findChild<QPushButton*>(QStringLiteral("expense-categories-edit-list")), nullptr);
     EXPECT_EQ(catalogPuts(), 0u);
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kIncome = "5c5c0000-0000-4000-8000-0000000000c1";
+constexpr const char* kRentalIncome = "5c5c0000-0000-4000-8000-0000000000c2";
+
+// A stand-alone 700 ₽ cash income and a rental's 1 500 ₽ income, as a sync
+// stores them.
+void putIncomes(EntityCacheStore& store) {
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* id, Json payload) {
+            payload["id"] = id;
+            payload["point_id"] = kCashPoint;
+            payload["type"] = "income";
+            payload["payment_method"] = "cash";
+            payload["payment_type_display"] = "Наличные";
+            payload["date"] = "2026-01-01";
+            payload["revision"] = 1;
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations", payload, 1, "upsert");
+        };
+        put(kIncome, {{"category", "Доход"}, {"amount", 700}, {"created_at", "2025-12-31T22:40:00.000Z"}});
+        put(kRentalIncome, {{"category", "Rental"},
+                            {"amount", 1500},
+                            {"entity_type", "rental"},
+                            {"entity_id", kCashRental},
+                            {"created_at", "2025-12-31T22:10:00.000Z"}});
+    });
+}
+
+class CashIncomeRowsWindowTest : public CashSectionWindowTest {
+protected:
+    void signInAs(const std::string& role) {
+        SessionUser user;
+        user.id = role == "admin" ? "2" : "1";
+        user.login = role == "admin" ? "olga" : "root";
+        user.role = role;
+        user.permissions = "admin";
+        user.fullName = role == "admin" ? "Ольга Админ" : "Главный Администратор";
+        server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(user)));
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        putIncomes(view->runtime().services.entityCache.get());
+        routeAppliedPush(server);
+        view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+        settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+        static_cast<void>(openSection(&view->state(), AppSection::cash));
+        ASSERT_TRUE(runUntil(
+            [] { return journalRow(QStringLiteral("cash_income_table"), QString::fromLatin1(kIncome)) != nullptr; }));
+    }
+};
+
+// An administrator of the next backend changes no stand-alone income in
+// place but deletes it: the question names it, the file keeps the row as a
+// deletion with its event, and a sync sends the deletion. A rental's income
+// offers no change or deletion.
+TEST_F(CashIncomeRowsWindowTest, AnAdministratorDeletesAStandaloneIncome) {
+    ASSERT_NO_FATAL_FAILURE(signInAs("admin"));
+    const QString key = QString::fromLatin1(kIncome);
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_income_table"), key),
+              (QStringList{QStringLiteral("Изменить доход"), QStringLiteral("Отменить доход"),
+                           QStringLiteral("История"), QStringLiteral("Обновить")}));
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_income_table"), QString::fromLatin1(kRentalIncome)),
+              (QStringList{QStringLiteral("История"), QStringLiteral("Обновить")}));
+
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_income_table"), key, QStringLiteral("delete")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("deletionConfirmationDialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("deletionConfirmationDialog"))->windowTitle(), QStringLiteral("Удалить доход?"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("deletionMessage"))->text(),
+              QStringLiteral("Доход · 700\u00a0₽ · 2026-01-01"));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("deletionConfirm")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Доход удалён и поставлен в очередь синхронизации";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(one(std::string("SELECT operation || '|' || revision FROM next_entity_cache WHERE entity_id = '") +
+                  kIncome + "'"),
+              "delete|2");
+    EXPECT_EQ(one(std::string("SELECT operation || '|' || status FROM next_outbox_events WHERE entity_id = '") +
+                  kIncome + "'"),
+              "delete|Pending");
+    EXPECT_EQ(one(std::string("SELECT operation FROM next_entity_cache WHERE entity_id = '") + kRentalIncome + "'"),
+              "upsert");
+    ASSERT_TRUE(runUntil([&key] { return journalRow(QStringLiteral("cash_income_table"), key) == nullptr; }));
+
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    const std::size_t before = server.requests().size();
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    EXPECT_EQ(pushedCashRows(server.requests(), before), std::vector<std::string>{std::string(kIncome) + "|delete"});
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+// The super administrator changes a stand-alone income through the audited
+// correction and cancels it from its "Отменить доход"; a rental's income is
+// explained instead.
+TEST_F(CashIncomeRowsWindowTest, TheSuperAdministratorCorrectsAndCancelsAnIncome) {
+    ASSERT_NO_FATAL_FAILURE(signInAs("super_admin"));
+    const QString key = QString::fromLatin1(kIncome);
+    EXPECT_EQ(rowMenuLabels(QStringLiteral("cash_income_table"), QString::fromLatin1(kRentalIncome)),
+              (QStringList{QStringLiteral("Отменить доход…"), QStringLiteral("История"), QStringLiteral("Обновить")}));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_income_table"), QString::fromLatin1(kRentalIncome),
+                                          QStringLiteral("cancel_owned")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("correction-notice-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("correction-notice-dialog"))->windowTitle(), QStringLiteral("Отмена: Прокат"));
+    qobject_cast<QDialog*>(shown(QStringLiteral("correction-notice-dialog")))->reject();
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("correction-notice-dialog")) == nullptr; }));
+
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_income_table"), key, QStringLiteral("open")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
+              QStringLiteral("Корректировка: Доход"));
+    auto* amount = shown<QLineEdit>(QStringLiteral("cash-operation-correction-amount"));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->text(), QStringLiteral("700"));
+    amount->setText(QStringLiteral("650"));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Сдача"));
+    const std::size_t before = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-submit")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Доход и способ оплаты скорректированы"; }))
+        << view->state().statusMessage();
+    const std::string correction =
+        one("SELECT entity_id FROM next_entity_cache WHERE entity_type = 'business_operations'");
+    EXPECT_EQ(one("SELECT json_extract(payload_json, '$.cash_operation_id') || '|' || json_extract(payload_json, "
+                  "'$.action') FROM next_entity_cache WHERE entity_id = '" +
+                  correction + "'"),
+              std::string(kIncome) + "|update");
+    EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.type') || '|' || json_extract(payload_json, '$.amount') || "
+                   "'|' || json_extract(payload_json, '$.entity_type') FROM next_entity_cache WHERE entity_type = "
+                   "'cash_operations' AND json_extract(payload_json, '$.entity_id') = '" +
+                   std::string(kIncome) + "' ORDER BY 1"),
+              (std::vector<std::string>{"expense|700|cash_correction_income_reversal",
+                                        "income|650|cash_correction_income_replacement"}));
+    EXPECT_EQ(pushedCorrections(server.requests(), before),
+              std::vector<std::string>{correction + "|cash_operation_correction|update"});
+
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    ASSERT_NO_FATAL_FAILURE(chooseRowMenu(QStringLiteral("cash_income_table"), key, QStringLiteral("delete")));
+    ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash-operation-correction-dialog")) != nullptr; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(shown(QStringLiteral("cash-operation-correction-dialog"))->windowTitle(),
+              QStringLiteral("Отмена кассовой операции"));
+    shown<QPlainTextEdit>(QStringLiteral("cash-operation-correction-reason"))->setPlainText(QStringLiteral("Дубль"));
+    const std::size_t beforeCancel = server.requests().size();
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash-operation-correction-confirm-cancel")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Доход отменён, касса пересчитана"; }))
+        << view->state().statusMessage();
+    const std::vector<std::string> pushed = pushedCorrections(server.requests(), beforeCancel);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_TRUE(pushed.front().ends_with("|cash_operation_correction|cancel")) << pushed.front();
+    // The income itself is never rewritten.
+    EXPECT_EQ(one(std::string("SELECT operation || '|' || json_extract(payload_json, '$.amount') FROM "
+                              "next_entity_cache WHERE entity_id = '") +
+                  kIncome + "'"),
+              "upsert|700");
+    EXPECT_TRUE(
+        runUntil([this] { return !cash->flows().pointCashReloading() && !cash->flows().needsPointCashReload(); }));
+}
+
+}  // namespace
+}  // namespace nurv::testing
+
+namespace nurv::testing {
+namespace {
+
+// The encashment tile opens the summary of the loaded encashments with their
+// count and sum, in both modes.
+TEST_F(CashSectionWindowTest, TheEncashmentTileOpensTheSummary) {
+    routeSuperAdministrator();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EntityCacheStore& store = view->runtime().services.entityCache.get();
+    store.runEntityCacheTransaction([&](SqliteDatabase& db) {
+        const auto put = [&](const char* id, const char* category, double amount, const char* comment, const char* at) {
+            store.upsertEntityCacheRow(db, std::nullopt, id, "cash_operations",
+                                       {{"id", id},
+                                        {"point_id", kCashPoint},
+                                        {"type", "expense"},
+                                        {"category", category},
+                                        {"amount", amount},
+                                        {"comment", comment},
+                                        {"payment_method", "cash"},
+                                        {"payment_type_display", "Наличные"},
+                                        {"date", "2026-01-01"},
+                                        {"created_at", at},
+                                        {"revision", 1}},
+                                       1, "upsert");
+        };
+        put("5c5c0000-0000-4000-8000-0000000000d1", "Инкассация", 1500,
+            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T22:20:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000d2", "Инкассация", 1000.5,
+            "Проводит: Соколова Вера · Забирает: Лебедев Игорь", "2025-12-31T22:50:00.000Z");
+        put("5c5c0000-0000-4000-8000-0000000000d3", "Хоз", 300, "лампы", "2025-12-31T22:30:00.000Z");
+    });
+    view->state().selectedPoint = RentalPoint{0, "Набережная", kCashPoint};
+    settleOnClock(clock, reloadLocalWorkspaceData(&view->state()));
+    static_cast<void>(openSection(&view->state(), AppSection::cash));
+    ASSERT_TRUE(runUntil([] {
+        auto* tile = shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"));
+        return tile != nullptr && tile->text() == QString::fromStdString(formatRublesWhole(2500.5));
+    })) << (shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))
+                ? shown<QLabel>(QStringLiteral("cash_tile_encashment_amount"))->text().toStdString()
+                : std::string("no tile"));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setAppDarkMode(dark);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("cash_tile_encashment")));
+        // The dialog names its body itself; the table keeps its rows' name.
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) != nullptr; }));
+        QWidget* dialog = shown(QStringLiteral("cash_encashment_table_rows"))->window();
+        EXPECT_EQ(dialog->windowTitle(),
+                  QStringLiteral("Инкассация · 2 · ") + QString::fromStdString(formatRublesWhole(2500.5)));
+        auto* list = shown<DataListView>(QStringLiteral("cash_encashment_table_rows"));
+        ASSERT_NE(list, nullptr);
+        // Newest first, the expense left out.
+        ASSERT_EQ(list->listModel()->rowCount(), 2);
+        EXPECT_EQ(list->listModel()->rowAt(0)->key, QStringLiteral("5c5c0000-0000-4000-8000-0000000000d2"));
+        spinPending();
+        dialog->repaint();
+        EXPECT_TRUE(saveScreenshot(*dialog, dark ? QStringLiteral("cash_encashment_summary_dark")
+                                                 : QStringLiteral("cash_encashment_summary_light")));
+        qobject_cast<QDialog*>(dialog)->reject();
+        ASSERT_TRUE(runUntil([] { return shown(QStringLiteral("cash_encashment_table_rows")) == nullptr; }));
+    }
+    setAppDarkMode(false);
+    spinPending();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Stand-alone incomes, expenses and encashments: the cash_operations row and
-// its shift on the next backend, the legacy expense, and what a refusal or a
-// failed write leaves in the file.
+// its shift on the next backend, the legacy expense and income, and what a
+// refusal or a failed write leaves in the file.
 
 #include "cash/shifts/writes/cash_operation_row.h"
 #include "cash/shifts/writes/encashment_write.h"
 #include "cash/shifts/writes/legacy_expense_record.h"
+#include "cash/shifts/writes/legacy_income_record.h"
 #include "cash/shifts/writes/record_cash_operation.h"
 
 #include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
@@ -390,6 +391,131 @@ TEST_F(LegacyExpenseChangesTest, AnEditWhileTheCreateIsBeingSentIsRefused) {
     EXPECT_EQ(outbox(), before);
     EXPECT_EQ(testing::sqlite3Lines(file(), "SELECT local_state FROM expense_cache"),
               (std::vector<std::string>{"pending_create"}));
+}
+
+}  // namespace
+}  // namespace nurv
+
+namespace nurv {
+namespace {
+
+// The legacy income and deposit: one queued create with its pending cache
+// row, and the removal of an undelivered or a delivered row.
+class LegacyIncomeWritesTest : public LegacyExpenseWritesTest {
+protected:
+    LegacyIncomeInput incomeInput() {
+        LegacyIncomeInput value;
+        value.login = &login;
+        value.amount = 700.5;
+        value.category = " Доход ";
+        value.comment = " аренда стойки ";
+        value.deviceId = "vantle-1-abcdef01";
+        value.employee = cashWritesEmployee();
+        value.point = kCashWritesPoint;
+        return value;
+    }
+    CashIncomeRecord cachedIncome() {
+        const std::vector<Json> rows = db().query("SELECT * FROM income_cache");
+        EXPECT_EQ(rows.size(), 1u);
+        return rows.empty() ? CashIncomeRecord{} : cashIncomeRecordFromRow(rows.front());
+    }
+    std::vector<std::string> outbox() {
+        return testing::sqlite3Lines(file(),
+                                     "SELECT operation_type || '|' || table_name || '|' || IFNULL(row_id, '') || '|' "
+                                     "|| status FROM outbox_operations ORDER BY created_at, rowid");
+    }
+};
+
+TEST_F(LegacyIncomeWritesTest, AnIncomeAndADepositEachQueueOneCreateWithAPendingRow) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> entityType;
+        std::string paymentType;
+        std::string queued;
+    };
+    const std::vector<Case> cases = {
+        {"income", std::nullopt, "Карта", "table.create|income|Pending|Доход|Карта|Центр|7|аренда стойки|-|1|1"},
+        {"deposit", std::string("cash_deposit"), " ",
+         "table.create|income|Pending|Доход|Наличные|Центр|7|аренда стойки|cash_deposit|1|1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM outbox_operations");
+        db().execute("DELETE FROM income_cache");
+        clock.setNow(Instant::fromMillisSinceEpoch(1767225600123));
+        LegacyIncomeInput in = incomeInput();
+        in.entityType = c.entityType;
+        in.paymentType = c.paymentType;
+        queueIncomeRecord(*database, clock, in);
+        EXPECT_EQ(testing::sqlite3Lines(
+                      file(),
+                      "SELECT operation_type, table_name, status, json_extract(payload_json, '$.category'), "
+                      "json_extract(payload_json, '$.payment_type'), json_extract(payload_json, '$.point_name'), "
+                      "json_extract(payload_json, '$.employee_id'), json_extract(payload_json, '$.comment'), "
+                      "IFNULL(json_extract(payload_json, '$.entity_type'), '-'), json_extract(payload_json, "
+                      "'$.local_ref') = json_extract(payload_json, '$.local_income_id'), json_type(payload_json, "
+                      "'$.entity_id') = 'null' FROM outbox_operations"),
+                  std::vector<std::string>{c.queued});
+        EXPECT_EQ(testing::sqlite3Lines(file(),
+                                        "SELECT id, date, amount, local_state, substr(local_income_id, 1, 28), "
+                                        "local_income_id = (SELECT json_extract(payload_json, '$.local_ref') FROM "
+                                        "outbox_operations) FROM income_cache"),
+                  (std::vector<std::string>{"-1767225600123|2026-01-01|700.5|pending_create|"
+                                            "vantle_income_1767225600123_|1"}));
+    }
+}
+
+TEST_F(LegacyIncomeWritesTest, AFailureBetweenTheTwoWritesLeavesNeither) {
+    db().execute(
+        "CREATE TRIGGER income_fails BEFORE INSERT ON income_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_NE(failureOf([&] { queueIncomeRecord(*database, clock, incomeInput()); }), "none");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 0);
+}
+
+// An undelivered income loses its queued create (an expense's create of the
+// same reference and a create already being sent stay); a delivered one
+// loses its patches and gets one queued deletion.
+TEST_F(LegacyIncomeWritesTest, TheRemovalDropsTheCreateOrQueuesADeletion) {
+    queueIncomeRecord(*database, clock, incomeInput());
+    const CashIncomeRecord fresh = cachedIncome();
+    const std::string ref = fresh.local_income_id.value_or("");
+    ASSERT_FALSE(ref.empty());
+    db().execute(
+        "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, payload_json, status, created_at, "
+        "updated_at, attempt_count) VALUES ('x1', 'd', 'table.create', 'expense', ?, 'Pending', 't', 't', 0)",
+        {Json{{"local_ref", ref}}.dump()});
+    removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", fresh);
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create|expense||Pending"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 0);
+
+    db().execute("DELETE FROM outbox_operations");
+    queueIncomeRecord(*database, clock, incomeInput());
+    db().execute("UPDATE outbox_operations SET status = 'Sending'");
+    removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", cachedIncome());
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create|income||Sending"}));
+
+    db().execute("DELETE FROM outbox_operations");
+    db().execute(
+        "INSERT INTO income_cache (id, date, category, amount, point_name, local_state, cached_at) VALUES (51, "
+        "'2025-12-30', 'Доход', 900, 'Центр', '', 't')");
+    db().execute(
+        "INSERT INTO outbox_operations (id, device_id, operation_type, table_name, row_id, payload_json, status, "
+        "created_at, updated_at, attempt_count) VALUES ('p1', 'd', 'table.patch', 'income', '51', '{}', 'Pending', "
+        "'t', 't', 0)");
+    removeLegacyIncomeRow(*database, clock, "vantle-1-abcdef01", cachedIncome());
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.delete|income|51|Pending"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox_operations WHERE json_extract(payload_json, '$.id') = 51"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 0);
+}
+
+TEST_F(LegacyIncomeWritesTest, TheRemovalIsOneTransaction) {
+    queueIncomeRecord(*database, clock, incomeInput());
+    db().execute(
+        "CREATE TRIGGER income_stays BEFORE DELETE ON income_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_NE(failureOf([&] { removeLegacyIncomeRow(*database, clock, "d", cachedIncome()); }), "none");
+    EXPECT_EQ(outbox(), (std::vector<std::string>{"table.create|income||Pending"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM income_cache"), 1);
 }
 
 }  // namespace

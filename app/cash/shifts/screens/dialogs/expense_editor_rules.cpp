@@ -160,14 +160,25 @@ std::string localizeCashCategoryLabel(const std::string& text) {
     return trimmed;
 }
 
-std::string expenseDeletionMessage(const CashOperationRecord& row) {
-    std::string label = localizeCashCategoryLabel(row.category);
-    if (label.empty()) label = "Расход";
+std::string cashRowLabel(const std::string& category, const std::string& fallback) {
+    const std::string label = localizeCashCategoryLabel(category);
+    return label.empty() ? fallback : label;
+}
+
+std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date) {
     std::string message = label;
-    if (std::isfinite(row.amount)) message += " · " + formatRublesWhole(row.amount);
-    const std::string date = trimText(row.date);
-    if (!date.empty()) message += " · " + date;
+    if (std::isfinite(amount)) message += " · " + formatRublesWhole(amount);
+    const std::string day = trimText(date);
+    if (!day.empty()) message += " · " + day;
     return message;
+}
+
+std::string expenseDeletionMessage(const CashOperationRecord& row) {
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Расход"), row.amount, row.date);
+}
+
+std::string incomeDeletionMessage(const CashIncomeRecord& row) {
+    return cashRowDeletionMessage(cashRowLabel(row.category, "Доход"), row.amount, row.date);
 }
 
 bool isAdvanceCashRow(const CashOperationRecord& row) {

@@ -5,6 +5,7 @@
 
 #include "cache/records/employee_record.h"
 #include "cache/records/expense_record.h"
+#include "cache/records/income_record.h"
 #include "cache/store/rental_point.h"
 #include "core/enums/enums_core.h"
 #include "session/records/login_record.h"
@@ -87,9 +88,14 @@ std::optional<std::string> expenseStoreRefusal(const LoginRecord* login, const E
 // not blank and differs from the one before, else the generic text.
 std::string expenseSaveFailureText(const std::string& now, const std::string& before);
 
-// The question's message: the category (or "Расход"), whole roubles and the
-// date, the non-empty ones joined with " · ".
+// A cash row's label: its category in Russian, else the fallback.
+std::string cashRowLabel(const std::string& category, const std::string& fallback);
+// A deletion question's message: the label, whole roubles and the date, the
+// non-empty ones joined with " · ".
+std::string cashRowDeletionMessage(const std::string& label, double amount, const std::string& date);
+// The message with the category, or "Расход" / "Доход".
 std::string expenseDeletionMessage(const CashOperationRecord& row);
+std::string incomeDeletionMessage(const CashIncomeRecord& row);
 // The server's English labels "Rental deposit" and "Rental" in Russian,
 // others trimmed and unchanged.
 std::string localizeCashCategoryLabel(const std::string& text);

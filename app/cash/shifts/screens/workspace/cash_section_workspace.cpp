@@ -138,6 +138,8 @@ CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>&
     props.editExpense = openExpense;
     props.correctExpense = openExpense;
     props.deleteExpense = [flows](const CashOperationRecord& row) { static_cast<void>(flows->deleteExpenseRow(row)); };
+    props.openIncome = [flows](const CashIncomeRecord& row) { static_cast<void>(flows->openIncomeRow(row)); };
+    props.deleteIncome = [flows](const CashIncomeRecord& row) { static_cast<void>(flows->deleteIncomeRow(row)); };
     const std::optional<LoginRecord>& login = shell.loginRecord();
     props.rights = cashJournalRightsOf(login ? &*login : nullptr, next);
     props.showLocalChanges = [owner, state, context](std::string title, std::string record, std::string table) {

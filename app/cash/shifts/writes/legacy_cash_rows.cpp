@@ -1,0 +1,104 @@
+#include "cash/shifts/writes/legacy_cash_rows.h"
+
+#include "cash/shifts/drawer/cash_drawer_snapshot_writes.h"
+#include "cash/shifts/rows/local_pending_id.h"
+#include "core/base/text.h"
+#include "core/database/main_database.h"
+#include "core/json/lenient_values.h"
+#include "core/sqlite/sqlite_database.h"
+#include "sync/legacy/legacy_operation_queue.h"
+
+namespace nurv {
+
+namespace {
+
+// The cache statements of a table: fixed texts, never built from input.
+const char* deleteByReferenceSql(LegacyCashTable table) {
+    return table == LegacyCashTable::income ? "DELETE FROM income_cache WHERE local_income_id = ? OR id = ?"
+                                            : "DELETE FROM expense_cache WHERE local_expense_id = ? OR id = ?";
+}
+
+const char* deleteByIdSql(LegacyCashTable table) {
+    return table == LegacyCashTable::income ? "DELETE FROM income_cache WHERE id = ?"
+                                            : "DELETE FROM expense_cache WHERE id = ?";
+}
+
+}  // namespace
+
+const char* legacyCashTableName(LegacyCashTable table) {
+    return table == LegacyCashTable::income ? "income" : "expense";
+}
+
+std::string legacyCashActorName(const LoginRecord* login) {
+    if (!login) return std::string();
+    std::string actor = trimText(login->fullName);
+    if (actor.empty()) actor = trimText(login->login);
+    return actor;
+}
+
+Json legacyCashEmployeeId(const LegacyCashRowInput& input) {
+    if (input.employee) return input.employee->id;
+    if (input.login && input.login->employeeId) return *input.login->employeeId;
+    return Json();
+}
+
+Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, const std::string& pointName) {
+    const std::string date = trimText(input.date);
+    const std::string paymentType = trimText(input.paymentType);
+    Json payload = Json::object();
+    payload["date"] = date.empty() ? todayIsoDate(clock) : date;
+    payload["category"] = trimText(input.category);
+    payload["amount"] = input.amount;
+    payload["comment"] = trimText(input.comment);
+    payload["payment_type"] = paymentType.empty() ? std::string("Наличные") : paymentType;
+    payload["point_name"] = pointName;
+    payload["employee_id"] = legacyCashEmployeeId(input);
+    payload["actor_name"] = legacyCashActorName(input.login);
+    return payload;
+}
+
+std::vector<std::string> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
+                                                       const std::string& table) {
+    std::vector<std::string> ids;
+    const std::string reference = trimText(localRef);
+    if (reference.empty()) return ids;
+    for (const Json& op :
+         db.query("SELECT id, payload_json FROM outbox_operations WHERE status = 'Pending' AND operation_type = "
+                  "'table.create' AND table_name = ?",
+                  {table})) {
+        const Json payload = decodeJsonObjectOrEmpty(jsonTextForm(op.value("payload_json", Json())));
+        if (trimText(jsonTextForm(payload.value("local_ref", Json()))) == reference)
+            ids.push_back(jsonTextForm(op.at("id")));
+    }
+    return ids;
+}
+
+void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table) {
+    for (const std::string& id : pendingTableCreatesByLocalRef(db, localRef, table))
+        db.execute("DELETE FROM outbox_operations WHERE id = ?", {id});
+}
+
+void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
+                         std::int64_t id, const std::string& localRef) {
+    const std::string reference = trimText(localRef);
+    const std::string name = legacyCashTableName(table);
+    SqliteDatabase& db = *database.open();
+    // The queue and the cache change together: a cache row gone without its
+    // queued deletion would come back with the next import.
+    db.transaction([&] {
+        if (id < 1 && !reference.empty()) {
+            deletePendingTableCreateByLocalRef(db, reference, name);
+        } else if (id > 0) {
+            dropPendingRowPatches(db, name, id);
+            Json payload = Json::object();
+            payload["id"] = id;
+            insertLegacyOutboxOperation(db, clock, deviceId, "table.delete", payload, std::to_string(id), name);
+        }
+        if (!reference.empty())
+            db.execute(deleteByReferenceSql(table), {reference, id});
+        else
+            db.execute(deleteByIdSql(table), {id});
+    });
+}
+
+}  // namespace nurv

@@ -1,0 +1,66 @@
+#pragma once
+// What the legacy backend's income and expense rows share: the input of a
+// new row, the fields both queue with their "table.create", the queued
+// creations found by a row's local reference, and the deletion of a row
+// (its queued create dropped, or a "table.delete" queued for a delivered
+// row, and its cache row removed) in one transaction.
+
+#include "cache/records/employee_record.h"
+#include "cache/store/rental_point.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "session/records/login_record.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+class MainDatabase;
+class SqliteDatabase;
+
+struct LegacyCashRowInput {
+    const LoginRecord* login = nullptr;
+    double amount = 0;
+    std::string category;
+    std::string comment;
+    std::string date;  // today when blank
+    std::string deviceId;
+    std::optional<EmployeeRecord> employee;
+    std::string paymentType;  // "Наличные" when blank
+    std::optional<RentalPoint> point;
+};
+
+// The server table of a legacy cash row with its cache table and the cache
+// column of its local reference.
+enum class LegacyCashTable { income, expense };
+
+// "income" / "expense".
+const char* legacyCashTableName(LegacyCashTable table);
+
+// The signed-in user's full name, else the login; empty without a login.
+std::string legacyCashActorName(const LoginRecord* login);
+// The chosen employee's id, else the login's employee id, else null.
+Json legacyCashEmployeeId(const LegacyCashRowInput& input);
+
+// date (today when blank), category, amount, comment (both trimmed),
+// payment_type ("Наличные" when blank), point_name, employee_id, actor_name.
+Json legacyCashRowPayload(const LegacyCashRowInput& input, const Clock& clock, const std::string& pointName);
+
+// The ids of the Pending "table.create" operations of the table whose
+// payload's local_ref, trimmed, is the local reference; none for a blank one.
+std::vector<std::string> pendingTableCreatesByLocalRef(SqliteDatabase& db, const std::string& localRef,
+                                                       const std::string& table);
+// Deletes those operations; a creation already being sent stays.
+void deletePendingTableCreateByLocalRef(SqliteDatabase& db, const std::string& localRef, const std::string& table);
+
+// The deletion of a legacy cash row with the given id and local reference,
+// in one transaction: a row never sent (id below 1) loses its queued create,
+// a delivered one loses its pending patches and gets a queued
+// "table.delete"; the cache row goes in both cases.
+void removeLegacyCashRow(MainDatabase& database, const Clock& clock, const std::string& deviceId, LegacyCashTable table,
+                         std::int64_t id, const std::string& localRef);
+
+}  // namespace nurv
