@@ -775,6 +775,8 @@ TEST_F(ClientsSectionWindowTest, TheNewClientsClubCardSwitchRepricesTheSelectedB
     EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.phone') FROM next_entity_cache WHERE entity_type='clients' "
                    "AND json_extract(payload_json,'$.full_name')='Смирнова Ольга'"),
               std::vector<std::string>{"+79161234567"});
+}
+
 // A JPEG of a blue square with a yellow corner: what the fake server's
 // avatar answers.
 std::string serverAvatarJpeg() {
