@@ -2,6 +2,7 @@
 
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/exception_text.h"
+#include "rentals/tariffs/screens/registry_change_rebuild.h"
 #include "rentals/tariffs/screens/settings_view_parts.h"
 #include "rentals/tariffs/screens/special_price_variant_editor_dialog.h"
 #include "rentals/tariffs/screens/tariff_scheme_editor_dialog.h"
@@ -142,18 +143,7 @@ RentalCategoriesCataloguePage::RentalCategoriesCataloguePage(RentalCategoriesPag
                                 "сохраняется на сервере сразу и действует на всех точках.")));
     scroll->setWidget(content);
     outer->addWidget(scroll);
-    if (inputs_.store) {
-        QPointer<RentalCategoriesCataloguePage> self(this);
-        inputs_.store->addListener([self] {
-            if (!self.isNull())
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (!self.isNull()) self->rebuild();
-                    },
-                    Qt::QueuedConnection);
-        });
-    }
+    if (inputs_.store) rebuildOnRegistryChange(*inputs_.store, this, [this] { rebuild(); });
     rebuild();
 }
 

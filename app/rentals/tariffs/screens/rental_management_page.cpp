@@ -1,5 +1,7 @@
 #include "rentals/tariffs/screens/rental_management_page.h"
 
+#include "rentals/tariffs/screens/registry_change_rebuild.h"
+
 #include "cache/records/projections/inventory_category_catalog.h"
 #include "core/base/exception_text.h"
 #include "rentals/tariffs/category_changes.h"
@@ -137,18 +139,7 @@ RentalManagementWorkspace::RentalManagementWorkspace(RentalManagementInputs inpu
         documents_ = makeRentalDocumentRulesModel(
             *inputs_.documents, inputs_.notice,
             inputs_.now ? inputs_.now : [] { return Instant::fromMicrosSinceEpoch(0); });
-    if (inputs_.store) {
-        QPointer<RentalManagementWorkspace> self(this);
-        inputs_.store->addListener([self] {
-            if (!self.isNull())
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (!self.isNull()) self->rebuild();
-                    },
-                    Qt::QueuedConnection);
-        });
-    }
+    if (inputs_.store) rebuildOnRegistryChange(*inputs_.store, this, [this] { rebuild(); });
     rebuild();
 }
 
