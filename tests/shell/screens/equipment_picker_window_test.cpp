@@ -253,6 +253,48 @@ TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHel
                    "WHERE h.entity_type='rental_items' ORDER BY 1"),
               (std::vector<std::string>{std::string(kHelmetOne) + " " + firstBikeId,
                                         std::string(kHelmetTwo) + " " + secondBikeId}));
+    // Each helmet is number 1 of its own bike and free; each bike 600 ₽.
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.bike_id') || ' ' || "
+                   "ifnull(json_extract(payload_json,'$.pricing_snapshot.equipment_ordinal'),'-') || ' ' || "
+                   "json_extract(payload_json,'$.price') FROM next_entity_cache WHERE entity_type='rental_items' "
+                   "ORDER BY 1"),
+              (std::vector<std::string>{std::string(kWindowBike) + " - 600.0", std::string(kHelmetOne) + " 1 0.0",
+                                        std::string(kHelmetTwo) + " 1 0.0", std::string(kSecondBike) + " - 600.0"}));
+    EXPECT_EQ(rows("SELECT json_extract(payload_json,'$.total_amount') FROM next_entity_cache WHERE "
+                   "entity_type='rentals'"),
+              std::vector<std::string>{"1200.0"});
+
+    // A manual sync sends the rental once, each helmet with its own bike's
+    // item.
+    std::vector<Json> pushed;
+    server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
+        Json applied = Json::array();
+        const Json body = request.json();
+        for (const Json& event : body["events"]) {
+            applied.push_back(event["id"]);
+            pushed.push_back(event);
+        }
+        return FakeResponse::json(200, Json{{"applied", applied}});
+    });
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    ASSERT_EQ(pushed.size(), 1U) << server.requestLog();
+    const Json& operation = pushed[0]["payload"];
+    EXPECT_EQ(operation.value("kind", Json()), "rental_create") << operation.dump();
+    ASSERT_TRUE(operation["items"].is_array()) << operation.dump();
+    std::map<std::string, std::string> itemOfBike;
+    for (const Json& item : operation["items"]) itemOfBike[item.value("bike_id", "")] = item.value("item_id", "");
+    ASSERT_EQ(itemOfBike.size(), 4U) << operation.dump();
+    std::map<std::string, std::string> parentOfHelmet;
+    for (const Json& item : operation["items"]) {
+        const Json snapshot = item.value("pricing_snapshot", Json::object());
+        if (snapshot.contains("additional_for_item_id"))
+            parentOfHelmet[item.value("bike_id", "")] = snapshot.value("additional_for_item_id", "");
+    }
+    EXPECT_EQ(parentOfHelmet, (std::map<std::string, std::string>{{kHelmetOne, itemOfBike[firstBikeId]},
+                                                                   {kHelmetTwo, itemOfBike[secondBikeId]}}))
+        << operation.dump();
+    EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }
 
 // "Отмена" in the picker leaves the form with the bike alone, and the
