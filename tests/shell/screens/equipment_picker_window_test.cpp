@@ -292,7 +292,7 @@ TEST_F(EquipmentPickerWindowTest, TwoBikesShareOnePickerAndEachGetsItsOwnFreeHel
             parentOfHelmet[item.value("bike_id", "")] = snapshot.value("additional_for_item_id", "");
     }
     EXPECT_EQ(parentOfHelmet, (std::map<std::string, std::string>{{kHelmetOne, itemOfBike[firstBikeId]},
-                                                                   {kHelmetTwo, itemOfBike[secondBikeId]}}))
+                                                                  {kHelmetTwo, itemOfBike[secondBikeId]}}))
         << operation.dump();
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 }

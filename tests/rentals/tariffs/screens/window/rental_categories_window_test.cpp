@@ -9,10 +9,14 @@
 #include "rental_settings_window_fixture.h"
 
 #include "cache/records/projections/stored_inventory_category_catalog.h"
+#include "core/net/app_http_client.h"
 #include "rentals/screens/details/category_rental_details_dialog.h"
+#include "rentals/tariffs/category_changes.h"
 #include "rentals/tariffs/screens/new_category_dialog.h"
 #include "support/inventory_category_routes.h"
 #include "ui_screenshots.h"
+
+#include <QPointer>
 
 #include <cstdint>
 
@@ -190,6 +194,51 @@ TEST_F(RentalCategoriesWindowTest, ANewCategoryFromThePageIsSavedAgainstTheRegis
     const Json registry = storedRegistry();
     EXPECT_EQ(registry.value("revision", 0), 8);
     EXPECT_NE(categoryIn(registry["categories"], created["id"].get<std::string>()), nullptr);
+}
+
+// The helmets' only tariff cannot be switched off from the mounted page:
+// the notice says why, the switch is back on, app_meta keeps the registry
+// as it was and the server gets no save.
+TEST_F(RentalCategoriesWindowTest, SwitchingOffTheOnlyEnabledTariffIsRefusedAndSendsNothing) {
+    FakeInventoryCategoryRoutes routes(server,
+                                       serving::inventoryCategoryRegistryDocument(
+                                           7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("category-open-adult")));
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("subcategory-") + QString::fromUtf8(kHelmetCategory)));
+    const QString switchName = QStringLiteral("tariff-enabled-ct_helmet_hourly");
+    QCheckBox* only = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (only = shown<QCheckBox>(switchName)) != nullptr; }));
+    ASSERT_TRUE(only->isChecked());
+    const Json before = storedRegistry();
+    ASSERT_TRUE(before.is_object());
+    const std::size_t requestsBefore = server.requests().size();
+
+    const QPointer<QCheckBox> clicked(only);
+    only->click();
+    spinPending();
+    EXPECT_EQ(view->state().statusMessage(), kKeepOneEnabledTariffText);
+    // The page is rebuilt from the unchanged registry: the clicked switch
+    // goes (the test's loop runs deferred deletions only when asked), a new
+    // one shows the tariff still on.
+    ASSERT_TRUE(runUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return clicked.isNull();
+    }));
+    QCheckBox* again = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (again = shown<QCheckBox>(switchName)) != nullptr; }));
+    EXPECT_TRUE(again->isChecked());
+    // Nothing is saved: no save running or request in flight, none sent, the
+    // stored registry unchanged.
+    const std::shared_ptr<StoredInventoryCategoryRegistry> store = view->runtime().sharedCategoryRegistry();
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->saving());
+    EXPECT_EQ(AppHttpClient::requestsInFlightInProcess(), 0);
+    EXPECT_TRUE(puts().empty()) << server.requestLog();
+    EXPECT_EQ(server.requests().size(), requestsBefore) << server.requestLog();
+    EXPECT_EQ(storedRegistry(), before);
+    ASSERT_TRUE(store->currentCatalog().has_value());
+    EXPECT_EQ(store->currentCatalog()->revision, before.value("revision", std::int64_t{0}));
 }
 
 }  // namespace
