@@ -270,7 +270,7 @@ QWidget* RentalManagementWorkspace::buildCategoriesTab(const std::optional<Inven
     QPushButton* create =
         makeAppButton(QStringLiteral("Новая категория"), QStringLiteral("new-category"), AppButtonLook::filled);
     create->setEnabled(!saving());
-    connect(create, &QPushButton::clicked, this, [this] { createCategoryFromScreen(std::nullopt); });
+    connect(create, &QPushButton::clicked, this, [this] { createCategoryFromScreen(); });
     heading->addWidget(create, 0, Qt::AlignTop);
     column->addLayout(heading);
 
@@ -432,7 +432,7 @@ QWidget* RentalManagementWorkspace::buildCategoryDetail(const InventoryCategoryC
         QPushButton* addSub = makeAppButton(QStringLiteral("Добавить подкатегорию"), QStringLiteral("add-subcategory"),
                                             AppButtonLook::tonal);
         addSub->setEnabled(!saving());
-        connect(addSub, &QPushButton::clicked, this, [this, id = category.id] { createCategoryFromScreen(id); });
+        connect(addSub, &QPushButton::clicked, this, [this, id = category.id] { addSubcategoryFromScreen(id); });
         column->addWidget(addSub, 0, Qt::AlignLeft);
     }
     column->addStretch(1);
@@ -637,7 +637,13 @@ void RentalManagementWorkspace::setCategoryTariffShownOnSite(const InventoryCate
     saveBuilt([&] { return categoryWithTariffShownOnSite(category, tariff.id, shown); });
 }
 
-void RentalManagementWorkspace::createCategoryFromScreen(std::optional<std::string> mainCategoryId) {
+void RentalManagementWorkspace::createCategoryFromScreen() { createCategoryUnder(std::nullopt); }
+
+void RentalManagementWorkspace::addSubcategoryFromScreen(const std::string& mainCategoryId) {
+    createCategoryUnder(mainCategoryId);
+}
+
+void RentalManagementWorkspace::createCategoryUnder(const std::optional<std::string>& mainCategoryId) {
     if (!inputs_.dialogs.newCategory) return;
     const std::optional<InventoryCategoryCatalog> catalog =
         inputs_.store ? inputs_.store->currentCatalog() : std::nullopt;

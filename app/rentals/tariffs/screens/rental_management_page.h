@@ -98,7 +98,11 @@ public:
     void editCategoryTariff(const InventoryCategory& category, std::optional<TariffDefinition> tariff);
     void setCategoryTariffEnabled(const InventoryCategory& category, const TariffDefinition& tariff, bool enabled);
     void setCategoryTariffShownOnSite(const InventoryCategory& category, const TariffDefinition& tariff, bool shown);
-    void createCategoryFromScreen(std::optional<std::string> mainCategoryId);
+    // "Новая категория": the new category dialog with no main category set.
+    void createCategoryFromScreen();
+    // "Добавить подкатегорию": the dialog preset to the main category, which
+    // the new category falls back to; the new one is opened afterwards.
+    void addSubcategoryFromScreen(const std::string& mainCategoryId);
     void renameCategoryFromScreen(const InventoryCategory& category);
     void configureCategoryEquipment(const InventoryCategory& category);
     void refreshCategories();
@@ -123,6 +127,7 @@ private:
     // runCategoryBuildGuarded, then the save of what it built.
     void saveBuilt(const std::function<std::optional<InventoryCategory>()>& build);
     bool saving() const;
+    void createCategoryUnder(const std::optional<std::string>& mainCategoryId);
     void showNotice(const std::string& text);
 
     RentalManagementInputs inputs_;

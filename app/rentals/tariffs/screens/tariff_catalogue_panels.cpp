@@ -201,6 +201,23 @@ void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, cons
         static_cast<void>(saveCategoryWithNotice(inputs.saveCategory, inputs.notice, *changed, ""));
 }
 
+void toggleCatalogueTariffArchived(const TariffCataloguePanelInputs& inputs, const TariffDefinition& tariff) {
+    toggleTariffArchived(inputs.catalogue, tariff.id, inputs.change, inputs.notice);
+}
+
+void resetTariffCatalogueToDefaults(const TariffCataloguePanelInputs& inputs) {
+    resetRentalTariffsAction(inputs.confirm, defaultRentalTariffCatalog, inputs.change);
+}
+
+void editClubPricesOfTariff(QWidget* context, const TariffCataloguePanelInputs& inputs,
+                            const TariffDefinition& tariff) {
+    if (!inputs.editClubPrices) return;
+    editSingleTariffAction(
+        inputs.catalogue, tariff,
+        [context, inputs](const TariffDefinition& t) { return inputs.editClubPrices(context, t); }, inputs.change,
+        inputs.notice);
+}
+
 namespace {
 
 QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
@@ -222,8 +239,7 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
     reset->setEnabled(!inputs.readOnly);
     QObject::connect(create, &QPushButton::clicked, panel,
                      [panel, inputs] { openTariffEditorFromSettings(panel, inputs); });
-    QObject::connect(reset, &QPushButton::clicked, panel,
-                     [inputs] { resetRentalTariffsAction(inputs.confirm, defaultRentalTariffCatalog, inputs.change); });
+    QObject::connect(reset, &QPushButton::clicked, panel, [inputs] { resetTariffCatalogueToDefaults(inputs); });
     header->addWidget(create);
     header->addWidget(reset);
     header->addStretch(1);
@@ -281,9 +297,7 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
         CardActions actions;
         actions.edit = [panel, inputs, tariff] { openTariffEditorFromSettings(panel, inputs, tariff, true); };
         actions.copy = [panel, inputs, tariff] { openTariffEditorFromSettings(panel, inputs, tariff, false); };
-        actions.archive = [inputs, tariff] {
-            toggleTariffArchived(inputs.catalogue, tariff.id, inputs.change, inputs.notice);
-        };
+        actions.archive = [inputs, tariff] { toggleCatalogueTariffArchived(inputs, tariff); };
         column->addWidget(tariffCard(tariff, inputs.readOnly, std::nullopt, actions));
     }
     return panel;
@@ -314,12 +328,8 @@ QWidget* buildClubPriceListPanel(const TariffCataloguePanelInputs& given) {
             makeAppButton(QStringLiteral("Изменить клубные цены"),
                           QStringLiteral("edit_club_tariff_") + qtText(tariff.id), AppButtonLook::tonal);
         edit->setEnabled(!inputs.readOnly);
-        QObject::connect(edit, &QPushButton::clicked, card, [card, inputs, tariff] {
-            editSingleTariffAction(
-                inputs.catalogue, tariff,
-                [card, inputs](const TariffDefinition& t) { return inputs.editClubPrices(card, t); }, inputs.change,
-                inputs.notice);
-        });
+        QObject::connect(edit, &QPushButton::clicked, card,
+                         [card, inputs, tariff] { editClubPricesOfTariff(card, inputs, tariff); });
         lines->addWidget(edit, 0, Qt::AlignLeft);
         column->addWidget(card);
     }

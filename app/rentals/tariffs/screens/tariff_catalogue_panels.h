@@ -62,6 +62,15 @@ public:
 void openTariffEditorFromSettings(QWidget* context, const TariffCataloguePanelInputs& inputs,
                                   const std::optional<TariffDefinition>& tariff = std::nullopt, bool edit = false,
                                   const std::optional<std::string>& categoryId = std::nullopt);
+// The catalogue with the tariff's archived flag flipped goes to the change
+// action; archiving the last active tariff shows the notice instead.
+void toggleCatalogueTariffArchived(const TariffCataloguePanelInputs& inputs, const TariffDefinition& tariff);
+// Asks "Вернуть стандартные тарифы?"; a confirmation sends the nine
+// standard tariffs to the change action.
+void resetTariffCatalogueToDefaults(const TariffCataloguePanelInputs& inputs);
+// The club price dialog on the tariff; its result replaces the entries of
+// that id and the catalogue goes to the change action.
+void editClubPricesOfTariff(QWidget* context, const TariffCataloguePanelInputs& inputs, const TariffDefinition& tariff);
 void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, const InventoryCategory& category,
                                   const TariffDefinition& tariff);
 
