@@ -196,6 +196,77 @@ TEST_F(RentalCategoriesWindowTest, ANewCategoryFromThePageIsSavedAgainstTheRegis
     EXPECT_NE(categoryIn(registry["categories"], created["id"].get<std::string>()), nullptr);
 }
 
+// "Добавить подкатегорию" under the adults on the rental management page
+// saves a new extras subcategory of theirs; its pencil in the catalogues
+// then gives it one free unit per bike. Each save is one PUT against the
+// revision the previous one confirmed, and app_meta follows.
+TEST_F(RentalCategoriesWindowTest, ANewSubcategoryFromThePageGetsOneFreeUnitFromItsDetails) {
+    FakeInventoryCategoryRoutes routes(server,
+                                       serving::inventoryCategoryRegistryDocument(
+                                           7, inventoryCategoryCatalogToJson(sampleRegistry()).at("categories")));
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("category-open-adult")));
+    whileShown<NewCategoryDialog>(QStringLiteral("new-category-dialog"), [](NewCategoryDialog* dialog) {
+        const auto set = [dialog](const char* field, const QString& text) {
+            auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(field));
+            ASSERT_NE(edit, nullptr) << field;
+            edit->setText(text);
+        };
+        set("new-category-name", QStringLiteral("Детские кресла"));
+        set("tariff-title", QStringLiteral("Час"));
+        set("tariff-base-period", QStringLiteral("60"));
+        set("tariff-extension-step", QStringLiteral("30"));
+        set("tariff-regular-price", QStringLiteral("200"));
+        set("tariff-club-price", QStringLiteral("150"));
+        set("tariff-extension-price", QStringLiteral("100"));
+        set("tariff-extension-club-price", QStringLiteral("80"));
+        dialog->findChild<QPushButton*>(QStringLiteral("new-category-create"))->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("add-subcategory")));
+    ASSERT_TRUE(savedAt(8)) << server.requestLog() << view->state().statusMessage();
+    ASSERT_EQ(puts().size(), 1U);
+    const Json created = puts()[0]["categories"].back();
+    EXPECT_EQ(puts()[0]["expected_revision"], 7);
+    EXPECT_EQ(created["name"], "Детские кресла");
+    EXPECT_EQ(created["parent_category_id"], "adult");
+    const std::string id = created.value("id", "");
+    ASSERT_EQ(id.rfind("ic_", 0), 0U) << created.dump();
+    // The page opens the new subcategory.
+    ASSERT_TRUE(runUntil([this] {
+        auto* detail = shown(QStringLiteral("category-detail"));
+        return detail != nullptr && shown<QPushButton>(QStringLiteral("add-subcategory")) == nullptr;
+    }));
+
+    ASSERT_NO_FATAL_FAILURE(openCatalogues());
+    const QString pencil = QStringLiteral("nurv-catalog-record-details-") + QString::fromStdString(id);
+    ASSERT_TRUE(runUntil([&] {
+        auto* button = shown<QPushButton>(pencil);
+        return button != nullptr && button->isEnabled();
+    }));
+    whileShown<CategoryRentalDetailsDialog>(
+        QStringLiteral("category-rental-details"), [](CategoryRentalDetailsDialog* dialog) {
+            auto* included = dialog->findChild<QLineEdit*>(QStringLiteral("rental-details-included"));
+            ASSERT_NE(included, nullptr);
+            included->selectAll();
+            typeText(included, QStringLiteral("1"));
+            dialog->findChild<QPushButton*>(QStringLiteral("rental-details-done"))->click();
+        });
+    ASSERT_NO_FATAL_FAILURE(clickShown(pencil));
+    ASSERT_TRUE(savedAt(9)) << server.requestLog() << view->state().statusMessage();
+    ASSERT_EQ(puts().size(), 2U);
+    const Json second = puts()[1];
+    EXPECT_EQ(second["expected_revision"], 8);
+    EXPECT_NE(second.value("operation_id", ""), puts()[0].value("operation_id", ""));
+    EXPECT_EQ(second["categories"].back()["id"], id);
+    EXPECT_EQ(second["categories"].back()["included_quantity"], 1);
+    const Json registry = storedRegistry();
+    EXPECT_EQ(registry.value("revision", 0), 9);
+    const Json* stored = categoryIn(registry["categories"], id);
+    ASSERT_NE(stored, nullptr) << registry.dump();
+    EXPECT_EQ((*stored)["included_quantity"], 1);
+    EXPECT_EQ((*stored)["parent_category_id"], "adult");
+}
+
 // The helmets' only tariff cannot be switched off from the mounted page:
 // the notice says why, the switch is back on, app_meta keeps the registry
 // as it was and the server gets no save.
