@@ -82,6 +82,11 @@ TEST_F(RentalSettingsWindowTest, TheTariffCatalogueOfTheDraftIsEditedFromTheWork
     ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("reset_rental_tariffs")));
     ASSERT_TRUE(runUntil([this] { return draftTariffs() == encodeTariffCatalogJson(defaultRentalTariffCatalog()); }))
         << draftRow();
+    // The nine standard tariffs, the hourly one first, none archived.
+    const Json presets = draftTariffs()["tariffs"];
+    ASSERT_EQ(presets.size(), 9U) << draftRow();
+    EXPECT_EQ(presets[0]["id"], "hourly");
+    for (const Json& preset : presets) EXPECT_EQ(preset.value("enabled", false), true) << preset.dump();
     ASSERT_TRUE(runUntil([this] { return shown(QStringLiteral("rental_tariff_sup_month")) != nullptr; }));
 }
 
