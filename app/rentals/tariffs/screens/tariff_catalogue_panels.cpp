@@ -209,6 +209,10 @@ void resetTariffCatalogueToDefaults(const TariffCataloguePanelInputs& inputs) {
     resetRentalTariffsAction(inputs.confirm, defaultRentalTariffCatalog, inputs.change);
 }
 
+void refreshTariffPanelRegistry(const TariffCataloguePanelInputs& inputs) {
+    if (inputs.refreshRegistry) static_cast<void>(refreshWithNotice(inputs.refreshRegistry, inputs.notice));
+}
+
 void editClubPricesOfTariff(QWidget* context, const TariffCataloguePanelInputs& inputs,
                             const TariffDefinition& tariff) {
     if (!inputs.editClubPrices) return;
@@ -256,9 +260,7 @@ QWidget* buildTariffCataloguePanel(const TariffCataloguePanelInputs& given) {
         QPushButton* refresh = makeAppButton(QStringLiteral("Обновить категории"),
                                              QStringLiteral("refresh_tariff_categories"), AppButtonLook::outlined);
         refresh->setEnabled(!saving && static_cast<bool>(inputs.refreshRegistry));
-        QObject::connect(refresh, &QPushButton::clicked, panel, [inputs] {
-            if (inputs.refreshRegistry) static_cast<void>(refreshWithNotice(inputs.refreshRegistry, inputs.notice));
-        });
+        QObject::connect(refresh, &QPushButton::clicked, panel, [inputs] { refreshTariffPanelRegistry(inputs); });
         buttons->addWidget(refresh);
         QPushButton* retry = makeAppButton(QStringLiteral("Проверить сохранение"),
                                            QStringLiteral("retry_pending_category_save"), AppButtonLook::outlined);

@@ -71,6 +71,9 @@ void resetTariffCatalogueToDefaults(const TariffCataloguePanelInputs& inputs);
 // The club price dialog on the tariff; its result replaces the entries of
 // that id and the catalogue goes to the change action.
 void editClubPricesOfTariff(QWidget* context, const TariffCataloguePanelInputs& inputs, const TariffDefinition& tariff);
+// "Обновить категории": the registry refreshed from the server; a failure
+// shows its message in the notice.
+void refreshTariffPanelRegistry(const TariffCataloguePanelInputs& inputs);
 void toggleCategoryTariffArchived(const TariffCataloguePanelInputs& inputs, const InventoryCategory& category,
                                   const TariffDefinition& tariff);
 

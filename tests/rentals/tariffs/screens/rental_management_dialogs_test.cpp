@@ -114,6 +114,36 @@ TEST_F(RentalManagementPageTest, TheCheckOfAKeptCategorySaveRunsFromTheTariffSet
     store->setSaving(false);
 }
 
+QCoro::Task<void> failingRegistryRefresh(int* refreshes) {
+    ++*refreshes;
+    throw StateError("Сервер недоступен.");
+    co_return;
+}
+
+// "Обновить категории" of the tariff settings refreshes the registry once;
+// its failure is the notice; it is off while the registry saves.
+TEST_F(RentalManagementPageTest, TheTariffSettingsRefreshTheCategoryRegistryAndShowAFailure) {
+    int refreshes = 0;
+    TariffCataloguePanelInputs inputs;
+    inputs.store = store;
+    inputs.notice = [this](const std::string& text) { notices.push_back(text); };
+    inputs.refreshRegistry = [&refreshes] { return failingRegistryRefresh(&refreshes); };
+    {
+        TariffSettingsPanel panel(inputs);
+        auto* refresh = panel.findChild<QPushButton*>(QStringLiteral("refresh_tariff_categories"));
+        ASSERT_NE(refresh, nullptr);
+        EXPECT_EQ(refresh->text(), QStringLiteral("Обновить категории"));
+        refresh->click();
+        flushDeletions();
+        EXPECT_EQ(refreshes, 1);
+        EXPECT_EQ(notices, std::vector<std::string>{"Сервер недоступен."});
+    }
+    store->setSaving(true);
+    TariffSettingsPanel saving(inputs);
+    EXPECT_FALSE(saving.findChild<QPushButton*>(QStringLiteral("refresh_tariff_categories"))->isEnabled());
+    store->setSaving(false);
+}
+
 // "Комплектация": the prompt flag of a main category; the free quantity of
 // a subcategory, whose field refuses what is not a whole number 0..100.
 TEST_F(RentalManagementPageTest, TheEquipmentDialogSavesThePromptAndTheFreeQuantity) {
