@@ -308,6 +308,10 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
 TEST_F(LoyaltyWindowTest, TheTabsInBothThemesAndAReleaseFromTheReservations) {
     FakePromotionRoutes routes(server);
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
+    // The training offer would cover the cards' right side.
+    if (shown(QStringLiteral("nurv-guide-list-later")) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("nurv-guide-list-later")));
+    }
     for (const bool dark : {false, true}) {
         // A theme switch builds the section again, from its first page.
         setAppDarkMode(dark);
