@@ -3,8 +3,9 @@
 // created through the promotion dialog whose answer is dropped keeps its
 // record and is sent again with the same id; a 409 clears the record; the
 // conditions, a promotion's switch and the promo code switch are sent with
-// the revisions last loaded; a reservation is released from its tab; and the
-// tabs are photographed light and dark.
+// the revisions last loaded; a workspace leave guard holds the tab; a
+// reservation is released from its tab; and the tabs are photographed light
+// and dark.
 
 #include "rental_settings_window_fixture.h"
 
@@ -27,6 +28,13 @@ constexpr const char* kHeldRental = "d1d1d1d1-0000-4000-8000-0000000000a1";
 constexpr const char* kHeldReservation = "9e9e9e9e-0000-4000-8000-0000000000a1";
 
 std::string promotionsPath(const std::string& tail) { return kPromotions + tail; }
+
+// A leave guard of unsaved input elsewhere in the workspace that objects.
+int leaveQuestions = 0;
+QCoro::Task<bool> objectToLeaving() {
+    ++leaveQuestions;
+    co_return false;
+}
 
 Json springCampaign(std::int64_t revision, bool enabled) {
     return Json{{"id", kSpringCampaign},
@@ -305,7 +313,7 @@ TEST_F(LoyaltyWindowTest, ConditionsAndSwitchesAreSentWithTheRevisionsLastLoaded
     EXPECT_FALSE(loyalty()->errorText()) << *loyalty()->errorText();
 }
 
-TEST_F(LoyaltyWindowTest, TheTabsInBothThemesAndAReleaseFromTheReservations) {
+TEST_F(LoyaltyWindowTest, TheTabsInBothThemesALeaveGuardAndAReleaseFromTheReservations) {
     FakePromotionRoutes routes(server);
     ASSERT_NO_FATAL_FAILURE(signInAndOpenWorkspace());
     // The training offer would cover the cards' right side.
@@ -327,7 +335,17 @@ TEST_F(LoyaltyWindowTest, TheTabsInBothThemesAndAReleaseFromTheReservations) {
     setAppDarkMode(false);
     for (int turn = 0; turn < 3; ++turn) spinPending();
     ASSERT_NO_FATAL_FAILURE(openLoyalty());
+    // While a workspace leave guard objects, the tab stays.
+    leaveQuestions = 0;
+    int owner = 0;
+    view->state().leaveGuards.add(&owner, objectToLeaving);
+    ASSERT_NO_FATAL_FAILURE(clickShown(QStringLiteral("loyalty_tab_2")));
+    ASSERT_TRUE(spinUntil([] { return leaveQuestions == 1; }));
+    spinPending();
+    EXPECT_EQ(loyalty()->tab(), 0);
+    view->state().leaveGuards.remove(&owner);
     ASSERT_NO_FATAL_FAILURE(chooseTab(2));
+    EXPECT_EQ(leaveQuestions, 1);
     EXPECT_EQ(labelText(QStringLiteral("loyalty-use-title")), QStringLiteral("Петров Иван · SPRING-1"));
 
     answerQuestion(QStringLiteral("clientQuestionConfirm"));
