@@ -1,14 +1,44 @@
 #include "clients/screens/client_loyalty_wiring.h"
 
 #include "clients/screens/clubcard/shell_club_card_activation.h"
+#include "clients/screens/loyalty/loyalty_screen.h"
 #include "clients/screens/loyalty/promo_reservations_list.h"
 #include "clients/screens/notices/passport_notices_feed.h"
 #include "clients/screens/notices/passport_notices_panel.h"
+#include "rentals/screens/workspace/shell_new_rental.h"
 #include "shell/screens/app_shell.h"
 
 #include <memory>
 
 namespace nurv {
+
+namespace {
+
+// The loyalty page's promotion service: the one of a new-rental road of the
+// shell, made at the first page (the runtime's services exist only then).
+class LoyaltyPageRoad {
+public:
+    explicit LoyaltyPageRoad(AppShellRuntime& runtime) : runtime_(runtime) {}
+
+    QWidget* page() {
+        if (!road_) road_ = std::make_unique<ShellNewRental>(runtime_);
+        LoyaltyScreenInputs inputs;
+        inputs.client = &road_->promotionsClient();
+        inputs.database = &road_->mainDatabase();
+        inputs.service = &road_->promotionService();
+        AppShellState* state = &runtime_.state;
+        inputs.confirmLeave = [state] { return state->leaveGuards.confirmLeaveGuards(); };
+        // No common rules panel of the area `loyalty` exists, so the page
+        // offers no fourth tab.
+        return controlCentreLoyaltyContent(std::move(inputs));
+    }
+
+private:
+    AppShellRuntime& runtime_;
+    std::unique_ptr<ShellNewRental> road_;
+};
+
+}  // namespace
 
 void installClientLoyaltyScreens(AppShell& shell) {
     AppShellRuntime& runtime = shell.runtime();
@@ -16,6 +46,8 @@ void installClientLoyaltyScreens(AppShell& shell) {
     runtime.promoReservationsPanel = [](RentalPromotionService& service, MainDatabase& database) -> QWidget* {
         return new PromoReservationsList(service, database, askCancelUnfinishedReservation);
     };
+    auto loyalty = std::make_shared<LoyaltyPageRoad>(runtime);
+    runtime.loyaltyPage = [loyalty] { return loyalty->page(); };
 
     auto feed = std::make_shared<PassportNoticesFeed>(runtime);
     runtime.passportNoticesTick = [feed] { static_cast<void>(feed->refreshPassportChangeNotices(false)); };

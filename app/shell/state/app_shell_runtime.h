@@ -135,6 +135,9 @@ public:
     // The unfinished promo reservations panel of the rental forms, set by
     // the client screens; empty: no panel.
     std::function<QWidget*(RentalPromotionService& service, MainDatabase& database)> promoReservationsPanel;
+    // The control centre's loyalty page (promo codes, their uses and
+    // reservations), set by the client screens; empty: no such page.
+    std::function<QWidget*()> loyaltyPage;
     // The passport change notices step of the 45 s tick, set by the client
     // screens; empty: nothing is fetched.
     std::function<void()> passportNoticesTick;

@@ -111,7 +111,8 @@ QWidget* rentalManagementPageOver(AppShellRuntime* shell,
 }
 
 // The control centre of a super-administrator on the next backend: the
-// rental management page, and the catalogues with the rental categories.
+// rental management page, the catalogues with the rental categories, and
+// the loyalty page when the client screens provide it.
 SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
     AppShellRuntime* shell = &runtime;
     return [shell](const WindowsSectionFrame&) -> QWidget* {
@@ -135,6 +136,7 @@ SectionScreenBuilder rentalManagementScreenOver(AppShellRuntime& runtime) {
                              column->addWidget(workspace);
                              return frame;
                          }});
+        if (shell->loyaltyPage) pages.push_back({"loyalty", QStringLiteral("Лояльность клиентов"), shell->loyaltyPage});
         return new ControlCentreScreen(std::move(pages));
     };
 }
