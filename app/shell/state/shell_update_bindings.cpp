@@ -93,7 +93,10 @@ QCoro::Task<int> ShellUpdateBindings::countPendingLegacyPhotos() {
 QCoro::Task<std::string> ShellUpdateBindings::legacyDeviceId() {
     if (shell_.legacyDeviceId.empty())
         shell_.legacyDeviceId = loadOrCreateLegacyDeviceId(services_.syncTransport.get().database(), shell_.clock());
-    co_return shell_.legacyDeviceId;
+    // A copy: QCoro's co_return of an lvalue moves out of it, which would
+    // empty the shell's own id that the cash and repair writes read.
+    std::string id = shell_.legacyDeviceId;
+    co_return id;
 }
 
 QCoro::Task<UpdateLegacySendCounts> ShellUpdateBindings::sendLegacyOperations(std::string deviceId) {

@@ -64,6 +64,17 @@ protected:
     std::vector<std::string> log;
 };
 
+TEST_F(AppShellRuntimeTest, TheUpdateQueueReadsTheDeviceIdWithoutTakingItFromTheShell) {
+    initialize();
+    const std::string stored = runtime->state.legacyDeviceId;
+    ASSERT_FALSE(stored.empty());
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(settleOnClock(clock, runtime->updateBindings.legacyDeviceId()), stored);
+        EXPECT_EQ(runtime->state.legacyDeviceId, stored);
+    }
+}
+
 TEST_F(AppShellRuntimeTest, StartClearsUpdateLeftoversStartsTheTimerAndChecksAfterTheBootstrap) {
     touch(tempDir() / "tmp" / "karisto_setup_3.0.50.exe");
     touch(tempDir() / "tmp" / "karisto_update_handoff_x" / "install.sh");
