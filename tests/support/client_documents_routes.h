@@ -8,7 +8,7 @@
 
 #include "support/fake_http_server.h"
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,18 +27,19 @@ public:
 
     FakeClientDocumentsRoutes(FakeHttpServer& server, std::string clientId)
         : server_(server), clientId_(std::move(clientId)) {
-        server_.route("GET", listPath(), [this](const RecordedRequest&) {
-            if (oldServer) return FakeResponse::json(404, Json{{"detail", "Not Found"}});
-            if (refusedLists > 0) {
-                --refusedLists;
+        // The routes keep the state: they may answer after this object went.
+        server_.route("GET", listPath(), [state = state_](const RecordedRequest&) {
+            if (state->oldServer) return FakeResponse::json(404, Json{{"detail", "Not Found"}});
+            if (state->refusedLists > 0) {
+                --state->refusedLists;
                 return FakeResponse::json(500, Json{{"detail", "storage unavailable"}});
             }
-            if (droppedLists > 0) {
-                --droppedLists;
+            if (state->droppedLists > 0) {
+                --state->droppedLists;
                 return FakeResponse::reset();
             }
             Json items = Json::array();
-            for (const Document& document : documents) items.push_back(itemOf(document));
+            for (const Document& document : state->documents) items.push_back(itemOf(document));
             return FakeResponse::json(200, Json{{"items", items}});
         });
     }
@@ -54,19 +55,19 @@ public:
         const std::string id = document.id;
         if (document.clientId.empty()) document.clientId = clientId_;
         documents.push_back(std::move(document));
-        server_.route("GET", downloadPath(id), [this, id](const RecordedRequest&) {
-            const Document* found = find(id);
+        server_.route("GET", downloadPath(id), [state = state_, id](const RecordedRequest&) {
+            const Document* found = find(state->documents, id);
             if (found == nullptr) return FakeResponse::json(404, Json{{"detail", "Not Found"}});
             return FakeResponse::text(200, found->bytes, found->mimeType);
         });
-        server_.route("DELETE", documentPath(id), [this, id](const RecordedRequest&) {
-            if (refuseDeletes) return FakeResponse::json(409, Json{{"detail", "document is locked"}});
-            const Document* found = find(id);
+        server_.route("DELETE", documentPath(id), [state = state_, id](const RecordedRequest&) {
+            if (state->refuseDeletes) return FakeResponse::json(409, Json{{"detail", "document is locked"}});
+            const Document* found = find(state->documents, id);
             if (found == nullptr) return FakeResponse::json(404, Json{{"detail", "Not Found"}});
             Json deleted = itemOf(*found);
             deleted["revision"] = found->revision + 1;
             deleted["deleted"] = true;
-            std::erase_if(documents, [&id](const Document& d) { return d.id == id; });
+            std::erase_if(state->documents, [&id](const Document& d) { return d.id == id; });
             return FakeResponse::json(200, Json{{"document", deleted}});
         });
     }
@@ -79,11 +80,22 @@ public:
         return count;
     }
 
-    std::vector<Document> documents;
-    bool oldServer = false;
-    bool refuseDeletes = false;
-    int refusedLists = 0;
-    int droppedLists = 0;
+private:
+    struct State {
+        std::vector<Document> documents;
+        bool oldServer = false;
+        bool refuseDeletes = false;
+        int refusedLists = 0;
+        int droppedLists = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+
+public:
+    std::vector<Document>& documents = state_->documents;
+    bool& oldServer = state_->oldServer;
+    bool& refuseDeletes = state_->refuseDeletes;
+    int& refusedLists = state_->refusedLists;
+    int& droppedLists = state_->droppedLists;
 
 private:
     static Json itemOf(const Document& document) {
@@ -94,7 +106,7 @@ private:
                     {"object_key", "clients/" + document.clientId + "/" + document.id},
                     {"revision", document.revision}};
     }
-    const Document* find(const std::string& id) const {
+    static const Document* find(const std::vector<Document>& documents, const std::string& id) {
         for (const Document& document : documents)
             if (document.id == id) return &document;
         return nullptr;

@@ -10,6 +10,8 @@
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
 #include "core/net/api_client.h"
+#include "core/net/api_error_mapping.h"
+#include "core/net/app_http_client.h"
 #include "core/photos/client_photo_selection.h"
 #include "core/sqlite/sqlite_database.h"
 #include "sync/outbox/client_photo_outbox_table.h"
@@ -141,22 +143,20 @@ int clientDocumentTypeRank(const std::string& type) {
 
 QCoro::Task<std::vector<Json>> fetchClientDocumentList(ApiClient* api, std::string serverClientId, std::string deviceId,
                                                        std::string deviceKey) {
-    std::string path = "/api/clients/" + documentIdSegment(trimText(serverClientId)) + "/documents";
-    ApiRequestOptions options;
-    options.deviceId = trimText(deviceId);
-    options.deviceKey = trimText(deviceKey);
-    options.attempts = 1;
-    options.timeout = std::chrono::seconds(15);
-    std::string method = "GET";
-    std::optional<Json> answer;
-    try {
-        answer = co_await api->requestApiJson(std::move(method), std::move(path), std::move(options));
-    } catch (const ApiHttpError& error) {
-        if (error.status() != 404) throw;
-    }
+    const std::string path = "/api/clients/" + documentIdSegment(trimText(serverClientId)) + "/documents";
+    HttpRequest request;
+    request.method = "GET";
+    request.url = documentAddress(api->config().baseUrl(), path);
+    request.headers = co_await api->baseApiHeaders();
+    setHttpHeader(request.headers, "Accept", "application/json");
+    setHttpHeader(request.headers, "X-Device-Id", trimText(deviceId));
+    setHttpHeader(request.headers, "X-Device-Key", trimText(deviceKey));
+    request.timeout = std::chrono::seconds(15);
+    const RawHttpResponse response = co_await api->transport().send(std::move(request));
     std::vector<Json> items;
-    if (!answer) co_return items;
-    if (const Json* list = findMember(*answer, "items"); list != nullptr && list->is_array()) {
+    if (response.status == 404) co_return items;
+    const Json answer = decodeApiResponseOrThrow(response);
+    if (const Json* list = findMember(answer, "items"); list != nullptr && list->is_array()) {
         for (const Json& item : *list)
             if (item.is_object()) items.push_back(item);
     }

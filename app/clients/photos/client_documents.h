@@ -53,8 +53,9 @@ std::optional<std::string> serverClientIdOf(const ClientDocumentsService& servic
 // "passport"; 2 otherwise (trimmed, lower-cased).
 int clientDocumentTypeRank(const std::string& type);
 
-// GET /api/clients/{id}/documents with the device's headers (15 s, one
-// attempt): the "items" array, empty for a 404 or an answer without one.
+// GET /api/clients/{id}/documents with the API's identification and the
+// device's headers, within 15 s: the "items" array, empty for a 404 or an
+// answer without one; any other status fails with its API error.
 // The id must be a server id (FormatError otherwise, nothing sent).
 QCoro::Task<std::vector<Json>> fetchClientDocumentList(ApiClient* api, std::string serverClientId, std::string deviceId,
                                                        std::string deviceKey);

@@ -983,10 +983,16 @@ TEST_F(ClientsSectionWindowTest, TheCardMirrorsTheClientsServerPhotosOnceAndTheG
         "client_photo_outbox";
     const std::string mirrored = "srv:" + face.id + "|Server|" + kKnownClient;
 
+    // The fake clock stands still meanwhile: the requests keep their time.
+    const auto mirroredInQueue = [&] {
+        const std::vector<ClientPhotoOutboxRow>& queue = view->runtime().state.lists.workspace.clientPhotoQueue;
+        return std::any_of(queue.begin(), queue.end(),
+                           [&](const ClientPhotoOutboxRow& row) { return row.local_id == "srv:" + face.id; });
+    };
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
-    ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
-    ASSERT_TRUE(runUntil([&] { return rows(mirrorQuery) == std::vector<std::string>{mirrored}; }))
-        << testing::PrintToString(rows(mirrorQuery));
+    ASSERT_TRUE(spinUntil([&] { return card() != nullptr && mirroredInQueue(); }))
+        << server.requestLog() << ::testing::PrintToString(log);
+    EXPECT_EQ(rows(mirrorQuery), std::vector<std::string>{mirrored});
     EXPECT_EQ(documents.requestsTo("GET", documents.downloadPath(face.id)), 1u);
     const RecordedRequest* download = nullptr;
     for (const RecordedRequest& request : server.requests())
@@ -995,12 +1001,7 @@ TEST_F(ClientsSectionWindowTest, TheCardMirrorsTheClientsServerPhotosOnceAndTheG
     EXPECT_EQ(download->header("x-device-id"), "windows-desk-3");
     EXPECT_EQ(download->header("accept"), "image/*");
 
-    // The card reads the queue again and its gallery shows the server photo.
-    ASSERT_TRUE(runUntil([&] {
-        const std::vector<ClientPhotoOutboxRow>& queue = view->runtime().state.lists.workspace.clientPhotoQueue;
-        return std::any_of(queue.begin(), queue.end(),
-                           [&](const ClientPhotoOutboxRow& row) { return row.local_id == "srv:" + face.id; });
-    }));
+    // The card read the queue again and its gallery shows the server photo.
     ASSERT_TRUE(runUntil([this] {
         return !view->state().busy && card() != nullptr &&
                inCard<QPushButton>(QStringLiteral("client-card-gallery")) != nullptr;
