@@ -6,6 +6,7 @@
 
 #include "core/base/errors.h"
 #include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,19 @@ TEST_F(BikePhotoGalleryPanelTest, ThePhotosShowInTheirOrderWithTheSelectedOneLar
     click(QStringLiteral("bike-photo-gallery-tile-0"));
     ASSERT_TRUE(spinUntil([this] { return !photo()->image().isNull() && qRed(photo()->image().pixel(10, 10)) > 150; }));
     EXPECT_EQ(operations->count("bytes:p-a"), 1u);
+    // The zoom button enlarges the shown photo under its title.
+    auto* zoom = panel->findChild<PhotoZoomButton*>(QStringLiteral("photo-zoom-button"));
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_TRUE(zoom->isVisible());
+    QTest::mouseClick(zoom, Qt::LeftButton);
+    EnlargedPhotoDialog* enlarged = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        enlarged = panel->findChild<EnlargedPhotoDialog*>(QStringLiteral("photo-enlarged-dialog"));
+        return enlarged != nullptr && !enlarged->magnifier()->image().isNull();
+    }));
+    EXPECT_EQ(enlarged->findChild<QLabel*>(QStringLiteral("photo-enlarged-title"))->text(), QStringLiteral("Спереди"));
+    EXPECT_EQ(enlarged->magnifier()->image().size(), QSize(300, 200));
+    enlarged->done(QDialog::Rejected);
 
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
