@@ -8,6 +8,9 @@
 #include "core/sqlite/sqlite_database.h"
 #include "sync/transport/client_document_upload.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <chrono>
 
 namespace nurv {
@@ -17,6 +20,11 @@ namespace {
 bool isMirrorPhotoId(const std::string& localId) { return localId.rfind("srv:", 0) == 0; }
 
 constexpr char kClientPhotoScope[] = "client-photo";
+
+// A checked server id as one encoded path segment.
+std::string pathSegment(const std::string& id) {
+    return QUrl::toPercentEncoding(QString::fromStdString(id)).toStdString();
+}
 
 // The revision read leniently: 1 when missing or not a number.
 std::int64_t deletedDocumentRevision(const Json& document) {
@@ -107,7 +115,7 @@ QCoro::Task<void> deleteServerClientPhoto(ApiClient* api, SqliteDatabase* db, st
     options.timeout = std::chrono::seconds(15);
     // Named values only: the co_await below takes no temporaries.
     std::string method = "DELETE";
-    std::string path = "/api/clients/" + owner + "/documents/" + document;
+    std::string path = "/api/clients/" + pathSegment(owner) + "/documents/" + pathSegment(document);
     const Json answer = co_await api->requestApiJson(std::move(method), std::move(path), std::move(options));
     if (const Json* deleted = findMember(answer, "document");
         entityCache != nullptr && deleted != nullptr && deleted->is_object() && !deleted->empty()) {

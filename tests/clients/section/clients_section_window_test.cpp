@@ -19,6 +19,7 @@
 #include "app_shell_view_fixture.h"
 #include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
+#include "support/client_documents_routes.h"
 #include "support/sqlite3_cli.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
@@ -964,6 +965,74 @@ TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDrop
     ASSERT_TRUE(
         runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
     ASSERT_TRUE(runUntil([] { return card() != nullptr; }));
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+TEST_F(ClientsSectionWindowTest, TheCardMirrorsTheClientsServerPhotosOnceAndTheGalleryShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    FakeClientDocumentsRoutes documents(server, kKnownClient);
+    FakeClientDocumentsRoutes::Document face;
+    face.id = "8c1d0000-0000-4000-8000-0000000000f1";
+    face.type = "face";
+    face.mimeType = "image/png";
+    face.bytes = QByteArray::fromBase64(QByteArray::fromStdString(redPhotoDataUrl().substr(22))).toStdString();
+    documents.add(face);
+    const std::string mirrorQuery =
+        "SELECT local_id || '|' || status || '|' || server_owner_client_id FROM "
+        "client_photo_outbox";
+    const std::string mirrored = "srv:" + face.id + "|Server|" + kKnownClient;
+
+    // The fake clock stands still meanwhile: the requests keep their time.
+    const auto mirroredInQueue = [&] {
+        const std::vector<ClientPhotoOutboxRow>& queue = view->runtime().state.lists.workspace.clientPhotoQueue;
+        return std::any_of(queue.begin(), queue.end(),
+                           [&](const ClientPhotoOutboxRow& row) { return row.local_id == "srv:" + face.id; });
+    };
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(spinUntil([&] { return card() != nullptr && mirroredInQueue(); }))
+        << server.requestLog() << ::testing::PrintToString(log);
+    EXPECT_EQ(rows(mirrorQuery), std::vector<std::string>{mirrored});
+    EXPECT_EQ(documents.requestsTo("GET", documents.downloadPath(face.id)), 1u);
+    const RecordedRequest* download = nullptr;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == documents.downloadPath(face.id)) download = &request;
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->header("x-device-id"), "windows-desk-3");
+    EXPECT_EQ(download->header("accept"), "image/*");
+
+    // The card read the queue again and its gallery shows the server photo.
+    ASSERT_TRUE(runUntil([this] {
+        return !view->state().busy && card() != nullptr &&
+               inCard<QPushButton>(QStringLiteral("client-card-gallery")) != nullptr;
+    }));
+    click(inCard<QPushButton>(QStringLiteral("client-card-gallery")));
+    ClientPhotoGalleryDialog* gallery = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        gallery = shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery"));
+        return gallery != nullptr;
+    }));
+    EXPECT_EQ(gallery->findChild<QLabel*>(QStringLiteral("client-photo-gallery-count"))->text(),
+              QStringLiteral("фото: 1"));
+    auto* magnifier = gallery->findChild<ClientPhotoMagnifier*>();
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !magnifier->image().isNull(); }));
+    EXPECT_EQ(magnifier->image().size(), QSize(60, 40));
+    click(gallery->findChild<QPushButton*>(QStringLiteral("client-photo-gallery-close")));
+    ASSERT_TRUE(
+        runUntil([] { return shown<ClientPhotoGalleryDialog>(QStringLiteral("client-photo-gallery")) == nullptr; }));
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+
+    // Opening the card again lists the documents again but downloads nothing.
+    const std::size_t lists = documents.requestsTo("GET", documents.listPath());
+    static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(
+        runUntil([&] { return card() != nullptr && documents.requestsTo("GET", documents.listPath()) > lists; }));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    spinPending();
+    EXPECT_EQ(documents.requestsTo("GET", documents.downloadPath(face.id)), 1u);
+    EXPECT_EQ(rows(mirrorQuery), std::vector<std::string>{mirrored});
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }

@@ -14,6 +14,7 @@
 #include "clients/screens/client_creation_failed_dialog.h"
 #include "clients/screens/common/client_question_dialog.h"
 #include "clients/screens/referral/referral_source_catalog.h"
+#include "clients/screens/section/client_card_server_photos.h"
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/section/clients_missing_passport.h"
@@ -251,6 +252,7 @@ void ShellClientCards::selectClientAndLoadPhotos(const ClientRecord& client) {
     showStatusNotice("Выбран клиент: " + clientDisplayName(client));
     if (sectionRefresh_) sectionRefresh_();
     refreshOpenClientDialog();
+    static_cast<void>(mirrorClientServerPhotos(this, client));
 }
 
 QCoro::Task<void> ShellClientCards::openClientEditor(ClientRecord client) {

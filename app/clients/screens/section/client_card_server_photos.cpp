@@ -1,0 +1,56 @@
+#include "clients/screens/section/client_card_server_photos.h"
+
+#include "clients/photos/client_documents.h"
+#include "clients/screens/section/shell_client_cards.h"
+#include "core/database/main_database.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+ClientDocumentsService clientDocumentsServiceOf(ShellClientCards* cards, SqliteDatabase* db) {
+    AppShellRuntime& runtime = cards->runtime();
+    ClientDocumentsService service;
+    service.api = &runtime.services.mainApi.get();
+    service.db = db;
+    service.entityCache = &cards->entityCache();
+    service.photos = &cards->photoStore();
+    service.device = runtime.services.authSessions.get().loadDeviceSession();
+    service.clock = &cards->clock();
+    if (runtime.services.outbox.isSet()) {
+        OutboxRepository* outbox = &runtime.services.outbox.get();
+        service.resolveServerClientId = [outbox](std::int64_t id) { return outbox->resolveClientIdByNumericKey(id); };
+    }
+    service.debugLog = [cards](const std::string& line) { cards->appendDebugLog(line); };
+    return service;
+}
+
+}  // namespace
+
+QCoro::Task<void> mirrorClientServerPhotos(ShellClientCards* cards, ClientRecord client) {
+    if (cards->backendKind() != BackendKind::next) co_return;
+    std::vector<ClientPhotoOutboxRow> rows;
+    try {
+        // Held for the whole mirror: the service keeps a plain pointer.
+        const std::shared_ptr<SqliteDatabase> db = cards->mainDatabase().open();
+        rows = co_await syncServerClientPhotos(clientDocumentsServiceOf(cards, db.get()), client);
+    } catch (const std::exception& error) {
+        cards->appendDebugLog("client_photo:server_mirror_error client_id=" + std::to_string(client.id) + " " +
+                              error.what());
+        co_return;
+    }
+    if (!cards->isShellMounted()) co_return;
+    const std::vector<ClientPhotoOutboxRow> known = cards->clientPhotoRows(client);
+    const bool arrived = std::any_of(rows.begin(), rows.end(), [&known](const ClientPhotoOutboxRow& row) {
+        return std::none_of(known.begin(), known.end(),
+                            [&row](const ClientPhotoOutboxRow& held) { return held.local_id == row.local_id; });
+    });
+    if (arrived) cards->reloadClientPhotoQueue();
+}
+
+}  // namespace nurv
