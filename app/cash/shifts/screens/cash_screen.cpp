@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -79,6 +80,20 @@ QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
     return {};
 }
 
+// Icons made once per table and handed to each row it builds: a standard
+// icon reads its images anew every time it is made.
+class IconCache {
+public:
+    const QIcon& get(int key, const std::function<QIcon()>& make) {
+        auto found = icons_.find(key);
+        if (found == icons_.end()) found = icons_.emplace(key, make()).first;
+        return found->second;
+    }
+
+private:
+    std::map<int, QIcon> icons_;
+};
+
 // The context menu's callback of a journal row: the action id, the row and
 // whether it sits in an income table.
 using JournalAction = std::function<void(const std::string&, const CashJournalRow&, bool)>;
@@ -101,7 +116,7 @@ struct OperationsTableInputs {
 
 DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
                            const QIcon& leading, const PaymentMethodCatalog& catalog, const QStyle* style,
-                           const JournalAction& onAction) {
+                           IconCache& icons, const JournalAction& onAction) {
     const CashJournalCells cells = cashJournalCells(journal);
     DataListRow row;
     row.key = qs(cashRowHistoryTarget(journal).second);
@@ -125,7 +140,8 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
         RowContextAction action;
         action.id = qs(entry.id);
         action.label = qs(entry.label);
-        action.icon = journalIcon(entry.icon, style);
+        const CashJournalIcon kind = entry.icon;
+        action.icon = icons.get(static_cast<int>(kind), [kind, style] { return journalIcon(kind, style); });
         action.destructive = entry.icon == CashJournalIcon::cancel || entry.icon == CashJournalIcon::remove;
         row.contextActions.push_back(action);
     }
@@ -135,14 +151,17 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     return row;
 }
 
-DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style,
+DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, IconCache& icons,
                          const std::function<void(const std::string&, const EmployeeShiftRecord&)>& onAction) {
+    const auto standard = [style, &icons](QStyle::StandardPixmap pixmap) {
+        return icons.get(static_cast<int>(pixmap), [style, pixmap] { return style->standardIcon(pixmap); });
+    };
     const CashShiftCells cells = cashShiftCells(shift);
     DataListRow row;
     row.key = qs(shift.local_shift_id.value_or(std::to_string(shift.id)));
     row.tableKey = QStringLiteral("cash_shifts");
     row.height = 58;
-    row.leading = style->standardIcon(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
+    row.leading = standard(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.title), qs(cells.subtitle)), 5});
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.cashTitle), qs(cells.cashSubtitle)), 3});
     DataListCell status;
@@ -150,15 +169,13 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style,
     status.flex = 2;
     row.cells.push_back(status);
     row.contextActions = {
-        RowContextAction{QStringLiteral("open"),
-                         QStringLiteral("Открыть смену"),
-                         {},
-                         style->standardIcon(QStyle::SP_DirOpenIcon)},
-        RowContextAction{QStringLiteral("history"),
-                         QStringLiteral("История"),
-                         {},
-                         style->standardIcon(QStyle::SP_FileDialogInfoView)},
-        RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, appRefreshIcon()}};
+        RowContextAction{
+            QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, standard(QStyle::SP_DirOpenIcon)},
+        RowContextAction{
+            QStringLiteral("history"), QStringLiteral("История"), {}, standard(QStyle::SP_FileDialogInfoView)},
+        RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, icons.get(-1, [] {
+                             return appRefreshIcon();
+                         })}};
     row.onContextAction = [onAction, shift](const QString& id) {
         if (onAction) onAction(id.toStdString(), shift);
     };
@@ -253,7 +270,10 @@ public:
                 if (!slot) slot = std::make_unique<DataListRow>(build(row));
                 return slot.get();
             });
-        if (content.keepScroll && scroll > 0 && !empty) {
+        if (!content.keepScroll) {
+            list_->scrollToTop();
+        } else if (scroll > 0 && !empty) {
+            // The range follows the new rows at once, so the place is not clamped.
             list_->doItemsLayout();
             list_->verticalScrollBar()->setValue(scroll);
         }
@@ -306,9 +326,10 @@ CashTableContent operationsContent(OperationsTableInputs table, const QString& n
     const QIcon leading = tintedIcon(style->standardIcon(table.incomeTable ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp),
                                      table.incomeTable ? colors.success : colors.danger, 20);
     auto catalog = std::make_shared<const PaymentMethodCatalog>();
+    auto icons = std::make_shared<IconCache>();
     content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
-                     catalog, style, onAction = std::move(table.onAction)](int row) {
-        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, style, onAction);
+                     catalog, style, icons, onAction = std::move(table.onAction)](int row) {
+        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, style, *icons, onAction);
     };
     return content;
 }
@@ -761,8 +782,9 @@ void CashScreen::showBody() {
                                           "cash_shifts");
         }
     };
-    content.build = [data, shifts, shiftStyle, onShift](int row) {
-        return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], shiftStyle, onShift);
+    auto icons = std::make_shared<IconCache>();
+    content.build = [data, shifts, shiftStyle, icons, onShift](int row) {
+        return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], shiftStyle, *icons, onShift);
     };
     shiftTable_->setContent(std::move(content));
 }
