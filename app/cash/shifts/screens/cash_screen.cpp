@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,6 +81,8 @@ QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
     return {};
 }
 
+constexpr int kCashRowHeight = 58;
+
 // Icons made once per table and handed to each row it builds: a standard
 // icon reads its images anew every time it is made.
 class IconCache {
@@ -121,7 +124,7 @@ DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, cons
     DataListRow row;
     row.key = qs(cashRowHistoryTarget(journal).second);
     row.tableKey = QStringLiteral("cash_operations");
-    row.height = 58;
+    row.height = kCashRowHeight;
     row.leading = leading;
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), 2});
     DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
@@ -160,7 +163,7 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, 
     DataListRow row;
     row.key = qs(shift.local_shift_id.value_or(std::to_string(shift.id)));
     row.tableKey = QStringLiteral("cash_shifts");
-    row.height = 58;
+    row.height = kCashRowHeight;
     row.leading = standard(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.title), qs(cells.subtitle)), 5});
     row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.cashTitle), qs(cells.cashSubtitle)), 3});
@@ -181,6 +184,26 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, 
     };
     return row;
 }
+
+// The journal lists' rows: painted by the list's own delegate, sized
+// without being built and as wide as the list whatever its width was when
+// it laid out.
+class CashRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit CashRowDelegate(DataListView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        view_.listDelegate()->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, kCashRowHeight}; }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        return view_.listDelegate()->helpEvent(event, view, option, index);
+    }
+
+private:
+    DataListView& view_;
+};
 
 }  // namespace
 
@@ -220,6 +243,7 @@ public:
         list_->setObjectName(name + QStringLiteral("_rows"));
         // Every row is 58 px: the list sizes them all from the first.
         list_->setUniformItemSizes(true);
+        list_->setItemDelegate(new CashRowDelegate(*list_));
         column_->addWidget(list_);
     }
 
@@ -512,7 +536,7 @@ void CashScreen::rebuild(bool toolbarToo) {
     // The rows are prepared once per loaded bundle; filters, sort and search
     // then read plain values.
     if (!prepared_ || !cashPreparedRowsCurrent(*prepared_, inputs.data, inputs.employees, clock_))
-        prepared_ = prepareCashScreenRows(inputs.data, inputs.employees, clock_);
+        prepared_ = prepareCashScreenRows(inputs.data, inputs.employees, clock_, prepared_ ? &*prepared_ : nullptr);
     view_ = buildCashScreenView(inputs, *prepared_, filters_, clock_);
     sortCashIncomeRows(*prepared_, view_.incomes, filters_.sortKey, filters_.sortAscending);
     sortCashExpenseRows(*prepared_, view_.expenses, filters_.sortKey, filters_.sortAscending);
@@ -763,7 +787,7 @@ void CashScreen::showBody() {
                             : QStringLiteral("Откройте смену, чтобы начать кассовый день");
     content.emptyHeight = 120;
     // The shifts stand at full height in the screen's scroll.
-    content.listHeight = 58 * content.count + 4;
+    content.listHeight = kCashRowHeight * content.count + 4;
     content.listScrolls = false;
     content.keepScroll = keepScroll;
     content.header.columns = {{QStringLiteral("Сотрудник / дата"), 5, std::nullopt},

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <tuple>
+#include <unordered_map>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -178,17 +179,28 @@ std::vector<std::optional<std::string>> shiftSearchFields(const EmployeeShiftRec
     return {row.employee_name, row.point_name, row.date, row.status, row.started_at, row.completed_at, row.local_state};
 }
 
+// The local day of a date text; the texts of a bundle repeat a few days.
+using DayMemo = std::unordered_map<std::string, std::optional<CashLocalDay>>;
+
+std::optional<CashLocalDay> memoDayOf(DayMemo& memo, const std::string& date, const Clock& clock) {
+    auto found = memo.find(date);
+    if (found == memo.end()) {
+        const std::optional<std::string> text = date;
+        found = memo.emplace(date, firstDayOf({&text}, clock)).first;
+    }
+    return found->second;
+}
+
 CashPreparedRow preparedOperation(const std::string& date, const std::optional<std::string>& occurredAt,
                                   double amount, const std::string& paymentType, std::string person,
-                                  const Clock& clock) {
+                                  const Clock& clock, DayMemo& days) {
     CashPreparedRow row;
     row.kopecks = cashAmountKopecks(amount);
     CashJournalRow timed;
     timed.occurredAt = occurredAt;
     timed.date = date;
     row.timeKey = rowTimeKey(timed);
-    const std::optional<std::string> dateText = date;
-    row.day = firstDayOf({&dateText}, clock);
+    row.day = memoDayOf(days, date, clock);
     row.payment = trimText(paymentType);
     row.personKey = trimText(person);
     row.person = std::move(person);
@@ -354,20 +366,25 @@ bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFil
 }
 
 CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,
-                                       const Clock& clock) {
+                                       const Clock& clock, CashPreparedRows* earlier) {
     CashPreparedRows rows;
     rows.data = data;
     rows.employees = employees;
     rows.preparedOn = localDayOf(clock.now());
+    if (earlier != nullptr) {
+        // The texts of the last rows that searched, else those they held.
+        rows.earlierSearchMemo =
+            earlier->searchMemo.empty() ? std::move(earlier->earlierSearchMemo) : std::move(earlier->searchMemo);
+    }
     if (data == nullptr) return rows;
+    DayMemo days;
     std::set<std::string> payments;
     std::set<std::string> people;
     std::set<std::string> shiftPeople;
     rows.incomes.reserve(data->incomes.size());
     for (const CashIncomeRecord& income : data->incomes) {
-        CashPreparedRow row =
-            preparedOperation(income.date, income.occurred_at, income.amount, income.payment_type, income.actor_name,
-                              clock);
+        CashPreparedRow row = preparedOperation(income.date, income.occurred_at, income.amount, income.payment_type,
+                                                income.actor_name, clock, days);
         row.counted = !isDepositOperation(income);
         addName(payments, income.payment_type);
         addName(people, income.actor_name);
@@ -376,7 +393,7 @@ CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmp
     rows.expenses.reserve(data->expenses.size());
     for (const CashOperationRecord& expense : data->expenses) {
         CashPreparedRow row = preparedOperation(expense.date, expense.occurred_at, expense.amount, expense.payment_type,
-                                                cashExpenseEmployeeLabel(expense, employees), clock);
+                                                cashExpenseEmployeeLabel(expense, employees), clock, days);
         row.encashment = isEncashmentOperation(expense);
         row.counted = !row.encashment && isOrdinaryExpense(expense);
         addName(payments, expense.payment_type);
@@ -434,11 +451,24 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
         const bool searching = !isBlank(filters.searchText);
         const SearchQueryMatcher matcher =
             searching ? buildSearchQueryMatcher(filters.searchText) : SearchQueryMatcher{};
+        // A row's search text: from the memo by its fields, else made.
+        const auto searchTextOf = [&rows](const std::vector<std::optional<std::string>>& fields) {
+            std::string key;
+            for (const std::optional<std::string>& field : fields) {
+                key += field ? "\x1e" + *field : std::string("\x1d");
+            }
+            if (const auto found = rows.searchMemo.find(key); found != rows.searchMemo.end()) return found->second;
+            auto earlier = rows.earlierSearchMemo.find(key);
+            PreparedSearchText text =
+                earlier != rows.earlierSearchMemo.end() ? std::move(earlier->second) : prepareSearchText(fields);
+            rows.searchMemo.emplace(std::move(key), text);
+            return text;
+        };
         if (searching && rows.incomeSearch.size() != data->incomes.size()) {
             rows.incomeSearch.clear();
             rows.incomeSearch.reserve(data->incomes.size());
             for (const CashIncomeRecord& r : data->incomes)
-                rows.incomeSearch.push_back(prepareSearchText(operationSearchFields(
+                rows.incomeSearch.push_back(searchTextOf(operationSearchFields(
                     r.date, r.category, r.amount, r.payment_type, r.point_name, r.actor_name, r.comment,
                     r.local_state)));
         }
@@ -447,16 +477,17 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             rows.expenseSearch.reserve(data->expenses.size());
             for (std::size_t i = 0; i < data->expenses.size(); ++i) {
                 const CashOperationRecord& r = data->expenses[i];
-                rows.expenseSearch.push_back(prepareSearchText(
-                    operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
-                                          rows.expenses[i].person, r.comment, r.local_state)));
+                rows.expenseSearch.push_back(
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       rows.expenses[i].person, r.comment, r.local_state)));
             }
         }
         if (searching && rows.shiftSearch.size() != data->shifts.size()) {
             rows.shiftSearch.clear();
             rows.shiftSearch.reserve(data->shifts.size());
-            for (const EmployeeShiftRecord& r : data->shifts) rows.shiftSearch.push_back(prepareSearchText(shiftSearchFields(r)));
+            for (const EmployeeShiftRecord& r : data->shifts) rows.shiftSearch.push_back(searchTextOf(shiftSearchFields(r)));
         }
+        if (searching) rows.earlierSearchMemo.clear();
         // The payment and employee filters, the period, then the search.
         const auto passes = [&](const CashPreparedRow& row, const std::vector<PreparedSearchText>& search,
                                 std::size_t at) {

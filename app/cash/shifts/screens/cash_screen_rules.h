@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,10 +138,15 @@ struct CashPreparedRows {
     // Lowered category, payment and point texts by sort key.
     std::array<std::vector<std::string>, 3> incomeSortTexts;
     std::array<std::vector<std::string>, 3> expenseSortTexts;
+    // The search texts by their fields, of these rows and of the rows
+    // prepared before: a bundle that comes again mostly holds the same rows.
+    std::unordered_map<std::string, PreparedSearchText> searchMemo;
+    std::unordered_map<std::string, PreparedSearchText> earlierSearchMemo;
 };
 
+// `earlier` (the rows prepared before, may be null) lends its search texts.
 CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,
-                                       const Clock& clock);
+                                       const Clock& clock, CashPreparedRows* earlier = nullptr);
 // True while the rows still answer for the data, the names and today.
 bool cashPreparedRowsCurrent(const CashPreparedRows& rows, const CashListBundle* data,
                              const CashEmployeeNames& employees, const Clock& clock);

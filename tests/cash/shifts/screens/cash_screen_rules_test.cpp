@@ -457,6 +457,54 @@ TEST(CashScreenPrepared, TheSortOfTheShownRowsIsTheJournalOrder) {
     }
 }
 
+// Rows prepared again over data that came anew take the earlier search
+// texts only for rows whose searched fields are the same.
+TEST(CashScreenPrepared, ARefreshedBundleSearchesItsOwnRowsNotTheEarlierOnes) {
+    FakeClock clock;
+    CashListBundle first;
+    for (int i = 0; i < 6; ++i) {
+        CashIncomeRecord row = income(i + 1, 100 + i);
+        row.comment = i % 2 == 0 ? "лампы" : "клиент";
+        first.incomes.push_back(row);
+        CashOperationRecord out = expense(10 + i, 50 + i);
+        out.comment = i % 3 == 0 ? "лампы" : "чек";
+        first.expenses.push_back(out);
+    }
+    CashListBundle second = first;
+    second.incomes[0].comment = "клиент";  // no longer matches
+    second.incomes[1].comment = "лампы";   // matches now
+    second.expenses[1].comment = "лампы";
+    second.incomes.push_back(income(7, 70));
+    second.incomes.back().comment = "лампы";
+    const auto searched = [&clock](const CashListBundle& data, CashPreparedRows& rows) {
+        CashScreenInputs inputs;
+        inputs.data = &data;
+        CashScreenFilters filters;
+        filters.searchText = "лампы";
+        const CashScreenView view = buildCashScreenView(inputs, rows, filters, clock);
+        std::vector<std::int64_t> ids;
+        for (const CashIncomeRecord* row : view.incomes) ids.push_back(row->id);
+        for (const CashOperationRecord* row : view.expenses) ids.push_back(row->id);
+        return ids;
+    };
+    const auto reference = [&clock](const CashListBundle& data) {
+        CashScreenFilters filters;
+        filters.searchText = "лампы";
+        std::vector<std::int64_t> ids;
+        for (const CashIncomeRecord& row : data.incomes)
+            if (cashIncomeMatchesFilters(row, filters, {}, clock)) ids.push_back(row.id);
+        for (const CashOperationRecord& row : data.expenses)
+            if (cashExpenseMatchesFilters(row, {}, filters, {}, clock)) ids.push_back(row.id);
+        return ids;
+    };
+    CashPreparedRows earlier = prepareCashScreenRows(&first, {}, clock);
+    EXPECT_EQ(searched(first, earlier), reference(first));
+    CashPreparedRows again = prepareCashScreenRows(&second, {}, clock, &earlier);
+    EXPECT_FALSE(again.earlierSearchMemo.empty());
+    EXPECT_EQ(searched(second, again), reference(second));
+    EXPECT_NE(reference(second), reference(first));
+}
+
 TEST(CashScreenPrepared, RowsArePreparedAgainForOtherDataOtherNamesOrANewDay) {
     FakeClock clock;
     clock.setNow(*Instant::fromLocalFields(CalendarFields{2026, 1, 10, 12, 0, 0, 0}));
