@@ -172,13 +172,11 @@ DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, 
     status.flex = 2;
     row.cells.push_back(status);
     row.contextActions = {
-        RowContextAction{
-            QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, standard(QStyle::SP_DirOpenIcon)},
+        RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, standard(QStyle::SP_DirOpenIcon)},
         RowContextAction{
             QStringLiteral("history"), QStringLiteral("История"), {}, standard(QStyle::SP_FileDialogInfoView)},
-        RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, icons.get(-1, [] {
-                             return appRefreshIcon();
-                         })}};
+        RowContextAction{
+            QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, icons.get(-1, [] { return appRefreshIcon(); })}};
     row.onContextAction = [onAction, shift](const QString& id) {
         if (onAction) onAction(id.toStdString(), shift);
     };
@@ -286,8 +284,8 @@ public:
         list_->setFixedHeight(std::max(content.listHeight, 0));
         list_->setVerticalScrollBarPolicy(content.listScrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         // A row is built when first asked for and kept until the next rows.
-        auto built = std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(
-            static_cast<std::size_t>(content.count));
+        auto built =
+            std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(static_cast<std::size_t>(content.count));
         list_->listModel()->setRowSource(
             content.count, [built, build = std::move(content.build)](int row) -> const DataListRow* {
                 std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(row)];
@@ -376,7 +374,8 @@ public:
         column->addWidget(amount_);
     }
 
-    void setValues(const QString& caption, const QString& amount, const QColor& amountColor, std::function<void()> onTap) {
+    void setValues(const QString& caption, const QString& amount, const QColor& amountColor,
+                   std::function<void()> onTap) {
         caption_->setText(caption);
         amount_->setText(amount);
         if (amountColor != amountColor_) {
@@ -700,9 +699,9 @@ void CashScreen::buildBody() {
     column->addStretch(1);
     body_ = body;
     bodySlot_->layout()->addWidget(body);
-    auto* empty = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DriveHDIcon),
-                                            QStringLiteral("Касса не загружена"),
-                                            QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
+    auto* empty =
+        new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Касса не загружена"),
+                                  QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
     empty->setObjectName(QStringLiteral("cash_screen_empty"));
     bodySlot_->layout()->addWidget(empty);
     empty_ = empty;
@@ -730,13 +729,13 @@ void CashScreen::showBody() {
     tiles_[1]->setValues(qs(captions[1]), kopecksWhole(view_.expenseKopecks), colors.text, {});
     tiles_[2]->setValues(qs(captions[2]), kopecksWhole(view_.encashmentKopecks), colors.text, openEncashments);
     tiles_[3]->setValues(qs(captions[3]), kopecksWhole(view_.netKopecks),
-                    view_.netKopecks >= 0 ? colors.success : colors.danger, {});
+                         view_.netKopecks >= 0 ? colors.success : colors.danger, {});
     tiles_[4]->setValues(qs(captions[4]), qs(formatRublesWhole(props_.drawerCash)), colors.text, {});
     placeByWidth();
 
     // The lists keep their place while the filters and the sort stay.
-    const std::string filterKey = std::to_string(view_.resetKey) + "|" + filters_.sortKey +
-                                  (filters_.sortAscending ? "|asc" : "|desc");
+    const std::string filterKey =
+        std::to_string(view_.resetKey) + "|" + filters_.sortKey + (filters_.sortAscending ? "|asc" : "|desc");
     const bool keepScroll = filterKey == shownFilterKey_;
     shownFilterKey_ = filterKey;
     const CashJournalRights rights = tableRights();

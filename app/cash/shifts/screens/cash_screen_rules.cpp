@@ -14,13 +14,13 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
-#include <iterator>
-#include <tuple>
-#include <unordered_map>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -168,11 +168,17 @@ DayBounds dayBoundsOf(const CashDateBounds& bounds) {
 
 std::vector<std::optional<std::string>> operationSearchFields(const std::string& date, const std::string& category,
                                                               double amount, const std::string& paymentType,
-                                                              const std::string& pointName,
-                                                              const std::string& person, const std::string& comment,
+                                                              const std::string& pointName, const std::string& person,
+                                                              const std::string& comment,
                                                               const std::string& localState) {
-    return {date, localizeCashCategoryLabel(category), wholeAmountText(amount), paymentType, pointName, person,
-            comment, localState};
+    return {date,
+            localizeCashCategoryLabel(category),
+            wholeAmountText(amount),
+            paymentType,
+            pointName,
+            person,
+            comment,
+            localState};
 }
 
 std::vector<std::optional<std::string>> shiftSearchFields(const EmployeeShiftRecord& row) {
@@ -191,9 +197,9 @@ std::optional<CashLocalDay> memoDayOf(DayMemo& memo, const std::string& date, co
     return found->second;
 }
 
-CashPreparedRow preparedOperation(const std::string& date, const std::optional<std::string>& occurredAt,
-                                  double amount, const std::string& paymentType, std::string person,
-                                  const Clock& clock, DayMemo& days) {
+CashPreparedRow preparedOperation(const std::string& date, const std::optional<std::string>& occurredAt, double amount,
+                                  const std::string& paymentType, std::string person, const Clock& clock,
+                                  DayMemo& days) {
     CashPreparedRow row;
     row.kopecks = cashAmountKopecks(amount);
     CashJournalRow timed;
@@ -403,8 +409,8 @@ CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmp
     rows.shifts.reserve(data->shifts.size());
     for (const EmployeeShiftRecord& shift : data->shifts) {
         const std::optional<std::string> date = shift.date;
-        rows.shifts.push_back({firstDayOf({&date, &shift.started_at, &shift.completed_at}, clock),
-                               trimText(shift.employee_name)});
+        rows.shifts.push_back(
+            {firstDayOf({&date, &shift.started_at, &shift.completed_at}, clock), trimText(shift.employee_name)});
         addName(shiftPeople, shift.employee_name);
     }
     rows.paymentOptions.assign(payments.begin(), payments.end());
@@ -468,9 +474,9 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
             rows.incomeSearch.clear();
             rows.incomeSearch.reserve(data->incomes.size());
             for (const CashIncomeRecord& r : data->incomes)
-                rows.incomeSearch.push_back(searchTextOf(operationSearchFields(
-                    r.date, r.category, r.amount, r.payment_type, r.point_name, r.actor_name, r.comment,
-                    r.local_state)));
+                rows.incomeSearch.push_back(
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       r.actor_name, r.comment, r.local_state)));
         }
         if (searching && rows.expenseSearch.size() != data->expenses.size()) {
             rows.expenseSearch.clear();
@@ -485,7 +491,8 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedR
         if (searching && rows.shiftSearch.size() != data->shifts.size()) {
             rows.shiftSearch.clear();
             rows.shiftSearch.reserve(data->shifts.size());
-            for (const EmployeeShiftRecord& r : data->shifts) rows.shiftSearch.push_back(searchTextOf(shiftSearchFields(r)));
+            for (const EmployeeShiftRecord& r : data->shifts)
+                rows.shiftSearch.push_back(searchTextOf(shiftSearchFields(r)));
         }
         if (searching) rows.earlierSearchMemo.clear();
         // The payment and employee filters, the period, then the search.
@@ -564,10 +571,20 @@ int cashTileColumns(int width) {
 }
 
 CashJournalRow cashJournalRowOf(const CashIncomeRecord& income) {
-    return CashJournalRow{income.occurred_at, income.modified_by_name, income.correction_note, income.id,
-                          income.date,        income.category,         income.amount,          income.payment_type,
-                          income.point_name,  income.actor_name,       income.comment,         income.local_state,
-                          income,             std::nullopt};
+    return CashJournalRow{income.occurred_at,
+                          income.modified_by_name,
+                          income.correction_note,
+                          income.id,
+                          income.date,
+                          income.category,
+                          income.amount,
+                          income.payment_type,
+                          income.point_name,
+                          income.actor_name,
+                          income.comment,
+                          income.local_state,
+                          income,
+                          std::nullopt};
 }
 
 CashJournalRow cashJournalRowOf(const CashOperationRecord& expense, const CashEmployeeNames& employees) {
@@ -607,9 +624,10 @@ std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRec
     texts.reserve(rows.size());
     keys.reserve(rows.size());
     for (const CashJournalRow& row : rows) {
-        texts.push_back(slot == 0 ? toLowerText(row.category)
-                                  : slot == 1 ? toLowerText(row.paymentType)
-                                              : slot == 2 ? toLowerText(row.pointName) : std::string());
+        texts.push_back(slot == 0   ? toLowerText(row.category)
+                        : slot == 1 ? toLowerText(row.paymentType)
+                        : slot == 2 ? toLowerText(row.pointName)
+                                    : std::string());
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         keys.push_back({rows[i].id, rows[i].amount, slot >= 0 ? 0 : rowTimeKey(rows[i]), &texts[i]});
@@ -640,8 +658,8 @@ bool compareCashJournalRows(const CashJournalRow& a, const CashJournalRow& b, co
                                   {b.id, b.amount, timed ? rowTimeKey(b) : 0, &tb}, sortKey);
 }
 
-void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown,
-                        const std::string& sortKey, bool ascending) {
+void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown, const std::string& sortKey,
+                        bool ascending) {
     if (rows.data == nullptr) return;
     sortShownRows(rows.data->incomes, rows.incomes, rows.incomeSortTexts, shown, sortKey, ascending);
 }

@@ -216,8 +216,8 @@ bool compareCashJournalRows(const CashJournalRow& a, const CashJournalRow& b, co
 
 // The view's incomes and expenses in the journal's order of the sort key
 // (stable; descending reverses the comparison, not the result).
-void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown,
-                        const std::string& sortKey, bool ascending);
+void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown, const std::string& sortKey,
+                        bool ascending);
 void sortCashExpenseRows(CashPreparedRows& rows, std::vector<const CashOperationRecord*>& shown,
                          const std::string& sortKey, bool ascending);
 

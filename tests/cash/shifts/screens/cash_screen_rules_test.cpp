@@ -314,8 +314,8 @@ TEST(CashScreenPrepared, OnePreparationAnswersEveryFilterLikeTheRowTests) {
     const char* const payments[] = {"Наличные", "Карта", " Перевод "};
     const char* const people[] = {"Вера Соколова", "Олег Петров", ""};
     for (int i = 0; i < 30; ++i) {
-        CashIncomeRecord in = income(i + 1, 100 + i * 7.5, "2025-12-" + std::to_string(10 + i % 15),
-                                     payments[i % 3], people[i % 3]);
+        CashIncomeRecord in =
+            income(i + 1, 100 + i * 7.5, "2025-12-" + std::to_string(10 + i % 15), payments[i % 3], people[i % 3]);
         in.comment = i % 4 == 0 ? "аренда стойки" : "клиент " + std::to_string(i);
         if (i % 5 == 0) in.entity_type = "cash_deposit";
         data.incomes.push_back(in);
@@ -342,13 +342,16 @@ TEST(CashScreenPrepared, OnePreparationAnswersEveryFilterLikeTheRowTests) {
         const char* to;
         bool shifts;
     };
-    const std::vector<Case> cases = {
-        {"", "", "", "", "", false},         {"лампы", "", "", "", "", true},
-        {"", "Карта", "", "", "", false},    {"", "", "Олег Петров", "", "", true},
-        {"", "", "", "12.12.2025", "", true}, {"", "", "", "", "15.12.2025", false},
-        {"аренда", "Наличные", "", "11.12.2025", "20.12.2025", true},
-        {"вера", "", "Вера Соколова", "", "", true},
-        {"нет такого", "", "", "", "", false}, {"", "Перевод", "", "", "", false}};
+    const std::vector<Case> cases = {{"", "", "", "", "", false},
+                                     {"лампы", "", "", "", "", true},
+                                     {"", "Карта", "", "", "", false},
+                                     {"", "", "Олег Петров", "", "", true},
+                                     {"", "", "", "12.12.2025", "", true},
+                                     {"", "", "", "", "15.12.2025", false},
+                                     {"аренда", "Наличные", "", "11.12.2025", "20.12.2025", true},
+                                     {"вера", "", "Вера Соколова", "", "", true},
+                                     {"нет такого", "", "", "", "", false},
+                                     {"", "Перевод", "", "", "", false}};
     CashScreenInputs inputs;
     inputs.data = &data;
     inputs.employees = employees;

@@ -150,8 +150,7 @@ TEST_F(CashScreenWidget, TheTablesAndTilesFollowTheWidth) {
     for (const Case& c : {Case{1400, true, true}, Case{900, false, false}, Case{1300, true, true}}) {
         screen->resize(c.width, 900);
         QCoreApplication::processEvents();
-        EXPECT_EQ(top(QStringLiteral("cash_income_table")) == top(QStringLiteral("cash_expense_table")),
-                  c.sideBySide)
+        EXPECT_EQ(top(QStringLiteral("cash_income_table")) == top(QStringLiteral("cash_expense_table")), c.sideBySide)
             << c.width;
         EXPECT_EQ(top(QStringLiteral("cash_tile_income")) == top(QStringLiteral("cash_tile_cash")), c.tilesInOneRow)
             << c.width;

@@ -75,15 +75,16 @@ private:
 // page brings a new one), which list is shown and its sizes.
 std::vector<std::int64_t> cashDataStamp(const AppShellState& shell, int source, const CashListBundle* data) {
     const CashHistoryState& cash = shell.lists.cash;
-    std::vector<std::int64_t> stamp = {source,
-                                       shell.workspaceListsGeneration,
-                                       cash.cashDataVersion,
-                                       cash.cashListGeneration,
-                                       cash.cashPeriodGeneration,
-                                       static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.operationCursor.get())),
-                                       static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.shiftCursor.get())),
-                                       cash.hasMoreOperations ? 1 : 0,
-                                       cash.hasMoreShifts ? 1 : 0};
+    std::vector<std::int64_t> stamp = {
+        source,
+        shell.workspaceListsGeneration,
+        cash.cashDataVersion,
+        cash.cashListGeneration,
+        cash.cashPeriodGeneration,
+        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.operationCursor.get())),
+        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.shiftCursor.get())),
+        cash.hasMoreOperations ? 1 : 0,
+        cash.hasMoreShifts ? 1 : 0};
     if (data != nullptr) {
         stamp.push_back(static_cast<std::int64_t>(data->incomes.size()));
         stamp.push_back(static_cast<std::int64_t>(data->expenses.size()));
