@@ -5,7 +5,8 @@
 // paints its viewport; "raw" fills QStandardItemModels with the same texts
 // behind QSortFilterProxyModels, filters, sorts and sums them and paints
 // three QTableViews in the same size. "unchanged" is a shell change that
-// leaves the cash data as it was.
+// leaves the cash data as it was. In SearchNewRows every round's rows differ
+// in their comments, so no search text of the round before serves.
 
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/base/clock.h"
@@ -53,6 +54,7 @@ const char* const kPoints[] = {"Центр", "Набережная", "Парк"}
 struct Fixture {
     std::shared_ptr<const nurv::CashListBundle> bundle;
     std::shared_ptr<const nurv::CashListBundle> twin;
+    std::shared_ptr<const nurv::CashListBundle> other;
     nurv::CashEmployeeNames employees;
     Fixture() {
         auto data = std::make_shared<nurv::CashListBundle>();
@@ -105,6 +107,11 @@ struct Fixture {
         }
         bundle = data;
         twin = std::make_shared<const nurv::CashListBundle>(*data);
+        auto changed = std::make_shared<nurv::CashListBundle>(*data);
+        for (nurv::CashIncomeRecord& r : changed->incomes) r.comment += " ·";
+        for (nurv::CashOperationRecord& r : changed->expenses) r.comment += " ·";
+        for (nurv::EmployeeShiftRecord& s : changed->shifts) s.point_name += " ·";
+        other = changed;
     }
 };
 
@@ -119,9 +126,9 @@ void paint(QWidget& widget) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-nurv::CashScreenProps propsOf(const Fixture& f, bool twin = false) {
+nurv::CashScreenProps propsOf(const Fixture& f, bool twin = false, bool newRows = false) {
     nurv::CashScreenProps props;
-    props.data = twin ? f.twin : f.bundle;
+    props.data = twin ? (newRows ? f.other : f.twin) : f.bundle;
     props.employees = f.employees;
     props.onRefresh = [] {};
     props.openIncome = [](const nurv::CashIncomeRecord&) {};
@@ -136,7 +143,7 @@ nurv::CashScreenProps propsOf(const Fixture& f, bool twin = false) {
     return props;
 }
 
-void buildOurs(benchmark::State& state, const QString& search, bool newData = true) {
+void buildOurs(benchmark::State& state, const QString& search, bool newData = true, bool newRows = false) {
     Fixture& f = fixture();
     nurv::CashScreen screen(nullptr, nurv::Clock::system(), propsOf(f));
     screen.resize(kWidth, kHeight);
@@ -167,7 +174,7 @@ void buildOurs(benchmark::State& state, const QString& search, bool newData = tr
     bool twin = false;
     for (auto _ : state) {
         if (newData) twin = !twin;
-        screen.setProps(propsOf(f, twin));
+        screen.setProps(propsOf(f, twin, newRows));
         benchmark::DoNotOptimize(screen.view().incomeKopecks + screen.view().expenseKopecks);
         paint(screen);
     }
@@ -248,6 +255,7 @@ void allRaw(benchmark::State& state) { buildRaw(state, QString()); }
 void searchOurs(benchmark::State& state) { buildOurs(state, QStringLiteral("лампы")); }
 void searchRaw(benchmark::State& state) { buildRaw(state, QStringLiteral("лампы")); }
 void unchangedOurs(benchmark::State& state) { buildOurs(state, QString(), false); }
+void searchNewRowsOurs(benchmark::State& state) { buildOurs(state, QStringLiteral("лампы"), true, true); }
 
 }  // namespace
 
@@ -255,6 +263,8 @@ BENCHMARK(allOurs)->Name("CashScreenAll22k/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(allRaw)->Name("CashScreenAll22k/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchOurs)->Name("CashScreenSearch22k/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchRaw)->Name("CashScreenSearch22k/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchNewRowsOurs)->Name("CashScreenSearchNewRows22k/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchRaw)->Name("CashScreenSearchNewRows22k/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(unchangedOurs)->Name("CashScreenUnchanged22k/ours")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
