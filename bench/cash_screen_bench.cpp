@@ -1,9 +1,12 @@
 // The cash screen over 10 000 incomes, 10 000 expenses and 2 000 shifts:
-// "ours" hands the screen new properties, as every shell change does, so it
-// filters, sorts and sums the rows in kopecks and builds its tables, and
+// "ours" hands the screen new data (two equal bundles in turn, so every
+// round is a change of the loaded lists), so it prepares, filters, sorts
+// and sums the rows in kopecks, hands its tables their row sources and
 // paints its viewport; "raw" fills QStandardItemModels with the same texts
 // behind QSortFilterProxyModels, filters, sorts and sums them and paints
-// three QTableViews in the same size.
+// three QTableViews in the same size. "unchanged" is a shell change that
+// leaves the cash data as it was. In SearchNewRows every round's rows differ
+// in their comments, so no search text of the round before serves.
 
 #include "cash/shifts/screens/cash_screen.h"
 #include "core/base/clock.h"
@@ -50,6 +53,8 @@ const char* const kPoints[] = {"Центр", "Набережная", "Парк"}
 
 struct Fixture {
     std::shared_ptr<const nurv::CashListBundle> bundle;
+    std::shared_ptr<const nurv::CashListBundle> twin;
+    std::shared_ptr<const nurv::CashListBundle> other;
     nurv::CashEmployeeNames employees;
     Fixture() {
         auto data = std::make_shared<nurv::CashListBundle>();
@@ -101,6 +106,12 @@ struct Fixture {
             data->shifts.push_back(std::move(s));
         }
         bundle = data;
+        twin = std::make_shared<const nurv::CashListBundle>(*data);
+        auto changed = std::make_shared<nurv::CashListBundle>(*data);
+        for (nurv::CashIncomeRecord& r : changed->incomes) r.comment += " ·";
+        for (nurv::CashOperationRecord& r : changed->expenses) r.comment += " ·";
+        for (nurv::EmployeeShiftRecord& s : changed->shifts) s.point_name += " ·";
+        other = changed;
     }
 };
 
@@ -115,9 +126,9 @@ void paint(QWidget& widget) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-nurv::CashScreenProps propsOf(const Fixture& f) {
+nurv::CashScreenProps propsOf(const Fixture& f, bool twin = false, bool newRows = false) {
     nurv::CashScreenProps props;
-    props.data = f.bundle;
+    props.data = twin ? (newRows ? f.other : f.twin) : f.bundle;
     props.employees = f.employees;
     props.onRefresh = [] {};
     props.openIncome = [](const nurv::CashIncomeRecord&) {};
@@ -132,7 +143,7 @@ nurv::CashScreenProps propsOf(const Fixture& f) {
     return props;
 }
 
-void buildOurs(benchmark::State& state, const QString& search) {
+void buildOurs(benchmark::State& state, const QString& search, bool newData = true, bool newRows = false) {
     Fixture& f = fixture();
     nurv::CashScreen screen(nullptr, nurv::Clock::system(), propsOf(f));
     screen.resize(kWidth, kHeight);
@@ -160,8 +171,10 @@ void buildOurs(benchmark::State& state, const QString& search) {
             return;
         }
     }
+    bool twin = false;
     for (auto _ : state) {
-        screen.setProps(propsOf(f));
+        if (newData) twin = !twin;
+        screen.setProps(propsOf(f, twin, newRows));
         benchmark::DoNotOptimize(screen.view().incomeKopecks + screen.view().expenseKopecks);
         paint(screen);
     }
@@ -241,6 +254,8 @@ void allOurs(benchmark::State& state) { buildOurs(state, QString()); }
 void allRaw(benchmark::State& state) { buildRaw(state, QString()); }
 void searchOurs(benchmark::State& state) { buildOurs(state, QStringLiteral("лампы")); }
 void searchRaw(benchmark::State& state) { buildRaw(state, QStringLiteral("лампы")); }
+void unchangedOurs(benchmark::State& state) { buildOurs(state, QString(), false); }
+void searchNewRowsOurs(benchmark::State& state) { buildOurs(state, QStringLiteral("лампы"), true, true); }
 
 }  // namespace
 
@@ -248,6 +263,9 @@ BENCHMARK(allOurs)->Name("CashScreenAll22k/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(allRaw)->Name("CashScreenAll22k/raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchOurs)->Name("CashScreenSearch22k/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(searchRaw)->Name("CashScreenSearch22k/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchNewRowsOurs)->Name("CashScreenSearchNewRows22k/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(searchRaw)->Name("CashScreenSearchNewRows22k/raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(unchangedOurs)->Name("CashScreenUnchanged22k/ours")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -29,11 +29,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -53,15 +57,6 @@ QLabel* textLabel(const QString& text, const QString& name, const QColor& color,
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     return label;
-}
-
-QFrame* cardFrame(const QString& name) {
-    const AppColors& colors = currentAppColors();
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(name, colors.surface.name(), colors.border.name()));
-    return frame;
 }
 
 QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
@@ -86,39 +81,253 @@ QIcon journalIcon(CashJournalIcon icon, const QStyle* style) {
     return {};
 }
 
-// One operations table ("Доходы", "Расходы", "Инкассация") or the shifts.
+constexpr int kCashRowHeight = 58;
+
+// Icons made once per table and handed to each row it builds: a standard
+// icon reads its images anew every time it is made.
+class IconCache {
+public:
+    const QIcon& get(int key, const std::function<QIcon()>& make) {
+        auto found = icons_.find(key);
+        if (found == icons_.end()) found = icons_.emplace(key, make()).first;
+        return found->second;
+    }
+
+private:
+    std::map<int, QIcon> icons_;
+};
+
+// The context menu's callback of a journal row: the action id, the row and
+// whether it sits in an income table.
+using JournalAction = std::function<void(const std::string&, const CashJournalRow&, bool)>;
+
+// One operations table ("Доходы", "Расходы", "Инкассация"): `rowOf` gives
+// the journal row at a position, in the table's order.
 struct OperationsTableInputs {
     QString title;
-    QString name;
-    std::vector<CashJournalRow> rows;
+    int count = 0;
+    std::function<CashJournalRow(int)> rowOf;
     bool incomeTable = true;
     CashJournalRights rights;
     bool hasMorePages = false;
     std::string sortKey;
     bool ascending = false;
     std::function<void(const std::string&)> onSort;
-    std::function<void(const std::string&, const CashJournalRow&, bool)> onAction;
+    JournalAction onAction;
+    bool keepScroll = false;
 };
 
-QWidget* operationsTable(const OperationsTableInputs& table, const QStyle* style) {
-    const AppColors& colors = currentAppColors();
-    QFrame* card = cardFrame(table.name);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    column->addWidget(textLabel(table.title + QStringLiteral(" · ") + QString::number(table.rows.size()),
-                                table.name + QStringLiteral("_title"), colors.text, 15, 700));
-    const int height = cashOperationsTableHeight(table.rows.size());
-    if (table.rows.empty()) {
-        auto* empty = new EmptyStatePlaceholder(
-            style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Операций нет"),
-            table.hasMorePages ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
-                               : QStringLiteral("Новые строки появятся сразу после создания"));
-        empty->setObjectName(table.name + QStringLiteral("_empty"));
-        empty->setFixedHeight(height);
-        column->addWidget(empty);
-        return card;
+DataListRow journalListRow(const CashJournalRow& journal, bool incomeTable, const CashJournalRights& rights,
+                           const QIcon& leading, const PaymentMethodCatalog& catalog, const QStyle* style,
+                           IconCache& icons, const JournalAction& onAction) {
+    const CashJournalCells cells = cashJournalCells(journal);
+    DataListRow row;
+    row.key = qs(cashRowHistoryTarget(journal).second);
+    row.tableKey = QStringLiteral("cash_operations");
+    row.height = kCashRowHeight;
+    row.leading = leading;
+    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), 2});
+    DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
+    category.hoverText = qs(cells.categoryHint);
+    row.cells.push_back(category);
+    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.amount)), 2});
+    DataListCell payment;
+    payment.content.text =
+        journal.paymentType.empty() ? QStringLiteral("-") : qs(paymentMethodDisplayName(catalog, journal.paymentType));
+    payment.flex = 2;
+    row.cells.push_back(payment);
+    DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
+    point.hoverText = qs(cells.pointHint);
+    row.cells.push_back(point);
+    for (const CashJournalMenuEntry& entry : cashJournalMenu(journal, incomeTable, rights)) {
+        RowContextAction action;
+        action.id = qs(entry.id);
+        action.label = qs(entry.label);
+        const CashJournalIcon kind = entry.icon;
+        action.icon = icons.get(static_cast<int>(kind), [kind, style] { return journalIcon(kind, style); });
+        action.destructive = entry.icon == CashJournalIcon::cancel || entry.icon == CashJournalIcon::remove;
+        row.contextActions.push_back(action);
     }
+    row.onContextAction = [onAction, journal, incomeTable](const QString& id) {
+        if (onAction) onAction(id.toStdString(), journal, incomeTable);
+    };
+    return row;
+}
+
+DataListRow shiftListRow(const EmployeeShiftRecord& shift, const QStyle* style, IconCache& icons,
+                         const std::function<void(const std::string&, const EmployeeShiftRecord&)>& onAction) {
+    const auto standard = [style, &icons](QStyle::StandardPixmap pixmap) {
+        return icons.get(static_cast<int>(pixmap), [style, pixmap] { return style->standardIcon(pixmap); });
+    };
+    const CashShiftCells cells = cashShiftCells(shift);
+    DataListRow row;
+    row.key = qs(shift.local_shift_id.value_or(std::to_string(shift.id)));
+    row.tableKey = QStringLiteral("cash_shifts");
+    row.height = kCashRowHeight;
+    row.leading = standard(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
+    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.title), qs(cells.subtitle)), 5});
+    row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.cashTitle), qs(cells.cashSubtitle)), 3});
+    DataListCell status;
+    status.content.chip = RowValueChip{qs(cells.status), cells.accent, false};
+    status.flex = 2;
+    row.cells.push_back(status);
+    row.contextActions = {
+        RowContextAction{QStringLiteral("open"), QStringLiteral("Открыть смену"), {}, standard(QStyle::SP_DirOpenIcon)},
+        RowContextAction{
+            QStringLiteral("history"), QStringLiteral("История"), {}, standard(QStyle::SP_FileDialogInfoView)},
+        RowContextAction{
+            QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, icons.get(-1, [] { return appRefreshIcon(); })}};
+    row.onContextAction = [onAction, shift](const QString& id) {
+        if (onAction) onAction(id.toStdString(), shift);
+    };
+    return row;
+}
+
+// The journal lists' rows: painted by the list's own delegate, sized
+// without being built and as wide as the list whatever its width was when
+// it laid out.
+class CashRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit CashRowDelegate(DataListView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        view_.listDelegate()->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, kCashRowHeight}; }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        return view_.listDelegate()->helpEvent(event, view, option, index);
+    }
+
+private:
+    DataListView& view_;
+};
+
+}  // namespace
+
+// What a table card shows: its title with the count, the header, the rows
+// that its source builds when they are first painted or looked up, or the
+// empty state.
+struct CashTableContent {
+    QString title;
+    int count = 0;
+    std::function<DataListRow(int)> build;
+    WindowsTableHeaderOptions header;
+    QString headerName;
+    // The header is made again when this changes (its sort arrow).
+    std::string headerKey;
+    QString emptyTitle;
+    QString emptyHint;
+    int emptyHeight = 120;
+    int listHeight = 0;
+    bool listScrolls = true;
+    // The same rows under the same filters: the list keeps its place.
+    bool keepScroll = false;
+};
+
+class CashTableCard : public QFrame {
+public:
+    explicit CashTableCard(const QString& name) : name_(name) {
+        const AppColors& colors = currentAppColors();
+        setObjectName(name);
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                          .arg(name, colors.surface.name(), colors.border.name()));
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(12, 10, 12, 10);
+        column_->setSpacing(6);
+        title_ = textLabel({}, name + QStringLiteral("_title"), colors.text, 15, 700);
+        column_->addWidget(title_);
+        list_ = new DataListView;
+        list_->setObjectName(name + QStringLiteral("_rows"));
+        // Every row is 58 px: the list sizes them all from the first.
+        list_->setUniformItemSizes(true);
+        list_->setItemDelegate(new CashRowDelegate(*list_));
+        column_->addWidget(list_);
+    }
+
+    void setContent(CashTableContent content) {
+        title_->setText(content.title + QStringLiteral(" · ") + QString::number(content.count));
+        const bool empty = content.count == 0;
+        if (empty && (empty_ == nullptr || emptyTitle_ != content.emptyTitle || emptyHint_ != content.emptyHint)) {
+            auto* placeholder = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_FileDialogListView),
+                                                          content.emptyTitle, content.emptyHint);
+            placeholder->setObjectName(name_ + QStringLiteral("_empty"));
+            if (empty_ != nullptr) {
+                column_->replaceWidget(empty_, placeholder);
+                empty_->deleteLater();
+            } else {
+                column_->insertWidget(1, placeholder);
+            }
+            empty_ = placeholder;
+            emptyTitle_ = content.emptyTitle;
+            emptyHint_ = content.emptyHint;
+        }
+        if (empty_ != nullptr) {
+            empty_->setFixedHeight(content.emptyHeight);
+            empty_->setVisible(empty);
+        }
+        if (!empty && (header_ == nullptr || headerKey_ != content.headerKey)) {
+            auto* head = new WindowsTableHeader(std::move(content.header));
+            head->setObjectName(content.headerName);
+            if (header_ != nullptr) {
+                column_->replaceWidget(header_, head);
+                header_->deleteLater();
+            } else {
+                column_->insertWidget(column_->indexOf(list_), head);
+            }
+            header_ = head;
+            headerKey_ = content.headerKey;
+        }
+        if (header_ != nullptr) header_->setVisible(!empty);
+        list_->setVisible(!empty);
+        const int scroll = list_->verticalScrollBar()->value();
+        list_->setFixedHeight(std::max(content.listHeight, 0));
+        list_->setVerticalScrollBarPolicy(content.listScrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // A row is built when first asked for and kept until the next rows.
+        auto built =
+            std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(static_cast<std::size_t>(content.count));
+        list_->listModel()->setRowSource(
+            content.count, [built, build = std::move(content.build)](int row) -> const DataListRow* {
+                std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(row)];
+                if (!slot) slot = std::make_unique<DataListRow>(build(row));
+                return slot.get();
+            });
+        if (!content.keepScroll) {
+            list_->scrollToTop();
+        } else if (scroll > 0 && !empty) {
+            // The range follows the new rows at once, so the place is not clamped.
+            list_->doItemsLayout();
+            list_->verticalScrollBar()->setValue(scroll);
+        }
+    }
+
+private:
+    QString name_;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* title_ = nullptr;
+    QWidget* header_ = nullptr;
+    std::string headerKey_;
+    QWidget* empty_ = nullptr;
+    QString emptyTitle_;
+    QString emptyHint_;
+    DataListView* list_ = nullptr;
+};
+
+namespace {
+
+CashTableContent operationsContent(OperationsTableInputs table, const QString& name, const QStyle* style) {
+    const AppColors& colors = currentAppColors();
+    CashTableContent content;
+    content.title = table.title;
+    content.count = table.count;
+    content.emptyTitle = QStringLiteral("Операций нет");
+    content.emptyHint = table.hasMorePages
+                            ? QStringLiteral("В загруженной части совпадений нет. Загрузите следующую страницу.")
+                            : QStringLiteral("Новые строки появятся сразу после создания");
+    const int height = cashOperationsTableHeight(static_cast<std::size_t>(table.count));
+    content.emptyHeight = height;
+    content.listHeight = height - 40;
+    content.keepScroll = table.keepScroll;
     WindowsTableHeaderOptions header;
     header.columns = {{QStringLiteral("Дата"), 2, QStringLiteral("date"), Qt::AlignCenter},
                       {QStringLiteral("Категория"), 3, QStringLiteral("category"), Qt::AlignCenter},
@@ -133,137 +342,51 @@ QWidget* operationsTable(const OperationsTableInputs& table, const QStyle* style
     header.onSort = [onSort](const QString& key) {
         if (onSort) onSort(key.toStdString());
     };
-    auto* head = new WindowsTableHeader(std::move(header));
-    head->setObjectName(table.name + QStringLiteral("_header"));
-    column->addWidget(head);
-    auto* list = new DataListView;
-    list->setObjectName(table.name + QStringLiteral("_rows"));
-    list->setFixedHeight(height - 40);
-    std::vector<DataListRow> rows;
-    rows.reserve(table.rows.size());
+    content.header = std::move(header);
+    content.headerName = name + QStringLiteral("_header");
+    content.headerKey = table.sortKey + (table.ascending ? "|asc" : "|desc");
     const QIcon leading = tintedIcon(style->standardIcon(table.incomeTable ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp),
                                      table.incomeTable ? colors.success : colors.danger, 20);
-    const PaymentMethodCatalog catalog;
-    for (const CashJournalRow& journal : table.rows) {
-        const CashJournalCells cells = cashJournalCells(journal);
-        DataListRow row;
-        row.key = qs(cashRowHistoryTarget(journal).second);
-        row.tableKey = QStringLiteral("cash_operations");
-        row.height = 58;
-        row.leading = leading;
-        row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.dayTitle), qs(cells.timeSubtitle)), 2});
-        DataListCell category{cellTitleSubtitle(qs(cells.categoryTitle), qs(cells.categorySubtitle)), 3};
-        category.hoverText = qs(cells.categoryHint);
-        row.cells.push_back(category);
-        DataListCell amount{cellTitleSubtitle(qs(cells.amount)), 2};
-        row.cells.push_back(amount);
-        DataListCell payment;
-        payment.content.text = journal.paymentType.empty() ? QStringLiteral("-")
-                                                           : qs(paymentMethodDisplayName(catalog, journal.paymentType));
-        payment.flex = 2;
-        row.cells.push_back(payment);
-        DataListCell point{cellTitleSubtitle(qs(cells.pointTitle), qs(cells.pointSubtitle)), 3};
-        point.hoverText = qs(cells.pointHint);
-        row.cells.push_back(point);
-        for (const CashJournalMenuEntry& entry : cashJournalMenu(journal, table.incomeTable, table.rights)) {
-            RowContextAction action;
-            action.id = qs(entry.id);
-            action.label = qs(entry.label);
-            action.icon = journalIcon(entry.icon, style);
-            action.destructive = entry.icon == CashJournalIcon::cancel || entry.icon == CashJournalIcon::remove;
-            row.contextActions.push_back(action);
-        }
-        const auto onAction = table.onAction;
-        const bool incomeTable = table.incomeTable;
-        row.onContextAction = [onAction, journal, incomeTable](const QString& id) {
-            if (onAction) onAction(id.toStdString(), journal, incomeTable);
-        };
-        rows.push_back(std::move(row));
-    }
-    list->listModel()->setRows(std::move(rows));
-    column->addWidget(list);
-    return card;
+    auto catalog = std::make_shared<const PaymentMethodCatalog>();
+    auto icons = std::make_shared<IconCache>();
+    content.build = [rowOf = std::move(table.rowOf), incomeTable = table.incomeTable, rights = table.rights, leading,
+                     catalog, style, icons, onAction = std::move(table.onAction)](int row) {
+        return journalListRow(rowOf(row), incomeTable, rights, leading, *catalog, style, *icons, onAction);
+    };
+    return content;
 }
 
-QWidget* shiftsTable(const std::vector<EmployeeShiftRecord>& shifts, bool hasMorePages, const QStyle* style,
-                     const std::function<void(const std::string&, const EmployeeShiftRecord&)>& onAction) {
-    const AppColors& colors = currentAppColors();
-    QFrame* card = cardFrame(QStringLiteral("cash_shifts_table"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    column->addWidget(textLabel(QStringLiteral("Смены · ") + QString::number(shifts.size()),
-                                QStringLiteral("cash_shifts_table_title"), colors.text, 15, 700));
-    if (shifts.empty()) {
-        auto* empty = new EmptyStatePlaceholder(
-            style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Смен нет"),
-            hasMorePages ? QStringLiteral("В загруженной части смен нет. Загрузите следующую страницу.")
-                         : QStringLiteral("Откройте смену, чтобы начать кассовый день"));
-        empty->setObjectName(QStringLiteral("cash_shifts_table_empty"));
-        empty->setFixedHeight(120);
-        column->addWidget(empty);
-        return card;
-    }
-    WindowsTableHeaderOptions header;
-    header.columns = {{QStringLiteral("Сотрудник / дата"), 5, std::nullopt},
-                      {QStringLiteral("Касса"), 3, std::nullopt},
-                      {QStringLiteral("Статус"), 2, std::nullopt}};
-    header.height = 40;
-    header.tableKey = "cash_shifts";
-    column->addWidget(new WindowsTableHeader(std::move(header)));
-    auto* list = new DataListView;
-    list->setObjectName(QStringLiteral("cash_shifts_table_rows"));
-    list->setFixedHeight(58 * static_cast<int>(shifts.size()) + 4);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    std::vector<DataListRow> rows;
-    for (const EmployeeShiftRecord& shift : shifts) {
-        const CashShiftCells cells = cashShiftCells(shift);
-        DataListRow row;
-        row.key = qs(shift.local_shift_id.value_or(std::to_string(shift.id)));
-        row.tableKey = QStringLiteral("cash_shifts");
-        row.height = 58;
-        row.leading = style->standardIcon(cells.active ? QStyle::SP_MediaPlay : QStyle::SP_DialogApplyButton);
-        row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.title), qs(cells.subtitle)), 5});
-        row.cells.push_back(DataListCell{cellTitleSubtitle(qs(cells.cashTitle), qs(cells.cashSubtitle)), 3});
-        DataListCell status;
-        status.content.chip = RowValueChip{qs(cells.status), cells.accent, false};
-        status.flex = 2;
-        row.cells.push_back(status);
-        row.contextActions = {
-            RowContextAction{QStringLiteral("open"),
-                             QStringLiteral("Открыть смену"),
-                             {},
-                             style->standardIcon(QStyle::SP_DirOpenIcon)},
-            RowContextAction{QStringLiteral("history"),
-                             QStringLiteral("История"),
-                             {},
-                             style->standardIcon(QStyle::SP_FileDialogInfoView)},
-            RowContextAction{QStringLiteral("refresh"), QStringLiteral("Обновить"), {}, appRefreshIcon()}};
-        row.onContextAction = [onAction, shift](const QString& id) {
-            if (onAction) onAction(id.toStdString(), shift);
-        };
-        rows.push_back(std::move(row));
-    }
-    list->listModel()->setRows(std::move(rows));
-    column->addWidget(list);
-    return card;
-}
+}  // namespace
 
-// A tile of the totals; the encashment tile is a button.
+// A tile of the totals; the encashment tile is a button while it has rows.
 class CashTile : public QFrame {
 public:
-    CashTile(const QString& name, const QString& caption, const QString& amount, const QColor& amountColor,
-             std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
+    explicit CashTile(const QString& name) {
         const AppColors& colors = currentAppColors();
         setObjectName(name);
         setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                           .arg(name, colors.surfaceSubtle.name(), colors.border.name()));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(14, 10, 14, 10);
-        column->addWidget(textLabel(caption, name + QStringLiteral("_caption"), colors.textSecondary, 13, 600));
-        column->addWidget(textLabel(amount, name + QStringLiteral("_amount"), amountColor, 22, 800));
-        if (onTap_) setCursor(Qt::PointingHandCursor);
+        caption_ = textLabel({}, name + QStringLiteral("_caption"), colors.textSecondary, 13, 600);
+        amount_ = textLabel({}, name + QStringLiteral("_amount"), colors.text, 22, 800);
+        column->addWidget(caption_);
+        column->addWidget(amount_);
+    }
+
+    void setValues(const QString& caption, const QString& amount, const QColor& amountColor,
+                   std::function<void()> onTap) {
+        caption_->setText(caption);
+        amount_->setText(amount);
+        if (amountColor != amountColor_) {
+            amountColor_ = amountColor;
+            amount_->setStyleSheet(QStringLiteral("color: %1;").arg(amountColor.name()));
+        }
+        onTap_ = std::move(onTap);
+        if (onTap_)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
     }
 
 protected:
@@ -273,10 +396,11 @@ protected:
     }
 
 private:
+    QLabel* caption_ = nullptr;
+    QLabel* amount_ = nullptr;
+    QColor amountColor_;
     std::function<void()> onTap_;
 };
-
-}  // namespace
 
 CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenProps props, QWidget* parent)
     : QWidget(parent), preferences_(preferences), clock_(clock), props_(std::move(props)), paging_(clock) {
@@ -315,6 +439,7 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     scroll_->setWidget(bodySlot_);
     column_->addWidget(scroll_, 1);
     paging_.attach(scroll_);
+    buildBody();
 
     // Start: the date fields from the shell's period, then the stored
     // filters; a stored date text that differs applies the dates.
@@ -348,10 +473,36 @@ void CashScreen::fillDateFields() {
     dateTo_->setText(qs(to));
 }
 
+namespace {
+
+// What the screen shows of its properties besides the data: when none of it
+// moved, a shell change leaves the screen as it is.
+bool sameShownInputs(const CashScreenProps& a, const CashScreenProps& b) {
+    return a.busy == b.busy && a.operationsHaveMore == b.operationsHaveMore &&
+           a.operationsLoadingMore == b.operationsLoadingMore && a.periodLoading == b.periodLoading &&
+           a.shiftsHaveMore == b.shiftsHaveMore && a.shiftsLoadingMore == b.shiftsLoadingMore &&
+           a.drawerCash == b.drawerCash && a.rights == b.rights &&
+           static_cast<bool>(a.openIncome) == static_cast<bool>(b.openIncome) &&
+           static_cast<bool>(a.editExpense) == static_cast<bool>(b.editExpense) &&
+           static_cast<bool>(a.correctExpense) == static_cast<bool>(b.correctExpense) &&
+           static_cast<bool>(a.deleteIncome) == static_cast<bool>(b.deleteIncome) &&
+           static_cast<bool>(a.deleteExpense) == static_cast<bool>(b.deleteExpense) &&
+           static_cast<bool>(a.loadMoreOperations) == static_cast<bool>(b.loadMoreOperations) &&
+           static_cast<bool>(a.loadMoreShifts) == static_cast<bool>(b.loadMoreShifts) &&
+           static_cast<bool>(a.showLocalChanges) == static_cast<bool>(b.showLocalChanges);
+}
+
+}  // namespace
+
 void CashScreen::setProps(CashScreenProps props) {
     const bool periodMoved = props.periodFrom != props_.periodFrom || props.periodTo != props_.periodTo ||
                              props.noPeriod != props_.noPeriod || (props_.periodLoading && !props.periodLoading);
+    const bool unchanged = !periodMoved && props.data == props_.data && props.employees == props_.employees &&
+                           sameShownInputs(props, props_);
+    // The row actions, the toolbar's and the paging's callbacks read props_
+    // when they run, so the new ones take over without a rebuild.
     props_ = std::move(props);
+    if (unchanged) return;
     if (periodMoved) {
         fillDateFields();
         filters_.dateFromText = dateFrom_->text().toStdString();
@@ -381,48 +532,49 @@ void CashScreen::rebuild(bool toolbarToo) {
     inputs.shiftsLoadingMore = props_.shiftsLoadingMore;
     inputs.busy = props_.busy;
     inputs.drawerCash = props_.drawerCash;
-    view_ = buildCashScreenView(inputs, filters_, clock_);
+    // The rows are prepared once per loaded bundle; filters, sort and search
+    // then read plain values.
+    if (!prepared_ || !cashPreparedRowsCurrent(*prepared_, inputs.data, inputs.employees, clock_))
+        prepared_ = prepareCashScreenRows(inputs.data, inputs.employees, clock_, prepared_ ? &*prepared_ : nullptr);
+    view_ = buildCashScreenView(inputs, *prepared_, filters_, clock_);
+    sortCashIncomeRows(*prepared_, view_.incomes, filters_.sortKey, filters_.sortAscending);
+    sortCashExpenseRows(*prepared_, view_.expenses, filters_.sortKey, filters_.sortAscending);
     headerLine_->setText(qs(view_.headerLine));
     drawerAmount_->setText(qs(formatRublesWhole(props_.drawerCash)));
     const bool hasData = props_.data != nullptr;
     toolbarSlot_->setVisible(hasData);
     if (hasData && toolbarToo) buildToolbar();
     QPointer<CashScreen> self(this);
-    const std::function<void()> loadMoreOperations = props_.loadMoreOperations;
-    const std::function<void()> loadMoreShifts = props_.loadMoreShifts;
     const bool operationsMore = props_.operationsHaveMore;
     const bool shiftsMore = filters_.showShifts && props_.shiftsHaveMore;
-    paging_.update(view_.canLoadMore, view_.loadingMore, view_.resetKey,
-                   [loadMoreOperations, loadMoreShifts, operationsMore, shiftsMore] {
-                       if (operationsMore) {
-                           if (loadMoreOperations) loadMoreOperations();
-                       } else if (shiftsMore && loadMoreShifts) {
-                           loadMoreShifts();
-                       }
-                   });
-    const int scrollValue = scroll_->verticalScrollBar()->value();
-    QWidget* body = hasData ? buildBody() : nullptr;
-    if (body_ != nullptr) body_->deleteLater();
-    if (empty_ != nullptr) {
-        empty_->deleteLater();
-        empty_ = nullptr;
-    }
-    body_ = body;
-    if (body != nullptr) {
-        bodySlot_->layout()->addWidget(body);
-        // The rebuilt body keeps its place; the scroll bar's range follows at
-        // once so the position is not clamped.
-        bodySlot_->layout()->activate();
-        const QSignalBlocker blocker(scroll_->verticalScrollBar());
-        scroll_->verticalScrollBar()->setValue(scrollValue);
-    } else {
-        auto* empty = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DriveHDIcon),
-                                                QStringLiteral("Касса не загружена"),
-                                                QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
-        empty->setObjectName(QStringLiteral("cash_screen_empty"));
-        bodySlot_->layout()->addWidget(empty);
-        empty_ = empty;
-    }
+    paging_.update(view_.canLoadMore, view_.loadingMore, view_.resetKey, [self, operationsMore, shiftsMore] {
+        if (!self) return;
+        if (operationsMore) {
+            if (self->props_.loadMoreOperations) self->props_.loadMoreOperations();
+        } else if (shiftsMore && self->props_.loadMoreShifts) {
+            self->props_.loadMoreShifts();
+        }
+    });
+    body_->setVisible(hasData);
+    empty_->setVisible(!hasData);
+    if (hasData) showBody();
+}
+
+void CashScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeByWidth();
+}
+
+void CashScreen::placeByWidth() {
+    // Side by side above 980 px, else one above the other.
+    const QBoxLayout::Direction direction = width() > 980 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (tableRow_->direction() != direction) tableRow_->setDirection(direction);
+    const int columns = cashTileColumns(width());
+    if (columns == tileColumns_) return;
+    tileColumns_ = columns;
+    for (CashTile* tile : tiles_) tileGrid_->removeWidget(tile);
+    for (std::size_t i = 0; i < tiles_.size(); ++i)
+        tileGrid_->addWidget(tiles_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
 }
 
 void CashScreen::buildToolbar() {
@@ -494,9 +646,8 @@ void CashScreen::buildToolbar() {
     QPushButton* reset = button(QStringLiteral("Сброс фильтров"), QStringLiteral("cash_reset_filters"), [self] {
         if (self) self->resetAll();
     });
-    const auto history = props_.showLocalChanges;
-    QPushButton* historyButton = button(QStringLiteral("История"), QStringLiteral("cash_history"), [history] {
-        if (history) history("касса", "", "cash_operations");
+    QPushButton* historyButton = button(QStringLiteral("История"), QStringLiteral("cash_history"), [self] {
+        if (self && self->props_.showLocalChanges) self->props_.showLocalChanges("касса", "", "cash_operations");
     });
     QPushButton* shifts = button(filters_.showShifts ? QStringLiteral("Скрыть смены") : QStringLiteral("Смены"),
                                  QStringLiteral("cash_shifts_toggle"), [self] {
@@ -505,9 +656,8 @@ void CashScreen::buildToolbar() {
                                      self->saveFilters();
                                      self->rebuild(true);
                                  });
-    const auto refresh = props_.onRefresh;
-    QPushButton* refreshButton = button(QStringLiteral("Обновить"), QStringLiteral("cash_refresh"), [refresh] {
-        if (refresh) refresh();
+    QPushButton* refreshButton = button(QStringLiteral("Обновить"), QStringLiteral("cash_refresh"), [self] {
+        if (self && self->props_.onRefresh) self->props_.onRefresh();
     });
     auto* toolbar = new SectionToolbar({search, payment, employee, from, to, all, today, reset, new ToolbarDivider,
                                         historyButton, shifts, refreshButton},
@@ -517,30 +667,57 @@ void CashScreen::buildToolbar() {
     toolbar_ = toolbar;
 }
 
-QWidget* CashScreen::buildBody() {
+void CashScreen::buildBody() {
     const AppColors& colors = currentAppColors();
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("cash_screen_body"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    if (view_.partial) {
-        auto* notice = textLabel(
-            props_.periodLoading
-                ? QStringLiteral("Идёт загрузка выбранного периода. До завершения показаны предыдущие данные; суммы "
-                                 "не являются итогом.")
-                : QStringLiteral("Суммы, поиск и фильтры рассчитаны по загруженным операциям. Ниже можно догрузить "
-                                 "следующую страницу."),
-            QStringLiteral("cash_partial_notice"), colors.warning);
-        column->addWidget(notice);
-    }
-    const std::vector<std::string> captions = cashTileCaptions(view_.partial);
+    partialNotice_ = textLabel({}, QStringLiteral("cash_partial_notice"), colors.warning);
+    column->addWidget(partialNotice_);
     auto* tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("cash_totals_tiles"));
-    auto* grid = new QGridLayout(tiles);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
-    const int columns = cashTileColumns(width());
+    tileGrid_ = new QGridLayout(tiles);
+    tileGrid_->setContentsMargins(0, 0, 0, 0);
+    tileGrid_->setSpacing(10);
+    for (const char* name :
+         {"cash_tile_income", "cash_tile_expense", "cash_tile_encashment", "cash_tile_net", "cash_tile_cash"})
+        tiles_.push_back(new CashTile(QString::fromLatin1(name)));
+    column->addWidget(tiles);
+    auto* tables = new QWidget;
+    tableRow_ = new QBoxLayout(QBoxLayout::TopToBottom, tables);
+    tableRow_->setContentsMargins(0, 0, 0, 0);
+    tableRow_->setSpacing(12);
+    incomeTable_ = new CashTableCard(QStringLiteral("cash_income_table"));
+    expenseTable_ = new CashTableCard(QStringLiteral("cash_expense_table"));
+    tableRow_->addWidget(incomeTable_, 1, Qt::AlignTop);
+    tableRow_->addWidget(expenseTable_, 1, Qt::AlignTop);
+    column->addWidget(tables);
+    shiftTable_ = new CashTableCard(QStringLiteral("cash_shifts_table"));
+    column->addWidget(shiftTable_);
+    column->addStretch(1);
+    body_ = body;
+    bodySlot_->layout()->addWidget(body);
+    auto* empty =
+        new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Касса не загружена"),
+                                  QStringLiteral("Загрузите данные или создайте первую операцию офлайн"));
+    empty->setObjectName(QStringLiteral("cash_screen_empty"));
+    bodySlot_->layout()->addWidget(empty);
+    empty_ = empty;
+    placeByWidth();
+}
+
+void CashScreen::showBody() {
+    const AppColors& colors = currentAppColors();
+    partialNotice_->setVisible(view_.partial);
+    partialNotice_->setText(
+        props_.periodLoading
+            ? QStringLiteral("Идёт загрузка выбранного периода. До завершения показаны предыдущие данные; суммы "
+                             "не являются итогом.")
+            : QStringLiteral("Суммы, поиск и фильтры рассчитаны по загруженным операциям. Ниже можно догрузить "
+                             "следующую страницу."));
+    const std::vector<std::string> captions = cashTileCaptions(view_.partial);
     QPointer<CashScreen> self(this);
     std::function<void()> openEncashments;
     if (!view_.encashments.empty()) {
@@ -548,70 +725,91 @@ QWidget* CashScreen::buildBody() {
             if (self) self->showEncashmentDialog();
         };
     }
-    const std::vector<CashTile*> tileWidgets = {
-        new CashTile(QStringLiteral("cash_tile_income"), qs(captions[0]), kopecksWhole(view_.incomeKopecks),
-                     colors.text, {}),
-        new CashTile(QStringLiteral("cash_tile_expense"), qs(captions[1]), kopecksWhole(view_.expenseKopecks),
-                     colors.text, {}),
-        new CashTile(QStringLiteral("cash_tile_encashment"), qs(captions[2]), kopecksWhole(view_.encashmentKopecks),
-                     colors.text, openEncashments),
-        new CashTile(QStringLiteral("cash_tile_net"), qs(captions[3]), kopecksWhole(view_.netKopecks),
-                     view_.netKopecks >= 0 ? colors.success : colors.danger, {}),
-        new CashTile(QStringLiteral("cash_tile_cash"), qs(captions[4]), qs(formatRublesWhole(props_.drawerCash)),
-                     colors.text, {})};
-    for (std::size_t i = 0; i < tileWidgets.size(); ++i) {
-        grid->addWidget(tileWidgets[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
-    }
-    column->addWidget(tiles);
+    tiles_[0]->setValues(qs(captions[0]), kopecksWhole(view_.incomeKopecks), colors.text, {});
+    tiles_[1]->setValues(qs(captions[1]), kopecksWhole(view_.expenseKopecks), colors.text, {});
+    tiles_[2]->setValues(qs(captions[2]), kopecksWhole(view_.encashmentKopecks), colors.text, openEncashments);
+    tiles_[3]->setValues(qs(captions[3]), kopecksWhole(view_.netKopecks),
+                         view_.netKopecks >= 0 ? colors.success : colors.danger, {});
+    tiles_[4]->setValues(qs(captions[4]), qs(formatRublesWhole(props_.drawerCash)), colors.text, {});
+    placeByWidth();
+
+    // The lists keep their place while the filters and the sort stay.
+    const std::string filterKey =
+        std::to_string(view_.resetKey) + "|" + filters_.sortKey + (filters_.sortAscending ? "|asc" : "|desc");
+    const bool keepScroll = filterKey == shownFilterKey_;
+    shownFilterKey_ = filterKey;
     const CashJournalRights rights = tableRights();
     const auto onSort = [self](const std::string& key) {
         if (self) self->sortBy(key);
     };
-    const auto onAction = [self](const std::string& id, const CashJournalRow& row, bool incomeTable) {
+    const JournalAction onAction = [self](const std::string& id, const CashJournalRow& row, bool incomeTable) {
         if (self) self->runRowAction(id, row, incomeTable);
     };
-    OperationsTableInputs incomes{
-        QStringLiteral("Доходы"),
-        QStringLiteral("cash_income_table"),
-        buildCashJournalRows(view_.incomes, {}, props_.employees, filters_.sortKey, filters_.sortAscending),
-        true,
-        rights,
-        props_.operationsHaveMore,
-        filters_.sortKey,
-        filters_.sortAscending,
-        onSort,
-        onAction};
-    OperationsTableInputs expenses = incomes;
-    expenses.title = QStringLiteral("Расходы");
-    expenses.name = QStringLiteral("cash_expense_table");
-    expenses.rows =
-        buildCashJournalRows({}, view_.expenses, props_.employees, filters_.sortKey, filters_.sortAscending);
-    expenses.incomeTable = view_.expenses.empty();
+    // The sources hold the data, so that a row built later reads live records.
+    const std::shared_ptr<const CashListBundle> data = props_.data;
+    auto incomes = std::make_shared<const std::vector<const CashIncomeRecord*>>(view_.incomes);
+    OperationsTableInputs income;
+    income.title = QStringLiteral("Доходы");
+    income.count = static_cast<int>(incomes->size());
+    income.rowOf = [data, incomes](int row) { return cashJournalRowOf(*(*incomes)[static_cast<std::size_t>(row)]); };
+    income.incomeTable = true;
+    income.rights = rights;
+    income.hasMorePages = props_.operationsHaveMore;
+    income.sortKey = filters_.sortKey;
+    income.ascending = filters_.sortAscending;
+    income.onSort = onSort;
+    income.onAction = onAction;
+    income.keepScroll = keepScroll;
+    incomeTable_->setContent(operationsContent(income, QStringLiteral("cash_income_table"), style()));
+    auto expenses = std::make_shared<const std::vector<const CashOperationRecord*>>(view_.expenses);
+    auto employees = std::make_shared<const CashEmployeeNames>(props_.employees);
+    OperationsTableInputs expense = income;
+    expense.title = QStringLiteral("Расходы");
+    expense.count = static_cast<int>(expenses->size());
+    expense.rowOf = [data, expenses, employees](int row) {
+        return cashJournalRowOf(*(*expenses)[static_cast<std::size_t>(row)], *employees);
+    };
+    expense.incomeTable = expenses->empty();
     // The expense table's rights: income deletion is not its business.
-    expenses.rights.canDeleteIncome = false;
-    auto* tables = new QWidget;
-    QBoxLayout* tableLayout = width() > 980 ? static_cast<QBoxLayout*>(new QHBoxLayout(tables))
-                                            : static_cast<QBoxLayout*>(new QVBoxLayout(tables));
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(12);
-    tableLayout->addWidget(operationsTable(incomes, style()), 1, Qt::AlignTop);
-    tableLayout->addWidget(operationsTable(expenses, style()), 1, Qt::AlignTop);
-    column->addWidget(tables);
-    if (filters_.showShifts) {
-        const auto showChanges = props_.showLocalChanges;
-        const auto refresh = props_.onRefresh;
-        column->addWidget(shiftsTable(view_.shifts, props_.shiftsHaveMore, style(),
-                                      [showChanges, refresh](const std::string& id, const EmployeeShiftRecord& shift) {
-                                          if (id == "refresh") {
-                                              if (refresh) refresh();
-                                          } else if (showChanges) {
-                                              showChanges("смена #" + std::to_string(shift.id),
-                                                          shift.local_shift_id.value_or(""), "cash_shifts");
-                                          }
-                                      }));
-    }
-    column->addStretch(1);
-    return body;
+    expense.rights.canDeleteIncome = false;
+    expenseTable_->setContent(operationsContent(expense, QStringLiteral("cash_expense_table"), style()));
+
+    shiftTable_->setVisible(filters_.showShifts);
+    if (!filters_.showShifts) return;
+    auto shifts = std::make_shared<const std::vector<const EmployeeShiftRecord*>>(view_.shifts);
+    CashTableContent content;
+    content.title = QStringLiteral("Смены");
+    content.count = static_cast<int>(shifts->size());
+    content.emptyTitle = QStringLiteral("Смен нет");
+    content.emptyHint = props_.shiftsHaveMore
+                            ? QStringLiteral("В загруженной части смен нет. Загрузите следующую страницу.")
+                            : QStringLiteral("Откройте смену, чтобы начать кассовый день");
+    content.emptyHeight = 120;
+    // The shifts stand at full height in the screen's scroll.
+    content.listHeight = kCashRowHeight * content.count + 4;
+    content.listScrolls = false;
+    content.keepScroll = keepScroll;
+    content.header.columns = {{QStringLiteral("Сотрудник / дата"), 5, std::nullopt},
+                              {QStringLiteral("Касса"), 3, std::nullopt},
+                              {QStringLiteral("Статус"), 2, std::nullopt}};
+    content.header.height = 40;
+    content.header.tableKey = "cash_shifts";
+    content.headerKey = "shifts";
+    const QStyle* shiftStyle = style();
+    const auto onShift = [self](const std::string& id, const EmployeeShiftRecord& shift) {
+        if (!self) return;
+        if (id == "refresh") {
+            if (self->props_.onRefresh) self->props_.onRefresh();
+        } else if (self->props_.showLocalChanges) {
+            self->props_.showLocalChanges("смена #" + std::to_string(shift.id), shift.local_shift_id.value_or(""),
+                                          "cash_shifts");
+        }
+    };
+    auto icons = std::make_shared<IconCache>();
+    content.build = [data, shifts, shiftStyle, icons, onShift](int row) {
+        return shiftListRow(*(*shifts)[static_cast<std::size_t>(row)], shiftStyle, *icons, onShift);
+    };
+    shiftTable_->setContent(std::move(content));
 }
 
 void CashScreen::saveFilters() {
@@ -712,7 +910,9 @@ void CashScreen::showEncashmentDialog() {
         bool ascending = false;
     };
     auto sort = std::make_shared<DialogSort>(DialogSort{filters_.sortKey, filters_.sortAscending});
-    const std::vector<CashOperationRecord> rows = view_.encashments;
+    std::vector<CashOperationRecord> rows;
+    rows.reserve(view_.encashments.size());
+    for (const CashOperationRecord* row : view_.encashments) rows.push_back(*row);
     std::int64_t kopecks = 0;
     for (const CashOperationRecord& row : rows) kopecks += cashAmountKopecks(row.amount);
     const QString title =
@@ -729,10 +929,12 @@ void CashScreen::showEncashmentDialog() {
     QPointer<CashScreen> self(this);
     const QStyle* style = this->style();
     DialogContentBuilder content = [sort, rows, rights, employees, self, style](DialogRebuild rebuild) -> QWidget* {
+        auto journal = std::make_shared<const std::vector<CashJournalRow>>(
+            buildCashJournalRows({}, rows, employees, sort->key, sort->ascending));
         OperationsTableInputs table;
         table.title = QStringLiteral("Инкассация");
-        table.name = QStringLiteral("cash_encashment_table");
-        table.rows = buildCashJournalRows({}, rows, employees, sort->key, sort->ascending);
+        table.count = static_cast<int>(journal->size());
+        table.rowOf = [journal](int row) { return (*journal)[static_cast<std::size_t>(row)]; };
         table.incomeTable = rows.empty();
         table.rights = rights;
         table.sortKey = sort->key;
@@ -744,7 +946,9 @@ void CashScreen::showEncashmentDialog() {
         table.onAction = [self, rights](const std::string& id, const CashJournalRow& row, bool incomeTable) {
             if (self) self->runRowAction(id, row, incomeTable, rights);
         };
-        return operationsTable(table, style);
+        auto* card = new CashTableCard(QStringLiteral("cash_encashment_table"));
+        card->setContent(operationsContent(std::move(table), QStringLiteral("cash_encashment_table"), style));
+        return card;
     };
     ActionDialogOptions options;
     options.width = 920;

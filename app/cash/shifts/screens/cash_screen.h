@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -27,7 +30,8 @@ class UiPreferenceStore;
 
 struct CashScreenProps {
     // The shell's period data when loaded, else the scoped bundle; none:
-    // nothing is loaded.
+    // nothing is loaded. The screen prepares its rows again only for another
+    // pointer (or other employee names): data that changed comes anew.
     std::shared_ptr<const CashListBundle> data;
     CashEmployeeNames employees;
     bool busy = false;
@@ -56,6 +60,9 @@ struct CashScreenProps {
     std::function<void(std::string, std::string, std::string)> showLocalChanges;
 };
 
+class CashTableCard;
+class CashTile;
+
 class CashScreen : public QWidget {
 public:
     // `preferences` may be null (nobody signed in): nothing is stored.
@@ -71,11 +78,16 @@ public:
     // The encashment summary of the rows of the moment.
     void showEncashmentDialog();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void fillDateFields();
     void rebuild(bool toolbarToo);
     void buildToolbar();
-    QWidget* buildBody();
+    void buildBody();
+    void showBody();
+    void placeByWidth();
     void saveFilters();
     void applyDates();
     void setSearch(const QString& text);
@@ -90,7 +102,10 @@ private:
     Clock& clock_;
     CashScreenProps props_;
     CashScreenFilters filters_;
+    std::optional<CashPreparedRows> prepared_;
     CashScreenView view_;
+    // What the journals showed last: the same filters keep their scroll.
+    std::string shownFilterKey_;
     PagingScrollFrame paging_;
     QVBoxLayout* column_ = nullptr;
     QLabel* headerLine_ = nullptr;
@@ -101,6 +116,14 @@ private:
     QWidget* bodySlot_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* empty_ = nullptr;
+    QLabel* partialNotice_ = nullptr;
+    QGridLayout* tileGrid_ = nullptr;
+    std::vector<CashTile*> tiles_;
+    int tileColumns_ = 0;
+    QBoxLayout* tableRow_ = nullptr;
+    CashTableCard* incomeTable_ = nullptr;
+    CashTableCard* expenseTable_ = nullptr;
+    CashTableCard* shiftTable_ = nullptr;
     QLineEdit* search_ = nullptr;
     QLineEdit* dateFrom_ = nullptr;
     QLineEdit* dateTo_ = nullptr;

@@ -13,9 +13,14 @@
 #include "ui/user_view_preference.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 namespace nurv {
 
@@ -124,6 +129,152 @@ bool containsName(const std::vector<std::string>& names, const std::string& name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+CashLocalDay localDayOf(const Instant& moment) {
+    const CalendarFields fields = moment.toLocal().fields();
+    return {fields.year, fields.month, fields.day};
+}
+
+// The local day of the first text that reads as a date, as the date filter
+// compares it.
+std::optional<CashLocalDay> firstDayOf(std::initializer_list<const std::optional<std::string>*> texts,
+                                       const Clock& clock) {
+    for (const std::optional<std::string>* text : texts) {
+        if (!*text) continue;
+        if (const std::optional<Instant> date = parseFlexibleDate(std::string_view(**text), clock))
+            return localDayOf(*date);
+    }
+    return std::nullopt;
+}
+
+struct DayBounds {
+    std::optional<CashLocalDay> from;
+    std::optional<CashLocalDay> to;
+    bool open() const { return !from && !to; }
+    bool holds(const std::optional<CashLocalDay>& day) const {
+        if (open()) return true;
+        if (!day) return false;
+        if (from && *day < *from) return false;
+        if (to && *day > *to) return false;
+        return true;
+    }
+};
+
+DayBounds dayBoundsOf(const CashDateBounds& bounds) {
+    DayBounds days;
+    if (bounds.from) days.from = localDayOf(*bounds.from);
+    if (bounds.to) days.to = localDayOf(*bounds.to);
+    return days;
+}
+
+std::vector<std::optional<std::string>> operationSearchFields(const std::string& date, const std::string& category,
+                                                              double amount, const std::string& paymentType,
+                                                              const std::string& pointName, const std::string& person,
+                                                              const std::string& comment,
+                                                              const std::string& localState) {
+    return {date,
+            localizeCashCategoryLabel(category),
+            wholeAmountText(amount),
+            paymentType,
+            pointName,
+            person,
+            comment,
+            localState};
+}
+
+std::vector<std::optional<std::string>> shiftSearchFields(const EmployeeShiftRecord& row) {
+    return {row.employee_name, row.point_name, row.date, row.status, row.started_at, row.completed_at, row.local_state};
+}
+
+// The local day of a date text; the texts of a bundle repeat a few days.
+using DayMemo = std::unordered_map<std::string, std::optional<CashLocalDay>>;
+
+std::optional<CashLocalDay> memoDayOf(DayMemo& memo, const std::string& date, const Clock& clock) {
+    auto found = memo.find(date);
+    if (found == memo.end()) {
+        const std::optional<std::string> text = date;
+        found = memo.emplace(date, firstDayOf({&text}, clock)).first;
+    }
+    return found->second;
+}
+
+CashPreparedRow preparedOperation(const std::string& date, const std::optional<std::string>& occurredAt, double amount,
+                                  const std::string& paymentType, std::string person, const Clock& clock,
+                                  DayMemo& days) {
+    CashPreparedRow row;
+    row.kopecks = cashAmountKopecks(amount);
+    CashJournalRow timed;
+    timed.occurredAt = occurredAt;
+    timed.date = date;
+    row.timeKey = rowTimeKey(timed);
+    row.day = memoDayOf(days, date, clock);
+    row.payment = trimText(paymentType);
+    row.personKey = trimText(person);
+    row.person = std::move(person);
+    return row;
+}
+
+// The sort key's lowered texts: 0 category, 1 payment, 2 point; -1 for the
+// keys that compare numbers.
+int sortTextSlot(const std::string& sortKey) {
+    if (sortKey == "category") return 0;
+    if (sortKey == "payment") return 1;
+    if (sortKey == "point") return 2;
+    return -1;
+}
+
+template <typename Record>
+const std::string& sortTextOf(const Record& record, int slot) {
+    if (slot == 0) return record.category;
+    if (slot == 1) return record.payment_type;
+    return record.point_name;
+}
+
+// The numbers and the lowered text the journal order compares.
+struct JournalSortKey {
+    std::int64_t id = 0;
+    double amount = 0;
+    std::int64_t timeKey = 0;
+    const std::string* text = nullptr;
+};
+
+bool compareJournalSortKeys(const JournalSortKey& a, const JournalSortKey& b, const std::string& sortKey) {
+    if (sortKey == "id") return a.id < b.id;
+    if (sortKey == "amount") return a.amount < b.amount;
+    if (sortTextSlot(sortKey) >= 0) return *a.text < *b.text;
+    if (a.timeKey != b.timeKey) return a.timeKey < b.timeKey;
+    return a.id < b.id;
+}
+
+template <typename Record>
+void sortShownRows(const std::vector<Record>& all, const std::vector<CashPreparedRow>& prepared,
+                   std::array<std::vector<std::string>, 3>& sortTexts, std::vector<const Record*>& shown,
+                   const std::string& sortKey, bool ascending) {
+    const int slot = sortTextSlot(sortKey);
+    if (slot >= 0 && sortTexts[static_cast<std::size_t>(slot)].size() != all.size()) {
+        std::vector<std::string>& texts = sortTexts[static_cast<std::size_t>(slot)];
+        texts.clear();
+        texts.reserve(all.size());
+        for (const Record& record : all) texts.push_back(toLowerText(sortTextOf(record, slot)));
+    }
+    std::vector<JournalSortKey> keys;
+    keys.reserve(shown.size());
+    for (const Record* record : shown) {
+        const auto at = static_cast<std::size_t>(record - all.data());
+        keys.push_back({record->id, record->amount, prepared[at].timeKey,
+                        slot >= 0 ? &sortTexts[static_cast<std::size_t>(slot)][at] : nullptr});
+    }
+    std::vector<std::size_t> order(shown.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ascending ? compareJournalSortKeys(keys[a], keys[b], sortKey)
+                         : compareJournalSortKeys(keys[b], keys[a], sortKey);
+    });
+    std::vector<const Record*> sorted;
+    sorted.reserve(shown.size());
+    for (const std::size_t i : order) sorted.push_back(shown[i]);
+    shown = std::move(sorted);
+}
+
 }  // namespace
 
 std::vector<std::string> cashScreenPreferenceNames() {
@@ -220,7 +371,66 @@ bool cashShiftMatchesFilters(const EmployeeShiftRecord& row, const CashScreenFil
     return isDateWithinRange({row.date, row.started_at, row.completed_at}, bounds.from, bounds.to, clock);
 }
 
+CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,
+                                       const Clock& clock, CashPreparedRows* earlier) {
+    CashPreparedRows rows;
+    rows.data = data;
+    rows.employees = employees;
+    rows.preparedOn = localDayOf(clock.now());
+    if (earlier != nullptr) {
+        // The texts of the last rows that searched, else those they held.
+        rows.earlierSearchMemo =
+            earlier->searchMemo.empty() ? std::move(earlier->earlierSearchMemo) : std::move(earlier->searchMemo);
+    }
+    if (data == nullptr) return rows;
+    DayMemo days;
+    std::set<std::string> payments;
+    std::set<std::string> people;
+    std::set<std::string> shiftPeople;
+    rows.incomes.reserve(data->incomes.size());
+    for (const CashIncomeRecord& income : data->incomes) {
+        CashPreparedRow row = preparedOperation(income.date, income.occurred_at, income.amount, income.payment_type,
+                                                income.actor_name, clock, days);
+        row.counted = !isDepositOperation(income);
+        addName(payments, income.payment_type);
+        addName(people, income.actor_name);
+        rows.incomes.push_back(std::move(row));
+    }
+    rows.expenses.reserve(data->expenses.size());
+    for (const CashOperationRecord& expense : data->expenses) {
+        CashPreparedRow row = preparedOperation(expense.date, expense.occurred_at, expense.amount, expense.payment_type,
+                                                cashExpenseEmployeeLabel(expense, employees), clock, days);
+        row.encashment = isEncashmentOperation(expense);
+        row.counted = !row.encashment && isOrdinaryExpense(expense);
+        addName(payments, expense.payment_type);
+        addName(people, row.person);
+        rows.expenses.push_back(std::move(row));
+    }
+    rows.shifts.reserve(data->shifts.size());
+    for (const EmployeeShiftRecord& shift : data->shifts) {
+        const std::optional<std::string> date = shift.date;
+        rows.shifts.push_back(
+            {firstDayOf({&date, &shift.started_at, &shift.completed_at}, clock), trimText(shift.employee_name)});
+        addName(shiftPeople, shift.employee_name);
+    }
+    rows.paymentOptions.assign(payments.begin(), payments.end());
+    rows.operationPeople.assign(people.begin(), people.end());
+    rows.shiftPeople.assign(shiftPeople.begin(), shiftPeople.end());
+    return rows;
+}
+
+bool cashPreparedRowsCurrent(const CashPreparedRows& rows, const CashListBundle* data,
+                             const CashEmployeeNames& employees, const Clock& clock) {
+    return rows.data == data && rows.employees == employees && rows.preparedOn == localDayOf(clock.now());
+}
+
 CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFilters& filters, const Clock& clock) {
+    CashPreparedRows rows = prepareCashScreenRows(inputs.data, inputs.employees, clock);
+    return buildCashScreenView(inputs, rows, filters, clock);
+}
+
+CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedRows& rows, CashScreenFilters& filters,
+                                   const Clock& clock) {
     CashScreenView view;
     view.canLoadMore = !inputs.busy && !inputs.periodLoading &&
                        (inputs.operationsHaveMore || (filters.showShifts && inputs.shiftsHaveMore));
@@ -229,21 +439,13 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFil
     view.partial = inputs.operationsHaveMore || inputs.operationsLoadingMore || inputs.periodLoading;
     const CashListBundle* data = inputs.data;
     if (data != nullptr) {
-        std::set<std::string> payments;
-        std::set<std::string> people;
-        for (const CashIncomeRecord& row : data->incomes) {
-            addName(payments, row.payment_type);
-            addName(people, row.actor_name);
-        }
-        for (const CashOperationRecord& row : data->expenses) {
-            addName(payments, row.payment_type);
-            addName(people, cashExpenseEmployeeLabel(row, inputs.employees));
-        }
+        view.paymentOptions = rows.paymentOptions;
         if (filters.showShifts) {
-            for (const EmployeeShiftRecord& row : data->shifts) addName(people, row.employee_name);
+            std::set_union(rows.operationPeople.begin(), rows.operationPeople.end(), rows.shiftPeople.begin(),
+                           rows.shiftPeople.end(), std::back_inserter(view.employeeOptions));
+        } else {
+            view.employeeOptions = rows.operationPeople;
         }
-        view.paymentOptions.assign(payments.begin(), payments.end());
-        view.employeeOptions.assign(people.begin(), people.end());
     }
     if (!filters.paymentFilter.empty() && !containsName(view.paymentOptions, filters.paymentFilter))
         filters.paymentFilter.clear();
@@ -251,25 +453,80 @@ CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFil
         filters.employeeFilter.clear();
     std::size_t filteredExpenses = 0;
     if (data != nullptr) {
-        const CashDateBounds bounds = parseCashDateBounds(filters, clock);
-        for (const CashIncomeRecord& row : data->incomes) {
-            if (!cashIncomeMatchesFilters(row, filters, bounds, clock)) continue;
-            view.incomes.push_back(row);
-            if (!isDepositOperation(row)) view.incomeKopecks += cashAmountKopecks(row.amount);
+        const DayBounds days = dayBoundsOf(parseCashDateBounds(filters, clock));
+        const bool searching = !isBlank(filters.searchText);
+        const SearchQueryMatcher matcher =
+            searching ? buildSearchQueryMatcher(filters.searchText) : SearchQueryMatcher{};
+        // A row's search text: from the memo by its fields, else made.
+        const auto searchTextOf = [&rows](const std::vector<std::optional<std::string>>& fields) {
+            std::string key;
+            for (const std::optional<std::string>& field : fields) {
+                key += field ? "\x1e" + *field : std::string("\x1d");
+            }
+            if (const auto found = rows.searchMemo.find(key); found != rows.searchMemo.end()) return found->second;
+            auto earlier = rows.earlierSearchMemo.find(key);
+            PreparedSearchText text =
+                earlier != rows.earlierSearchMemo.end() ? std::move(earlier->second) : prepareSearchText(fields);
+            rows.searchMemo.emplace(std::move(key), text);
+            return text;
+        };
+        if (searching && rows.incomeSearch.size() != data->incomes.size()) {
+            rows.incomeSearch.clear();
+            rows.incomeSearch.reserve(data->incomes.size());
+            for (const CashIncomeRecord& r : data->incomes)
+                rows.incomeSearch.push_back(
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       r.actor_name, r.comment, r.local_state)));
         }
-        for (const CashOperationRecord& row : data->expenses) {
-            if (!cashExpenseMatchesFilters(row, inputs.employees, filters, bounds, clock)) continue;
-            ++filteredExpenses;
-            if (isEncashmentOperation(row)) {
-                view.encashments.push_back(row);
-                view.encashmentKopecks += cashAmountKopecks(row.amount);
-            } else if (isOrdinaryExpense(row)) {
-                view.expenses.push_back(row);
-                view.expenseKopecks += cashAmountKopecks(row.amount);
+        if (searching && rows.expenseSearch.size() != data->expenses.size()) {
+            rows.expenseSearch.clear();
+            rows.expenseSearch.reserve(data->expenses.size());
+            for (std::size_t i = 0; i < data->expenses.size(); ++i) {
+                const CashOperationRecord& r = data->expenses[i];
+                rows.expenseSearch.push_back(
+                    searchTextOf(operationSearchFields(r.date, r.category, r.amount, r.payment_type, r.point_name,
+                                                       rows.expenses[i].person, r.comment, r.local_state)));
             }
         }
-        for (const EmployeeShiftRecord& row : data->shifts) {
-            if (cashShiftMatchesFilters(row, filters, bounds, clock)) view.shifts.push_back(row);
+        if (searching && rows.shiftSearch.size() != data->shifts.size()) {
+            rows.shiftSearch.clear();
+            rows.shiftSearch.reserve(data->shifts.size());
+            for (const EmployeeShiftRecord& r : data->shifts)
+                rows.shiftSearch.push_back(searchTextOf(shiftSearchFields(r)));
+        }
+        if (searching) rows.earlierSearchMemo.clear();
+        // The payment and employee filters, the period, then the search.
+        const auto passes = [&](const CashPreparedRow& row, const std::vector<PreparedSearchText>& search,
+                                std::size_t at) {
+            if (!filters.paymentFilter.empty() && filters.paymentFilter != row.payment) return false;
+            if (!filters.employeeFilter.empty() && filters.employeeFilter != row.personKey) return false;
+            if (!days.holds(row.day)) return false;
+            return !searching || scoreSearchMatch(matcher, search[at]).has_value();
+        };
+        for (std::size_t i = 0; i < data->incomes.size(); ++i) {
+            const CashPreparedRow& row = rows.incomes[i];
+            if (!passes(row, rows.incomeSearch, i)) continue;
+            view.incomes.push_back(&data->incomes[i]);
+            if (row.counted) view.incomeKopecks += row.kopecks;
+        }
+        for (std::size_t i = 0; i < data->expenses.size(); ++i) {
+            const CashPreparedRow& row = rows.expenses[i];
+            if (!passes(row, rows.expenseSearch, i)) continue;
+            ++filteredExpenses;
+            if (row.encashment) {
+                view.encashments.push_back(&data->expenses[i]);
+                view.encashmentKopecks += row.kopecks;
+            } else if (row.counted) {
+                view.expenses.push_back(&data->expenses[i]);
+                view.expenseKopecks += row.kopecks;
+            }
+        }
+        for (std::size_t i = 0; i < data->shifts.size(); ++i) {
+            const CashPreparedShift& row = rows.shifts[i];
+            if (!filters.employeeFilter.empty() && filters.employeeFilter != row.employee) continue;
+            if (!days.holds(row.day)) continue;
+            if (searching && !scoreSearchMatch(matcher, rows.shiftSearch[i]).has_value()) continue;
+            view.shifts.push_back(&data->shifts[i]);
         }
         view.filtered = view.incomes.size() != data->incomes.size() || filteredExpenses != data->expenses.size() ||
                         view.shifts.size() != data->shifts.size();
@@ -313,6 +570,40 @@ int cashTileColumns(int width) {
     return 2;
 }
 
+CashJournalRow cashJournalRowOf(const CashIncomeRecord& income) {
+    return CashJournalRow{income.occurred_at,
+                          income.modified_by_name,
+                          income.correction_note,
+                          income.id,
+                          income.date,
+                          income.category,
+                          income.amount,
+                          income.payment_type,
+                          income.point_name,
+                          income.actor_name,
+                          income.comment,
+                          income.local_state,
+                          income,
+                          std::nullopt};
+}
+
+CashJournalRow cashJournalRowOf(const CashOperationRecord& expense, const CashEmployeeNames& employees) {
+    return CashJournalRow{expense.occurred_at,
+                          expense.modified_by_name,
+                          expense.correction_note,
+                          expense.id,
+                          expense.date,
+                          expense.category,
+                          expense.amount,
+                          expense.payment_type,
+                          expense.point_name,
+                          cashExpenseEmployeeLabel(expense, employees),
+                          expense.comment,
+                          expense.local_state,
+                          std::nullopt,
+                          expense};
+}
+
 std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRecord>& incomes,
                                                  const std::vector<CashOperationRecord>& expenses,
                                                  const CashEmployeeNames& employees, const std::string& sortKey,
@@ -321,38 +612,62 @@ std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRec
     const bool incomeTable = !incomes.empty() || expenses.empty();
     if (incomeTable) {
         rows.reserve(incomes.size());
-        for (const CashIncomeRecord& income : incomes) {
-            rows.push_back(CashJournalRow{income.occurred_at, income.modified_by_name, income.correction_note,
-                                          income.id, income.date, income.category, income.amount, income.payment_type,
-                                          income.point_name, income.actor_name, income.comment, income.local_state,
-                                          income, std::nullopt});
-        }
+        for (const CashIncomeRecord& income : incomes) rows.push_back(cashJournalRowOf(income));
     } else {
         rows.reserve(expenses.size());
-        for (const CashOperationRecord& expense : expenses) {
-            rows.push_back(CashJournalRow{expense.occurred_at, expense.modified_by_name, expense.correction_note,
-                                          expense.id, expense.date, expense.category, expense.amount,
-                                          expense.payment_type, expense.point_name,
-                                          cashExpenseEmployeeLabel(expense, employees), expense.comment,
-                                          expense.local_state, std::nullopt, expense});
-        }
+        for (const CashOperationRecord& expense : expenses) rows.push_back(cashJournalRowOf(expense, employees));
     }
-    std::stable_sort(rows.begin(), rows.end(), [&sortKey, ascending](const CashJournalRow& a, const CashJournalRow& b) {
-        return ascending ? compareCashJournalRows(a, b, sortKey) : compareCashJournalRows(b, a, sortKey);
+    // The keys once per row, not per comparison.
+    const int slot = sortTextSlot(sortKey);
+    std::vector<std::string> texts;
+    std::vector<JournalSortKey> keys;
+    texts.reserve(rows.size());
+    keys.reserve(rows.size());
+    for (const CashJournalRow& row : rows) {
+        texts.push_back(slot == 0   ? toLowerText(row.category)
+                        : slot == 1 ? toLowerText(row.paymentType)
+                        : slot == 2 ? toLowerText(row.pointName)
+                                    : std::string());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.push_back({rows[i].id, rows[i].amount, slot >= 0 ? 0 : rowTimeKey(rows[i]), &texts[i]});
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ascending ? compareJournalSortKeys(keys[a], keys[b], sortKey)
+                         : compareJournalSortKeys(keys[b], keys[a], sortKey);
     });
-    return rows;
+    std::vector<CashJournalRow> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 bool compareCashJournalRows(const CashJournalRow& a, const CashJournalRow& b, const std::string& sortKey) {
-    if (sortKey == "id") return a.id < b.id;
-    if (sortKey == "amount") return a.amount < b.amount;
-    if (sortKey == "category") return toLowerText(a.category) < toLowerText(b.category);
-    if (sortKey == "payment") return toLowerText(a.paymentType) < toLowerText(b.paymentType);
-    if (sortKey == "point") return toLowerText(a.pointName) < toLowerText(b.pointName);
-    const std::int64_t ta = rowTimeKey(a);
-    const std::int64_t tb = rowTimeKey(b);
-    if (ta != tb) return ta < tb;
-    return a.id < b.id;
+    const int slot = sortTextSlot(sortKey);
+    const auto textOf = [slot](const CashJournalRow& row) {
+        if (slot == 0) return toLowerText(row.category);
+        if (slot == 1) return toLowerText(row.paymentType);
+        if (slot == 2) return toLowerText(row.pointName);
+        return std::string();
+    };
+    const std::string ta = textOf(a);
+    const std::string tb = textOf(b);
+    const bool timed = slot < 0 && sortKey != "id" && sortKey != "amount";
+    return compareJournalSortKeys({a.id, a.amount, timed ? rowTimeKey(a) : 0, &ta},
+                                  {b.id, b.amount, timed ? rowTimeKey(b) : 0, &tb}, sortKey);
+}
+
+void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown, const std::string& sortKey,
+                        bool ascending) {
+    if (rows.data == nullptr) return;
+    sortShownRows(rows.data->incomes, rows.incomes, rows.incomeSortTexts, shown, sortKey, ascending);
+}
+
+void sortCashExpenseRows(CashPreparedRows& rows, std::vector<const CashOperationRecord*>& shown,
+                         const std::string& sortKey, bool ascending) {
+    if (rows.data == nullptr) return;
+    sortShownRows(rows.data->expenses, rows.expenses, rows.expenseSortTexts, shown, sortKey, ascending);
 }
 
 bool isSamePersonName(const std::string& person, const std::string& modifiedBy) {

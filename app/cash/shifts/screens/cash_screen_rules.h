@@ -7,11 +7,15 @@
 #include "cache/lists/cash_list_records.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
+#include "shell/search/search_query_matcher.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,11 +99,64 @@ struct CashScreenInputs {
     double drawerCash = 0;
 };
 
+// The rows of a bundle prepared once (prepareCashScreenRows), so that a
+// filter, a sort or a new search reads plain values: the sums in kopecks,
+// the row times and days, the trimmed payment and person; the search texts
+// and the lowered sort texts are made when first asked for.
+using CashLocalDay = std::tuple<int, int, int>;
+
+struct CashPreparedRow {
+    std::int64_t kopecks = 0;
+    std::int64_t timeKey = 0;
+    std::optional<CashLocalDay> day;  // none: the date is no date
+    std::string payment;              // trimmed
+    std::string person;               // as shown (the expense's employee label)
+    std::string personKey;            // trimmed
+    bool counted = false;             // an income that is no deposit, an ordinary expense
+    bool encashment = false;
+};
+
+struct CashPreparedShift {
+    std::optional<CashLocalDay> day;
+    std::string employee;  // trimmed
+};
+
+struct CashPreparedRows {
+    const CashListBundle* data = nullptr;
+    CashEmployeeNames employees;
+    CashLocalDay preparedOn{};
+    std::vector<CashPreparedRow> incomes;
+    std::vector<CashPreparedRow> expenses;
+    std::vector<CashPreparedShift> shifts;
+    std::vector<std::string> paymentOptions;
+    std::vector<std::string> operationPeople;
+    std::vector<std::string> shiftPeople;
+    // Made on first use.
+    std::vector<PreparedSearchText> incomeSearch;
+    std::vector<PreparedSearchText> expenseSearch;
+    std::vector<PreparedSearchText> shiftSearch;
+    // Lowered category, payment and point texts by sort key.
+    std::array<std::vector<std::string>, 3> incomeSortTexts;
+    std::array<std::vector<std::string>, 3> expenseSortTexts;
+    // The search texts by their fields, of these rows and of the rows
+    // prepared before: a bundle that comes again mostly holds the same rows.
+    std::unordered_map<std::string, PreparedSearchText> searchMemo;
+    std::unordered_map<std::string, PreparedSearchText> earlierSearchMemo;
+};
+
+// `earlier` (the rows prepared before, may be null) lends its search texts.
+CashPreparedRows prepareCashScreenRows(const CashListBundle* data, const CashEmployeeNames& employees,
+                                       const Clock& clock, CashPreparedRows* earlier = nullptr);
+// True while the rows still answer for the data, the names and today.
+bool cashPreparedRowsCurrent(const CashPreparedRows& rows, const CashListBundle* data,
+                             const CashEmployeeNames& employees, const Clock& clock);
+
 struct CashScreenView {
-    std::vector<CashIncomeRecord> incomes;      // filtered
-    std::vector<CashOperationRecord> expenses;  // filtered ordinary expenses
-    std::vector<CashOperationRecord> encashments;
-    std::vector<EmployeeShiftRecord> shifts;  // filtered
+    // The shown rows of the inputs' data, in the data's order.
+    std::vector<const CashIncomeRecord*> incomes;      // filtered
+    std::vector<const CashOperationRecord*> expenses;  // filtered ordinary expenses
+    std::vector<const CashOperationRecord*> encashments;
+    std::vector<const EmployeeShiftRecord*> shifts;  // filtered
     std::vector<std::string> paymentOptions;
     std::vector<std::string> employeeOptions;
     // Sums in kopecks of what is shown (deposits received are not summed).
@@ -117,7 +174,10 @@ struct CashScreenView {
 };
 
 // Builds the view; a payment or employee filter not among its options is
-// reset in `filters` (not saved).
+// reset in `filters` (not saved). `rows` must be prepared from the inputs'
+// data and names.
+CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashPreparedRows& rows, CashScreenFilters& filters,
+                                   const Clock& clock);
 CashScreenView buildCashScreenView(const CashScreenInputs& inputs, CashScreenFilters& filters, const Clock& clock);
 
 // The tile captions in order: income, expenses, encashment, net, cash.
@@ -144,12 +204,22 @@ struct CashJournalRow {
     std::optional<CashOperationRecord> expense;
 };
 
+CashJournalRow cashJournalRowOf(const CashIncomeRecord& income);
+CashJournalRow cashJournalRowOf(const CashOperationRecord& expense, const CashEmployeeNames& employees);
+
 std::vector<CashJournalRow> buildCashJournalRows(const std::vector<CashIncomeRecord>& incomes,
                                                  const std::vector<CashOperationRecord>& expenses,
                                                  const CashEmployeeNames& employees, const std::string& sortKey,
                                                  bool ascending);
 // Strict order of the sort key, ascending.
 bool compareCashJournalRows(const CashJournalRow& a, const CashJournalRow& b, const std::string& sortKey);
+
+// The view's incomes and expenses in the journal's order of the sort key
+// (stable; descending reverses the comparison, not the result).
+void sortCashIncomeRows(CashPreparedRows& rows, std::vector<const CashIncomeRecord*>& shown, const std::string& sortKey,
+                        bool ascending);
+void sortCashExpenseRows(CashPreparedRows& rows, std::vector<const CashOperationRecord*>& shown,
+                         const std::string& sortKey, bool ascending);
 
 // "Иванов И." forms compared without case, "ё" and punctuation.
 bool isSamePersonName(const std::string& person, const std::string& modifiedBy);
@@ -170,6 +240,7 @@ CashJournalCells cashJournalCells(const CashJournalRow& row);
 
 // Rights of the tables and which row actions the screen has.
 struct CashJournalRights {
+    bool operator==(const CashJournalRights&) const = default;
     bool canEditRows = false;
     bool canDeleteIncome = false;
     bool canDeleteExpenses = false;

@@ -1,5 +1,7 @@
 #include "cash/shifts/screens/cash_screen_rules.h"
 
+#include "cache/lists/cash_totals.h"
+#include "cache/records/cash_row_tests.h"
 #include "core/database/main_database.h"
 #include "core/database/ui_preference_store.h"
 #include "core/text/flexible_date.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace nurv {
@@ -77,8 +81,8 @@ TEST(CashScreenDates, OnlyAnUpperBoundFiltersByItAlone) {
     inputs.data = &data;
     const CashScreenView view = buildCashScreenView(inputs, filters, clock);
     ASSERT_EQ(view.incomes.size(), 2u);
-    EXPECT_EQ(view.incomes[0].id, 1);
-    EXPECT_EQ(view.incomes[1].id, 2);
+    EXPECT_EQ(view.incomes[0]->id, 1);
+    EXPECT_EQ(view.incomes[1]->id, 2);
     EXPECT_EQ(view.incomeKopecks, 30000);
     EXPECT_TRUE(view.filtered);
     EXPECT_EQ(view.headerLine, "доходов 2 из 3 · расходов 0 · инкассаций 0");
@@ -300,6 +304,225 @@ TEST_F(CashScreenFiltersStoreTest, PerUserValuesReachTheFileAndTheDateTextsNever
     EXPECT_EQ(other.sortKey, "date");
     EXPECT_TRUE(other.sortAscending);
     EXPECT_FALSE(other.showShifts);
+}
+
+// The prepared rows answer every filter as the row tests do, also when one
+// preparation serves several filters in turn (the search texts come late).
+TEST(CashScreenPrepared, OnePreparationAnswersEveryFilterLikeTheRowTests) {
+    FakeClock clock;
+    CashListBundle data;
+    const char* const payments[] = {"Наличные", "Карта", " Перевод "};
+    const char* const people[] = {"Вера Соколова", "Олег Петров", ""};
+    for (int i = 0; i < 30; ++i) {
+        CashIncomeRecord in =
+            income(i + 1, 100 + i * 7.5, "2025-12-" + std::to_string(10 + i % 15), payments[i % 3], people[i % 3]);
+        in.comment = i % 4 == 0 ? "аренда стойки" : "клиент " + std::to_string(i);
+        if (i % 5 == 0) in.entity_type = "cash_deposit";
+        data.incomes.push_back(in);
+        CashOperationRecord out = expense(100 + i, 50 + i * 3.25, i % 6 == 0 ? "Инкассация" : "Хоз",
+                                          i % 9 == 0 ? "когда-то" : "2025-12-" + std::to_string(10 + i % 12));
+        out.payment_type = payments[(i + 1) % 3];
+        out.comment = i % 3 == 0 ? "лампы и провод" : "чек";
+        if (i % 2 == 0) out.employee_id = 1 + i % 3;
+        data.expenses.push_back(out);
+        EmployeeShiftRecord shift;
+        shift.id = 200 + i;
+        shift.employee_name = people[i % 3];
+        shift.date = i % 7 == 0 ? "" : "2025-12-" + std::to_string(10 + i % 10);
+        shift.started_at = "2025-12-11T08:00:00Z";
+        shift.status = i % 2 == 0 ? "closed" : "active";
+        data.shifts.push_back(shift);
+    }
+    const CashEmployeeNames employees = {{1, "Вера Соколова"}, {2, "Олег Петров"}};
+    struct Case {
+        const char* search;
+        const char* payment;
+        const char* employee;
+        const char* from;
+        const char* to;
+        bool shifts;
+    };
+    const std::vector<Case> cases = {{"", "", "", "", "", false},
+                                     {"лампы", "", "", "", "", true},
+                                     {"", "Карта", "", "", "", false},
+                                     {"", "", "Олег Петров", "", "", true},
+                                     {"", "", "", "12.12.2025", "", true},
+                                     {"", "", "", "", "15.12.2025", false},
+                                     {"аренда", "Наличные", "", "11.12.2025", "20.12.2025", true},
+                                     {"вера", "", "Вера Соколова", "", "", true},
+                                     {"нет такого", "", "", "", "", false},
+                                     {"", "Перевод", "", "", "", false}};
+    CashScreenInputs inputs;
+    inputs.data = &data;
+    inputs.employees = employees;
+    CashPreparedRows prepared = prepareCashScreenRows(&data, employees, clock);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        CashScreenFilters filters;
+        filters.searchText = cases[c].search;
+        filters.paymentFilter = cases[c].payment;
+        filters.employeeFilter = cases[c].employee;
+        filters.dateFromText = cases[c].from;
+        filters.dateToText = cases[c].to;
+        filters.showShifts = cases[c].shifts;
+        CashScreenFilters applied = filters;
+        const CashScreenView view = buildCashScreenView(inputs, prepared, applied, clock);
+        const CashDateBounds bounds = parseCashDateBounds(applied, clock);
+        std::vector<std::int64_t> incomes;
+        std::int64_t incomeKopecks = 0;
+        for (const CashIncomeRecord& row : data.incomes) {
+            if (!cashIncomeMatchesFilters(row, applied, bounds, clock)) continue;
+            incomes.push_back(row.id);
+            if (!isDepositOperation(row)) incomeKopecks += cashAmountKopecks(row.amount);
+        }
+        std::vector<std::int64_t> expenses;
+        std::vector<std::int64_t> encashments;
+        for (const CashOperationRecord& row : data.expenses) {
+            if (!cashExpenseMatchesFilters(row, employees, applied, bounds, clock)) continue;
+            if (isEncashmentOperation(row))
+                encashments.push_back(row.id);
+            else if (isOrdinaryExpense(row))
+                expenses.push_back(row.id);
+        }
+        std::vector<std::int64_t> shifts;
+        for (const EmployeeShiftRecord& row : data.shifts)
+            if (cashShiftMatchesFilters(row, applied, bounds, clock)) shifts.push_back(row.id);
+        const auto ids = [](const auto& rows) {
+            std::vector<std::int64_t> out;
+            for (const auto* row : rows) out.push_back(row->id);
+            return out;
+        };
+        EXPECT_EQ(ids(view.incomes), incomes) << c;
+        EXPECT_EQ(ids(view.expenses), expenses) << c;
+        EXPECT_EQ(ids(view.encashments), encashments) << c;
+        EXPECT_EQ(ids(view.shifts), shifts) << c;
+        EXPECT_EQ(view.incomeKopecks, incomeKopecks) << c;
+        // A fresh preparation for this one filter gives the same view.
+        CashScreenFilters again = filters;
+        const CashScreenView fresh = buildCashScreenView(inputs, again, clock);
+        EXPECT_EQ(ids(fresh.incomes), ids(view.incomes)) << c;
+        EXPECT_EQ(fresh.employeeOptions, view.employeeOptions) << c;
+        EXPECT_EQ(fresh.headerLine, view.headerLine) << c;
+        EXPECT_EQ(again.employeeFilter, applied.employeeFilter) << c;
+    }
+}
+
+// The screen's sort of the shown rows gives the journal's order for every
+// key and direction.
+TEST(CashScreenPrepared, TheSortOfTheShownRowsIsTheJournalOrder) {
+    FakeClock clock;
+    CashListBundle data;
+    const char* const categories[] = {"Хоз", "аренда", "Связь", "хоз"};
+    const char* const points[] = {"Парк", "Набережная", "парк"};
+    for (int i = 0; i < 24; ++i) {
+        CashIncomeRecord in = income((i * 7) % 24 + 1, 100 + (i % 5) * 10, "2025-12-" + std::to_string(10 + i % 4),
+                                     i % 2 == 0 ? "Карта" : "Наличные");
+        in.category = categories[i % 4];
+        in.point_name = points[i % 3];
+        if (i % 3 == 0) in.occurred_at = "2025-12-1" + std::to_string(i % 4) + "T1" + std::to_string(i % 6) + ":00:00Z";
+        data.incomes.push_back(in);
+        CashOperationRecord out = expense((i * 5) % 24 + 1, 40 + (i % 4) * 5, categories[(i + 1) % 4],
+                                          i % 8 == 0 ? "" : "2025-12-" + std::to_string(10 + i % 3));
+        out.point_name = points[(i + 1) % 3];
+        out.payment_type = i % 3 == 0 ? "Перевод" : "Карта";
+        data.expenses.push_back(out);
+    }
+    CashScreenInputs inputs;
+    inputs.data = &data;
+    CashPreparedRows prepared = prepareCashScreenRows(&data, {}, clock);
+    const auto ids = [](const auto& rows) {
+        std::vector<std::int64_t> out;
+        for (const auto& row : rows) {
+            if constexpr (std::is_pointer_v<std::decay_t<decltype(row)>>)
+                out.push_back(row->id);
+            else
+                out.push_back(row.id);
+        }
+        return out;
+    };
+    for (const char* key : {"date", "id", "amount", "category", "payment", "point"}) {
+        for (const bool ascending : {true, false}) {
+            CashScreenFilters filters;
+            CashScreenView view = buildCashScreenView(inputs, prepared, filters, clock);
+            sortCashIncomeRows(prepared, view.incomes, key, ascending);
+            sortCashExpenseRows(prepared, view.expenses, key, ascending);
+            EXPECT_EQ(ids(view.incomes), ids(buildCashJournalRows(data.incomes, {}, {}, key, ascending)))
+                << key << ascending;
+            EXPECT_EQ(ids(view.expenses), ids(buildCashJournalRows({}, data.expenses, {}, key, ascending)))
+                << key << ascending;
+            // The journal order is the pairwise comparison's.
+            const std::vector<CashJournalRow> rows = buildCashJournalRows(data.incomes, {}, {}, key, ascending);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                const bool outOfOrder = ascending ? compareCashJournalRows(rows[i], rows[i - 1], key)
+                                                  : compareCashJournalRows(rows[i - 1], rows[i], key);
+                EXPECT_FALSE(outOfOrder) << key << ascending << " at " << i;
+            }
+        }
+    }
+}
+
+// Rows prepared again over data that came anew take the earlier search
+// texts only for rows whose searched fields are the same.
+TEST(CashScreenPrepared, ARefreshedBundleSearchesItsOwnRowsNotTheEarlierOnes) {
+    FakeClock clock;
+    CashListBundle first;
+    for (int i = 0; i < 6; ++i) {
+        CashIncomeRecord row = income(i + 1, 100 + i);
+        row.comment = i % 2 == 0 ? "лампы" : "клиент";
+        first.incomes.push_back(row);
+        CashOperationRecord out = expense(10 + i, 50 + i);
+        out.comment = i % 3 == 0 ? "лампы" : "чек";
+        first.expenses.push_back(out);
+    }
+    CashListBundle second = first;
+    second.incomes[0].comment = "клиент";  // no longer matches
+    second.incomes[1].comment = "лампы";   // matches now
+    second.expenses[1].comment = "лампы";
+    second.incomes.push_back(income(7, 70));
+    second.incomes.back().comment = "лампы";
+    const auto searched = [&clock](const CashListBundle& data, CashPreparedRows& rows) {
+        CashScreenInputs inputs;
+        inputs.data = &data;
+        CashScreenFilters filters;
+        filters.searchText = "лампы";
+        const CashScreenView view = buildCashScreenView(inputs, rows, filters, clock);
+        std::vector<std::int64_t> ids;
+        for (const CashIncomeRecord* row : view.incomes) ids.push_back(row->id);
+        for (const CashOperationRecord* row : view.expenses) ids.push_back(row->id);
+        return ids;
+    };
+    const auto reference = [&clock](const CashListBundle& data) {
+        CashScreenFilters filters;
+        filters.searchText = "лампы";
+        std::vector<std::int64_t> ids;
+        for (const CashIncomeRecord& row : data.incomes)
+            if (cashIncomeMatchesFilters(row, filters, {}, clock)) ids.push_back(row.id);
+        for (const CashOperationRecord& row : data.expenses)
+            if (cashExpenseMatchesFilters(row, {}, filters, {}, clock)) ids.push_back(row.id);
+        return ids;
+    };
+    CashPreparedRows earlier = prepareCashScreenRows(&first, {}, clock);
+    EXPECT_EQ(searched(first, earlier), reference(first));
+    CashPreparedRows again = prepareCashScreenRows(&second, {}, clock, &earlier);
+    EXPECT_FALSE(again.earlierSearchMemo.empty());
+    EXPECT_EQ(searched(second, again), reference(second));
+    EXPECT_NE(reference(second), reference(first));
+}
+
+TEST(CashScreenPrepared, RowsArePreparedAgainForOtherDataOtherNamesOrANewDay) {
+    FakeClock clock;
+    clock.setNow(*Instant::fromLocalFields(CalendarFields{2026, 1, 10, 12, 0, 0, 0}));
+    CashListBundle data;
+    data.incomes = {income(1, 100)};
+    CashListBundle other = data;
+    const CashEmployeeNames names = {{1, "Вера Соколова"}};
+    const CashPreparedRows prepared = prepareCashScreenRows(&data, names, clock);
+    EXPECT_TRUE(cashPreparedRowsCurrent(prepared, &data, names, clock));
+    EXPECT_FALSE(cashPreparedRowsCurrent(prepared, &other, names, clock));
+    EXPECT_FALSE(cashPreparedRowsCurrent(prepared, &data, {{1, "Вера Петрова"}}, clock));
+    clock.advance(std::chrono::hours(1));
+    EXPECT_TRUE(cashPreparedRowsCurrent(prepared, &data, names, clock));
+    clock.advance(std::chrono::hours(24));
+    EXPECT_FALSE(cashPreparedRowsCurrent(prepared, &data, names, clock));
 }
 
 TEST(CashScreenSort, AColumnClickFlipsTheSameKeyAndSortsANewOneDescending) {

@@ -16,6 +16,7 @@
 
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <utility>
 
 namespace nurv {
@@ -69,6 +70,29 @@ private:
     std::shared_ptr<CashShiftShellServices> services_;
 };
 
+// Everything that moves when the shell replaces or extends the cash lists:
+// the generations and versions of their writers, the page cursors (a new
+// page brings a new one), which list is shown and its sizes.
+std::vector<std::int64_t> cashDataStamp(const AppShellState& shell, int source, const CashListBundle* data) {
+    const CashHistoryState& cash = shell.lists.cash;
+    std::vector<std::int64_t> stamp = {
+        source,
+        shell.workspaceListsGeneration,
+        cash.cashDataVersion,
+        cash.cashListGeneration,
+        cash.cashPeriodGeneration,
+        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.operationCursor.get())),
+        static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(cash.shiftCursor.get())),
+        cash.hasMoreOperations ? 1 : 0,
+        cash.hasMoreShifts ? 1 : 0};
+    if (data != nullptr) {
+        stamp.push_back(static_cast<std::int64_t>(data->incomes.size()));
+        stamp.push_back(static_cast<std::int64_t>(data->expenses.size()));
+        stamp.push_back(static_cast<std::int64_t>(data->shifts.size()));
+    }
+    return stamp;
+}
+
 CashEmployeeNames employeeNamesOf(const std::vector<EmployeeRecord>& employees) {
     CashEmployeeNames names;
     names.reserve(employees.size());
@@ -94,17 +118,26 @@ CashJournalRights cashJournalRightsOf(const LoginRecord* login, bool nextBackend
     return rights;
 }
 
-CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>& services, QPointer<QWidget> context) {
+CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>& services, QPointer<QWidget> context,
+                                  CashScreenDataMemo* memo) {
     AppShellRuntime& runtime = services->runtime;
     AppShellState& shell = runtime.state;
     const CashHistoryState& cash = shell.lists.cash;
     CashScreenProps props;
     const bool next = shell.backend == BackendKind::next;
     const std::optional<CashListBundle>& scoped = shell.selectedPoint ? cash.today : cash.todayAllPoints;
-    if (cash.bundle)
-        props.data = std::make_shared<const CashListBundle>(*cash.bundle);
-    else if (scoped)
-        props.data = std::make_shared<const CashListBundle>(*scoped);
+    const CashListBundle* source = cash.bundle ? &*cash.bundle : (scoped ? &*scoped : nullptr);
+    const int sourceKind = cash.bundle ? 1 : (scoped ? (shell.selectedPoint ? 2 : 3) : 0);
+    if (memo != nullptr) {
+        std::vector<std::int64_t> stamp = cashDataStamp(shell, sourceKind, source);
+        if (stamp != memo->stamp || (source != nullptr) != (memo->data != nullptr)) {
+            memo->stamp = std::move(stamp);
+            memo->data = source != nullptr ? std::make_shared<const CashListBundle>(*source) : nullptr;
+        }
+        props.data = memo->data;
+    } else if (source != nullptr) {
+        props.data = std::make_shared<const CashListBundle>(*source);
+    }
     if (cash.today) props.drawerCash = cash.today->drawer.current_amount;
     props.employees = employeeNamesOf(shell.employees);
     props.busy = shell.busy;
@@ -167,14 +200,15 @@ void installCashSectionWorkspace(const std::shared_ptr<CashShiftShellServices>& 
         column->setSpacing(12);
         column->addWidget(panel);
         AppShellState& shell = held->runtime.state;
+        auto memo = std::make_shared<CashScreenDataMemo>();
         auto* screen = new CashScreen(held->runtime.session.preferences, shell.clock(),
-                                      cashScreenPropsOf(held, QPointer<QWidget>(view)), view);
+                                      cashScreenPropsOf(held, QPointer<QWidget>(view), memo.get()), view);
         column->addWidget(screen, 1);
         held->incomeEntry().setDialogContext(view);
         QPointer<QWidget> shownPanel(panel);
         QPointer<CashScreen> shown(screen);
         QPointer<QWidget> context(view);
-        setSectionScreenRefresh(view, [weak, panelOf, shownPanel, shown, context, column]() mutable {
+        setSectionScreenRefresh(view, [weak, panelOf, shownPanel, shown, context, column, memo]() mutable {
             const std::shared_ptr<CashShiftShellServices> now = weak.lock();
             if (!now || shown.isNull() || context.isNull()) return;
             if (QWidget* fresh = panelOf()) {
@@ -186,7 +220,7 @@ void installCashSectionWorkspace(const std::shared_ptr<CashShiftShellServices>& 
                 }
                 shownPanel = fresh;
             }
-            shown->setProps(cashScreenPropsOf(now, context));
+            shown->setProps(cashScreenPropsOf(now, context, memo.get()));
         });
         return view;
     };

@@ -9,7 +9,9 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace nurv {
 
@@ -20,8 +22,18 @@ struct LoginRecord;
 // The rights of the journals for the login on the backend.
 CashJournalRights cashJournalRightsOf(const LoginRecord* login, bool nextBackend);
 
+// The screen's data as handed over last, with the shell's change stamp of
+// it: while the stamp stays, the same pointer is handed again and the
+// screen keeps its rows.
+struct CashScreenDataMemo {
+    std::vector<std::int64_t> stamp;
+    std::shared_ptr<const CashListBundle> data;
+};
+
 // The screen's properties over the shell now; dialogs open over `context`.
-CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>& services, QPointer<QWidget> context);
+// With a memo the data is copied only when its stamp moved.
+CashScreenProps cashScreenPropsOf(const std::shared_ptr<CashShiftShellServices>& services, QPointer<QWidget> context,
+                                  CashScreenDataMemo* memo = nullptr);
 
 // Sets the runtime's cash section screen to the panel and the cash screen,
 // refreshed in place when the workspace lists change.
