@@ -43,9 +43,7 @@ Json facePreviewBinary(const QByteArray& bytes) {
 
 // Within the side and pixel-count limits, checked from the header alone.
 bool faceJobHeaderAccepted(const QSize& size) {
-    if (!size.isValid() || size.width() < 1 || size.height() < 1) return false;
-    if (size.width() > kPhotoMaxSide || size.height() > kPhotoMaxSide) return false;
-    return size.width() <= kPhotoMaxPixels / size.height();
+    return size.isValid() && photoDimensionsWithinLimits(size.width(), size.height());
 }
 
 // The first frame turned upright by its EXIF orientation; a null image when
