@@ -886,6 +886,21 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
         return card;
     };
 
+    // While a guarded action runs the name offers no photo.
+    {
+        ASSERT_TRUE(runUntil([this] { return screen() != nullptr && screen()->table()->isVisible(); }));
+        ClientsListScreen* list = screen();
+        int row = -1;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (list->rows()[static_cast<std::size_t>(i)].last_name == "Кузнецов") row = i;
+        ASSERT_GE(row, 0);
+        view->state().busy = true;
+        pointerAt(list->table()->viewport(), list->table()->cellRect(row, 0).center());
+        EXPECT_EQ(list->photoHover()->hoverArea(), nullptr);
+        clock.advance(std::chrono::milliseconds(450));
+        EXPECT_EQ(list->photoHover()->openPopup(), nullptr);
+        view->state().busy = false;
+    }
     ClientPhotoHoverCard* popup = hoverKnown();
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->failed());
