@@ -23,6 +23,7 @@
 #include "app_shell_view_fixture.h"
 #include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
+#include "scripted_passport_devices.h"
 #include "support/sqlite3_cli.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
@@ -1033,34 +1034,6 @@ TEST_F(ClientsSectionWindowTest, TheGalleryDeletesAServerPhotoOnTheServerAndDrop
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
 
-// The operator's picker and the point's scanner stand in for the form's
-// passport controls: the picker answers the path it is given, every scan
-// waits for the test's result.
-class ScriptedPassportPicker final : public PassportImagePicker {
-public:
-    bool cameraAvailable() const override { return camera; }
-    QCoro::Task<std::optional<std::string>> pickImage(PassportImageSource source,
-                                                      PassportPickerOptions options) override {
-        asked.push_back(source);
-        lastOptions = options;
-        co_return answer;
-    }
-    bool camera = true;
-    std::optional<std::string> answer;
-    std::vector<PassportImageSource> asked;
-    PassportPickerOptions lastOptions;
-};
-
-class ScriptedPassportScanner final : public PassportScanner {
-public:
-    QCoro::Task<std::optional<std::string>> scanDocument() override {
-        Completion<std::optional<std::string>> run;
-        runs.push_back(run);
-        co_return co_await run;
-    }
-    std::vector<Completion<std::optional<std::string>>> runs;
-};
-
 std::string writePassportJpeg(const std::filesystem::path& file, QSize size, QColor fill) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(fill);
@@ -1081,6 +1054,13 @@ TEST_F(ClientsSectionWindowTest, TheNewClientsPassportIsChosenThenScannedAndGoes
     EXPECT_EQ(caption(), QStringLiteral("Фото паспорта не выбрано"));
     EXPECT_NE(inCard<QPushButton>(QStringLiteral("client-passport-camera")), nullptr);
     EXPECT_EQ(inCard<QWidget>(QStringLiteral("client-passport-remove")), nullptr);
+    // Without a camera the form does not offer one.
+    picker.camera = false;
+    cards.refreshOpenClientDialog();
+    ASSERT_TRUE(runUntil([] { return inCard<QPushButton>(QStringLiteral("client-passport-camera")) == nullptr; }));
+    EXPECT_NE(inCard<QPushButton>(QStringLiteral("client-passport-gallery")), nullptr);
+    picker.camera = true;
+    cards.refreshOpenClientDialog();
 
     // A chosen file: captured, shown, removable.
     picker.answer = " " + writePassportJpeg(tempDir() / "chosen_passport.jpg", QSize(300, 200), Qt::white) + " ";
