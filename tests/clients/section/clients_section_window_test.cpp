@@ -1141,5 +1141,40 @@ TEST_F(ClientsSectionWindowTest, TheNewClientsPassportIsChosenThenScannedAndGoes
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
 
+TEST_F(ClientsSectionWindowTest, AScanStillRunningAtTheSaveIsAttachedToTheNewClientWhenItEnds) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    ScriptedPassportPicker picker;
+    ScriptedPassportScanner scanner;
+    ShellClientCards& cards = screen()->cards();
+    cards.usePassportDevices(&picker, &scanner);
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(false));
+    click(inCard<QPushButton>(QStringLiteral("client-passport-scan")));
+    ASSERT_EQ(scanner.runs.size(), 1u);
+    type(inCard<QLineEdit>(QStringLiteral("client-card-last-name")), QStringLiteral("Зайцев"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-first-name")), QStringLiteral("Пётр"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 918 444-00-11"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Сканирование паспорта идет в фоне. Можно продолжать оформление.";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(cards.selectedClient());
+    const ClientRecord saved = *cards.selectedClient();
+    EXPECT_TRUE(cards.passportScanRunning(saved.id));
+    EXPECT_FALSE(cards.passportCapture().pendingScan) << "the form's capture went with the client";
+    EXPECT_TRUE(rows("SELECT local_id FROM client_photo_outbox").empty());
+
+    scanner.runs[0].setValue(writePassportJpeg(tempDir() / "late_scan.jpg", QSize(400, 280), QColor(225, 230, 238)));
+    // The queue gets the scan (a background refresh may have taken the
+    // status line since, so the log tells it).
+    ASSERT_TRUE(runUntil([&] { return !cards.passportScanRunning(saved.id); }));
+    EXPECT_EQ(rows("SELECT photo_kind || '|' || client_id FROM client_photo_outbox"),
+              std::vector<std::string>{"passport|" + std::to_string(saved.id)});
+    EXPECT_NE(std::find(log.begin(), log.end(), "client_photo:queued client_id=" + std::to_string(saved.id)),
+              log.end());
+    cards.usePassportDevices(nullptr, nullptr);
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -359,10 +359,12 @@ QCoro::Task<void> ShellClientCards::submitClientDebt(ShellClientCards* self, Cli
 }
 
 QCoro::Task<void> ShellClientCards::saveInto(ShellClientCards* self, std::optional<ClientRecord>* needsCard) {
-    const bool creating = !self->section_.selected.has_value();
-    const std::vector<ClientRecord> before = self->loadedClients();
+    const PassportCaptureState& held = self->section_.capture;
+    const bool handsOver = !self->section_.selected.has_value() && (held.capturedPicture || held.pendingScan);
+    std::vector<ClientRecord> before;
+    if (handsOver) before = self->loadedClients();
     *needsCard = co_await saveClientFromEditor(*self);
-    if (!creating || !self->section_.selected) co_return;
+    if (!handsOver || !self->section_.selected) co_return;
     // A new client was saved (not a known one opened for its phone): its
     // passport picture, or the scan still running, goes to it.
     const ClientRecord saved = *self->section_.selected;
