@@ -41,6 +41,8 @@ struct PassportPickerOptions {
 class PassportImagePicker {
 public:
     virtual ~PassportImagePicker() = default;
+    // False when the picker has no camera to offer.
+    virtual bool cameraAvailable() const { return true; }
     virtual QCoro::Task<std::optional<std::string>> pickImage(PassportImageSource source,
                                                               PassportPickerOptions options) = 0;
 };

@@ -43,9 +43,7 @@ Json facePreviewBinary(const QByteArray& bytes) {
 
 // Within the side and pixel-count limits, checked from the header alone.
 bool faceJobHeaderAccepted(const QSize& size) {
-    if (!size.isValid() || size.width() < 1 || size.height() < 1) return false;
-    if (size.width() > kPhotoMaxSide || size.height() > kPhotoMaxSide) return false;
-    return size.width() <= kPhotoMaxPixels / size.height();
+    return size.isValid() && photoDimensionsWithinLimits(size.width(), size.height());
 }
 
 // The first frame turned upright by its EXIF orientation; a null image when
@@ -73,8 +71,6 @@ QByteArray encodeFaceJobJpeg(const QImage& image, int quality) {
     }
     return encoded;
 }
-
-QImage turnedByQuarter(const QImage& image) { return image.transformed(QTransform().rotate(90)); }
 
 QByteArray jobPayloadByteArray(const Json& payload) {
     const std::string bytes = payloadBytes(payload, "bytes");
@@ -133,18 +129,29 @@ Json cropPassportFacePreview(const Json& payload) {
     const QImage upright = readUprightJobImage(jobPayloadByteArray(payload));
     if (upright.isNull()) return nullptr;
 
-    QImage best;
+    // Each orientation is judged on a small copy scaled to the size the
+    // analysis takes of that orientation; only the chosen orientation of the
+    // full page is turned.
+    int bestTurn = -1;
     double bestShare = 0.0;
-    QImage candidate = upright;
     for (int turn = 0; turn < 4; ++turn) {
-        if (turn > 0) candidate = turnedByQuarter(candidate);
-        const double share = skinToneShare(candidate);
+        const bool sideways = turn % 2 == 1;
+        const int turnedWidth = sideways ? upright.height() : upright.width();
+        const int turnedHeight = sideways ? upright.width() : upright.height();
+        const int width = std::min(turnedWidth, kSkinAnalysisMaxWidth);
+        const int height =
+            std::max(1, roundedPixel(turnedHeight * (static_cast<double>(width) / static_cast<double>(turnedWidth))));
+        QImage small = upright.scaled(sideways ? height : width, sideways ? width : height, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+        if (turn > 0) small = small.transformed(QTransform().rotate(90.0 * turn));
+        const double share = skinToneShare(small);
         if (share > bestShare) {
             bestShare = share;
-            best = candidate;
+            bestTurn = turn;
         }
     }
-    if (best.isNull() || bestShare < kLeastFaceSkinShare) return nullptr;
+    if (bestTurn < 0 || bestShare < kLeastFaceSkinShare) return nullptr;
+    const QImage best = bestTurn == 0 ? upright : upright.transformed(QTransform().rotate(90.0 * bestTurn));
 
     const FaceCropRect rect = passportFaceCropRect(best.width(), best.height());
     QImage face = best.copy(rect.left, rect.top, rect.width, rect.height);

@@ -51,6 +51,11 @@ Json decodeDataUrlPayload(const Json& payload) {
     return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
+bool photoDimensionsWithinLimits(std::int64_t width, std::int64_t height) {
+    if (width < 1 || height < 1 || width > kPhotoMaxSide || height > kPhotoMaxSide) return false;
+    return width <= kPhotoMaxPixels / height;
+}
+
 Json resizePhotoToJpeg(const Json& payload) {
     const std::string input = payloadBytes(payload, "bytes");
     const std::int64_t maxDimension = requiredInteger(payload, "maxDimension");
@@ -67,8 +72,7 @@ Json resizePhotoToJpeg(const Json& payload) {
     if (!size.isValid() || size.width() < 1 || size.height() < 1) {
         throw FormatError("Could not read photo dimensions");
     }
-    if (size.width() > kPhotoMaxSide || size.height() > kPhotoMaxSide ||
-        size.width() > kPhotoMaxPixels / size.height()) {
+    if (!photoDimensionsWithinLimits(size.width(), size.height())) {
         throw FormatError("Photo dimensions exceed the safe limit");
     }
 

@@ -14,6 +14,10 @@ inline constexpr std::int64_t kDataUrlDecodeLimitBytes = 26214400;
 inline constexpr int kPhotoMaxSide = 16384;
 inline constexpr std::int64_t kPhotoMaxPixels = 40000000;
 
+// True when a picture of these dimensions may be decoded: both sides 1 to
+// 16384 pixels and at most 40 Mpx. Checked from the header, before decoding.
+bool photoDimensionsWithinLimits(std::int64_t width, std::int64_t height);
+
 // {"payload": base64 text in either alphabet, "maxBytes": limit} → the bytes
 // as a JSON binary value. More bytes than the limit raise
 // PayloadTooLargeError.

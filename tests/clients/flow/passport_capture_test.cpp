@@ -5,6 +5,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "scripted_passport_devices.h"
 #include "support/async_test.h"
 
 namespace nurv {
@@ -12,31 +13,8 @@ namespace {
 
 using testing::StartedTask;
 
-// Every scan waits on its own result, handed out in start order.
-class ScriptedScanner final : public PassportScanner {
-public:
-    QCoro::Task<std::optional<std::string>> scanDocument() override {
-        Completion<std::optional<std::string>> run;
-        runs.push_back(run);
-        co_return co_await run;
-    }
-    std::vector<Completion<std::optional<std::string>>> runs;
-};
-
-class ScriptedPicker final : public PassportImagePicker {
-public:
-    QCoro::Task<std::optional<std::string>> pickImage(PassportImageSource source,
-                                                      PassportPickerOptions options) override {
-        asked.push_back(source);
-        lastOptions = options;
-        if (failure) throw std::runtime_error(*failure);
-        co_return answer;
-    }
-    std::optional<std::string> answer;
-    std::optional<std::string> failure;
-    std::vector<PassportImageSource> asked;
-    PassportPickerOptions lastOptions;
-};
+using ScriptedScanner = testing::ScriptedPassportScanner;
+using ScriptedPicker = testing::ScriptedPassportPicker;
 
 class FakeCaptureShell final : public PassportCaptureShell {
 public:

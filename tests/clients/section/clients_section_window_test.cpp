@@ -4,8 +4,12 @@
 // finds it by name and phone and sends it with a manual sync; the
 // administrator charges a debt and is asked before a passport is erased.
 
+#include "clients/flow/passport_capture.h"
+#include "clients/photos/photo_store.h"
 #include "clients/screens/section/client_section_screen.h"
 #include "clients/screens/section/clients_list_screen.h"
+#include "clients/screens/section/shell_client_cards.h"
+#include "core/async/background_worker_pool.h"
 #include "core/database/ui_preference_store.h"
 #include "repairs/screens/workspace/repair_editor_wiring.h"
 #include "session/records/auth_session.h"
@@ -19,6 +23,7 @@
 #include "app_shell_view_fixture.h"
 #include "clients/screens/section/client_photo_hover_preview.h"
 #include "core/sqlite/sqlite_database.h"
+#include "scripted_passport_devices.h"
 #include "support/client_documents_routes.h"
 #include "support/sqlite3_cli.h"
 #include "ui/photos/client_photo_gallery_dialog.h"
@@ -40,6 +45,7 @@
 #include <QTest>
 
 #include <cctype>
+#include <filesystem>
 
 namespace nurv::testing {
 namespace {
@@ -107,6 +113,15 @@ protected:
                     dialog->done(QDialog::Rejected);
             spinPending();
         }
+        // The photo jobs a card started end before the shell and its photo
+        // store go: their coroutines would resume into the store otherwise.
+        int calm = 0;
+        spinUntil(
+            [&calm] {
+                calm = BackgroundWorkerPool::shared().inFlightCount() == 0 ? calm + 1 : 0;
+                return calm >= 5;
+            },
+            std::chrono::seconds(20));
         view->runtime().session.preferences = nullptr;
         view->runtime().session.themeChoice = nullptr;
         AppShellViewTest::TearDown();
@@ -668,6 +683,22 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
         return panel != nullptr && !panel->image().isNull();
     }));
     EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image().size(), QSize(60, 40));
+    // The face preview asked the server's avatar first (there is none),
+    // then took the face photo's stored thumbnail.
+    const std::string avatarPath = std::string("/api/clients/") + kKnownClient + "/avatar";
+    const auto avatarRequests = [&] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const RecordedRequest& request) { return request.target == avatarPath; });
+    };
+    EXPECT_EQ(avatarRequests(), 1);
+    const auto storedFiles = [&] {
+        int files = 0;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(screen()->cards().photoStore().photoStoreDirectory()))
+            if (entry.is_regular_file()) ++files;
+        return files;
+    };
+    EXPECT_EQ(storedFiles(), 1) << "the face photo's thumbnail is a file of the photo store";
     shots(card(), QStringLiteral("clients_card_with_photo"));
 
     const auto openGallery = [&]() -> ClientPhotoGalleryDialog* {
@@ -709,9 +740,19 @@ TEST_F(ClientsSectionWindowTest, TheCardShowsTheClientsPhotosAndTheGalleryDelete
                shown<QDialog>(QStringLiteral("clientQuestionDialog")) == nullptr;
     }));
 
-    // The mirrored server photo stays: only the queued row was removed.
+    // The mirrored server photo stays: only the queued row was removed. The
+    // panel's face preview is now cut from the passport (its red half passes
+    // for skin), at 320 pixels, after the avatar was asked again for the new
+    // photo set.
     ASSERT_TRUE(
         runUntil([] { return card() != nullptr && inCard<QPushButton>(QStringLiteral("client-card-gallery")); }));
+    ASSERT_TRUE(runUntil([] {
+        auto* panel = inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"));
+        return panel != nullptr && !panel->image().isNull();
+    }));
+    EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image().size(), QSize(320, 320));
+    EXPECT_EQ(avatarRequests(), 2);
+    EXPECT_EQ(storedFiles(), 2) << "the cut face is stored beside the first thumbnail";
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }
@@ -847,6 +888,21 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
         return card;
     };
 
+    // While a guarded action runs the name offers no photo.
+    {
+        ASSERT_TRUE(runUntil([this] { return screen() != nullptr && screen()->table()->isVisible(); }));
+        ClientsListScreen* list = screen();
+        int row = -1;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (list->rows()[static_cast<std::size_t>(i)].last_name == "Кузнецов") row = i;
+        ASSERT_GE(row, 0);
+        view->state().busy = true;
+        pointerAt(list->table()->viewport(), list->table()->cellRect(row, 0).center());
+        EXPECT_EQ(list->photoHover()->hoverArea(), nullptr);
+        clock.advance(std::chrono::milliseconds(450));
+        EXPECT_EQ(list->photoHover()->openPopup(), nullptr);
+        view->state().busy = false;
+    }
     ClientPhotoHoverCard* popup = hoverKnown();
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->failed());
@@ -878,8 +934,18 @@ TEST_F(ClientsSectionWindowTest, TheListShowsTheServersPhotoOnHoverAndTheCardEnl
     setAppDarkMode(false);
     for (int turn = 0; turn < 3; ++turn) spinPending();
 
-    // The card's photo panel enlarges its photo.
+    // The card's photo panel shows the same face preview: the server's
+    // avatar from the store, not asked again; its zoom enlarges the photo.
     static_cast<void>(view->runtime().foundClientEditor(FoundRecord{"client", "next", kKnownClient}));
+    ASSERT_TRUE(runUntil([] {
+        auto* panel = inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"));
+        return panel != nullptr && !panel->image().isNull();
+    }));
+    const QImage panelImage = inCard<ClientPhotoMagnifier>(QStringLiteral("client-card-photo-view"))->image();
+    EXPECT_EQ(panelImage.size(), QSize(120, 120));
+    EXPECT_GT(qRed(panelImage.pixel(5, 5)), 200);
+    EXPECT_GT(qBlue(panelImage.pixel(100, 100)), 150);
+    EXPECT_EQ(avatarRequests(), 1);
     // Opened once per look, so that the dialog takes that look's colours.
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
@@ -1033,6 +1099,148 @@ TEST_F(ClientsSectionWindowTest, TheCardMirrorsTheClientsServerPhotosOnceAndTheG
     spinPending();
     EXPECT_EQ(documents.requestsTo("GET", documents.downloadPath(face.id)), 1u);
     EXPECT_EQ(rows(mirrorQuery), std::vector<std::string>{mirrored});
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+std::string writePassportJpeg(const std::filesystem::path& file, QSize size, QColor fill) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter(&image).fillRect(10, 10, size.width() / 4, size.height() / 2, QColor(200, 150, 120));
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 90));
+    return file.string();
+}
+
+TEST_F(ClientsSectionWindowTest, TheNewClientsPassportIsChosenThenScannedAndGoesWithTheSavedClient) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    ScriptedPassportPicker picker;
+    ScriptedPassportScanner scanner;
+    ShellClientCards& cards = screen()->cards();
+    cards.usePassportDevices(&picker, &scanner);
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(false));
+    const auto caption = [] { return inCard<QLabel>(QStringLiteral("client-passport-caption"))->text(); };
+    ASSERT_NE(inCard<QWidget>(QStringLiteral("client-passport-panel")), nullptr);
+    EXPECT_EQ(caption(), QStringLiteral("Фото паспорта не выбрано"));
+    EXPECT_NE(inCard<QPushButton>(QStringLiteral("client-passport-camera")), nullptr);
+    EXPECT_EQ(inCard<QWidget>(QStringLiteral("client-passport-remove")), nullptr);
+    // Without a camera the form does not offer one.
+    picker.camera = false;
+    cards.refreshOpenClientDialog();
+    ASSERT_TRUE(runUntil([] { return inCard<QPushButton>(QStringLiteral("client-passport-camera")) == nullptr; }));
+    EXPECT_NE(inCard<QPushButton>(QStringLiteral("client-passport-gallery")), nullptr);
+    picker.camera = true;
+    cards.refreshOpenClientDialog();
+
+    // A chosen file: captured, shown, removable.
+    picker.answer = " " + writePassportJpeg(tempDir() / "chosen_passport.jpg", QSize(300, 200), Qt::white) + " ";
+    click(inCard<QPushButton>(QStringLiteral("client-passport-gallery")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Фото паспорта выбрано"; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return caption() == QStringLiteral("chosen_passport.jpg"); }));
+    EXPECT_EQ(picker.asked, std::vector<PassportImageSource>{PassportImageSource::gallery});
+    EXPECT_EQ(picker.lastOptions.maxWidth, 2400);
+    EXPECT_EQ(picker.lastOptions.jpegQuality, 88);
+    EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-passport-picture"))->image().size(), QSize(300, 200));
+    click(inCard<QWidget>(QStringLiteral("client-passport-remove")));
+    ASSERT_TRUE(runUntil([&] { return caption() == QStringLiteral("Фото паспорта не выбрано"); }));
+    EXPECT_FALSE(cards.passportCapture().capturedPicture);
+
+    // A scan: the form says it runs in the background, then shows its file.
+    click(inCard<QPushButton>(QStringLiteral("client-passport-scan")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Сканирование паспорта запущено. Можно сохранить клиента и продолжать.";
+    })) << view->state().statusMessage();
+    ASSERT_EQ(scanner.runs.size(), 1u);
+    ASSERT_TRUE(runUntil([&] { return caption() == QStringLiteral("Сканирование запущено"); }));
+    EXPECT_NE(inCard<QLabel>(QStringLiteral("client-passport-scan-title")), nullptr);
+    EXPECT_FALSE(inCard<QPushButton>(QStringLiteral("client-passport-scan"))->isEnabled());
+    EXPECT_TRUE(inCard<QPushButton>(QStringLiteral("client-passport-gallery"))->isEnabled());
+    shots(card(), QStringLiteral("clients_card_passport_scanning"));
+    const std::string scanned =
+        writePassportJpeg(tempDir() / "scanned_passport.jpg", QSize(420, 300), QColor(230, 235, 240));
+    scanner.runs[0].setValue(scanned);
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Скан паспорта готов"; }))
+        << view->state().statusMessage();
+    ASSERT_TRUE(runUntil([&] { return caption() == QStringLiteral("scanned_passport.jpg"); }));
+    EXPECT_EQ(inCard<ClientPhotoMagnifier>(QStringLiteral("client-passport-picture"))->image().size(), QSize(420, 300));
+    shots(card(), QStringLiteral("clients_card_passport_photo"));
+
+    // The save takes the scan along as the new client's passport photo.
+    type(inCard<QLineEdit>(QStringLiteral("client-card-last-name")), QStringLiteral("Орлова"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-first-name")), QStringLiteral("Анна"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 917 555-12-34"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == "Фото паспорта поставлено в очередь"; }))
+        << view->state().statusMessage();
+    EXPECT_FALSE(cards.passportCapture().capturedPicture);
+    EXPECT_FALSE(cards.passportCapture().pendingScan);
+    const std::vector<std::string> created = rows(
+        "SELECT entity_id || '|' || json_extract(payload_json,'$.phone') FROM next_entity_cache WHERE "
+        "entity_type='clients' AND json_extract(payload_json,'$.full_name')='Орлова Анна'");
+    ASSERT_EQ(created.size(), 1u);
+    const std::string entityId = created.front().substr(0, created.front().find('|'));
+    EXPECT_EQ(created.front(), entityId + "|+79175551234");
+    ASSERT_TRUE(cards.selectedClient());
+    EXPECT_EQ(rows("SELECT photo_kind || '|' || client_id || '|' || status || '|' || "
+                   "(data_url LIKE 'data:image/jpeg;base64,%') FROM client_photo_outbox"),
+              std::vector<std::string>{"passport|" + std::to_string(cards.selectedClient()->id) + "|Pending|1"});
+
+    // A manual sync sends the client, then its passport photo.
+    const std::string upload = "/api/clients/" + entityId + "/documents/upload";
+    server.route("POST", upload,
+                 FakeResponse::json(200, Json{{"document", Json{{"id", "8c1d0000-0000-4000-8000-0000000000e1"},
+                                                                {"client_id", entityId},
+                                                                {"type", "passport"},
+                                                                {"revision", 1}}}}));
+    ASSERT_TRUE(runUntil([this] { return !view->state().busy; }));
+    settleOnClock(clock, view->runtime().triggers.runManualSync());
+    ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
+    bool pushed = false;
+    bool uploaded = false;
+    for (const RecordedRequest& request : server.requests()) {
+        if (request.path == "/api/sync/push" && request.body.contains("client_resolve_or_create")) pushed = true;
+        if (request.method == "POST" && request.path == upload) uploaded = true;
+    }
+    EXPECT_TRUE(pushed);
+    EXPECT_TRUE(uploaded);
+    EXPECT_EQ(rows("SELECT status || '|' || server_document_id FROM client_photo_outbox"),
+              std::vector<std::string>{"Applied|8c1d0000-0000-4000-8000-0000000000e1"});
+    cards.usePassportDevices(nullptr, nullptr);
+    card()->done(QDialog::Accepted);
+    ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
+}
+
+TEST_F(ClientsSectionWindowTest, AScanStillRunningAtTheSaveIsAttachedToTheNewClientWhenItEnds) {
+    ASSERT_NO_FATAL_FAILURE(signIn("cashier"));
+    ScriptedPassportPicker picker;
+    ScriptedPassportScanner scanner;
+    ShellClientCards& cards = screen()->cards();
+    cards.usePassportDevices(&picker, &scanner);
+    ASSERT_NO_FATAL_FAILURE(newClientWithSource(false));
+    click(inCard<QPushButton>(QStringLiteral("client-passport-scan")));
+    ASSERT_EQ(scanner.runs.size(), 1u);
+    type(inCard<QLineEdit>(QStringLiteral("client-card-last-name")), QStringLiteral("Зайцев"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-first-name")), QStringLiteral("Пётр"));
+    type(inCard<QLineEdit>(QStringLiteral("client-card-phone-field")), QStringLiteral("8 918 444-00-11"));
+    click(inCard<QPushButton>(QStringLiteral("client-card-create")));
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() == "Сканирование паспорта идет в фоне. Можно продолжать оформление.";
+    })) << view->state().statusMessage();
+    ASSERT_TRUE(cards.selectedClient());
+    const ClientRecord saved = *cards.selectedClient();
+    EXPECT_TRUE(cards.passportScanRunning(saved.id));
+    EXPECT_FALSE(cards.passportCapture().pendingScan) << "the form's capture went with the client";
+    EXPECT_TRUE(rows("SELECT local_id FROM client_photo_outbox").empty());
+
+    scanner.runs[0].setValue(writePassportJpeg(tempDir() / "late_scan.jpg", QSize(400, 280), QColor(225, 230, 238)));
+    // The queue gets the scan (a background refresh may have taken the
+    // status line since, so the log tells it).
+    ASSERT_TRUE(runUntil([&] { return !cards.passportScanRunning(saved.id); }));
+    EXPECT_EQ(rows("SELECT photo_kind || '|' || client_id FROM client_photo_outbox"),
+              std::vector<std::string>{"passport|" + std::to_string(saved.id)});
+    EXPECT_NE(std::find(log.begin(), log.end(), "client_photo:queued client_id=" + std::to_string(saved.id)),
+              log.end());
+    cards.usePassportDevices(nullptr, nullptr);
     card()->done(QDialog::Accepted);
     ASSERT_TRUE(runUntil([] { return card() == nullptr; }));
 }

@@ -4,6 +4,7 @@
 #include "clients/screens/section/client_gallery_photos.h"
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
+#include "clients/screens/section/passport_scan_panel.h"
 #include "clients/screens/section/shell_client_cards.h"
 #include "core/base/text.h"
 #include "core/text/flexible_date.h"
@@ -406,6 +407,14 @@ QWidget* buildClientCardEditor(ShellClientCards& cards, DialogRebuild) {
     names->addWidget(labeledField(QStringLiteral("Отчество"), middleName, main));
     mainBody->addLayout(names);
     column->addWidget(main);
+
+    if (!client) {
+        QVBoxLayout* passportBody = nullptr;
+        QFrame* passportPhoto =
+            section(QStringLiteral("Фото паспорта"), QStringLiteral("client-card-passport-photo"), body, &passportBody);
+        passportBody->addWidget(buildPassportScanPanel(cards, passportPhoto));
+        column->addWidget(passportPhoto);
+    }
 
     QVBoxLayout* contactBody = nullptr;
     QFrame* contact =

@@ -81,16 +81,15 @@ QCoro::Task<void> removeGalleryPhotoNow(ShellClientCards* cards, ClientRecord cl
     cards->showStatusNotice(kClientPhotoDeletedNotice);
 }
 
-QCoro::Task<void> loadPanelPhoto(QPointer<ClientPhotoMagnifier> view, MainDatabase* database,
-                                 ClientPhotoOutboxRow row) {
-    std::optional<QByteArray> bytes;
+QCoro::Task<void> loadPanelPhoto(QPointer<ClientPhotoMagnifier> view, DeferredFileImage source,
+                                 std::shared_ptr<DeferredImageCache> images) {
+    QImage image;
     try {
-        bytes = co_await decodedRowBytes(database, std::move(row));
+        image = co_await images->resolve(std::move(source));
     } catch (...) {
-        bytes.reset();
+        image = QImage();
     }
     if (view.isNull()) co_return;
-    const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
     view->setImage(image);
     if (image.isNull()) {
         view->setEmptyText(
@@ -198,9 +197,10 @@ void showClientGallery(ShellClientCards& cards, const ClientRecord& client, QWid
 
 QWidget* clientCardPhotoView(ShellClientCards& cards, const ClientRecord& client, QWidget* parent) {
     const AppColors& colors = currentAppColors();
-    const std::vector<ClientPhotoOutboxRow> ranked =
-        rankedClientPhotoRows(clientPhotoOwnerOf(client), cards.clientPhotoRows(client));
-    if (ranked.empty()) {
+    const std::vector<ClientPhotoOutboxRow> rows = cards.clientPhotoRows(client);
+    const ClientPhotoContext context = clientPhotoContextOf(cards);
+    std::optional<DeferredFileImage> shown = clientCardPhotoSource(client, rows, context);
+    if (!shown) {
         auto* letters = new QLabel(toQString(clientInitials(client.last_name, client.first_name)), parent);
         letters->setObjectName(QStringLiteral("client-card-initials"));
         QFont heavy = letters->font();
@@ -215,9 +215,8 @@ QWidget* clientCardPhotoView(ShellClientCards& cards, const ClientRecord& client
     view->setObjectName(QStringLiteral("client-card-photo-view"));
     view->setFit(cards.backendKind() == BackendKind::next ? PhotoFit::cover : PhotoFit::contain);
     view->setEmptyText(QStringLiteral("Фото загружается..."));
-    static_cast<void>(loadPanelPhoto(QPointer<ClientPhotoMagnifier>(view), &cards.mainDatabase(), ranked.front()));
-    const ClientPhotoContext context = clientPhotoContextOf(cards);
-    if (std::optional<ClientImageSource> full = clientFullPhotoSource(client, cards.clientPhotoRows(client), context)) {
+    static_cast<void>(loadPanelPhoto(QPointer<ClientPhotoMagnifier>(view), std::move(*shown), cards.cardPhotoImages()));
+    if (std::optional<ClientImageSource> full = clientFullPhotoSource(client, rows, context)) {
         auto images = std::make_shared<DeferredImageCache>();
         ClientImageSource source = std::move(*full);
         EnlargedPhotoSettings enlarged;

@@ -144,18 +144,37 @@ std::optional<DeferredFileImage> remoteClientThumbnailSource(const ClientRecord&
         }};
 }
 
-std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& client,
-                                                        const std::vector<ClientPhotoOutboxRow>& rows,
-                                                        const ClientPhotoContext& context) {
-    if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
+namespace {
+
+// The face preview of the current backend, offered when the client has live
+// rows or a photo address, or (for the list) a server id.
+std::optional<DeferredFileImage> facePreviewSource(const ClientRecord& client,
+                                                   const std::vector<ClientPhotoOutboxRow>& rows,
+                                                   const ClientPhotoContext& context, bool withoutRows) {
     const ClientPhotoOwner owner = clientPhotoOwnerOf(client);
     const bool offered = !listClientPhotos(owner, rows).empty() || !isBlank(client.photo_url.value_or(std::string())) ||
-                         !isBlank(owner.server_id.value_or(std::string()));
+                         (withoutRows && !isBlank(owner.server_id.value_or(std::string())));
     if (!offered) return std::nullopt;
     const std::string key = "client-face-preview:" + clientAvatarCacheScope(owner) + ":" +
                             clientAvatarCacheVersion(rankedClientPhotoRows(owner, rows));
     auto facePreview = context.facePreview;
     return DeferredFileImage{key, [facePreview, client, rows] { return facePreview(client, rows); }};
+}
+
+}  // namespace
+
+std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& client,
+                                                        const std::vector<ClientPhotoOutboxRow>& rows,
+                                                        const ClientPhotoContext& context) {
+    if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
+    return facePreviewSource(client, rows, context, true);
+}
+
+std::optional<DeferredFileImage> clientCardPhotoSource(const ClientRecord& client,
+                                                       const std::vector<ClientPhotoOutboxRow>& rows,
+                                                       const ClientPhotoContext& context) {
+    if (!context.facePreview) return remoteClientThumbnailSource(client, rows, context);
+    return facePreviewSource(client, rows, context, false);
 }
 
 QCoro::Task<QImage> loadClientImage(ClientImageSource source, std::shared_ptr<DeferredImageCache> cache,

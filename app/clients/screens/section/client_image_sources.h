@@ -72,6 +72,13 @@ std::optional<DeferredFileImage> clientHoverPhotoSource(const ClientRecord& clie
                                                         const std::vector<ClientPhotoOutboxRow>& rows,
                                                         const ClientPhotoContext& context);
 
+// The card's photo panel: the face preview on the current backend (when the
+// client has live rows or a photo address), else the small photo; none
+// when there is nothing to show.
+std::optional<DeferredFileImage> clientCardPhotoSource(const ClientRecord& client,
+                                                       const std::vector<ClientPhotoOutboxRow>& rows,
+                                                       const ClientPhotoContext& context);
+
 // The image of any source; a null image when it cannot be had.
 QCoro::Task<QImage> loadClientImage(ClientImageSource source, std::shared_ptr<DeferredImageCache> cache,
                                     ClientPhotoContext context);

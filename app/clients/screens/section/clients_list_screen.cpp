@@ -98,6 +98,8 @@ ClientsListScreen::ClientsListScreen(ShellClientCards& cards, QWidget* parent) :
     hover.sourceOf = [this](const ClientRecord& client) {
         return clientHoverPhotoSource(client, cards_.clientPhotoRows(client), clientPhotoContextOf(cards_));
     };
+    // Like the list's actions, the photo waits while a guarded action runs.
+    hover.enabled = [this] { return !cards_.busy(); };
     photoHover_ = new ClientPhotoHoverPreview(table_, std::move(hover));
     placeholderBox_ = new QWidget(body);
     new QVBoxLayout(placeholderBox_);

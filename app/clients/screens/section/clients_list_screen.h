@@ -38,6 +38,8 @@ public:
     const std::vector<ClientRecord>& rows() const { return rows_; }
     // The photo shown beside a name the pointer rests on.
     ClientPhotoHoverPreview* photoHover() const { return photoHover_; }
+    // The section's shell side the screen shows.
+    ShellClientCards& cards() const { return cards_; }
 
 private:
     void buildHeader();

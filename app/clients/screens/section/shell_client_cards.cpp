@@ -5,10 +5,12 @@
 #include "clients/blacklist/client_deletion.h"
 #include "clients/debts/client_debt_creation.h"
 #include "clients/flow/client_creation_flow.h"
+#include "clients/flow/client_photo_flows.h"
 #include "clients/identity/client_identity_service.h"
 #include "clients/legacy/legacy_client_writer.h"
 #include "clients/photos/photo_store.h"
 #include "clients/records/client_duplicate_phone.h"
+#include "clients/records/client_phone_rules.h"
 #include "clients/scanning/sane_passport_scanner.h"
 #include "clients/screens/client_blacklist_reason_dialog.h"
 #include "clients/screens/client_creation_failed_dialog.h"
@@ -17,6 +19,7 @@
 #include "clients/screens/section/client_card_server_photos.h"
 #include "clients/screens/section/client_history.h"
 #include "clients/screens/section/client_section_views.h"
+#include "clients/screens/section/passport_image_picker.h"
 #include "clients/section/clients_missing_passport.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
@@ -35,6 +38,7 @@
 #include "shell/state/app_shell_runtime.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
+#include "ui/deferred_image.h"
 #include "ui/dialogs/action_dialog.h"
 #include "ui/dialogs/dialog_run.h"
 #include "ui/user_view_preference.h"
@@ -71,6 +75,8 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime)
     legacyWriter_ = std::make_unique<LegacyClientWriter>(database, state->clock());
     scanner_ =
         std::make_unique<SanePassportScanner>(scannerRunner(), state->clock(), appDataDirectory(database.location()));
+    picker_ = std::make_unique<QtPassportImagePicker>([this] { return dialogContext(); }, state->clock(),
+                                                      appDataDirectory(database.location()));
     // The organisation's referral source catalogue of the signed-in user;
     // administrators edit it in the catalogue editor over the section.
     AppShellRuntime* shellRuntime = &runtime_;
@@ -120,6 +126,11 @@ PhotoStore& ShellClientCards::photoStore() {
         photoStore_ = std::make_unique<PhotoStore>(std::move(settings));
     }
     return *photoStore_;
+}
+
+std::shared_ptr<DeferredImageCache> ShellClientCards::cardPhotoImages() {
+    if (!cardPhotoImages_) cardPhotoImages_ = std::make_shared<DeferredImageCache>();
+    return cardPhotoImages_;
 }
 
 QPointer<QWidget> ShellClientCards::dialogContext() const {
@@ -350,7 +361,22 @@ QCoro::Task<void> ShellClientCards::submitClientDebt(ShellClientCards* self, Cli
 }
 
 QCoro::Task<void> ShellClientCards::saveInto(ShellClientCards* self, std::optional<ClientRecord>* needsCard) {
+    const PassportCaptureState& held = self->section_.capture;
+    const bool handsOver = !self->section_.selected.has_value() && (held.capturedPicture || held.pendingScan);
+    std::vector<ClientRecord> before;
+    if (handsOver) before = self->loadedClients();
     *needsCard = co_await saveClientFromEditor(*self);
+    if (!handsOver || !self->section_.selected) co_return;
+    // A new client was saved (not a known one opened for its phone): its
+    // passport picture, or the scan still running, goes to it.
+    const ClientRecord saved = *self->section_.selected;
+    for (const ClientRecord& known : before)
+        if (isSameClient(known, saved)) co_return;
+    PassportCaptureState capture = std::exchange(self->section_.capture, PassportCaptureState{});
+    std::optional<QCoro::Task<std::optional<std::string>>> scan;
+    if (capture.pendingScan) scan = capture.pendingScan->wait();
+    self->keepInBackground(
+        attachNewClientPhotoOrScan(*self, saved, std::move(scan), std::move(capture.capturedPicture)));
 }
 
 QCoro::Task<void> ShellClientCards::showClientsLocalChanges() {
@@ -477,7 +503,18 @@ QCoro::Task<std::optional<std::string>> ShellClientCards::pickClientImageFile() 
     co_return path.toStdString();
 }
 
-PassportScanner& ShellClientCards::passportScanner() { return *scanner_; }
+PassportScanner& ShellClientCards::passportScanner() {
+    return scannerInUse_ != nullptr ? *scannerInUse_ : static_cast<PassportScanner&>(*scanner_);
+}
+
+PassportImagePicker& ShellClientCards::passportImagePicker() {
+    return pickerInUse_ != nullptr ? *pickerInUse_ : *picker_;
+}
+
+void ShellClientCards::usePassportDevices(PassportImagePicker* picker, PassportScanner* scanner) {
+    pickerInUse_ = picker;
+    scannerInUse_ = scanner;
+}
 
 // --- ClientCreationShell ---
 
@@ -626,12 +663,14 @@ void ShellClientCards::clearClientEditorIfShowing(const ClientRecord& client) {
     if (!section_.selected || !isSameClient(*section_.selected, client)) return;
     section_.selected.reset();
     section_.editor = ClientEditorInputs{};
+    section_.capture = PassportCaptureState{};
     if (!cardDialog_.isNull()) cardDialog_->done(QDialog::Rejected);
 }
 
 void ShellClientCards::prepareNewClientEditor(const std::string& referralSource) {
     section_.selected.reset();
     section_.editor = ClientEditorInputs{};
+    section_.capture = PassportCaptureState{};
     section_.editor.referralSource = referralSource;
 }
 

@@ -10,6 +10,7 @@
 #include "cache/records/employee_record.h"
 #include "cache/store/rental_point.h"
 #include "clients/flow/client_editor_save.h"
+#include "clients/flow/passport_capture.h"
 #include "clients/referral/referral_sources.h"
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/clients_list_rules.h"
@@ -30,6 +31,7 @@ namespace nurv {
 class ActionDialog;
 class AppShellRuntime;
 class ClientIdentityService;
+class DeferredImageCache;
 class LegacyClientWriter;
 class PhotoStore;
 class SanePassportScanner;
@@ -41,6 +43,8 @@ struct ClientsSectionState {
     std::vector<ClientRecord> shown;
     std::optional<ClientRecord> selected;
     ClientEditorInputs editor;
+    // The new client's passport picture: taken, chosen or being scanned.
+    PassportCaptureState capture;
     bool passportFilterOn = false;
     std::optional<std::set<std::string>> passportIds;
     std::optional<Instant> passportRequestedAt;
@@ -49,7 +53,7 @@ struct ClientsSectionState {
     bool preferencesRestored = false;
 };
 
-class ShellClientCards final : public ClientEditorShell {
+class ShellClientCards final : public ClientEditorShell, public PassportCaptureShell {
 public:
     explicit ShellClientCards(AppShellRuntime& runtime);
     ~ShellClientCards() override;
@@ -103,6 +107,11 @@ public:
     bool passportScanRunning(std::int64_t clientId) const { return scanning_.count(clientId) != 0; }
     // The photo store of the application's data folder, made on first use.
     PhotoStore& photoStore();
+    // The images of the card's photo panel, shared by its redraws.
+    std::shared_ptr<DeferredImageCache> cardPhotoImages();
+    // Replaces the passport picker and the scanner (none: the computer's
+    // own); the replacements must outlive their use.
+    void usePassportDevices(PassportImagePicker* picker, PassportScanner* scanner);
     // The card dialog shown now, if any.
     ActionDialog* openCardDialog() const { return cardDialog_.data(); }
 
@@ -120,6 +129,10 @@ public:
     QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action, std::string title) override;
     QCoro::Task<std::optional<std::string>> pickClientImageFile() override;
     PassportScanner& passportScanner() override;
+
+    // --- PassportCaptureShell ---
+    PassportCaptureState& passportCapture() override { return section_.capture; }
+    PassportImagePicker& passportImagePicker() override;
 
     // --- ClientCreationShell ---
     const std::vector<ClientRecord>& loadedClients() const override;
@@ -182,7 +195,11 @@ private:
     std::unique_ptr<ClientIdentityService> identity_;
     std::unique_ptr<LegacyClientWriter> legacyWriter_;
     std::unique_ptr<SanePassportScanner> scanner_;
+    std::unique_ptr<PassportImagePicker> picker_;
+    PassportImagePicker* pickerInUse_ = nullptr;
+    PassportScanner* scannerInUse_ = nullptr;
     std::unique_ptr<PhotoStore> photoStore_;
+    std::shared_ptr<DeferredImageCache> cardPhotoImages_;
 };
 
 }  // namespace nurv

@@ -132,6 +132,61 @@ TEST_F(ClientImageSourcesTest, ALivePhotoWinsOverTheAddressAndIsKeyedByTheRow) {
     EXPECT_NE(clientPhotoCacheKey(later, "original"), memory->key);
 }
 
+TEST_F(ClientImageSourcesTest, TheCardsPanelShowsTheFacePreviewWhenThereIsAPhotoOrAnAddress) {
+    ApiClient api{testing::configFor("https://api.example.ru", "k-1"), testing::fixedInstallationId, clock};
+    ClientPhotoContext current = contextWith(&api);
+    std::vector<std::string> asked;
+    current.facePreview = [&asked](ClientRecord person,
+                                   std::vector<ClientPhotoOutboxRow> rows) -> QCoro::Task<PhotoFile> {
+        asked.push_back(person.last_name + ":" + std::to_string(rows.size()));
+        Completion<PhotoFile> done;
+        done.setValue(std::nullopt);
+        return done.wait();
+    };
+    const ClientPhotoContext legacy = contextWith(&api);
+    struct Case {
+        const char* name;
+        std::optional<std::string> photoUrl;
+        std::optional<std::string> serverId;
+        bool withRow;
+        bool card;   // the card offers the face preview
+        bool hover;  // the list's hover offers it
+    };
+    const std::vector<Case> cases = {
+        {"a live photo", std::nullopt, std::nullopt, true, true, true},
+        {"an address only", "/media/c.jpg", std::nullopt, false, true, true},
+        {"a server id only", std::nullopt, "8c1d0000-0000-4000-8000-000000000004", false, false, true},
+        {"nothing", std::nullopt, std::nullopt, false, false, false},
+    };
+    for (const Case& c : cases) {
+        ClientRecord person = client(c.photoUrl);
+        person.local_client_id = c.serverId;
+        const std::vector<ClientPhotoOutboxRow> rows =
+            c.withRow ? std::vector<ClientPhotoOutboxRow>{faceRow(7)} : std::vector<ClientPhotoOutboxRow>{};
+        const std::optional<DeferredFileImage> card = clientCardPhotoSource(person, rows, current);
+        EXPECT_EQ(card.has_value(), c.card) << c.name;
+        EXPECT_EQ(clientHoverPhotoSource(person, rows, current).has_value(), c.hover) << c.name;
+        if (card) {
+            EXPECT_EQ(card->key.rfind("client-face-preview:local:7:", 0), 0u) << c.name << " " << card->key;
+            asked.clear();
+            static_cast<void>(runTask(card->loader()));
+            EXPECT_EQ(asked, std::vector<std::string>{"Кузнецов:" + std::to_string(rows.size())}) << c.name;
+        }
+        // Without a face preview loader (the legacy backend): the small photo.
+        const std::optional<DeferredFileImage> small = clientCardPhotoSource(person, rows, legacy);
+        const std::optional<DeferredFileImage> expected = remoteClientThumbnailSource(person, rows, legacy);
+        ASSERT_EQ(small.has_value(), expected.has_value()) << c.name;
+        if (small) {
+            EXPECT_EQ(small->key, expected->key) << c.name;
+        }
+    }
+    // A new photo set is a new face preview.
+    ClientPhotoOutboxRow later = faceRow(7);
+    later.created_at = Instant::fromMillisSinceEpoch(1767225601000);
+    EXPECT_NE(clientCardPhotoSource(client(std::nullopt), {faceRow(7)}, current)->key,
+              clientCardPhotoSource(client(std::nullopt), {later}, current)->key);
+}
+
 TEST_F(ClientImageSourcesTest, TheEnlargedPhotoIsSizedByTheWindowAndTellsAFailure) {
     struct Case {
         QSize window;

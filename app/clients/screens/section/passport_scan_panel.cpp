@@ -1,0 +1,184 @@
+#include "clients/screens/section/passport_scan_panel.h"
+
+#include "clients/flow/passport_capture.h"
+#include "clients/screens/section/passport_image_picker.h"
+#include "clients/screens/section/shell_client_cards.h"
+#include "core/base/text.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/kit/wrap_layout.h"
+#include "ui/photos/client_photo_magnifier.h"
+#include "ui/photos/photo_zoom_button.h"
+#include "ui/theme/app_colors.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace nurv {
+
+namespace {
+
+// A 34 x 34 ring in the primary colour: the scan runs.
+class ScanRunningRing final : public QWidget {
+public:
+    explicit ScanRunningRing(QWidget* parent) : QWidget(parent) { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen track(currentAppColors().border, 3);
+        painter.setPen(track);
+        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+        painter.drawEllipse(ring);
+        QPen arc(currentAppColors().primary, 3);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        painter.drawArc(ring, 90 * 16, -100 * 16);
+    }
+};
+
+QLabel* panelText(const QString& text, const QString& name, QWidget* parent, int pixels, bool bold, QColor color) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(color.name()));
+    return label;
+}
+
+QLabel* standardIcon(QStyle::StandardPixmap kind, int size, const QString& name, QWidget* parent) {
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(name);
+    icon->setPixmap(QApplication::style()->standardIcon(kind).pixmap(size, size));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return icon;
+}
+
+QString fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return toQString(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// The picture of the captured file, fitted inside, with the zoom button; a
+// broken-image icon when the file cannot be read.
+QWidget* capturedPicture(const std::string& path, QWidget* parent) {
+    QImage image;
+    try {
+        image = readPassportPictureFile(path);
+    } catch (const std::exception&) {
+        image = QImage();
+    }
+    if (image.isNull())
+        return standardIcon(QStyle::SP_MessageBoxWarning, 44, QStringLiteral("client-passport-broken"), parent);
+    auto* view = new ClientPhotoMagnifier(parent);
+    view->setObjectName(QStringLiteral("client-passport-picture"));
+    view->setFit(PhotoFit::contain);
+    view->setImage(image);
+    EnlargedPhotoSettings enlarged;
+    enlarged.image = [image]() -> QCoro::Task<QImage> { co_return image; };
+    enlarged.title = QStringLiteral("Фото паспорта");
+    enlarged.subtitle = fileNameOf(path);
+    overlayPhotoZoomButton(view, std::move(enlarged));
+    return view;
+}
+
+}  // namespace
+
+std::string passportPanelCaption(const std::optional<std::string>& picture, bool scanning) {
+    const std::string path = trimText(picture.value_or(std::string()));
+    if (path.empty()) return scanning ? kPassportScanRunningCaption : kPassportPhotoNoneCaption;
+    return fileNameOf(path).toStdString();
+}
+
+QWidget* buildPassportScanPanel(ShellClientCards& cards, QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    const PassportCaptureState& capture = cards.passportCapture();
+    const std::string path = trimText(capture.capturedPicture.value_or(std::string()));
+    const bool busy = cards.busy();
+    PassportCaptureShell* shell = &cards;
+
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("client-passport-panel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* preview = new QFrame(panel);
+    preview->setObjectName(QStringLiteral("client-passport-preview"));
+    preview->setMinimumHeight(180);
+    preview->setMaximumHeight(260);
+    preview->setStyleSheet(QStringLiteral("QFrame#client-passport-preview { background: %1; border: 1px solid %2; "
+                                          "border-radius: 12px; }")
+                               .arg(colors.surfaceSubtle.name(), colors.border.name()));
+    auto* previewColumn = new QVBoxLayout(preview);
+    previewColumn->setContentsMargins(6, 6, 6, 6);
+    if (!path.empty()) {
+        previewColumn->addWidget(capturedPicture(path, preview), 1);
+    } else if (capture.scanning) {
+        previewColumn->addStretch(1);
+        previewColumn->addWidget(new ScanRunningRing(preview), 0, Qt::AlignHCenter);
+        previewColumn->addWidget(panelText(QString::fromUtf8(kPassportScanRunningTitle),
+                                           QStringLiteral("client-passport-scan-title"), preview, 13, true,
+                                           colors.text));
+        previewColumn->addWidget(panelText(QString::fromUtf8(kPassportScanRunningHint),
+                                           QStringLiteral("client-passport-scan-hint"), preview, 12, false,
+                                           colors.textSecondary));
+        previewColumn->addStretch(1);
+    } else {
+        previewColumn->addWidget(
+            standardIcon(QStyle::SP_FileDialogContentsView, 52, QStringLiteral("client-passport-empty"), preview), 1);
+    }
+    column->addWidget(preview);
+
+    auto* buttons = new QWidget(panel);
+    auto* row = new WrapLayout(buttons, 8);
+    if (cards.passportImagePicker().cameraAvailable()) {
+        QPushButton* camera = makeAppButton(QStringLiteral("Сфотографировать"),
+                                            QStringLiteral("client-passport-camera"), AppButtonLook::tonal, buttons);
+        camera->setEnabled(!busy);
+        QObject::connect(camera, &QPushButton::clicked, buttons,
+                         [shell] { static_cast<void>(pickPassportPhoto(shell, PassportImageSource::camera)); });
+        row->addWidget(camera);
+    }
+    QPushButton* gallery = makeAppButton(QStringLiteral("Галерея"), QStringLiteral("client-passport-gallery"),
+                                         AppButtonLook::tonal, buttons);
+    gallery->setEnabled(!busy);
+    QObject::connect(gallery, &QPushButton::clicked, buttons,
+                     [shell] { static_cast<void>(pickPassportPhoto(shell, PassportImageSource::gallery)); });
+    row->addWidget(gallery);
+    QPushButton* scan = makeAppButton(QStringLiteral("Сканировать"), QStringLiteral("client-passport-scan"),
+                                      AppButtonLook::tonal, buttons);
+    scan->setEnabled(!busy && !capture.scanning);
+    QObject::connect(scan, &QPushButton::clicked, buttons, [shell] { static_cast<void>(startPassportScan(shell)); });
+    row->addWidget(scan);
+    if (!path.empty()) {
+        QToolButton* remove = makeAppIconButton(QStringLiteral("✕"), QStringLiteral("Убрать фото"),
+                                                QStringLiteral("client-passport-remove"), AppButtonLook::text, buttons);
+        remove->setEnabled(!busy);
+        QObject::connect(remove, &QToolButton::clicked, buttons, [shell] { clearPassportCapture(shell); });
+        row->addWidget(remove);
+    }
+    column->addWidget(buttons);
+
+    QLabel* caption = panelText(toQString(passportPanelCaption(capture.capturedPicture, capture.scanning)),
+                                QStringLiteral("client-passport-caption"), panel, 12, false, colors.textSecondary);
+    caption->setAlignment(Qt::AlignLeft);
+    caption->setMaximumHeight(caption->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(caption);
+    return panel;
+}
+
+}  // namespace nurv
