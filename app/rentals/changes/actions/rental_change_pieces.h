@@ -24,6 +24,11 @@ namespace nurv {
 // Each row id once, the first occurrence kept, in order.
 std::vector<RentalRecord> distinctRentalRowsById(const std::vector<RentalRecord>& rows);
 
+// After a deletion: clears the selected rental when its group id, trimmed and
+// in any case, is the deleted rental's id; true when it was cleared. A blank
+// id clears nothing.
+bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::string_view deletedRentalId);
+
 // "rental:<id>|revision:<n>|items:<sorted ids>|kopecks:<refund>".
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
                                      double refund);
