@@ -190,8 +190,9 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             addRentalCorrectionFlows(*flows, changes->get());
             ShellRentalChanges* shell = changes->get();
             flows->remove = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
-                return deleteRentalWithPreview(&shell->deletion(), std::move(rows), applied,
-                                               [shell](const std::string& id) { shell->clearSelectedRentalIfDeleted(id); });
+                return deleteRentalWithPreview(
+                    &shell->deletion(), std::move(rows), applied,
+                    [shell](const std::string& id) { shell->clearSelectedRentalIfDeleted(id); });
             };
             flows->extend = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 RentalExtensionHooks hooks;

@@ -366,13 +366,25 @@ TEST_F(RentalAnnulmentFlowTest, TheRegisterRefundFollowsOnlyAnAnnulmentTheServer
     const std::vector<Case> cases = {
         // The point of the cached payload, its id matched trimmed and in
         // any case.
-        {"annulled", Json::object({{"status", "annulled"}}), false, {other, seeded}, {found},
+        {"annulled",
+         Json::object({{"status", "annulled"}}),
+         false,
+         {other, seeded},
+         {found},
          "Прокат аннулирован. Договор и история сохранены."},
-        {"the refresh failed", Json::object({{"status", "annulled"}}), true, {seeded}, {found},
+        {"the refresh failed",
+         Json::object({{"status", "annulled"}}),
+         true,
+         {seeded},
+         {found},
          "Аннулирование сохранено на сервере; экран обновится после синхронизации."},
         // The register decides quietly what to do without a point.
-        {"the point is unknown", Json::object({{"status", "annulled"}}), false, {other},
-         {std::string(kSeedRental) + "|<none>|quiet"}, "Прокат аннулирован. Договор и история сохранены."},
+        {"the point is unknown",
+         Json::object({{"status", "annulled"}}),
+         false,
+         {other},
+         {std::string(kSeedRental) + "|<none>|quiet"},
+         "Прокат аннулирован. Договор и история сохранены."},
         {"the dialog was closed", std::nullopt, false, {seeded}, {}, ""},
     };
     for (const Case& c : cases) {
@@ -421,10 +433,8 @@ TEST_F(RentalAnnulmentFlowTest, AFailingRegisterRefundIsOnlyLoggedAndTheAnnulmen
 }
 
 TEST(RentalPointLookupTest, FindsThePointByItsExternalIdTrimmedInAnyCase) {
-    const std::vector<RentalPoint> points = {{1, "Без id", std::nullopt},
-                                             {2, "Парк", " AB-1 "},
-                                             {3, "Второй парк", "ab-1"},
-                                             {4, "Набережная", "cd-2"}};
+    const std::vector<RentalPoint> points = {
+        {1, "Без id", std::nullopt}, {2, "Парк", " AB-1 "}, {3, "Второй парк", "ab-1"}, {4, "Набережная", "cd-2"}};
     struct Case {
         const char* text;
         std::int64_t id;  // 0: none

@@ -97,8 +97,8 @@ TEST_F(PartialCloseFlowTest, ACashRefundStartsTheRefundReceiptStepOnlyWithTheReg
 
         EXPECT_TRUE(errors.empty()) << errorText();
         EXPECT_EQ(field("rental_items", item, "status"), "completed");
-        EXPECT_EQ(kassa.paymentQueries,
-                  c.bound ? std::vector<std::string>{std::string("rental:") + kSeedRental} : std::vector<std::string>{});
+        EXPECT_EQ(kassa.paymentQueries, c.bound ? std::vector<std::string>{std::string("rental:") + kSeedRental}
+                                                : std::vector<std::string>{});
         EXPECT_EQ(receiptQuestions, c.asked ? std::vector<double>{150} : std::vector<double>{});
         ASSERT_EQ(kassa.refundReceipts.size(), c.printed ? 1u : 0u);
         if (c.printed) {
@@ -116,7 +116,7 @@ TEST_F(PartialCloseFlowTest, TheRefundReceiptStepNeedsABindingAndAKopeck) {
         bool started;
     };
     kassa.payments = {{"rental", 100000}};
-    const std::vector<Case> cases = {{false, 300, false}, {true, 0, false}, {true, 0.004, false},
+    const std::vector<Case> cases = {{false, 300, false}, {true, 0, false},   {true, 0.004, false},
                                      {true, 0.006, true}, {true, 0.01, true}, {true, 300, true}};
     for (const Case& c : cases) {
         kassa.refundReceipts.clear();

@@ -1,7 +1,7 @@
 #include "rentals/changes/screens/annulment/rental_annulment_flow.h"
 
-#include "core/base/errors.h"
 #include "cache/records/values/payload_values.h"
+#include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rentals/changes/annulment/rental_annulment.h"
 #include "rentals/changes/register/rental_point_lookup.h"

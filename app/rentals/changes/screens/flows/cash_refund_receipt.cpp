@@ -4,7 +4,6 @@
 #include "rentals/changes/screens/refund_receipt_step.h"
 #include "rentals/operations/rules/rental_money.h"
 
-
 namespace nurv {
 
 namespace {
@@ -36,8 +35,8 @@ QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceip
     RefundReceiptLog log = [shell](const std::string& failure) {
         shell->appendDebugLog("kassa payments unavailable: " + failure);
     };
-    const bool print = co_await decideRefundReceipt(std::move(ask), &shell->registerPort(), std::move(rentalId),
-                                                    amount, &shell->clock(), std::move(log));
+    const bool print = co_await decideRefundReceipt(std::move(ask), &shell->registerPort(), std::move(rentalId), amount,
+                                                    &shell->clock(), std::move(log));
     if (!print) co_return std::nullopt;
     co_return request;
 }
