@@ -52,10 +52,9 @@ const std::string& lookedUpRental() {
     return id;
 }
 
-// The running rental the extension quotes: two season bikes of "adult".
+// The running rental the extension quotes: two bikes of "adult".
 const char* const kQuoteStart = "2026-06-01T10:00:00Z";
 const char* const kQuoteEnd = "2026-06-01T11:00:00Z";
-const char* const kQuotedBikes[] = {"b1", "b2"};
 constexpr int kQuotedItems = 2;
 constexpr int kMaxQuotedPeriods = 12;
 
@@ -65,6 +64,7 @@ const std::string& quotedRental() {
 }
 
 std::string quotedItem(int n) { return numbered("d8d8d8d8", n); }
+std::string quotedBike(int n) { return numbered("d9d9d9d9", n); }
 
 // Adults by the hour: 60 min for 600 ₽, every started 30 min 150 ₽ more.
 nurv::InventoryCategoryCatalog hourlyRegistry() {
@@ -155,14 +155,17 @@ struct Fixture {
               {"paid_amount", 0.0}});
         for (int n = 0; n < kQuotedItems; ++n) {
             const std::string item = quotedItem(n);
+            const std::string bike = quotedBike(n);
+            seed(db, "bikes", bike,
+                 {{"id", bike}, {"name", "Прогулочный"}, {"category", "adult"}, {"status", "rented"}, {"point_id", "p1"}});
             seed(db, "rental_items", item,
                  {{"id", item},
                   {"rental_id", quotedRental()},
-                  {"bike_id", kQuotedBikes[n]},
+                  {"bike_id", bike},
                   {"status", "active"},
                   {"price", 600.0},
-                  {"pricing_snapshot", nurv::buildPricingSnapshot(kQuotedBikes[n], "adult", false, item, end, registry,
-                                                                  start, "ct_adult_hourly")}});
+                  {"pricing_snapshot",
+                   nurv::buildPricingSnapshot(bike, "adult", false, item, end, registry, start, "ct_adult_hourly")}});
         }
     }
     void payment(nurv::SqliteDatabase& db, const std::string& rental, int n) {
@@ -269,9 +272,10 @@ void extensionQuoteRaw(benchmark::State& state) {
             nurv::bench::RawStatement bikes(db,
                                             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'bikes' "
                                             "AND entity_id = ?1 AND operation <> 'delete'");
-            for (const char* bike : kQuotedBikes) {
+            for (int n = 0; n < kQuotedItems; ++n) {
+                const std::string bike = quotedBike(n);
                 sqlite3_reset(bikes.stmt);
-                sqlite3_bind_text(bikes.stmt, 1, bike, -1, SQLITE_STATIC);
+                sqlite3_bind_text(bikes.stmt, 1, bike.c_str(), -1, SQLITE_TRANSIENT);
                 bytes += readPayloads(bikes.stmt, 0);
             }
         }

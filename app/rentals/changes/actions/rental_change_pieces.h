@@ -3,7 +3,7 @@
 // deletion flows share: the item price lines with their allocation and bike
 // revisions, the refund and replay keys, the partner close hours and the
 // staleness of contract intents. Whether a rental is still untouched is
-// `isPlainlyOpenRental` (the deletion access of the section callbacks).
+// rental_lifecycle_snapshot.h's, over the rentals' one untouched rule.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
