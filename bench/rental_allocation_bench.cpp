@@ -157,7 +157,11 @@ struct Fixture {
             const std::string item = quotedItem(n);
             const std::string bike = quotedBike(n);
             seed(db, "bikes", bike,
-                 {{"id", bike}, {"name", "Прогулочный"}, {"category", "adult"}, {"status", "rented"}, {"point_id", "p1"}});
+                 {{"id", bike},
+                  {"name", "Прогулочный"},
+                  {"category", "adult"},
+                  {"status", "rented"},
+                  {"point_id", "p1"}});
             seed(db, "rental_items", item,
                  {{"id", item},
                   {"rental_id", quotedRental()},

@@ -127,9 +127,15 @@ TEST(UntouchedRentalRuleTest, OpenItemsAndFinishedWords) {
         bool finished;
     };
     const std::vector<Case> cases = {
-        {{"active"}, true, false},     {{"rented"}, true, false},          {{"started", true}, false, false},
-        {{"open", false, true}, false, false}, {{"returned"}, false, true}, {{"paid"}, false, true},
-        {{"завершена"}, false, true},  {{"in_progress"}, false, false},    {{""}, false, false},
+        {{"active"}, true, false},
+        {{"rented"}, true, false},
+        {{"started", true}, false, false},
+        {{"open", false, true}, false, false},
+        {{"returned"}, false, true},
+        {{"paid"}, false, true},
+        {{"завершена"}, false, true},
+        {{"in_progress"}, false, false},
+        {{""}, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isUntouchedOpenItem(c.item), c.open) << c.item.status;
