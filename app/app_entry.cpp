@@ -135,7 +135,8 @@ void startTickSoundPreparation(ApplicationProcess* app) {
 
 // The shell of the main window over the process's services.
 // The cash row notices' follow-ups that the rentals and repairs sections own:
-// the annulment of the row's rental and its repair in the editor.
+// the annulment of the row's rental (with the register refund after it) and
+// its repair in the editor.
 QCoro::Task<void> annulRentalFromCashNotice(std::shared_ptr<ShellOperationalDeletion> annulment, std::string rentalId,
                                             std::string name) {
     co_await annulRentalWithPreview(annulment.get(), std::move(rentalId), std::move(name), nullptr);
@@ -151,6 +152,7 @@ void bindCashNoticeFollowUps(ShellCashShiftFlows& flows, AppShellRuntime& runtim
     QPointer<QWidget> window(view);
     auto annulment = std::make_shared<ShellOperationalDeletion>(
         runtime, [window] { return window.isNull() ? QPointer<QWidget>() : QPointer<QWidget>(window->window()); });
+    annulment->setRegisterHooks(shellRentalRegisterHooks(runtime));
     flows.annulRentalWithPreview = [annulment](std::string rentalId, std::string name) {
         return annulRentalFromCashNotice(annulment, std::move(rentalId), std::move(name));
     };

@@ -5,9 +5,20 @@
 // payment transaction with the cash and card split. Beside it, plain sqlite3
 // reads of the same rows: the two filtered scans, the payload text read and
 // nothing decoded.
+//
+// On the same cache, the extension's local quote as the dialog asks for it
+// on every change of the periods (one read transaction each, 1 to 12
+// periods in turn) for a running rental of two bikes priced at issue by the
+// hourly tariff. Beside it, plain sqlite3 reads of the rows the quote reads
+// in one transaction: the rental, its items by their parent column and their
+// bikes, nothing decoded.
 
+#include "cache/records/projections/inventory_category_registry.h"
+#include "cache/records/projections/tariff_definition.h"
 #include "core/database/main_database.h"
 #include "rentals/changes/corrections/load_accepted_payment_composition.h"
+#include "rentals/changes/extension/rental_extension_quote.h"
+#include "rentals/operations/pricing/pricing_snapshot.h"
 #include "rentals/operations/store/business_operation_store.h"
 
 #include "operation_bench_support.h"
@@ -41,6 +52,43 @@ const std::string& lookedUpRental() {
     return id;
 }
 
+// The running rental the extension quotes: two bikes of "adult".
+const char* const kQuoteStart = "2026-06-01T10:00:00Z";
+const char* const kQuoteEnd = "2026-06-01T11:00:00Z";
+constexpr int kQuotedItems = 2;
+constexpr int kMaxQuotedPeriods = 12;
+
+const std::string& quotedRental() {
+    static const std::string id = numbered("d7d7d7d7", 1);
+    return id;
+}
+
+std::string quotedItem(int n) { return numbered("d8d8d8d8", n); }
+std::string quotedBike(int n) { return numbered("d9d9d9d9", n); }
+
+// Adults by the hour: 60 min for 600 ₽, every started 30 min 150 ₽ more.
+nurv::InventoryCategoryCatalog hourlyRegistry() {
+    nurv::TariffDefinition hourly;
+    hourly.id = "ct_adult_hourly";
+    hourly.title = "Почасовой";
+    hourly.base_duration_minutes = 60;
+    hourly.regular_price_kopecks = 60000;
+    hourly.club_price_kopecks = 50000;
+    hourly.extension_duration_minutes = 30;
+    hourly.extension_regular_price_kopecks = 15000;
+    hourly.extension_club_price_kopecks = 10000;
+    hourly.billing_mode = nurv::NurvRentalTariffBillingMode::startedPeriods;
+    nurv::validateTariffDefinition(hourly);
+    nurv::InventoryCategory adult;
+    adult.id = "adult";
+    adult.name = "Прокат взрослый";
+    adult.tariffs = {hourly};
+    nurv::InventoryCategoryCatalog catalog;
+    catalog.revision = 7;
+    catalog.categories = {adult};
+    return catalog;
+}
+
 nurv::Json splitsOf(double cash, double card) {
     return nurv::Json::array({nurv::Json::object({{"payment_method", "cash"}, {"amount", cash}}),
                               nurv::Json::object({{"payment_method", "card"}, {"amount", card}})});
@@ -71,6 +119,7 @@ struct Fixture {
                 correction(*db, lookedUpRental(), revision, kOtherCorrections + revision);
             }
             payment(*db, lookedUpRental(), kOtherPayments);
+            quotedRunningRental(*db);
         });
         db->queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
         path = database->filePath()->string();
@@ -90,6 +139,38 @@ struct Fixture {
                nurv::Json::object(
                    {{"rental_id", rental}, {"revision", revision}, {"payment_splits", splitsOf(0, kPaid)}})
                    .dump()}});
+    }
+    void quotedRunningRental(nurv::SqliteDatabase& db) {
+        const nurv::InventoryCategoryCatalog registry = hourlyRegistry();
+        const nurv::Instant start = *nurv::Instant::parseIso8601(kQuoteStart);
+        const nurv::Instant end = *nurv::Instant::parseIso8601(kQuoteEnd);
+        seed(db, "rentals", quotedRental(),
+             {{"id", quotedRental()},
+              {"point_id", "p1"},
+              {"status", "active"},
+              {"tariff_type", "hourly"},
+              {"start_time", kQuoteStart},
+              {"planned_end_time", kQuoteEnd},
+              {"total_amount", 1200.0},
+              {"paid_amount", 0.0}});
+        for (int n = 0; n < kQuotedItems; ++n) {
+            const std::string item = quotedItem(n);
+            const std::string bike = quotedBike(n);
+            seed(db, "bikes", bike,
+                 {{"id", bike},
+                  {"name", "Прогулочный"},
+                  {"category", "adult"},
+                  {"status", "rented"},
+                  {"point_id", "p1"}});
+            seed(db, "rental_items", item,
+                 {{"id", item},
+                  {"rental_id", quotedRental()},
+                  {"bike_id", bike},
+                  {"status", "active"},
+                  {"price", 600.0},
+                  {"pricing_snapshot",
+                   nurv::buildPricingSnapshot(bike, "adult", false, item, end, registry, start, "ct_adult_hourly")}});
+        }
     }
     void payment(nurv::SqliteDatabase& db, const std::string& rental, int n) {
         seed(db, "financial_transactions", numbered("0f0f0f0f", n),
@@ -154,10 +235,67 @@ void allocationSplitRaw(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// One quote per change of the periods, each in its own read transaction.
+void extensionQuoteOurs(benchmark::State& state) {
+    Fixture& f = fixture();
+    int periods = 0;
+    for (auto _ : state) {
+        periods = periods % kMaxQuotedPeriods + 1;
+        const nurv::RentalExtensionQuote quote = nurv::requestRentalExtension(*f.store, periods, quotedRental());
+        // A quote that stops pricing both items by the step is no figure.
+        if (quote.lines.size() != kQuotedItems || quote.lines.front().price != 600 + 150.0 * periods) std::abort();
+        benchmark::DoNotOptimize(quote);
+    }
+}
+
+// The rows of one quote in one read transaction, their texts read and left
+// undecoded: the rental, its items by the parent column, their bikes.
+void extensionQuoteRaw(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    const std::string& id = quotedRental();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        {
+            nurv::bench::RawStatement rental(db,
+                                             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'rentals' "
+                                             "AND entity_id = ?1 AND operation <> 'delete'");
+            sqlite3_bind_text(rental.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
+            bytes += readPayloads(rental.stmt, 0);
+        }
+        {
+            nurv::bench::RawStatement items(db,
+                                            "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                            "'rental_items' AND operation <> 'delete' AND parent_id = ?1");
+            sqlite3_bind_text(items.stmt, 1, id.c_str(), -1, SQLITE_STATIC);
+            bytes += readPayloads(items.stmt, 0);
+        }
+        {
+            nurv::bench::RawStatement bikes(db,
+                                            "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'bikes' "
+                                            "AND entity_id = ?1 AND operation <> 'delete'");
+            for (int n = 0; n < kQuotedItems; ++n) {
+                const std::string bike = quotedBike(n);
+                sqlite3_reset(bikes.stmt);
+                sqlite3_bind_text(bikes.stmt, 1, bike.c_str(), -1, SQLITE_TRANSIENT);
+                bytes += readPayloads(bikes.stmt, 0);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (bytes == 0) std::abort();
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 BENCHMARK(allocationSplitRaw)->Name("AllocationSplitLookup/raw")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(allocationSplitOurs)->Name("AllocationSplitLookup/ours")->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(extensionQuoteRaw)->Name("ExtensionQuote/raw")->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(extensionQuoteOurs)->Name("ExtensionQuote/ours")->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

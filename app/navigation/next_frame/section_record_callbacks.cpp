@@ -1,6 +1,7 @@
 #include "navigation/next_frame/section_record_callbacks.h"
 
 #include "core/base/text.h"
+#include "rentals/operations/rules/untouched_rental_rule.h"
 #include "session/records/login_record.h"
 
 #include <QRegularExpression>
@@ -17,10 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 15> kRepairOpenStatuses = {
     "active", "accepted", "created", "in_progress",  "in_work", "new",   "open",  "pending",
     "ready",  "received", "repair",  "repair_ready", "work",    "готов", "готово"};
-constexpr std::array<std::string_view, 4> kRentalOpenStatuses = {"active", "open", "started", "rented"};
-constexpr std::array<std::string_view, 14> kRentalFinishedStatuses = {
-    "cancelled", "canceled", "completed", "closed",  "done",     "finished",  "paid",
-    "returned",  "закрыт",   "закрыта",   "закрыто", "завершен", "завершена", "завершено"};
 
 template <std::size_t N>
 bool isOneOf(const std::array<std::string_view, N>& words, const std::string& word) {
@@ -64,15 +61,10 @@ bool isPlainlyOpenRepair(const RecordLifecycle& repair) {
 }
 
 bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items) {
-    if (items.empty()) return false;
-    bool anyOpen = false;
-    for (const RecordLifecycle& item : items) {
-        if (item.reopened()) return false;
-        const bool open = isOneOf(kRentalOpenStatuses, item.status) && !item.closingMarkSet();
-        if (!open && !isOneOf(kRentalFinishedStatuses, item.status)) return false;
-        anyOpen = anyOpen || open;
-    }
-    return anyOpen;
+    std::vector<UntouchedRuleItem> rule;
+    rule.reserve(items.size());
+    for (const RecordLifecycle& item : items) rule.push_back({item.status, item.closingMarkSet(), item.reopened()});
+    return isUntouchedOpenRentalItems(rule);
 }
 
 AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair) {

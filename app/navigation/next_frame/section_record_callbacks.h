@@ -39,7 +39,7 @@ RecordLifecycle rentalItemLifecycle(const RentalRecord& item);
 
 bool isPlainlyOpenRepair(const RecordLifecycle& repair);
 // At least one item, none reopened, each open without a closing mark or
-// finished, and one of them open.
+// finished, and one of them open: the rentals' untouched rule over the rows.
 bool isPlainlyOpenRental(const std::vector<RecordLifecycle>& items);
 
 AccessDecision repairDeletionAccess(const LoginRecord* login, const RepairRecord& repair);

@@ -3,7 +3,9 @@
 // its register offers "Пробить чек ещё раз", which lists the rental's
 // register payments, asks, and prints the missing receipt again; an annulled
 // rental also offers "Вернуть оплату через кассу", which asks and sends the
-// cash refund receipt. Neither writes anything to the local database.
+// cash refund receipt. Neither writes anything to the local database. A
+// super-administrator's "Аннулировать прокат" goes through the server's
+// preview and execution and then offers the register refund of the cash.
 
 #include "core/crypto/kassa_refund_ids.h"
 #include "fiscal/screens/shell_kassa_services.h"
@@ -15,8 +17,10 @@
 #include "ui/status/floating_snack_bar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "screens/new_rental_window_fixture.h"
@@ -297,6 +301,88 @@ TEST_F(RentalRegisterWindowTest, AnAnnulledRentalsCashIsRefundedWithItsReceiptAf
     EXPECT_EQ(registerTargets().front(),
               "GET /api/v3/kassa/payments?subject_kind=rental&subject_id=" + std::string(kRegisterRental));
     EXPECT_EQ(dump(), before);
+}
+
+TEST_F(RentalRegisterWindowTest, AnAnnulmentThenOffersTheRegisterRefundOfTheCash) {
+    SessionUser root;
+    root.id = "21";
+    root.login = "olga";
+    root.role = "super_admin";
+    root.fullName = "Ольга Смирнова";
+    root.employeeText = kWindowEmployee;
+    root.employeeNumber = employeeNumberOfText(kWindowEmployee);
+    root.active = true;
+    server.route("GET", "/api/auth/me", FakeResponse::json(200, sessionUserToJson(root)));
+    const Json preview = {
+        {"version", "rental_annulment.v1"}, {"record_id", kRegisterRental},     {"revision", 3},
+        {"operation_id", "annul-op-1"},     {"preview_token", "annul-token-1"}, {"total_amount", "1200.00"},
+        {"paid_amount", "1200.00"},         {"financial_reversals_count", 1},   {"partner_adjustments", Json::array()},
+        {"blockers", Json::array()}};
+    // The preview answers 10 s later on the test clock (its time-out is 20 s),
+    // once the window is active again after its row menu.
+    server.route("POST", "/api/operational-deletions/rental-annulment/preview",
+                 FakeResponse::json(200, preview).withDelay(std::chrono::seconds(10)));
+    server.route("POST", "/api/operational-deletions/rental-annulment/execute",
+                 FakeResponse::json(
+                     200, {{"status", "annulled"}, {"operation_id", "annul-op-1"}, {"record_id", kRegisterRental}}));
+    signIn();
+    bindRegister(kPointRegisterKey);
+    ASSERT_NO_FATAL_FAILURE(seedPaidRental(false));
+    listCashPayment("done", 120000);
+    const std::string refundId =
+        refundOperationIdFor(kassaRefundIdentityText("rental", kRegisterRental, kRegisterSale, 120000), 0);
+    KassaScriptStep refunded{"done"};
+    refunded.fiscalDocument = 80;
+    kassa->script(refundId, {refunded});
+
+    ASSERT_NO_FATAL_FAILURE(chooseRowAction("annul"));
+    ASSERT_TRUE(runUntil([this] {
+        for (const RecordedRequest& request : server.requests())
+            if (request.path == "/api/operational-deletions/rental-annulment/preview") return true;
+        return false;
+    }));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(runUntil([this] { return question("rental-annulment-dialog") != nullptr; }))
+        << view->state().statusMessage();
+    QDialog* annul = question("rental-annulment-dialog");
+    annul->findChild<QCheckBox*>(QStringLiteral("rental-annulment-confirmed"))->setChecked(true);
+    annul->findChild<QLineEdit*>(QStringLiteral("rental-annulment-word"))->setText(QStringLiteral("АННУЛИРОВАТЬ"));
+    // Nothing is asked of the register before the server's receipt.
+    EXPECT_TRUE(kassa->calls().empty());
+    click(annul->findChild<QPushButton*>(QStringLiteral("rental-annulment-submit")));
+
+    // The register lists the rental's payments and asks before refunding.
+    ASSERT_TRUE(runUntil([this] { return question("kassa-rental-refund-dialog") != nullptr; }))
+        << view->state().statusMessage();
+    // Annulled on the server, whether or not the refresh after it went
+    // through.
+    const std::string status = view->state().statusMessage();
+    EXPECT_TRUE(status == "Прокат аннулирован. Договор и история сохранены." ||
+                status == "Аннулирование сохранено на сервере; экран обновится после синхронизации.")
+        << status;
+    std::vector<Json> executed;
+    for (const RecordedRequest& request : server.requests())
+        if (request.path == "/api/operational-deletions/rental-annulment/execute") executed.push_back(request.json());
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0]["rental_id"], kRegisterRental);
+    EXPECT_EQ(executed[0]["operation_id"], "annul-op-1");
+    EXPECT_EQ(executed[0]["preview_token"], "annul-token-1");
+    EXPECT_EQ(registerTargets().front(),
+              "GET /api/v3/kassa/payments?subject_kind=rental&subject_id=" + std::string(kRegisterRental));
+    EXPECT_EQ(kassa->count("refund"), 0u);
+    click(question("kassa-rental-refund-dialog")->findChild<QPushButton*>(QStringLiteral("kassa-rental-refund-go")));
+
+    ASSERT_TRUE(runUntil([this] { return kassa->count("refund") == 1; })) << view->state().statusMessage();
+    for (const KassaCall& call : kassa->calls()) {
+        if (call.kind != "refund") continue;
+        EXPECT_EQ(call.operationId, refundId);
+        EXPECT_EQ(call.body["method"], "cash");
+        EXPECT_EQ(call.body["amount_kopecks"], 120000);
+        EXPECT_EQ(call.body["point_id"], kPointRegisterKey);
+        EXPECT_EQ(call.body["subject_id"], kRegisterRental);
+    }
 }
 
 }  // namespace

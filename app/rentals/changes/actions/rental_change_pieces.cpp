@@ -37,6 +37,14 @@ std::vector<RentalRecord> distinctRentalRowsById(const std::vector<RentalRecord>
     return distinct;
 }
 
+bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::string_view deletedRentalId) {
+    const std::string deleted = toLowerText(trimText(deletedRentalId));
+    if (!selected || deleted.empty()) return false;
+    if (toLowerText(trimText(selected->group_id.value_or(std::string()))) != deleted) return false;
+    selected.reset();
+    return true;
+}
+
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,
                                      double refund) {
     std::sort(itemIds.begin(), itemIds.end());

@@ -3,7 +3,7 @@
 // deletion flows share: the item price lines with their allocation and bike
 // revisions, the refund and replay keys, the partner close hours and the
 // staleness of contract intents. Whether a rental is still untouched is
-// `isPlainlyOpenRental` (the deletion access of the section callbacks).
+// rental_lifecycle_snapshot.h's, over the rentals' one untouched rule.
 
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
@@ -23,6 +23,11 @@ namespace nurv {
 
 // Each row id once, the first occurrence kept, in order.
 std::vector<RentalRecord> distinctRentalRowsById(const std::vector<RentalRecord>& rows);
+
+// After a deletion: clears the selected rental when its group id, trimmed and
+// in any case, is the deleted rental's id; true when it was cleared. A blank
+// id clears nothing.
+bool clearSelectedRentalIfDeleted(std::optional<RentalRecord>& selected, std::string_view deletedRentalId);
 
 // "rental:<id>|revision:<n>|items:<sorted ids>|kopecks:<refund>".
 std::string rentalRefundOperationKey(std::string_view rentalId, std::int64_t revision, std::vector<std::string> itemIds,

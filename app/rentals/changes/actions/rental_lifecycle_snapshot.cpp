@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
+#include "rentals/operations/rules/untouched_rental_rule.h"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +11,9 @@
 namespace nurv {
 namespace {
 
-constexpr std::array<std::string_view, 4> kUntouchedOpenStatuses = {"active", "open", "started", "rented"};
 constexpr std::array<std::string_view, 15> kOpenRepairStatuses = {
     "active", "accepted", "created", "in_progress",  "in_work", "new",   "open",  "pending",
     "ready",  "received", "repair",  "repair_ready", "work",    "готов", "готово"};
-constexpr std::array<std::string_view, 14> kFinishedItemStatuses = {
-    "cancelled", "canceled", "completed", "closed",  "done",     "finished",  "paid",
-    "returned",  "закрыт",   "закрыта",   "закрыто", "завершен", "завершена", "завершено"};
 
 template <std::size_t N>
 bool isLifecycleWord(const std::array<std::string_view, N>& words, const std::string& word) {
@@ -38,8 +35,8 @@ bool terminalMarked(const RecordLifecycleSnapshot& item) {
            marked(item.cancelledAt);
 }
 
-bool untouchedOpen(const RecordLifecycleSnapshot& item) {
-    return isLifecycleWord(kUntouchedOpenStatuses, item.status) && !terminalMarked(item) && !reopened(item);
+UntouchedRuleItem untouchedRuleItem(const RecordLifecycleSnapshot& item) {
+    return {item.status, terminalMarked(item), reopened(item)};
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ RecordLifecycleSnapshot recordLifecycleSnapshot(const Json& payload) {
 }
 
 bool isUntouchedOpenRentalRow(const Json& rentalPayload) {
-    return untouchedOpen(recordLifecycleSnapshot(rentalPayload));
+    return isUntouchedOpenItem(untouchedRuleItem(recordLifecycleSnapshot(rentalPayload)));
 }
 
 bool isOpenFirstLifeRepair(const RecordLifecycleSnapshot& repair) {
@@ -95,15 +92,10 @@ bool isOpenFirstLifeRepairRow(const Json& repairPayload) {
 }
 
 bool isUntouchedOpenRental(const std::vector<RecordLifecycleSnapshot>& items) {
-    if (items.empty()) return false;
-    bool anyOpen = false;
-    for (const RecordLifecycleSnapshot& item : items) {
-        if (reopened(item)) return false;
-        const bool open = untouchedOpen(item);
-        if (!open && !isLifecycleWord(kFinishedItemStatuses, item.status)) return false;
-        anyOpen = anyOpen || open;
-    }
-    return anyOpen;
+    std::vector<UntouchedRuleItem> rule;
+    rule.reserve(items.size());
+    for (const RecordLifecycleSnapshot& item : items) rule.push_back(untouchedRuleItem(item));
+    return isUntouchedOpenRentalItems(rule);
 }
 
 }  // namespace nurv

@@ -17,19 +17,28 @@ bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPaymen
     return false;
 }
 
-QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
-                                      double refund, Clock* clock) {
+QCoro::Task<bool> decideRefundReceipt(RefundReceiptQuestion ask, RentalRegisterPort* port, std::string rentalId,
+                                      double refund, Clock* clock, RefundReceiptLog log) {
     std::vector<RentalKassaSubjectPayment> payments;
     bool unknown = false;
     try {
         payments = co_await withDeadline(clock, kRefundReceiptPaymentsTimeout,
                                          port->queryCardTerminalOperations("rental", rentalId),
                                          "Касса не ответила за 8 секунд.");
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         unknown = true;
+        if (log) log(error.what());
     }
     if (!unknown && registerHasRentalPaymentCovering(payments, refund)) co_return true;
-    co_return co_await askRefundReceipt(std::move(context), refund, unknown);
+    co_return co_await ask(refund, unknown);
+}
+
+QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
+                                      double refund, Clock* clock) {
+    RefundReceiptQuestion ask = [context](double amount, bool unknown) {
+        return askRefundReceipt(context, amount, unknown);
+    };
+    co_return co_await decideRefundReceipt(std::move(ask), port, std::move(rentalId), refund, clock);
 }
 
 }  // namespace nurv

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,17 @@ inline constexpr std::chrono::seconds kRefundReceiptPaymentsTimeout{8};
 // A payment of kind "rental" whose kopecks are at least the refund's.
 bool registerHasRentalPaymentCovering(const std::vector<RentalKassaSubjectPayment>& payments, double refund);
 
+// "Чек возврата": true for "Пробить чек возврата".
+using RefundReceiptQuestion = std::function<QCoro::Task<bool>(double refund, bool paymentsUnknown)>;
+// Takes the reason the payments could not be read.
+using RefundReceiptLog = std::function<void(const std::string& failure)>;
+
 // True when the refund receipt is to be printed: at once for a covering
 // payment, else the answer of the question (which says the payments could
 // not be read when the list failed or took longer than 8 s).
+QCoro::Task<bool> decideRefundReceipt(RefundReceiptQuestion ask, RentalRegisterPort* port, std::string rentalId,
+                                      double refund, Clock* clock, RefundReceiptLog log = {});
+// The same with the question shown over `context`.
 QCoro::Task<bool> decideRefundReceipt(QPointer<QWidget> context, RentalRegisterPort* port, std::string rentalId,
                                       double refund, Clock* clock);
 

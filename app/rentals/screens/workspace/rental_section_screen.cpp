@@ -206,7 +206,7 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
             config.newRental = [holder, context](const std::optional<InventoryItemRecord>& bike) {
                 ShellNewRental& road = holder->road();
                 road.setDialogContext(context.data());
-                road.startFromRentalsList(bike);
+                road.prefillRentalFormFromBikeAction(bike);
             };
             config.newRentalFromSlot = [holder, context](const NewRentalSlot& slot) {
                 ShellNewRental& road = holder->road();

@@ -244,7 +244,7 @@ std::vector<EmployeeShiftRecord> ShellNewRental::openShiftsAt(const std::optiona
 
 void ShellNewRental::startFromQuickAction(QuickActionId action) { static_cast<void>(runHomeQuickAction(this, action)); }
 
-void ShellNewRental::startFromRentalsList(const std::optional<InventoryItemRecord>& bike) {
+void ShellNewRental::prefillRentalFormFromBikeAction(const std::optional<InventoryItemRecord>& bike) {
     std::optional<RentalScheduleSlot> slot;
     if (bike) slot = RentalScheduleSlot{*bike, runtime_.state.clock().now().toLocal(), 60};
     static_cast<void>(prefillRentalFormWithBike(this, std::move(slot)));

@@ -41,7 +41,9 @@ public:
     // The rentals section and the form; refused with the quick action's
     // notice for a profile that may not start it.
     void startFromQuickAction(QuickActionId action);
-    void startFromRentalsList(const std::optional<InventoryItemRecord>& bike);
+    // The rentals list's "Новый прокат": the form prefilled with the chosen
+    // bike for an hour from now, or empty without one.
+    void prefillRentalFormFromBikeAction(const std::optional<InventoryItemRecord>& bike);
     // A free period of the schedule board: its bike, start and length.
     void startFromScheduleSlot(const RentalScheduleSlot& slot);
 

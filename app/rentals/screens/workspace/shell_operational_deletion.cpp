@@ -76,6 +76,8 @@ QCoro::Task<std::optional<Json>> ShellOperationalDeletion::askRentalAnnulment(st
                                                  std::move(execute));
 }
 
+std::vector<RentalPoint> ShellOperationalDeletion::annulmentPoints() { return runtime_.state.points; }
+
 void ShellOperationalDeletion::appendDebugLog(const std::string& line) { runtime_.state.appendDebugLog(line); }
 
 }  // namespace nurv

@@ -3,7 +3,9 @@
 // rental's annulment, over the
 // runtime of the shell's view: the login, backend and connection, the main
 // API with the shared token, the busy action and error report, the
-// confirmation dialog over the given window and the refresh after it.
+// confirmation dialog over the given window and the refresh after it; an
+// annulment's register refund goes through the register operations handed
+// in (none: no refund is offered).
 
 #include "rentals/changes/screens/annulment/rental_annulment_flow.h"
 
@@ -11,6 +13,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace nurv {
 
@@ -20,6 +24,7 @@ class ShellOperationalDeletion final : public RentalAnnulmentShell {
 public:
     // `dialogWindow` gives the window the dialog opens over.
     ShellOperationalDeletion(AppShellRuntime& runtime, std::function<QPointer<QWidget>()> dialogWindow);
+    void setRegisterHooks(RentalRegisterHooks hooks) { register_ = std::move(hooks); }
 
     const LoginRecord* loginRecord() override;
     bool usesNextBackend() override;
@@ -40,10 +45,13 @@ public:
     bool annulmentViewShown() override;
     QCoro::Task<std::optional<Json>> askRentalAnnulment(std::string label, Json preview,
                                                         RentalAnnulmentExecute execute) override;
+    std::vector<RentalPoint> annulmentPoints() override;
+    const RentalRegisterHooks& annulmentRegister() override { return register_; }
 
 private:
     AppShellRuntime& runtime_;
     std::function<QPointer<QWidget>()> dialogWindow_;
+    RentalRegisterHooks register_;
 };
 
 }  // namespace nurv

@@ -4,6 +4,7 @@
 #include "cache/lists/rental_timelines.h"
 #include "core/base/text.h"
 #include "navigation/workspace/section_rights.h"
+#include "rentals/changes/actions/rental_change_pieces.h"
 #include "rentals/changes/screens/close_rental_dialog.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 #include "rentals/changes/screens/corrections/rental_correction_flows.h"
@@ -32,10 +33,10 @@ ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime, PaymentComposit
       compositionDialog_(std::move(compositionDialog)),
       deletion_(runtime, [this] { return QPointer<QWidget>(dialogContext()); }) {}
 
-void ShellRentalChanges::clearFocusedRentalOf(const std::string& rentalId) {
+void ShellRentalChanges::clearSelectedRentalIfDeleted(const std::string& rentalId) {
     AppShellState* state = &runtime_.state;
-    const std::optional<RentalRecord>& focused = state->selectedRental;
-    if (!focused || toLowerText(trimText(focused->group_id.value_or(std::string()))) != rentalId) return;
+    std::optional<RentalRecord> selected = state->selectedRental;
+    if (!nurv::clearSelectedRentalIfDeleted(selected, rentalId)) return;
     state->applyChange([state] { state->selectedRental.reset(); });
 }
 
@@ -189,8 +190,9 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             addRentalCorrectionFlows(*flows, changes->get());
             ShellRentalChanges* shell = changes->get();
             flows->remove = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
-                return deleteRentalWithPreview(&shell->deletion(), std::move(rows), applied,
-                                               [shell](const std::string& id) { shell->clearFocusedRentalOf(id); });
+                return deleteRentalWithPreview(
+                    &shell->deletion(), std::move(rows), applied,
+                    [shell](const std::string& id) { shell->clearSelectedRentalIfDeleted(id); });
             };
             flows->extend = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 RentalExtensionHooks hooks;
@@ -203,7 +205,12 @@ RentalChangeFlowsOf shellRentalChangeFlows(PaymentCompositionDialog compositionD
             flows->annul = [shell](std::vector<RentalRecord> rows, ProtectedActionAppliedMarker* applied) {
                 return annulSelectedRental(&shell->deletion(), std::move(rows), applied);
             };
-            if (registerHooks) addRentalRegisterFlows(*flows, shell, registerHooks(runtime));
+            if (registerHooks) {
+                RentalRegisterHooks hooks = registerHooks(runtime);
+                // The annulment refunds through the same register afterwards.
+                shell->deletion().setRegisterHooks(hooks);
+                addRentalRegisterFlows(*flows, shell, std::move(hooks));
+            }
         }
         return *flows;
     };

@@ -100,8 +100,9 @@ public:
                                                                          int maxPeriods);
     // The server's deletion of a rental over the same window.
     ShellOperationalDeletion& deletion() { return deletion_; }
-    // Clears the shell's focused rental when it belongs to the rental.
-    void clearFocusedRentalOf(const std::string& rentalId);
+    // After the rental's deletion: clears the shell's selected rental when it
+    // belongs to that rental.
+    void clearSelectedRentalIfDeleted(const std::string& rentalId);
 
 private:
     QWidget* dialogContext();

@@ -159,5 +159,35 @@ TEST(RentalChangePiecesTest, SmallRulesOfItemsBookingsAndSelections) {
     EXPECT_EQ(key.dump(), R"({"id":"op-1","rental_id":"r-1","reason":null,"item_ids":["it-1","it-2"]})");
 }
 
+TEST(RentalChangePiecesTest, TheSelectedRentalIsClearedOnlyWhenItsRentalWasDeleted) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> selectedGroup;  // none: no rental selected
+        bool selected;
+        const char* deleted;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"the same rental", "d1d1-0001", true, "d1d1-0001", true},
+        {"another case and blanks", " D1D1-0001 ", true, "d1d1-0001", true},
+        {"the deleted id in upper case", "d1d1-0001", true, " D1D1-0001", true},
+        {"another rental", "d1d1-0002", true, "d1d1-0001", false},
+        {"nothing selected", std::nullopt, false, "d1d1-0001", false},
+        // A row without a server rental id is never taken for a deleted one.
+        {"a row without a group id", std::nullopt, true, "", false},
+        {"a blank deleted id", "  ", true, " ", false},
+    };
+    for (const Case& c : cases) {
+        std::optional<RentalRecord> selected;
+        if (c.selected) {
+            selected.emplace();
+            selected->id = 4;
+            selected->group_id = c.selectedGroup;
+        }
+        EXPECT_EQ(clearSelectedRentalIfDeleted(selected, c.deleted), c.cleared) << c.name;
+        EXPECT_EQ(selected.has_value(), c.selected && !c.cleared) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace nurv

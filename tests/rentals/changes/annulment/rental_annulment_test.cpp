@@ -1,10 +1,12 @@
 // The annulment of a rental: the preview's check, the dialog state's one
 // request (its validation and the identical retry), the receipt's check,
 // the failure texts, the dialog driven through a 500 and a retry, and the
-// flow over a recording shell.
+// flow over a recording shell, with the quiet register refund after it.
 
 #include "rentals/changes/annulment/rental_annulment.h"
 #include "core/base/errors.h"
+#include "core/base/text.h"
+#include "rentals/changes/register/rental_point_lookup.h"
 #include "rentals/changes/screens/annulment/rental_annulment_flow.h"
 
 #include <QCheckBox>
@@ -199,7 +201,14 @@ public:
     std::vector<Json> bodies;
     std::vector<std::string> errors;
     std::vector<std::string> statuses;
+    std::vector<std::string> debugLog;
     int dialogs = 0;
+    // The register refunds asked for: rental id, the point's external id
+    // ("<none>" without a point) and the quiet flag.
+    std::vector<std::string> refunds;
+    std::vector<RentalPoint> points;
+    bool refundFails = false;
+    RentalRegisterHooks hooks;
 
     const LoginRecord* loginRecord() override { return login ? &*login : nullptr; }
     bool usesNextBackend() override { return next; }
@@ -235,14 +244,30 @@ public:
         co_return;
     }
     void postStatus(std::string text) override { statuses.push_back(std::move(text)); }
-    void appendDebugLog(const std::string&) override {}
+    void appendDebugLog(const std::string& line) override { debugLog.push_back(line); }
     bool annulmentViewShown() override { return true; }
     QCoro::Task<std::optional<Json>> askRentalAnnulment(std::string, Json, RentalAnnulmentExecute) override {
         ++dialogs;
         co_return receipt;
     }
+    std::vector<RentalPoint> annulmentPoints() override { return points; }
+    const RentalRegisterHooks& annulmentRegister() override { return hooks; }
+    // Hands in a refund operation that records its call.
+    void offerRegisterRefund() {
+        hooks.refundRentalThroughKassa = [this](std::string rentalId, std::optional<RentalPoint> point, bool quiet) {
+            return recordRefund(this, std::move(rentalId), std::move(point), quiet);
+        };
+    }
 
 private:
+    static QCoro::Task<void> recordRefund(RecordingAnnulmentShell* shell, std::string rentalId,
+                                          std::optional<RentalPoint> point, bool quiet) {
+        shell->refunds.push_back(rentalId + "|" + (point ? point->external_id.value_or("") : "<none>") + "|" +
+                                 (quiet ? "quiet" : "loud"));
+        if (shell->refundFails) throw StateError("Касса не отвечает");
+        co_return;
+    }
+
     EntityCacheStore& cache_;
 };
 
@@ -317,10 +342,107 @@ TEST_F(RentalAnnulmentFlowTest, RefusalsAndTheEntriesThatDoNothing) {
         shell.login->role = c.role;
         shell.next = c.next;
         shell.answers = {c.preview};
+        shell.offerRegisterRefund();
         runTask(annulSelectedRental(&shell, rows(c.groups), nullptr));
         EXPECT_EQ(shell.errors, c.errors) << c.name;
         EXPECT_EQ(shell.dialogs, 0) << c.name;
         EXPECT_TRUE(shell.statuses.empty()) << c.name;
+        EXPECT_TRUE(shell.refunds.empty()) << c.name;
+    }
+}
+
+TEST_F(RentalAnnulmentFlowTest, TheRegisterRefundFollowsOnlyAnAnnulmentTheServerConfirmed) {
+    RentalPoint other{1, "Набережная", "b0b0b0b0-0000-4000-8000-000000000009"};
+    RentalPoint seeded{2, "Парк", std::string(" ") + toUpperText(kSeedPoint)};
+    struct Case {
+        const char* name;
+        std::optional<Json> receipt;
+        bool refreshFails;
+        std::vector<RentalPoint> points;
+        std::vector<std::string> refunds;
+        std::string status;
+    };
+    const std::string found = std::string(kSeedRental) + "|" + *seeded.external_id + "|quiet";
+    const std::vector<Case> cases = {
+        // The point of the cached payload, its id matched trimmed and in
+        // any case.
+        {"annulled",
+         Json::object({{"status", "annulled"}}),
+         false,
+         {other, seeded},
+         {found},
+         "Прокат аннулирован. Договор и история сохранены."},
+        {"the refresh failed",
+         Json::object({{"status", "annulled"}}),
+         true,
+         {seeded},
+         {found},
+         "Аннулирование сохранено на сервере; экран обновится после синхронизации."},
+        // The register decides quietly what to do without a point.
+        {"the point is unknown",
+         Json::object({{"status", "annulled"}}),
+         false,
+         {other},
+         {std::string(kSeedRental) + "|<none>|quiet"},
+         "Прокат аннулирован. Договор и история сохранены."},
+        {"the dialog was closed", std::nullopt, false, {seeded}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingAnnulmentShell shell(store->entityCache());
+        shell.login = admin;
+        shell.answers = {annulmentPreview(kSeedRental, 5)};
+        shell.receipt = c.receipt;
+        shell.refreshFails = c.refreshFails;
+        shell.points = c.points;
+        shell.offerRegisterRefund();
+        ProtectedActionAppliedMarker marker;
+        runTask(annulSelectedRental(&shell, rows({kSeedRental}), &marker));
+        EXPECT_TRUE(shell.errors.empty());
+        EXPECT_EQ(shell.refunds, c.refunds);
+        EXPECT_EQ(shell.statuses, c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
+        EXPECT_EQ(marker.applied(), c.receipt.has_value());
+        EXPECT_TRUE(shell.debugLog.empty());
+    }
+}
+
+TEST_F(RentalAnnulmentFlowTest, AFailingRegisterRefundIsOnlyLoggedAndTheAnnulmentStands) {
+    RecordingAnnulmentShell shell(store->entityCache());
+    shell.login = admin;
+    shell.answers = {annulmentPreview(kSeedRental, 5)};
+    shell.receipt = Json::object({{"status", "annulled"}});
+    shell.points = {RentalPoint{2, "Парк", kSeedPoint}};
+    shell.offerRegisterRefund();
+    shell.refundFails = true;
+    ProtectedActionAppliedMarker marker;
+    runTask(annulSelectedRental(&shell, rows({kSeedRental}), &marker));
+    EXPECT_TRUE(shell.errors.empty()) << shell.errors.front();
+    EXPECT_EQ(shell.refunds.size(), 1u);
+    EXPECT_EQ(shell.statuses, (std::vector<std::string>{"Прокат аннулирован. Договор и история сохранены."}));
+    EXPECT_EQ(shell.debugLog, (std::vector<std::string>{"kassa refund after annulment: Касса не отвечает"}));
+    EXPECT_TRUE(marker.applied());
+
+    // Without the register's refund operation nothing more happens.
+    RecordingAnnulmentShell bare(store->entityCache());
+    bare.login = admin;
+    bare.answers = {annulmentPreview(kSeedRental, 5)};
+    bare.receipt = Json::object({{"status", "annulled"}});
+    runTask(annulSelectedRental(&bare, rows({kSeedRental}), nullptr));
+    EXPECT_EQ(bare.statuses, (std::vector<std::string>{"Прокат аннулирован. Договор и история сохранены."}));
+    EXPECT_TRUE(bare.debugLog.empty());
+}
+
+TEST(RentalPointLookupTest, FindsThePointByItsExternalIdTrimmedInAnyCase) {
+    const std::vector<RentalPoint> points = {
+        {1, "Без id", std::nullopt}, {2, "Парк", " AB-1 "}, {3, "Второй парк", "ab-1"}, {4, "Набережная", "cd-2"}};
+    struct Case {
+        const char* text;
+        std::int64_t id;  // 0: none
+    };
+    const std::vector<Case> cases = {{"ab-1", 2}, {"  Ab-1", 2}, {"CD-2", 4}, {"", 0}, {"   ", 0}, {"ef-3", 0}};
+    for (const Case& c : cases) {
+        const std::optional<RentalPoint> point = findRentalPointByExternalId(points, c.text);
+        EXPECT_EQ(point ? point->id : 0, c.id) << c.text;
     }
 }
 

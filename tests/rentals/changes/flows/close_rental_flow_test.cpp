@@ -4,8 +4,9 @@
 // refund, the reason asked), a card payment reversed when the close fails
 // or the contract is not signed, a duration under a minute, two rentals at
 // once, a card refund that was not recorded and its retry, and a failing
-// debt step after the close was stored; on the legacy backend two rentals
-// closed at once, each row queued.
+// debt step after the close was stored; the notices that stop a refund for
+// time not ridden before anything is written; on the legacy backend two
+// rentals closed at once, each row queued.
 
 #include "core/base/errors.h"
 
@@ -196,6 +197,54 @@ TEST_F(CloseRentalFlowTest, TwoRentalsAtOnceCloseNothing) {
     EXPECT_TRUE(closeDialogs.empty());
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(dump(), before);
+}
+
+TEST_F(CloseRentalFlowTest, ARefundForTimeNotRiddenStopsAtItsNoticeWithNothingWritten) {
+    struct Case {
+        const char* name;
+        std::string role;
+        bool clientKnown;
+        bool shiftOpen;
+        const char* refundMethod;
+        std::string notice;  // empty: the close goes on
+    };
+    const std::string noShift = "Для возврата наличными сначала откройте смену на точке «Набережная»";
+    const std::vector<Case> cases = {
+        {"a cashier's cash refund without a shift", "cashier", true, false, "cash", noShift},
+        {"an administrator needs no shift", "admin", true, false, "cash", ""},
+        {"a cashier's card refund needs no shift", "cashier", true, false, "card", ""},
+        // Last: the client stays deleted.
+        {"no server id of the client", "super_admin", false, false, "cash",
+         "Не найден серверный идентификатор клиента для возврата"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedRunningRental();
+        db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'business_operations'");
+        if (!c.clientKnown) db().execute("DELETE FROM next_entity_cache WHERE entity_type = 'clients'");
+        login->role = c.role;
+        shift.reset();
+        // The close's own shift check passes; the refund asks the point's.
+        shiftOpen = true;
+        statuses.clear();
+        closeDialogs.clear();
+        const std::string before = dump();
+        closeAnswer = decision(CloseAmountBasis::custom, 600, std::string(c.refundMethod));
+        // Stops right after the refund's checks: the reason is not given.
+        reasonAnswers = {std::nullopt};
+        close(listRows());
+
+        EXPECT_EQ(closeDialogs.size(), 1u);
+        if (!c.notice.empty()) {
+            EXPECT_EQ(lastStatus(), c.notice);
+            EXPECT_TRUE(reasonPrompts.empty());
+        } else {
+            EXPECT_TRUE(statuses.empty()) << lastStatus();
+        }
+        reasonPrompts.clear();
+        EXPECT_EQ(dump(), before);
+        EXPECT_FALSE(applied.applied());
+    }
 }
 
 TEST_F(CloseRentalFlowTest, ACardRefundThatWasNotRecordedSaysSoAndARetryRefundsOnce) {

@@ -1,10 +1,11 @@
 // The partial return of a rental of three items through its flow against the
 // seeded file: ids from the dialog in upper case and with blanks, a reason of
-// 500 characters, a refund to the balance, and the refusals (every item, an
-// item returned elsewhere meanwhile, a reason of 501 characters), each
-// leaving the file as it was.
+// 500 characters, a refund to the balance, a cash refund with its refund
+// receipt step, and the refusals (every item, an item returned elsewhere
+// meanwhile, a reason of 501 characters), each leaving the file as it was.
 
 #include "core/base/text.h"
+#include "rentals/changes/screens/flows/cash_refund_receipt.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,74 @@ TEST_F(PartialCloseFlowTest, UpperCaseIdsWithBlanksReturnTheirItemsAndTheRentalR
     EXPECT_EQ(nextRuns, std::vector<std::string>{operationField("id")});
     EXPECT_TRUE(applied.applied());
     EXPECT_FALSE(*partialFlag);
+}
+
+TEST_F(PartialCloseFlowTest, ACashRefundStartsTheRefundReceiptStepOnlyWithTheRegisterBound) {
+    struct Case {
+        const char* name;
+        bool bound;
+        std::vector<RentalKassaSubjectPayment> payments;
+        bool answer;
+        bool asked;
+        bool printed;
+    };
+    const std::vector<Case> cases = {
+        {"no register at the point", false, {{"rental", 15000}}, true, false, false},
+        {"a covering rental payment", true, {{"rental", 15000}}, false, false, true},
+        {"a kopeck short, printed on request", true, {{"rental", 14999}}, true, true, true},
+        {"a deposit only, no receipt chosen", true, {{"deposit", 90000}}, false, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case returns an item of its own, the others riding on.
+        const std::string item = "11111111-0000-4000-8000-00000000001" + std::to_string(n);
+        const std::string bike = "b1b1b1b1-0000-4000-8000-00000000001" + std::to_string(n++);
+        seedBikeRented(bike);
+        seedItem(item, bike, 600, "active");
+        kassa.binding = c.bound ? std::optional<KassaBinding>(KassaBinding{"kassa-1"}) : std::nullopt;
+        kassa.payments = c.payments;
+        kassa.paymentQueries.clear();
+        kassa.refundReceipts.clear();
+        receiptQuestions.clear();
+        receiptAnswer = c.answer;
+        partialAnswer = choiceOf({item});
+        partialAnswer->refundAmount = 150;
+        partialAnswer->refundMethod = "cash";
+        partialClose(listRows());
+        spinPending();
+
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_EQ(field("rental_items", item, "status"), "completed");
+        EXPECT_EQ(kassa.paymentQueries, c.bound ? std::vector<std::string>{std::string("rental:") + kSeedRental}
+                                                : std::vector<std::string>{});
+        EXPECT_EQ(receiptQuestions, c.asked ? std::vector<double>{150} : std::vector<double>{});
+        ASSERT_EQ(kassa.refundReceipts.size(), c.printed ? 1u : 0u);
+        if (c.printed) {
+            EXPECT_EQ(kassa.refundReceipts[0].amountKopecks, 15000);
+            EXPECT_EQ(kassa.refundReceipts[0].subjectId, kSeedRental);
+        }
+        EXPECT_TRUE(kassa.refunds.empty());
+    }
+}
+
+TEST_F(PartialCloseFlowTest, TheRefundReceiptStepNeedsABindingAndAKopeck) {
+    struct Case {
+        bool bound;
+        double amount;
+        bool started;
+    };
+    kassa.payments = {{"rental", 100000}};
+    const std::vector<Case> cases = {{false, 300, false}, {true, 0, false},   {true, 0.004, false},
+                                     {true, 0.006, true}, {true, 0.01, true}, {true, 300, true}};
+    for (const Case& c : cases) {
+        kassa.refundReceipts.clear();
+        std::optional<KassaBinding> binding;
+        if (c.bound) binding = KassaBinding{"kassa-1"};
+        EXPECT_EQ(startRefundReceiptStep(this, binding, kSeedRental, c.amount), c.started) << c.amount;
+        spinPending();
+        EXPECT_EQ(kassa.refundReceipts.size(), c.started ? 1u : 0u) << c.amount;
+    }
 }
 
 TEST_F(PartialCloseFlowTest, ARefundToTheBalanceAsksNoRegister) {

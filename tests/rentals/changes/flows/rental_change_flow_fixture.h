@@ -52,6 +52,7 @@ public:
     std::vector<RentalKassaPaymentRequest> cashReceipts;
     std::vector<RentalKassaCashRefundRequest> refundReceipts;
     std::vector<std::string> shown;
+    std::vector<std::string> paymentQueries;
 
     std::optional<KassaBinding> findKassaBindingForPoint(const RentalPoint&) override { return binding; }
     QCoro::Task<std::optional<std::string>> payByCardThroughKassa(KassaBinding,
@@ -76,8 +77,12 @@ public:
         if (refundAnswer && refundedKeys.insert(request.idempotencyKey).second) ++moneyRefunds;
         co_return std::optional<std::string>(refundAnswer);
     }
-    QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string, std::string) override {
-        co_return payments;
+    QCoro::Task<std::vector<RentalKassaSubjectPayment>> queryCardTerminalOperations(std::string kind,
+                                                                                    std::string subject) override {
+        paymentQueries.push_back(kind + ":" + subject);
+        // A copy: the list answers every query alike.
+        std::vector<RentalKassaSubjectPayment> listed = payments;
+        co_return listed;
     }
     void showKassaRefundStatus(KassaBinding, RentalKassaCashRefundRequest request) override {
         refundReceipts.push_back(std::move(request));
@@ -259,7 +264,7 @@ protected:
     }
     QCoro::Task<bool> askRefundReceipt(double refund, bool) override {
         receiptQuestions.push_back(refund);
-        co_return false;
+        co_return receiptAnswer;
     }
     QCoro::Task<std::optional<std::string>> promptReason(std::string, std::string title) override {
         reasonPrompts.push_back(title);
@@ -318,6 +323,8 @@ protected:
     std::vector<CloseDialogOpening> closeDialogs;
     std::vector<PartialReturnDialogInput> partialDialogs;
     std::vector<double> receiptQuestions;
+    // "Пробить чек возврата" when true, else "Без чека".
+    bool receiptAnswer = false;
     std::vector<std::string> reasonPrompts;
     std::vector<std::string> statuses;
     std::vector<std::string> logs;

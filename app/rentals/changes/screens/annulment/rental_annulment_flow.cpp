@@ -1,11 +1,14 @@
 #include "rentals/changes/screens/annulment/rental_annulment_flow.h"
 
+#include "cache/records/values/payload_values.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "rentals/changes/annulment/rental_annulment.h"
+#include "rentals/changes/register/rental_point_lookup.h"
 #include "rentals/changes/screens/flows/rental_change_flow_steps.h"
 #include "session/records/role_words.h"
 
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -37,6 +40,23 @@ QCoro::Task<void> performAnnulSelectedRental(RentalAnnulmentShell* shell, std::s
     const std::string item = trimText(kept.front().inventory_name);
     if (!item.empty()) label += (label.empty() ? "" : " · ") + item;
     co_await annulRentalWithPreview(shell, *ids.begin(), label, run->applied);
+}
+
+// The register refund of what the client paid there; quiet, so it stays
+// silent without a register or register payments but asks before refunding.
+QCoro::Task<void> refundAfterAnnulment(RentalAnnulmentShell* shell, std::string rentalId, std::string pointId) {
+    const RentalRegisterHooks& hooks = shell->annulmentRegister();
+    if (!hooks.refundRentalThroughKassa) co_return;
+    std::optional<std::string> failure;
+    try {
+        const std::optional<RentalPoint> point = findRentalPointByExternalId(shell->annulmentPoints(), pointId);
+        co_await hooks.refundRentalThroughKassa(std::move(rentalId), point, /*quiet=*/true);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (failure) shell->appendDebugLog("kassa refund after annulment: " + *failure);
 }
 
 }  // namespace
@@ -78,6 +98,7 @@ QCoro::Task<void> annulRentalWithPreview(RentalAnnulmentShell* shell, std::strin
     }
     shell->postStatus(refreshed ? "Прокат аннулирован. Договор и история сохранены."
                                 : "Аннулирование сохранено на сервере; экран обновится после синхронизации.");
+    co_await refundAfterAnnulment(shell, rentalId, payloadText(rental.rental, "point_id"));
 }
 
 QCoro::Task<void> annulSelectedRental(RentalAnnulmentShell* shell, std::vector<RentalRecord> rows,

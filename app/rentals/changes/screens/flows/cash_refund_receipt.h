@@ -15,10 +15,12 @@ namespace nurv {
 
 // None under one kopeck, without a view, or when "Без чека" is chosen.
 QCoro::Task<std::optional<RentalKassaCashRefundRequest>> prepareCashRefundReceipt(RentalChangeShell* shell,
-                                                                                  KassaBinding binding,
                                                                                   std::string rentalId, double amount);
 
-// Starts the receipt and returns at once.
-void issueCashRefundReceipt(RentalChangeShell* shell, KassaBinding binding, std::string rentalId, double amount);
+// After a cash refund: with the point's register binding known and a refund
+// of at least one kopeck, starts the refund receipt step and returns at once;
+// otherwise does nothing. True when the step was started.
+bool startRefundReceiptStep(RentalChangeShell* shell, std::optional<KassaBinding> binding, std::string rentalId,
+                            double amount);
 
 }  // namespace nurv

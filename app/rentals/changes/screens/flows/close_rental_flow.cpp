@@ -155,8 +155,8 @@ QCoro::Task<bool> refundOnClose(RentalChangeShell* shell, std::shared_ptr<Rental
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
-    } else if (method == "cash" && binding && moneyKopecks(refund) >= 1) {
-        issueCashRefundReceipt(shell, *binding, rentalId, refund);
+    } else if (method == "cash") {
+        startRefundReceiptStep(shell, binding, rentalId, refund);
     }
     co_return true;
 }

@@ -101,8 +101,8 @@ QCoro::Task<bool> partialRefund(RentalChangeShell* shell, std::shared_ptr<Partia
     markProtectedActionApplied(run->applied);
     if (terminal && !terminal->empty()) {
         port.showKassaOperationStatus(*terminal);
-    } else if (method == "cash" && binding && moneyKopecks(amount) > 0) {
-        issueCashRefundReceipt(shell, *binding, run->rentalId, amount);
+    } else if (method == "cash") {
+        startRefundReceiptStep(shell, binding, run->rentalId, amount);
     }
     co_return true;
 }
