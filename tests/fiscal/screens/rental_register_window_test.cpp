@@ -318,10 +318,9 @@ TEST_F(RentalRegisterWindowTest, AnAnnulmentThenOffersTheRegisterRefundOfTheCash
         {"operation_id", "annul-op-1"},     {"preview_token", "annul-token-1"}, {"total_amount", "1200.00"},
         {"paid_amount", "1200.00"},         {"financial_reversals_count", 1},   {"partner_adjustments", Json::array()},
         {"blockers", Json::array()}};
-    // The preview answers 10 s later on the test clock (its time-out is 20 s),
-    // once the window is active again after its row menu.
-    server.route("POST", "/api/operational-deletions/rental-annulment/preview",
-                 FakeResponse::json(200, preview).withDelay(std::chrono::seconds(10)));
+    // The preview answers while no window is active after the row menu: the
+    // dialog still opens over the shell's window.
+    server.route("POST", "/api/operational-deletions/rental-annulment/preview", FakeResponse::json(200, preview));
     server.route("POST", "/api/operational-deletions/rental-annulment/execute",
                  FakeResponse::json(
                      200, {{"status", "annulled"}, {"operation_id", "annul-op-1"}, {"record_id", kRegisterRental}}));
@@ -336,14 +335,6 @@ TEST_F(RentalRegisterWindowTest, AnAnnulmentThenOffersTheRegisterRefundOfTheCash
     kassa->script(refundId, {refunded});
 
     ASSERT_NO_FATAL_FAILURE(chooseRowAction("annul"));
-    ASSERT_TRUE(runUntil([this] {
-        for (const RecordedRequest& request : server.requests())
-            if (request.path == "/api/operational-deletions/rental-annulment/preview") return true;
-        return false;
-    }));
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    clock.advance(std::chrono::seconds(10));
     ASSERT_TRUE(runUntil([this] { return question("rental-annulment-dialog") != nullptr; }))
         << view->state().statusMessage();
     QDialog* annul = question("rental-annulment-dialog");

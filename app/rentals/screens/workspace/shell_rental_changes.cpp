@@ -50,7 +50,17 @@ QWidget* ShellRentalChanges::dialogContext() {
         road_.setDialogContext(active);
     }
     if (!window_.isNull() && window_->isVisible()) return window_.data();
-    return active;
+    if (active != nullptr) return active;
+    // No window is active (a closed menu, or the user switched away while a
+    // request ran): the dialog still opens over the shell's window instead of
+    // silently not at all.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->inherits("nurv::AppShell")) continue;
+        window_ = top;
+        road_.setDialogContext(top);
+        return top;
+    }
+    return nullptr;
 }
 
 QCoro::Task<std::optional<RentalContractSigningModel>> ShellRentalChanges::showContractSigningDialog(
