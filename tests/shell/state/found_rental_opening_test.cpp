@@ -40,19 +40,13 @@ std::vector<std::int64_t> idsOf(const std::vector<RentalRecord>& rows) {
 }  // namespace
 
 TEST(FoundRentalRows, TakeTheItemsOfTheIdentifiedRentalOnly) {
-    const std::vector<RentalRecord> running = {runningItem(1, "r-1"), runningItem(2, " r-2 "),
-                                               runningItem(3, "r-1"), runningItem(4, std::nullopt),
-                                               runningItem(5, "")};
+    const std::vector<RentalRecord> running = {runningItem(1, "r-1"), runningItem(2, " r-2 "), runningItem(3, "r-1"),
+                                               runningItem(4, std::nullopt), runningItem(5, "")};
     const struct {
         const char* identifier;
         std::vector<std::int64_t> ids;
     } cases[] = {
-        {"r-1", {1, 3}},
-        {" r-1 ", {1, 3}},
-        {"r-2", {2}},
-        {"r-3", {}},
-        {"", {}},
-        {"  ", {}},
+        {"r-1", {1, 3}}, {" r-1 ", {1, 3}}, {"r-2", {2}}, {"r-3", {}}, {"", {}}, {"  ", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(idsOf(foundRentalRows(running, c.identifier)), c.ids) << c.identifier;
 }
@@ -73,7 +67,7 @@ protected:
             co_return;
         };
         runtime.state.lists.workspace.runningRentals = {runningItem(1, "r-1"), runningItem(2, "r-2"),
-                                                         runningItem(3, "r-1")};
+                                                        runningItem(3, "r-1")};
         runtime.rentalGroupRoad = [this](std::vector<RentalRecord> rows) {
             std::string ids;
             for (const RentalRecord& row : rows) ids += (ids.empty() ? "" : ",") + std::to_string(row.id);
@@ -95,9 +89,7 @@ TEST_F(FoundRentalOpeningTest, OpensTheSectionThenTheGroupCardOrReportsAGoneRent
     } cases[] = {
         {"r-1", {"card:1,3 in rental"}, AppSection::rental},
         {"r-2", {"card:2 in rental"}, AppSection::rental},
-        {"r-9",
-         {"dialog:Результат поиска не открыт: Прокат больше не найден в локальных данных."},
-         AppSection::home},
+        {"r-9", {"dialog:Результат поиска не открыт: Прокат больше не найден в локальных данных."}, AppSection::home},
     };
     for (const auto& c : cases) {
         steps.clear();

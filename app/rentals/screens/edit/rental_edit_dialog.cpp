@@ -445,9 +445,8 @@ void RentalEditDialog::drawParameters() {
                                   "). Если потребуется возврат, программа покажет только меню способа возврата и "
                                   "проведёт его автоматически."));
     for (QWidget* part : {static_cast<QWidget*>(paid_->parentWidget()), static_cast<QWidget*>(paidHint_),
-                          static_cast<QWidget*>(composition_),
-                          static_cast<QWidget*>(compositionText_), static_cast<QWidget*>(balance_),
-                          static_cast<QWidget*>(comment_->parentWidget())}) {
+                          static_cast<QWidget*>(composition_), static_cast<QWidget*>(compositionText_),
+                          static_cast<QWidget*>(balance_), static_cast<QWidget*>(comment_->parentWidget())}) {
         part->setVisible(section);
     }
     const bool paidOpen = open && view_.superAdministrator;
@@ -554,7 +553,8 @@ void RentalEditDialog::drawTariffProblem(const std::string& message) {
     // "Выбрать инвентарь" is the edit's bike picker; a closed card has none.
     std::function<void()> choose;
     if (!view_.readOnlyCard && callbacks_.pickItems) choose = [this] { static_cast<void>(changeEditedRentalItems()); };
-    layout->addWidget(buildTariffCheckDialog(toQString(message), std::move(choose), [this] { reject(); }, problem_));
+    layout->addWidget(buildTariffCheckDialog(
+        toQString(message), std::move(choose), [this] { reject(); }, problem_));
     layout->addStretch(1);
     problem_->show();
 }

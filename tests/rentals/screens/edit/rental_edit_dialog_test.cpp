@@ -6,9 +6,9 @@
 // and a closed card (no payment section, so no paid amount and no hint) in
 // both colour sets.
 
+#include "rentals/screens/edit/rental_edit_dialog.h"
 #include "category_registry_fixture.h"
 #include "rentals/operations/rules/booking_tariff_rules.h"
-#include "rentals/screens/edit/rental_edit_dialog.h"
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
@@ -86,8 +86,8 @@ protected:
         callbacks.pickItems = [this](QWidget*, InventoryMultiPickerInput input) {
             return pickFrom(&asked, std::move(input), pickerAnswer);
         };
-        auto dialog = std::make_unique<RentalEditDialog>(std::move(view), std::move(callbacks), clock,
-                                                         WheelStepping::Tick{});
+        auto dialog =
+            std::make_unique<RentalEditDialog>(std::move(view), std::move(callbacks), clock, WheelStepping::Tick{});
         dialog->resize(900, 820);
         dialog->show();
         spin();
@@ -184,10 +184,9 @@ TEST_F(RentalEditDialogTest, AClosedCardClosesByAPressBesideItAndTheEditDoesNot)
         window.resize(1200, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        testing::StartedTask<std::optional<RentalEditDialogResult>> shown(
-            showRentalEditDialog(QPointer<QWidget>(&window),
-                                 opening({editRow(41, bike, c.card ? "completed" : "active")}, {bike}, c.card), {},
-                                 &clock));
+        testing::StartedTask<std::optional<RentalEditDialogResult>> shown(showRentalEditDialog(
+            QPointer<QWidget>(&window), opening({editRow(41, bike, c.card ? "completed" : "active")}, {bike}, c.card),
+            {}, &clock));
         RentalEditDialog* dialog = nullptr;
         ASSERT_TRUE(testing::spinUntil([&] {
             dialog = window.findChild<RentalEditDialog*>(QStringLiteral("rental-edit-dialog"));
