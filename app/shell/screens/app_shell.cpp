@@ -30,6 +30,7 @@
 #include "shell/screens/quick_actions_button.h"
 #include "shell/screens/tasks_dialog.h"
 #include "shell/search/workspace_search.h"
+#include "shell/state/found_rental_opening.h"
 #include "shell/state/found_repair_opening.h"
 #include "shell/state/section_opening.h"
 #include "shell/state/workspace_reload.h"
@@ -95,12 +96,12 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     return sources;
 }
 
-// A rental suggestion opens the rentals section; every other one the found
-// record.
+// A rental suggestion opens the rentals section with the rental's card;
+// every other one the found record.
 void openSearchResult(AppShellRuntime* runtime, const ShellSearchResult& result) {
     AppShellState* shell = &runtime->state;
     if (result.kind == Nurv3SearchKind::rental) {
-        static_cast<void>(openSection(shell, AppSection::rental));
+        static_cast<void>(openFoundRental(runtime, result.id));
     } else if (result.hit) {
         static_cast<void>(openFoundRecord(shell, foundRecordSources(*runtime), toLocalSearchHit(*result.hit)));
     }
@@ -447,7 +448,10 @@ WorkDeskPanel* AppShell::buildWorkDesk(QWidget* parent) {
         handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairDeskRoad(repair); };
     else if (runtime->repairEditorRoad && inputs.showRepairs)
         handlers.openRepair = [runtime](const RepairRecord& repair) { runtime->repairEditorRoad(repair); };
-    handlers.openRentalGroup = [state](const std::vector<RentalRecord>&) {
+    // The group's card over the desk, from which the edit starts; without
+    // the rental screens only the section opens.
+    handlers.openRentalGroup = [state, runtime](const std::vector<RentalRecord>& rows) {
+        if (runtime->rentalGroupRoad && runtime->rentalGroupRoad(rows)) return;
         static_cast<void>(openSection(state, AppSection::rental));
     };
     auto* panel = new WorkDeskPanel(shell.clock(), parent);

@@ -101,6 +101,10 @@ public:
     // read-only card with the view right alone; false lets the shell do
     // without it.
     std::function<bool(const RepairRecord&)> repairDeskRoad;
+    // The card of a rental group and, when chosen, its edit (the work desk's
+    // "Прокат" and a found rental), set by the rental screens; it starts the
+    // audited run and returns. False lets the shell only open the section.
+    std::function<bool(std::vector<RentalRecord>)> rentalGroupRoad;
     // The cash section's actions and the account menu's shift card, from
     // the cash shifts above the shell; none: the section offers no action
     // and the menu no card.

@@ -4,10 +4,14 @@
 // opens once (a second edit of the same rental opens no second one) and
 // the duration wheel lengthens the ride and raises the total; "Сохранить"
 // asks for the surcharge and taking it closes the editor. Closing the card
-// instead changes nothing.
+// instead changes nothing. The work desk's "Прокат" and a rental the top
+// bar's search suggests open the same card and edit, down to the staged
+// correction and its push.
 
 #include "new_rental_window_fixture.h"
 
+#include "navigation/next_frame/main_window_frame.h"
+#include "navigation/next_frame/shell_search_field.h"
 #include "rentals/screens/edit/rental_edit_dialog.h"
 #include "rentals/screens/workspace/shell_rental_changes.h"
 #include "ui/kit/data_list_view.h"
@@ -48,6 +52,7 @@ protected:
         }
         EXPECT_TRUE(runUntil([this] { return !view->state().busy; }));
         spinPending();
+        desk.reset();
         NewRentalWindowTest::TearDown();
     }
     void issueCashRental() {
@@ -159,6 +164,106 @@ protected:
             "json_extract(payload_json,'$.kind')='rental_admin_correction'");
     }
     std::string pendingEvents() { return one("SELECT COUNT(*) FROM next_outbox_events WHERE status='Pending'"); }
+    // Presses `button` once the card shows over it and waits for the
+    // editor the card's "Изменить / продлить" opens; null when none opens.
+    RentalEditDialog* editorFrom(QAbstractButton* button) {
+        if (button == nullptr) return nullptr;
+        pressWhenShown(QStringLiteral("rental-card-edit"));
+        button->click();
+        RentalEditDialog* dialog = nullptr;
+        runUntil([&] { return (dialog = editDialog()) != nullptr; });
+        return dialog;
+    }
+    // An hour more on the wheel, the surcharge taken in cash and `reason`
+    // confirmed; true once the correction is queued and the shell is idle.
+    bool correctByAnHourMore(RentalEditDialog* dialog, const QString& reason) {
+        auto* wheel = dialog->findChild<QWidget*>(QStringLiteral("rental-duration-wheel"));
+        auto* save = dialog->findChild<QPushButton*>(QStringLiteral("rental-edit-save"));
+        if (wheel == nullptr || save == nullptr) return false;
+        notch(wheel, -120);
+        notch(wheel, -120);
+        if (!runUntil([&] { return save->isEnabled(); })) return false;
+        click(save);
+        QPushButton* cash = nullptr;
+        if (!runUntil([&] { return (cash = shown<QPushButton>(QStringLiteral("rental-additional-cash"))) != nullptr; }))
+            return false;
+        click(cash);
+        QDialog* prompt = nullptr;
+        if (!runUntil([&] { return (prompt = shown<QDialog>(QStringLiteral("textEntryDialog"))) != nullptr; }))
+            return false;
+        auto* field = prompt->findChild<QLineEdit*>(QStringLiteral("textEntryField"));
+        if (field == nullptr) return false;
+        field->setText(reason);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (!runUntil([this] { return view->state().statusMessage() == "Корректировка проката поставлена в очередь"; }))
+            return false;
+        const bool idle = runUntil([this] { return !view->state().busy; });
+        spinPending();
+        return idle;
+    }
+    // A manual sync against a server that applies every event; the pushed
+    // events.
+    std::vector<Json> syncAndCollectPushes() {
+        std::vector<Json> pushed;
+        server.route("POST", "/api/sync/push", [&pushed](const RecordedRequest& request) {
+            Json applied = Json::array();
+            const Json body = request.json();
+            for (const Json& event : body["events"]) {
+                applied.push_back(event["id"]);
+                pushed.push_back(event);
+            }
+            return FakeResponse::json(200, Json{{"applied", applied}});
+        });
+        settleOnClock(clock, view->runtime().triggers.runManualSync());
+        return pushed;
+    }
+    static long long correctionsPushed(const std::vector<Json>& pushed, const std::string& operationId) {
+        long long count = 0;
+        for (const Json& event : pushed)
+            if (jsonTextForm(event["payload"].value("kind", Json())) == "rental_admin_correction" &&
+                event.dump().find(operationId) != std::string::npos)
+                ++count;
+        return count;
+    }
+    std::string correctionId() {
+        return one(
+            "SELECT entity_id FROM next_entity_cache WHERE entity_type='business_operations' AND "
+            "json_extract(payload_json,'$.kind')='rental_admin_correction'");
+    }
+    // Types any text, Cyrillic included, as key presses.
+    static void typeInto(QWidget* widget, const QString& text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    std::string runningState() {
+        std::string text;
+        for (const RentalRecord& row : view->state().lists.workspace.runningRentals)
+            text += " [" + std::to_string(row.id) + " " + row.group_id.value_or("-") + " " + row.status + "]";
+        for (std::size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i) text += "\n  " + log[i];
+        return text;
+    }
+    std::string deskState() {
+        if (!desk) return "no desk";
+        return "overdue " + std::to_string(desk->model().overdueGroups.size()) + " soon " +
+               std::to_string(desk->model().dueWithinHour.size()) + " groups " +
+               std::to_string(desk->model().rentalGroups.size());
+    }
+    // The work desk the home section shows, built by the shell with its
+    // handlers (the home frame waits for the report cache, which the fake
+    // server does not serve); its "Прокат" button of the only rental group,
+    // or null.
+    QAbstractButton* deskRentalButton() {
+        desk.reset(view->buildWorkDesk());
+        desk->resize(1200, 640);
+        desk->show();
+        if (!QTest::qWaitForWindowExposed(desk.get())) return nullptr;
+        desk->activateWindow();
+        if (!QTest::qWaitForWindowActive(desk.get())) return nullptr;
+        for (QPushButton* button : desk->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Прокат")) return button;
+        return nullptr;
+    }
+    std::unique_ptr<WorkDeskPanel> desk;
 };
 
 TEST_F(RentalEditWindowTest, TheCardOpensTheEditorWhoseWheelRaisesTheTotalOnce) {
@@ -340,6 +445,109 @@ TEST_F(RentalEditWindowTest, AConfirmedCorrectionIsStagedOnceAndASyncPushesIt) {
         carriesOperation = carriesOperation || event.dump().find(operationId) != std::string::npos;
     EXPECT_TRUE(carriesOperation) << operationId;
     EXPECT_EQ(pendingEvents(), "0");
+}
+
+// The work desk lists the running rental as due within the hour; its
+// "Прокат" shows the group's card over the desk, and "Изменить / продлить"
+// goes on to the same correction as the row menu: staged once with the next
+// revision and one Pending event, and pushed by the next sync.
+TEST_F(RentalEditWindowTest, TheWorkDeskOpensTheCardWhoseEditStagesACorrectionThatASyncPushes) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    clock.advance(std::chrono::minutes(10));
+    const std::string revision = rentalRevision();
+    ASSERT_NE(revision.front(), '<') << revision;
+    const std::string pendingBefore = pendingEvents();
+
+    QAbstractButton* button = deskRentalButton();
+    ASSERT_NE(button, nullptr) << view->state().statusMessage() << " " << deskState() << shownWindows();
+    RentalEditDialog* dialog = editorFrom(button);
+    ASSERT_NE(dialog, nullptr) << view->state().statusMessage() << shownWindows();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("rental-edit-title"))
+                    ->text()
+                    .startsWith(QStringLiteral("Редактирование проката #")));
+    ASSERT_TRUE(correctByAnHourMore(dialog, QStringLiteral("Продлили с рабочего стола")))
+        << view->state().statusMessage() << shownWindows();
+
+    EXPECT_EQ(corrections(), "1");
+    EXPECT_EQ(one("SELECT json_extract(payload_json,'$.reason') FROM next_entity_cache WHERE "
+                  "entity_type='business_operations' AND "
+                  "json_extract(payload_json,'$.kind')='rental_admin_correction'"),
+              "Продлили с рабочего стола");
+    EXPECT_EQ(rentalRevision(), std::to_string(std::stoll(revision) + 1));
+    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
+
+    const std::string operationId = correctionId();
+    const std::vector<Json> pushed = syncAndCollectPushes();
+    EXPECT_EQ(correctionsPushed(pushed, operationId), 1) << operationId;
+    EXPECT_EQ(pendingEvents(), "0");
+}
+
+// A running rental suggested by the top bar's search: choosing it opens the
+// rentals section with the group's card, whose edit is staged as one
+// correction; closing the card instead stores nothing.
+TEST_F(RentalEditWindowTest, ARentalFoundByTheTopBarSearchOpensItsCardAndEdit) {
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(issueCashRental());
+    clock.advance(std::chrono::minutes(10));
+    ASSERT_TRUE(runUntil([this] { return !view->state().lists.workspace.runningRentals.empty(); }));
+    const std::string pendingBefore = pendingEvents();
+    static_cast<void>(openSection(&view->state(), AppSection::home));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::home; }));
+
+    // The suggestion row of the rental, after typing the bike's name.
+    const auto suggestion = [this]() -> QWidget* {
+        MainWindowFrame* frame = nullptr;
+        ShellSearchField* search = nullptr;
+        if (!runUntil([&] {
+                frame = view->workspaceFrame();
+                return frame != nullptr && (search = frame->searchField()) != nullptr && search->isVisible();
+            }))
+            return nullptr;
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get())) return nullptr;
+        search->lineEdit()->clear();
+        QTest::mouseClick(search->lineEdit(), Qt::LeftButton);
+        typeInto(search->lineEdit(), QStringLiteral("stels"));
+        QWidget* row = nullptr;
+        runUntil([&] {
+            row = nullptr;
+            if (search->resultsPanel() == nullptr || !search->resultsPanel()->isVisible()) return false;
+            for (QWidget* found : search->resultsPanel()->findChildren<QWidget*>())
+                if (found->objectName().startsWith(QStringLiteral("nurv3-search-rental-")) && found->isVisible())
+                    row = found;
+            return row != nullptr;
+        });
+        return row;
+    };
+
+    // Closing the card leaves everything as it was.
+    QWidget* row = suggestion();
+    ASSERT_NE(row, nullptr) << view->state().statusMessage() << shownWindows();
+    pressWhenShown(QStringLiteral("rental-card-close"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(runUntil([this] { return pressed; })) << shownWindows();
+    spinPending();
+    EXPECT_EQ(editDialog(), nullptr);
+    EXPECT_EQ(view->state().selectedSection, AppSection::rental);
+    EXPECT_EQ(corrections(), "0");
+    EXPECT_EQ(pendingEvents(), pendingBefore);
+
+    // "Изменить / продлить" goes on to the correction.
+    row = suggestion();
+    ASSERT_NE(row, nullptr) << view->state().statusMessage() << shownWindows();
+    pressWhenShown(QStringLiteral("rental-card-edit"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    RentalEditDialog* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (dialog = editDialog()) != nullptr; }))
+        << view->state().statusMessage() << " pressed " << pressed << " " << runningState() << shownWindows();
+    ASSERT_TRUE(correctByAnHourMore(dialog, QStringLiteral("Клиент попросил ещё час")))
+        << view->state().statusMessage() << shownWindows();
+    EXPECT_EQ(corrections(), "1");
+    EXPECT_EQ(pendingEvents(), std::to_string(std::stoll(pendingBefore) + 1));
+    const std::vector<Json> pushed = syncAndCollectPushes();
+    EXPECT_EQ(correctionsPushed(pushed, correctionId()), 1);
 }
 
 }  // namespace

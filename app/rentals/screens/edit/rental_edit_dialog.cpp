@@ -7,6 +7,8 @@
 #include "rentals/screens/form/new_rental_form_parameters.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/selection/inventory_multi_picker.h"
+#include "rentals/screens/selection/tariff_check_dialog.h"
+#include "shell/screens/outside_press_dismissal.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/forms/form_layout_blocks.h"
 #include "ui/forms/labeled_choice_field.h"
@@ -139,9 +141,21 @@ void RentalEditDialog::buildFrame() {
                                  "QScrollArea#rental-edit-body, QWidget#rental-edit-body-content"
                                  " { background: transparent; }")
                       .arg(c.pageBackground.name(), c.fieldFill.name(), c.text.name(), c.borderStrong.name()));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 14, 16, 14);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 14, 16, 14);
+    root->setSpacing(10);
+    // The form and, in its place while the tariff rules refuse the items,
+    // the category notice.
+    frame_ = new QWidget(this);
+    frame_->setObjectName(QStringLiteral("rental-edit-frame"));
+    auto* outer = new QVBoxLayout(frame_);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(10);
+    root->addWidget(frame_, 1);
+    problem_ = new QWidget(this);
+    problem_->setObjectName(QStringLiteral("rental-edit-tariff-problem"));
+    problem_->hide();
+    root->addWidget(problem_, 1);
 
     auto* header = new QHBoxLayout();
     auto* icon =
@@ -190,8 +204,10 @@ void RentalEditDialog::buildFrame() {
     connect(composition_, &QPushButton::clicked, this, [this] { static_cast<void>(editRentalPaymentComposition()); });
     paidRow->addWidget(composition_, 0, Qt::AlignBottom);
     money->addLayout(paidRow);
-    money->addWidget(editDialogText(QStringLiteral("Фактически оставшаяся оплата после доплаты или возврата."), 12, 500,
-                                    c.textSecondary, money_));
+    paidHint_ = editDialogText(QStringLiteral("Фактически оставшаяся оплата после доплаты или возврата."), 12, 500,
+                               c.textSecondary, money_);
+    paidHint_->setObjectName(QStringLiteral("rental-edit-paid-hint"));
+    money->addWidget(paidHint_);
     compositionText_ = editDialogText(QString(), 13, 600, c.text, money_);
     compositionText_->setObjectName(QStringLiteral("rental-edit-composition-text"));
     money->addWidget(compositionText_);
@@ -281,7 +297,7 @@ void RentalEditDialog::buildFrame() {
         toast_->styleSheet() +
         QStringLiteral("background: %1; border-radius: 8px; padding: 8px;").arg(c.primaryStrong.name()));
     toast_->hide();
-    outer->addWidget(toast_);
+    root->addWidget(toast_);
 }
 
 void RentalEditDialog::applyChange(const std::function<void(RentalEditDialogState&)>& change) {
@@ -302,6 +318,14 @@ void RentalEditDialog::scheduleRedraw() {
 }
 
 void RentalEditDialog::redraw() {
+    const std::optional<std::string> problem =
+        equipmentRuleMessage(state_.terms.form.selectedItems, state_.terms.form.tariffKind);
+    if (problem) {
+        drawTariffProblem(*problem);
+        return;
+    }
+    problem_->hide();
+    frame_->show();
     drawParameters();
     drawDeposit();
     drawItems();
@@ -420,9 +444,9 @@ void RentalEditDialog::drawParameters() {
     totalHint_->setText(toQString("Оставьте пустым для расчёта по тарифу (сейчас " + formatRublesWhole(total) +
                                   "). Если потребуется возврат, программа покажет только меню способа возврата и "
                                   "проведёт его автоматически."));
-    for (QWidget* part : {static_cast<QWidget*>(paid_->parentWidget()), static_cast<QWidget*>(composition_),
-                          static_cast<QWidget*>(compositionText_), static_cast<QWidget*>(balance_),
-                          static_cast<QWidget*>(comment_->parentWidget())}) {
+    for (QWidget* part : {static_cast<QWidget*>(paid_->parentWidget()), static_cast<QWidget*>(paidHint_),
+                          static_cast<QWidget*>(composition_), static_cast<QWidget*>(compositionText_),
+                          static_cast<QWidget*>(balance_), static_cast<QWidget*>(comment_->parentWidget())}) {
         part->setVisible(section);
     }
     const bool paidOpen = open && view_.superAdministrator;
@@ -516,6 +540,23 @@ void RentalEditDialog::drawItems() {
         }
         layout->addLayout(row);
     }
+}
+
+void RentalEditDialog::drawTariffProblem(const std::string& message) {
+    frame_->hide();
+    if (QLayout* old = problem_->layout()) {
+        clearEditDialogLayout(old);
+        delete old;
+    }
+    auto* layout = new QVBoxLayout(problem_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // "Выбрать инвентарь" is the edit's bike picker; a closed card has none.
+    std::function<void()> choose;
+    if (!view_.readOnlyCard && callbacks_.pickItems) choose = [this] { static_cast<void>(changeEditedRentalItems()); };
+    layout->addWidget(buildTariffCheckDialog(
+        toQString(message), std::move(choose), [this] { reject(); }, problem_));
+    layout->addStretch(1);
+    problem_->show();
 }
 
 void RentalEditDialog::drawFooter() {
@@ -633,7 +674,15 @@ QCoro::Task<std::optional<RentalEditDialogResult>> showRentalEditDialog(QPointer
     const QSize space = window->size();
     dialog->resize(std::min(kRentalEditDialogMaxWidth, std::max(560, space.width() - 48)),
                    std::min(kRentalEditDialogMaxHeight, std::max(520, space.height() - 48)));
-    dialog->open();
+    // A closed card also closes by a press beside it; the edit only through
+    // its buttons.
+    // (open() would make it window-modal again).
+    if (card) {
+        closeOnPressOutside(dialog);
+        dialog->show();
+    } else {
+        dialog->open();
+    }
     co_await qCoro(dialog.data(), &QDialog::finished);
     std::optional<RentalEditDialogResult> result;
     if (dialog) {

@@ -71,6 +71,7 @@ private:
     void drawDeposit();
     void drawItems();
     void drawFooter();
+    void drawTariffProblem(const std::string& message);
     void showToast(const QString& text);
     bool locked() const { return rentalEditLocked(view_); }
 
@@ -81,6 +82,8 @@ private:
     Clock& clock_;
     std::shared_ptr<bool> redrawPending_ = std::make_shared<bool>(false);
 
+    QWidget* frame_ = nullptr;
+    QWidget* problem_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* pickers_ = nullptr;
     TimeAndCostSection* terms_ = nullptr;
@@ -88,6 +91,7 @@ private:
     QLineEdit* total_ = nullptr;
     QLabel* totalHint_ = nullptr;
     QLineEdit* paid_ = nullptr;
+    QLabel* paidHint_ = nullptr;
     QPushButton* composition_ = nullptr;
     QLabel* compositionText_ = nullptr;
     QLabel* balance_ = nullptr;

@@ -101,17 +101,23 @@ RentalRecordsAction startingRun(const RentalRowsCallback& callback) {
     return [callback](const std::vector<RentalRecord>& rows) { static_cast<void>(callback(rows)); };
 }
 
+// The flows' audited callbacks, observed by the window's protected action
+// guard.
+RentalChangeCallbacks auditedRentalChangeCallbacks(AppShellRuntime& runtime, const RentalChangeFlows& flows) {
+    AppShellState* shell = &runtime.state;
+    ProtectedActionGuard* guard =
+        runtime.services.protectedActionGuard.isSet() ? &runtime.services.protectedActionGuard.get() : nullptr;
+    return rentalChangeCallbacks(flows, guard, [shell](ProtectedAction action, const std::vector<RentalRecord>& rows) {
+        const std::optional<RentalRecord> first = rows.empty() ? std::nullopt : std::optional(rows.front());
+        return buildProtectedActionRequest(*shell, action, std::nullopt, first, std::nullopt, rows);
+    });
+}
+
 }  // namespace
 
 void bindRentalChangeCallbacks(RentalsScreenConfig& config, AppShellRuntime& runtime, const RentalChangeFlows& flows) {
     AppShellState* shell = &runtime.state;
-    ProtectedActionGuard* guard =
-        runtime.services.protectedActionGuard.isSet() ? &runtime.services.protectedActionGuard.get() : nullptr;
-    const RentalChangeCallbacks callbacks =
-        rentalChangeCallbacks(flows, guard, [shell](ProtectedAction action, const std::vector<RentalRecord>& rows) {
-            const std::optional<RentalRecord> first = rows.empty() ? std::nullopt : std::optional(rows.front());
-            return buildProtectedActionRequest(*shell, action, std::nullopt, first, std::nullopt, rows);
-        });
+    const RentalChangeCallbacks callbacks = auditedRentalChangeCallbacks(runtime, flows);
     config.closeRental = startingRun(callbacks.closeRentalAction);
     config.partialCloseRental = startingRun(callbacks.partialReturnAction);
     config.openRental = startingRun(callbacks.editRentalAction);
@@ -176,6 +182,15 @@ SectionScreenBuilder rentalSectionScreenOver(AppShellRuntime& runtime, const Ren
     runtime.quickActionRoad = [holder, owner](QuickActionId action) {
         if (action != QuickActionId::newRental || !owner->services.listReader.isSet()) return false;
         holder->road().startFromQuickAction(action);
+        return true;
+    };
+    // The work desk and a found rental open the same card and edit as the
+    // row menu's "Открыть прокат".
+    runtime.rentalGroupRoad = [owner, changeFlows](std::vector<RentalRecord> rows) {
+        if (!changeFlows || !owner->services.listReader.isSet()) return false;
+        const RentalChangeCallbacks callbacks = auditedRentalChangeCallbacks(*owner, changeFlows(*owner));
+        if (!callbacks.editRentalAction) return false;
+        static_cast<void>(callbacks.editRentalAction(std::move(rows)));
         return true;
     };
     runtime.rentalPriceForClubCard = [holder, owner](std::optional<ClientRecord> client,

@@ -226,6 +226,7 @@ QCoro::Task<std::optional<std::string>> prepareRentalAdminCorrection(
 
 QCoro::Task<void> editRentalGroup(RentalCorrectionShell* shell, std::vector<RentalRecord> rows,
                                   ProtectedActionAppliedMarker* applied) {
+    if (shell->isSectionTemporarilyUnavailable("Изменение проката недоступно")) co_return;
     if (rows.empty()) co_return;
     const LoginRecord* login = shell->loginRecord();
     const bool superAdmin = isSuperAdminLogin(login);

@@ -44,6 +44,9 @@ public:
     // The group card ("Прокат · …"); true when "Изменить / продлить" was
     // chosen.
     virtual bool presentRentalGroupCard(const std::vector<RentalRecord>& records, bool canEdit) = 0;
+    // The feature gate asked before an edit, with the text a refusal shows;
+    // true stops the edit. No feature is switched off yet: it answers false.
+    virtual bool isSectionTemporarilyUnavailable(const std::string& /*title*/) { return false; }
 };
 
 }  // namespace nurv
