@@ -38,6 +38,7 @@
 #include "shell/state/online_request_alert.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/section_opening.h"
+#include "shell/support/remote_support_poll_pacing.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
@@ -250,6 +251,15 @@ public:
     ShellTimerSlot heartbeatTimer;
     ShellTimerSlot remoteSupportPollTimer;
     void cancelTimers();
+
+    // --- remote support poll pacing ---
+    RemoteSupportPollPacing remoteSupportPollPacing;
+    // After every answered poll: 3 s after activity, idle polls 10 → 20 → 30 s.
+    void scheduleNextRemoteSupportPoll(bool activity) {
+        nurv::scheduleNextRemoteSupportPoll(remoteSupportPollPacing, activity, clock_.now());
+    }
+    // False while the next allowed poll lies ahead; the poll then does nothing.
+    bool remoteSupportPollDue() const { return remoteSupportPollAllowed(remoteSupportPollPacing, clock_.now()); }
 
     // --- busy guard ---
     bool& busy = refreshState.busy;
