@@ -38,10 +38,10 @@
 #include "shell/state/online_request_alert.h"
 #include "shell/state/rule_runtime_start.h"
 #include "shell/state/section_opening.h"
-#include "shell/support/remote_support_poll_pacing.h"
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
+#include "shell/support/remote_support_poll_pacing.h"
 #include "sync/refresh/scoped_refresh_scheduler.h"
 
 #include <QCoroTask>

@@ -122,7 +122,10 @@ TEST(UserAccountEditorCallbacksTest, EachChangeRunsInAStateChangeThenRebuildsThe
          }},
         {"partner in other case and blanks", [](const auto& c) { c.roleChanged(" Partner "); },
          [](const UserAccountEditorState& e) { EXPECT_FALSE(e.employeeId.has_value()); }},
-        {"points replaced", [&](const auto& c) { c.pointsChanged({station, park}); },
+        {"points replaced",
+         [&](const auto& c) {
+             c.pointsChanged({station, park});
+         },
          [](const UserAccountEditorState& e) {
              ASSERT_EQ(e.points.size(), 2u);
              EXPECT_EQ(e.points[0].id, 3);
@@ -136,7 +139,8 @@ TEST(UserAccountEditorCallbacksTest, EachChangeRunsInAStateChangeThenRebuildsThe
          }},
         {"point cleared", [](const auto& c) { c.pointChanged(std::nullopt); },
          [](const UserAccountEditorState& e) { EXPECT_FALSE(e.point.has_value()); }},
-        {"new user", [](const auto& c) { c.newUser(); },
+        {"new user",
+         [](const auto& c) { c.newUser(); },
          [](const UserAccountEditorState& e) {
              EXPECT_FALSE(e.selectedUser.has_value());
              EXPECT_EQ(e.role, "user");

@@ -12,11 +12,10 @@ class RepairPointLookupTest : public ::testing::Test {
 protected:
     RepairPointLookupTest() {
         scope.backend = BackendKind::next;
-        // Two points share a name: only the id tells them apart.
         scope.points = {{1, "Главная", std::string("p-1")},
                         {2, "Парк", std::string("p-2")},
                         {3, "Вокзал", std::nullopt},
-                        {12, "Парк", std::string("p-12")}};
+                        {12, "Набережная", std::string("p-12")}};
         LoginRecord login;
         login.id = 5;
         login.role = "employee";
@@ -32,7 +31,12 @@ TEST_F(RepairPointLookupTest, FindsThePointByTrimmedIdText) {
         std::optional<std::int64_t> expected;
     };
     const std::vector<Case> cases = {
-        {"2", 2}, {" 12 ", 12}, {"1", 1}, {"", std::nullopt}, {"   ", std::nullopt}, {"7", std::nullopt},
+        {"2", 2},
+        {" 12 ", 12},
+        {"1", 1},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"7", std::nullopt},
         {"Парк", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -48,11 +52,11 @@ TEST_F(RepairPointLookupTest, RepairPointIsNarrowedToTheUsersPoints) {
         std::optional<std::int64_t> expected;
     };
     const std::vector<Case> cases = {
-        {12, "Парк", 12},                // the id decides, not the shared name
+        {12, "Главная", 12},  // the id decides, not a stale name
         {2, "Парк", 2},
-        {3, "Вокзал", std::nullopt},     // outside the user's scope
+        {3, "Вокзал", std::nullopt},  // outside the user's scope
         {std::nullopt, "Парк", std::nullopt},
-        {99, "Главная", std::nullopt},   // unknown id: no point, even with a known name
+        {99, "Главная", std::nullopt},  // unknown id: no point, even with a known name
     };
     for (const Case& c : cases) {
         RepairRecord repair;

@@ -32,8 +32,8 @@ TEST(RemoteSupportAuditSessionsTest, RowReaderTrimsAndDropsEmptyIds) {
 
 class AuditOutboxListTest : public ::testing::Test {
 protected:
-    void addRow(const std::string& requestId, const std::string& sessionId, const std::string& deviceId,
-                int sequence, const std::string& createdAt) {
+    void addRow(const std::string& requestId, const std::string& sessionId, const std::string& deviceId, int sequence,
+                const std::string& createdAt) {
         db->execute(
             "INSERT INTO remote_support_audit_outbox (request_id, session_id, device_id, batch_sequence, "
             "action_type, action_count, state, created_at, updated_at) VALUES (?, ?, ?, ?, 'click', 1, 'ready', ?, ?)",

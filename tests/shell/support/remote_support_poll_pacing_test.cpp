@@ -1,5 +1,5 @@
-#include "shell/state/app_shell_state.h"
 #include "shell/support/remote_support_poll_pacing.h"
+#include "shell/state/app_shell_state.h"
 
 #include "support/fake_clock.h"
 
