@@ -41,6 +41,7 @@
 #include "shell/state/shell_timer_slot.h"
 #include "shell/state/workspace_point_switch.h"
 #include "shell/state/workspace_reload.h"
+#include "shell/support/remote_support_poll_pacing.h"
 #include "sync/refresh/scoped_refresh_scheduler.h"
 
 #include <QCoroTask>
@@ -250,6 +251,15 @@ public:
     ShellTimerSlot heartbeatTimer;
     ShellTimerSlot remoteSupportPollTimer;
     void cancelTimers();
+
+    // --- remote support poll pacing ---
+    RemoteSupportPollPacing remoteSupportPollPacing;
+    // After every answered poll: 3 s after activity, idle polls 10 → 20 → 30 s.
+    void scheduleNextRemoteSupportPoll(bool activity) {
+        nurv::scheduleNextRemoteSupportPoll(remoteSupportPollPacing, activity, clock_.now());
+    }
+    // False while the next allowed poll lies ahead; the poll then does nothing.
+    bool remoteSupportPollDue() const { return remoteSupportPollAllowed(remoteSupportPollPacing, clock_.now()); }
 
     // --- busy guard ---
     bool& busy = refreshState.busy;
