@@ -22,6 +22,7 @@
 #include "session/records/role_words.h"
 #include "shell/state/accessible_point_lookup.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/repair_point_lookup.h"
 #include "ui/dialogs/action_dialog.h"
 
 #include <QTimer>
@@ -97,6 +98,9 @@ std::optional<RentalPoint> ShellRepairEditor::repairPoint(const RepairRecord& re
 }
 
 std::optional<RentalPoint> ShellRepairEditor::accessibleRepairPoint(const RepairRecord& repair) {
+    // The repair's point id decides; only a repair without one is matched by
+    // its point's name.
+    if (repair.point_id) return findRepairAccessiblePoint(runtime_.state.pointScope(), repair);
     for (const RentalPoint& point : runtime_.state.points) {
         if (!trimText(point.name).empty() && normalizedKey(point.name) == normalizedKey(repair.point_name)) {
             return findAccessiblePointMatching(point);
