@@ -65,7 +65,10 @@ CachedRows EntityQueryMemo::memoizedPayloadQuery(std::string_view entityType,
     const std::string point = trimmedPoint(pointId);
     const std::string key = queryKey(entityType, point);
     if (const auto full = rowReads_.find(key); full != rowReads_.end() && full->second) return full->second->get();
-    auto& slot = rowReads_[key + "\0payload"];
+    std::string payloadKey = key;
+    payloadKey += '\0';
+    payloadKey += "payload";
+    auto& slot = rowReads_[payloadKey];
     return readOnce(slot, [&] {
         reportSourceGeneration();
         ++rowReadCount_;

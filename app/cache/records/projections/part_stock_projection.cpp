@@ -51,14 +51,38 @@ PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const Rent
     return part;
 }
 
-std::string partMergeKey(const PartStockRecord& part) {
+namespace {
+
+// The word keys of texts that repeat from part to part (point names,
+// categories), each made once.
+class RepeatedWordKeys {
+public:
+    const std::string& of(const std::string& text) {
+        const auto [at, added] = keys_.try_emplace(text);
+        if (added) at->second = normaliseWordKey(text);
+        return at->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;
+};
+
+// The name's key is made only when there is no sku: a sku decides alone.
+std::string mergeKeyOf(const PartStockRecord& part, RepeatedWordKeys* repeated) {
     const std::string sku = normaliseWordKey(part.sku);
-    const std::string name = normaliseWordKey(part.name);
+    const std::string name = sku.empty() ? normaliseWordKey(part.name) : std::string();
     if (sku.empty() && name.empty()) return {};
-    std::string key = normaliseWordKey(part.point_name) + "|" + normaliseWordKey(part.category) + "|";
+    std::string key = repeated != nullptr ? repeated->of(part.point_name) : normaliseWordKey(part.point_name);
+    key += '|';
+    key += repeated != nullptr ? repeated->of(part.category) : normaliseWordKey(part.category);
+    key += '|';
     key += sku.empty() ? "name:" + name : "sku:" + sku;
     return key;
 }
+
+}  // namespace
+
+std::string partMergeKey(const PartStockRecord& part) { return mergeKeyOf(part, nullptr); }
 
 namespace {
 
@@ -106,8 +130,9 @@ std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandida
     std::vector<const PartCandidate*> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
     slotOfKey.reserve(candidates.size());
+    RepeatedWordKeys repeated;
     for (const PartCandidate& candidate : candidates) {
-        std::string key = partMergeKey(candidate.part);
+        std::string key = mergeKeyOf(candidate.part, &repeated);
         if (key.empty()) key = "id:" + candidate.entity_id;
         const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
         if (added) {
