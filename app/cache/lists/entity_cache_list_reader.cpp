@@ -176,7 +176,7 @@ std::vector<PartStockRecord> EntityCacheListReader::listCachedParts(const std::o
         if (!hasNonBlankName(part)) continue;
         candidates.push_back(PartCandidate{std::move(part), row});
     }
-    std::vector<PartStockRecord> parts = mergePartStockRecords(candidates);
+    std::vector<PartStockRecord> parts = mergePartStockRecords(std::move(candidates));
     sortByName(parts);
     capList(parts);
     return parts;

@@ -124,26 +124,44 @@ bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& 
     return compareUtf16(candidate.entity_id, kept.entity_id) > 0;
 }
 
-std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
-    // The kept candidate of each key, in the order the keys were first met;
-    // the records are copied once, at the end.
-    std::vector<const PartCandidate*> kept;
+namespace {
+
+// The positions of the kept candidates, one per key, in the order the keys
+// were first met.
+std::vector<std::size_t> keptPartCandidates(const std::vector<PartCandidate>& candidates) {
+    std::vector<std::size_t> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
     slotOfKey.reserve(candidates.size());
     RepeatedWordKeys repeated;
-    for (const PartCandidate& candidate : candidates) {
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        const PartCandidate& candidate = candidates[at];
         std::string key = mergeKeyOf(candidate.part, &repeated);
         if (key.empty()) key = "id:" + candidate.entity_id;
         const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
         if (added) {
-            kept.push_back(&candidate);
-        } else if (isBetterPartCandidate(candidate, *kept[found->second])) {
-            kept[found->second] = &candidate;
+            kept.push_back(at);
+        } else if (isBetterPartCandidate(candidate, candidates[kept[found->second]])) {
+            kept[found->second] = at;
         }
     }
+    return kept;
+}
+
+}  // namespace
+
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
     std::vector<PartStockRecord> parts;
+    const std::vector<std::size_t> kept = keptPartCandidates(candidates);
     parts.reserve(kept.size());
-    for (const PartCandidate* candidate : kept) parts.push_back(candidate->part);
+    for (const std::size_t at : kept) parts.push_back(candidates[at].part);
+    return parts;
+}
+
+std::vector<PartStockRecord> mergePartStockRecords(std::vector<PartCandidate>&& candidates) {
+    std::vector<PartStockRecord> parts;
+    const std::vector<std::size_t> kept = keptPartCandidates(candidates);
+    parts.reserve(kept.size());
+    for (const std::size_t at : kept) parts.push_back(std::move(candidates[at].part));
     return parts;
 }
 
