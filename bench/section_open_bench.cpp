@@ -173,6 +173,10 @@ void paintPlainList(const QStringList& lines) {
 
 void rentalsSectionOurs(benchmark::State& state) {
     SeasonShell& season = seasonShell();
+    // The section's first open reads the whole list; the figure is the open
+    // after it, with the cache unchanged.
+    std::unique_ptr<QWidget> first(season.buildSection(nurv::AppSection::rental));
+    first.reset();
     for (auto _ : state) {
         std::unique_ptr<QWidget> screen(season.buildSection(nurv::AppSection::rental));
         if (!screen) {

@@ -120,8 +120,10 @@ EmployeeAccountLinks EntityCacheListReader::listEmployeeIdsWithUserAccounts(Enti
 std::map<std::string, EmployeeRecord> EntityCacheListReader::mapCachedEmployeesById(
     const RentalPointsByExternalId& points, EntityQueryMemo* memo) const {
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(memo);
-    const std::vector<EmployeeCandidate> candidates =
-        employeeCandidates(readCachedEntities("employees", memo, std::nullopt, CachedColumns::payload), points);
+    const std::vector<EmployeeCandidate> candidates = employeeCandidates(
+        memo != nullptr ? memo->memoizedPayloadQuery("employees", std::nullopt)
+                        : readCachedEntities("employees", nullptr, std::nullopt, CachedColumns::payload),
+        points);
     const std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(candidates, links);
     std::map<std::string, EmployeeRecord> byId;
     for (const EmployeeCandidate& candidate : candidates) {
@@ -174,7 +176,7 @@ std::vector<PartStockRecord> EntityCacheListReader::listCachedParts(const std::o
         if (!hasNonBlankName(part)) continue;
         candidates.push_back(PartCandidate{std::move(part), row});
     }
-    std::vector<PartStockRecord> parts = mergePartStockRecords(candidates);
+    std::vector<PartStockRecord> parts = mergePartStockRecords(std::move(candidates));
     sortByName(parts);
     capList(parts);
     return parts;
@@ -185,7 +187,7 @@ std::vector<EmployeeRecord> EntityCacheListReader::listCachedEmployees(EntityQue
     const RentalPointsByExternalId points = mapCachedPointsById(&memo);
     const EmployeeAccountLinks links = listEmployeeIdsWithUserAccounts(&memo);
     std::vector<EmployeeRecord> employees = dedupeEmployeeCandidates(
-        employeeCandidates(memo.memoizedEntityQuery("employees", pointScopeOf(point)), points), links);
+        employeeCandidates(memo.memoizedPayloadQuery("employees", pointScopeOf(point)), points), links);
     sortByName(employees);
     capList(employees);
     return employees;

@@ -60,6 +60,22 @@ CachedRows EntityQueryMemo::memoizedEntityQuery(std::string_view entityType,
     });
 }
 
+CachedRows EntityQueryMemo::memoizedPayloadQuery(std::string_view entityType,
+                                                 const std::optional<std::string>& pointId) {
+    const std::string point = trimmedPoint(pointId);
+    const std::string key = queryKey(entityType, point);
+    if (const auto full = rowReads_.find(key); full != rowReads_.end() && full->second) return full->second->get();
+    std::string payloadKey = key;
+    payloadKey += '\0';
+    payloadKey += "payload";
+    auto& slot = rowReads_[payloadKey];
+    return readOnce(slot, [&] {
+        reportSourceGeneration();
+        ++rowReadCount_;
+        return queryRows(*store_, entityType, point, CachedColumns::payload);
+    });
+}
+
 std::int64_t EntityQueryMemo::reportSourceGeneration() {
     return readOnce(generation_, [&] { return store_->reportSourceGeneration(); });
 }

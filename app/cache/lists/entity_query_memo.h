@@ -33,6 +33,10 @@ public:
     // The non-deleted rows of the type for the trimmed point id (all points
     // when absent or blank), read once per key.
     CachedRows memoizedEntityQuery(std::string_view entityType, const std::optional<std::string>& pointId);
+    // The same rows with only the columns the list projections read
+    // (kCachedPayloadColumns), read once per key; the rows of the full
+    // query when the pass has read those already.
+    CachedRows memoizedPayloadQuery(std::string_view entityType, const std::optional<std::string>& pointId);
     // The report source generation, read once, before any row of the pass.
     std::int64_t reportSourceGeneration();
     // The app_meta value "local_part_overrides_json", read once.
@@ -76,7 +80,8 @@ private:
 };
 
 // Which columns a read without memo decodes: all, or only what the list
-// projections read (kCachedPayloadColumns). The memo always holds all.
+// projections read (kCachedPayloadColumns). The memo holds all but in its
+// payload queries.
 enum class CachedColumns { all, payload };
 
 // The read every list uses: through the memo when there is one, else

@@ -229,6 +229,7 @@ namespace {
 struct EntityRowFilter {
     std::string where;
     SqlParams params;
+    bool byPoint = false;  // a point condition is among the conditions
 };
 
 // The point ids the type's rows hold other than the excluded ones, as
@@ -258,6 +259,7 @@ EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const Ent
     SqlParams params(names.begin(), names.end());
     if (!query.includeDeleted) conditions.push_back("operation <> 'delete'");
 
+    const std::size_t beforePoint = conditions.size();
     appendPointCondition(conditions, params, query.pointId, query.pointIds);
     if (!query.excludedPointIds.empty() && keptPointIds != nullptr) {
         conditions.push_back(keptPointIds->empty()
@@ -276,11 +278,13 @@ EntityRowFilter entityRowFilter(const std::vector<std::string>& names, const Ent
         conditions.push_back(condition);
         params.push_back(std::move(trimmed));
     };
+    const bool byPoint = conditions.size() > beforePoint;
     addFilter(query.businessDateFrom, "business_date >= ?");
     addFilter(query.businessDateTo, "business_date <= ?");
     addFilter(query.cashShiftId, "cash_shift_id = ?");
 
     EntityRowFilter filter;
+    filter.byPoint = byPoint;
     for (std::size_t i = 0; i < conditions.size(); ++i) filter.where += (i == 0 ? "" : " AND ") + conditions[i];
     filter.params = std::move(params);
     return filter;
@@ -298,8 +302,14 @@ void EntityCacheStore::forEachEntityCacheRow(std::string_view entityType, const 
     if (!query.excludedPointIds.empty()) keptPointIds = pointIdsOtherThan(*db, names, query.excludedPointIds);
     const EntityRowFilter filter = entityRowFilter(names, query, &keptPointIds);
     const char* columns = query.payloadColumnsOnly ? kCachedPayloadColumns : kCachedEntityColumns;
+    // Without it SQLite walks the type's change-time index for the order and
+    // reads every row of the type, other points' included, to test its
+    // point; on the point index it reads only the point's rows (the point
+    // test needs the index alone) and sorts them. Cash reads keep their own
+    // date indexes.
+    const char* index = filter.byPoint && !isCashEntityType(entityType) ? " INDEXED BY idx_next_entity_type_point" : "";
     const std::string sql =
-        std::string("SELECT ") + columns + " FROM next_entity_cache WHERE " + filter.where + kSelectOrder;
+        std::string("SELECT ") + columns + " FROM next_entity_cache" + index + " WHERE " + filter.where + kSelectOrder;
 
     // One type name has one row per id (the primary key); only the two
     // names of a cash type can return an id twice.

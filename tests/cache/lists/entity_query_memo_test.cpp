@@ -50,6 +50,28 @@ TEST_F(EntityQueryMemoTest, OneReadPerTypeAndPointScopeEvenAfterTheCacheChanged)
     EXPECT_EQ(EntityQueryMemo(*store).memoizedEntityQuery("bikes", std::nullopt)->size(), 3u);
 }
 
+TEST_F(EntityQueryMemoTest, APayloadQueryIsReadOnceAndTakesTheFullRowsWhenThePassHasThem) {
+    addBike("b1", "p1", "Stels");
+    addBike("b2", "p2", "Forward");
+
+    EntityQueryMemo payloadFirst(*store);
+    const CachedRows payload = payloadFirst.memoizedPayloadQuery("bikes", std::nullopt);
+    EXPECT_EQ(ids(payload), ids(readCachedEntities(*store, "bikes", nullptr)));  // the same rows in the same order
+    EXPECT_EQ(payload->front().payload.value("name", std::string()), "Forward");
+    EXPECT_EQ(payloadFirst.memoizedPayloadQuery("bikes", std::string(" ")), payload);
+    EXPECT_EQ(payloadFirst.rowReadCount(), 1u);
+    EXPECT_EQ(ids(payloadFirst.memoizedPayloadQuery("bikes", std::string("p1"))), (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(payloadFirst.rowReadCount(), 2u);
+    // A full read is its own: the payload rows lack the change columns.
+    EXPECT_NE(payloadFirst.memoizedEntityQuery("bikes", std::nullopt), payload);
+    EXPECT_EQ(payloadFirst.rowReadCount(), 3u);
+
+    EntityQueryMemo fullFirst(*store);
+    const CachedRows full = fullFirst.memoizedEntityQuery("bikes", std::nullopt);
+    EXPECT_EQ(fullFirst.memoizedPayloadQuery("bikes", std::nullopt), full);
+    EXPECT_EQ(fullFirst.rowReadCount(), 1u);
+}
+
 TEST_F(EntityQueryMemoTest, TheGenerationIsReadOnceBeforeTheFirstRows) {
     const std::int64_t before = store->reportSourceGeneration();
     addBike("b1", "p1", "Stels");

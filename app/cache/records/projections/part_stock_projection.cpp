@@ -51,14 +51,38 @@ PartStockRecord projectPartStockRecord(const CachedEntityRecord& row, const Rent
     return part;
 }
 
-std::string partMergeKey(const PartStockRecord& part) {
+namespace {
+
+// The word keys of texts that repeat from part to part (point names,
+// categories), each made once.
+class RepeatedWordKeys {
+public:
+    const std::string& of(const std::string& text) {
+        const auto [at, added] = keys_.try_emplace(text);
+        if (added) at->second = normaliseWordKey(text);
+        return at->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;
+};
+
+// The name's key is made only when there is no sku: a sku decides alone.
+std::string mergeKeyOf(const PartStockRecord& part, RepeatedWordKeys* repeated) {
     const std::string sku = normaliseWordKey(part.sku);
-    const std::string name = normaliseWordKey(part.name);
+    const std::string name = sku.empty() ? normaliseWordKey(part.name) : std::string();
     if (sku.empty() && name.empty()) return {};
-    std::string key = normaliseWordKey(part.point_name) + "|" + normaliseWordKey(part.category) + "|";
+    std::string key = repeated != nullptr ? repeated->of(part.point_name) : normaliseWordKey(part.point_name);
+    key += '|';
+    key += repeated != nullptr ? repeated->of(part.category) : normaliseWordKey(part.category);
+    key += '|';
     key += sku.empty() ? "name:" + name : "sku:" + sku;
     return key;
 }
+
+}  // namespace
+
+std::string partMergeKey(const PartStockRecord& part) { return mergeKeyOf(part, nullptr); }
 
 namespace {
 
@@ -100,25 +124,44 @@ bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& 
     return compareUtf16(candidate.entity_id, kept.entity_id) > 0;
 }
 
-std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
-    // The kept candidate of each key, in the order the keys were first met;
-    // the records are copied once, at the end.
-    std::vector<const PartCandidate*> kept;
+namespace {
+
+// The positions of the kept candidates, one per key, in the order the keys
+// were first met.
+std::vector<std::size_t> keptPartCandidates(const std::vector<PartCandidate>& candidates) {
+    std::vector<std::size_t> kept;
     std::unordered_map<std::string, std::size_t> slotOfKey;
     slotOfKey.reserve(candidates.size());
-    for (const PartCandidate& candidate : candidates) {
-        std::string key = partMergeKey(candidate.part);
+    RepeatedWordKeys repeated;
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+        const PartCandidate& candidate = candidates[at];
+        std::string key = mergeKeyOf(candidate.part, &repeated);
         if (key.empty()) key = "id:" + candidate.entity_id;
         const auto [found, added] = slotOfKey.try_emplace(std::move(key), kept.size());
         if (added) {
-            kept.push_back(&candidate);
-        } else if (isBetterPartCandidate(candidate, *kept[found->second])) {
-            kept[found->second] = &candidate;
+            kept.push_back(at);
+        } else if (isBetterPartCandidate(candidate, candidates[kept[found->second]])) {
+            kept[found->second] = at;
         }
     }
+    return kept;
+}
+
+}  // namespace
+
+std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates) {
     std::vector<PartStockRecord> parts;
+    const std::vector<std::size_t> kept = keptPartCandidates(candidates);
     parts.reserve(kept.size());
-    for (const PartCandidate* candidate : kept) parts.push_back(candidate->part);
+    for (const std::size_t at : kept) parts.push_back(candidates[at].part);
+    return parts;
+}
+
+std::vector<PartStockRecord> mergePartStockRecords(std::vector<PartCandidate>&& candidates) {
+    std::vector<PartStockRecord> parts;
+    const std::vector<std::size_t> kept = keptPartCandidates(candidates);
+    parts.reserve(kept.size());
+    for (const std::size_t at : kept) parts.push_back(std::move(candidates[at].part));
     return parts;
 }
 

@@ -54,5 +54,7 @@ bool isBetterPartCandidate(const PartCandidate& candidate, const PartCandidate& 
 // One record per merge key (a keyless part stands alone under its entity
 // id), in the order the keys were first met.
 std::vector<PartStockRecord> mergePartStockRecords(const std::vector<PartCandidate>& candidates);
+// The same, moving the kept records out of the candidates.
+std::vector<PartStockRecord> mergePartStockRecords(std::vector<PartCandidate>&& candidates);
 
 }  // namespace nurv
