@@ -23,7 +23,9 @@ QWidget* placeholderView(const QString& title) {
 // Fills the views that no part of the program has handed in.
 QuickActionViews withPlaceholders(QuickActionViews views, AppShellState* shell) {
     if (!views.knowledgeBase) {
-        views.knowledgeBase = [](const KnowledgeBaseStart&) { return placeholderView(QStringLiteral("База знаний")); };
+        views.knowledgeBase = [](const KnowledgeBaseBodyInputs&) {
+            return placeholderView(QStringLiteral("База знаний"));
+        };
     }
     if (!views.journalPanel) {
         views.journalPanel = [](OperationsJournalPanelInputs) {

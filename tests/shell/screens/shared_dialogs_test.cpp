@@ -76,8 +76,8 @@ TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutsideOrEscape) {
     for (const Case& c : cases) {
         Backdrop backdrop;
         std::vector<KnowledgeBaseStart> starts;
-        KnowledgeBaseViewFactory view = [&](const KnowledgeBaseStart& start) {
-            starts.push_back(start);
+        KnowledgeBaseViewFactory view = [&](const KnowledgeBaseBodyInputs& inputs) {
+            starts.push_back(inputs.state->start());
             return new QLabel(QStringLiteral("Статьи"));
         };
         testing::StartedTask<void> shown(showKnowledgeBaseDialog(&backdrop.window, view, c.topic, c.category));
@@ -109,7 +109,7 @@ TEST(KnowledgeBaseDialogTest, OpensAtTheStartAndClosesByAPressOutsideOrEscape) {
 
 TEST(KnowledgeBaseDialogTest, WithoutContextNothingOpens) {
     int built = 0;
-    testing::runTask(showKnowledgeBaseDialog(nullptr, [&](const KnowledgeBaseStart&) {
+    testing::runTask(showKnowledgeBaseDialog(nullptr, [&](const KnowledgeBaseBodyInputs&) {
         ++built;
         return new QLabel;
     }));

@@ -1,0 +1,149 @@
+// The serial chain of rule refreshes: refreshes requested together run one
+// after another, also past a failed one, and an invalidation while a
+// refresh runs makes it publish nothing.
+
+#include "rules/runtime/rule_sidecar_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+#include "core/async/async_completion.h"
+#include "support/async_test.h"
+#include "support/fake_clock.h"
+
+namespace nurv {
+namespace {
+
+using Outcome = RuleDistributionOutcome;
+
+QCoro::Task<RuleSetLoad> heldLoad() {
+    RuleSetLoad load;
+    load.readiness = RuleSetReadiness::exactFresh;
+    load.snapshot = LoadedRuleSnapshot{};
+    co_return load;
+}
+
+// Every step waits until the test answers it.
+struct PendingSteps {
+    testing::FakeClock clock;
+    std::deque<Completion<RuleDistributionStepResult>> pending;
+    int loads = 0;
+
+    RuleSidecarParts parts() {
+        RuleSidecarParts parts;
+        parts.clock = &clock;
+        parts.syncStep = [this]() -> QCoro::Task<RuleDistributionStepResult> {
+            pending.emplace_back();
+            return pending.back().wait();
+        };
+        parts.loadForEvaluation = [this] {
+            ++loads;
+            return heldLoad();
+        };
+        return parts;
+    }
+    void answer(bool fails) {
+        Completion<RuleDistributionStepResult> step = pending.front();
+        pending.pop_front();
+        if (fails) {
+            step.setError(std::make_exception_ptr(std::runtime_error("step failed")));
+        } else {
+            step.setValue(RuleDistributionStepResult{Outcome::onlineAtHeadFresh});
+        }
+    }
+};
+
+TEST(RuleRefreshChainTest, RefreshesRequestedTogetherRunOneAfterAnother) {
+    const struct {
+        const char* name;
+        bool fails[3];
+    } cases[] = {
+        {"all succeed", {false, false, false}},
+        {"the first fails", {true, false, false}},
+        {"the middle fails", {false, true, false}},
+        {"all fail", {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingSteps script;
+        RuleSidecarController controller(script.parts());
+        std::vector<std::unique_ptr<testing::StartedTask<RuleSidecarRefreshResult>>> refreshes;
+        for (int i = 0; i < 3; ++i)
+            refreshes.push_back(
+                std::make_unique<testing::StartedTask<RuleSidecarRefreshResult>>(controller.runSerialShadowRefresh()));
+        int loadsExpected = 0;
+        for (int i = 0; i < 3; ++i) {
+            // Only the refresh at the head of the chain has asked for a step.
+            ASSERT_EQ(script.pending.size(), 1u) << i;
+            for (int later = i; later < 3; ++later) EXPECT_FALSE(refreshes[later]->done()) << later;
+            script.answer(c.fails[i]);
+            ASSERT_TRUE(refreshes[i]->done()) << i;
+            if (c.fails[i]) {
+                EXPECT_THROW(refreshes[i]->result(), std::runtime_error);
+            } else {
+                ++loadsExpected;
+                EXPECT_TRUE(refreshes[i]->result().held);
+            }
+            EXPECT_EQ(script.loads, loadsExpected);
+        }
+        EXPECT_TRUE(script.pending.empty());
+    }
+}
+
+TEST(RuleRefreshChainTest, AnInvalidationDuringARefreshLeavesNothingHeld) {
+    const struct {
+        const char* name;
+        void (*invalidate)(RuleSidecarController&);
+        bool timerAfter;
+    } cases[] = {
+        {"invalidate", [](RuleSidecarController& c) { c.invalidateRuleSnapshot(); }, true},
+        {"cancel the timer", [](RuleSidecarController& c) { c.restartClientShadowRefresh(); }, false},
+        {"stop", [](RuleSidecarController& c) { c.stop(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingSteps script;
+        RuleSidecarController controller(script.parts());
+        controller.scheduleShadowRefreshIn15Minutes();
+        testing::StartedTask<RuleSidecarRefreshResult> running(controller.runSerialShadowRefresh());
+        ASSERT_EQ(script.pending.size(), 1u);
+        c.invalidate(controller);
+        EXPECT_EQ(controller.timerActive(), c.timerAfter);
+        script.answer(false);
+        ASSERT_TRUE(running.done());
+        EXPECT_TRUE(running.result().discarded);
+        EXPECT_FALSE(running.result().held);
+        EXPECT_EQ(controller.heldRuleSnapshot(), nullptr);
+        EXPECT_EQ(script.loads, 0);
+        // The next refresh holds again.
+        testing::StartedTask<RuleSidecarRefreshResult> next(controller.runSerialShadowRefresh());
+        ASSERT_EQ(script.pending.size(), 1u);
+        script.answer(false);
+        ASSERT_TRUE(next.done());
+        EXPECT_TRUE(next.result().held);
+        EXPECT_NE(controller.heldRuleSnapshot(), nullptr);
+    }
+}
+
+TEST(RuleRefreshChainTest, TheTimerOfADisposedControllerRunsNothing) {
+    for (const bool disposed : {false, true}) {
+        SCOPED_TRACE(disposed);
+        PendingSteps script;
+        RuleSidecarController controller(script.parts());
+        controller.scheduleShadowRefreshIn15Minutes();
+        if (disposed) controller.dispose();
+        script.clock.advance(std::chrono::seconds(899));
+        testing::spinPending();
+        EXPECT_TRUE(script.pending.empty());
+        script.clock.advance(std::chrono::seconds(1));
+        testing::spinPending();
+        EXPECT_EQ(script.pending.size(), disposed ? 0u : 1u);
+        while (!script.pending.empty()) script.answer(false);
+        testing::spinPending();
+    }
+}
+
+}  // namespace
+}  // namespace nurv
