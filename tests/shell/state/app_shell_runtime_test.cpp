@@ -66,6 +66,8 @@ protected:
 
 TEST_F(AppShellRuntimeTest, TheUpdateQueueReadsTheDeviceIdWithoutTakingItFromTheShell) {
     initialize();
+    // The start-up check ends first: no request of this test outlives it.
+    ASSERT_TRUE(checkedFeed(1));
     const std::string stored = runtime->state.legacyDeviceId;
     ASSERT_FALSE(stored.empty());
     for (int call = 0; call < 2; ++call) {

@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <algorithm>
+
 namespace nurv {
 
 ShellRentalChanges::ShellRentalChanges(AppShellRuntime& runtime, PaymentCompositionDialog compositionDialog)
@@ -50,12 +52,18 @@ QWidget* ShellRentalChanges::dialogContext() {
         road_.setDialogContext(active);
     }
     if (!window_.isNull() && window_->isVisible()) return window_.data();
-    if (active != nullptr) return active;
+    if (active != nullptr && active->isVisible()) return active;
     // No window is active (a closed menu, or the user switched away while a
     // request ran): the dialog still opens over the shell's window instead of
     // silently not at all.
+    const auto holdsShell = [](const QWidget* top) {
+        if (top->inherits("nurv::AppShell")) return true;
+        const QList<QWidget*> children = top->findChildren<QWidget*>();
+        return std::any_of(children.begin(), children.end(),
+                           [](const QWidget* child) { return child->inherits("nurv::AppShell"); });
+    };
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() || !top->inherits("nurv::AppShell")) continue;
+        if (!top->isVisible() || qobject_cast<QDialog*>(top) != nullptr || !holdsShell(top)) continue;
         window_ = top;
         road_.setDialogContext(top);
         return top;
