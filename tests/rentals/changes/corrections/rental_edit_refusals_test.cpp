@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "rental_change_flow_fixture.h"
+#include "flows/rental_change_flow_fixture.h"
 
 namespace nurv::testing {
 namespace {
@@ -76,8 +76,8 @@ protected:
     }
     // Rentals, their items, outbox events and business operations.
     std::string rowCounts() {
-        return count("entity_type='rentals'") + "/" + count("entity_type='rental_items'") + "/" + outboxCount() +
-               "/" + count("entity_type='business_operations'");
+        return count("entity_type='rentals'") + "/" + count("entity_type='rental_items'") + "/" + outboxCount() + "/" +
+               count("entity_type='business_operations'");
     }
     // Runs the edit; the raised refusal's text, else "".
     std::string edit(std::vector<RentalRecord> rows) {
@@ -95,6 +95,9 @@ public:
     void reseedRental(const Json& extra) { seedRunningRental(extra); }
     void addOtherRental() { seedOtherRentalOn(kSeedBikeC); }
     std::vector<RentalRecord> rowsOf(const std::string& rental) { return listRows(rental); }
+    void cancelNextReason() { reasonAnswers.push_back(std::nullopt); }
+    void cancelMethodChoice() { methodAnswer.reset(); }
+    void holdBusy() { busy = true; }
 
 protected:
     RentalEditLocks locks;
@@ -149,7 +152,9 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
          },
          kRaised, "Одним сохранением можно скорректировать только один прокат."},
         {"paid amount broken in the cache",
-         [](T& t, Rows&, Result&) { t.reseedRental({{"paid_amount", -5}}); },
+         [](T& t, Rows&, Result&) {
+             t.reseedRental({{"paid_amount", -5}});
+         },
          kRaised, "Оплаченная сумма проката в кэше некорректна."},
         {"accepted payment not confirmed locally",
          [](T& t, Rows&, Result&) {
@@ -159,7 +164,9 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
          "Состав уже принятой оплаты не подтверждён локально. Нажмите «Синхронизировать» и снова откройте прокат — "
          "программа не будет угадывать, где находятся деньги."},
         {"another point",
-         [](T&, Rows&, Result& result) { result.point = RentalPoint{2, "Парк", std::string("point-elsewhere")}; },
+         [](T&, Rows&, Result& result) {
+             result.point = RentalPoint{2, "Парк", std::string("point-elsewhere")};
+         },
          kNotChangedTitle,
          "Точка является владельцем инвентаря и финансов проката. Перемещение проката между точками выполняется "
          "отдельной операцией."},
@@ -170,8 +177,10 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
         {"chosen item without server UUID", [](T&, Rows&, Result& result) { result.items.front().local_ref.reset(); },
          kRaised, "У выбранного инвентаря нет UUID нового API. Синхронизируйте склад."},
         {"the same item twice",
-         [](T&, Rows&, Result& result) { result.items = {result.items.front(), result.items.front()}; }, kRaised,
-         "Один инвентарь выбран в прокат дважды."},
+         [](T&, Rows&, Result& result) {
+             result.items = {result.items.front(), result.items.front()};
+         },
+         kRaised, "Один инвентарь выбран в прокат дважды."},
         {"nothing chosen", [](T&, Rows&, Result& result) { result.items.clear(); }, kRaised,
          "В действующем прокате должна остаться хотя бы одна активная позиция."},
         {"paid above the new total",
@@ -179,10 +188,15 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              result.paid = 1500;
              result.composition = {PaymentMethodAmount{"cash", 1500}};
          },
-         kRaised, "Оплаченная сумма " + formatRublesWhole(1500) + " больше нового итога " + formatRublesWhole(1200) + "."},
+         kRaised,
+         "Оплаченная сумма " + formatRublesWhole(1500) + " больше нового итога " + formatRublesWhole(1200) + "."},
         {"composition not equal to the paid amount",
-         [](T&, Rows&, Result& result) { result.composition = {PaymentMethodAmount{"cash", 1000}}; }, kRaised,
-         "Состав оплаты " + formatRublesWhole(1000) + " не совпадает с полем «Оплачено» " + formatRublesWhole(1200) + "."},
+         [](T&, Rows&, Result& result) {
+             result.composition = {PaymentMethodAmount{"cash", 1000}};
+         },
+         kRaised,
+         "Состав оплаты " + formatRublesWhole(1000) + " не совпадает с полем «Оплачено» " + formatRublesWhole(1200) +
+             "."},
         {"employee unknown", [](T&, Rows&, Result& result) { result.employeeId = 999; }, kRaised,
          "Выберите сотрудника с UUID нового API для сохранения проката."},
     };
@@ -212,6 +226,60 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
         EXPECT_EQ(rowCounts(), before);
         EXPECT_EQ(dump(), dumpBefore);
         EXPECT_TRUE(confirmations.empty());
+        EXPECT_EQ(openEditors, 0);
+        EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
+    }
+}
+
+struct SilentEndCase {
+    const char* name;
+    std::function<void(RentalEditRefusalTest&, RentalEditDialogResult&)> setUp;
+    bool dialogAnswers;
+    std::size_t promptsAsked;  // reason prompts and method choosers reached
+};
+
+// Cancelling the dialog, the reason prompt or the refund method chooser, or
+// a shell busy with another guarded action, ends the edit without a word and
+// without a write.
+TEST_F(RentalEditRefusalTest, ACancelledStepOrABusyShellSavesNothing) {
+    const std::vector<SilentEndCase> cases = {
+        {"dialog cancelled", [](RentalEditRefusalTest&, RentalEditDialogResult&) {}, false, 0},
+        {"reason prompt cancelled", [](RentalEditRefusalTest& t, RentalEditDialogResult&) { t.cancelNextReason(); },
+         true, 1},
+        {"refund method chooser cancelled",
+         [](RentalEditRefusalTest& t, RentalEditDialogResult& result) {
+             result.paid = 1000;
+             result.composition = {PaymentMethodAmount{"cash", 1000}};
+             t.cancelMethodChoice();
+         },
+         true, 1},
+        {"another guarded action runs", [](RentalEditRefusalTest& t, RentalEditDialogResult&) { t.holdBusy(); }, true,
+         1},
+    };
+    for (const SilentEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        errors.clear();
+        statuses.clear();
+        confirmations.clear();
+        busy = false;
+        reasonPrompts.clear();
+        methodTitles.clear();
+        methodAnswer = std::string("cash");
+        RentalEditDialogResult result = unchangedResult();
+        c.setUp(*this, result);
+        dialogAnswer = c.dialogAnswers ? std::optional<RentalEditDialogResult>(result) : std::nullopt;
+        const std::vector<RentalRecord> rows = listRows();
+        const std::string before = rowCounts();
+        const std::string dumpBefore = dump();
+        EXPECT_EQ(edit(rows), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_TRUE(statuses.empty()) << lastStatus();
+        EXPECT_EQ(reasonPrompts.size() + methodTitles.size(), c.promptsAsked);
+        EXPECT_TRUE(confirmations.empty());
+        EXPECT_EQ(rowCounts(), before);
+        EXPECT_EQ(dump(), dumpBefore);
         EXPECT_EQ(openEditors, 0);
         EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
     }

@@ -81,10 +81,14 @@ TEST(PartnerAgreementEditorTest, ReloadsOnlyWhileTheSamePartnerIsShown) {
         {"screen closed meanwhile", true, [](RecordingAgreementsScreen& s) { s.isMounted = false; },
          "editor:partner-1|ИП Велосипедов"},
         {"another partner meanwhile", true,
-         [](RecordingAgreementsScreen& s) { s.shownPartner = Json::object({{"id", "partner-2"}}); },
+         [](RecordingAgreementsScreen& s) {
+             s.shownPartner = Json::object({{"id", "partner-2"}});
+         },
          "editor:partner-1|ИП Велосипедов"},
         {"same partner, id written apart", true,
-         [](RecordingAgreementsScreen& s) { s.shownPartner = Json::object({{"id", "partner-1"}}); },
+         [](RecordingAgreementsScreen& s) {
+             s.shownPartner = Json::object({{"id", "partner-1"}});
+         },
          "editor:partner-1|ИП Велосипедов ; reload"},
         {"not mounted", false, nullptr, ""},
     };
@@ -110,10 +114,13 @@ TEST(PartnerAgreementSignatureTest, ReadsShowsAndReportsAsTheScreenStands) {
     const std::string failed = std::string("error:") + kPartnerAgreementCheckFailedText;
     const std::vector<CheckCase> cases = {
         {"online", false, false, nullptr, "busy ; read:a-7|server ; view:документ a-7|server ; idle"},
-        {"offline reads the local copy", true, false, nullptr, "busy ; read:a-7|local ; view:документ a-7|local ; idle"},
+        {"offline reads the local copy", true, false, nullptr,
+         "busy ; read:a-7|local ; view:документ a-7|local ; idle"},
         {"read fails", false, true, nullptr, "busy ; read:a-7|server ; " + failed + " ; idle"},
         {"another partner meanwhile", false, false,
-         [](RecordingAgreementsScreen& s) { s.shownPartner = Json::object({{"id", "partner-2"}}); },
+         [](RecordingAgreementsScreen& s) {
+             s.shownPartner = Json::object({{"id", "partner-2"}});
+         },
          "busy ; read:a-7|server ; idle"},
         {"screen closed meanwhile", false, false, [](RecordingAgreementsScreen& s) { s.isMounted = false; },
          "busy ; read:a-7|server"},
