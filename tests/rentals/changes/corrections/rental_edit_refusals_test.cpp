@@ -6,6 +6,7 @@
 // correction, so the counts do move when nothing refuses.
 
 #include "core/base/errors.h"
+#include "core/errors/errors_revision.h"
 #include "core/text/money_format.h"
 #include "rentals/changes/screens/corrections/edit_rental_group.h"
 #include "rentals/changes/screens/corrections/rental_correction_shell.h"
@@ -30,6 +31,7 @@ protected:
     // --- RentalCorrectionShell ---
     QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening) override {
         ++dialogs;
+        if (duringDialog) duringDialog();
         co_return std::optional<RentalEditDialogResult>(dialogAnswer);
     }
     QCoro::Task<std::optional<std::string>> choosePaymentMethod(std::string, std::string title) override {
@@ -104,6 +106,8 @@ protected:
     std::optional<RentalEditDialogResult> dialogAnswer;
     std::optional<std::string> methodAnswer = std::string("cash");
     std::vector<std::string> methodTitles;
+    // Runs while the dialog is open, as a sync would.
+    std::function<void()> duringDialog;
     int dialogs = 0;
     int openEditors = 0;
     int selections = 0;
@@ -283,6 +287,40 @@ TEST_F(RentalEditRefusalTest, ACancelledStepOrABusyShellSavesNothing) {
         EXPECT_EQ(openEditors, 0);
         EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
     }
+}
+
+// The rental changed by a sync while the dialog was open: the staging
+// refuses with its revision conflict under "Прокат не изменён", puts it in
+// the status line and writes nothing beyond the sync's own row.
+TEST_F(RentalEditRefusalTest, AStagingRefusalIsShownAndWritesNothing) {
+    dialogAnswer = unchangedResult();
+    std::string counts;
+    std::string dumped;
+    duringDialog = [this, &counts, &dumped] {
+        seedRow("rentals", kSeedRental,
+                Json::object({{"id", kSeedRental},
+                              {"point_id", kSeedPoint},
+                              {"client_id", kSeedClient},
+                              {"status", "active"},
+                              {"start_time", "2026-01-01T10:00:00.000Z"},
+                              {"total_amount", 1200.0},
+                              {"paid_amount", 1200.0},
+                              {"payment_method", "cash"},
+                              {"revision", 6}}),
+                6);
+        counts = rowCounts();
+        dumped = dump();
+    };
+    EXPECT_EQ(edit(listRows()), "");
+    const std::string conflict = RentalRevisionConflict(5, 6).what();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, kNotChangedTitle);
+    EXPECT_EQ(errors[0].second, conflict);
+    EXPECT_EQ(lastStatus(), conflict);
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(dump(), dumped);
+    EXPECT_TRUE(confirmations.empty());
+    EXPECT_EQ(openEditors, 0);
 }
 
 }  // namespace
