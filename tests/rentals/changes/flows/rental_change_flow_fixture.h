@@ -89,7 +89,10 @@ public:
     }
 };
 
-class RentalChangeFlowTest : public RunningRentalTest, public RentalChangeShell {
+// `Shell` is the shell interface the flows under test take: the rental
+// change shell, or one that extends it.
+template <class Shell = RentalChangeShell>
+class RentalChangeFlowTestOf : public RunningRentalTest, public Shell {
 protected:
     void SetUp() override {
         RunningRentalTest::SetUp();
@@ -336,5 +339,6 @@ protected:
     int reloads = 0;
     int selectionCleared = 0;
 };
+using RentalChangeFlowTest = RentalChangeFlowTestOf<>;
 
 }  // namespace nurv::testing

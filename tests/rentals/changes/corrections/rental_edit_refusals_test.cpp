@@ -1,0 +1,327 @@
+// The refusals of the rental edit in the next data mode, driven through
+// editRentalGroup over the seeded running rental (two items of 600, 1200
+// paid in cash): each refusal ends the flow with its text, shown under its
+// title or raised, and leaves the rentals, their items, the outbox and the
+// business operations exactly as they were. The unrefused edit stages one
+// correction, so the counts do move when nothing refuses.
+
+#include "core/base/errors.h"
+#include "core/errors/errors_revision.h"
+#include "core/text/money_format.h"
+#include "rentals/changes/screens/corrections/edit_rental_group.h"
+#include "rentals/changes/screens/corrections/rental_correction_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "flows/rental_change_flow_fixture.h"
+
+namespace nurv::testing {
+namespace {
+
+constexpr const char* kViewOnlyTitle = "Прокат доступен только для просмотра";
+constexpr const char* kNotChangedTitle = "Прокат не изменён";
+constexpr const char* kRaised = "raised";
+
+class RentalEditRefusalTest : public RentalChangeFlowTestOf<RentalCorrectionShell> {
+protected:
+    // --- RentalCorrectionShell ---
+    QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening) override {
+        ++dialogs;
+        if (duringDialog) duringDialog();
+        co_return std::optional<RentalEditDialogResult>(dialogAnswer);
+    }
+    QCoro::Task<std::optional<std::string>> choosePaymentMethod(std::string, std::string title) override {
+        methodTitles.push_back(title);
+        co_return std::optional<std::string>(methodAnswer);
+    }
+    PaymentCompositionEditor paymentCompositionEditor() override { return {}; }
+    void registerProtectedEditor() override { ++openEditors; }
+    void releaseProtectedEditor() override { --openEditors; }
+    void selectRental(const RentalRecord&) override { ++selections; }
+    bool presentRentalGroupCard(const std::vector<RentalRecord>&, bool) override { return true; }
+    // --- RentalEditShell ---
+    const LoginRecord* signedInLogin() const override { return login ? &*login : nullptr; }
+    std::int64_t loginGeneration() const override { return 1; }
+    RentalEditLocks& rentalEditLocks() override { return locks; }
+    QCoro::Task<void> editRentalFromList(std::vector<RentalRecord> records) override {
+        return editRentalGroup(this, std::move(records), &applied);
+    }
+
+    InventoryItemRecord bike(const std::string& uuid) {
+        for (const InventoryItemRecord& item : workspaceBikes()) {
+            if (item.local_ref && *item.local_ref == uuid) return item;
+        }
+        ADD_FAILURE() << "no bike " << uuid;
+        return {};
+    }
+    // The dialog's answer that changes nothing but the comment: both bikes,
+    // the stored hour, 1200 paid in cash, the rental's point, client and
+    // employee.
+    RentalEditDialogResult unchangedResult() {
+        RentalEditDialogResult result;
+        result.items = {bike(kSeedBikeA), bike(kSeedBikeB)};
+        result.paid = 1200;
+        result.composition = {PaymentMethodAmount{"cash", 1200}};
+        result.start = *Instant::parseIso8601("2026-01-01T10:00:00Z");
+        result.tariffKind = "hourly";
+        result.hours = 1;
+        result.days = 0;
+        result.employeeId = employee.id;
+        result.point = point;
+        result.clientEntityId = std::string(kSeedClient);
+        result.comment = "Новый";
+        return result;
+    }
+    // Rentals, their items, outbox events and business operations.
+    std::string rowCounts() {
+        return count("entity_type='rentals'") + "/" + count("entity_type='rental_items'") + "/" + outboxCount() + "/" +
+               count("entity_type='business_operations'");
+    }
+    // Runs the edit; the raised refusal's text, else "".
+    std::string edit(std::vector<RentalRecord> rows) {
+        try {
+            runTask(editRentalGroup(this, std::move(rows), &applied));
+        } catch (const StateError& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+public:
+    // What the refusal table changes before an edit.
+    void setLogin(LoginRecord record) { login = std::move(record); }
+    void reseedRental(const Json& extra) { seedRunningRental(extra); }
+    void addOtherRental() { seedOtherRentalOn(kSeedBikeC); }
+    std::vector<RentalRecord> rowsOf(const std::string& rental) { return listRows(rental); }
+    void cancelNextReason() { reasonAnswers.push_back(std::nullopt); }
+    void cancelMethodChoice() { methodAnswer.reset(); }
+    void holdBusy() { busy = true; }
+
+protected:
+    RentalEditLocks locks;
+    std::optional<RentalEditDialogResult> dialogAnswer;
+    std::optional<std::string> methodAnswer = std::string("cash");
+    std::vector<std::string> methodTitles;
+    // Runs while the dialog is open, as a sync would.
+    std::function<void()> duringDialog;
+    int dialogs = 0;
+    int openEditors = 0;
+    int selections = 0;
+};
+
+TEST_F(RentalEditRefusalTest, TheUnrefusedEditStagesOneCorrection) {
+    dialogAnswer = unchangedResult();
+    const std::string before = rowCounts();
+    EXPECT_EQ(edit(listRows()), "");
+    EXPECT_TRUE(errors.empty()) << errorText();
+    EXPECT_NE(rowCounts(), before);
+    EXPECT_EQ(lastStatus(), "Корректировка проката поставлена в очередь");
+    EXPECT_EQ(confirmations.size(), 1u);
+    EXPECT_EQ(openEditors, 0);
+}
+
+struct RefusalCase {
+    const char* name;
+    // Changes the rows, the result or the seed before the edit.
+    std::function<void(RentalEditRefusalTest&, std::vector<RentalRecord>&, RentalEditDialogResult&)> setUp;
+    const char* title;  // kRaised for a refusal raised as a state error
+    std::string text;
+};
+
+TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
+    using Rows = std::vector<RentalRecord>;
+    using Result = RentalEditDialogResult;
+    using T = RentalEditRefusalTest;
+    const std::vector<RefusalCase> cases = {
+        {"no edit right",
+         [](T& t, Rows&, Result&) {
+             LoginRecord viewer;
+             viewer.role = "employee";
+             viewer.login = "boris";
+             viewer.employeeId = 8;
+             viewer.permissions = R"({"__complete":true,"rental":{"access":true}})";
+             t.setLogin(viewer);
+         },
+         kViewOnlyTitle, "У пользователя нет права редактирования действующего проката."},
+        {"row without server UUID", [](T&, Rows& rows, Result&) { rows.front().group_id = std::nullopt; }, kRaised,
+         "Прокат не имеет UUID нового API"},
+        {"rows of two rentals",
+         [](T& t, Rows& rows, Result&) {
+             t.addOtherRental();
+             for (RentalRecord& row : t.rowsOf(kOtherRental)) rows.push_back(row);
+         },
+         kRaised, "Одним сохранением можно скорректировать только один прокат."},
+        {"paid amount broken in the cache",
+         [](T& t, Rows&, Result&) {
+             t.reseedRental({{"paid_amount", -5}});
+         },
+         kRaised, "Оплаченная сумма проката в кэше некорректна."},
+        {"accepted payment not confirmed locally",
+         [](T& t, Rows&, Result&) {
+             t.reseedRental({{"payment_method", "mixed"}});
+         },
+         kViewOnlyTitle,
+         "Состав уже принятой оплаты не подтверждён локально. Нажмите «Синхронизировать» и снова откройте прокат — "
+         "программа не будет угадывать, где находятся деньги."},
+        {"another point",
+         [](T&, Rows&, Result& result) {
+             result.point = RentalPoint{2, "Парк", std::string("point-elsewhere")};
+         },
+         kNotChangedTitle,
+         "Точка является владельцем инвентаря и финансов проката. Перемещение проката между точками выполняется "
+         "отдельной операцией."},
+        {"another client", [](T&, Rows&, Result& result) { result.clientEntityId = std::string("client-elsewhere"); },
+         kNotChangedTitle,
+         "Смена клиента требует отдельной передачи обязательств и не может быть скрыта внутри финансовой "
+         "корректировки проката."},
+        {"chosen item without server UUID", [](T&, Rows&, Result& result) { result.items.front().local_ref.reset(); },
+         kRaised, "У выбранного инвентаря нет UUID нового API. Синхронизируйте склад."},
+        {"the same item twice",
+         [](T&, Rows&, Result& result) {
+             result.items = {result.items.front(), result.items.front()};
+         },
+         kRaised, "Один инвентарь выбран в прокат дважды."},
+        {"nothing chosen", [](T&, Rows&, Result& result) { result.items.clear(); }, kRaised,
+         "В действующем прокате должна остаться хотя бы одна активная позиция."},
+        {"paid above the new total",
+         [](T&, Rows&, Result& result) {
+             result.paid = 1500;
+             result.composition = {PaymentMethodAmount{"cash", 1500}};
+         },
+         kRaised,
+         "Оплаченная сумма " + formatRublesWhole(1500) + " больше нового итога " + formatRublesWhole(1200) + "."},
+        {"composition not equal to the paid amount",
+         [](T&, Rows&, Result& result) {
+             result.composition = {PaymentMethodAmount{"cash", 1000}};
+         },
+         kRaised,
+         "Состав оплаты " + formatRublesWhole(1000) + " не совпадает с полем «Оплачено» " + formatRublesWhole(1200) +
+             "."},
+        {"employee unknown", [](T&, Rows&, Result& result) { result.employeeId = 999; }, kRaised,
+         "Выберите сотрудника с UUID нового API для сохранения проката."},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        errors.clear();
+        confirmations.clear();
+        Rows rows = listRows();
+        ASSERT_FALSE(rows.empty());
+        Result result = unchangedResult();
+        c.setUp(*this, rows, result);
+        dialogAnswer = result;
+        const std::string before = rowCounts();
+        const std::string dumpBefore = dump();
+        const std::string raised = edit(rows);
+        if (std::string(c.title) == kRaised) {
+            EXPECT_EQ(raised, c.text);
+            EXPECT_TRUE(errors.empty()) << errorText();
+        } else {
+            EXPECT_EQ(raised, "");
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].first, c.title);
+            EXPECT_EQ(errors[0].second, c.text);
+        }
+        EXPECT_EQ(rowCounts(), before);
+        EXPECT_EQ(dump(), dumpBefore);
+        EXPECT_TRUE(confirmations.empty());
+        EXPECT_EQ(openEditors, 0);
+        EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
+    }
+}
+
+struct SilentEndCase {
+    const char* name;
+    std::function<void(RentalEditRefusalTest&, RentalEditDialogResult&)> setUp;
+    bool dialogAnswers;
+    std::size_t promptsAsked;  // reason prompts and method choosers reached
+};
+
+// Cancelling the dialog, the reason prompt or the refund method chooser, or
+// a shell busy with another guarded action, ends the edit without a word and
+// without a write.
+TEST_F(RentalEditRefusalTest, ACancelledStepOrABusyShellSavesNothing) {
+    const std::vector<SilentEndCase> cases = {
+        {"dialog cancelled", [](RentalEditRefusalTest&, RentalEditDialogResult&) {}, false, 0},
+        {"reason prompt cancelled", [](RentalEditRefusalTest& t, RentalEditDialogResult&) { t.cancelNextReason(); },
+         true, 1},
+        {"refund method chooser cancelled",
+         [](RentalEditRefusalTest& t, RentalEditDialogResult& result) {
+             result.paid = 1000;
+             result.composition = {PaymentMethodAmount{"cash", 1000}};
+             t.cancelMethodChoice();
+         },
+         true, 1},
+        {"another guarded action runs", [](RentalEditRefusalTest& t, RentalEditDialogResult&) { t.holdBusy(); }, true,
+         1},
+    };
+    for (const SilentEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        errors.clear();
+        statuses.clear();
+        confirmations.clear();
+        busy = false;
+        reasonPrompts.clear();
+        methodTitles.clear();
+        methodAnswer = std::string("cash");
+        RentalEditDialogResult result = unchangedResult();
+        c.setUp(*this, result);
+        dialogAnswer = c.dialogAnswers ? std::optional<RentalEditDialogResult>(result) : std::nullopt;
+        const std::vector<RentalRecord> rows = listRows();
+        const std::string before = rowCounts();
+        const std::string dumpBefore = dump();
+        EXPECT_EQ(edit(rows), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        EXPECT_TRUE(statuses.empty()) << lastStatus();
+        EXPECT_EQ(reasonPrompts.size() + methodTitles.size(), c.promptsAsked);
+        EXPECT_TRUE(confirmations.empty());
+        EXPECT_EQ(rowCounts(), before);
+        EXPECT_EQ(dump(), dumpBefore);
+        EXPECT_EQ(openEditors, 0);
+        EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
+    }
+}
+
+// The rental changed by a sync while the dialog was open: the staging
+// refuses with its revision conflict under "Прокат не изменён", puts it in
+// the status line and writes nothing beyond the sync's own row.
+TEST_F(RentalEditRefusalTest, AStagingRefusalIsShownAndWritesNothing) {
+    dialogAnswer = unchangedResult();
+    std::string counts;
+    std::string dumped;
+    duringDialog = [this, &counts, &dumped] {
+        seedRow("rentals", kSeedRental,
+                Json::object({{"id", kSeedRental},
+                              {"point_id", kSeedPoint},
+                              {"client_id", kSeedClient},
+                              {"status", "active"},
+                              {"start_time", "2026-01-01T10:00:00.000Z"},
+                              {"total_amount", 1200.0},
+                              {"paid_amount", 1200.0},
+                              {"payment_method", "cash"},
+                              {"revision", 6}}),
+                6);
+        counts = rowCounts();
+        dumped = dump();
+    };
+    EXPECT_EQ(edit(listRows()), "");
+    const std::string conflict = RentalRevisionConflict(5, 6).what();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, kNotChangedTitle);
+    EXPECT_EQ(errors[0].second, conflict);
+    EXPECT_EQ(lastStatus(), conflict);
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(dump(), dumped);
+    EXPECT_TRUE(confirmations.empty());
+    EXPECT_EQ(openEditors, 0);
+}
+
+}  // namespace
+}  // namespace nurv::testing
