@@ -5,19 +5,19 @@
 #include "core/photos/passport_face_preview.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/dialogs/dialog_run.h"
+#include "ui/kit/wrapped_label.h"
+#include "ui/photos/client_photo_gallery_dialog.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -35,15 +35,7 @@ enum BodyPage { loadingPage = 0, photosPage = 1, emptyPage = 2 };
 
 QLabel* bikeGalleryLabel(const QString& text, const QString& name, QWidget* parent, int pixels, bool bold,
                          const QColor& color) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
+    return makeWrappedLabel(text, name, parent, pixels, bold, color);
 }
 
 QLabel* bikeGalleryIcon(QStyle::StandardPixmap pixmap, int size, QWidget* parent) {
@@ -51,12 +43,6 @@ QLabel* bikeGalleryIcon(QStyle::StandardPixmap pixmap, int size, QWidget* parent
     icon->setPixmap(parent->style()->standardIcon(pixmap).pixmap(size, size));
     icon->setFixedSize(size, size);
     return icon;
-}
-
-int bikeGalleryHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->availableGeometry().height() : 900;
-    return std::clamp(static_cast<int>(screenHeight * 0.72), 420, 760);
 }
 
 QCoro::Task<void> fillBytes(std::shared_ptr<BikePhotoGalleryOperations> operations, BikePhotoEntry photo,
@@ -181,7 +167,7 @@ BikePhotoGalleryPanel::BikePhotoGalleryPanel(BikePhotoGallerySettings settings, 
     setObjectName(QStringLiteral("bike-photo-gallery"));
     setWindowTitle(QString::fromUtf8(kBikeGalleryTitle));
     setModal(true);
-    resize(930, bikeGalleryHeight());
+    resize(930, photoGalleryHeight());
     setStyleSheet(QStringLiteral("QDialog#bike-photo-gallery { background: %1; }").arg(colors.surface.name()));
 
     auto* column = new QVBoxLayout(this);

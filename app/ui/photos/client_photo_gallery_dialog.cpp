@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "ui/controls/app_buttons.h"
+#include "ui/kit/wrapped_label.h"
 #include "ui/photos/client_photo_magnifier.h"
 #include "ui/photos/photo_zoom_button.h"
 #include "ui/theme/app_colors.h"
@@ -35,24 +36,16 @@ bool hasText(const std::optional<std::string>& text) { return text && !isBlank(*
 
 QLabel* galleryLabel(const QString& text, const QString& name, QWidget* parent, int pixels, bool bold,
                      const QColor& color) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
+    return makeWrappedLabel(text, name, parent, pixels, bold, color);
 }
 
-int galleryHeight() {
+}  // namespace
+
+int photoGalleryHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->availableGeometry().height() : 900;
     return std::clamp(static_cast<int>(screenHeight * 0.72), 420, 760);
 }
-
-}  // namespace
 
 bool isDeletableClientPhoto(const ClientGalleryPhoto& photo) {
     return hasText(photo.localPhotoId) || hasText(photo.serverDocumentId);
@@ -72,7 +65,7 @@ ClientPhotoGalleryDialog::ClientPhotoGalleryDialog(ClientPhotoGallerySettings se
     setObjectName(QStringLiteral("client-photo-gallery"));
     setWindowTitle(QStringLiteral("Галерея клиента"));
     setModal(true);
-    resize(900, galleryHeight());
+    resize(900, photoGalleryHeight());
     setStyleSheet(QStringLiteral("QDialog#client-photo-gallery { background: %1; }").arg(colors.surface.name()));
 
     auto* column = new QVBoxLayout(this);

@@ -49,6 +49,9 @@ struct ClientPhotoGalleryState {
 };
 // The index clamped into a list of `count` photos (0 for none).
 int clampedGalleryIndex(int index, int count);
+
+// The height of a photo gallery dialog: 0.72 of the screen, 420 to 760.
+int photoGalleryHeight();
 // The current photo turned by `delta` quarter turns, modulo 4.
 void turnCurrentGalleryPhoto(ClientPhotoGalleryState& state, int count, int delta);
 

@@ -5,6 +5,7 @@
 #include "core/text/russian_phone.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/kit/wrap_layout.h"
+#include "ui/kit/wrapped_label.h"
 #include "ui/theme/app_colors.h"
 
 #include <QCheckBox>
@@ -29,16 +30,7 @@ namespace {
 
 QLabel* dialogText(const QString& text, const QString& name, QWidget* parent, int pixels = 13, bool bold = false,
                    std::optional<QColor> color = std::nullopt) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(color.value_or(currentAppColors().text).name()));
-    return label;
+    return makeWrappedLabel(text, name, parent, pixels, bold, color.value_or(currentAppColors().text));
 }
 
 QLineEdit* dialogField(const QString& placeholder, const QString& name, QWidget* parent) {
