@@ -433,6 +433,9 @@ CashScreen::CashScreen(UiPreferenceStore* preferences, Clock& clock, CashScreenP
     scroll_->setObjectName(QStringLiteral("cash_body_scroll"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The page shows through where the tables leave room (the palette's own
+    // viewport colour is the light one in both themes).
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     bodySlot_ = new QWidget;
     auto* bodyColumn = new QVBoxLayout(bodySlot_);
     bodyColumn->setContentsMargins(0, 0, 8, 0);
