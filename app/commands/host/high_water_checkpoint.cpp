@@ -40,7 +40,8 @@ HighWaterCashCheckpoint readHighWaterCashCheckpoint(const Json& value) {
     if (!format->is_string() || format->get<std::string>() != kHighWaterCheckpointFormat) refuseHighWaterCheckpoint();
     if (!count->is_number_integer() || !sha256->is_string()) refuseHighWaterCheckpoint();
     // Counts above the limit, unsigned ones included, are refused before the signed read.
-    if (count->is_number_unsigned() && count->get<std::uint64_t>() > static_cast<std::uint64_t>(kHighWaterCheckpointMaxCount)) {
+    if (count->is_number_unsigned() &&
+        count->get<std::uint64_t>() > static_cast<std::uint64_t>(kHighWaterCheckpointMaxCount)) {
         refuseHighWaterCheckpoint();
     }
     return makeHighWaterCashCheckpoint(count->get<std::int64_t>(), sha256->get<std::string>());

@@ -35,7 +35,9 @@ bool highWaterIsReasonCode(std::string_view text) {
 }
 
 bool highWaterIsIntegerValue(const Json& value, std::int64_t expected) {
-    return value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() == expected;
+    if (value.is_number_unsigned())
+        return expected >= 0 && value.get<std::uint64_t>() == static_cast<std::uint64_t>(expected);
+    return value.is_number_integer() && value.get<std::int64_t>() == expected;
 }
 
 bool highWaterIsText(const Json& value, std::string_view expected) {
@@ -118,7 +120,8 @@ std::string encodeSecureHighWaterRecord(const SecureHighWaterRecord& given) {
 }
 
 SecureHighWaterRecord validateSecureHighWaterRecord(std::string_view text) {
-    if (text.empty() || text.size() > kSecureHighWaterMaxBytes) highWaterRefuse("secure_high_water_record_size_invalid");
+    if (text.empty() || text.size() > kSecureHighWaterMaxBytes)
+        highWaterRefuse("secure_high_water_record_size_invalid");
     const std::optional<Json> decoded = tryParseJson(text);
     if (!decoded) highWaterRefuse("secure_high_water_json_invalid");
     std::string canonical;
@@ -133,8 +136,8 @@ SecureHighWaterRecord validateSecureHighWaterRecord(std::string_view text) {
 
     const Json* format = findMember(value, "format");
     const Json* schema = findMember(value, "schema_version");
-    const bool version2 = format != nullptr && schema != nullptr && highWaterIsText(*format, kSecureHighWaterFormatV2) &&
-                          highWaterIsIntegerValue(*schema, 2);
+    const bool version2 = format != nullptr && schema != nullptr &&
+                          highWaterIsText(*format, kSecureHighWaterFormatV2) && highWaterIsIntegerValue(*schema, 2);
     std::vector<std::string_view> keys = {"format",
                                           "schema_version",
                                           "record_version",

@@ -62,7 +62,7 @@ SecureHighWaterRecord validateSecureHighWaterRecord(std::string_view text);
 // What one read of the slot gives.
 struct SecureHighWaterReadResult {
     bool present = false;
-    std::optional<std::string> textSha256;  // lower-case hex SHA-256 of the stored text; none when absent
+    std::optional<std::string> textSha256;        // lower-case hex SHA-256 of the stored text; none when absent
     std::optional<SecureHighWaterRecord> record;  // none when absent or when the text does not read
 };
 

@@ -59,13 +59,12 @@ bool sameHostContext(const ClientPilotHostContext& a, const ClientPilotHostConte
 void checkBindingMatchesContext(const ClientPilotBindingContextMarks& binding, const ClientPilotHostContext& context) {
     const std::string expectedPoint =
         context.deviceScopeAll ? context.selectedPointId.value_or(std::string()) : context.devicePointId;
-    const bool fits = binding.userId == context.userId && binding.deviceId == context.deviceId &&
-                      binding.pointId == expectedPoint && binding.role == context.role &&
-                      binding.deviceOwnerUserId == context.deviceOwnerUserId &&
-                      binding.deviceScopeAll == context.deviceScopeAll &&
-                      binding.installationId == context.installationId &&
-                      binding.localPermissionSnapshotDigest == context.localPermissionSnapshotDigest &&
-                      sha256HexOfText(context.deviceKey) == binding.deviceKeySha256;
+    const bool fits =
+        binding.userId == context.userId && binding.deviceId == context.deviceId && binding.pointId == expectedPoint &&
+        binding.role == context.role && binding.deviceOwnerUserId == context.deviceOwnerUserId &&
+        binding.deviceScopeAll == context.deviceScopeAll && binding.installationId == context.installationId &&
+        binding.localPermissionSnapshotDigest == context.localPermissionSnapshotDigest &&
+        sha256HexOfText(context.deviceKey) == binding.deviceKeySha256;
     if (!fits) hostContextRefuse("offlineBindingContextMismatch");
 }
 

@@ -11,8 +11,7 @@ namespace nurv {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kReadinessBusyMarks = {"database is locked", "sqlite_busy",
-                                                                 "sqlite_locked"};
+constexpr std::array<std::string_view, 3> kReadinessBusyMarks = {"database is locked", "sqlite_busy", "sqlite_locked"};
 
 bool readinessDrainRecovery(const ClientPilotStatus& status, bool acceptCashReason) {
     if (status.recoveryHeld || status.readiness != ClientPilotReadiness::drainOnly) return false;
@@ -43,12 +42,13 @@ bool allowsRentalCloseRecovery(const ClientPilotStatus& status) { return readine
 bool allowsCashReviewRecovery(const ClientPilotStatus& status) { return readinessDrainRecovery(status, true); }
 
 std::string classifyPilotFailure(const std::exception_ptr& error) {
+    if (!error) return "other";
     const std::string lowered = toLowerText(exceptionText(error));
     for (std::string_view mark : kReadinessBusyMarks) {
         if (lowered.find(mark) != std::string::npos) return "sqlite_busy";
     }
     try {
-        if (error) std::rethrow_exception(error);
+        std::rethrow_exception(error);
     } catch (const NurvV3ClientPilotRuntimeBindingException& problem) {
         return "binding:" + problem.code();
     } catch (const NurvV3ClientPilotMutationException& problem) {
