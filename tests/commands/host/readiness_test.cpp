@@ -13,16 +13,16 @@
 namespace nurv {
 namespace {
 
-using Readiness = ClientPilotReadiness;
-using Intake = OfflineGrantIntakeState;
+using ReadinessUnderTest = ClientPilotReadiness;
+using IntakeUnderTest = OfflineGrantIntakeState;
 
-ClientPilotStatus readinessTestStatus(Readiness readiness, std::string reason, std::optional<Intake> intake,
-                                      bool held = false) {
+ClientPilotStatus readinessTestStatus(ReadinessUnderTest readiness, std::string reason,
+                                      std::optional<IntakeUnderTest> intake, bool held = false) {
     ClientPilotStatus status;
     status.readiness = readiness;
     status.reason = std::move(reason);
     status.intakeState = intake;
-    status.onlineReady = readiness == Readiness::readyOnline || readiness == Readiness::drainOnly;
+    status.onlineReady = readiness == ReadinessUnderTest::readyOnline || readiness == ReadinessUnderTest::drainOnly;
     status.recoveryHeld = held;
     return status;
 }
@@ -37,24 +37,31 @@ TEST(ClientPilotReadinessTest, ThePredicatesOverThePublishedStatus) {
     const std::string window = "offlineBindingIntakeWindowClosed";
     const std::vector<Case> cases = {
         {initialClientPilotStatus(), false, false, false},
-        {readinessTestStatus(Readiness::readyOnline, "ready", Intake::valid), true, false, false},
-        {readinessTestStatus(Readiness::readyOffline, "ready", Intake::blocked), true, false, false},
-        {readinessTestStatus(Readiness::detached, "contextDetached", Intake::valid), false, false, false},
-        {readinessTestStatus(Readiness::disabled, "rental_close_recovery_only", Intake::valid), false, false, false},
-        {readinessTestStatus(Readiness::drainOnly, "draining", Intake::valid), true, false, false},
-        {readinessTestStatus(Readiness::drainOnly, "draining", Intake::drainOnly), false, false, false},
-        {readinessTestStatus(Readiness::drainOnly, "draining", std::nullopt), false, false, false},
-        {readinessTestStatus(Readiness::drainOnly, window, Intake::blocked), false, false, false},
-        {readinessTestStatus(Readiness::drainOnly, window, Intake::drainOnly), false, true, true},
-        {readinessTestStatus(Readiness::drainOnly, window, Intake::drainOnly, true), false, false, false},
-        {readinessTestStatus(Readiness::readyOnline, window, Intake::drainOnly), true, false, false},
-        {readinessTestStatus(Readiness::drainOnly, "rental_close_recovery_only", Intake::blocked), false, true, true},
-        {readinessTestStatus(Readiness::drainOnly, "rental_close_recovery_only", Intake::valid, true), true, false,
+        {readinessTestStatus(ReadinessUnderTest::readyOnline, "ready", IntakeUnderTest::valid), true, false, false},
+        {readinessTestStatus(ReadinessUnderTest::readyOffline, "ready", IntakeUnderTest::blocked), true, false, false},
+        {readinessTestStatus(ReadinessUnderTest::detached, "contextDetached", IntakeUnderTest::valid), false, false,
          false},
-        {readinessTestStatus(Readiness::drainOnly, "cash_adjudication_recovery_only", Intake::blocked), false, false,
-         true},
-        {readinessTestStatus(Readiness::readyOffline, "cash_adjudication_recovery_only", Intake::blocked), true, false,
+        {readinessTestStatus(ReadinessUnderTest::disabled, "rental_close_recovery_only", IntakeUnderTest::valid), false,
+         false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "draining", IntakeUnderTest::valid), true, false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "draining", IntakeUnderTest::drainOnly), false, false,
          false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "draining", std::nullopt), false, false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, window, IntakeUnderTest::blocked), false, false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, window, IntakeUnderTest::drainOnly), false, true, true},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, window, IntakeUnderTest::drainOnly, true), false, false,
+         false},
+        {readinessTestStatus(ReadinessUnderTest::readyOnline, window, IntakeUnderTest::drainOnly), true, false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "rental_close_recovery_only", IntakeUnderTest::blocked),
+         false, true, true},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "rental_close_recovery_only", IntakeUnderTest::valid, true),
+         true, false, false},
+        {readinessTestStatus(ReadinessUnderTest::drainOnly, "cash_adjudication_recovery_only",
+                             IntakeUnderTest::blocked),
+         false, false, true},
+        {readinessTestStatus(ReadinessUnderTest::readyOffline, "cash_adjudication_recovery_only",
+                             IntakeUnderTest::blocked),
+         true, false, false},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(enumValueName(c.status.readiness)) + " " + c.status.reason + " " +
@@ -68,11 +75,11 @@ TEST(ClientPilotReadinessTest, ThePredicatesOverThePublishedStatus) {
 
 TEST(ClientPilotReadinessTest, TheInitialStatusIsDisabledWithNothingSet) {
     const ClientPilotStatus status = initialClientPilotStatus();
-    EXPECT_EQ(status.readiness, Readiness::disabled);
+    EXPECT_EQ(status.readiness, ReadinessUnderTest::disabled);
     EXPECT_EQ(status.reason, "pilotDisabled");
     EXPECT_FALSE(status.onlineReady || status.recoveryHeld || status.reservedFlag);
     EXPECT_FALSE(status.intakeState || status.userId || status.organizationId || status.maxBatch);
-    EXPECT_EQ(enumText(Readiness::readyOffline), "ClientPilotReadiness.readyOffline");
+    EXPECT_EQ(enumText(ReadinessUnderTest::readyOffline), "ClientPilotReadiness.readyOffline");
 }
 
 template <typename E, typename... Args>
