@@ -75,7 +75,12 @@ PinnedRuleKeyring pinnedRuleKeyringFromKey(std::string_view keyId, const std::ve
 bool verifyEd25519Signature(const PinnedRuleKeyring& keyring, std::string_view keyId, std::string_view message,
                             std::string_view signatureHex) {
     const Ed25519PublicKey* key = keyring.find(keyId);
-    if (key == nullptr || signatureHex.size() != 2 * crypto_sign_BYTES) return false;
+    return key != nullptr && verifyEd25519SignatureWithKey(*key, message, signatureHex);
+}
+
+bool verifyEd25519SignatureWithKey(const Ed25519PublicKey& key, std::string_view message,
+                                   std::string_view signatureHex) {
+    if (signatureHex.size() != 2 * crypto_sign_BYTES) return false;
     unsigned char signature[crypto_sign_BYTES];
     for (std::size_t i = 0; i < crypto_sign_BYTES; ++i) {
         const int high = pinnedKeyringHexValue(signatureHex[2 * i]);
@@ -85,7 +90,7 @@ bool verifyEd25519Signature(const PinnedRuleKeyring& keyring, std::string_view k
     }
     ensureSodiumInitialized();
     return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
-                                       message.size(), key->data()) == 0;
+                                       message.size(), key.data()) == 0;
 }
 
 }  // namespace nurv

@@ -47,5 +47,9 @@ PinnedRuleKeyring pinnedRuleKeyringFromKey(std::string_view keyId, const std::ve
 // unknown key id or a malformed signature answers false, never an error.
 bool verifyEd25519Signature(const PinnedRuleKeyring& keyring, std::string_view keyId, std::string_view message,
                             std::string_view signatureHex);
+// The same check under one public key, for documents whose keyrings are not
+// the rule keyring.
+bool verifyEd25519SignatureWithKey(const Ed25519PublicKey& key, std::string_view message,
+                                   std::string_view signatureHex);
 
 }  // namespace nurv
