@@ -50,6 +50,18 @@ void appendString(std::string& out, std::string_view text) {
     while (pos < text.size()) {
         const auto lead = static_cast<unsigned char>(text[pos]);
         if (lead < 0x80) {
+            // Printable ASCII that needs no escape goes over in one run.
+            std::size_t end = pos;
+            while (end < text.size()) {
+                const auto c = static_cast<unsigned char>(text[end]);
+                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+                ++end;
+            }
+            if (end > pos) {
+                out.append(text.substr(pos, end - pos));
+                pos = end;
+                continue;
+            }
             switch (lead) {
                 case '"':
                     out += "\\\"";

@@ -81,12 +81,23 @@ TariffScheduleEntry readScheduleEntry(const Json& value, const TariffScheduleEnt
     return entry;
 }
 
-std::string scheduleSignedMessage(const Json& document) {
-    Json unsigned_ = document;
-    unsigned_.erase("signature_hex");
-    const std::string canonical = encodeCanonicalJson(unsigned_);
-    if (canonical.size() > kTariffScheduleMaxSignedBytes) failSchedule("Schedule too large");
-    return std::string(kTariffScheduleSignatureDomain) + '\n' + canonical;
+// The canonical text of the whole document, and the signed message: the
+// domain line and the canonical text without signature_hex. The document is
+// put in canonical form once; both texts are written from that copy.
+struct ScheduleTexts {
+    std::string document;
+    std::string message;
+};
+
+ScheduleTexts scheduleTexts(const Json& value) {
+    Json canonical = canonicalizeJsonValue(value);
+    ScheduleTexts texts;
+    texts.document = writeCompactJson(canonical);
+    canonical.erase("signature_hex");
+    const std::string signedPart = writeCompactJson(canonical);
+    if (signedPart.size() > kTariffScheduleMaxSignedBytes) failSchedule("Schedule too large");
+    texts.message = std::string(kTariffScheduleSignatureDomain) + '\n' + signedPart;
+    return texts;
 }
 
 }  // namespace
@@ -143,9 +154,10 @@ TariffSchedule parseTariffSchedule(const SignatureKeyring& keyring, const Json& 
     const Json& keyId = value["key_id"];
     const auto key = keyId.is_string() ? keyring.find(keyId.get_ref<const std::string&>()) : keyring.end();
     if (key == keyring.end() || !isLowerHexSignature(value["signature_hex"])) failSchedule("Invalid schedule signer");
-    schedule.document = encodeCanonicalJson(value);
-    const std::string message = scheduleSignedMessage(value);
-    if (!verifyEd25519SignatureWithKey(key->second, message, value["signature_hex"].get_ref<const std::string&>())) {
+    ScheduleTexts texts = scheduleTexts(value);
+    schedule.document = std::move(texts.document);
+    if (!verifyEd25519SignatureWithKey(key->second, texts.message,
+                                       value["signature_hex"].get_ref<const std::string&>())) {
         failSchedule("Invalid schedule signature");
     }
     effectiveTariffScheduleEntries(schedule, trustedTime);
