@@ -75,7 +75,6 @@ public:
                                           const ClientContractSettings& settings = ClientContractSettings::current());
 
     const ClientPilotRuntimeBindingFields& fields() const { return fields_; }
-    bool isActive() const { return fields_.sealState == "active"; }
 
     bool operator==(const ClientPilotRuntimeBinding&) const = default;
 
@@ -98,7 +97,9 @@ std::string encodeRuntimeBindingDocument(const ClientPilotRuntimeBinding& bindin
 std::string runtimeBindingDigest(const ClientPilotRuntimeBinding& binding);
 
 // The strict reader: canonical text only, exact key sets, every field by
-// its rule, then the validation. Nothing is repaired.
+// its rule, then the validation; last, the binding must write back to the
+// very same text ("runtime_binding_not_canonical" otherwise: a time in
+// another form, an unsorted list). Nothing is repaired.
 ClientPilotRuntimeBinding parseRuntimeBindingDocument(
     const std::string& text, const ClientContractSettings& settings = ClientContractSettings::current());
 

@@ -171,7 +171,11 @@ ClientPilotRuntimeBinding parseRuntimeBindingDocument(const std::string& text, c
     f.deliveryReserveSeconds = bindingReaderInteger(trustedTime, "delivery_reserve_seconds");
     f.clockRollbackToleranceSeconds = bindingReaderInteger(trustedTime, "clock_rollback_tolerance_seconds");
 
-    return ClientPilotRuntimeBinding::make(std::move(f), settings);
+    ClientPilotRuntimeBinding binding = ClientPilotRuntimeBinding::make(std::move(f), settings);
+    // Every time and list must print back as read (".mmmZ" times, sorted
+    // lists), so the document's digest is the digest of the binding itself.
+    if (encodeRuntimeBindingDocument(binding) != text) refuseRuntimeBinding("runtime_binding_not_canonical");
+    return binding;
 }
 
 }  // namespace nurv

@@ -35,80 +35,77 @@ Json goldenBody(const std::string& name) { return bindingGoldenJson(name).at("bo
 
 TEST(BindingDocumentsTest, BootstrapReader) {
     const Json base = goldenBody("v1_active")["bootstrap"]["final"];
-    expectPartCases(base, [](const Json& v) { static_cast<void>(readClientPilotBootstrap(v)); },
-                    {
-                        {"epoch 0", [](Json& v) { v["user_authorization_epoch"] = 0; },
-                         "format: user_authorization_epoch must be positive"},
-                        {"epoch 1", [](Json& v) { v["user_authorization_epoch"] = 1; }, "passed"},
-                        {"epoch as text", [](Json& v) { v["user_authorization_epoch"] = "7"; },
-                         "format: user_authorization_epoch must be an integer"},
-                        {"upper-case UUID", [](Json& v) { v["point_id"] = "2BE09FCC-8352-5006-A200-20487FE4888E"; },
-                         "format: point_id must be a lowercase UUID"},
-                        {"UUID of version 6", [](Json& v) { v["device_id"] = "076f2918-d56b-62b7-b542-6d0a7a30921e"; },
-                         "format: device_id must be a lowercase UUID"},
-                        {"no employee", [](Json& v) { v["actor_employee_id"] = nullptr; }, "passed"},
-                        {"employee key missing", [](Json& v) { v.erase("actor_employee_id"); },
-                         "format: response keys do not match its contract"},
-                        {"role owner", [](Json& v) { v["role"] = "owner"; },
-                         "format: role must be a canonical server role"},
-                        {"role Admin", [](Json& v) { v["role"] = "Admin"; },
-                         "format: role must be a canonical server role"},
-                        {"+03:00", [](Json& v) { v["server_time"] = "2026-07-18T12:30:00+03:00"; },
-                         "format: server_time must be an ISO-8601 UTC timestamp"},
-                        {"30 February", [](Json& v) { v["server_time"] = "2026-02-30T09:30:00Z"; },
-                         "format: server_time must be an ISO-8601 UTC timestamp"},
-                        {"Z without fraction", [](Json& v) { v["server_time"] = "2026-07-18T09:30:00Z"; }, "passed"},
-                        {"six digits and +00:00",
-                         [](Json& v) { v["server_time"] = "2026-07-18T09:30:00.123456+00:00"; }, "passed"},
-                        {"format of version 1", [](Json& v) { v["format"] = "nurv.client_pilot_bootstrap.v1"; },
-                         "format: unsupported client pilot bootstrap format"},
-                    });
+    expectPartCases(
+        base, [](const Json& v) { static_cast<void>(readClientPilotBootstrap(v)); },
+        {
+            {"epoch 0", [](Json& v) { v["user_authorization_epoch"] = 0; },
+             "format: user_authorization_epoch must be positive"},
+            {"epoch 1", [](Json& v) { v["user_authorization_epoch"] = 1; }, "passed"},
+            {"epoch as text", [](Json& v) { v["user_authorization_epoch"] = "7"; },
+             "format: user_authorization_epoch must be an integer"},
+            {"upper-case UUID", [](Json& v) { v["point_id"] = "2BE09FCC-8352-5006-A200-20487FE4888E"; },
+             "format: point_id must be a lowercase UUID"},
+            {"UUID of version 6", [](Json& v) { v["device_id"] = "076f2918-d56b-62b7-b542-6d0a7a30921e"; },
+             "format: device_id must be a lowercase UUID"},
+            {"no employee", [](Json& v) { v["actor_employee_id"] = nullptr; }, "passed"},
+            {"employee key missing", [](Json& v) { v.erase("actor_employee_id"); },
+             "format: response keys do not match its contract"},
+            {"role owner", [](Json& v) { v["role"] = "owner"; }, "format: role must be a canonical server role"},
+            {"role Admin", [](Json& v) { v["role"] = "Admin"; }, "format: role must be a canonical server role"},
+            {"+03:00", [](Json& v) { v["server_time"] = "2026-07-18T12:30:00+03:00"; },
+             "format: server_time must be an ISO-8601 UTC timestamp"},
+            {"30 February", [](Json& v) { v["server_time"] = "2026-02-30T09:30:00Z"; },
+             "format: server_time must be an ISO-8601 UTC timestamp"},
+            {"Z without fraction", [](Json& v) { v["server_time"] = "2026-07-18T09:30:00Z"; }, "passed"},
+            {"six digits and +00:00", [](Json& v) { v["server_time"] = "2026-07-18T09:30:00.123456+00:00"; }, "passed"},
+            {"format of version 1", [](Json& v) { v["format"] = "nurv.client_pilot_bootstrap.v1"; },
+             "format: unsupported client pilot bootstrap format"},
+        });
     Json fromOffset = base;
     fromOffset["server_time"] = "2026-07-18T09:30:00.123456+00:00";
     EXPECT_EQ(encodeClientPilotBootstrap(readClientPilotBootstrap(fromOffset))["server_time"],
               "2026-07-18T09:30:00.123456Z");
-    EXPECT_EQ(encodeCanonicalJson(encodeClientPilotBootstrap(readClientPilotBootstrap(base))), encodeCanonicalJson(base));
+    EXPECT_EQ(encodeCanonicalJson(encodeClientPilotBootstrap(readClientPilotBootstrap(base))),
+              encodeCanonicalJson(base));
 }
 
 TEST(BindingDocumentsTest, OfflineGrantReader) {
     const Json base = goldenBody("v1_active")["grant"]["metadata"];
-    expectPartCases(base, [](const Json& v) { static_cast<void>(readOfflineActorGrant(v)); },
-                    {
-                        {"window edges equal",
-                         [](Json& v) {
-                             v["not_before"] = v["expires_at"];
-                             v["accept_until"] = v["expires_at"];
-                         },
-                         "passed"},
-                        {"expires 1 us after accept until",
-                         [](Json& v) { v["expires_at"] = "2026-07-21T09:30:00.000001Z"; },
-                         "format: offline grant time window is invalid"},
-                        {"close mode kind", [](Json& v) { v["allowed_command_kinds"].push_back("rental.close.v3:partial_preserve"); },
-                         "passed"},
-                        {"unknown close mode", [](Json& v) { v["allowed_command_kinds"].push_back("rental.close.v3:final"); },
-                         "format: allowed_command_kinds has invalid contract syntax"},
-                        {"upper-case kind", [](Json& v) { v["allowed_command_kinds"].push_back("Rental.create.v3"); },
-                         "format: allowed_command_kinds has invalid contract syntax"},
-                        {"kind twice", [](Json& v) { v["allowed_command_kinds"].push_back("rental.create.v3"); },
-                         "format: allowed_command_kinds must be unique"},
-                        {"81-character role", [](Json& v) { v["role"] = std::string(81, 'r'); }, "format: role is invalid"},
-                        {"empty role", [](Json& v) { v["role"] = ""; }, "format: role is invalid"},
-                        {"point twice", [](Json& v) { v["point_ids"].push_back(v["point_id"]); },
-                         "format: point_ids must be unique"},
-                        {"rights as text", [](Json& v) { v["permissions"]["rental"]["edit"] = "true"; },
-                         "format: permissions must be a map of bool maps"},
-                        {"format", [](Json& v) { v["format"] = "nurv.offline_actor_grant.v2"; },
-                         "format: format must be nurv.offline_actor_grant.v1"},
-                        {"negative policy", [](Json& v) { v["policy_version"] = -1; },
-                         "format: policy_version must be in 0..9223372036854775807"},
-                        {"upper-case digest",
-                         [](Json& v) { v["authorization_context_sha256"] = std::string(64, 'A'); },
-                         "format: authorization_context_sha256 must be a lowercase SHA-256 hex digest"},
-                        {"twentieth key", [](Json& v) { v["scope"] = "all"; },
-                         "format: object keys do not match its contract"},
-                        {"time with +03:00", [](Json& v) { v["issued_at"] = "2026-07-18T12:00:00+03:00"; },
-                         "format: issued_at must be an ISO-8601 UTC timestamp"},
-                    });
+    expectPartCases(
+        base, [](const Json& v) { static_cast<void>(readOfflineActorGrant(v)); },
+        {
+            {"window edges equal",
+             [](Json& v) {
+                 v["not_before"] = v["expires_at"];
+                 v["accept_until"] = v["expires_at"];
+             },
+             "passed"},
+            {"expires 1 us after accept until", [](Json& v) { v["expires_at"] = "2026-07-21T09:30:00.000001Z"; },
+             "format: offline grant time window is invalid"},
+            {"close mode kind",
+             [](Json& v) { v["allowed_command_kinds"].push_back("rental.close.v3:partial_preserve"); }, "passed"},
+            {"unknown close mode", [](Json& v) { v["allowed_command_kinds"].push_back("rental.close.v3:final"); },
+             "format: allowed_command_kinds has invalid contract syntax"},
+            {"upper-case kind", [](Json& v) { v["allowed_command_kinds"].push_back("Rental.create.v3"); },
+             "format: allowed_command_kinds has invalid contract syntax"},
+            {"kind twice", [](Json& v) { v["allowed_command_kinds"].push_back("rental.create.v3"); },
+             "format: allowed_command_kinds must be unique"},
+            {"81-character role", [](Json& v) { v["role"] = std::string(81, 'r'); }, "format: role is invalid"},
+            {"empty role", [](Json& v) { v["role"] = ""; }, "format: role is invalid"},
+            {"point twice", [](Json& v) { v["point_ids"].push_back(v["point_id"]); },
+             "format: point_ids must be unique"},
+            {"rights as text", [](Json& v) { v["permissions"]["rental"]["edit"] = "true"; },
+             "format: permissions must be a map of bool maps"},
+            {"format", [](Json& v) { v["format"] = "nurv.offline_actor_grant.v2"; },
+             "format: format must be nurv.offline_actor_grant.v1"},
+            {"negative policy", [](Json& v) { v["policy_version"] = -1; },
+             "format: policy_version must be in 0..9223372036854775807"},
+            {"upper-case digest", [](Json& v) { v["authorization_context_sha256"] = std::string(64, 'A'); },
+             "format: authorization_context_sha256 must be a lowercase SHA-256 hex digest"},
+            {"twentieth key", [](Json& v) { v["scope"] = "all"; }, "format: object keys do not match its contract"},
+            {"time with +03:00", [](Json& v) { v["issued_at"] = "2026-07-18T12:00:00+03:00"; },
+             "format: issued_at must be an ISO-8601 UTC timestamp"},
+        });
     // The metadata does not depend on the order of its lists.
     Json shuffled = base;
     std::reverse(shuffled["point_ids"].begin(), shuffled["point_ids"].end());
@@ -157,8 +154,12 @@ TEST(BindingDocumentsTest, GrantRightsTable) {
 
 Json consentCapabilityDocument(const std::string& organizationId, const std::string& id, const std::string& version,
                                const std::string& text) {
-    return {{"organization_id", organizationId}, {"purpose", "client_profile"}, {"document_id", id},
-            {"version", version},                {"text", text},                {"text_sha256", sha256HexOfText(text)}};
+    return {{"organization_id", organizationId},
+            {"purpose", "client_profile"},
+            {"document_id", id},
+            {"version", version},
+            {"text", text},
+            {"text_sha256", sha256HexOfText(text)}};
 }
 
 TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
@@ -183,7 +184,8 @@ TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
             {"128 documents", [&](Json& v) { v["documents"] = documents(128); }, "passed"},
             {"129 documents", [&](Json& v) { v["documents"] = documents(129); }, invalid},
             {"no documents", [](Json& v) { v["documents"] = Json::array(); }, invalid},
-            {"blank text", [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a", "1", " \n\t "); },
+            {"blank text",
+             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a", "1", " \n\t "); },
              invalid},
             {"65536 astral characters",
              [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a", "1", astral); }, "passed"},
@@ -209,18 +211,21 @@ TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
              invalid},
             {"digest over a trailing newline",
              [](Json& v) {
-                 v["documents"][0]["text_sha256"] = sha256HexOfText(v["documents"][0]["text"].get<std::string>() + "\n");
+                 v["documents"][0]["text_sha256"] =
+                     sha256HexOfText(v["documents"][0]["text"].get<std::string>() + "\n");
              },
              invalid},
             {"another organization",
-             [&](Json& v) { v["documents"][0]["organization_id"] = goldenBody("v2_active")["grant"]["metadata"]["grant_id"]; },
+             [&](Json& v) {
+                 v["documents"][0]["organization_id"] = goldenBody("v2_active")["grant"]["metadata"]["grant_id"];
+             },
              invalid},
             {"empty text", [&](Json& v) { v["documents"][0]["text"] = ""; }, "format: text cannot be empty"},
             {"contract v2", [](Json& v) { v["contract"] = "consent.record.v2"; }, invalid},
         });
     // The document reader alone keeps its wider limits.
-    Json longVersion = {{"document_id", "a"}, {"version", std::string(65, '1')}, {"text", " "},
-                        {"text_sha256", sha256HexOfText(" ")}};
+    Json longVersion = {
+        {"document_id", "a"}, {"version", std::string(65, '1')}, {"text", " "}, {"text_sha256", sha256HexOfText(" ")}};
     EXPECT_EQ(readConsentDocument(longVersion).version.size(), 65u);
     longVersion["version"] = std::string(121, '1');
     EXPECT_EQ(bindingRefusalOf([&] { static_cast<void>(readConsentDocument(longVersion)); }),
@@ -245,21 +250,23 @@ TEST(BindingDocumentsTest, ContractCapabilitiesReader) {
                  v.erase("contract_modes");
              },
              "passed"},
-            {"schema 3", [](Json& v) {
+            {"schema 3",
+             [](Json& v) {
                  v["schema_version"] = 3;
                  v.erase("contract_modes");
              },
              "format: schema_version must be 1 or 2"},
             {"two modes",
              [](Json& v) {
-                 v["contract_modes"]["rental.close.v3"] = Json::array({"partial_preserve", "final_preserve_no_deposit"});
+                 v["contract_modes"]["rental.close.v3"] =
+                     Json::array({"partial_preserve", "final_preserve_no_deposit"});
              },
              modes},
-            {"second contract", [](Json& v) { v["contract_modes"]["rental.create.v3"] = Json::array({"partial_preserve"}); },
-             modes},
+            {"second contract",
+             [](Json& v) { v["contract_modes"]["rental.create.v3"] = Json::array({"partial_preserve"}); }, modes},
             {"unknown mode", [](Json& v) { v["contract_modes"]["rental.close.v3"] = Json::array({"final"}); }, modes},
-            {"close not accepted", [](Json& v) { std::erase(v["accepted_contracts"].get_ref<Json::array_t&>(), "rental.close.v3"); },
-             modes},
+            {"close not accepted",
+             [](Json& v) { std::erase(v["accepted_contracts"].get_ref<Json::array_t&>(), "rental.close.v3"); }, modes},
             {"max batch 0", [](Json& v) { v["max_batch"] = 0; }, "format: max_batch must be in 1..100"},
             {"max batch 101", [](Json& v) { v["max_batch"] = 101; }, "format: max_batch must be in 1..100"},
             {"max batch 100", [](Json& v) { v["max_batch"] = 100; }, "passed"},
@@ -269,7 +276,8 @@ TEST(BindingDocumentsTest, ContractCapabilitiesReader) {
              "format: offline_grant_ttl_minutes must be in 15..10080"},
             {"ttl 15", [](Json& v) { v["offline_grant_ttl_minutes"] = 15; }, "passed"},
             {"legacy transport", [](Json& v) { v["preferred_transport"] = "legacy_sync"; }, "passed"},
-            {"other transport", [](Json& v) { v["preferred_transport"] = "sync"; }, "format: preferred_transport is invalid"},
+            {"other transport", [](Json& v) { v["preferred_transport"] = "sync"; },
+             "format: preferred_transport is invalid"},
             {"selection first", [](Json& v) { v["selection_mode"] = "first"; },
              "format: selection_mode must be canary or all"},
             {"contract twice", [](Json& v) { v["accepted_contracts"].push_back("rental.create.v3"); },
@@ -292,15 +300,22 @@ TEST(BindingDocumentsTest, ContractCapabilitiesReader) {
 }
 
 TEST(BindingDocumentsTest, CapabilityCompatibilityTests) {
-    const std::vector<std::string> client = {"client.create.v3",      "client.update.v3",
-                                             "club_card.issue.v2",    "consent.record.v2",
-                                             "club_card.activate.v2", "client.blacklist.set.v1",
-                                             "client.blacklist.clear.v1"};
-    const std::vector<std::string> backOffice = {
-        "cash_shift.open.v3",   "cash_shift.close.v3", "cash_operation.record.v3", "cash_operation.correct.v3",
-        "payroll_advance.record.v3", "salary_payout.record.v3", "shop_sale.create.v3", "repair.create.v3",
-        "repair.update.v3",     "repair.issue.v3",     "stock.receive.v3",         "stock.write_off.v3",
-        "stock.count.v3"};
+    const std::vector<std::string> client = {
+        "client.create.v3",      "client.update.v3",        "club_card.issue.v2",       "consent.record.v2",
+        "club_card.activate.v2", "client.blacklist.set.v1", "client.blacklist.clear.v1"};
+    const std::vector<std::string> backOffice = {"cash_shift.open.v3",
+                                                 "cash_shift.close.v3",
+                                                 "cash_operation.record.v3",
+                                                 "cash_operation.correct.v3",
+                                                 "payroll_advance.record.v3",
+                                                 "salary_payout.record.v3",
+                                                 "shop_sale.create.v3",
+                                                 "repair.create.v3",
+                                                 "repair.update.v3",
+                                                 "repair.issue.v3",
+                                                 "stock.receive.v3",
+                                                 "stock.write_off.v3",
+                                                 "stock.count.v3"};
     auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;

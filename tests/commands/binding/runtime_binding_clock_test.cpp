@@ -21,7 +21,8 @@ ClientPilotRuntimeBinding advanceFixture(const ClientPilotRuntimeBinding& bindin
 }
 
 std::string advanceRefusal(const ClientPilotRuntimeBinding& binding, const std::string& bootSession,
-                           std::int64_t uptimeMs, const Instant& now, const AdvanceRuntimeBindingClockOptions& options = {}) {
+                           std::int64_t uptimeMs, const Instant& now,
+                           const AdvanceRuntimeBindingClockOptions& options = {}) {
     return bindingRefusalOf([&] { static_cast<void>(advanceFixture(binding, bootSession, uptimeMs, now, options)); });
 }
 
@@ -116,7 +117,10 @@ TEST(RuntimeBindingClockTest, RefusalsInCheckOrder) {
     const std::vector<Case> cases = {
         {"empty session", "", uptime, {}, "runtime_binding_boot_session_id invalid"},
         {"nil session", "00000000-0000-0000-0000-000000000000", uptime, {}, "runtime_binding_boot_session_invalid"},
-        {"upper-case session", "5D1C2B3A-4F5E-6D7C-8B9A-0F1E2D3C4B5A", uptime, {},
+        {"upper-case session",
+         "5D1C2B3A-4F5E-6D7C-8B9A-0F1E2D3C4B5A",
+         uptime,
+         {},
          "runtime_binding_boot_session_invalid"},
         {"another session", "0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9", uptime, {}, "runtime_binding_boot_session_changed"},
         {"uptime went back", f.bootSessionId, uptime - 1, {}, "runtime_binding_monotonic_restarted"},

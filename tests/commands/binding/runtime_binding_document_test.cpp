@@ -17,7 +17,7 @@ using testing::bindingReadRefusal;
 using testing::readBindingGolden;
 using testing::resealBindingDocument;
 
-const std::vector<std::string> kBindingGoldenNames = {"v1_active", "v2_active", "v3_active",
+const std::vector<std::string> kBindingGoldenNames = {"v1_active",      "v2_active",      "v3_active",
                                                       "v1_invalidated", "v2_invalidated", "v3_invalidated"};
 
 std::string bindingDocumentSha256Sum(const std::string& text) {
@@ -36,7 +36,8 @@ TEST(RuntimeBindingDocumentTest, GoldenDocumentsRoundTripByteForByte) {
         ASSERT_FALSE(golden.empty());
         const ClientPilotRuntimeBinding binding = parseRuntimeBindingDocument(golden, bindingFixtureSettings());
         EXPECT_EQ(encodeRuntimeBindingDocument(binding), golden);
-        EXPECT_EQ(parseRuntimeBindingDocument(encodeRuntimeBindingDocument(binding), bindingFixtureSettings()), binding);
+        EXPECT_EQ(parseRuntimeBindingDocument(encodeRuntimeBindingDocument(binding), bindingFixtureSettings()),
+                  binding);
     }
 }
 
@@ -114,7 +115,8 @@ TEST(RuntimeBindingDocumentTest, ReaderRefusesEachDeviationWithItsCode) {
          }),
          "runtime_binding_version_unsupported"},
         {"body a list", edited([](Json& d) { d["body"] = Json::array(); }), "runtime_binding_body invalid"},
-        {"upper-case digest", [&] {
+        {"upper-case digest",
+         [&] {
              Json d = Json::parse(edited([](Json&) {}));
              std::string digest = d["body_sha256"];
              for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -122,7 +124,8 @@ TEST(RuntimeBindingDocumentTest, ReaderRefusesEachDeviationWithItsCode) {
              return encodeCanonicalJson(d);
          }(),
          "runtime_binding_body_sha256 invalid"},
-        {"digest of another body", [&] {
+        {"digest of another body",
+         [&] {
              Json d = base;
              d["body_sha256"] = otherDigest;
              return encodeCanonicalJson(d);
@@ -132,7 +135,8 @@ TEST(RuntimeBindingDocumentTest, ReaderRefusesEachDeviationWithItsCode) {
          "runtime_binding_bootstrap invalid"},
         {"grant metadata a list", edited([](Json& d) { d["body"]["grant"]["metadata"] = Json::array(); }, false),
          "runtime_binding_grant.metadata invalid"},
-        {"empty seal state", edited([](Json& d) { d["body"]["seal_state"] = ""; }), "runtime_binding_seal_state invalid"},
+        {"empty seal state", edited([](Json& d) { d["body"]["seal_state"] = ""; }),
+         "runtime_binding_seal_state invalid"},
         {"empty invalidation code", edited([](Json& d) { d["body"]["invalidation_code"] = ""; }),
          "runtime_binding_invalidation_code invalid"},
         {"upper-case owner", edited([](Json& d) {
@@ -143,8 +147,9 @@ TEST(RuntimeBindingDocumentTest, ReaderRefusesEachDeviationWithItsCode) {
          "runtime_binding_device_owner_user_id invalid"},
         {"scope as text", edited([](Json& d) { d["body"]["local_identity"]["device_scope_all"] = "false"; }),
          "runtime_binding_device_scope_all invalid"},
-        {"installation of version 5",
-         edited([](Json& d) { d["body"]["local_identity"]["installation_id"] = "3f2b8c1e-9a4d-5e6f-8b2a-1c3d5e7f9a0b"; }),
+        {"installation of version 5", edited([](Json& d) {
+             d["body"]["local_identity"]["installation_id"] = "3f2b8c1e-9a4d-5e6f-8b2a-1c3d5e7f9a0b";
+         }),
          "runtime_binding_installation_invalid"},
         {"empty installation", edited([](Json& d) { d["body"]["local_identity"]["installation_id"] = ""; }),
          "runtime_binding_installation_id invalid"},
@@ -153,45 +158,39 @@ TEST(RuntimeBindingDocumentTest, ReaderRefusesEachDeviationWithItsCode) {
          "runtime_binding_device_key_sha256 invalid"},
         {"81-character role", edited([](Json& d) { d["body"]["grant"]["metadata"]["role"] = std::string(81, 'r'); }),
          "format: role is invalid"},
-        {"grant window 1 us late",
-         edited([&](Json& d) { d["body"]["grant"]["metadata"]["expires_at"] = lateWindow; }),
+        {"grant window 1 us late", edited([&](Json& d) { d["body"]["grant"]["metadata"]["expires_at"] = lateWindow; }),
          "format: offline grant time window is invalid"},
         {"two close modes", edited([](Json& d) {
              d["body"]["capability"]["snapshot"]["contract_modes"]["rental.close.v3"] =
                  Json::array({"final_preserve_cash_deposit_return", "partial_preserve"});
          }),
          "format: contract_modes must contain one supported rental.close.v3 mode"},
-        {"metadata digest upper-case", edited([](Json& d) {
-             d["body"]["grant"]["metadata_sha256"] = std::string(64, 'A');
-         }, false),
+        {"metadata digest upper-case",
+         edited([](Json& d) { d["body"]["grant"]["metadata_sha256"] = std::string(64, 'A'); }, false),
          "runtime_binding_metadata_sha256 invalid"},
         {"schema version as text",
          edited([](Json& d) { d["body"]["client_compatibility"]["command_schema_version"] = "1"; }),
          "runtime_binding_command_schema_version invalid"},
         {"empty product", edited([](Json& d) { d["body"]["client_compatibility"]["product"] = ""; }),
          "runtime_binding_product invalid"},
-        {"keyring a list", edited([](Json& d) {
-             d["body"]["client_compatibility"]["consent_key_fingerprints"] = Json::array();
-         }),
+        {"keyring a list",
+         edited([](Json& d) { d["body"]["client_compatibility"]["consent_key_fingerprints"] = Json::array(); }),
          "runtime_binding_consent_key_fingerprints invalid"},
-        {"empty fingerprint", edited([](Json& d) {
-             d["body"]["client_compatibility"]["consent_key_fingerprints"]["consent-2026.a"] = "";
-         }),
+        {"empty fingerprint",
+         edited([](Json& d) { d["body"]["client_compatibility"]["consent_key_fingerprints"]["consent-2026.a"] = ""; }),
          "runtime_binding_key_fingerprint invalid"},
-        {"9 keyring entries", edited([&](Json& d) { d["body"]["client_compatibility"]["consent_key_fingerprints"] = nine; }),
+        {"9 keyring entries",
+         edited([&](Json& d) { d["body"]["client_compatibility"]["consent_key_fingerprints"] = nine; }),
          "runtime_binding_keyring_invalid"},
-        {"time without milliseconds", edited([](Json& d) {
-             d["body"]["trusted_time"]["trusted_server_time_high_water"] = "2026-07-18T09:30:00Z";
-         }),
+        {"time without milliseconds",
+         edited([](Json& d) { d["body"]["trusted_time"]["trusted_server_time_high_water"] = "2026-07-18T09:30:00Z"; }),
          "runtime_binding_trusted_server_time_high_water invalid"},
-        {"uptime as a real",
-         edited([](Json& d) { d["body"]["trusted_time"]["monotonic_uptime_high_water_ms"] = 1.5; }),
+        {"uptime as a real", edited([](Json& d) { d["body"]["trusted_time"]["monotonic_uptime_high_water_ms"] = 1.5; }),
          "runtime_binding_monotonic_uptime_high_water_ms invalid"},
         {"empty boot session", edited([](Json& d) { d["body"]["trusted_time"]["boot_session_id"] = ""; }),
          "runtime_binding_boot_session_id invalid"},
-        {"nil boot session", edited([](Json& d) {
-             d["body"]["trusted_time"]["boot_session_id"] = "00000000-0000-0000-0000-000000000000";
-         }),
+        {"nil boot session",
+         edited([](Json& d) { d["body"]["trusted_time"]["boot_session_id"] = "00000000-0000-0000-0000-000000000000"; }),
          "runtime_binding_boot_session_invalid"},
     };
     for (const Case& c : cases) {
@@ -221,11 +220,13 @@ TEST(RuntimeBindingDocumentTest, VersionsAndOptionalPartsAreReadStrictly) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"v3 with schema 2", edited(v3, [](Json& d) { d["schema_version"] = 2; }), "runtime_binding_version_unsupported"},
+        {"v3 with schema 2", edited(v3, [](Json& d) { d["schema_version"] = 2; }),
+         "runtime_binding_version_unsupported"},
         {"v3 without checkpoint", edited(v3, [](Json& d) { d["body"].erase("cash_payout_checkpoint"); }),
          "runtime_binding_keys_invalid"},
         {"v1 with a profile capability",
-         edited(v1, [&](Json& d) { d["body"]["profile_consent_capability"] = v2["body"]["profile_consent_capability"]; }),
+         edited(v1,
+                [&](Json& d) { d["body"]["profile_consent_capability"] = v2["body"]["profile_consent_capability"]; }),
          "runtime_binding_keys_invalid"},
         {"v2 without a profile capability", edited(v2, [](Json& d) { d["body"].erase("profile_consent_capability"); }),
          "runtime_binding_keys_invalid"},
@@ -234,14 +235,17 @@ TEST(RuntimeBindingDocumentTest, VersionsAndOptionalPartsAreReadStrictly) {
         {"129 documents",
          edited(v2, [&](Json& d) { d["body"]["profile_consent_capability"]["documents"] = hundredTwentyNine; }),
          "format: invalid profile consent capabilities"},
-        {"deadline with +00:00", edited(v1, [](Json& d) {
-             d["body"]["trusted_time"]["offline_intake_deadline"] = "2026-07-19T09:30:00.000+00:00";
-         }),
+        {"deadline with +00:00",
+         edited(
+             v1,
+             [](Json& d) { d["body"]["trusted_time"]["offline_intake_deadline"] = "2026-07-19T09:30:00.000+00:00"; }),
          "runtime_binding_offline_intake_deadline invalid"},
-        {"key id with a dot first", edited(v1, [](Json& d) {
-             Json& ring = d["body"]["client_compatibility"]["consent_key_fingerprints"];
-             ring[".consent"] = ring["consent-2026.a"];
-         }),
+        {"key id with a dot first",
+         edited(v1,
+                [](Json& d) {
+                    Json& ring = d["body"]["client_compatibility"]["consent_key_fingerprints"];
+                    ring[".consent"] = ring["consent-2026.a"];
+                }),
          "runtime_binding_keyring_invalid"},
     };
     for (const Case& c : cases) {
@@ -269,6 +273,33 @@ TEST(RuntimeBindingDocumentTest, NotCanonicalComesBeforeEveryOtherCheck) {
     realNumber.replace(realNumber.find(schemaMember), schemaMember.size(), "\"schema_version\":1.00");
     for (const std::string& text : {reordered, realNumber, base.dump(2)}) {
         EXPECT_EQ(bindingReadRefusal(text), "runtime_binding_not_canonical");
+    }
+}
+
+// Parts that read in another form than the writer's would give the binding
+// another digest than its document: refused, never rewritten.
+TEST(RuntimeBindingDocumentTest, PartsMustPrintBackAsRead) {
+    const Json base = bindingGoldenJson("v1_active");
+    struct Case {
+        std::string label;
+        std::function<void(Json&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"bootstrap time without milliseconds",
+         [](Json& d) { d["body"]["bootstrap"]["first"]["server_time"] = "2026-07-18T09:00:00Z"; }},
+        {"grant time with +00:00",
+         [](Json& d) { d["body"]["grant"]["metadata"]["issued_at"] = "2026-07-18T09:00:00.000+00:00"; }},
+        {"capability time with Z",
+         [](Json& d) { d["body"]["capability"]["snapshot"]["server_time"] = "2026-07-18T09:15:00.250Z"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Json document = base;
+        c.edit(document);
+        // The part digests are those of the writer's form, so only the
+        // print-back check can tell.
+        const std::string written = resealBindingDocument(document, false);
+        EXPECT_EQ(bindingReadRefusal(written), "runtime_binding_not_canonical");
     }
 }
 

@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 
 const std::string kValidationOtherDigest = std::string(64, 'e');
 
-
 struct ValidationCase {
     std::string label;
     std::function<void(ClientPilotRuntimeBindingFields&)> edit;
@@ -47,17 +46,19 @@ TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
             {"seal state", [](auto& f) { f.sealState = "sealed"; }, "runtime_binding_seal_state_invalid"},
             {"active with a code", [](auto& f) { f.invalidationCode = "grant_revoked"; },
              "runtime_binding_invalidation_invalid"},
-            {"owner id of version 6",
-             [](auto& f) { f.deviceOwnerUserId[14] = '6'; }, "runtime_binding_device_owner_user_id invalid"},
+            {"owner id of version 6", [](auto& f) { f.deviceOwnerUserId[14] = '6'; },
+             "runtime_binding_device_owner_user_id invalid"},
             {"installation of version 1", [](auto& f) { f.installationId[14] = '1'; },
              "runtime_binding_installation_invalid"},
-            {"device key digest", [](auto& f) { f.deviceKeySha256 = "abc"; }, "runtime_binding_device_key_sha256 invalid"},
+            {"device key digest", [](auto& f) { f.deviceKeySha256 = "abc"; },
+             "runtime_binding_device_key_sha256 invalid"},
             {"final role differs", [](auto& f) { f.finalBootstrap.role = "manager"; },
              "runtime_binding_bootstrap_discontinuity"},
             {"final 1 us before first",
              [](auto& f) { f.finalBootstrap.serverTime = f.firstBootstrap.serverTime - 1us; },
              "runtime_binding_bootstrap_discontinuity"},
-            {"grant without point", [](auto& f) { f.grant.pointId.reset(); }, "runtime_binding_grant_identity_mismatch"},
+            {"grant without point", [](auto& f) { f.grant.pointId.reset(); },
+             "runtime_binding_grant_identity_mismatch"},
             {"grant for another point list", [](auto& f) { std::erase(f.grant.pointIds, f.finalBootstrap.pointId); },
              "runtime_binding_grant_identity_mismatch"},
             {"local snapshot differs", [](auto& f) { f.localPermissionSnapshotSha256 = kValidationOtherDigest; },
@@ -142,7 +143,8 @@ TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
              "runtime_binding_trusted_time_invalid"},
             {"local wall mark not UTC", [](auto& f) { f.localWallTimeHighWater = f.localWallTimeHighWater.toLocal(); },
              "runtime_binding_trusted_time_invalid"},
-            {"another product", [](auto& f) { f.product = "nurv_cloud_windows"; }, "runtime_binding_client_incompatible"},
+            {"another product", [](auto& f) { f.product = "nurv_cloud_windows"; },
+             "runtime_binding_client_incompatible"},
             {"65-character version", [](auto& f) { f.clientVersion = std::string(65, '1'); },
              "runtime_binding_client_incompatible"},
             {"version with a trailing blank", [](auto& f) { f.clientVersion += " "; },
@@ -151,8 +153,7 @@ TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
             {"consent text digest", [](auto& f) { f.consentTextSha256 = kValidationOtherDigest; },
              "runtime_binding_client_incompatible"},
             {"empty keyring", [](auto& f) { f.consentKeyFingerprints.clear(); }, "runtime_binding_client_incompatible"},
-            {"key id in upper case",
-             [](auto& f) { f.consentKeyFingerprints["Consent"] = kValidationOtherDigest; },
+            {"key id in upper case", [](auto& f) { f.consentKeyFingerprints["Consent"] = kValidationOtherDigest; },
              "runtime_binding_keyring_invalid"},
             {"fingerprint in upper case",
              [](auto& f) { f.consentKeyFingerprints.begin()->second = std::string(64, 'E'); },
@@ -190,45 +191,43 @@ TEST(RuntimeBindingValidationTest, ProfileContextChecks) {
 }
 
 TEST(RuntimeBindingValidationTest, InvalidatedBindingNeedsAWellFormedCode) {
-    expectValidationCases("v1_invalidated", {
-                                                {"no code", [](auto& f) { f.invalidationCode.reset(); },
-                                                 "runtime_binding_invalidation_invalid"},
-                                                {"upper case", [](auto& f) { f.invalidationCode = "Grant_revoked"; },
-                                                 "runtime_binding_invalidation_invalid"},
-                                                {"hyphen", [](auto& f) { f.invalidationCode = "grant-revoked"; },
-                                                 "runtime_binding_invalidation_invalid"},
-                                                {"81 characters",
-                                                 [](auto& f) { f.invalidationCode = std::string(81, 'a'); },
-                                                 "runtime_binding_invalidation_invalid"},
-                                                {"80 characters",
-                                                 [](auto& f) { f.invalidationCode = std::string(80, 'a'); }, "passed"},
-                                            });
+    expectValidationCases(
+        "v1_invalidated",
+        {
+            {"no code", [](auto& f) { f.invalidationCode.reset(); }, "runtime_binding_invalidation_invalid"},
+            {"upper case", [](auto& f) { f.invalidationCode = "Grant_revoked"; },
+             "runtime_binding_invalidation_invalid"},
+            {"hyphen", [](auto& f) { f.invalidationCode = "grant-revoked"; }, "runtime_binding_invalidation_invalid"},
+            {"81 characters", [](auto& f) { f.invalidationCode = std::string(81, 'a'); },
+             "runtime_binding_invalidation_invalid"},
+            {"80 characters", [](auto& f) { f.invalidationCode = std::string(80, 'a'); }, "passed"},
+        });
 }
 
 TEST(RuntimeBindingValidationTest, EdgesThatPass) {
     expectValidationCases(
-        "v1_active",
-        {
-            {"equal bootstrap times",
-             [](auto& f) {
-                 f.firstBootstrap.serverTime = f.finalBootstrap.serverTime;
-                 f.capability.serverTime = f.finalBootstrap.serverTime;
-                 rehashBindingParts(f);
-             },
-             "passed"},
-            {"64-character version", [](auto& f) { f.clientVersion = std::string(64, '1'); }, "passed"},
-            {"eight keyring entries",
-             [](auto& f) {
-                 for (int i = 0; i < 6; ++i) f.consentKeyFingerprints["k" + std::to_string(i)] = kValidationOtherDigest;
-             },
-             "passed"},
-            {"grant lifetime of 1500 minutes",
-             [](auto& f) {
-                 f.capability.offlineGrantTtlMinutes = 1500;
-                 rehashBindingParts(f);
-             },
-             "passed"},
-        });
+        "v1_active", {
+                         {"equal bootstrap times",
+                          [](auto& f) {
+                              f.firstBootstrap.serverTime = f.finalBootstrap.serverTime;
+                              f.capability.serverTime = f.finalBootstrap.serverTime;
+                              rehashBindingParts(f);
+                          },
+                          "passed"},
+                         {"64-character version", [](auto& f) { f.clientVersion = std::string(64, '1'); }, "passed"},
+                         {"eight keyring entries",
+                          [](auto& f) {
+                              for (int i = 0; i < 6; ++i)
+                                  f.consentKeyFingerprints["k" + std::to_string(i)] = kValidationOtherDigest;
+                          },
+                          "passed"},
+                         {"grant lifetime of 1500 minutes",
+                          [](auto& f) {
+                              f.capability.offlineGrantTtlMinutes = 1500;
+                              rehashBindingParts(f);
+                          },
+                          "passed"},
+                     });
 }
 
 // The deadline is the earlier of final + 24 h and expires_at - reserve.
