@@ -13,7 +13,7 @@
 // NurvV3ClientPilotRuntimeBindingException with a "runtime_binding_" code,
 // or the reader errors of the sub-documents.
 
-#include "commands/binding/cash_payout_checkpoint.h"
+#include "commands/binding/cash_payout_checkpoint_reader.h"
 #include "commands/binding/client_pilot_bootstrap.h"
 #include "commands/binding/contract_capabilities.h"
 #include "commands/binding/offline_actor_grant.h"

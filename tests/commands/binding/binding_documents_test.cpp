@@ -361,7 +361,7 @@ TEST(BindingDocumentsTest, CashPayoutCheckpointReader) {
     EXPECT_EQ(encodeCashPayoutCheckpoint(checkpoint).begin().key(), "format");
     EXPECT_TRUE(cashPayoutCheckpointEquals(checkpoint, checkpoint));
     EXPECT_FALSE(cashPayoutCheckpointEquals(checkpoint, std::nullopt));
-    EXPECT_FALSE(cashPayoutCheckpointEquals(checkpoint, CashPayoutCheckpoint::make(4, checkpoint.sha256)));
+    EXPECT_FALSE(cashPayoutCheckpointEquals(checkpoint, CashPayoutCheckpoint(4, checkpoint.sha256())));
 }
 
 }  // namespace

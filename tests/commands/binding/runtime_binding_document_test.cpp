@@ -256,7 +256,7 @@ TEST(RuntimeBindingDocumentTest, VersionsAndOptionalPartsAreReadStrictly) {
     // a binding without one.
     const ClientPilotRuntimeBinding withoutProfile = testing::readBindingFixture("v3_invalidated");
     EXPECT_FALSE(withoutProfile.fields().profileConsentCapability.has_value());
-    EXPECT_EQ(withoutProfile.fields().cashPayoutCheckpoint->count, 3);
+    EXPECT_EQ(withoutProfile.fields().cashPayoutCheckpoint->count(), 3);
 }
 
 TEST(RuntimeBindingDocumentTest, NotCanonicalComesBeforeEveryOtherCheck) {
