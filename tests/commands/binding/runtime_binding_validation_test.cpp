@@ -92,6 +92,18 @@ TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
                  rehashBindingParts(f);
              },
              "runtime_binding_capability_incompatible"},
+            {"partial close kind without the close kind",
+             [](auto& f) {
+                 std::erase(f.grant.allowedCommandKinds, "rental.close.v3");
+                 rehashBindingParts(f);
+             },
+             "runtime_binding_capability_incompatible"},
+            {"legacy transport",
+             [](auto& f) {
+                 f.capability.preferredTransport = "legacy_sync";
+                 rehashBindingParts(f);
+             },
+             "runtime_binding_capability_incompatible"},
             {"selection mode all",
              [](auto& f) {
                  f.capability.selectionMode = "all";
