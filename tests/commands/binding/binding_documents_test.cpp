@@ -14,16 +14,16 @@ namespace {
 using testing::bindingGoldenJson;
 using testing::bindingRefusalOf;
 
-struct PartCase {
+struct BindingPartCase {
     std::string label;
     std::function<void(Json&)> edit;
     std::string expected;
 };
 
-void expectPartCases(const Json& base, const std::function<void(const Json&)>& read,
-                     const std::vector<PartCase>& cases) {
+void expectBindingPartCases(const Json& base, const std::function<void(const Json&)>& read,
+                            const std::vector<BindingPartCase>& cases) {
     ASSERT_EQ(bindingRefusalOf([&] { read(base); }), "passed");
-    for (const PartCase& c : cases) {
+    for (const BindingPartCase& c : cases) {
         SCOPED_TRACE(c.label);
         Json value = base;
         c.edit(value);
@@ -31,11 +31,11 @@ void expectPartCases(const Json& base, const std::function<void(const Json&)>& r
     }
 }
 
-Json goldenBody(const std::string& name) { return bindingGoldenJson(name).at("body"); }
+Json bindingGoldenBody(const std::string& name) { return bindingGoldenJson(name).at("body"); }
 
 TEST(BindingDocumentsTest, BootstrapReader) {
-    const Json base = goldenBody("v1_active")["bootstrap"]["final"];
-    expectPartCases(
+    const Json base = bindingGoldenBody("v1_active")["bootstrap"]["final"];
+    expectBindingPartCases(
         base, [](const Json& v) { static_cast<void>(readClientPilotBootstrap(v)); },
         {
             {"epoch 0", [](Json& v) { v["user_authorization_epoch"] = 0; },
@@ -70,8 +70,8 @@ TEST(BindingDocumentsTest, BootstrapReader) {
 }
 
 TEST(BindingDocumentsTest, OfflineGrantReader) {
-    const Json base = goldenBody("v1_active")["grant"]["metadata"];
-    expectPartCases(
+    const Json base = bindingGoldenBody("v1_active")["grant"]["metadata"];
+    expectBindingPartCases(
         base, [](const Json& v) { static_cast<void>(readOfflineActorGrant(v)); },
         {
             {"window edges equal",
@@ -112,7 +112,7 @@ TEST(BindingDocumentsTest, OfflineGrantReader) {
     std::reverse(shuffled["allowed_command_kinds"].begin(), shuffled["allowed_command_kinds"].end());
     EXPECT_EQ(encodeCanonicalJson(encodeGrantMetadata(readOfflineActorGrant(shuffled))), encodeCanonicalJson(base));
     EXPECT_EQ(canonicalJsonSha256(encodeGrantMetadata(readOfflineActorGrant(shuffled))),
-              goldenBody("v1_active")["grant"]["metadata_sha256"]);
+              bindingGoldenBody("v1_active")["grant"]["metadata_sha256"]);
 }
 
 TEST(BindingDocumentsTest, GrantRightsTable) {
@@ -152,8 +152,8 @@ TEST(BindingDocumentsTest, GrantRightsTable) {
     }
 }
 
-Json consentCapabilityDocument(const std::string& organizationId, const std::string& id, const std::string& version,
-                               const std::string& text) {
+Json bindingConsentDocument(const std::string& organizationId, const std::string& id, const std::string& version,
+                            const std::string& text) {
     return {{"organization_id", organizationId},
             {"purpose", "client_profile"},
             {"document_id", id},
@@ -163,8 +163,8 @@ Json consentCapabilityDocument(const std::string& organizationId, const std::str
 }
 
 TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
-    const Json base = goldenBody("v2_active")["profile_consent_capability"];
-    const std::string organization = goldenBody("v2_active")["bootstrap"]["final"]["organization_id"];
+    const Json base = bindingGoldenBody("v2_active")["profile_consent_capability"];
+    const std::string organization = bindingGoldenBody("v2_active")["bootstrap"]["final"]["organization_id"];
     const Json first = base["documents"][0];
     auto documents = [&](std::size_t count) {
         Json list = Json::array();
@@ -178,36 +178,30 @@ TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
     std::string astral;
     for (int i = 0; i < 65536; ++i) astral += "\xF0\x9F\x98\x80";
     const std::string invalid = "format: invalid profile consent capabilities";
-    expectPartCases(
+    expectBindingPartCases(
         base, [&](const Json& v) { static_cast<void>(readProfileConsentCapability(v, organization)); },
         {
             {"128 documents", [&](Json& v) { v["documents"] = documents(128); }, "passed"},
             {"129 documents", [&](Json& v) { v["documents"] = documents(129); }, invalid},
             {"no documents", [](Json& v) { v["documents"] = Json::array(); }, invalid},
             {"blank text",
-             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a", "1", " \n\t "); },
-             invalid},
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "a", "1", " \n\t "); }, invalid},
             {"65536 astral characters",
-             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a", "1", astral); }, "passed"},
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "a", "1", astral); }, "passed"},
             {"65537 astral characters",
              [&](Json& v) {
-                 v["documents"][0] = consentCapabilityDocument(organization, "a", "1", astral + "\xF0\x9F\x98\x80");
+                 v["documents"][0] = bindingConsentDocument(organization, "a", "1", astral + "\xF0\x9F\x98\x80");
              },
              invalid},
             {"same id and version twice", [&](Json& v) { v["documents"][1] = v["documents"][0]; }, invalid},
             {"id beginning with a digit",
-             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "1karisto", "1", "x"); },
-             invalid},
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "1karisto", "1", "x"); }, invalid},
             {"id beginning upper case",
-             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "Karisto", "1", "x"); },
-             invalid},
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "Karisto", "1", "x"); }, invalid},
             {"dotted id",
-             [&](Json& v) { v["documents"][0] = consentCapabilityDocument(organization, "a.b_c-d", "1", "x"); },
-             "passed"},
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "a.b_c-d", "1", "x"); }, "passed"},
             {"65-character version",
-             [&](Json& v) {
-                 v["documents"][0] = consentCapabilityDocument(organization, "a", std::string(65, '1'), "x");
-             },
+             [&](Json& v) { v["documents"][0] = bindingConsentDocument(organization, "a", std::string(65, '1'), "x"); },
              invalid},
             {"digest over a trailing newline",
              [](Json& v) {
@@ -217,7 +211,7 @@ TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
              invalid},
             {"another organization",
              [&](Json& v) {
-                 v["documents"][0]["organization_id"] = goldenBody("v2_active")["grant"]["metadata"]["grant_id"];
+                 v["documents"][0]["organization_id"] = bindingGoldenBody("v2_active")["grant"]["metadata"]["grant_id"];
              },
              invalid},
             {"empty text", [&](Json& v) { v["documents"][0]["text"] = ""; }, "format: text cannot be empty"},
@@ -237,9 +231,9 @@ TEST(BindingDocumentsTest, ProfileConsentCapabilityReader) {
 }
 
 TEST(BindingDocumentsTest, ContractCapabilitiesReader) {
-    const Json base = goldenBody("v1_active")["capability"]["snapshot"];
+    const Json base = bindingGoldenBody("v1_active")["capability"]["snapshot"];
     const std::string modes = "format: contract_modes must contain one supported rental.close.v3 mode";
-    expectPartCases(
+    expectBindingPartCases(
         base, [](const Json& v) { static_cast<void>(readContractCapabilities(v)); },
         {
             {"schema 1 with modes", [](Json& v) { v["schema_version"] = 1; },
@@ -343,19 +337,20 @@ TEST(BindingDocumentsTest, CapabilityCompatibilityTests) {
 }
 
 TEST(BindingDocumentsTest, CashPayoutCheckpointReader) {
-    const Json base = goldenBody("v3_active")["cash_payout_checkpoint"];
+    const Json base = bindingGoldenBody("v3_active")["cash_payout_checkpoint"];
     const std::string invalid = "format: Invalid cash payout checkpoint.";
-    expectPartCases(base, [](const Json& v) { static_cast<void>(readCashPayoutCheckpoint(v)); },
-                    {
-                        {"count 0", [](Json& v) { v["count"] = 0; }, invalid},
-                        {"count 2147483647", [](Json& v) { v["count"] = 2147483647; }, "passed"},
-                        {"count 2147483648", [](Json& v) { v["count"] = 2147483648LL; }, invalid},
-                        {"count as real", [](Json& v) { v["count"] = 3.0; }, invalid},
-                        {"upper-case digest", [](Json& v) { v["sha256"] = std::string(64, 'A'); }, invalid},
-                        {"fourth key", [](Json& v) { v["intents"] = 3; }, invalid},
-                        {"other format", [](Json& v) { v["format"] = "nurv.cash_payout_checkpoint.v2"; }, invalid},
-                        {"digest a number", [](Json& v) { v["sha256"] = 1; }, invalid},
-                    });
+    expectBindingPartCases(
+        base, [](const Json& v) { static_cast<void>(readCashPayoutCheckpoint(v)); },
+        {
+            {"count 0", [](Json& v) { v["count"] = 0; }, invalid},
+            {"count 2147483647", [](Json& v) { v["count"] = 2147483647; }, "passed"},
+            {"count 2147483648", [](Json& v) { v["count"] = 2147483648LL; }, invalid},
+            {"count as real", [](Json& v) { v["count"] = 3.0; }, invalid},
+            {"upper-case digest", [](Json& v) { v["sha256"] = std::string(64, 'A'); }, invalid},
+            {"fourth key", [](Json& v) { v["intents"] = 3; }, invalid},
+            {"other format", [](Json& v) { v["format"] = "nurv.cash_payout_checkpoint.v2"; }, invalid},
+            {"digest a number", [](Json& v) { v["sha256"] = 1; }, invalid},
+        });
     const CashPayoutCheckpoint checkpoint = readCashPayoutCheckpoint(base);
     EXPECT_EQ(encodeCanonicalJson(encodeCashPayoutCheckpoint(checkpoint)), encodeCanonicalJson(base));
     EXPECT_EQ(encodeCashPayoutCheckpoint(checkpoint).begin().key(), "format");

@@ -14,29 +14,30 @@ using testing::readBindingFixture;
 
 using namespace std::chrono_literals;
 
-ClientPilotRuntimeBinding advanceFixture(const ClientPilotRuntimeBinding& binding, const std::string& bootSession,
+ClientPilotRuntimeBinding bindingAdvance(const ClientPilotRuntimeBinding& binding, const std::string& bootSession,
                                          std::int64_t uptimeMs, const Instant& now,
                                          const AdvanceRuntimeBindingClockOptions& options = {}) {
     return advanceRuntimeBindingClock(binding, bootSession, uptimeMs, now, options, bindingFixtureSettings());
 }
 
-std::string advanceRefusal(const ClientPilotRuntimeBinding& binding, const std::string& bootSession,
-                           std::int64_t uptimeMs, const Instant& now,
-                           const AdvanceRuntimeBindingClockOptions& options = {}) {
-    return bindingRefusalOf([&] { static_cast<void>(advanceFixture(binding, bootSession, uptimeMs, now, options)); });
+std::string bindingAdvanceRefusal(const ClientPilotRuntimeBinding& binding, const std::string& bootSession,
+                                  std::int64_t uptimeMs, const Instant& now,
+                                  const AdvanceRuntimeBindingClockOptions& options = {}) {
+    return bindingRefusalOf([&] { static_cast<void>(bindingAdvance(binding, bootSession, uptimeMs, now, options)); });
 }
 
 TEST(RuntimeBindingClockTest, WallClockMayStepBackWithinTheTolerance) {
     const ClientPilotRuntimeBinding binding = readBindingFixture();
     const ClientPilotRuntimeBindingFields& f = binding.fields();
     const ClientPilotRuntimeBinding advanced =
-        advanceFixture(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, f.localWallTimeHighWater - 119s);
+        bindingAdvance(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, f.localWallTimeHighWater - 119s);
     EXPECT_EQ(advanced.fields().localWallTimeHighWater, f.localWallTimeHighWater);
     EXPECT_EQ(advanced.fields().trustedServerTimeHighWater, f.trustedServerTimeHighWater);
     EXPECT_EQ(advanced, binding);
 
-    EXPECT_EQ(advanceRefusal(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, f.localWallTimeHighWater - 121s),
-              "runtime_binding_clock_rollback");
+    EXPECT_EQ(
+        bindingAdvanceRefusal(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, f.localWallTimeHighWater - 121s),
+        "runtime_binding_clock_rollback");
 }
 
 TEST(RuntimeBindingClockTest, ElapsedIsTheLargerOfWallAndMonotonicSteps) {
@@ -57,7 +58,7 @@ TEST(RuntimeBindingClockTest, ElapsedIsTheLargerOfWallAndMonotonicSteps) {
         SCOPED_TRACE(c.label);
         const Instant now = f.localWallTimeHighWater + c.wallStep;
         const ClientPilotRuntimeBinding advanced =
-            advanceFixture(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs + c.uptimeStepMs, now);
+            bindingAdvance(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs + c.uptimeStepMs, now);
         const ClientPilotRuntimeBindingFields& a = advanced.fields();
         EXPECT_EQ(a.trustedServerTimeHighWater, f.trustedServerTimeHighWater + c.trustedStep);
         EXPECT_EQ(a.localWallTimeHighWater, std::max(now, f.localWallTimeHighWater));
@@ -74,13 +75,13 @@ TEST(RuntimeBindingClockTest, ObservedServerTimeRaisesTheTrustedMarkOnlyWhenLate
     const Instant now = f.localWallTimeHighWater + 10s;
     AdvanceRuntimeBindingClockOptions later;
     later.observedServerTime = f.trustedServerTimeHighWater + 1h;
-    EXPECT_EQ(advanceFixture(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, now, later)
+    EXPECT_EQ(bindingAdvance(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, now, later)
                   .fields()
                   .trustedServerTimeHighWater,
               f.trustedServerTimeHighWater + 1h);
     AdvanceRuntimeBindingClockOptions earlier;
     earlier.observedServerTime = f.trustedServerTimeHighWater + 1s;
-    EXPECT_EQ(advanceFixture(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, now, earlier)
+    EXPECT_EQ(bindingAdvance(binding, f.bootSessionId, f.monotonicUptimeHighWaterMs, now, earlier)
                   .fields()
                   .trustedServerTimeHighWater,
               f.trustedServerTimeHighWater + 10s);
@@ -93,7 +94,7 @@ TEST(RuntimeBindingClockTest, RebasingStartsANewBootSessionWithoutElapsedTime) {
     AdvanceRuntimeBindingClockOptions rebase;
     rebase.rebaseBootSession = true;
     const Instant now = f.localWallTimeHighWater - 1h;
-    const ClientPilotRuntimeBinding rebased = advanceFixture(binding, newSession, 10, now, rebase);
+    const ClientPilotRuntimeBinding rebased = bindingAdvance(binding, newSession, 10, now, rebase);
     EXPECT_EQ(rebased.fields().bootSessionId, newSession);
     EXPECT_EQ(rebased.fields().monotonicUptimeHighWaterMs, 10);
     EXPECT_EQ(rebased.fields().localWallTimeHighWater, now);
@@ -128,7 +129,7 @@ TEST(RuntimeBindingClockTest, RefusalsInCheckOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(advanceRefusal(binding, c.session, c.uptime, now, c.options), c.expected);
+        EXPECT_EQ(bindingAdvanceRefusal(binding, c.session, c.uptime, now, c.options), c.expected);
     }
 }
 

@@ -21,16 +21,16 @@ using namespace std::chrono_literals;
 
 const std::string kValidationOtherDigest = std::string(64, 'e');
 
-struct ValidationCase {
+struct BindingValidationCase {
     std::string label;
     std::function<void(ClientPilotRuntimeBindingFields&)> edit;
     std::string expected;
 };
 
-void expectValidationCases(const std::string& fixture, const std::vector<ValidationCase>& cases) {
+void expectBindingValidationCases(const std::string& fixture, const std::vector<BindingValidationCase>& cases) {
     const ClientPilotRuntimeBindingFields base = readBindingFixture(fixture).fields();
     ASSERT_EQ(bindingValidationRefusal(base), "passed");
-    for (const ValidationCase& c : cases) {
+    for (const BindingValidationCase& c : cases) {
         SCOPED_TRACE(c.label);
         ClientPilotRuntimeBindingFields fields = base;
         c.edit(fields);
@@ -40,7 +40,7 @@ void expectValidationCases(const std::string& fixture, const std::vector<Validat
 
 // One failing change of the valid v1 binding for each check, in check order.
 TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
-    expectValidationCases(
+    expectBindingValidationCases(
         "v1_active",
         {
             {"seal state", [](auto& f) { f.sealState = "sealed"; }, "runtime_binding_seal_state_invalid"},
@@ -174,7 +174,7 @@ TEST(RuntimeBindingValidationTest, EachCheckRefusesWithItsCode) {
 }
 
 TEST(RuntimeBindingValidationTest, ProfileContextChecks) {
-    expectValidationCases(
+    expectBindingValidationCases(
         "v2_active",
         {
             {"no consent v3 kind",
@@ -203,7 +203,7 @@ TEST(RuntimeBindingValidationTest, ProfileContextChecks) {
 }
 
 TEST(RuntimeBindingValidationTest, InvalidatedBindingNeedsAWellFormedCode) {
-    expectValidationCases(
+    expectBindingValidationCases(
         "v1_invalidated",
         {
             {"no code", [](auto& f) { f.invalidationCode.reset(); }, "runtime_binding_invalidation_invalid"},
@@ -217,7 +217,7 @@ TEST(RuntimeBindingValidationTest, InvalidatedBindingNeedsAWellFormedCode) {
 }
 
 TEST(RuntimeBindingValidationTest, EdgesThatPass) {
-    expectValidationCases(
+    expectBindingValidationCases(
         "v1_active", {
                          {"equal bootstrap times",
                           [](auto& f) {
