@@ -9,23 +9,23 @@ namespace nurv {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kClientFamilyContracts = {
+constexpr std::array<std::string_view, 7> kCapabilityTermsClientFamily = {
     "client.create.v3",      "client.update.v3",        "club_card.issue.v2",       "consent.record.v2",
     "club_card.activate.v2", "client.blacklist.set.v1", "client.blacklist.clear.v1"};
 
-constexpr std::array<std::string_view, 13> kBackOfficeFamilyContracts = {"cash_shift.open.v3",
-                                                                         "cash_shift.close.v3",
-                                                                         "cash_operation.record.v3",
-                                                                         "cash_operation.correct.v3",
-                                                                         "payroll_advance.record.v3",
-                                                                         "salary_payout.record.v3",
-                                                                         "shop_sale.create.v3",
-                                                                         "repair.create.v3",
-                                                                         "repair.update.v3",
-                                                                         "repair.issue.v3",
-                                                                         "stock.receive.v3",
-                                                                         "stock.write_off.v3",
-                                                                         "stock.count.v3"};
+constexpr std::array<std::string_view, 13> kCapabilityTermsBackOfficeFamily = {"cash_shift.open.v3",
+                                                                               "cash_shift.close.v3",
+                                                                               "cash_operation.record.v3",
+                                                                               "cash_operation.correct.v3",
+                                                                               "payroll_advance.record.v3",
+                                                                               "salary_payout.record.v3",
+                                                                               "shop_sale.create.v3",
+                                                                               "repair.create.v3",
+                                                                               "repair.update.v3",
+                                                                               "repair.issue.v3",
+                                                                               "stock.receive.v3",
+                                                                               "stock.write_off.v3",
+                                                                               "stock.count.v3"};
 
 template <std::size_t N>
 bool capabilityTermsIn(const std::array<std::string_view, N>& family, std::string_view contract) {
@@ -33,8 +33,8 @@ bool capabilityTermsIn(const std::array<std::string_view, N>& family, std::strin
 }
 
 bool capabilityTermsKindPermitted(std::string_view kind, const AllowedKindFlags& flags) {
-    if (capabilityTermsIn(kClientFamilyContracts, kind)) return true;
-    if (capabilityTermsIn(kBackOfficeFamilyContracts, kind)) return flags.cashShiftOpenAccepted;
+    if (capabilityTermsIn(kCapabilityTermsClientFamily, kind)) return true;
+    if (capabilityTermsIn(kCapabilityTermsBackOfficeFamily, kind)) return flags.cashShiftOpenAccepted;
     if (kind == "consent.record.v3") return flags.profileConsentCapability;
     if (kind == "rental.create.v3") return flags.rentalCreateAccepted;
     if (kind == "rental.cash_payout_adjudicate.v3") return flags.cashPayoutAdjudicateAccepted;
@@ -55,15 +55,16 @@ bool capabilityTermsKindPermitted(std::string_view kind, const AllowedKindFlags&
 bool acceptedContractsSupported(const std::vector<std::string>& acceptedContracts) {
     const std::set<std::string_view> accepted(acceptedContracts.begin(), acceptedContracts.end());
     if (accepted.size() != acceptedContracts.size()) return false;
-    for (const std::string_view contract : kClientFamilyContracts) {
+    for (const std::string_view contract : kCapabilityTermsClientFamily) {
         if (!accepted.contains(contract)) return false;
     }
-    const auto backOffice = std::count_if(kBackOfficeFamilyContracts.begin(), kBackOfficeFamilyContracts.end(),
-                                          [&](std::string_view contract) { return accepted.contains(contract); });
-    if (backOffice != 0 && backOffice != static_cast<long>(kBackOfficeFamilyContracts.size())) return false;
+    const auto backOffice =
+        std::count_if(kCapabilityTermsBackOfficeFamily.begin(), kCapabilityTermsBackOfficeFamily.end(),
+                      [&](std::string_view contract) { return accepted.contains(contract); });
+    if (backOffice != 0 && backOffice != static_cast<long>(kCapabilityTermsBackOfficeFamily.size())) return false;
     return std::all_of(accepted.begin(), accepted.end(), [](std::string_view contract) {
-        return capabilityTermsIn(kClientFamilyContracts, contract) ||
-               capabilityTermsIn(kBackOfficeFamilyContracts, contract) || contract == "rental.create.v3" ||
+        return capabilityTermsIn(kCapabilityTermsClientFamily, contract) ||
+               capabilityTermsIn(kCapabilityTermsBackOfficeFamily, contract) || contract == "rental.create.v3" ||
                contract == "rental.close.v3" || contract == "rental.cash_payout_adjudicate.v3";
     });
 }
