@@ -107,6 +107,9 @@ inline Json closeProofCommandJson(CloseProofKind kind) {
     return command;
 }
 
+// The receipt's entity at a position, for a test to change.
+inline Json& proofEntityAt(Json& receipt, std::size_t index) { return receipt["authoritative_entities"][index]; }
+
 inline Json closeProofEntity(const std::string& type, const std::string& id, std::int64_t revision, Json payload) {
     return Json::object({{"entity_type", type}, {"entity_id", id}, {"revision", revision}, {"payload", payload}});
 }

@@ -18,21 +18,19 @@ using testing::CloseProofKind;
 using testing::closeProofStagedRows;
 
 // The fixture is built once per process: it asks the oracle.
-const CloseProofCase& closeCase(CloseProofKind kind) {
+const CloseProofCase& closeProofShared(CloseProofKind kind) {
     static const CloseProofCase cashReturn = closeProofCase(CloseProofKind::cashReturn);
     static const CloseProofCase noDeposit = closeProofCase(CloseProofKind::noDeposit);
     static const CloseProofCase partial = closeProofCase(CloseProofKind::partial);
     return kind == CloseProofKind::cashReturn ? cashReturn : kind == CloseProofKind::noDeposit ? noDeposit : partial;
 }
 
-bool receiptMatches(const Json& command, const Json& receipt) {
+bool closeProofReceiptMatches(const Json& command, const Json& receipt) {
     return closeReceiptMatchesCommand(parseCommandEnvelope(command), parseCommandReceipt(receipt, false));
 }
 
-Json& entityAt(Json& receipt, std::size_t index) { return receipt["authoritative_entities"][index]; }
-
 // The index of the first entity of a type.
-std::size_t indexOf(const Json& receipt, const std::string& type, int skip = 0) {
+std::size_t closeProofIndexOf(const Json& receipt, const std::string& type, int skip = 0) {
     const Json& entities = receipt.at("authoritative_entities");
     for (std::size_t i = 0; i < entities.size(); ++i) {
         if (entities[i].at("entity_type") == type && skip-- == 0) return i;
@@ -42,7 +40,7 @@ std::size_t indexOf(const Json& receipt, const std::string& type, int skip = 0) 
 }
 
 TEST(CloseResultVerificationTest, OracleAgreesWithTheEnvelopeDigestAndTheDerivedIds) {
-    const CloseProofCase& c = closeCase(CloseProofKind::cashReturn);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::cashReturn);
     ASSERT_EQ(c.envelopeSha256.size(), 64u);
     EXPECT_EQ(commandEnvelopeSha256(parseCommandEnvelope(c.command)), c.envelopeSha256);
     const DepositReturnIds ids =
@@ -58,7 +56,7 @@ TEST(CloseResultVerificationTest, OracleAgreesWithTheEnvelopeDigestAndTheDerived
 }
 
 TEST(CloseResultVerificationTest, TheIntentDigestCarriesTheShortestRoublesText) {
-    const CloseProofCase& c = closeCase(CloseProofKind::cashReturn);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::cashReturn);
     const CommandEnvelope command = parseCommandEnvelope(c.command);
     const Json& rental = c.receipt.at("authoritative_entities").at(0).at("payload");
     const DepositReturnIds ids =
@@ -72,10 +70,10 @@ TEST(CloseResultVerificationTest, TheIntentDigestCarriesTheShortestRoublesText) 
 
 TEST(CloseResultVerificationTest, EachPredictedCloseMatches) {
     for (const CloseProofKind kind : {CloseProofKind::cashReturn, CloseProofKind::noDeposit, CloseProofKind::partial}) {
-        const CloseProofCase& c = closeCase(kind);
+        const CloseProofCase& c = closeProofShared(kind);
         const std::size_t expected = kind == CloseProofKind::cashReturn ? 11 : 6;
         EXPECT_EQ(c.receipt.at("authoritative_entities").size(), expected);
-        EXPECT_TRUE(receiptMatches(c.command, c.receipt)) << static_cast<int>(kind);
+        EXPECT_TRUE(closeProofReceiptMatches(c.command, c.receipt)) << static_cast<int>(kind);
         const std::vector<Json> rows = closeProofStagedRows(c.receipt, testing::kCloseProofFeedDevice);
         EXPECT_TRUE(stagedChangeGroupMatchesReceipt(rows, parseCommandEnvelope(c.command),
                                                     parseCommandReceipt(c.receipt, false),
@@ -85,7 +83,7 @@ TEST(CloseResultVerificationTest, EachPredictedCloseMatches) {
 }
 
 TEST(CloseResultVerificationTest, TheCashReturnCarriesRoublesTextInEveryEntity) {
-    const Json& entities = closeCase(CloseProofKind::cashReturn).receipt.at("authoritative_entities");
+    const Json& entities = closeProofShared(CloseProofKind::cashReturn).receipt.at("authoritative_entities");
     int amounts = 0;
     for (const Json& entity : entities) {
         const Json& payload = entity.at("payload");
@@ -107,10 +105,12 @@ struct CloseReceiptChange {
 
 TEST(CloseResultVerificationTest, EverySingleChangeOfTheReceiptFails) {
     const auto set = [](std::size_t index, const char* key, Json value) {
-        return [=](Json& receipt) { entityAt(receipt, index)["payload"][key] = value; };
+        return [=](Json& receipt) { testing::proofEntityAt(receipt, index)["payload"][key] = value; };
     };
     const auto setOf = [](const char* type, int skip, const char* key, Json value) {
-        return [=](Json& receipt) { entityAt(receipt, indexOf(receipt, type, skip))["payload"][key] = value; };
+        return [=](Json& receipt) {
+            testing::proofEntityAt(receipt, closeProofIndexOf(receipt, type, skip))["payload"][key] = value;
+        };
     };
     const Json extra =
         testing::closeProofEntity("clients", testing::kCloseProofClient, 3, {{"id", testing::kCloseProofClient}});
@@ -119,11 +119,12 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheReceiptFails) {
         {"extra entity without deposit", CloseProofKind::noDeposit,
          [&](Json& r) { r["authoritative_entities"].push_back(extra); }},
         {"missing posting", CloseProofKind::cashReturn, [](Json& r) { r["authoritative_entities"].erase(10); }},
-        {"posting line key twice", CloseProofKind::cashReturn, [](Json& r) { entityAt(r, 10) = entityAt(r, 9); }},
+        {"posting line key twice", CloseProofKind::cashReturn,
+         [](Json& r) { testing::proofEntityAt(r, 10) = testing::proofEntityAt(r, 9); }},
         {"posting sides swapped", CloseProofKind::cashReturn,
          [](Json& r) {
-             entityAt(r, 9)["payload"]["side"] = "credit";
-             entityAt(r, 10)["payload"]["side"] = "debit";
+             testing::proofEntityAt(r, 9)["payload"]["side"] = "credit";
+             testing::proofEntityAt(r, 10)["payload"]["side"] = "debit";
          }},
         {"item's own end time", CloseProofKind::cashReturn,
          setOf("rental_items", 0, "actual_end_time", "2025-03-01T09:58:00Z")},
@@ -140,15 +141,15 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheReceiptFails) {
         {"rental not paid", CloseProofKind::cashReturn, set(0, "payment_status", "partial")},
         {"deposit left on a close without one", CloseProofKind::noDeposit, set(0, "deposit_status", "held")},
         {"deposit key missing", CloseProofKind::noDeposit,
-         [](Json& r) { entityAt(r, 0)["payload"].erase("deposit_received_at"); }},
+         [](Json& r) { testing::proofEntityAt(r, 0)["payload"].erase("deposit_received_at"); }},
         {"deposit amount as a number", CloseProofKind::cashReturn, set(0, "deposit_amount", 1500)},
         {"deposit resolved at another time", CloseProofKind::cashReturn,
          set(0, "deposit_resolved_at", "2025-03-01T10:00:00.001Z")},
         {"deposit received at no time", CloseProofKind::cashReturn, set(0, "deposit_received_at", "вчера")},
         {"item revision not advanced", CloseProofKind::cashReturn,
          [](Json& r) {
-             entityAt(r, 1)["revision"] = 2;
-             entityAt(r, 1)["payload"]["revision"] = 2;
+             testing::proofEntityAt(r, 1)["revision"] = 2;
+             testing::proofEntityAt(r, 1)["payload"]["revision"] = 2;
          }},
         {"item of another bike", CloseProofKind::cashReturn,
          setOf("rental_items", 0, "bike_id", "1f2a3b4c-5d6e-4f70-a182-a3b4c5d6e7f8")},
@@ -169,21 +170,21 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheReceiptFails) {
         {"cash of another shift", CloseProofKind::cashReturn, setOf("cash_operations", 0, "shift_id", nullptr)},
         {"metadata written as text", CloseProofKind::cashReturn,
          [](Json& r) {
-             Json& payload = entityAt(r, indexOf(r, "financial_transactions"))["payload"];
+             Json& payload = testing::proofEntityAt(r, closeProofIndexOf(r, "financial_transactions"))["payload"];
              payload["metadata_json"] = payload["metadata_json"].dump();
          }},
         {"metadata with another intent digest", CloseProofKind::cashReturn,
          [](Json& r) {
-             entityAt(
-                 r,
-                 indexOf(r, "financial_transactions"))["payload"]["metadata_json"]["deposit_resolution_intent_sha256"] =
+             testing::proofEntityAt(
+                 r, closeProofIndexOf(
+                        r, "financial_transactions"))["payload"]["metadata_json"]["deposit_resolution_intent_sha256"] =
                  std::string(64, 'd');
          }},
         {"financial reversal", CloseProofKind::cashReturn,
          setOf("financial_transactions", 0, "reversal_of", testing::kCloseProofEvidence)},
         {"event id not derived", CloseProofKind::cashReturn,
          [](Json& r) {
-             Json& event = entityAt(r, indexOf(r, "rental_deposit_events"));
+             Json& event = testing::proofEntityAt(r, closeProofIndexOf(r, "rental_deposit_events"));
              event["entity_id"] = testing::kCloseProofEvidence;
              event["payload"]["id"] = testing::kCloseProofEvidence;
          }},
@@ -191,40 +192,40 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheReceiptFails) {
          setOf("financial_postings", 1, "employee_id", testing::kCloseProofActorEmployee)},
     };
     for (const CloseReceiptChange& change : changes) {
-        const CloseProofCase& c = closeCase(change.kind);
-        ASSERT_TRUE(receiptMatches(c.command, c.receipt));
+        const CloseProofCase& c = closeProofShared(change.kind);
+        ASSERT_TRUE(closeProofReceiptMatches(c.command, c.receipt));
         Json receipt = c.receipt;
         change.change(receipt);
-        EXPECT_FALSE(receiptMatches(c.command, receipt)) << change.name;
+        EXPECT_FALSE(closeProofReceiptMatches(c.command, receipt)) << change.name;
     }
 }
 
 TEST(CloseResultVerificationTest, AReceiptWithoutChangeCursorNeverMatches) {
-    const CloseProofCase& c = closeCase(CloseProofKind::noDeposit);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::noDeposit);
     CommandReceipt receipt = parseCommandReceipt(c.receipt, false);
     receipt.changeCursor.reset();
     EXPECT_FALSE(closeReceiptMatchesCommand(parseCommandEnvelope(c.command), receipt));
 }
 
 TEST(CloseResultVerificationTest, ACloseThatDoesNotPreserveThePriceNeverMatches) {
-    const CloseProofCase& c = closeCase(CloseProofKind::noDeposit);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::noDeposit);
     Json command = c.command;
     command["payload"]["settlement_basis"] = "calculated";
-    EXPECT_FALSE(receiptMatches(command, c.receipt));
+    EXPECT_FALSE(closeProofReceiptMatches(command, c.receipt));
 }
 
 TEST(CloseResultVerificationTest, ADepositReturnByCardIsCheckedAsACloseWithoutDeposit) {
-    Json command = closeCase(CloseProofKind::cashReturn).command;
+    Json command = closeProofShared(CloseProofKind::cashReturn).command;
     command["payload"]["deposit_resolution"]["method"] = "card";
     const CommandEnvelope envelope = parseCommandEnvelope(command);
-    Json receipt = closeCase(CloseProofKind::noDeposit).receipt;
+    Json receipt = closeProofShared(CloseProofKind::noDeposit).receipt;
     EXPECT_TRUE(closeReceiptMatchesCommand(envelope, parseCommandReceipt(receipt, false)));
-    EXPECT_FALSE(closeReceiptMatchesCommand(envelope,
-                                            parseCommandReceipt(closeCase(CloseProofKind::cashReturn).receipt, false)));
+    EXPECT_FALSE(closeReceiptMatchesCommand(
+        envelope, parseCommandReceipt(closeProofShared(CloseProofKind::cashReturn).receipt, false)));
 }
 
 TEST(CloseResultVerificationTest, ABrokenCommandRaises) {
-    const CloseProofCase& c = closeCase(CloseProofKind::cashReturn);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::cashReturn);
     const CommandReceipt receipt = parseCommandReceipt(c.receipt, false);
     Json adjudication = testing::readCommandFixture("contracts/cash_payout_adjudication_payload.json");
     Json other = c.command;
@@ -281,7 +282,7 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheStagedGroupFails) {
          }},
         {"empty group", [](std::vector<Json>& rows) { rows.clear(); }},
     };
-    const CloseProofCase& c = closeCase(CloseProofKind::cashReturn);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::cashReturn);
     const CommandEnvelope command = parseCommandEnvelope(c.command);
     const CommandReceipt receipt = parseCommandReceipt(c.receipt, false);
     const std::vector<Json> valid = closeProofStagedRows(c.receipt, testing::kCloseProofFeedDevice);
@@ -298,10 +299,10 @@ TEST(CloseResultVerificationTest, EverySingleChangeOfTheStagedGroupFails) {
 }
 
 TEST(CloseResultVerificationTest, AnEntityWithoutPayloadMatchesOnIdentityAlone) {
-    const CloseProofCase& c = closeCase(CloseProofKind::noDeposit);
+    const CloseProofCase& c = closeProofShared(CloseProofKind::noDeposit);
     std::vector<Json> rows = closeProofStagedRows(c.receipt, testing::kCloseProofFeedDevice);
     Json receiptJson = c.receipt;
-    entityAt(receiptJson, 3)["payload"] = nullptr;
+    testing::proofEntityAt(receiptJson, 3)["payload"] = nullptr;
     rows[3]["payload_json"] = R"({"anything":true})";
     const CommandEnvelope command = parseCommandEnvelope(c.command);
     EXPECT_TRUE(stagedChangeGroupMatchesReceipt(rows, command, parseCommandReceipt(receiptJson, false),
@@ -330,7 +331,7 @@ TEST(CloseResultVerificationTest, KopecksReadAsRoubles) {
 }
 
 TEST(CloseResultVerificationTest, AnEntityReadsBackAsItsJsonForm) {
-    const Json entity = closeCase(CloseProofKind::noDeposit).receipt.at("authoritative_entities").at(3);
+    const Json entity = closeProofShared(CloseProofKind::noDeposit).receipt.at("authoritative_entities").at(3);
     const Json written = authoritativeEntityToJson(parseAuthoritativeEntity(entity));
     EXPECT_EQ(written.dump(), entity.dump());
     Json withoutPayload = entity;
