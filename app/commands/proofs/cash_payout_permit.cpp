@@ -17,25 +17,25 @@ constexpr std::int64_t kCashPayoutPermitMaxKopecks = 999999999999;
 constexpr std::size_t kCashPayoutSignatureLength = 88;
 constexpr std::size_t kCashPayoutSignatureBytes = 64;
 
-bool cashPayoutPermitKeyIdValid(const std::string& id) {
-    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-               c == '-';
-    });
-}
-
 std::string cashPayoutPermitText(const SignedPayloadEnvelope& permit, const char* key) {
     return permit.payload().at(key).get<std::string>();
 }
 
 }  // namespace
 
-void requirePermitKeySet(const Json& object, std::initializer_list<std::string_view> keys) {
+void requirePermitKeySet(const Json& object, const std::vector<std::string_view>& keys) {
     bool valid = object.is_object() && object.size() == keys.size();
     for (auto it = object.begin(); valid && it != object.end(); ++it) {
         valid = std::find(keys.begin(), keys.end(), it.key()) != keys.end();
     }
     if (!valid) throwContractFormatError(kCashPayoutPermitUnexpectedFields);
+}
+
+bool isPermitSigningKeyId(std::string_view keyId) {
+    return !keyId.empty() && keyId.size() <= 64 && std::all_of(keyId.begin(), keyId.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
 }
 
 std::optional<PermitTimeDigits> matchPermitTimePattern(std::string_view text) {
@@ -118,7 +118,7 @@ SignedPayloadEnvelope readCashPayoutPermit(const Json& value) {
 
     const ContractFieldRules signature(kCashPayoutPermitSignatureInvalid);
     const Json& keyId = value.at("signing_key_id");
-    signature.require(keyId.is_string() && cashPayoutPermitKeyIdValid(keyId.get<std::string>()));
+    signature.require(keyId.is_string() && isPermitSigningKeyId(keyId.get_ref<const std::string&>()));
     signature.require(value.at("signature_algorithm") == "ed25519");
     const Json& signatureText = value.at("signature");
     signature.require(signatureText.is_string() &&

@@ -8,10 +8,10 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nurv {
 
@@ -42,7 +42,10 @@ private:
 
 // The object has exactly as many keys as `keys` and each of its keys is one
 // of them; else "Cash payout permit has unexpected fields.".
-void requirePermitKeySet(const Json& object, std::initializer_list<std::string_view> keys);
+void requirePermitKeySet(const Json& object, const std::vector<std::string_view>& keys);
+
+// ^[A-Za-z0-9._-]{1,64}$
+bool isPermitSigningKeyId(std::string_view keyId);
 
 SignedPayloadEnvelope readCashPayoutPermit(const Json& value);
 

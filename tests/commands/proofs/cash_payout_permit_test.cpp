@@ -144,6 +144,16 @@ TEST(CashPayoutPermitTest, TheKeySetCheckWantsExactlyTheKeys) {
     }
 }
 
+TEST(CashPayoutPermitTest, SigningKeyIdsAreShortWordsOfTheirAlphabet) {
+    for (const std::string& id : {std::string("k"), std::string(64, 'k'), std::string("Permit-key.2025_03")}) {
+        EXPECT_TRUE(isPermitSigningKeyId(id)) << id;
+    }
+    for (const std::string& id : {std::string(), std::string(65, 'k'), std::string("ключ"), std::string("a/b"),
+                                  std::string("a b"), std::string("a\n")}) {
+        EXPECT_FALSE(isPermitSigningKeyId(id)) << id;
+    }
+}
+
 TEST(CashPayoutCheckpointTest, OnlyACheckedCheckpointExists) {
     const std::string digest(64, 'e');
     struct Case {
