@@ -25,6 +25,15 @@ AuthoritativeEntity parseAuthoritativeEntity(const Json& value) {
     return entity;
 }
 
+Json authoritativeEntityToJson(const AuthoritativeEntity& entity) {
+    Json object = Json::object();
+    object["entity_type"] = entity.entityType;
+    object["entity_id"] = entity.entityId;
+    object["revision"] = entity.revision;
+    object["payload"] = entity.payload;
+    return object;
+}
+
 CashPayoutAdjudicationRef readCashPayoutAdjudicationRef(const Json& payload, std::string_view entityId,
                                                         std::int64_t revision,
                                                         const std::optional<std::string>& expectedId,

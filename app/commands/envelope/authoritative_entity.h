@@ -25,6 +25,9 @@ struct AuthoritativeEntity {
 
 AuthoritativeEntity parseAuthoritativeEntity(const Json& value);
 
+// {"entity_type", "entity_id", "revision", "payload"} in this order.
+Json authoritativeEntityToJson(const AuthoritativeEntity& entity);
+
 // A checked adjudication reference; it hands out copies of its object.
 class CashPayoutAdjudicationRef {
 public:

@@ -116,10 +116,7 @@ Json commandReceiptToJson(const CommandReceipt& receipt) {
     const auto optionalInteger = [](const std::optional<std::int64_t>& n) { return n ? Json(*n) : Json(); };
     Json entities = Json::array();
     for (const AuthoritativeEntity& entity : receipt.authoritativeEntities) {
-        entities.push_back(Json::object({{"entity_type", entity.entityType},
-                                         {"entity_id", entity.entityId},
-                                         {"revision", entity.revision},
-                                         {"payload", entity.payload}}));
+        entities.push_back(authoritativeEntityToJson(entity));
     }
     Json object = Json::object();
     object["operation_id"] = receipt.operationId;

@@ -6,14 +6,21 @@
 
 namespace nurv {
 
-std::string toBase64Url(std::string_view bytes) {
-    constexpr int kVariant = sodium_base64_VARIANT_URLSAFE;
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), kVariant), '\0');
+namespace {
+
+std::string base64WithVariant(std::string_view bytes, int variant) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
     sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      kVariant);
+                      variant);
     out.resize(out.size() - 1);  // the encoder's terminating zero
     return out;
 }
+
+}  // namespace
+
+std::string toBase64Url(std::string_view bytes) { return base64WithVariant(bytes, sodium_base64_VARIANT_URLSAFE); }
+
+std::string toBase64(std::string_view bytes) { return base64WithVariant(bytes, sodium_base64_VARIANT_ORIGINAL); }
 
 std::string decodeBase64(std::string_view text) {
     std::string urlSafe(text);
