@@ -96,7 +96,8 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
     if (pictures_.size() > 1) {
         auto* strip = new QScrollArea(this);
         strip->setObjectName(QStringLiteral("product-picture-strip"));
-        strip->setFixedHeight(104);
+        strip->setFixedHeight(112);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setWidgetResizable(true);
         strip->setFrameShape(QFrame::NoFrame);
         strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
@@ -159,6 +160,11 @@ void ProductPictureDialog::showPicture(int index) {
                                      .arg((i == shown_ ? colors.primary : colors.border).name(),
                                           colors.surfaceSubtle.name()));
     }
+}
+
+void ProductPictureDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (shown_ >= 0) showPicture(shown_);  // the picture follows the dialog's size
 }
 
 std::vector<std::string> builtInProductPictureIndex() {

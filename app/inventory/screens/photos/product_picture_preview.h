@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <filesystem>
@@ -53,6 +54,9 @@ public:
     int pictureCount() const { return static_cast<int>(pictures_.size()); }
     int shownIndex() const { return shown_; }
     void showPicture(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ProductPictureDialogInputs inputs_;
