@@ -109,7 +109,8 @@ QCoro::Task<std::vector<Json>> fetchBikePhotoList(ApiClient* api, std::string bi
 QCoro::Task<std::optional<std::string>> downloadBikePhotoRequest(ApiClient* api, std::string bikeServerId,
                                                                  std::string deviceId, std::string deviceKey,
                                                                  std::string photoRef) {
-    const std::string path = bikePhotosPath(bikeServerId) + "/" + bikePhotoPathSegment(trimText(photoRef)) + "/download";
+    const std::string path =
+        bikePhotosPath(bikeServerId) + "/" + bikePhotoPathSegment(trimText(photoRef)) + "/download";
     std::string url = bikePhotoAddress(api->config().baseUrl(), path);
     HttpHeaders headers = {
         {"Accept", "image/*"}, {"X-Device-Id", trimText(deviceId)}, {"X-Device-Key", trimText(deviceKey)}};
@@ -271,7 +272,8 @@ QCoro::Task<void> uploadBikePhoto(BikePhotoService service, InventoryItemRecord 
     const DeviceSession device = co_await requireDeviceSession(service);
     static_cast<void>(co_await uploadBikePhotoRequest(service.api, bikeId, device.deviceId, device.deviceKey,
                                                       std::move(bytes), std::move(fileName), replacePhotoId));
-    if (replacePhotoId) co_await invalidateBikePhotoKeys(service.photos, trimText(bikeId) + ":" + trimText(*replacePhotoId));
+    if (replacePhotoId)
+        co_await invalidateBikePhotoKeys(service.photos, trimText(bikeId) + ":" + trimText(*replacePhotoId));
 }
 
 QCoro::Task<void> saveBikePhotoOrder(BikePhotoService service, InventoryItemRecord bike,

@@ -301,7 +301,7 @@ TEST_F(BikeGalleryServerTest, TheGalleryOpensOnlyOnTheCurrentBackendForASyncedBi
         bool legacy;
         std::optional<std::string> givenRef;
         std::optional<std::optional<std::string>> copyRef;  // none: the list has no copy
-        std::string notice;                                  // empty: it opens
+        std::string notice;                                 // empty: it opens
     };
     const std::vector<Case> cases = {
         {"legacy backend", true, kBikeId, std::nullopt, kBikeGalleryLegacyBackendNotice},
@@ -457,10 +457,10 @@ TEST_F(BikeGalleryServerTest, ScreenshotsOfTheGalleryOverTheServer) {
             auto* tile = panel->findChild<QToolButton*>(QStringLiteral("bike-photo-gallery-tile-2"));
             return view != nullptr && !view->image().isNull() && tile != nullptr && !tile->icon().isNull();
         }));
-        EXPECT_TRUE(saveScreenshot(*panel, dark ? QStringLiteral("bike_gallery_server_dark")
-                                                : QStringLiteral("bike_gallery_server_light")));
+        EXPECT_TRUE(saveScreenshot(
+            *panel, dark ? QStringLiteral("bike_gallery_server_dark") : QStringLiteral("bike_gallery_server_light")));
         settle();
-    delete panel.data();
+        delete panel.data();
     }
 }
 

@@ -2,8 +2,8 @@
 // the asset index that reduces them, the bike's own photo from the server,
 // and the picture dialog with its strip.
 
-#include "inventory/photos/product_picture_paths.h"
 #include "inventory/screens/photos/product_picture_preview.h"
+#include "inventory/photos/product_picture_paths.h"
 
 #include "core/base/errors.h"
 #include "core/net/api_client.h"

@@ -53,8 +53,8 @@ BikeCardPhotoStrip::BikeCardPhotoStrip(BikePhotoGalleryHost host, InventoryItemR
     header->addWidget(makeWrappedLabel(QStringLiteral("Фото для сайта"), QStringLiteral("bike-card-photo-title"), this,
                                        13, true, colors.text),
                       1);
-    count_ = makeWrappedLabel(QString(), QStringLiteral("bike-card-photo-count"), this, 12, false,
-                              colors.textSecondary);
+    count_ =
+        makeWrappedLabel(QString(), QStringLiteral("bike-card-photo-count"), this, 12, false, colors.textSecondary);
     count_->setWordWrap(false);
     header->addWidget(count_);
     open_ = makeAppButton(QStringLiteral("Фото"), QStringLiteral("bike-card-photo-open"), AppButtonLook::tonal, this);
@@ -76,8 +76,8 @@ BikeCardPhotoStrip::BikeCardPhotoStrip(BikePhotoGalleryHost host, InventoryItemR
     }
     tiles_->addStretch(1);
     column->addLayout(tiles_);
-    status_ = makeWrappedLabel(QString(), QStringLiteral("bike-card-photo-status"), this, 12, false,
-                               colors.textSecondary);
+    status_ =
+        makeWrappedLabel(QString(), QStringLiteral("bike-card-photo-status"), this, 12, false, colors.textSecondary);
     column->addWidget(status_);
     reload();
 }
@@ -166,7 +166,8 @@ QWidget* makeBikeCardPhotoStrip(BikePhotoGalleryHost host, const InventoryItemRe
 }
 
 BikeCardPhotoStripFactory bikeCardPhotoStripFactory(BikePhotoGalleryHost host) {
-    return [host](const InventoryItemRecord& bike, QWidget* parent) { return makeBikeCardPhotoStrip(host, bike, parent); };
+    return
+        [host](const InventoryItemRecord& bike, QWidget* parent) { return makeBikeCardPhotoStrip(host, bike, parent); };
 }
 
 }  // namespace nurv

@@ -106,8 +106,8 @@ void ServerBikePhotoOperations::noticeAfterChange(const char* notice) {
     if (shown && host_.showStatusNotice) host_.showStatusNotice(notice);
 }
 
-BikePhotoGalleryPanel* openBikePhotoGalleryDialog(BikePhotoGalleryHost host, InventoryItemRecord bike,
-                                                  QWidget* parent, std::function<void()> closed) {
+BikePhotoGalleryPanel* openBikePhotoGalleryDialog(BikePhotoGalleryHost host, InventoryItemRecord bike, QWidget* parent,
+                                                  std::function<void()> closed) {
     if (host.isLegacyBackend && host.isLegacyBackend()) {
         if (host.showStatusNotice) host.showStatusNotice(kBikeGalleryLegacyBackendNotice);
         return nullptr;

@@ -23,7 +23,8 @@ class AppShellRuntime;
 class BackgroundWorkerPool;
 
 inline constexpr char kBikeGalleryLegacyBackendNotice[] = "Галерея велосипедов доступна только на новом сервере";
-inline constexpr char kBikeGalleryNotSyncedNotice[] = "Сначала синхронизируйте велосипед с сервером, потом добавляйте фото";
+inline constexpr char kBikeGalleryNotSyncedNotice[] =
+    "Сначала синхронизируйте велосипед с сервером, потом добавляйте фото";
 inline constexpr char kBikeGalleryStaleRevisionNotice[] =
     "Фото сохранено, но ревизия велосипеда не обновилась. Нажмите «Синх» перед сохранением карточки.";
 inline constexpr char kBikePhotoDeletedNotice[] = "Фото велосипеда удалено";
@@ -73,8 +74,8 @@ private:
 // which only show a notice; none then. Once closed while the workspace is
 // shown, server changes are pulled (a failure is logged and noticed) and
 // the workspace data reloaded; `closed` runs after that.
-BikePhotoGalleryPanel* openBikePhotoGalleryDialog(BikePhotoGalleryHost host, InventoryItemRecord bike,
-                                                  QWidget* parent, std::function<void()> closed = {});
+BikePhotoGalleryPanel* openBikePhotoGalleryDialog(BikePhotoGalleryHost host, InventoryItemRecord bike, QWidget* parent,
+                                                  std::function<void()> closed = {});
 
 // The host over the shell's runtime and the application's photo store.
 BikePhotoGalleryHost bikePhotoGalleryHostOf(AppShellRuntime& runtime, PhotoStore* photos);

@@ -74,12 +74,11 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
-    column->addWidget(
-        makeWrappedLabel(title, QStringLiteral("product-picture-title"), this, 18, true, colors.text));
+    column->addWidget(makeWrappedLabel(title, QStringLiteral("product-picture-title"), this, 18, true, colors.text));
     if (inputs_.entry.product && !isBlank(inputs_.entry.product->article)) {
-        column->addWidget(makeWrappedLabel(QStringLiteral("Артикул: ") + toQString(trimText(inputs_.entry.product->article)),
-                                           QStringLiteral("product-picture-article"), this, 12, false,
-                                           colors.textSecondary));
+        column->addWidget(
+            makeWrappedLabel(QStringLiteral("Артикул: ") + toQString(trimText(inputs_.entry.product->article)),
+                             QStringLiteral("product-picture-article"), this, 12, false, colors.textSecondary));
     }
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("product-picture-shown"));
@@ -89,8 +88,8 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
     picture_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2;")
                                 .arg(colors.surfaceSubtle.name(), colors.textSecondary.name()));
     column->addWidget(picture_, 1);
-    caption_ = makeWrappedLabel(QString(), QStringLiteral("product-picture-caption"), this, 12, false,
-                                colors.textSecondary);
+    caption_ =
+        makeWrappedLabel(QString(), QStringLiteral("product-picture-caption"), this, 12, false, colors.textSecondary);
     column->addWidget(caption_);
 
     if (pictures_.size() > 1) {
@@ -100,7 +99,8 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setWidgetResizable(true);
         strip->setFrameShape(QFrame::NoFrame);
-        strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        strip->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto* body = new QWidget(strip);
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
@@ -133,8 +133,8 @@ ProductPictureDialog::ProductPictureDialog(ProductPictureDialogInputs inputs, QW
         });
         footer->addWidget(sell);
     }
-    QPushButton* close = makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("product-picture-close"),
-                                       AppButtonLook::text, this);
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("product-picture-close"), AppButtonLook::text, this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(close);
     column->addLayout(footer);
@@ -155,10 +155,10 @@ void ProductPictureDialog::showPicture(int index) {
     caption_->setText(QStringLiteral("%1 · %2 из %3").arg(source.label).arg(shown_ + 1).arg(pictures_.size()));
     const AppColors& colors = currentAppColors();
     for (int i = 0; i < static_cast<int>(tiles_.size()); ++i) {
-        tiles_[i]->setStyleSheet(QStringLiteral("QToolButton { border: %1px solid %2; border-radius: 6px; background: %3; }")
-                                     .arg(i == shown_ ? 3 : 1)
-                                     .arg((i == shown_ ? colors.primary : colors.border).name(),
-                                          colors.surfaceSubtle.name()));
+        tiles_[i]->setStyleSheet(
+            QStringLiteral("QToolButton { border: %1px solid %2; border-radius: 6px; background: %3; }")
+                .arg(i == shown_ ? 3 : 1)
+                .arg((i == shown_ ? colors.primary : colors.border).name(), colors.surfaceSubtle.name()));
     }
 }
 

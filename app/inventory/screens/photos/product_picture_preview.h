@@ -26,7 +26,7 @@ inline constexpr char kNoProductPicturesText[] = "У товара пока не�
 
 struct ProductPictureDialogInputs {
     ShopProductEntry entry;
-    std::vector<std::string> assetPaths;            // "assets/images/shop_parts/…"
+    std::vector<std::string> assetPaths;               // "assets/images/shop_parts/…"
     std::vector<std::filesystem::path> otherPictures;  // further picture files of the product
     std::optional<std::filesystem::path> bikePhotoFile;
     bool canSell = false;
