@@ -7,6 +7,7 @@
 #include "inventory/screens/photos/bike_photo_gallery_host.h"
 
 #include "core/base/errors.h"
+#include "core/errors/errors_http.h"
 #include "core/net/api_client.h"
 #include "core/net/app_http_client.h"
 #include "ui/photos/client_photo_magnifier.h"
@@ -395,6 +396,33 @@ TEST_F(BikeGalleryServerTest, ClosingPullsTheServersChangesAndReloadsTheWorkspac
         }
         ASSERT_TRUE(spinUntil([this] { return panel.isNull(); }));  // deleted once closed
     }
+}
+
+// The notices of the card's operations come only after the server agreed,
+// and only while the workspace is shown; every change repaints.
+TEST_F(BikeGalleryServerTest, NoticesFollowOnlySuccessAndOnlyWhileTheWorkspaceIsShown) {
+    seed("ph-a", 0, "Спереди", colouredPicture(300, 200, QColor(200, 60, 40)));
+    bool shown = true;
+    int repaints = 0;
+    BikePhotoGalleryHost h = host();
+    h.isWorkspaceShown = [&shown] { return shown; };
+    h.repaint = [&repaints] { ++repaints; };
+    ServerBikePhotoOperations operations(h, bike);
+
+    EXPECT_THROW(runTask(operations.uploadBikePhoto(std::string(), "empty.jpg", std::nullopt)), ApiHttpError);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(repaints, 0);
+
+    runTask(operations.saveBikePhotoOrder({"ph-a"}));
+    runTask(operations.uploadBikePhoto(encodedJpeg(markedPicture(300, 200)).toStdString(), "a.jpg", std::nullopt));
+    EXPECT_EQ(notices, (std::vector<std::string>{kBikePhotoOrderSavedNotice, kBikePhotoUploadedNotice}));
+    shown = false;
+    runTask(operations.deleteBikePhoto(BikePhotoEntry{"ph-a", "", "Спереди", "", 0, "ph-a@1"}));
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(repaints, 3);
+    EXPECT_EQ(routes.photos.size(), 1u);
+    runTask(operations.deleteBikePhoto(BikePhotoEntry{}));  // no reference: nothing happens
+    EXPECT_EQ(repaints, 3);
 }
 
 TEST_F(BikeGalleryServerTest, TheCardStripShowsThePhotosAndOpensTheGallery) {

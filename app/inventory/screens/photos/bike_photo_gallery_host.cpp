@@ -2,6 +2,7 @@
 
 #include "core/base/text.h"
 #include "core/net/api_client.h"
+#include "rentals/operations/rules/bike_availability.h"
 #include "session/signin/network_budget.h"
 #include "session/store/auth_session_store.h"
 #include "shell/state/app_shell_runtime.h"
@@ -45,16 +46,17 @@ QCoro::Task<void> bikeGalleryAfterClose(BikePhotoGalleryHost host, std::string b
 
 QCoro::Task<std::optional<DeviceSession>> bikeGalleryDeviceSession(AppShellRuntime* runtime) {
     const NetworkBudget budget{runtime->state.clock().now() + kBikeGallerySyncTimeout, kBikeGallerySyncTimeout, 1};
-    std::exception_ptr failure;
+    std::string failure;
     try {
         co_await runtime->sync.ensureSyncDeviceRegistration(budget, false);
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
-    std::optional<DeviceSession> session = runtime->services.authSessions.get().loadDeviceSession();
-    // A registered device works on even when the check could not reach the server.
-    if (!session && failure) std::rethrow_exception(failure);
-    co_return session;
+    // A device registered before works on when the check cannot reach the
+    // server; without one the caller says the device is not registered.
+    if (!failure.empty())
+        runtime->state.appendDebugLog("bike_photo_gallery:device_registration_error error=" + failure);
+    co_return runtime->services.authSessions.get().loadDeviceSession();
 }
 
 QCoro::Task<void> bikeGalleryPull(AppShellRuntime* runtime) {
@@ -139,7 +141,7 @@ BikePhotoGalleryHost bikePhotoGalleryHostOf(AppShellRuntime& runtime, PhotoStore
     host.isLegacyBackend = [shell] { return shell->state.backend == BackendKind::legacy; };
     host.currentBikeCopy = [shell](const InventoryItemRecord& bike) -> std::optional<InventoryItemRecord> {
         for (const InventoryItemRecord& listed : shell->state.lists.workspace.bikes)
-            if (listed.id == bike.id) return listed;
+            if (isSameBike(listed, bike)) return listed;
         return std::nullopt;
     };
     host.showStatusNotice = [shell](const std::string& text) { shell->state.postStatus(text); };
