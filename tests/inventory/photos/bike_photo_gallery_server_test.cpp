@@ -66,6 +66,19 @@ QImage colouredPicture(int width, int height, QColor color) {
     return image;
 }
 
+QCoro::Task<void> countedPull(int* pulls, std::string failure) {
+    ++*pulls;
+    if (!failure.empty()) throw StateError(failure);
+    co_return;
+}
+
+QCoro::Task<void> countedReload(int* reloads) {
+    ++*reloads;
+    co_return;
+}
+
+QCoro::Task<std::vector<ChosenPhotoFile>> pickedFiles(std::vector<ChosenPhotoFile> files) { co_return files; }
+
 class BikeGalleryServerTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -105,16 +118,9 @@ protected:
         h.showStatusNotice = [this](const std::string& text) { notices.push_back(text); };
         h.appendDebugLog = [this](const std::string& line) { debugLog.push_back(line); };
         h.isWorkspaceShown = [] { return true; };
-        h.pullServerChanges = [this]() -> QCoro::Task<void> {
-            ++pulls;
-            if (!pullError.empty()) throw StateError(pullError);
-            co_return;
-        };
-        h.reloadWorkspaceData = [this]() -> QCoro::Task<void> {
-            ++reloads;
-            co_return;
-        };
-        h.chooseImages = [this]() -> QCoro::Task<std::vector<ChosenPhotoFile>> { co_return picked; };
+        h.pullServerChanges = [this] { return countedPull(&pulls, pullError); };
+        h.reloadWorkspaceData = [this] { return countedReload(&reloads); };
+        h.chooseImages = [this] { return pickedFiles(picked); };
         return h;
     }
     void seed(const std::string& id, int order, const std::string& title, const QImage& image) {

@@ -41,6 +41,17 @@ std::string jpegOf(int width, int height, QColor color) {
     return bytes.toStdString();
 }
 
+// The registered device, or none; counts the asks.
+QCoro::Task<std::optional<DeviceSession>> serviceTestDevice(int* asks, bool registered) {
+    ++*asks;
+    if (!registered) co_return std::nullopt;
+    DeviceSession device;
+    device.deviceId = " dev-1 ";
+    device.deviceKey = " key-1 ";
+    device.pointId = "point-1";
+    co_return device;
+}
+
 class BikePhotoServiceTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -62,15 +73,7 @@ protected:
         BikePhotoService s;
         s.api = &api;
         s.photos = store.get();
-        s.deviceSession = [this]() -> QCoro::Task<std::optional<DeviceSession>> {
-            ++sessionAsks;
-            if (!registered) co_return std::nullopt;
-            DeviceSession device;
-            device.deviceId = " dev-1 ";
-            device.deviceKey = " key-1 ";
-            device.pointId = "point-1";
-            co_return device;
-        };
+        s.deviceSession = [this] { return serviceTestDevice(&sessionAsks, registered); };
         return s;
     }
     FakeBikePhotoRoutes::Photo photo(const std::string& id, int order, const std::string& title) {
