@@ -1,9 +1,8 @@
 #pragma once
-// One photo of a bike as the server lists it, its two JSON forms, the state
-// of the photo gallery while it loads, and the small rules the photo store
-// shares with the screens.
+// The state of the bike photo gallery while it loads, and the small rules
+// the photo store shares with the screens.
 
-#include "core/base/json.h"
+#include "core/photos/bike_photo_entry.h"
 #include "core/photos/photo_store_prune.h"
 
 #include <cstdint>
@@ -12,26 +11,6 @@
 #include <vector>
 
 namespace nurv {
-
-struct BikePhotoEntry {
-    std::string id;
-    std::string file_id;
-    std::string title;
-    std::string subtitle;
-    int sort_order = 0;
-    std::string source_version;
-
-    bool operator==(const BikePhotoEntry&) const = default;
-};
-
-// Missing titles, captions and versions are filled from the other fields.
-BikePhotoEntry bikePhotoEntryFromServerMap(const Json& map);
-// Exactly "id", "file_id", "title", "subtitle", "sort_order", "source_version".
-Json bikePhotoEntryToJson(const BikePhotoEntry& entry);
-// The photo's reference: its id, else its file id.
-std::string photoRecordRef(const BikePhotoEntry& entry);
-// By sort order, equal orders by title.
-void sortBikePhotos(std::vector<BikePhotoEntry>& photos);
 
 struct PhotoGalleryViewerState {
     std::vector<BikePhotoEntry> photos;
