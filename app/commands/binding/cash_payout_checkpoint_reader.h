@@ -3,7 +3,7 @@
 // binding and the secure high-water record embed it, and the value equality
 // the binding record's comparison uses.
 
-#include "commands/binding/cash_payout_checkpoint_record.h"
+#include "commands/proofs/cash_payout_checkpoint.h"
 #include "core/base/json.h"
 
 namespace nurv {

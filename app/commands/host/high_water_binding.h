@@ -4,7 +4,7 @@
 // that these rules do not depend on the binding's document type; the
 // binding's own code gives the marks (with the digest of its document).
 
-#include "commands/host/high_water_checkpoint.h"
+#include "commands/binding/cash_payout_checkpoint_reader.h"
 #include "commands/host/high_water_record.h"
 #include "core/base/instant.h"
 
@@ -21,7 +21,7 @@ struct SecureHighWaterBindingMarks {
     Instant localWallTimeHighWater;
     std::int64_t monotonicUptimeHighWaterMs = 0;
     std::string bootSessionId;
-    std::optional<HighWaterCashCheckpoint> cashPayoutCheckpoint;
+    std::optional<CashPayoutCheckpoint> cashPayoutCheckpoint;
     bool invalidated = false;  // seal state "invalidated" rather than "active"
     std::optional<std::string> invalidationCode;
 };

@@ -104,7 +104,7 @@ std::string encodeSecureHighWaterRecord(const SecureHighWaterRecord& given) {
     Json object = Json::object();
     object["format"] = withCheckpoint ? kSecureHighWaterFormatV2 : kSecureHighWaterFormatV1;
     object["schema_version"] = withCheckpoint ? 2 : 1;
-    if (withCheckpoint) object["cash_payout_checkpoint"] = encodeHighWaterCashCheckpoint(*record.cashPayoutCheckpoint);
+    if (withCheckpoint) object["cash_payout_checkpoint"] = encodeCashPayoutCheckpoint(*record.cashPayoutCheckpoint);
     object["record_version"] = record.recordVersion;
     object["installation_id"] = record.installationId;
     object["binding_sha256"] = record.bindingDigest;
@@ -164,7 +164,7 @@ SecureHighWaterRecord validateSecureHighWaterRecord(std::string_view text) {
         parseEnumValueName<NurvV3ClientPilotSecureHighWaterState>(state);
     if (!parsedState) highWaterRefuse("secure_high_water_state_invalid");
     fields.state = *parsedState;
-    if (version2) fields.cashPayoutCheckpoint = readHighWaterCashCheckpoint(value.at("cash_payout_checkpoint"));
+    if (version2) fields.cashPayoutCheckpoint = readCashPayoutCheckpoint(value.at("cash_payout_checkpoint"));
     fields.recordVersion = highWaterInteger(value.at("record_version"));
     fields.monotonicUptimeHighWaterMs = highWaterInteger(value.at("monotonic_uptime_high_water_ms"));
     fields.installationId = highWaterText(value.at("installation_id"));

@@ -8,7 +8,7 @@
 // NurvV3ClientPilotSecureHighWaterException whose code starts with
 // "secure_high_water_" (the checkpoint reader raises its own FormatError).
 
-#include "commands/host/high_water_checkpoint.h"
+#include "commands/binding/cash_payout_checkpoint_reader.h"
 #include "core/base/instant.h"
 #include "core/enums/enums_core.h"
 
@@ -41,7 +41,7 @@ struct SecureHighWaterRecord {
     std::string bootSessionId;  // 8-4-4-4-12 lower-case hex, not the nil UUID
     NurvV3ClientPilotSecureHighWaterState state = NurvV3ClientPilotSecureHighWaterState::active;
     std::optional<std::string> reason;  // none when active; ^[a-z][a-z0-9_]{0,79}$ when blocked
-    std::optional<HighWaterCashCheckpoint> cashPayoutCheckpoint;
+    std::optional<CashPayoutCheckpoint> cashPayoutCheckpoint;
 
     bool operator==(const SecureHighWaterRecord&) const = default;
 };

@@ -23,7 +23,7 @@ SecureHighWaterBindingMarks highWaterBindingTestInvalidated() {
 
 TEST(SecureHighWaterBindingTest, TheActiveRecordTakesEveryMarkOfTheBinding) {
     SecureHighWaterBindingMarks binding = hostValidBindingMarks();
-    binding.cashPayoutCheckpoint = makeHighWaterCashCheckpoint(4, testing::kHostCheckpointDigest);
+    binding.cashPayoutCheckpoint = CashPayoutCheckpoint(4, testing::kHostCheckpointDigest);
     const SecureHighWaterRecord record = activeHighWaterFromBinding(binding, 12);
     SecureHighWaterRecord expected = testing::hostValidRecord();
     expected.recordVersion = 12;
@@ -71,8 +71,8 @@ TEST(SecureHighWaterBindingTest, ARecordMatchesOnlyTheBindingItDescribes) {
         {"another installation", &active, [](Marks& b) { b.installationId = "4f2b8c1e-9a4d-4f6b-8c2e-1d7a5b9e0c34"; },
          false, false},
         {"a checkpoint the record lacks", &active,
-         [](Marks& b) { b.cashPayoutCheckpoint = makeHighWaterCashCheckpoint(1, testing::kHostCheckpointDigest); },
-         false, false},
+         [](Marks& b) { b.cashPayoutCheckpoint = CashPayoutCheckpoint(1, testing::kHostCheckpointDigest); }, false,
+         false},
         {"another document", &active, [](Marks& b) { b.bindingDigest = std::string(64, 'e'); }, false, false},
         {"trusted time 1 ms later", &active,
          [](Marks& b) { b.trustedServerTimeHighWater = b.trustedServerTimeHighWater + std::chrono::milliseconds(1); },
@@ -107,10 +107,10 @@ TEST(SecureHighWaterBindingTest, ARecordMatchesOnlyTheBindingItDescribes) {
 
     // Checkpoints agree when both carry the same count and digest.
     SecureHighWaterBindingMarks counted = hostValidBindingMarks();
-    counted.cashPayoutCheckpoint = makeHighWaterCashCheckpoint(5, testing::kHostCheckpointDigest);
+    counted.cashPayoutCheckpoint = CashPayoutCheckpoint(5, testing::kHostCheckpointDigest);
     const SecureHighWaterRecord withCheckpoint = activeHighWaterFromBinding(counted, 1);
     EXPECT_TRUE(highWaterMatchesBinding(withCheckpoint, counted));
-    counted.cashPayoutCheckpoint = makeHighWaterCashCheckpoint(6, testing::kHostCheckpointDigest);
+    counted.cashPayoutCheckpoint = CashPayoutCheckpoint(6, testing::kHostCheckpointDigest);
     EXPECT_FALSE(highWaterMatchesBinding(withCheckpoint, counted));
     counted.cashPayoutCheckpoint.reset();
     EXPECT_FALSE(highWaterMatchesBinding(withCheckpoint, counted));

@@ -18,7 +18,7 @@ using testing::hostValidRecord;
 
 SecureHighWaterRecord highWaterTestWithCheckpoint() {
     SecureHighWaterRecord record = hostValidRecord();
-    record.cashPayoutCheckpoint = makeHighWaterCashCheckpoint(3, testing::kHostCheckpointDigest);
+    record.cashPayoutCheckpoint = CashPayoutCheckpoint(3, testing::kHostCheckpointDigest);
     return record;
 }
 
@@ -141,7 +141,7 @@ TEST(SecureHighWaterRecordTest, EachRefusalOfTheReaderIsOneChangeOfTheValidText)
          with(v1,
               [](Json& v) {
                   v["cash_payout_checkpoint"] =
-                      encodeHighWaterCashCheckpoint(makeHighWaterCashCheckpoint(1, testing::kHostCheckpointDigest));
+                      encodeCashPayoutCheckpoint(CashPayoutCheckpoint(1, testing::kHostCheckpointDigest));
               }),
          "secure_high_water_keys_invalid"},
         {"v2 format with schema 1 and the checkpoint", with(v2, [](Json& v) { v["schema_version"] = 1; }),

@@ -1,4 +1,4 @@
-#include "commands/host/permit_checks.h"
+#include "commands/proofs/cash_payout_permit.h"
 
 #include "core/base/errors.h"
 #include "support/failure_text.h"
