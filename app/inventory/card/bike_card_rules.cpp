@@ -140,7 +140,7 @@ std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryIte
     rows.emplace_back("Кресло", item.has_child_seat ? "Да" : "Нет");
     rows.emplace_back("Создан", item.created_at ? formatShortLocalDateTime(*item.created_at) : std::string());
     rows.emplace_back("Синхронизация", trimText(item.local_state).empty() ? std::string("синхронизировано")
-                                                                           : "очередь: " + item.local_state);
+                                                                          : "очередь: " + item.local_state);
     return rows;
 }
 

@@ -117,8 +117,7 @@ BikeDetailsUpdateResult recordBikeDetailsUpdate(BusinessOperationStore& store, c
         payload["price_group"] = bikeDetailsPriceGroup(category, cached);
         payload["updated_at"] = at;
         payload["revision"] = expected + 1;
-        upsertProjectedEntityRow(store.entityCache(), *db, bikeId, kBikeEntityType, at, payload, pointId,
-                                 expected + 1);
+        upsertProjectedEntityRow(store.entityCache(), *db, bikeId, kBikeEntityType, at, payload, pointId, expected + 1);
         store.stageBusinessOperation(*db, newBusinessOperationUuid(), at, operationId, command, pointId);
     });
     return result;

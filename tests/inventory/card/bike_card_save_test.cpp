@@ -115,8 +115,8 @@ protected:
     void seedBike(Json payload, std::int64_t revision) {
         payload["id"] = kCardSaveBike;
         store->entityCache().runEntityCacheTransaction([&](SqliteDatabase& db) {
-            store->entityCache().upsertEntityCacheRow(db, std::string("2026-05-01T00:00:00Z"), kCardSaveBike,
-                                                      "bikes", payload, revision);
+            store->entityCache().upsertEntityCacheRow(db, std::string("2026-05-01T00:00:00Z"), kCardSaveBike, "bikes",
+                                                      payload, revision);
         });
     }
     BikeDetailsUpdateInputs details() const {
@@ -153,7 +153,10 @@ protected:
 };
 
 TEST_F(BikeCardSaveTest, AnEditIsOneBikeDetailsCommandWithTheBikeRowAtTheNextRevision) {
-    seedBike({{"name", "Stels"}, {"category", "adult"}, {"revision", 3}, {"partner_share_bps", 4000},
+    seedBike({{"name", "Stels"},
+              {"category", "adult"},
+              {"revision", 3},
+              {"partner_share_bps", 4000},
               {"status", "available"}},
              2);
     const BikeDetailsUpdateResult result = recordBikeDetailsUpdate(*store, details());
@@ -169,9 +172,9 @@ TEST_F(BikeCardSaveTest, AnEditIsOneBikeDetailsCommandWithTheBikeRowAtTheNextRev
     sent.erase("_offline_actor_user_id");
     std::vector<std::string> keys;
     for (auto it = sent.begin(); it != sent.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "contract_version", "bike_id", "expected_revision",
-                                              "point_id", "name", "category", "size", "has_child_seat",
-                                              "description", "occurred_at"}))
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "kind", "contract_version", "bike_id", "expected_revision", "point_id",
+                                        "name", "category", "size", "has_child_seat", "description", "occurred_at"}))
         << "no schema version without a category id";
     EXPECT_EQ(sent["kind"], "bike_details_update");
     EXPECT_EQ(sent["contract_version"], "bike_details_update.v1");
@@ -191,8 +194,7 @@ TEST_F(BikeCardSaveTest, AnEditIsOneBikeDetailsCommandWithTheBikeRowAtTheNextRev
     EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.status') FROM next_entity_cache WHERE entity_type = "
                   "'business_operations'"),
               std::vector<std::string>{"pending"});
-    EXPECT_EQ(sql("SELECT COUNT(*) FROM next_outbox_events WHERE entity_type = 'bikes'"),
-              std::vector<std::string>{"0"})
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM next_outbox_events WHERE entity_type = 'bikes'"), std::vector<std::string>{"0"})
         << "the bike travels inside the operation";
 }
 
@@ -207,8 +209,8 @@ TEST_F(BikeCardSaveTest, ACategoryIdStaysAsChosenWithTheSchemaVersionAndTheRegis
     BikeDetailsUpdateInputs in = details();
     in.category = kCardSaveCategory;
     recordBikeDetailsUpdate(*store, in);
-    const Json sent = Json::parse(
-        sql("SELECT payload_json FROM next_outbox_events WHERE entity_type = 'business_operations'").at(0));
+    const Json sent =
+        Json::parse(sql("SELECT payload_json FROM next_outbox_events WHERE entity_type = 'business_operations'").at(0));
     EXPECT_EQ(sent["inventory_category_schema_version"], 1);
     EXPECT_EQ(sent["category"], kCardSaveCategory);
     EXPECT_EQ(sql("SELECT json_extract(payload_json, '$.price_group') FROM next_entity_cache WHERE entity_type = "
@@ -274,8 +276,7 @@ TEST_F(BikeCardSaveTest, AMissingBikeIsARevisionConflictAndAReusedIdIsReplayedOr
     EXPECT_TRUE(recordBikeDetailsUpdate(*store, details()).replayed)
         << "the same command later, at the bike's new revision, is the same operation";
     EXPECT_EQ(sql("SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"1"});
-    EXPECT_EQ(sql("SELECT revision FROM next_entity_cache WHERE entity_type = 'bikes'"),
-              std::vector<std::string>{"2"});
+    EXPECT_EQ(sql("SELECT revision FROM next_entity_cache WHERE entity_type = 'bikes'"), std::vector<std::string>{"2"});
     BikeDetailsUpdateInputs other = details();
     other.name = "Другое имя";
     EXPECT_THROW(recordBikeDetailsUpdate(*store, other), BikeDetailsOperationIdConflict);
@@ -353,7 +354,8 @@ TEST_F(BikeCardSaveTest, EachBackendWritesANewItemOrAnEditWithItsOwnNotice) {
          "revision FROM next_outbox_events WHERE entity_type = 'bikes'",
          std::string("Кресло 2|") + kCardSavePoint + "|1"},
         {false, false, kLegacyInventoryCreatedText,
-         "SELECT name || '|' || local_state || '|' || price FROM inventory_cache WHERE id < 0", "Кресло 2|pending_create|350.5"},
+         "SELECT name || '|' || local_state || '|' || price FROM inventory_cache WHERE id < 0",
+         "Кресло 2|pending_create|350.5"},
         {false, true, kLegacyInventorySavedText,
          "SELECT name || '|' || local_state || '|' || price FROM inventory_cache WHERE id = 11",
          "Кресло 2|pending_patch|350.5"},

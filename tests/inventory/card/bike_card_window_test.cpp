@@ -18,14 +18,14 @@
 #include "support/sqlite3_cli.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace nurv::testing {
@@ -145,8 +145,7 @@ protected:
                  {"closed_at", "2025-12-30T12:30:00Z"}},
                 1);
             put("rental_items", kBikeWindowItem,
-                {{"rental_id", kBikeWindowRental}, {"bike_id", kBikeWindowBike}, {"bike_name", "Stels Navigator"}},
-                1);
+                {{"rental_id", kBikeWindowRental}, {"bike_id", kBikeWindowBike}, {"bike_name", "Stels Navigator"}}, 1);
         });
     }
     void signIn() {
@@ -206,24 +205,32 @@ protected:
         field->setFocus();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
-        for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     std::vector<std::string> rows(const std::string& sql) { return sqlite3Lines(*database->filePath(), sql); }
     void shots(QDialog* window, const QString& name) {
         for (const bool dark : {false, true}) {
+            // The theme reaches the windows a turn after the switch; the
+            // dialog is rebuilt in it and its old body deleted first.
             setAppDarkMode(dark);
+            for (int turn = 0; turn < 3; ++turn) spinPending();
             if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             for (int turn = 0; turn < 3; ++turn) spinPending();
             window->repaint();
             EXPECT_TRUE(saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"))));
         }
         setAppDarkMode(false);
+        for (int turn = 0; turn < 3; ++turn) spinPending();
         if (auto* action = qobject_cast<ActionDialog*>(window)) action->rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spinPending();
     }
     bool pushed(const std::string& needle) const {
         for (const RecordedRequest& request : server.requests())
-            if (request.method == "POST" && request.path == "/api/sync/push" && request.body.contains(QByteArray::fromStdString(needle)))
+            if (request.method == "POST" && request.path == "/api/sync/push" &&
+                request.body.contains(QByteArray::fromStdString(needle)))
                 return true;
         return false;
     }
@@ -338,10 +345,10 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
     })) << "the dialog stays open with an empty form";
     ASSERT_NE(dialog(add), nullptr);
 
-    const std::vector<std::string> made =
-        rows("SELECT entity_id || '|' || revision || '|' || json_extract(payload_json, '$.status') || '|' || "
-             "json_extract(payload_json, '$.point_id') || '|' || json_extract(payload_json, '$.description') FROM "
-             "next_entity_cache WHERE entity_type = 'bikes' AND json_extract(payload_json, '$.name') = 'Горный 29'");
+    const std::vector<std::string> made = rows(
+        "SELECT entity_id || '|' || revision || '|' || json_extract(payload_json, '$.status') || '|' || "
+        "json_extract(payload_json, '$.point_id') || '|' || json_extract(payload_json, '$.description') FROM "
+        "next_entity_cache WHERE entity_type = 'bikes' AND json_extract(payload_json, '$.name') = 'Горный 29'");
     ASSERT_EQ(made.size(), 1u);
     const std::string id = made[0].substr(0, made[0].find('|'));
     EXPECT_EQ(made[0], id + "|1|available|" + kBikeWindowPoint + "|Лёгкая рама, гидравлика");

@@ -1,9 +1,9 @@
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/inventory_category_labels.h"
-#include "rentals/operations/rules/bike_availability.h"
 #include "core/base/text.h"
 #include "inventory/card/bike_card_rules.h"
 #include "inventory/screens/card/shell_bike_cards.h"
+#include "rentals/operations/rules/bike_availability.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/controls/app_buttons.h"
 #include "ui/records/bike_qr_label.h"
@@ -56,9 +56,9 @@ QFrame* bikeCardFrame(const QString& name, QWidget* parent, std::optional<QColor
     const AppColors& colors = currentAppColors();
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                             .arg(name, fill.value_or(colors.surface).name(QColor::HexArgb),
-                                  border.value_or(colors.border).name()));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+            .arg(name, fill.value_or(colors.surface).name(QColor::HexArgb), border.value_or(colors.border).name()));
     return frame;
 }
 
@@ -117,8 +117,8 @@ QLabel* bikeCardBadge(const InventoryItemRecord& item, QWidget* parent) {
     return badge;
 }
 
-QPushButton* bikeCardButton(const QString& text, const QString& name, AppButtonLook look, bool enabled,
-                            QWidget* parent, std::function<void()> action) {
+QPushButton* bikeCardButton(const QString& text, const QString& name, AppButtonLook look, bool enabled, QWidget* parent,
+                            std::function<void()> action) {
     QPushButton* button = makeAppButton(text, name, look, parent);
     button->setEnabled(enabled);
     QObject::connect(button, &QPushButton::clicked, button, [action] { bikeCardLater(action); });
@@ -136,10 +136,8 @@ QWidget* bikeCardView(ShellBikeCards& cards, const InventoryItemRecord& item, QW
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(bikeCardText(QStringLiteral("🚲"), QString(), card, 16));
-    header->addWidget(bikeCardText(QStringLiteral("Карточка велосипеда"), QStringLiteral("bike-card-heading"), card,
-                                   14, true),
-                      1);
+    header->addWidget(
+        bikeCardText(QStringLiteral("Карточка велосипеда"), QStringLiteral("bike-card-heading"), card, 14, true), 1);
     header->addWidget(bikeCardBadge(item, card));
     column->addLayout(header);
     const QString name = trimText(item.name).empty() ? QStringLiteral("Без названия") : bikeCardQ(item.name);
@@ -163,9 +161,8 @@ QWidget* bikeCardView(ShellBikeCards& cards, const InventoryItemRecord& item, QW
                                       cards.isSuperAdministratorOnNext() && bool(cards.hooks.changeBikeOwner)};
     const BikeCardActions actions = bikeCardActions(item, inputs);
     if (actions.ownerChangeShown) {
-        column->addWidget(bikeCardButton(QStringLiteral("Изменить владельца"),
-                                         QStringLiteral("bike-card-owner-change"), AppButtonLook::outlined,
-                                         actions.ownerChangeEnabled, card,
+        column->addWidget(bikeCardButton(QStringLiteral("Изменить владельца"), QStringLiteral("bike-card-owner-change"),
+                                         AppButtonLook::outlined, actions.ownerChangeEnabled, card,
                                          [owner] { static_cast<void>(owner->changeOwnerFromCard()); }),
                           0, Qt::AlignLeft);
     }
@@ -182,13 +179,13 @@ QWidget* bikeCardView(ShellBikeCards& cards, const InventoryItemRecord& item, QW
     column->addLayout(qrRow);
 
     const std::optional<RentalRecord> latest = cards.latestRental();
-    column->addWidget(bikeCardText(QStringLiteral("Последний клиент"), QString(), card, 12, false,
-                                   colors.textSecondary));
+    column->addWidget(
+        bikeCardText(QStringLiteral("Последний клиент"), QString(), card, 12, false, colors.textSecondary));
     column->addWidget(bikeCardText(latest ? bikeCardQ(latest->client_name) : QString::fromUtf8(kNeverRiddenText),
                                    QStringLiteral("bike-card-last-client"), card, 13, true));
     if (latest) {
-        column->addWidget(bikeCardText(QStringLiteral("Последний прокат"), QString(), card, 12, false,
-                                       colors.textSecondary));
+        column->addWidget(
+            bikeCardText(QStringLiteral("Последний прокат"), QString(), card, 12, false, colors.textSecondary));
         column->addWidget(
             bikeCardText(bikeCardQ(bikeCardLastRentalLine(*latest)), QStringLiteral("bike-card-last-rental"), card));
         auto* links = new QHBoxLayout();
@@ -210,38 +207,36 @@ QWidget* bikeCardView(ShellBikeCards& cards, const InventoryItemRecord& item, QW
         if (QWidget* history = cards.hooks.rentalHistory(item, std::move(open), card)) column->addWidget(history);
     }
 
-    column->addWidget(bikeCardText(QStringLiteral("Быстрые действия"), QStringLiteral("bike-card-actions-title"), card,
-                                   13, true));
+    column->addWidget(
+        bikeCardText(QStringLiteral("Быстрые действия"), QStringLiteral("bike-card-actions-title"), card, 13, true));
     auto* quick = new QHBoxLayout();
     quick->setSpacing(6);
-    quick->addWidget(bikeCardButton(QStringLiteral("🗑 Удалить"), QStringLiteral("bike-card-delete"),
+    quick->addWidget(bikeCardButton(QStringLiteral("Удалить"), QStringLiteral("bike-card-delete"),
                                     AppButtonLook::outlined, actions.deleteEnabled, card,
                                     [owner] { static_cast<void>(owner->deleteFromCard()); }));
     if (cards.hooks.openPhotoGallery) {
-        quick->addWidget(bikeCardButton(QStringLiteral("📷 Фото"), QStringLiteral("bike-card-photos"),
-                                        AppButtonLook::outlined, actions.photosEnabled, card, [owner, item] {
-                                            static_cast<void>(owner->hooks.openPhotoGallery(item));
-                                        }));
+        quick->addWidget(bikeCardButton(QStringLiteral("Фото"), QStringLiteral("bike-card-photos"),
+                                        AppButtonLook::outlined, actions.photosEnabled, card,
+                                        [owner, item] { static_cast<void>(owner->hooks.openPhotoGallery(item)); }));
     }
     if (actions.transferShown && cards.hooks.startIdentityTransfer) {
-        quick->addWidget(bikeCardButton(QStringLiteral("▦ Номер и QR"), QStringLiteral("bike-card-transfer"),
+        quick->addWidget(bikeCardButton(QStringLiteral("Номер и QR"), QStringLiteral("bike-card-transfer"),
                                         AppButtonLook::outlined, actions.transferEnabled, card, [owner, item] {
                                             static_cast<void>(owner->hooks.startIdentityTransfer(item));
                                         }));
     }
     if (cards.hooks.refreshRentals) {
-        quick->addWidget(bikeCardButton(QStringLiteral("⟳ Обновить"), QStringLiteral("bike-card-refresh"),
+        quick->addWidget(bikeCardButton(QStringLiteral("Обновить"), QStringLiteral("bike-card-refresh"),
                                         AppButtonLook::outlined, actions.refreshEnabled, card,
                                         [owner] { static_cast<void>(owner->hooks.refreshRentals()); }));
     }
     quick->addStretch(1);
     column->addLayout(quick);
     if (actions.busyNotice) {
-        QFrame* notice = bikeCardFrame(QStringLiteral("bike-card-busy-notice"), card, colors.warningTint,
-                                       colors.warning);
+        QFrame* notice =
+            bikeCardFrame(QStringLiteral("bike-card-busy-notice"), card, colors.warningTint, colors.warning);
         auto* line = new QHBoxLayout(notice);
         line->setContentsMargins(10, 6, 10, 6);
-        line->addWidget(bikeCardText(QStringLiteral("🔒"), QString(), notice, 14));
         line->addWidget(bikeCardText(QString::fromUtf8(kBusyBikeNoticeText), QStringLiteral("bike-card-busy-text"),
                                      notice, 12, false, colors.text),
                         1);
@@ -257,6 +252,15 @@ QWidget* bikeCardForm(ShellBikeCards& cards, bool addMode, QWidget* parent) {
     InventoryCardForm& form = cards.inventoryCardForm();
     const bool busy = cards.busy();
     QFrame* panel = bikeCardFrame(QStringLiteral("bike-card-form"), parent);
+    // The fields take the colours of the mode the dialog is built in.
+    panel->setStyleSheet(
+        panel->styleSheet() +
+        QStringLiteral(" QLineEdit, QPlainTextEdit, QComboBox { background: %1; color: %2; border: 1px "
+                       "solid %3; border-radius: 6px; padding: 2px 8px; }"
+                       " QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: %4; }"
+                       " QComboBox QAbstractItemView { background: %1; color: %2; }"
+                       " QCheckBox { color: %2; background: transparent; }")
+            .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name(), colors.textMuted.name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(8);
@@ -336,8 +340,8 @@ QWidget* bikeCardForm(ShellBikeCards& cards, bool addMode, QWidget* parent) {
     const int line = description->fontMetrics().lineSpacing();
     description->setMinimumHeight(line * 3 + 14);
     description->setMaximumHeight(line * 6 + 14);
-    QLabel* counter = bikeCardText(QString(), QStringLiteral("bike-card-description-counter"), panel, 11, false,
-                                   colors.textMuted);
+    QLabel* counter =
+        bikeCardText(QString(), QStringLiteral("bike-card-description-counter"), panel, 11, false, colors.textMuted);
     counter->setAlignment(Qt::AlignRight);
     QPointer<QLabel> counterShown(counter);
     const auto count = [counterShown](int length) {
@@ -366,10 +370,9 @@ QWidget* bikeCardForm(ShellBikeCards& cards, bool addMode, QWidget* parent) {
 
     if (addMode) {
         const bool editing = cards.editing();
-        QPushButton* save = bikeCardButton(
-            (editing ? QStringLiteral("💾 ") : QStringLiteral("＋ ")) + bikeCardQ(bikeCardPanelSaveText(editing)),
-            QStringLiteral("bike-card-save"), AppButtonLook::filled, !busy && cards.canSave(), panel,
-            [owner] { static_cast<void>(owner->saveFromDialog(false)); });
+        QPushButton* save = bikeCardButton(bikeCardQ(bikeCardPanelSaveText(editing)), QStringLiteral("bike-card-save"),
+                                           AppButtonLook::filled, !busy && cards.canSave(), panel,
+                                           [owner] { static_cast<void>(owner->saveFromDialog(false)); });
         column->addWidget(save, 0, Qt::AlignRight);
     }
     return panel;
@@ -400,14 +403,14 @@ QWidget* buildBikeCardActionRow(ShellBikeCards& cards, std::function<void()> clo
     row->setObjectName(QStringLiteral("bike-card-action-row"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(bikeCardText(bikeCardQ(bikeCardActionHint(editing, canSave)), QStringLiteral("bike-card-hint"),
-                                 row, 12, false, currentAppColors().textSecondary),
-                    1);
+    QLabel* hint = bikeCardText(bikeCardQ(bikeCardActionHint(editing, canSave)), QStringLiteral("bike-card-hint"), row,
+                                12, false, currentAppColors().textSecondary);
+    hint->setWordWrap(false);
+    line->addWidget(hint, 1);
     line->addWidget(bikeCardButton(QStringLiteral("Отмена"), QStringLiteral("bike-card-cancel"), AppButtonLook::text,
                                    !busy, row, close));
-    line->addWidget(bikeCardButton(QStringLiteral("💾 ") + QString::fromUtf8(kSaveChangesText),
-                                   QStringLiteral("bike-card-save"), AppButtonLook::filled,
-                                   !busy && editing && canSave, row,
+    line->addWidget(bikeCardButton(QString::fromUtf8(kSaveChangesText), QStringLiteral("bike-card-save"),
+                                   AppButtonLook::filled, !busy && editing && canSave, row,
                                    [owner] { static_cast<void>(owner->saveFromDialog(true)); }));
     return row;
 }

@@ -36,8 +36,8 @@ ShellBikeCards::ShellBikeCards(AppShellRuntime& runtime) : runtime_(runtime) {
                                                const std::vector<EmployeeRecord>& employees, const std::string& type,
                                                const std::string& title, const std::string& sourceType,
                                                const std::string& sourceId) {
-        return shell->dashboardTasks().saveDashboardTask(due, point, employees, type, title, std::nullopt,
-                                                         std::nullopt, sourceType, sourceId);
+        return shell->dashboardTasks().saveDashboardTask(due, point, employees, type, title, std::nullopt, std::nullopt,
+                                                         sourceType, sourceId);
     };
     // The open card disables its controls while a guarded action runs.
     std::function<void(const std::function<void()>&)> previous = runtime_.state.requestRebuild;
@@ -129,7 +129,9 @@ QCoro::Task<void> ShellBikeCards::runCardDialog(QString title, bool addMode) {
 
 bool ShellBikeCards::busy() const { return runtime_.state.busy; }
 
-std::vector<RentalPoint> ShellBikeCards::choosablePoints() const { return pointsInUserScope(runtime_.state.pointScope()); }
+std::vector<RentalPoint> ShellBikeCards::choosablePoints() const {
+    return pointsInUserScope(runtime_.state.pointScope());
+}
 
 bool ShellBikeCards::canSave() const { return bikeCardCanSave(choosablePoints(), form_.point); }
 
@@ -251,16 +253,16 @@ BusinessOperationStore& ShellBikeCards::businessOperationStore() {
 BikeEntityWrites& ShellBikeCards::bikeEntityWrites() {
     if (!entityWrites_) {
         BusinessOperationStore& store = businessOperationStore();
-        entityWrites_ = std::make_unique<BikeEntityWrites>(
-            BikeEntityWrites{store.entityCache(), store.outbox(), runtime_.state.clock(), [] { return generateUuidV4(); }});
+        entityWrites_ = std::make_unique<BikeEntityWrites>(BikeEntityWrites{
+            store.entityCache(), store.outbox(), runtime_.state.clock(), [] { return generateUuidV4(); }});
     }
     return *entityWrites_;
 }
 
 LegacyFleetWrites& ShellBikeCards::legacyFleetWrites() {
     if (!legacyWrites_) {
-        legacyWrites_ = std::make_unique<LegacyFleetWrites>(LegacyFleetWrites{
-            runtime_.services.syncTransport.get().database(), runtime_.state.clock(), std::string()});
+        legacyWrites_ = std::make_unique<LegacyFleetWrites>(
+            LegacyFleetWrites{runtime_.services.syncTransport.get().database(), runtime_.state.clock(), std::string()});
     }
     // The device id is the signed-in one of the moment.
     legacyWrites_->deviceId = runtime_.state.legacyDeviceId;
@@ -273,7 +275,9 @@ QCoro::Task<void> ShellBikeCards::runExclusiveBusyAction(std::function<QCoro::Ta
     co_await runtime_.state.runExclusiveBusyAction(std::move(action));
 }
 
-QCoro::Task<void> ShellBikeCards::showInventorySection() { co_await openSection(&runtime_.state, AppSection::inventory); }
+QCoro::Task<void> ShellBikeCards::showInventorySection() {
+    co_await openSection(&runtime_.state, AppSection::inventory);
+}
 
 QCoro::Task<void> ShellBikeCards::reloadWorkspaceData() { co_await nurv::reloadWorkspaceData(&runtime_.state); }
 
