@@ -203,4 +203,15 @@ BikeCardActions bikeCardActions(const InventoryItemRecord& item, const BikeCardA
     return actions;
 }
 
+std::optional<InventoryItemRecord> findInventoryItemForFoundRecord(const std::vector<InventoryItemRecord>& items,
+                                                                   const std::string& recordId, bool fromNextEngine) {
+    const std::string id = trimText(recordId);
+    if (id.empty()) return std::nullopt;
+    for (const InventoryItemRecord& item : items) {
+        if (fromNextEngine ? trimText(item.local_ref.value_or(std::string())) == id : std::to_string(item.id) == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
 }  // namespace nurv

@@ -112,4 +112,10 @@ struct BikeCardActionInputs {
 
 BikeCardActions bikeCardActions(const InventoryItemRecord& item, const BikeCardActionInputs& inputs);
 
+// The item of a found catalog record among `items`: from the current engine
+// the first whose trimmed local_ref is the record id, else the first whose
+// id as text is.
+std::optional<InventoryItemRecord> findInventoryItemForFoundRecord(const std::vector<InventoryItemRecord>& items,
+                                                                   const std::string& recordId, bool fromNextEngine);
+
 }  // namespace nurv

@@ -301,5 +301,29 @@ TEST(BikeCardRulesTest, QuickActionsFollowTheItemTheRoleAndTheBusyFlag) {
     }
 }
 
+TEST(BikeCardRulesTest, AFoundRecordMatchesTheServerIdFromTheCurrentEngineAndTheRowIdOtherwise) {
+    InventoryItemRecord first;
+    first.id = 12;
+    first.local_ref = std::string(" ") + kCardRulesBike + " ";
+    InventoryItemRecord second;
+    second.id = 5;
+    second.local_ref = "5";
+    const std::vector<InventoryItemRecord> items{first, second};
+    struct Case {
+        std::string id;
+        bool next;
+        std::optional<std::int64_t> found;
+    };
+    for (const Case& c : std::vector<Case>{{kCardRulesBike, true, 12},
+                                           {kCardRulesBike, false, std::nullopt},
+                                           {"12", false, 12},
+                                           {"12", true, std::nullopt},
+                                           {"5", true, 5},
+                                           {"", true, std::nullopt}}) {
+        const std::optional<InventoryItemRecord> item = findInventoryItemForFoundRecord(items, c.id, c.next);
+        EXPECT_EQ(item ? std::optional<std::int64_t>(item->id) : std::nullopt, c.found) << c.id << " " << c.next;
+    }
+}
+
 }  // namespace
 }  // namespace nurv

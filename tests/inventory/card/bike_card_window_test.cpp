@@ -362,5 +362,20 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
     EXPECT_TRUE(pushed("Горный 29"));
 }
 
+TEST_F(BikeCardWindowTest, AGlobalSearchHitOpensTheCachedBikesCardAndAGoneOneFails) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    static_cast<void>(cards->openFoundBike(FoundRecord{"inventory", "next", kBikeWindowBike, Json::object()}));
+    ASSERT_TRUE(runUntil([] { return dialog(QStringLiteral("bike-edit-dialog")) != nullptr; }));
+    EXPECT_EQ(in<QLabel>(QStringLiteral("bike-edit-dialog"), QStringLiteral("bike-card-value-number"))->text(),
+              QStringLiteral("042"));
+    EXPECT_EQ(view->state().statusMessage(), "Выбран инвентарь: Stels Navigator");
+    dialog(QStringLiteral("bike-edit-dialog"))->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([] { return dialog(QStringLiteral("bike-edit-dialog")) == nullptr; }));
+    EXPECT_THROW(
+        settleOnClock(clock, cards->openFoundBike(FoundRecord{"inventory", "next",
+                                                              "5a1e0000-0000-4000-8000-0000000000ff", Json::object()})),
+        StateError);
+}
+
 }  // namespace
 }  // namespace nurv::testing

@@ -100,6 +100,19 @@ QCoro::Task<void> ShellBikeCards::openBikeEditDialog(InventoryItemRecord unit) {
     co_await runCardDialog(QString::fromUtf8(kEditBikeTitle), false);
 }
 
+QCoro::Task<void> ShellBikeCards::openFoundBike(FoundRecord record) {
+    const bool next = record.source == "next";
+    std::optional<InventoryItemRecord> item =
+        findInventoryItemForFoundRecord(runtime_.state.lists.workspace.bikes, record.id, next);
+    if (!item && usesNextBackend()) {
+        const EntityCacheListReader& reader = runtime_.services.listReader.get();
+        item = findInventoryItemForFoundRecord(reader.listCachedBikes(std::nullopt, nullptr), record.id, next);
+    }
+    if (!item && !next && record.row.is_object() && !record.row.empty()) item = inventoryItemRecordFromRow(record.row);
+    if (!item) throw StateError("Инвентарь больше не найден в локальных данных.");
+    co_await openBikeEditDialog(*item);
+}
+
 QCoro::Task<void> ShellBikeCards::openAddInventoryDialog() {
     nurv::resetInventoryForm(form_, currentScopedPoint());
     co_await runCardDialog(QString::fromUtf8(kAddInventoryTitle), true);

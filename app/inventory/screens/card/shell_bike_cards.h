@@ -10,6 +10,7 @@
 #include "cache/records/rental_record.h"
 #include "inventory/card/bike_card_save.h"
 #include "inventory/fleet/bike_actions.h"
+#include "shell/state/found_record_opening.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -71,6 +72,10 @@ public:
     // "Добавить инвентарь": an empty form in a dialog that stays open after
     // each save; completes once it has closed.
     QCoro::Task<void> openAddInventoryDialog();
+    // The card of a global search hit: the workspace's items first, then on
+    // the current backend the cached bikes, then a legacy hit's own row; a
+    // bike no longer found fails with a StateError.
+    QCoro::Task<void> openFoundBike(FoundRecord record);
     // The card dialog shown now, if any.
     ActionDialog* openDialog() const;
     void rebuildOpenDialog();
