@@ -37,6 +37,7 @@ constexpr const char* kBikeWindowBike = "5a1e0000-0000-4000-8000-0000000000a3";
 constexpr const char* kBikeWindowRental = "5a1e0000-0000-4000-8000-0000000000a4";
 constexpr const char* kBikeWindowItem = "5a1e0000-0000-4000-8000-0000000000a5";
 constexpr const char* kBikeWindowClient = "5a1e0000-0000-4000-8000-0000000000a6";
+constexpr const char* kBikeWindowRentedBike = "5a1e0000-0000-4000-8000-0000000000a7";
 
 // The codes zbarimg reads from an image, one per line.
 std::string bikeWindowDecodedQr(const QImage& image) {
@@ -133,6 +134,14 @@ protected:
                  {"created_at", "2026-03-02T09:15:00Z"},
                  {"revision", 2}},
                 2);
+            put("bikes", kBikeWindowRentedBike,
+                {{"name", "Forward Tracer"},
+                 {"category", "adult"},
+                 {"point_id", kBikeWindowPoint},
+                 {"status", "maintenance"},
+                 {"inventory_number", 7},
+                 {"revision", 1}},
+                1);
             put("clients", kBikeWindowClient,
                 {{"last_name", "Кузнецов"}, {"first_name", "Алексей"}, {"phone", "+79991234567"}}, 1);
             put("rentals", kBikeWindowRental,
@@ -375,6 +384,66 @@ TEST_F(BikeCardWindowTest, AGlobalSearchHitOpensTheCachedBikesCardAndAGoneOneFai
         settleOnClock(clock, cards->openFoundBike(FoundRecord{"inventory", "next",
                                                               "5a1e0000-0000-4000-8000-0000000000ff", Json::object()})),
         StateError);
+}
+
+TEST_F(BikeCardWindowTest, TheCardsQuickActionsKeepABikeInRepairDeleteAFreeOneAndOpenItsLastRental) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const QString edit = QStringLiteral("bike-edit-dialog");
+    // A bike in repair is not deleted from its card.
+    static_cast<void>(cards->openBikeEditDialog(workspaceBike("Forward Tracer")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
+    EXPECT_FALSE(in<QPushButton>(edit, QStringLiteral("bike-card-delete"))->isEnabled());
+    ASSERT_NE(in<QLabel>(edit, QStringLiteral("bike-card-busy-text")), nullptr);
+    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-busy-text"))->text().toStdString(), kBusyBikeNoticeText);
+    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-status"))->text(), QStringLiteral("В ремонте"));
+    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-last-client"))->text(), QStringLiteral("Ещё не катался"));
+    EXPECT_EQ(in<QPushButton>(edit, QStringLiteral("bike-card-open-rental")), nullptr);
+    EXPECT_EQ(in<QLabel>(edit, QStringLiteral("bike-card-value-number"))->text(), QStringLiteral("007"));
+    dialog(edit)->done(QDialog::Rejected);
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+
+    // «Открыть прокат» closes the card and shows the rental in its section.
+    static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
+    click(in<QPushButton>(edit, QStringLiteral("bike-card-open-rental")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::rental; }));
+    ASSERT_TRUE(view->state().selectedRental.has_value());
+    EXPECT_EQ(view->state().selectedRental->client_name, "Кузнецов Алексей");
+
+    // «Удалить» asks, then deletes the free bike and closes its card.
+    static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
+    click(in<QPushButton>(edit, QStringLiteral("bike-card-delete")));
+    QDialog* question = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        question = dialog(QStringLiteral("deletionConfirmationDialog"));
+        return question != nullptr;
+    }));
+    click(question->findChild<QPushButton*>(QStringLiteral("deletionConfirm")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) == nullptr; }));
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kNextBikeDeletedText; }))
+        << view->state().statusMessage();
+    EXPECT_EQ(
+        rows(std::string("SELECT operation FROM next_outbox_events WHERE entity_type = 'bikes' AND entity_id = '") +
+             kBikeWindowBike + "'"),
+        std::vector<std::string>{"delete"});
+}
+
+TEST_F(BikeCardWindowTest, AnEditWithABlankNameIsRefusedAndTheCardStaysOpenWithItsTexts) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const QString edit = QStringLiteral("bike-edit-dialog");
+    static_cast<void>(cards->openBikeEditDialog(workspaceBike("Stels Navigator")));
+    ASSERT_TRUE(runUntil([&] { return dialog(edit) != nullptr; }));
+    type(in<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral(" "));
+    type(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("XL"));
+    // The size's Enter saves too.
+    QTest::keyClick(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kInventoryNameNeededText; }));
+    spinPending();
+    ASSERT_NE(dialog(edit), nullptr);
+    EXPECT_EQ(in<QLineEdit>(edit, QStringLiteral("bike-card-size"))->text(), QStringLiteral("XL"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM next_outbox_events"), std::vector<std::string>{"0"});
 }
 
 }  // namespace

@@ -119,7 +119,11 @@ QCoro::Task<void> ShellBikeCards::openAddInventoryDialog() {
 }
 
 QCoro::Task<void> ShellBikeCards::runCardDialog(QString title, bool addMode) {
-    QPointer<QWidget> parent = dialogParent();
+    // Over the shell's window, never over a card still closing: its
+    // deletion would take the new one with it.
+    QPointer<QWidget> parent = context_;
+    if (parent.isNull()) parent = QApplication::activeWindow();
+    if (!parent.isNull() && parent->window() == dialog_.data()) parent = dialog_->parentWidget();
     if (parent.isNull()) co_return;
     ShellBikeCards* self = this;
     DialogContentBuilder content = [self, addMode](DialogRebuild) { return buildBikeCardEditor(*self, addMode); };
