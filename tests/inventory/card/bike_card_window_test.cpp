@@ -283,6 +283,16 @@ TEST_F(BikeCardWindowTest, TheAdministratorEditsACachedBikeAndTheDetailsOperatio
 
     type(in<QLineEdit>(edit, QStringLiteral("bike-card-name")), QStringLiteral("Stels Navigator 700"));
     type(in<QLineEdit>(edit, QStringLiteral("bike-card-size")), QStringLiteral("L"));
+    // The category's choice is written at once and the dialog redrawn.
+    auto* category = in<QComboBox>(edit, QStringLiteral("bike-card-category"));
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->currentText(), QStringLiteral("Прокат взрослый"));
+    category->setFocus();
+    QTest::keyClick(category, Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] {
+        QComboBox* shown = in<QComboBox>(edit, QStringLiteral("bike-card-category"));
+        return shown != nullptr && shown != category && shown->currentText() == QStringLiteral("Прокат детский");
+    }));
     QCheckBox* seat = in<QCheckBox>(edit, QStringLiteral("bike-card-child-seat"));
     ASSERT_NE(seat, nullptr);
     QTest::mouseClick(seat, Qt::LeftButton, Qt::NoModifier, QPoint(8, seat->height() / 2));
@@ -300,10 +310,11 @@ TEST_F(BikeCardWindowTest, TheAdministratorEditsACachedBikeAndTheDetailsOperatio
 
     EXPECT_EQ(rows(std::string("SELECT revision, json_extract(payload_json, '$.name'), json_extract(payload_json, "
                                "'$.size'), json_extract(payload_json, '$.has_child_seat'), json_extract(payload_json, "
-                               "'$.partner_share_bps') FROM next_entity_cache WHERE entity_type = 'bikes' AND "
-                               "entity_id = '") +
+                               "'$.partner_share_bps'), json_extract(payload_json, '$.category'), "
+                               "json_extract(payload_json, '$.price_group') FROM next_entity_cache WHERE entity_type = "
+                               "'bikes' AND entity_id = '") +
                    kBikeWindowBike + "'"),
-              std::vector<std::string>{"3|Stels Navigator 700|L|1|3500"});
+              std::vector<std::string>{"3|Stels Navigator 700|L|1|3500|child|Прокат детский"});
     EXPECT_EQ(rows("SELECT json_extract(payload_json, '$.kind') || '|' || json_extract(payload_json, "
                    "'$.expected_revision') || '|' || json_extract(payload_json, '$.bike_id') || '|' || status FROM "
                    "next_outbox_events WHERE entity_type = 'business_operations'"),
