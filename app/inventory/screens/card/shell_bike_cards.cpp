@@ -40,14 +40,17 @@ ShellBikeCards::ShellBikeCards(AppShellRuntime& runtime) : runtime_(runtime) {
                                                          sourceType, sourceId);
     };
     // The open card disables its controls while a guarded action runs.
+    // The hook outlives this object when the runtime does: it follows the
+    // flag only while the cards exist.
     std::function<void(const std::function<void()>&)> previous = runtime_.state.requestRebuild;
-    runtime_.state.requestRebuild = [this, previous](const std::function<void()>& change) {
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.state.requestRebuild = [this, previous, alive](const std::function<void()>& change) {
         if (previous) {
             previous(change);
         } else if (change) {
             change();
         }
-        followBusyFlag();
+        if (!alive.expired()) followBusyFlag();
     };
 }
 

@@ -140,6 +140,7 @@ private:
     void followBusyFlag();
 
     AppShellRuntime& runtime_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     InventoryCardForm form_;
     QPointer<QWidget> context_;
     QPointer<ActionDialog> dialog_;
