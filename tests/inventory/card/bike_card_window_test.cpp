@@ -342,6 +342,25 @@ TEST_F(BikeCardWindowTest, AddInventoryStaysOpenForTheNextBikeAndTheNewBikeIsPus
     EXPECT_EQ(in<QComboBox>(add, QStringLiteral("bike-card-point"))->currentText(), QStringLiteral("Набережная"))
         << "the scoped point is chosen";
 
+    // Without a chosen point nothing can be saved.
+    auto* point = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+    point->setFocus();
+    QTest::keyClick(point, Qt::Key_Up);
+    ASSERT_TRUE(runUntil([&] {
+        QComboBox* shown = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+        return shown != nullptr && shown != point && shown->currentText() == QStringLiteral("Выберите точку");
+    }));
+    EXPECT_FALSE(in<QPushButton>(add, QStringLiteral("bike-card-save"))->isEnabled());
+    point = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+    point->setFocus();
+    QTest::keyClick(point, Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] {
+        QComboBox* shown = in<QComboBox>(add, QStringLiteral("bike-card-point"));
+        return shown != nullptr && shown != point && shown->currentText() == QStringLiteral("Набережная");
+    }));
+    save = in<QPushButton>(add, QStringLiteral("bike-card-save"));
+    EXPECT_TRUE(save->isEnabled());
+
     // A blank name is refused and the dialog keeps its texts.
     click(save);
     ASSERT_TRUE(runUntil([this] { return view->state().statusMessage() == kInventoryNameNeededText; }));
