@@ -353,6 +353,18 @@ std::vector<InventoryRowAction> inventoryRowActions(const InventoryItemRecord& u
     return actions;
 }
 
+bool inventoryRowActionOffered(const std::string& actionId, const InventoryRowHandlers& handlers) {
+    if (actionId == "new") return static_cast<bool>(handlers.onAdd);
+    if (actionId == "open") return static_cast<bool>(handlers.onOpen);
+    if (actionId == "transfer") return static_cast<bool>(handlers.onMoveToPoint);
+    if (actionId == "transfer_identity") return static_cast<bool>(handlers.onTransferIdentity);
+    if (actionId == "delete") return static_cast<bool>(handlers.onDelete);
+    if (actionId == "status" || actionId.starts_with("status:")) return static_cast<bool>(handlers.onStatus);
+    if (actionId == "history") return static_cast<bool>(handlers.onHistory);
+    if (actionId == "refresh") return static_cast<bool>(handlers.onRefresh);
+    return false;
+}
+
 void handleInventoryRowAction(const InventoryItemRecord& unit, const std::string& actionId,
                               const InventoryRowHandlers& handlers) {
     const auto run = [](const auto& handler, const auto&... arguments) {

@@ -142,6 +142,8 @@ struct InventoryRowHandlers {
     std::function<void()> onHistory;
     std::function<void()> onRefresh;
 };
+// Whether the entry's operation exists (a menu offers no dead entry).
+bool inventoryRowActionOffered(const std::string& actionId, const InventoryRowHandlers& handlers);
 void handleInventoryRowAction(const InventoryItemRecord& unit, const std::string& actionId,
                               const InventoryRowHandlers& handlers);
 
