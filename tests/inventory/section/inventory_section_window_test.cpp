@@ -168,6 +168,9 @@ protected:
         static_cast<void>(openSection(&view->state(), AppSection::inventory));
         ASSERT_TRUE(runUntil([this] { return screen() != nullptr && screen()->rows().size() == 4; }))
             << view->state().statusMessage();
+        // The greeting's tour list would cover the table in the pictures.
+        if (tours.pickerOpen()) tours.closePicker();
+        spinPending();
     }
 
     // The shown screen (a rebuilt frame leaves the old one for deletion).
