@@ -1,11 +1,13 @@
 #include "inventory/screens/list/inventory_list_rules.h"
 
+#include "shell/search/search_query_matcher.h"
 #include "support/fake_clock.h"
 #include "ui/status_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace nurv {
 namespace {
@@ -51,6 +53,25 @@ TEST(InventoryListRulesTest, ANumericSearchRanksExactThenPrefixThenContainedAndS
         InventoryListFilters filters;
         filters.searchText = c.query;
         EXPECT_EQ(listNames(filterInventoryRows(numberedUnits(), filters)), c.names) << c.query;
+    }
+}
+
+// The filter prepares a numeric query once and matches the number texts
+// directly; it keeps exactly the units the list search keeps.
+TEST(InventoryListRulesTest, TheNumericFilterKeepsWhatTheListSearchKeeps) {
+    std::vector<InventoryItemRecord> units;
+    for (std::int64_t n = 1; n <= 1300; ++n) units.push_back(listUnit(n, "n" + std::to_string(n), n));
+    units.push_back(listUnit(2000, "none", std::nullopt));
+    for (const std::string query : {"1", "42", "042", "0042", "8", "812", "89", "1300", "7777"}) {
+        std::set<std::int64_t> expected;
+        for (const InventoryItemRecord& unit : units)
+            if (unit.inventory_number && matchesSearchQuery(query, inventorySearchFields(unit, query)))
+                expected.insert(unit.id);
+        InventoryListFilters filters;
+        filters.searchText = query;
+        std::set<std::int64_t> shown;
+        for (const InventoryItemRecord& unit : filterInventoryRows(units, filters)) shown.insert(unit.id);
+        EXPECT_EQ(shown, expected) << query;
     }
 }
 

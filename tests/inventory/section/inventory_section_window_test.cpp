@@ -6,6 +6,7 @@
 #include "core/database/ui_preference_store.h"
 #include "inventory/screens/list/inventory_list_screen.h"
 #include "inventory/screens/section/inventory_section_screen.h"
+#include "inventory/screens/section/inventory_workspace_selection.h"
 #include "session/records/auth_session.h"
 #include "session/screens/login_window.h"
 #include "session/workspace/sign_in_sequence.h"
@@ -246,6 +247,8 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     EXPECT_EQ(shownNumbers(), (std::vector<std::int64_t>{42, 420, 142}));
     EXPECT_EQ(screen()->findChild<QLabel*>(QStringLiteral("inventory-counter"))->text().toStdString(),
               "строк 3 из 4 · свободно " + free);
+    // The filters are the user's view preferences.
+    EXPECT_EQ(preferences->readUserViewPreference(kInventorySearchPreference), std::optional<std::string>("42"));
     saveShots(QStringLiteral("inventory_section_search"));
 
     // The row menu of unit 42: the right click selects it first.
@@ -294,6 +297,17 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     EXPECT_TRUE(pushed);
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
+
+    // A rental chosen in the bike card's history becomes the workspace's
+    // selected rental in the rentals section.
+    RentalRecord rental;
+    rental.id = 77;
+    rental.inventory_name = "Merida Big Nine";
+    openRentalFromInventory(view->runtime(), rental);
+    ASSERT_TRUE(runUntil([this] { return view->state().selectedSection == AppSection::rental; }));
+    ASSERT_TRUE(view->state().selectedRental.has_value());
+    EXPECT_EQ(view->state().selectedRental->id, 77);
+    EXPECT_TRUE(inventoryUnitRentalLoader(view->runtime())(kBike42).empty());
 }
 
 }  // namespace

@@ -64,15 +64,16 @@ struct SearchEdgesFixture {
         host.show();
         QApplication::processEvents();
     }
+    // Searches still waiting end before the field goes.
+    ~SearchEdgesFixture() {
+        for (const auto& promise : search.pending)
+            if (!promise->future().isFinished()) answerShellSearch(promise, {});
+    }
     void type(const QString& text) {
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(field->lineEdit(), &press);
         }
-    }
-    void retype(const QString& text) {
-        field->lineEdit()->clear();
-        type(text);
     }
 };
 
@@ -135,7 +136,6 @@ TEST(ShellSearchFieldEdges, AChosenResultLeavesAnEmptyFieldWithoutTheFocus) {
     f.type(QStringLiteral("ив"));
     f.clock.advance(kShellSearchDelay);
     EXPECT_EQ(f.search.queries, (std::vector<std::string>{"ив", "ив"}));
-    answerShellSearch(f.search.pending[1], {});
 }
 
 }  // namespace

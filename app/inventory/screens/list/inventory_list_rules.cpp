@@ -177,8 +177,14 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
     // The query is prepared once for the whole list.
     const std::optional<SearchQueryMatcher> matcher =
         isBlank(query) ? std::nullopt : std::optional(buildSearchQueryMatcher(query));
-    std::vector<InventoryItemRecord> shown;
-    for (const InventoryItemRecord& unit : units) {
+    // A digits-only query is matched as an identifier over the compact
+    // fields alone, which for the number texts are those texts: the rows'
+    // word tokens are not needed then.
+    const bool compactOnly = numeric && matcher && matcher->isIdentifierLike && matcher->layoutVariants.empty();
+    std::vector<std::size_t> kept;
+    std::vector<std::pair<int, std::int64_t>> keys;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        const InventoryItemRecord& unit = units[index];
         if (!category.empty()) {
             const std::string name = inventoryUnitCategoryName(unit);
             if (name != category && categoryGroupLabel(name) != category) continue;
@@ -186,24 +192,31 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
         if (!inventoryStatusFilterMatches(unit, filters.statusFilter)) continue;
         if (matcher) {
             if (numeric && !inventoryListHasNumber(unit)) continue;
-            if (!scoreSearchMatch(*matcher, prepareSearchText(inventorySearchFields(unit, query)))) continue;
+            PreparedSearchText row;
+            if (compactOnly) {
+                row.compactFields = {std::to_string(*unit.inventory_number),
+                                     formatInventoryNumber(unit.inventory_number)};
+            } else {
+                row = prepareSearchText(inventorySearchFields(unit, query));
+            }
+            if (!scoreSearchMatch(*matcher, row)) continue;
         }
-        shown.push_back(unit);
+        kept.push_back(index);
+        if (numeric) {
+            keys.emplace_back(inventoryNumberMatchRank(unit, query),
+                              unit.inventory_number.value_or(std::numeric_limits<std::int32_t>::max()));
+        }
     }
-    if (!numeric) return shown;
-    const auto numberKey = [](const InventoryItemRecord& unit) {
-        return unit.inventory_number.value_or(std::numeric_limits<std::int32_t>::max());
-    };
-    std::vector<std::pair<int, std::int64_t>> keys;
-    keys.reserve(shown.size());
-    for (const InventoryItemRecord& unit : shown) keys.emplace_back(inventoryNumberMatchRank(unit, query), numberKey(unit));
-    std::vector<std::size_t> order(shown.size());
+    std::vector<std::size_t> order(kept.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<InventoryItemRecord> sorted;
-    sorted.reserve(shown.size());
-    for (std::size_t index : order) sorted.push_back(std::move(shown[index]));
-    return sorted;
+    if (numeric) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    }
+    std::vector<InventoryItemRecord> shown;
+    shown.reserve(kept.size());
+    for (std::size_t position : order) shown.push_back(units[kept[position]]);
+    return shown;
 }
 
 std::string inventoryCounterLine(std::size_t shownRows, std::size_t unitCount, long long total, long long available,
