@@ -62,9 +62,8 @@ void inventoryRaw(benchmark::State& state, std::string query) {
             if (plain.find(digits) != std::string::npos || padded.find(digits) != std::string::npos)
                 shown.push_back(unit);
         }
-        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-            return *a.inventory_number < *b.inventory_number;
-        });
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const auto& a, const auto& b) { return *a.inventory_number < *b.inventory_number; });
         benchmark::DoNotOptimize(shown);
     }
 }

@@ -133,11 +133,11 @@ void ShellSearchField::applyPalette() {
     const AppPalette& palette = appPaletteOf(parentWidget());
     // A rounded outline of radius 10, drawn thicker in the focus colour while
     // the field has the focus (the padding keeps the text in place).
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 10px; padding: 0 34px 0 12px; } "
-                                        "QLineEdit:focus { border: 2px solid %4; padding: 0 33px 0 11px; }")
-                             .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name(),
-                                  palette.primary.name()));
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 0 34px 0 12px; } "
+                       "QLineEdit:focus { border: 2px solid %4; padding: 0 33px 0 11px; }")
+            .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name(), palette.primary.name()));
 }
 
 ShellSearchField::~ShellSearchField() {

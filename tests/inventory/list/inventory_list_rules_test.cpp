@@ -32,9 +32,9 @@ std::vector<std::string> listNames(const std::vector<InventoryItemRecord>& rows)
 // The units of the number search: listed out of order, one without a number
 // and one numbered 0.
 std::vector<InventoryItemRecord> numberedUnits() {
-    return {listUnit(1, "n142", 142), listUnit(2, "n7", 7),      listUnit(3, "n4201", 4201),
-            listUnit(4, "none", std::nullopt), listUnit(5, "n420", 420), listUnit(6, "n42", 42),
-            listUnit(7, "zero", 0),           listUnit(8, "Stels 42", 9)};
+    return {
+        listUnit(1, "n142", 142), listUnit(2, "n7", 7),   listUnit(3, "n4201", 4201), listUnit(4, "none", std::nullopt),
+        listUnit(5, "n420", 420), listUnit(6, "n42", 42), listUnit(7, "zero", 0),     listUnit(8, "Stels 42", 9)};
 }
 
 TEST(InventoryListRulesTest, ANumericSearchRanksExactThenPrefixThenContainedAndSkipsUnnumberedUnits) {
@@ -82,9 +82,9 @@ TEST(InventoryListRulesTest, ARankFollowsThePlainAndThePaddedNumber) {
         int rank;
     };
     const std::vector<Case> cases = {
-        {42, "42", 0},   {42, "042", 0},  {420, "42", 1},       {42, "04", 1},          {142, "42", 2},
-        {142, "1", 1},   {7, "42", 3},    {std::nullopt, "42", 3}, {0, "0", 3},         {-5, "5", 3},
-        {42, "", 3},     {42, "4a", 3},   {42, "Stels", 3},
+        {42, "42", 0}, {42, "042", 0}, {420, "42", 1},          {42, "04", 1}, {142, "42", 2},
+        {142, "1", 1}, {7, "42", 3},   {std::nullopt, "42", 3}, {0, "0", 3},   {-5, "5", 3},
+        {42, "", 3},   {42, "4a", 3},  {42, "Stels", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(inventoryNumberMatchRank(listUnit(1, "x", c.number), c.query), c.rank)
@@ -208,8 +208,8 @@ TEST(InventoryListRulesTest, TheLastRentalsDurationReadsDaysOrHalfHours) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {1, 3, 1, "3,5 ч."}, {2, 0, 0, "2 дн."}, {1, 0, 0, ""}, {1, 1, 0, "1 ч."},
-        {0, 0, 1, "0,5 ч."}, {1, 2, 2, "3 ч."}, {3, 5, 1, "3 дн."},
+        {1, 3, 1, "3,5 ч."}, {2, 0, 0, "2 дн."}, {1, 0, 0, ""},      {1, 1, 0, "1 ч."},
+        {0, 0, 1, "0,5 ч."}, {1, 2, 2, "3 ч."},  {3, 5, 1, "3 дн."},
     };
     for (const Case& c : cases) {
         RentalRecord rental;
@@ -227,10 +227,10 @@ TEST(InventoryListRulesTest, TheStatusLabelNamesTheClassOrACyrillicWord) {
         std::string label;
     };
     const std::vector<Case> cases = {
-        {"pending", "", "Очередь"},   {"available", "", "Свободен"},   {"maintenance", "", "Занят"},
-        {"repair", "", "В ремонте"},  {"sold", "", "Продан"},          {"written_off", "", "Списан"},
-        {"rented", "", "В прокате"},  {"reserved", "", "Бронь"},       {" Потерян ", "", "Потерян"},
-        {"lost", "", "Занят"},        {"free", "pending", "Свободен"},
+        {"pending", "", "Очередь"},  {"available", "", "Свободен"},   {"maintenance", "", "Занят"},
+        {"repair", "", "В ремонте"}, {"sold", "", "Продан"},          {"written_off", "", "Списан"},
+        {"rented", "", "В прокате"}, {"reserved", "", "Бронь"},       {" Потерян ", "", "Потерян"},
+        {"lost", "", "Занят"},       {"free", "pending", "Свободен"},
     };
     for (const Case& c : cases) {
         InventoryItemRecord unit = listUnit(1, "x", 1, c.status);
@@ -313,8 +313,7 @@ TEST(InventoryListRulesTest, TheRowMenuOffersWhatTheUnitAndTheUserAllow) {
 
     admin.busy = true;
     const std::vector<InventoryRowAction> busyMenu = inventoryRowActions(free, admin);
-    for (const char* id : {"new", "open", "history", "refresh"})
-        EXPECT_TRUE(findAction(busyMenu, id).enabled) << id;
+    for (const char* id : {"new", "open", "history", "refresh"}) EXPECT_TRUE(findAction(busyMenu, id).enabled) << id;
     for (const char* id : {"transfer", "transfer_identity", "delete", "status", "status:repair"})
         EXPECT_FALSE(findAction(busyMenu, id).enabled) << id;
 }
@@ -330,8 +329,8 @@ TEST(InventoryListRulesTest, ARowActionReachesItsHandlerAndAnUnknownOneNothing) 
     };
     handlers.onRefresh = [&] { calls.push_back("refresh"); };
     const InventoryItemRecord unit = listUnit(1, "n1", 1);
-    for (const char* id : {"new", "open", "delete", "status:written_off", "status:", "refresh", "transfer",
-                                  "history", "bogus", "statusfree"})
+    for (const char* id : {"new", "open", "delete", "status:written_off", "status:", "refresh", "transfer", "history",
+                           "bogus", "statusfree"})
         handleInventoryRowAction(unit, std::string(id), handlers);
     EXPECT_EQ(calls, (std::vector<std::string>{"add", "open n1", "delete n1", "status n1 written_off", "status n1 ",
                                                "refresh"}));
@@ -364,8 +363,8 @@ TEST(InventoryListRulesTest, TheLatestRentalOfABikeGoesByItsNewestTime) {
     EXPECT_EQ(latestRentalOfBike(bike, rentals, clock)->id, 1);
     EXPECT_EQ(inventoryRowTexts(bike, rentals, clock).lastClient, "Клиент 1");
     // Rentals without any time count as now: the first of them wins.
-    const std::vector<RentalRecord> undated = {bikeRental(4, "bike-1", std::nullopt), bikeRental(5, "bike-1", std::nullopt),
-                                               rentals[0]};
+    const std::vector<RentalRecord> undated = {bikeRental(4, "bike-1", std::nullopt),
+                                               bikeRental(5, "bike-1", std::nullopt), rentals[0]};
     EXPECT_EQ(latestRentalOfBike(bike, undated, clock)->id, 4);
     EXPECT_FALSE(latestRentalOfBike(bike, {rentals[2]}, clock));
 }

@@ -74,7 +74,8 @@ TEST_F(InventoryListScreenTest, ControlsWithoutAnOperationAreNotOfferedAndTheSel
     ASSERT_NE(row, nullptr);
     std::vector<QString> ids;
     for (const RowContextAction& action : row->contextActions) ids.push_back(action.id);
-    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("status"), QStringLiteral("refresh")}));
+    EXPECT_EQ(ids,
+              (std::vector<QString>{QStringLiteral("delete"), QStringLiteral("status"), QStringLiteral("refresh")}));
 
     row->onTap();
     screen.refresh();

@@ -135,16 +135,25 @@ protected:
             put("users", "31", {{"username", "olga"}, {"employee_id", kInventoryEmployee}});
             // Listed out of number order: the search puts them in order.
             put("bikes", kBike142,
-                {{"name", "Stels Navigator 142"}, {"status", "available"}, {"point_id", kInventoryPoint},
-                 {"inventory_number", 142}, {"size", "M"}},
+                {{"name", "Stels Navigator 142"},
+                 {"status", "available"},
+                 {"point_id", kInventoryPoint},
+                 {"inventory_number", 142},
+                 {"size", "M"}},
                 2);
             put("bikes", kBike420,
-                {{"name", "Forward Sporting 420"}, {"status", "rented"}, {"point_id", kInventoryPoint},
-                 {"inventory_number", 420}, {"size", "L"}},
+                {{"name", "Forward Sporting 420"},
+                 {"status", "rented"},
+                 {"point_id", kInventoryPoint},
+                 {"inventory_number", 420},
+                 {"size", "L"}},
                 2);
             put("bikes", kBike42,
-                {{"name", "Merida Big Nine"}, {"status", "available"}, {"point_id", kInventoryPoint},
-                 {"inventory_number", 42}, {"size", "XL"}},
+                {{"name", "Merida Big Nine"},
+                 {"status", "available"},
+                 {"point_id", kInventoryPoint},
+                 {"inventory_number", 42},
+                 {"size", "XL"}},
                 3);
             put("bikes", kBikeNew,
                 {{"name", "Детский Stark 20"}, {"status", "maintenance"}, {"point_id", kInventoryPoint}}, 1);
@@ -269,11 +278,13 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     EXPECT_EQ(rows("SELECT entity_type || '|' || entity_id || '|' || operation || '|' || "
                    "json_extract(payload_json,'$.status') || '|' || status FROM next_outbox_events"),
               std::vector<std::string>{std::string("bikes|") + kBike42 + "|upsert|written_off|Pending"});
-    EXPECT_EQ(rows(std::string("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_id='") +
-                   kBike42 + "'"),
-              std::vector<std::string>{"written_off"});
+    EXPECT_EQ(
+        rows(std::string("SELECT json_extract(payload_json,'$.status') FROM next_entity_cache WHERE entity_id='") +
+             kBike42 + "'"),
+        std::vector<std::string>{"written_off"});
     // The list shows the change in place, keeping the search.
-    ASSERT_TRUE(runUntil([this] { return !screen()->rows().empty() && screen()->rows().front().status == "written_off"; }));
+    ASSERT_TRUE(
+        runUntil([this] { return !screen()->rows().empty() && screen()->rows().front().status == "written_off"; }));
     EXPECT_EQ(screen()->findChild<QLineEdit*>(QStringLiteral("inventory-search"))->text(), QStringLiteral("42"));
 
     // The card opens through the section's hook.

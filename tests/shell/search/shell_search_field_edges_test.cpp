@@ -106,8 +106,8 @@ TEST(ShellSearchFieldEdges, BlanksAndOneLetterAskNothing) {
         bool asks;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("ё"), false},  {QStringLiteral(" ё "), false}, {QStringLiteral("   "), false},
-        {QStringLiteral("ёж"), true},  {QStringLiteral(" 42"), true},
+        {QStringLiteral("ё"), false}, {QStringLiteral(" ё "), false}, {QStringLiteral("   "), false},
+        {QStringLiteral("ёж"), true}, {QStringLiteral(" 42"), true},
     };
     for (const Case& c : cases) {
         SearchEdgesFixture f;
@@ -124,7 +124,8 @@ TEST(ShellSearchFieldEdges, AChosenResultLeavesAnEmptyFieldWithoutTheFocus) {
     f.type(QStringLiteral("ив"));
     f.clock.advance(kShellSearchDelay);
     ASSERT_EQ(f.search.pending.size(), 1u);
-    answerShellSearch(f.search.pending[0], {foundClient("client:next:5", "Иван"), foundClient("client:next:6", "Ивлев")});
+    answerShellSearch(f.search.pending[0],
+                      {foundClient("client:next:5", "Иван"), foundClient("client:next:6", "Ивлев")});
     ASSERT_TRUE(f.field->resultsPanel() && f.field->resultsPanel()->isVisible());
     QTest::keyClick(f.field->lineEdit(), Qt::Key_Down);
     QTest::keyClick(f.field->lineEdit(), Qt::Key_Return);

@@ -94,14 +94,13 @@ std::vector<StatusOption> statusChoiceOptions(const std::string& domain,
 
 std::vector<StatusOption> inventoryStatusFilterOptions() {
     std::vector<StatusOption> options = {{"", "Все"}};
-    const std::vector<StatusOption> statuses =
-        statusChoiceOptions("inventory", inventoryListStatusValues(),
-                            {{"free", "Свободные"},
-                             {"rented", "В прокате"},
-                             {"repair", "В ремонте"},
-                             {"reserved", "Бронь"},
-                             {"sold", "Проданные"},
-                             {"written_off", "Списанные"}});
+    const std::vector<StatusOption> statuses = statusChoiceOptions("inventory", inventoryListStatusValues(),
+                                                                   {{"free", "Свободные"},
+                                                                    {"rented", "В прокате"},
+                                                                    {"repair", "В ремонте"},
+                                                                    {"reserved", "Бронь"},
+                                                                    {"sold", "Проданные"},
+                                                                    {"written_off", "Списанные"}});
     options.insert(options.end(), statuses.begin(), statuses.end());
     options.push_back({kInventoryPendingFilter, statusLabel("common", "queued", "Очередь")});
     return options;
@@ -247,17 +246,17 @@ bool isBikeInRepair(const InventoryItemRecord& unit) { return bikeAvailabilitySt
 std::string bikeStatusLabel(const InventoryItemRecord& unit) {
     const std::string status = bikeAvailabilityStatus(unit);
     if (status == "pending") return statusLabel("common", "queued", "Очередь");
-    static const std::map<std::string, std::string> defaults = {
-        {"free", "Свободен"}, {"repair", "В ремонте"}, {"reserved", "Бронь"},
-        {"sold", "Продан"},   {"written_off", "Списан"}, {"rented", "В прокате"}};
+    static const std::map<std::string, std::string> defaults = {{"free", "Свободен"},      {"repair", "В ремонте"},
+                                                                {"reserved", "Бронь"},     {"sold", "Продан"},
+                                                                {"written_off", "Списан"}, {"rented", "В прокате"}};
     if (const auto found = defaults.find(status); found != defaults.end())
         return statusLabel("inventory", status, found->second);
     const std::string text = trimText(unit.status);
     return statusLabel("inventory", status, inventoryListHasCyrillic(text) ? text : std::string("Занят"));
 }
 
-std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item, const std::vector<RentalRecord>& rentals,
-                                               const Clock& clock) {
+std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item,
+                                               const std::vector<RentalRecord>& rentals, const Clock& clock) {
     const RentalRecord* latest = nullptr;
     Instant latestAt;
     for (const RentalRecord& rental : rentals) {
@@ -313,12 +312,13 @@ InventoryRowTexts inventoryRowTexts(const InventoryItemRecord& unit, const std::
     texts.title = trimText(unit.name).empty() ? std::string("Без названия") : unit.name;
     const std::string category = inventoryUnitCategoryName(unit);
     texts.heightRange = bikeHeightRangeOfItem(unit);
-    texts.subtitle = inventoryListJoin({category, unit.size, texts.heightRange == "-" ? "" : "рост " + texts.heightRange,
-                                        unit.has_child_seat ? "детское кресло" : "", unit.point_name,
-                                        lastClient.empty() ? "" : "последний клиент: " + lastClient});
+    texts.subtitle =
+        inventoryListJoin({category, unit.size, texts.heightRange == "-" ? "" : "рост " + texts.heightRange,
+                           unit.has_child_seat ? "детское кресло" : "", unit.point_name,
+                           lastClient.empty() ? "" : "последний клиент: " + lastClient});
     const bool partner = !trimText(unit.partner_id.value_or(std::string())).empty();
-    texts.nameDetail = inventoryListJoin({unit.size, bikeOwnershipLabel(unit),
-                                          partner && !isInventoryCategoryId(unit.category) ? "от 24 ч" : ""});
+    texts.nameDetail = inventoryListJoin(
+        {unit.size, bikeOwnershipLabel(unit), partner && !isInventoryCategoryId(unit.category) ? "от 24 ч" : ""});
     texts.numberHint = inventoryListHasNumber(unit) ? "Инвентарный № " + formatInventoryNumber(unit.inventory_number)
                                                     : std::string("Номер назначится после синхронизации");
     texts.category = category.empty() ? std::string("-") : category;

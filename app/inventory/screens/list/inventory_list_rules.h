@@ -84,7 +84,8 @@ std::string bikeStatusLabel(const InventoryItemRecord& unit);
 
 // The rental of the bike with the latest closing, end, start or creation
 // time (now when it has none); the first one met wins a tie.
-std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item, const std::vector<RentalRecord>& rentals,
+std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item,
+                                               const std::vector<RentalRecord>& rentals,
                                                const Clock& clock = Clock::system());
 // The client of a rental: by id among the clients, else by the phone's
 // digits (one ending with the other), else a client made up of the rental.

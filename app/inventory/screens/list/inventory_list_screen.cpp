@@ -34,7 +34,7 @@ namespace {
 
 QString inventoryListRowKey(const InventoryItemRecord& unit) {
     return toQString(unit.local_ref && !trimText(*unit.local_ref).empty() ? *unit.local_ref
-                                                                           : "local:" + std::to_string(unit.id));
+                                                                          : "local:" + std::to_string(unit.id));
 }
 
 // A filled dot: the unit can be given out (accent) or not (warning).
@@ -59,7 +59,8 @@ RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, QStyle
     entry.dividerBefore = action.dividerBefore;
     entry.emphasised = action.highlighted;
     if (action.icon == "check") entry.icon = style->standardIcon(QStyle::SP_DialogApplyButton);
-    for (const InventoryRowAction& nested : action.nested) entry.nested.push_back(inventoryListMenuEntry(nested, style));
+    for (const InventoryRowAction& nested : action.nested)
+        entry.nested.push_back(inventoryListMenuEntry(nested, style));
     return entry;
 }
 
@@ -103,7 +104,8 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     category_->setToolTip(QStringLiteral("Категория"));
     category_->setMinimumWidth(170);
     category_->setMinimumHeight(34);
-    reset_ = makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("inventory-reset"), AppButtonLook::text, this);
+    reset_ =
+        makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("inventory-reset"), AppButtonLook::text, this);
     std::vector<QWidget*> items = {search_, status_, category_, reset_, new ToolbarDivider};
     if (actions_.row.onAdd) {
         add_ = makeAppButton(QStringLiteral("Добавить инвентарь"), QStringLiteral("inventory-add"),
@@ -143,10 +145,10 @@ InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* 
     column->addWidget(new SectionToolbar(std::move(items), QStringLiteral("inventory_toolbar"), this));
 
     WindowsTableHeaderOptions header;
-    header.columns = {{QStringLiteral("Позиция"), 4},          {QStringLiteral("Инв. №"), 2},
-                      {QStringLiteral("Категория"), 2},        {QStringLiteral("Рост"), 2},
-                      {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
-                      {QStringLiteral("Статус"), 2}};
+    header.columns = {
+        {QStringLiteral("Позиция"), 4}, {QStringLiteral("Инв. №"), 2},           {QStringLiteral("Категория"), 2},
+        {QStringLiteral("Рост"), 2},    {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
+        {QStringLiteral("Статус"), 2}};
     header.height = 40;
     header.tableKey = "inventory";
     auto* headerView = new WindowsTableHeader(std::move(header), this);
@@ -228,9 +230,11 @@ void InventoryListScreen::rebuildCategories() {
     const QSignalBlocker blocker(category_);
     category_->clear();
     category_->addItem(QStringLiteral("Все категории"), QString());
-    for (const std::string& name : inventoryCategoryOptions(data_.units)) category_->addItem(toQString(name), toQString(name));
+    for (const std::string& name : inventoryCategoryOptions(data_.units))
+        category_->addItem(toQString(name), toQString(name));
     // A stored category no unit has any more shows as all categories.
-    const int index = category_->findData(toQString(effectiveInventoryCategoryFilter(data_.units, filters_.categoryFilter)));
+    const int index =
+        category_->findData(toQString(effectiveInventoryCategoryFilter(data_.units, filters_.categoryFilter)));
     category_->setCurrentIndex(index < 0 ? 0 : index);
 }
 
@@ -325,10 +329,10 @@ void InventoryListScreen::refresh() {
             number.hoverText = toQString(texts.numberHint);
             number.flex = 2;
             row->cells.push_back(number);
-            row->cells.push_back(DataListCell{
-                cellTitleSubtitle(toQString(texts.category), unit.has_child_seat ? QStringLiteral("детское кресло")
-                                                                                 : QString()),
-                2});
+            row->cells.push_back(
+                DataListCell{cellTitleSubtitle(toQString(texts.category),
+                                               unit.has_child_seat ? QStringLiteral("детское кресло") : QString()),
+                             2});
             DataListCell height;
             height.content.text = toQString(texts.heightRange);
             height.flex = 2;

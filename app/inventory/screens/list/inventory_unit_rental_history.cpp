@@ -61,7 +61,8 @@ InventoryUnitRentalHistoryView::InventoryUnitRentalHistoryView(InventoryUnitRent
 }
 
 void InventoryUnitRentalHistoryView::setHistory(InventoryUnitRentalHistory history) {
-    const bool changed = trimText(history.serverId) != trimText(history_.serverId) || history.revision != history_.revision;
+    const bool changed =
+        trimText(history.serverId) != trimText(history_.serverId) || history.revision != history_.revision;
     history_ = std::move(history);
     if (changed) {
         startRead();

@@ -77,7 +77,7 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     if (hooks.openAddInventoryDialog) {
         row.onAdd = [holder, view] { holder->hooks().openAddInventoryDialog(holder->runtime(), *view); };
     }
-    const auto unitHook = [holder, view](InventorySectionHooks::UnitAction InventorySectionHooks::* hook) {
+    const auto unitHook = [holder, view](InventorySectionHooks::UnitAction InventorySectionHooks::*hook) {
         return [holder, view, hook](const InventoryItemRecord& unit) {
             (holder->hooks().*hook)(holder->runtime(), *view, unit);
         };
@@ -122,9 +122,8 @@ SectionScreenBuilder inventorySectionScreenOver(AppShellRuntime& runtime, Invent
 }  // namespace
 
 void registerInventorySectionScreens(SectionScreenRegistry& registry, InventorySectionHooks hooks) {
-    registry.add(AppSection::inventory, [hooks](AppShellRuntime& runtime) {
-        return inventorySectionScreenOver(runtime, hooks);
-    });
+    registry.add(AppSection::inventory,
+                 [hooks](AppShellRuntime& runtime) { return inventorySectionScreenOver(runtime, hooks); });
 }
 
 }  // namespace nurv

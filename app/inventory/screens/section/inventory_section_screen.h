@@ -18,7 +18,8 @@ namespace nurv {
 class AppShellRuntime;
 
 struct InventorySectionHooks {
-    using UnitAction = std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context, InventoryItemRecord unit)>;
+    using UnitAction =
+        std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context, InventoryItemRecord unit)>;
     // "Редактирование велосипеда" of the unit (the list's "Открыть карточку").
     UnitAction openBikeEditDialog;
     // The add-inventory dialog ("Добавить инвентарь").

@@ -19,7 +19,8 @@ void openRentalFromInventory(AppShellRuntime& runtime, const RentalRecord& renta
     static_cast<void>(openSection(&runtime.state, AppSection::rental));
 }
 
-std::function<std::vector<RentalRecord>(const std::string& serverId)> inventoryUnitRentalLoader(AppShellRuntime& runtime) {
+std::function<std::vector<RentalRecord>(const std::string& serverId)> inventoryUnitRentalLoader(
+    AppShellRuntime& runtime) {
     AppShellRuntime* owner = &runtime;
     return [owner](const std::string& serverId) {
         return listCachedRentalsOfBike(owner->services.listReader.get(), serverId);

@@ -20,6 +20,7 @@ void selectRentalInWorkspace(AppShellState& state, const RentalRecord& rental);
 // chosen in the card's history).
 void openRentalFromInventory(AppShellRuntime& runtime, const RentalRecord& rental);
 // The unit's rentals by its server id from the entity cache, newest first.
-std::function<std::vector<RentalRecord>(const std::string& serverId)> inventoryUnitRentalLoader(AppShellRuntime& runtime);
+std::function<std::vector<RentalRecord>(const std::string& serverId)> inventoryUnitRentalLoader(
+    AppShellRuntime& runtime);
 
 }  // namespace nurv

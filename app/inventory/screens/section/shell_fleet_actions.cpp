@@ -22,8 +22,8 @@ ShellFleetActions::ShellFleetActions(AppShellRuntime& runtime) : runtime_(runtim
                                          const std::vector<EmployeeRecord>& employees, const std::string& type,
                                          const std::string& title, const std::string& sourceType,
                                          const std::string& sourceId) {
-        return owner->dashboardTasks().saveDashboardTask(due, point, employees, type, title, std::nullopt,
-                                                         std::nullopt, sourceType, sourceId);
+        return owner->dashboardTasks().saveDashboardTask(due, point, employees, type, title, std::nullopt, std::nullopt,
+                                                         sourceType, sourceId);
     };
 }
 
