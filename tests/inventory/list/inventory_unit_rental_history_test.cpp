@@ -3,6 +3,8 @@
 #include "core/base/errors.h"
 #include "support/fake_clock.h"
 #include "ui/records/rental_history_line.h"
+#include "ui/theme/app_colors.h"
+#include "ui/ui_screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,26 @@ TEST_F(InventoryRentalHistoryTest, ARowOpensItsRentalAndTheWholeHistoryClosesBef
     QTest::mouseClick(all[6], Qt::LeftButton);
     EXPECT_EQ(opened, (std::vector<std::int64_t>{2, 7}));
     EXPECT_FALSE(dialogOpenAtTap) << "the dialog closes before the rental opens";
+}
+
+TEST_F(InventoryRentalHistoryTest, Screenshots) {
+    std::vector<RentalRecord> rentals = historyRentals(6);
+    rentals[0].status = "active";
+    rentals[0].closed_at.reset();
+    rentals[0].client_name = "Кузнецов Алексей";
+    for (const bool dark : {false, true}) {
+        setAppDarkMode(dark);
+        QWidget host;
+        testing::fillWithPageBackground(host);
+        auto* view = new InventoryUnitRentalHistoryView(history(rentals), &clock, &host);
+        view->setGeometry(12, 12, 456, 400);
+        host.resize(480, 424);
+        host.show();
+        settle();
+        EXPECT_TRUE(testing::saveScreenshot(host, dark ? QStringLiteral("inventory_rental_history_dark")
+                                                       : QStringLiteral("inventory_rental_history_light")));
+    }
+    setAppDarkMode(false);
 }
 
 TEST_F(InventoryRentalHistoryTest, TheUnitIsReadAgainOnlyForAnotherIdOrRevision) {

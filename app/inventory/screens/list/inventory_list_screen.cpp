@@ -37,16 +37,30 @@ QString inventoryListRowKey(const InventoryItemRecord& unit) {
                                                                           : "local:" + std::to_string(unit.id));
 }
 
-// A filled dot: the unit can be given out (accent) or not (warning).
+// A check in a circle for a unit that can be given out (accent), a clock
+// with a lock for one that cannot (warning).
 QIcon inventoryListLeadingIcon(bool available) {
     const AppColors& colors = currentAppColors();
-    QPixmap pixmap(20, 20);
+    QPixmap pixmap(40, 40);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(available ? colors.accent : colors.warning);
-    painter.drawEllipse(QRectF(3, 3, 14, 14));
+    const QColor color = available ? colors.accent : colors.warning;
+    painter.setPen(QPen(color, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (available) {
+        painter.drawEllipse(QRectF(5, 5, 30, 30));
+        painter.drawPolyline(QPolygonF({QPointF(13, 20.5), QPointF(18, 25.5), QPointF(27.5, 15)}));
+    } else {
+        painter.drawArc(QRectF(4, 4, 26, 26), 40 * 16, 290 * 16);
+        painter.drawLine(QPointF(17, 10), QPointF(17, 17));
+        painter.drawLine(QPointF(17, 17), QPointF(21, 20));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(23, 25, 13, 10), 2, 2);
+        painter.setPen(QPen(color, 2.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(25.5, 19, 8, 10), 0, 180 * 16);
+    }
     return QIcon(pixmap);
 }
 

@@ -51,12 +51,14 @@ InventoryUnitRentalHistoryView::InventoryUnitRentalHistoryView(InventoryUnitRent
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(currentAppColors().text.name()));
     column->addWidget(title);
     auto* body = new QWidget(this);
     body_ = new QVBoxLayout(body);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(4);
     column->addWidget(body);
+    column->addStretch(1);
     startRead();
 }
 
