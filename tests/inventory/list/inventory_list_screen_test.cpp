@@ -1,6 +1,10 @@
 #include "inventory/screens/list/inventory_list_screen.h"
 
+#include "core/database/main_database.h"
+#include "core/database/ui_preference_store.h"
+#include "support/data_location.h"
 #include "support/fake_clock.h"
+#include "support/temp_dir.h"
 #include "ui/kit/data_list_model.h"
 #include "ui/kit/data_list_view.h"
 
@@ -143,6 +147,71 @@ TEST_F(InventoryListScreenTest, TheCategoryDropDownFollowsTheUnitsAndForgetsNone
     EXPECT_EQ(screen.rows().size(), 2u);
     EXPECT_EQ(category->currentIndex(), 0);
     EXPECT_EQ(screen.filters().categoryFilter, "Горные");
+}
+
+class InventoryListPreferencesTest : public testing::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        database = std::make_unique<MainDatabase>(testing::dataLocationIn(tempDir()));
+        store = std::make_unique<UiPreferenceStore>(*database);
+    }
+    void TearDown() override {
+        store.reset();
+        database.reset();
+        TempDirTest::TearDown();
+    }
+    InventoryListActions actions(const std::string& initialStatus) {
+        InventoryListActions a;
+        a.read = [this] { return data; };
+        a.preferences = store.get();
+        a.initialStatusFilter = initialStatus;
+        return a;
+    }
+    std::unique_ptr<MainDatabase> database;
+    std::unique_ptr<UiPreferenceStore> store;
+    InventoryListData data;
+};
+
+TEST_F(InventoryListPreferencesTest, TheFiltersAreStoredPerUserAndAWorkspaceStatusWinsOverTheStoredOne) {
+    data.units = {screenUnit(1, "Stels", 1), screenUnit(2, "Forward", 2, "repair")};
+    // Without a signed-in user nothing is stored.
+    {
+        InventoryListScreen screen(actions(""));
+        auto* search = screen.findChild<QLineEdit*>(QStringLiteral("inventory-search"));
+        search->setText(QStringLiteral("Stels"));
+        emit search->textEdited(search->text());
+    }
+    store->bindPreferenceUser(std::string("31"));
+    EXPECT_EQ(store->readUserViewPreference(kInventorySearchPreference), std::nullopt);
+    {
+        InventoryListScreen screen(actions(""));
+        auto* status = screen.findChild<QComboBox*>(QStringLiteral("inventory-status"));
+        const int repair = status->findData(QStringLiteral("repair"));
+        ASSERT_GE(repair, 0);
+        status->setCurrentIndex(repair);
+        emit status->activated(repair);
+        auto* search = screen.findChild<QLineEdit*>(QStringLiteral("inventory-search"));
+        search->setText(QStringLiteral("For"));
+        emit search->textEdited(search->text());
+        EXPECT_EQ(screen.rows().size(), 1u);
+    }
+    EXPECT_EQ(store->readUserViewPreference(kInventoryStatusPreference), std::optional<std::string>("repair"));
+    // A new screen takes the stored filters back.
+    {
+        InventoryListScreen screen(actions(""));
+        EXPECT_EQ(screen.filters().statusFilter, "repair");
+        EXPECT_EQ(screen.filters().searchText, "For");
+        EXPECT_EQ(screen.findChild<QLineEdit*>(QStringLiteral("inventory-search"))->text(), QStringLiteral("For"));
+    }
+    // The home screen's "free" wins and is not written back on opening.
+    {
+        InventoryListScreen screen(actions("free"));
+        EXPECT_EQ(screen.filters().statusFilter, "free");
+        EXPECT_EQ(screen.filters().searchText, "For");
+        EXPECT_TRUE(screen.rows().empty());
+    }
+    EXPECT_EQ(store->readUserViewPreference(kInventoryStatusPreference), std::optional<std::string>("repair"));
 }
 
 }  // namespace
