@@ -309,6 +309,41 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     ASSERT_TRUE(runUntil([this] { return !view->state().syncRunning && !view->state().busy; }));
     EXPECT_EQ(rows("SELECT status FROM next_outbox_events"), std::vector<std::string>{"Applied"});
 
+    // A free unit is deleted from its row menu after the question.
+    ASSERT_NO_FATAL_FAILURE(search(QStringLiteral("142")));
+    ASSERT_TRUE(runUntil([this] { return !screen()->rows().empty(); }));
+    ASSERT_EQ(shownNumbers().front(), 142);
+    QMenu* deleteMenu = rowMenu(0);
+    ASSERT_NE(deleteMenu, nullptr);
+    auto* remove = deleteMenu->findChild<QAction*>(QStringLiteral("context-action-delete"));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    auto* removeEntry = qobject_cast<QWidgetAction*>(remove);
+    if (removeEntry != nullptr && removeEntry->defaultWidget() != nullptr) {
+        QTest::mouseClick(removeEntry->defaultWidget(), Qt::LeftButton, {},
+                          removeEntry->defaultWidget()->rect().center());
+    } else {
+        remove->trigger();
+        deleteMenu->close();
+    }
+    QWidget* question = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("deletionConfirmationDialog") && top->isVisible()) question = top;
+        return question != nullptr;
+    }));
+    auto* confirm = question->findChild<QPushButton*>(QStringLiteral("deletionConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([this] {
+        return view->state().statusMessage() ==
+               "Велосипед удален локально для нового API, синхронизация поставлена в очередь";
+    })) << view->state().statusMessage();
+    EXPECT_EQ(rows(std::string("SELECT operation || '|' || status FROM next_outbox_events WHERE entity_id='") +
+                   kBike142 + "'"),
+              std::vector<std::string>{"delete|Pending"});
+    ASSERT_TRUE(runUntil([this] { return screen()->rows().empty(); }));
+
     // A rental chosen in the bike card's history becomes the workspace's
     // selected rental in the rentals section.
     RentalRecord rental;
