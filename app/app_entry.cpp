@@ -30,6 +30,7 @@
 #include "fiscal/api/kassa_shift_request.h"
 #include "fiscal/screens/shell_kassa_services.h"
 #include "fiscal/screens/shell_rental_register_hooks.h"
+#include "inventory/screens/section/inventory_section_screen.h"
 #include "navigation/frame/section_toolbar_arranger.h"
 #include "rentals/screens/workspace/rental_section_screen.h"
 #include "rentals/screens/workspace/shell_operational_deletion.h"
@@ -204,6 +205,7 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
+    registerInventorySectionScreens(inputs.sectionScreens);
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);

@@ -131,9 +131,13 @@ ShellSearchField::ShellSearchField(Clock& clock, ShellSearchCall search,
 
 void ShellSearchField::applyPalette() {
     const AppPalette& palette = appPaletteOf(parentWidget());
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 12px; padding: 0 34px 0 12px; }")
-                             .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name()));
+    // A rounded outline of radius 10, drawn thicker in the focus colour while
+    // the field has the focus (the padding keeps the text in place).
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; padding: 0 34px 0 12px; } "
+                       "QLineEdit:focus { border: 2px solid %4; padding: 0 33px 0 11px; }")
+            .arg(palette.surfaceSubtle.name(), palette.text.name(), palette.border.name(), palette.primary.name()));
 }
 
 ShellSearchField::~ShellSearchField() {
@@ -177,7 +181,10 @@ void ShellSearchField::choose(const ShellSearchResult& result) {
     if (result.kind == Nurv3SearchKind::none) return;
     const ShellSearchResult chosen = result;
     const auto open = openResult_;
+    // The text and the remembered query go, and the field gives up the
+    // focus before the result opens.
     edit_->clear();
+    edit_->clearFocus();
     if (open) open(chosen);
 }
 

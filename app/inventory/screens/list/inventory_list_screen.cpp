@@ -1,0 +1,386 @@
+#include "inventory/screens/list/inventory_list_screen.h"
+
+#include "cache/records/inventory_availability.h"
+#include "core/base/clock.h"
+#include "core/base/text.h"
+#include "core/database/ui_preference_store.h"
+#include "core/text/inventory_number.h"
+#include "rentals/operations/rules/bike_availability.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/kit/data_list_view.h"
+#include "ui/kit/empty_state_placeholder.h"
+#include "ui/kit/section_toolbar.h"
+#include "ui/kit/windows_table_header.h"
+#include "ui/theme/app_colors.h"
+#include "ui/toolbar/toolbar_caption.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+QString inventoryListRowKey(const InventoryItemRecord& unit) {
+    return toQString(unit.local_ref && !trimText(*unit.local_ref).empty() ? *unit.local_ref
+                                                                          : "local:" + std::to_string(unit.id));
+}
+
+// A check in a circle for a unit that can be given out (accent), a clock
+// with a lock for one that cannot (warning).
+QIcon inventoryListLeadingIcon(bool available) {
+    const AppColors& colors = currentAppColors();
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = available ? colors.accent : colors.warning;
+    painter.setPen(QPen(color, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (available) {
+        painter.drawEllipse(QRectF(5, 5, 30, 30));
+        painter.drawPolyline(QPolygonF({QPointF(13, 20.5), QPointF(18, 25.5), QPointF(27.5, 15)}));
+    } else {
+        painter.drawArc(QRectF(4, 4, 26, 26), 40 * 16, 290 * 16);
+        painter.drawLine(QPointF(17, 10), QPointF(17, 17));
+        painter.drawLine(QPointF(17, 17), QPointF(21, 20));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(23, 25, 13, 10), 2, 2);
+        painter.setPen(QPen(color, 2.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(25.5, 19, 8, 10), 0, 180 * 16);
+    }
+    return QIcon(pixmap);
+}
+
+RowContextAction inventoryListMenuEntry(const InventoryRowAction& action, QStyle* style) {
+    RowContextAction entry;
+    entry.id = toQString(action.id);
+    entry.label = toQString(action.label);
+    entry.enabled = action.enabled;
+    entry.destructive = action.destructive;
+    entry.dividerBefore = action.dividerBefore;
+    entry.emphasised = action.highlighted;
+    if (action.icon == "check") entry.icon = style->standardIcon(QStyle::SP_DialogApplyButton);
+    for (const InventoryRowAction& nested : action.nested)
+        entry.nested.push_back(inventoryListMenuEntry(nested, style));
+    return entry;
+}
+
+}  // namespace
+
+InventoryListScreen::InventoryListScreen(InventoryListActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("inventory_list_screen"));
+    const AppColors& colors = currentAppColors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+
+    auto* title = new QLabel(QString::fromUtf8(kInventoryListTitle), this);
+    title->setObjectName(QStringLiteral("inventory-title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(18);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title);
+    counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("inventory-counter"));
+    counter_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    column->addWidget(counter_);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("inventory-search"));
+    search_->setPlaceholderText(QStringLiteral("Инвентарный номер или название"));
+    search_->setToolTip(QStringLiteral("Поиск"));
+    search_->setFixedWidth(260);
+    search_->setMinimumHeight(34);
+    status_ = new QComboBox(this);
+    status_->setObjectName(QStringLiteral("inventory-status"));
+    status_->setToolTip(QStringLiteral("Статус"));
+    status_->setFixedWidth(170);
+    status_->setMinimumHeight(34);
+    for (const StatusOption& option : inventoryStatusFilterOptions())
+        status_->addItem(toQString(option.label), toQString(option.value));
+    category_ = new QComboBox(this);
+    category_->setObjectName(QStringLiteral("inventory-category"));
+    category_->setToolTip(QStringLiteral("Категория"));
+    category_->setMinimumWidth(170);
+    category_->setMinimumHeight(34);
+    reset_ =
+        makeAppButton(QStringLiteral("Сброс фильтров"), QStringLiteral("inventory-reset"), AppButtonLook::text, this);
+    std::vector<QWidget*> items = {search_, status_, category_, reset_, new ToolbarDivider};
+    if (actions_.row.onAdd) {
+        add_ = makeAppButton(QStringLiteral("Добавить инвентарь"), QStringLiteral("inventory-add"),
+                             AppButtonLook::filled, this);
+        items.push_back(add_);
+    }
+    if (actions_.row.onOpen) {
+        open_ = makeAppButton(QStringLiteral("Открыть карточку"), QStringLiteral("inventory-open"),
+                              AppButtonLook::outlined, this);
+        items.push_back(open_);
+    }
+    if (actions_.row.onDelete) {
+        delete_ = makeAppButton(QStringLiteral("Удалить карточку"), QStringLiteral("inventory-delete"),
+                                AppButtonLook::danger, this);
+        items.push_back(delete_);
+    }
+    if (actions_.row.onMoveToPoint) {
+        move_ = makeAppButton(QStringLiteral("Переместить на другую точку"), QStringLiteral("inventory-move"),
+                              AppButtonLook::outlined, this);
+        items.push_back(move_);
+    }
+    if (actions_.row.onTransferIdentity) {
+        transfer_ = makeAppButton(QStringLiteral("Перенести номер и QR"), QStringLiteral("inventory-transfer-identity"),
+                                  AppButtonLook::outlined, this);
+        items.push_back(transfer_);
+    }
+    if (actions_.row.onHistory) {
+        history_ = makeAppButton(QStringLiteral("История"), QStringLiteral("inventory-history"),
+                                 AppButtonLook::outlined, this);
+        items.push_back(history_);
+    }
+    if (actions_.row.onRefresh) {
+        refresh_ = makeAppButton(QStringLiteral("Обновить"), QStringLiteral("inventory-refresh"),
+                                 AppButtonLook::outlined, this);
+        items.push_back(refresh_);
+    }
+    column->addWidget(new SectionToolbar(std::move(items), QStringLiteral("inventory_toolbar"), this));
+
+    WindowsTableHeaderOptions header;
+    header.columns = {
+        {QStringLiteral("Позиция"), 4}, {QStringLiteral("Инв. №"), 2},           {QStringLiteral("Категория"), 2},
+        {QStringLiteral("Рост"), 2},    {QStringLiteral("Последний клиент"), 3}, {QStringLiteral("Точка"), 2},
+        {QStringLiteral("Статус"), 2}};
+    header.height = 40;
+    header.tableKey = "inventory";
+    auto* headerView = new WindowsTableHeader(std::move(header), this);
+    headerView->setObjectName(QStringLiteral("inventory-header"));
+    column->addWidget(headerView);
+
+    auto* body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    table_ = new DataListView(body);
+    table_->setObjectName(QStringLiteral("inventory-table"));
+    stack_->addWidget(table_);
+    placeholderBox_ = new QWidget(body);
+    new QVBoxLayout(placeholderBox_);
+    stack_->addWidget(placeholderBox_);
+    column->addWidget(body, 1);
+
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        filters_.searchText = text.toStdString();
+        saveFilters();
+        refresh();
+    });
+    connect(status_, &QComboBox::activated, this, [this](int index) {
+        filters_.statusFilter = status_->itemData(index).toString().toStdString();
+        saveFilters();
+        refresh();
+    });
+    connect(category_, &QComboBox::activated, this, [this](int index) {
+        filters_.categoryFilter = category_->itemData(index).toString().toStdString();
+        saveFilters();
+        refresh();
+    });
+    connect(reset_, &QPushButton::clicked, this, [this] {
+        filters_ = InventoryListFilters{};
+        saveFilters();
+        refresh();
+    });
+    if (add_ != nullptr) connect(add_, &QPushButton::clicked, this, [this] { actions_.row.onAdd(); });
+    const auto withSelected = [this](QPushButton* button, std::function<void(const InventoryItemRecord&)> handler) {
+        if (button == nullptr) return;
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            if (const std::optional<InventoryItemRecord> unit = selectedRow()) handler(*unit);
+        });
+    };
+    withSelected(open_, actions_.row.onOpen);
+    withSelected(delete_, actions_.row.onDelete);
+    withSelected(move_, actions_.row.onMoveToPoint);
+    withSelected(transfer_, actions_.row.onTransferIdentity);
+    if (history_ != nullptr) connect(history_, &QPushButton::clicked, this, [this] { actions_.row.onHistory(); });
+    if (refresh_ != nullptr) connect(refresh_, &QPushButton::clicked, this, [this] { actions_.row.onRefresh(); });
+
+    restoreFilters();
+    refresh();
+}
+
+void InventoryListScreen::restoreFilters() {
+    filters_.statusFilter = actions_.initialStatusFilter;
+    UiPreferenceStore* store = actions_.preferences;
+    if (store == nullptr || !store->boundUser()) return;
+    store->loadUserViewPreferences(
+        {kInventorySearchPreference, kInventoryStatusPreference, kInventoryCategoryPreference});
+    filters_.searchText = store->readUserViewPreference(kInventorySearchPreference).value_or(std::string());
+    // A status the workspace asked for wins over the stored one.
+    if (actions_.initialStatusFilter.empty()) {
+        if (std::optional<std::string> status = store->readUserViewPreference(kInventoryStatusPreference))
+            filters_.statusFilter = *status;
+    }
+    filters_.categoryFilter = store->readUserViewPreference(kInventoryCategoryPreference).value_or(std::string());
+}
+
+void InventoryListScreen::saveFilters() {
+    UiPreferenceStore* store = actions_.preferences;
+    if (store == nullptr || !store->boundUser()) return;
+    store->saveUserViewPreferences({{kInventorySearchPreference, filters_.searchText},
+                                    {kInventoryStatusPreference, filters_.statusFilter},
+                                    {kInventoryCategoryPreference, filters_.categoryFilter}});
+}
+
+void InventoryListScreen::rebuildCategories() {
+    const QSignalBlocker blocker(category_);
+    category_->clear();
+    category_->addItem(QStringLiteral("Все категории"), QString());
+    for (const std::string& name : inventoryCategoryOptions(data_.units))
+        category_->addItem(toQString(name), toQString(name));
+    // A stored category no unit has any more shows as all categories.
+    const int index =
+        category_->findData(toQString(effectiveInventoryCategoryFilter(data_.units, filters_.categoryFilter)));
+    category_->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+std::optional<InventoryItemRecord> InventoryListScreen::selectedRow() const {
+    if (!data_.selected) return std::nullopt;
+    for (const InventoryItemRecord& unit : rows_)
+        if (isSameBike(*data_.selected, unit)) return unit;
+    return std::nullopt;
+}
+
+void InventoryListScreen::selectRow(const InventoryItemRecord& unit) {
+    if (actions_.onSelect) actions_.onSelect(unit);
+}
+
+void InventoryListScreen::refresh() {
+    if (actions_.read) data_ = actions_.read();
+    const bool busy = data_.abilities.busy;
+    if (search_->text().toStdString() != filters_.searchText) {
+        const QSignalBlocker blocker(search_);
+        search_->setText(toQString(filters_.searchText));
+    }
+    {
+        const QSignalBlocker blocker(status_);
+        const int index = status_->findData(toQString(filters_.statusFilter));
+        status_->setCurrentIndex(index < 0 ? 0 : index);
+    }
+    rebuildCategories();
+    rows_ = filterInventoryRows(data_.units, filters_);
+    counter_->setText(toQString(inventoryCounterLine(rows_.size(), data_.units.size(), data_.totalCount,
+                                                     data_.availableCount, data_.unavailableCount)));
+
+    const std::optional<InventoryItemRecord> selected = selectedRow();
+    for (QWidget* item : std::initializer_list<QWidget*>{search_, status_, category_, reset_, add_, history_, refresh_})
+        if (item != nullptr) item->setEnabled(!busy);
+    if (open_ != nullptr) open_->setEnabled(!busy && selected.has_value());
+    if (delete_ != nullptr) delete_->setEnabled(!busy && selected && isInventoryItemAvailable(*selected));
+    if (move_ != nullptr) {
+        move_->setVisible(data_.abilities.canMoveBetweenPoints);
+        move_->setEnabled(!busy && selected && isInventoryItemAvailable(*selected));
+    }
+    if (transfer_ != nullptr) {
+        transfer_->setVisible(data_.abilities.canTransferIdentity);
+        const auto& target = data_.abilities.identityTransferTarget;
+        transfer_->setEnabled(!busy && selected && target && target(*selected));
+    }
+
+    if (rows_.empty()) {
+        const bool filtered = !data_.units.empty();
+        const QString heading =
+            filtered ? QStringLiteral("По фильтрам ничего не найдено") : QStringLiteral("Инвентарь еще не загружен");
+        const QString hint = filtered ? QStringLiteral("Очистите поиск, статус или категорию.")
+                                      : QStringLiteral("Загрузите базу или добавьте инвентарь.");
+        if (placeholder_ != nullptr) placeholder_->deleteLater();
+        placeholder_ = new EmptyStatePlaceholder(style()->standardIcon(QStyle::SP_FileDialogContentsView), heading,
+                                                 hint, placeholderBox_);
+        placeholder_->setObjectName(QStringLiteral("inventory-placeholder"));
+        placeholder_->setAccessibleName(heading);
+        placeholderBox_->layout()->addWidget(placeholder_);
+        stack_->setCurrentWidget(placeholderBox_);
+        table_->listModel()->setRows({});
+        return;
+    }
+    stack_->setCurrentWidget(table_);
+    // Rows are built as the list scrolls them into view.
+    const auto shared = std::make_shared<const std::vector<InventoryItemRecord>>(rows_);
+    const auto rentals = std::make_shared<const std::vector<RentalRecord>>(data_.rentals);
+    const auto built = std::make_shared<std::vector<std::unique_ptr<DataListRow>>>(shared->size());
+    const std::optional<InventoryItemRecord> selectedUnit = data_.selected;
+    const InventoryListAbilities abilities = data_.abilities;
+    const Clock* clock = actions_.clock != nullptr ? actions_.clock : &Clock::system();
+    QPointer<InventoryListScreen> self(this);
+    QStyle* rowStyle = style();
+    table_->listModel()->setRowSource(
+        static_cast<int>(shared->size()),
+        [shared, rentals, built, selectedUnit, abilities, clock, self, rowStyle](int index) -> const DataListRow* {
+            std::unique_ptr<DataListRow>& slot = (*built)[static_cast<std::size_t>(index)];
+            if (slot) return slot.get();
+            const InventoryItemRecord& unit = (*shared)[static_cast<std::size_t>(index)];
+            const InventoryRowTexts texts = inventoryRowTexts(unit, *rentals, *clock);
+            auto row = std::make_unique<DataListRow>();
+            row->key = inventoryListRowKey(unit);
+            row->tableKey = QStringLiteral("inventory");
+            row->dense = true;
+            row->selected = selectedUnit && isSameBike(*selectedUnit, unit);
+            row->enabled = !abilities.busy;
+            row->leading = inventoryListLeadingIcon(isInventoryItemAvailable(unit));
+            row->title = toQString(texts.title);
+            row->subtitle = toQString(texts.subtitle);
+            row->cells.push_back(DataListCell{cellTitleSubtitle(row->title, toQString(texts.nameDetail)), 4});
+            DataListCell number;
+            number.content.chip = RowValueChip{toQString(formatInventoryNumber(unit.inventory_number)), false, false};
+            number.hoverText = toQString(texts.numberHint);
+            number.flex = 2;
+            row->cells.push_back(number);
+            row->cells.push_back(
+                DataListCell{cellTitleSubtitle(toQString(texts.category),
+                                               unit.has_child_seat ? QStringLiteral("детское кресло") : QString()),
+                             2});
+            DataListCell height;
+            height.content.text = toQString(texts.heightRange);
+            height.flex = 2;
+            row->cells.push_back(height);
+            row->cells.push_back(
+                DataListCell{cellTitleSubtitle(toQString(texts.lastClient), toQString(texts.lastDuration)), 3});
+            DataListCell point;
+            point.content.text = toQString(texts.point);
+            point.flex = 2;
+            row->cells.push_back(point);
+            const RowValueChip chip{toQString(texts.status), texts.available, texts.repair};
+            DataListCell status;
+            status.content.chip = chip;
+            status.flex = 2;
+            row->cells.push_back(status);
+            row->trailing = chip;
+            if (!abilities.busy) {
+                row->onTap = [self, unit] {
+                    if (!self.isNull()) self->selectRow(unit);
+                };
+                row->onDoubleTap = [self, unit] {
+                    if (!self.isNull() && self->actions_.row.onOpen) self->actions_.row.onOpen(unit);
+                };
+            }
+            for (const InventoryRowAction& action : inventoryRowActions(unit, abilities)) {
+                if (self.isNull() || !inventoryRowActionOffered(action.id, self->actions_.row)) continue;
+                row->contextActions.push_back(inventoryListMenuEntry(action, rowStyle));
+            }
+            row->onContextAction = [self, unit](const QString& id) {
+                if (!self.isNull()) handleInventoryRowAction(unit, id.toStdString(), self->actions_.row);
+            };
+            slot = std::move(row);
+            return slot.get();
+        });
+}
+
+}  // namespace nurv

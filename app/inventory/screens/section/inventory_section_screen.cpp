@@ -1,0 +1,129 @@
+#include "inventory/screens/section/inventory_section_screen.h"
+
+#include "core/base/text.h"
+#include "inventory/screens/list/inventory_list_screen.h"
+#include "inventory/screens/section/shell_fleet_actions.h"
+#include "navigation/frame/section_screen_switch.h"
+#include "session/access/section_permissions.h"
+#include "session/records/role_words.h"
+#include "shell/screens/local_changes_dialog.h"
+#include "shell/state/app_shell_runtime.h"
+
+#include <memory>
+
+namespace nurv {
+
+namespace {
+
+// The section's shell side of one runtime, made at its first use.
+class InventorySectionHolder {
+public:
+    InventorySectionHolder(AppShellRuntime& runtime, InventorySectionHooks hooks)
+        : runtime_(runtime), hooks_(std::move(hooks)) {}
+    bool ready() const {
+        return runtime_.session.preferences != nullptr && runtime_.services.entityCache.isSet() &&
+               runtime_.services.outbox.isSet() && runtime_.services.syncTransport.isSet();
+    }
+    ShellFleetActions& fleet() {
+        if (!fleet_) fleet_ = std::make_unique<ShellFleetActions>(runtime_);
+        return *fleet_;
+    }
+    AppShellRuntime& runtime() { return runtime_; }
+    const InventorySectionHooks& hooks() const { return hooks_; }
+
+private:
+    AppShellRuntime& runtime_;
+    InventorySectionHooks hooks_;
+    std::unique_ptr<ShellFleetActions> fleet_;
+};
+
+InventoryListData inventorySectionData(AppShellRuntime& runtime, const InventorySectionHooks& hooks) {
+    const AppShellState& state = runtime.state;
+    const WorkspaceLists& lists = state.lists.workspace;
+    InventoryListData data;
+    data.units = lists.bikes;
+    data.rentals = lists.rentalList;
+    data.selected = state.selectedInventoryItem;
+    data.totalCount = static_cast<long long>(lists.bikeCount);
+    data.availableCount = static_cast<long long>(lists.freeBikeCount);
+    data.unavailableCount = static_cast<long long>(lists.busyBikeCount);
+    const std::optional<LoginRecord>& login = state.loginRecord();
+    const LoginRecord* user = login ? &*login : nullptr;
+    const bool next = state.backend == BackendKind::next;
+    data.abilities.busy = state.busy;
+    data.abilities.canMoveBetweenPoints = next && isAdministratorLogin(user) && canEditInSection(user, "inventory");
+    data.abilities.canTransferIdentity = next && isAdministratorLogin(user);
+    data.abilities.identityTransferTarget = hooks.isIdentityTransferTarget;
+    return data;
+}
+
+QCoro::Task<void> showInventoryLocalChanges(QPointer<QWidget> context, AppShellRuntime* runtime) {
+    MainDatabase& database = runtime->services.syncTransport.get().database();
+    co_await showRecordLocalChanges(std::move(context), database.location(), runtime->state.backend, "инвентарь",
+                                    std::string(), "bikes", runtime->state.clock().now());
+}
+
+InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHolder> holder,
+                                             std::shared_ptr<QPointer<QWidget>> view) {
+    AppShellRuntime* runtime = &holder->runtime();
+    const InventorySectionHooks& hooks = holder->hooks();
+    InventoryListActions actions;
+    actions.read = [holder] { return inventorySectionData(holder->runtime(), holder->hooks()); };
+    actions.preferences = runtime->session.preferences;
+    actions.clock = &runtime->state.clock();
+    ShellFleetActions* fleet = &holder->fleet();
+    actions.onSelect = [fleet](const InventoryItemRecord& unit) { fleet->selectInventoryItemForEdit(unit); };
+    InventoryRowHandlers& row = actions.row;
+    if (hooks.openAddInventoryDialog) {
+        row.onAdd = [holder, view] { holder->hooks().openAddInventoryDialog(holder->runtime(), *view); };
+    }
+    const auto unitHook = [holder, view](InventorySectionHooks::UnitAction InventorySectionHooks::*hook) {
+        return [holder, view, hook](const InventoryItemRecord& unit) {
+            (holder->hooks().*hook)(holder->runtime(), *view, unit);
+        };
+    };
+    if (hooks.openBikeEditDialog) row.onOpen = unitHook(&InventorySectionHooks::openBikeEditDialog);
+    if (hooks.startInventoryPointTransfer)
+        row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryPointTransfer);
+    if (hooks.startBikeIdentityTransfer && hooks.isIdentityTransferTarget)
+        row.onTransferIdentity = unitHook(&InventorySectionHooks::startBikeIdentityTransfer);
+    row.onDelete = [fleet](const InventoryItemRecord& unit) {
+        static_cast<void>(deleteBikeWithConfirmation(fleet, unit));
+    };
+    row.onStatus = [fleet](const InventoryItemRecord& unit, const std::string& status) {
+        static_cast<void>(changeBikeStatus(fleet, unit, status));
+    };
+    row.onHistory = [runtime, view] { static_cast<void>(showInventoryLocalChanges(*view, runtime)); };
+    // A manual sync pulls the server's changes and reloads the workspace.
+    row.onRefresh = [runtime] { runtime->startManualSync(); };
+    return actions;
+}
+
+SectionScreenBuilder inventorySectionScreenOver(AppShellRuntime& runtime, InventorySectionHooks hooks) {
+    auto holder = std::make_shared<InventorySectionHolder>(runtime, std::move(hooks));
+    return [holder](const WindowsSectionFrame&) -> QWidget* {
+        if (!holder->ready()) return nullptr;
+        // The list's own pointer, set once it exists, for the dialogs the
+        // actions open over it.
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        InventoryListActions actions = inventorySectionActions(holder, shown);
+        auto* view = new InventoryListScreen(std::move(actions));
+        *shown = view;
+        holder->fleet().setDialogContext(view);
+        QPointer<InventoryListScreen> list(view);
+        // Fresh workspace lists: the same view shows them, keeping its filters.
+        setSectionScreenRefresh(view, [list] {
+            if (!list.isNull()) list->refresh();
+        });
+        return view;
+    };
+}
+
+}  // namespace
+
+void registerInventorySectionScreens(SectionScreenRegistry& registry, InventorySectionHooks hooks) {
+    registry.add(AppSection::inventory,
+                 [hooks](AppShellRuntime& runtime) { return inventorySectionScreenOver(runtime, hooks); });
+}
+
+}  // namespace nurv
