@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "bookings/screens/booking_section.h"
+#include "cash/shifts/confirm/business_auto_confirmation.h"
 #include "cash/shifts/screens/cash_section_screen.h"
 #include "cash/shifts/screens/cash_shift_wiring.h"
 #include "cash/shifts/screens/shell_cash_shift_flows.h"
@@ -205,7 +206,11 @@ QWidget* createAppShell(ApplicationProcess* app, AppSection section, QWidget* pa
     registerBookingSectionScreens(inputs.sectionScreens, {}, bookingSlots);
     registerRepairSectionScreens(inputs.sectionScreens);
     registerClientSectionScreens(inputs.sectionScreens);
-    registerInventorySectionScreens(inputs.sectionScreens);
+    InventorySectionHooks inventoryHooks;
+    inventoryHooks.startBusinessAutoConfirmation = [](AppShellRuntime& runtime, std::string operationId) {
+        static_cast<void>(runBusinessAutoConfirmation(runtime.sync, std::move(operationId)));
+    };
+    registerInventorySectionScreens(inputs.sectionScreens, std::move(inventoryHooks));
     auto* shell = new AppShell(std::move(inputs), parent);
     *shown = shell;
     const std::shared_ptr<CashShiftShellServices> cash = installCashShiftServices(shell->runtime(), shell);

@@ -118,14 +118,6 @@ std::optional<std::string> bikeCardPriceText(const InventoryItemRecord& item,
     return "особая «" + special->name + "»" + tail;
 }
 
-std::string bikeCardOwnerText(const InventoryItemRecord& item) {
-    const std::string partnerId = trimText(item.partner_id.value_or(std::string()));
-    const std::string partnerName = trimText(item.partner_name);
-    if (partnerId.empty() && partnerName.empty()) return "Свой велосипед";
-    if (!partnerName.empty()) return "Партнёр: " + partnerName;
-    return "Партнёрская техника";
-}
-
 std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryItemRecord& item,
                                                               const std::optional<InventoryCategoryCatalog>& registry) {
     std::vector<std::pair<std::string, std::string>> rows;
@@ -133,7 +125,7 @@ std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryIte
                       bikeCardHasNumber(item) ? formatInventoryNumber(item.inventory_number) : kNumberAfterSyncText);
     rows.emplace_back("Категория", inventoryCategoryKeyOfItem(item));
     if (std::optional<std::string> price = bikeCardPriceText(item, registry)) rows.emplace_back("Цена", *price);
-    rows.emplace_back("Владелец", bikeCardOwnerText(item));
+    rows.emplace_back("Владелец", bikeOwnershipLabel(item));
     rows.emplace_back("Размер", item.size);
     rows.emplace_back("Точка", item.point_name);
     rows.emplace_back("Рост", bikeHeightRangeOfItem(item));
@@ -142,27 +134,6 @@ std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryIte
     rows.emplace_back("Синхронизация", trimText(item.local_state).empty() ? std::string("синхронизировано")
                                                                           : "очередь: " + item.local_state);
     return rows;
-}
-
-std::optional<RentalRecord> bikeCardLatestRental(const InventoryItemRecord& item,
-                                                 const std::vector<RentalRecord>& rentals, const Clock& clock) {
-    std::optional<RentalRecord> latest;
-    std::optional<Instant> latestAt;
-    for (const RentalRecord& rental : rentals) {
-        if (!rentalIsForBike(rental, item)) continue;
-        std::optional<Instant> at;
-        for (const std::optional<std::string>* text :
-             {&rental.closed_at, &rental.end_time, &rental.start_time, &rental.created_at}) {
-            if (at) break;
-            if (*text) at = parseFlexibleDate(std::optional<std::string_view>(**text), clock);
-        }
-        const Instant date = at.value_or(clock.now());
-        if (!latestAt || date > *latestAt) {
-            latest = rental;
-            latestAt = date;
-        }
-    }
-    return latest;
 }
 
 std::string bikeCardRentalDuration(const RentalRecord& rental) {

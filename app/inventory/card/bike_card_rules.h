@@ -9,6 +9,7 @@
 #include "cache/records/rental_record.h"
 #include "cache/store/rental_point.h"
 #include "core/base/clock.h"
+#include "rentals/operations/rules/bike_card_facts.h"
 
 #include <optional>
 #include <string>
@@ -69,16 +70,9 @@ std::string bikeCardPanelSaveText(bool editing);
 // a category id.
 std::optional<std::string> bikeCardPriceText(const InventoryItemRecord& item,
                                              const std::optional<InventoryCategoryCatalog>& registry);
-// "Свой велосипед", "Партнёр: <name>" or "Партнёрская техника".
-std::string bikeCardOwnerText(const InventoryItemRecord& item);
 // The card's rows (label, value), top to bottom.
 std::vector<std::pair<std::string, std::string>> bikeCardRows(const InventoryItemRecord& item,
                                                               const std::optional<InventoryCategoryCatalog>& registry);
-// The newest rental of the bike: by its closed, planned end, start or
-// creation time (the clock's now when none reads); on a tie the first in the
-// list stays.
-std::optional<RentalRecord> bikeCardLatestRental(const InventoryItemRecord& item,
-                                                 const std::vector<RentalRecord>& rentals, const Clock& clock);
 // "3 дн." for more than one day, else "2,5 ч." or "3 ч.", empty for none.
 std::string bikeCardRentalDuration(const RentalRecord& rental);
 // The duration and the point joined with " · ", empty parts left out.

@@ -92,6 +92,7 @@ FoundRecordSources foundRecordSources(AppShellRuntime& runtime) {
     sources.cache = &runtime.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime);
     sources.editors.client = runtime.foundClientEditor;
+    sources.editors.inventory = runtime.foundInventoryEditor;
     sources.editors.service = runtime.foundServiceEditor;
     return sources;
 }

@@ -394,6 +394,7 @@ FoundRecordSources LegacyWorkspacePage::foundRecordSources() {
     sources.cache = &runtime_.services.entityCache.get();
     sources.editors.repair = foundRepairEditor(runtime_);
     sources.editors.client = runtime_.foundClientEditor;
+    sources.editors.inventory = runtime_.foundInventoryEditor;
     sources.editors.service = runtime_.foundServiceEditor;
     return sources;
 }

@@ -43,6 +43,7 @@
 namespace nurv {
 
 class MainDatabase;
+class PhotoStore;
 class RentalPromotionService;
 class CustomerDisplayPlatform;
 
@@ -133,6 +134,16 @@ public:
     // The client card of a global search hit, set by the client screens;
     // empty: such a hit opens nothing.
     std::function<QCoro::Task<void>(FoundRecord record)> foundClientEditor;
+    // The one store of photo thumbnails and previews (clients' and bikes'),
+    // set by the client screens; none while they have none (no catalog, no
+    // files kept).
+    std::function<PhotoStore*()> photoStore;
+    // Selects the client (its form and photos) and shows the clients
+    // section, set by the client screens; empty: not offered.
+    std::function<void(ClientRecord client)> openClientInSection;
+    // The bike card of a global search hit, set by the inventory screens;
+    // empty: such a hit opens only its section.
+    std::function<QCoro::Task<void>(FoundRecord record)> foundInventoryEditor;
     // The service card of a global search hit, set by the repair screens;
     // empty: such a hit opens only its section.
     std::function<QCoro::Task<void>(FoundRecord record)> foundServiceEditor;

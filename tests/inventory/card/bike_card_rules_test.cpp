@@ -197,7 +197,7 @@ TEST(BikeCardRulesTest, TheCardRowsShowThePaddedNumberOwnerSeatAndSyncState) {
     EXPECT_EQ(value(rows, "Владелец"), "Партнёрская техника");
     EXPECT_EQ(value(rows, "Кресло"), "Нет");
     item.partner_name = "ВелоДруг";
-    EXPECT_EQ(bikeCardOwnerText(item), "Партнёр: ВелоДруг");
+    EXPECT_EQ(bikeOwnershipLabel(item), "Партнёр: ВелоДруг");
     item.inventory_number = 0;
     EXPECT_EQ(value(bikeCardRows(item, std::nullopt), "Инвентарный №"), "назначается после синхронизации");
 
@@ -254,10 +254,10 @@ TEST(BikeCardRulesTest, TheLatestRentalOfTheBikeGoesByItsCloseThenEndThenStartTi
         rental(3, "5a1e0000-0000-4000-8000-000000000009", std::nullopt, std::string("2026-05-30T08:00:00Z")),
         rental(4, kCardRulesBike, std::string("2026-05-25T08:00:00Z"), std::nullopt),
     };
-    const std::optional<RentalRecord> latest = bikeCardLatestRental(bike, rentals, clock);
+    const std::optional<RentalRecord> latest = latestRentalOfBike(bike, rentals, clock);
     ASSERT_TRUE(latest.has_value());
     EXPECT_EQ(latest->id, 2) << "another bike's newer rental is not its own; a tie keeps the first";
-    EXPECT_FALSE(bikeCardLatestRental(bike, {rentals[2]}, clock).has_value());
+    EXPECT_FALSE(latestRentalOfBike(bike, {rentals[2]}, clock).has_value());
 }
 
 TEST(BikeCardRulesTest, QuickActionsFollowTheItemTheRoleAndTheBusyFlag) {

@@ -244,8 +244,8 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     EXPECT_EQ(lists.bikeCount, 4u);
     EXPECT_EQ(screen()->findChild<QLabel*>(QStringLiteral("inventory-counter"))->text().toStdString(),
               "всего 4 · свободно " + free + " · занято " + std::to_string(lists.busyBikeCount));
-    // No add dialog is wired: its button is not offered; the card's is.
-    EXPECT_EQ(screen()->findChild<QPushButton*>(QStringLiteral("inventory-add")), nullptr);
+    // The section's cards offer both the add dialog and the unit's card.
+    EXPECT_NE(screen()->findChild<QPushButton*>(QStringLiteral("inventory-add")), nullptr);
     EXPECT_NE(screen()->findChild<QPushButton*>(QStringLiteral("inventory-open")), nullptr);
     saveShots(QStringLiteral("inventory_section"));
 
@@ -263,7 +263,7 @@ TEST_F(InventorySectionWindowTest, TheAdministratorFindsUnit42WritesItOffAndSync
     // The row menu of unit 42: the right click selects it first.
     QMenu* menu = rowMenu(0);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("context-action-new")), nullptr) << "no add dialog wired";
+    EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("context-action-new")), nullptr);
     auto* writeOff = menu->findChild<QAction*>(QStringLiteral("context-action-status:written_off"));
     ASSERT_NE(writeOff, nullptr);
     ASSERT_TRUE(writeOff->isEnabled());

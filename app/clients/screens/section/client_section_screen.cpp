@@ -4,6 +4,7 @@
 #include "clients/screens/section/shell_client_cards.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "shell/state/app_shell_runtime.h"
+#include "shell/state/section_opening.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +52,14 @@ SectionScreenBuilder clientSectionScreenOver(AppShellRuntime& runtime) {
     };
     runtime.foundClientEditor = [holder](FoundRecord record) {
         return openFoundThroughHolder(holder, std::move(record));
+    };
+    runtime.openClientInSection = [holder, owner](ClientRecord client) {
+        if (!holder->ready()) return;
+        holder->cards().selectClientAndLoadPhotos(client);
+        static_cast<void>(openSection(&owner->state, AppSection::clients));
+    };
+    runtime.photoStore = [holder]() -> PhotoStore* {
+        return holder->ready() ? &holder->cards().photoStore() : nullptr;
     };
     return [owner, holder](const WindowsSectionFrame&) -> QWidget* {
         if (owner->session.preferences == nullptr || !holder->ready()) return nullptr;

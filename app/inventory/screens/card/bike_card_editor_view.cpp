@@ -3,6 +3,7 @@
 #include "core/base/text.h"
 #include "inventory/card/bike_card_rules.h"
 #include "inventory/screens/card/shell_bike_cards.h"
+#include "inventory/screens/list/inventory_list_rules.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "shell/state/app_shell_runtime.h"
 #include "ui/controls/app_buttons.h"
@@ -106,7 +107,7 @@ QLabel* bikeCardBadge(const InventoryItemRecord& item, QWidget* parent) {
         text = colors.success;
         fill = colors.successTint;
     }
-    auto* badge = new QLabel(bikeCardQ(bikeCardStatusText(item)), parent);
+    auto* badge = new QLabel(bikeCardQ(bikeStatusLabel(item)), parent);
     badge->setObjectName(QStringLiteral("bike-card-status"));
     QFont font = badge->font();
     font.setPixelSize(12);

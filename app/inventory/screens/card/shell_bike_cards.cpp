@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/crypto/identifiers.h"
 #include "inventory/card/bike_card_rules.h"
+#include "inventory/screens/list/inventory_list_rules.h"
 #include "rentals/operations/rules/bike_availability.h"
 #include "rentals/operations/store/business_operation_store.h"
 #include "session/records/role_words.h"
@@ -81,15 +82,20 @@ void ShellBikeCards::rebuildOpenDialog() {
     if (!dialog_.isNull()) dialog_->rebuild();
 }
 
-QCoro::Task<void> ShellBikeCards::openBikeEditDialog(InventoryItemRecord unit) {
+void ShellBikeCards::selectInventoryItemForEdit(const InventoryItemRecord& unit) {
     AppShellState* state = &runtime_.state;
     const ShellPointScope scope = state->pointScope();
-    const InventoryItemSelection selection = selectInventoryItemForEdit(
+    const InventoryItemSelection selection = nurv::selectInventoryItemForEdit(
         form_, unit, QuickRentalPricing{}, resolvePointOrScoped(scope, unit.point_id, unit.point_name));
     state->applyChange([state, &unit, &selection] {
         state->selectedInventoryItem = unit;
         state->postStatus(selection.notice);
     });
+}
+
+QCoro::Task<void> ShellBikeCards::openBikeEditDialog(InventoryItemRecord unit) {
+    selectInventoryItemForEdit(unit);
+    AppShellState* state = &runtime_.state;
     cardRentals_ = state->lists.workspace.rentalList;
     if (usesNextBackend()) {
         try {
@@ -165,7 +171,7 @@ std::optional<InventoryItemRecord> ShellBikeCards::shownItem() const {
 std::optional<RentalRecord> ShellBikeCards::latestRental() const {
     const std::optional<InventoryItemRecord> item = shownItem();
     if (!item) return std::nullopt;
-    return bikeCardLatestRental(*item, cardRentals_, runtime_.state.clock());
+    return latestRentalOfBike(*item, cardRentals_, runtime_.state.clock());
 }
 
 bool ShellBikeCards::isNextAdministrator() const {
@@ -329,7 +335,7 @@ std::optional<RentalPoint> ShellBikeCards::findRecordRentalPoint(const Inventory
     return nurv::findRecordRentalPoint(runtime_.state.pointScope(), item.point_id, item.point_name);
 }
 
-std::string ShellBikeCards::bikeStatusLabel(const InventoryItemRecord& item) { return bikeCardStatusText(item); }
+std::string ShellBikeCards::bikeStatusLabel(const InventoryItemRecord& item) { return nurv::bikeStatusLabel(item); }
 
 void ShellBikeCards::showOperationError(const std::string& title, const std::string& message) {
     static_cast<void>(runtime_.state.showOperationError(title, std::make_exception_ptr(StateError(message))));
@@ -339,20 +345,13 @@ QCoro::Task<bool> ShellBikeCards::confirmDeletion(std::string title, std::string
     co_return co_await nurv::confirmDeletion(dialogParent(), std::move(title), std::move(message));
 }
 
-void ShellBikeCards::resetInventoryForm() { nurv::resetInventoryForm(form_, currentScopedPoint()); }
+void ShellBikeCards::resetInventoryForm() {
+    nurv::resetInventoryForm(form_, currentScopedPoint());
+    // An emptied form has no selected bike.
+    AppShellState* state = &runtime_.state;
+    state->applyChange([state] { state->selectedInventoryItem.reset(); });
+}
 
 void ShellBikeCards::debugLog(const std::string& text) { runtime_.state.appendDebugLog(text); }
-
-std::string bikeCardStatusText(const InventoryItemRecord& item) {
-    const std::string status = bikeAvailabilityStatus(item);
-    if (status == "pending") return statusLabel("common", "queued", "очередь");
-    if (status == "free") return statusLabel("inventory", "free", "Доступен");
-    if (status == "rented") return statusLabel("inventory", "rented", "В прокате");
-    if (status == "repair") return statusLabel("inventory", "repair", "В ремонте");
-    if (status == "reserved") return statusLabel("inventory", "reserved", "Бронь");
-    if (status == "sold") return statusLabel("inventory", "sold", "Продан");
-    if (status == "written_off") return statusLabel("inventory", "written_off", "Списан");
-    return statusLabelInDomain("inventory", item.status, trimText(item.status));
-}
 
 }  // namespace nurv

@@ -65,6 +65,9 @@ public:
     // The window the dialogs open over; none: the active window.
     void setDialogContext(QWidget* context);
 
+    // Fills the card form with the unit, makes it the workspace's selected
+    // unit and shows "Выбран инвентарь: " with its name.
+    void selectInventoryItemForEdit(const InventoryItemRecord& unit);
     // "Редактирование велосипеда": fills the form from the unit, on the
     // current backend reads the cached rentals for the card, then opens the
     // dialog; completes once it has closed.
@@ -152,10 +155,6 @@ private:
     std::unique_ptr<LegacyFleetWrites> legacyWrites_;
     BikeRepairTaskPort repairTasks_;
 };
-
-// The status badge's text: the queued word for an item waiting for sync,
-// else the label of its availability class.
-std::string bikeCardStatusText(const InventoryItemRecord& item);
 
 // The dialog's body: the card (edit only) and the editor panel; the save
 // button inside the panel in the add dialog.

@@ -228,12 +228,6 @@ std::string inventoryCounterLine(std::size_t shownRows, std::size_t unitCount, l
            std::to_string(available);
 }
 
-std::string bikeOwnershipLabel(const InventoryItemRecord& unit) {
-    if (trimText(unit.partner_id.value_or(std::string())).empty()) return "Свой велосипед";
-    const std::string partner = trimText(unit.partner_name);
-    return partner.empty() ? std::string("Партнёрская техника") : "Партнёр: " + partner;
-}
-
 std::string lastRentalDurationText(const RentalRecord& rental) {
     if (rental.days > 1) return std::to_string(rental.days) + " дн.";
     if (rental.hours < 1 && rental.half_hours < 1) return {};
@@ -253,28 +247,6 @@ std::string bikeStatusLabel(const InventoryItemRecord& unit) {
         return statusLabel("inventory", status, found->second);
     const std::string text = trimText(unit.status);
     return statusLabel("inventory", status, inventoryListHasCyrillic(text) ? text : std::string("Занят"));
-}
-
-std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item,
-                                               const std::vector<RentalRecord>& rentals, const Clock& clock) {
-    const RentalRecord* latest = nullptr;
-    Instant latestAt;
-    for (const RentalRecord& rental : rentals) {
-        if (!rentalIsForBike(rental, item)) continue;
-        std::optional<Instant> at;
-        for (const std::optional<std::string>* field :
-             {&rental.closed_at, &rental.end_time, &rental.start_time, &rental.created_at}) {
-            if (*field) at = parseFlexibleDate(std::optional<std::string_view>(**field), clock);
-            if (at) break;
-        }
-        const Instant when = at.value_or(clock.now());
-        if (latest == nullptr || latestAt < when) {
-            latest = &rental;
-            latestAt = when;
-        }
-    }
-    if (latest == nullptr) return std::nullopt;
-    return *latest;
 }
 
 ClientRecord clientOfRental(const RentalRecord& rental, const std::vector<ClientRecord>& clients) {

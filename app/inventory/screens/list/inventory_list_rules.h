@@ -7,6 +7,7 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
 #include "core/base/clock.h"
+#include "rentals/operations/rules/bike_card_facts.h"
 
 #include <functional>
 #include <map>
@@ -73,8 +74,6 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
 std::string inventoryCounterLine(std::size_t shownRows, std::size_t unitCount, long long total, long long available,
                                  long long unavailable);
 
-// "Свой велосипед", "Партнёр: <name>" or "Партнёрская техника".
-std::string bikeOwnershipLabel(const InventoryItemRecord& unit);
 // "2 дн.", "3,5 ч.", "1 ч." or the empty text.
 std::string lastRentalDurationText(const RentalRecord& rental);
 bool isBikeInRepair(const InventoryItemRecord& unit);
@@ -82,11 +81,6 @@ bool isBikeInRepair(const InventoryItemRecord& unit);
 // inventory status labels, a Cyrillic status text as it is, else "Занят".
 std::string bikeStatusLabel(const InventoryItemRecord& unit);
 
-// The rental of the bike with the latest closing, end, start or creation
-// time (now when it has none); the first one met wins a tie.
-std::optional<RentalRecord> latestRentalOfBike(const InventoryItemRecord& item,
-                                               const std::vector<RentalRecord>& rentals,
-                                               const Clock& clock = Clock::system());
 // The client of a rental: by id among the clients, else by the phone's
 // digits (one ending with the other), else a client made up of the rental.
 ClientRecord clientOfRental(const RentalRecord& rental, const std::vector<ClientRecord>& clients);

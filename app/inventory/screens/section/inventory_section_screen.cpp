@@ -1,8 +1,9 @@
 #include "inventory/screens/section/inventory_section_screen.h"
 
 #include "core/base/text.h"
+#include "inventory/screens/card/shell_bike_cards.h"
 #include "inventory/screens/list/inventory_list_screen.h"
-#include "inventory/screens/section/shell_fleet_actions.h"
+#include "inventory/screens/section/inventory_card_wiring.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
@@ -24,9 +25,14 @@ public:
         return runtime_.session.preferences != nullptr && runtime_.services.entityCache.isSet() &&
                runtime_.services.outbox.isSet() && runtime_.services.syncTransport.isSet();
     }
-    ShellFleetActions& fleet() {
-        if (!fleet_) fleet_ = std::make_unique<ShellFleetActions>(runtime_);
-        return *fleet_;
+    // The section's bike cards: the fleet actions of its rows and the
+    // dialogs of a unit's card.
+    ShellBikeCards& cards() {
+        if (!cards_) {
+            cards_ = std::make_unique<ShellBikeCards>(runtime_);
+            bindBikeCardHooks(*cards_, runtime_, hooks_);
+        }
+        return *cards_;
     }
     AppShellRuntime& runtime() { return runtime_; }
     const InventorySectionHooks& hooks() const { return hooks_; }
@@ -34,7 +40,7 @@ public:
 private:
     AppShellRuntime& runtime_;
     InventorySectionHooks hooks_;
-    std::unique_ptr<ShellFleetActions> fleet_;
+    std::unique_ptr<ShellBikeCards> cards_;
 };
 
 InventoryListData inventorySectionData(AppShellRuntime& runtime, const InventorySectionHooks& hooks) {
@@ -71,18 +77,24 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     actions.read = [holder] { return inventorySectionData(holder->runtime(), holder->hooks()); };
     actions.preferences = runtime->session.preferences;
     actions.clock = &runtime->state.clock();
-    ShellFleetActions* fleet = &holder->fleet();
+    ShellBikeCards* fleet = &holder->cards();
     actions.onSelect = [fleet](const InventoryItemRecord& unit) { fleet->selectInventoryItemForEdit(unit); };
     InventoryRowHandlers& row = actions.row;
     if (hooks.openAddInventoryDialog) {
         row.onAdd = [holder, view] { holder->hooks().openAddInventoryDialog(holder->runtime(), *view); };
+    } else {
+        row.onAdd = [fleet] { static_cast<void>(fleet->openAddInventoryDialog()); };
     }
     const auto unitHook = [holder, view](InventorySectionHooks::UnitAction InventorySectionHooks::*hook) {
         return [holder, view, hook](const InventoryItemRecord& unit) {
             (holder->hooks().*hook)(holder->runtime(), *view, unit);
         };
     };
-    if (hooks.openBikeEditDialog) row.onOpen = unitHook(&InventorySectionHooks::openBikeEditDialog);
+    if (hooks.openBikeEditDialog) {
+        row.onOpen = unitHook(&InventorySectionHooks::openBikeEditDialog);
+    } else {
+        row.onOpen = [fleet](const InventoryItemRecord& unit) { static_cast<void>(fleet->openBikeEditDialog(unit)); };
+    }
     if (hooks.startInventoryPointTransfer)
         row.onMoveToPoint = unitHook(&InventorySectionHooks::startInventoryPointTransfer);
     if (hooks.startBikeIdentityTransfer && hooks.isIdentityTransferTarget)
@@ -99,8 +111,16 @@ InventoryListActions inventorySectionActions(std::shared_ptr<InventorySectionHol
     return actions;
 }
 
+QCoro::Task<void> openFoundBikeThroughHolder(std::shared_ptr<InventorySectionHolder> holder, FoundRecord record) {
+    if (!holder->ready()) co_return;
+    co_await holder->cards().openFoundBike(std::move(record));
+}
+
 SectionScreenBuilder inventorySectionScreenOver(AppShellRuntime& runtime, InventorySectionHooks hooks) {
     auto holder = std::make_shared<InventorySectionHolder>(runtime, std::move(hooks));
+    runtime.foundInventoryEditor = [holder](FoundRecord record) {
+        return openFoundBikeThroughHolder(holder, std::move(record));
+    };
     return [holder](const WindowsSectionFrame&) -> QWidget* {
         if (!holder->ready()) return nullptr;
         // The list's own pointer, set once it exists, for the dialogs the
@@ -109,7 +129,7 @@ SectionScreenBuilder inventorySectionScreenOver(AppShellRuntime& runtime, Invent
         InventoryListActions actions = inventorySectionActions(holder, shown);
         auto* view = new InventoryListScreen(std::move(actions));
         *shown = view;
-        holder->fleet().setDialogContext(view);
+        holder->cards().setDialogContext(view);
         QPointer<InventoryListScreen> list(view);
         // Fresh workspace lists: the same view shows them, keeping its filters.
         setSectionScreenRefresh(view, [list] {

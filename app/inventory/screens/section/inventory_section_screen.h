@@ -1,9 +1,10 @@
 #pragma once
 // The inventory section in the shell's workspace: its list over the
 // workspace's units, rentals and counters, the row actions bound to the
-// fleet actions, and the hooks through which the bike card, the add dialog,
-// the point move and the number and QR transfer are opened. A hook that is
-// not set leaves its control out.
+// fleet actions of the section's bike cards, which also open a unit's card,
+// the add-inventory dialog and a search hit's card. The point move and the
+// number and QR transfer come in as hooks; one that is not set leaves its
+// control out.
 
 #include "cache/records/inventory_item_record.h"
 #include "shell/frame/section_screen_registry.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace nurv {
 
@@ -20,9 +22,9 @@ class AppShellRuntime;
 struct InventorySectionHooks {
     using UnitAction =
         std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context, InventoryItemRecord unit)>;
-    // "Редактирование велосипеда" of the unit (the list's "Открыть карточку").
+    // In place of the section's own bike card and add-inventory dialog (a
+    // test's stand-in); not set: the section's own.
     UnitAction openBikeEditDialog;
-    // The add-inventory dialog ("Добавить инвентарь").
     std::function<void(AppShellRuntime& runtime, QPointer<QWidget> context)> openAddInventoryDialog;
     // The move of a free unit to another point.
     UnitAction startInventoryPointTransfer;
@@ -30,6 +32,10 @@ struct InventorySectionHooks {
     // passing `isIdentityTransferTarget`.
     UnitAction startBikeIdentityTransfer;
     std::function<bool(const InventoryItemRecord& unit)> isIdentityTransferTarget;
+    // The background confirmation of a recorded bike operation (it lives
+    // with the cash shifts, above the inventory); not set: it leaves with
+    // the next sync.
+    std::function<void(AppShellRuntime& runtime, std::string operationId)> startBusinessAutoConfirmation;
 };
 
 // Adds the inventory section's entry; the section's shell side is made at

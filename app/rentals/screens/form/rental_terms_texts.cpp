@@ -1,5 +1,7 @@
 #include "rentals/screens/form/rental_terms_texts.h"
 
+#include "rentals/operations/rules/bike_card_facts.h"
+
 #include "cache/records/inventory_availability.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
@@ -74,12 +76,6 @@ std::string itemTariffSummary(const InventoryItemRecord& item) {
     return "Тариф: " + formatRublesWhole(builtInFirstHourPrice(item, false));
 }
 
-std::string bikeOwnershipText(const InventoryItemRecord& item) {
-    if (trimText(item.partner_id.value_or(std::string())).empty()) return "Свой велосипед";
-    const std::string name = trimText(item.partner_name);
-    return name.empty() ? std::string("Партнёрская техника") : "Партнёр: " + name;
-}
-
 std::string issuedItemDetails(const InventoryItemRecord& item) {
     std::vector<std::string> parts;
     if (item.inventory_number) parts.push_back("№ " + formatInventoryNumber(item.inventory_number));
@@ -89,7 +85,7 @@ std::string issuedItemDetails(const InventoryItemRecord& item) {
     if (!trimText(item.size).empty()) parts.push_back(item.size);
     if (!trimText(item.point_name).empty()) parts.push_back(item.point_name);
     parts.push_back(itemTariffSummary(item));
-    parts.push_back(bikeOwnershipText(item));
+    parts.push_back(bikeOwnershipLabel(item));
     if (isPartnerEquipment(item)) parts.emplace_back("от 24 часов, посуточно");
     return joinTexts(parts, " · ");
 }

@@ -30,8 +30,6 @@ std::int64_t durationWheelDelta(std::int64_t minutes, const std::string& mode, s
 // загружен"), the SUP day, day-and-night and week prices for a SUP board,
 // else "Тариф: " and the regular built-in price.
 std::string itemTariffSummary(const InventoryItemRecord& item);
-// "Свой велосипед", "Партнёр: " + name, or "Партнёрская техника".
-std::string bikeOwnershipText(const InventoryItemRecord& item);
 // Number, extra mark, category, size, point, tariff line, ownership and the
 // partner's day rule, joined by " · ".
 std::string issuedItemDetails(const InventoryItemRecord& item);

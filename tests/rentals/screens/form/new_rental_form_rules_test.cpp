@@ -1,3 +1,4 @@
+#include "rentals/operations/rules/bike_card_facts.h"
 // The new-rental form's rules over its state: the footer status, the
 // enabling of "Выдать", the missing inputs, the submission, the duration
 // wheel's texts, the parameter handlers' edges and the client and item
@@ -286,7 +287,7 @@ TEST(RentalTermsTexts, IssuedItemDetailsAndOwnership) {
     EXPECT_NE(partnerDetails.find("Партнёр: Веломир"), std::string::npos) << partnerDetails;
     EXPECT_NE(partnerDetails.find("от 24 часов, посуточно"), std::string::npos) << partnerDetails;
     partner.partner_name.clear();
-    EXPECT_EQ(bikeOwnershipText(partner), "Партнёрская техника");
+    EXPECT_EQ(bikeOwnershipLabel(partner), "Партнёрская техника");
     InventoryItemRecord category = own;
     category.category = "ic_0123456789abcdef0123456789abcdef";
     EXPECT_EQ(itemTariffSummary(category), "Тариф категории не загружен");
