@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QPainter>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +46,46 @@ QString pickerUnitTitle(const InventoryItemRecord& unit) {
     return toQString(name.empty() ? "Велосипед #" + std::to_string(unit.id) : name);
 }
 
+}  // namespace
+
+double fitDialogHeightFor(double screenHeight, double requestedHeight, double inset) {
+    if (!std::isfinite(screenHeight)) return requestedHeight;
+    const double available = screenHeight - inset;
+    if (!(available > 0)) return requestedHeight;
+    return std::min(available, requestedHeight);
+}
+
+double fitDialogHeight(const QWidget* context, double requestedHeight, double inset) {
+    const QScreen* screen = context ? context->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return requestedHeight;
+    return fitDialogHeightFor(screen->availableGeometry().height(), requestedHeight, inset);
+}
+
+QIcon pickerBikeIcon(const QColor& color, int size) {
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size * 2 / 24.0, size * 2 / 24.0);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(6, 16), 4, 4);
+    painter.drawEllipse(QPointF(18, 16), 4, 4);
+    QPainterPath frame;
+    frame.moveTo(6, 16);
+    frame.lineTo(10, 8);
+    frame.lineTo(16, 8);
+    frame.lineTo(18, 16);
+    frame.moveTo(10, 8);
+    frame.lineTo(12, 16);
+    frame.lineTo(16, 8);
+    frame.moveTo(9, 6);
+    frame.lineTo(12, 6);
+    painter.drawPath(frame);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 // "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
 // "-" when nothing is left.
 QString pickerUnitDetails(const InventoryItemRecord& unit) {
@@ -59,10 +101,12 @@ QString pickerUnitDetails(const InventoryItemRecord& unit) {
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
-QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) {
+
+PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent)
+    : QPushButton(parent) {
     const AppColors& colors = currentAppColors();
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("inventoryPickerTile_%1").arg(tile.unit.id));
+    QPushButton* button = this;
+    button->setObjectName(QStringLiteral("%1Tile_%2").arg(keyPrefix).arg(tile.unit.id));
     button->setCheckable(true);
     button->setChecked(tile.chosen);
     button->setEnabled(tile.enabled);
@@ -81,13 +125,18 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     texts->addWidget(
         pickerLabel(pickerUnitTitle(tile.unit), tile.enabled ? colors.text : colors.textMuted, 14, true, button));
     texts->addWidget(pickerLabel(pickerUnitDetails(tile.unit), colors.textMuted, 12, false, button));
+    if (!tile.tariffLine.empty()) {
+        QLabel* tariff = pickerLabel(toQString(tile.tariffLine), colors.textSecondary, 12, false, button);
+        tariff->setObjectName(QStringLiteral("%1TileTariff_%2").arg(keyPrefix).arg(tile.unit.id));
+        texts->addWidget(tariff);
+    }
     row->addLayout(texts, 1);
     // Danger for a unit in repair, neutral for one free in the period, a
     // warning otherwise.
     const RowValueChip chip{toQString(tile.availabilityText), tile.available && !tile.repair, tile.repair};
     const ChipColors chipColors = rowValueChipColors(chip);
     QLabel* status = pickerLabel(rowValueChipText(chip), chipColors.text, 12, true, button);
-    status->setObjectName(QStringLiteral("inventoryPickerTileStatus_%1").arg(tile.unit.id));
+    status->setObjectName(QStringLiteral("%1TileStatus_%2").arg(keyPrefix).arg(tile.unit.id));
     status->setFixedHeight(kRowValueChipHeight);
     status->setMaximumWidth(kRowValueChipMaxWidth + 40);
     status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 0 10px;")
@@ -97,17 +146,7 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     mark->setFixedWidth(20);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     button->setMinimumHeight(std::max(kInventoryPickerTileMinHeight, row->sizeHint().height()));
-    return button;
 }
-
-int pickerFitHeight(const QWidget* context, int requested, int inset) {
-    const QScreen* screen = context ? context->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return requested;
-    const int available = screen->availableGeometry().height() - inset;
-    return available > 0 ? std::min(available, requested) : requested;
-}
-
-}  // namespace
 
 InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent)
     : QDialog(parent), input_(std::move(input)), state_(initInventoryMultiPickerState(input_)) {
@@ -116,14 +155,20 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     setWindowTitle(QStringLiteral("Выбор инвентаря"));
     setModal(true);
     resize(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPickerWidth, kInventoryPickerInset))),
-           pickerFitHeight(parent, kInventoryPickerHeight, kInventoryPickerInset));
-    setStyleSheet(QStringLiteral("QDialog#inventoryPicker { background: %1; }").arg(colors.surface.name()));
+           static_cast<int>(std::lround(fitDialogHeight(parent, kInventoryPickerHeight, kInventoryPickerInset))));
+    setStyleSheet(QStringLiteral("QDialog#inventoryPicker { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                      .arg(colors.surface.name(), colors.border.name())
+                      .arg(kPickerDialogRadius));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(pickerBikeIcon(colors.primary).pixmap(24, 24));
+    header->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(pickerLabel(QStringLiteral("Выбор инвентаря"), colors.text, 20, true, this));
@@ -170,6 +215,14 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
         !input_.busy, 220, this);
     category->setObjectName(QStringLiteral("inventoryPickerCategory"));
     filters->addWidget(category);
+    std::vector<ChoiceOption> statuses;
+    for (const auto& [value, label] : pickerStatusOptions()) statuses.push_back({toQString(value), toQString(label)});
+    auto* status = new ListFilterDropdown(
+        toQString(state_.statusFilter), statuses, [this](const QString& value) { setStatusFilter(toStdString(value)); },
+        !input_.busy, kPickerStatusFieldWidth, this);
+    status->setObjectName(QStringLiteral("inventoryPickerStatus"));
+    statusField_ = status;
+    filters->addWidget(status);
     QPushButton* onlyChosen = makeAppButton(QStringLiteral("Только выбранные"),
                                             QStringLiteral("inventoryPickerOnlyChosen"), AppButtonLook::outlined, this);
     onlyChosen->setCheckable(true);
@@ -241,7 +294,7 @@ void InventoryMultiPicker::rebuildList() {
     }
     for (const InventoryItemRecord& unit : shown) {
         const PickerUnitTileState tile = pickerUnitTileState(input_, state_, unit);
-        QPushButton* button = pickerTileButton(tile, body);
+        QPushButton* button = new PickerUnitTile(tile, QStringLiteral("inventoryPicker"), body);
         connect(button, &QPushButton::clicked, this, [this, unit] {
             togglePickerUnit(input_, state_, unit);
             rebuildList();
@@ -250,6 +303,13 @@ void InventoryMultiPicker::rebuildList() {
     }
     list_->addStretch(1);
     refreshFooter();
+}
+
+void InventoryMultiPicker::setStatusFilter(const std::string& value) {
+    if (input_.busy) return;
+    state_.statusFilter = value;
+    if (auto* field = qobject_cast<SelectField*>(statusField_)) field->setValue(QVariant(toQString(value)));
+    rebuildList();
 }
 
 void InventoryMultiPicker::refreshFooter() {

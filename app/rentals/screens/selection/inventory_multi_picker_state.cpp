@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
@@ -43,20 +44,80 @@ bool pickerDigitsOnly(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The unit's status as the tile's chip reads it.
-std::string pickerUnitStatusText(const InventoryItemRecord& unit) {
-    if (!trimText(unit.local_state).empty()) return statusLabel("common", "queued", "очередь");
-    const std::string status = bikeAvailabilityStatus(unit);
-    if (status == "free") return statusLabel("inventory", "free", "Доступен");
-    if (status == "rented") return statusLabel("inventory", "rented", "В прокате");
-    if (status == "repair") return statusLabel("inventory", "repair", "В ремонте");
-    if (status == "reserved") return statusLabel("inventory", "reserved", "Бронь");
-    if (status == "sold") return statusLabel("inventory", "sold", "Продан");
-    if (status == "written_off") return statusLabel("inventory", "written_off", "Списан");
-    return statusLabelInDomain("inventory", unit.status, trimText(unit.status));
+// Some code point of the Cyrillic block (1024 to 1279).
+bool pickerHasCyrillic(const std::string& text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8CodePoint point = decodeUtf8At(text, pos);
+        if (point.codePoint >= 1024 && point.codePoint <= 1279) return true;
+        pos += point.length > 0 ? point.length : 1;
+    }
+    return false;
 }
 
 }  // namespace
+
+std::vector<StatusChoiceOption> statusChoiceOptions(const std::string& domain, const std::vector<std::string>& values,
+                                                    const std::vector<StatusChoiceOption>& defaultLabels) {
+    const auto defaultLabel = [&defaultLabels](const std::string& value) {
+        for (const auto& [key, label] : defaultLabels)
+            if (key == value) return label;
+        return value;
+    };
+    const StatusLabelTable& table = currentStatusLabelTable();
+    std::vector<StatusChoiceOption> options;
+    if (!table.active) {
+        for (const std::string& value : values) options.emplace_back(value, defaultLabel(value));
+        return options;
+    }
+    std::vector<std::string> rest = values;
+    for (const StatusStageLabel& entry : statusLabelEntries(table, domain)) {
+        const auto found = std::find(rest.begin(), rest.end(), entry.stage);
+        if (found == rest.end()) continue;
+        const std::string title = trimText(entry.title);
+        options.emplace_back(*found, title.empty() ? defaultLabel(*found) : title);
+        rest.erase(found);
+    }
+    for (const std::string& value : rest) options.emplace_back(value, defaultLabel(value));
+    return options;
+}
+
+std::vector<StatusChoiceOption> pickerStatusOptions() {
+    std::vector<StatusChoiceOption> options{{"", "Все статусы"}};
+    for (StatusChoiceOption& option :
+         statusChoiceOptions("inventory", {"free", "rented", "repair", "reserved"},
+                             {{"free", "Доступен"}, {"rented", "В прокате"}, {"repair", "В ремонте"}, {"reserved", "Бронь"}}))
+        options.push_back(std::move(option));
+    options.emplace_back("pending", statusLabel("common", "queued", "Очередь"));
+    return options;
+}
+
+bool inventoryStatusFilterMatches(const InventoryItemRecord& unit, const std::string& filter) {
+    if (filter.empty()) return true;
+    if (filter == "pending") return !trimText(unit.local_state).empty() || bikeAvailabilityStatus(unit) == "pending";
+    return bikeAvailabilityStatus(unit) == filter;
+}
+
+std::string bikeStatusLabel(const InventoryItemRecord& unit) {
+    const std::string status = bikeAvailabilityStatus(unit);
+    if (status == "pending") return statusLabel("common", "queued", "Очередь");
+    static const std::vector<std::pair<std::string, std::string>> defaults{
+        {"free", "Свободен"}, {"repair", "В ремонте"}, {"reserved", "Бронь"},   {"sold", "Продан"},
+        {"written_off", "Списан"}, {"rented", "В прокате"}};
+    for (const auto& [key, label] : defaults)
+        if (key == status) return statusLabel("inventory", key, label);
+    const std::string written = trimText(unit.status);
+    return pickerHasCyrillic(written) ? written : std::string("Занят");
+}
+
+std::vector<std::optional<std::string>> inventorySearchFields(const InventoryItemRecord& unit,
+                                                             const std::string& query) {
+    const std::string trimmed = trimText(query);
+    if (!pickerDigitsOnly(trimmed)) return {unit.name};
+    if (!unit.inventory_number || *unit.inventory_number < 1) return {};
+    return {std::to_string(*unit.inventory_number), formatInventoryNumber(unit.inventory_number)};
+}
+
+std::string pickerUnitCategoryName(const InventoryItemRecord& unit) { return pickerUnitCategory(unit); }
 
 InventoryMultiPickerState initInventoryMultiPickerState(const InventoryMultiPickerInput& input) {
     InventoryMultiPickerState state;
@@ -83,11 +144,12 @@ std::vector<std::string> pickerCategoryOptions(const std::vector<InventoryItemRe
 
 int inventoryNumberMatchRank(const std::optional<std::int64_t>& number, const std::string& searchText) {
     const std::string query = trimText(searchText);
-    if (!pickerDigitsOnly(query) || !number) return 3;
+    if (!pickerDigitsOnly(query) || !number || *number <= 0) return 3;
     const std::string digits = pickerNumberText(number);
-    if (digits == query) return 0;
-    if (digits.starts_with(query)) return 1;
-    if (digits.find(query) != std::string::npos) return 2;
+    const std::string padded = formatInventoryNumber(number);
+    if (digits == query || padded == query) return 0;
+    if (digits.starts_with(query) || padded.starts_with(query)) return 1;
+    if (digits.find(query) != std::string::npos || padded.find(query) != std::string::npos) return 2;
     return 3;
 }
 
@@ -104,12 +166,12 @@ std::vector<InventoryItemRecord> shownPickerUnits(const InventoryMultiPickerInpu
         if (!category.empty() && pickerUnitCategory(unit) != category) continue;
         const bool chosen = pickerUnitChosen(state, unit);
         if (state.onlyChosen && !chosen) continue;
-        if (!chosen && (!pickerUnitFreeInPeriod(input, unit) || pickerUnitHasUnfinishedRental(input, unit))) continue;
-        if (!query.empty() &&
-            !matchesSearchQuery(query, {unit.name, pickerNumberText(unit.inventory_number), unit.qr_code,
-                                        pickerUnitCategory(unit), unit.size, unit.point_name})) {
-            continue;
+        if (!chosen) {
+            const bool statusPasses = state.statusFilter == "free" ? pickerUnitFreeInPeriod(input, unit)
+                                                                   : inventoryStatusFilterMatches(unit, state.statusFilter);
+            if (!statusPasses || pickerUnitHasUnfinishedRental(input, unit)) continue;
         }
+        if (!matchesSearchQuery(query, inventorySearchFields(unit, query))) continue;
         shown.push_back(unit);
     }
     const auto numberKey = [](const InventoryItemRecord& unit) {
@@ -137,9 +199,10 @@ PickerUnitTileState pickerUnitTileState(const InventoryMultiPickerInput& input, 
     } else if (conflictingRental(unit, input.rentals, input.start, input.end)) {
         tile.availabilityText = "Занят в это время";
     } else {
-        tile.availabilityText = pickerUnitStatusText(unit);
+        tile.availabilityText = bikeStatusLabel(unit);
     }
     tile.repair = bikeAvailabilityStatus(unit) == "repair";
+    if (input.tariffLine) tile.tariffLine = input.tariffLine(unit);
     return tile;
 }
 
