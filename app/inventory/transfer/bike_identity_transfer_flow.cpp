@@ -46,8 +46,8 @@ QCoro::Task<BikeIdentityTransferPreview> requestBikeIdentityTransferPreview(Bike
               {"target_bike_id", targetId},
               {"source_expected_revision", sourceRevision},
               {"target_expected_revision", targetRevision}};
-    const Json answer = co_await shell->postTransferRequest(kIdentityTransferPreviewPath, std::move(body),
-                                                            kIdentityPreviewTimeout);
+    const Json answer =
+        co_await shell->postTransferRequest(kIdentityTransferPreviewPath, std::move(body), kIdentityPreviewTimeout);
     co_return parseBikeIdentityTransferPreview(answer);
 }
 
@@ -76,8 +76,8 @@ QCoro::Task<void> runBikeIdentityTransfer(BikeIdentityTransferShell* shell, Inve
                                           InventoryItemRecord target) {
     const std::string sourceId = identityServerId(source);
     const std::string targetId = identityServerId(target);
-    const BikeIdentityTransferPreview preview = co_await requestBikeIdentityTransferPreview(
-        shell, sourceId, targetId, source.revision, target.revision);
+    const BikeIdentityTransferPreview preview =
+        co_await requestBikeIdentityTransferPreview(shell, sourceId, targetId, source.revision, target.revision);
     if (preview.source.id != sourceId || preview.target.id != targetId || preview.source.revision != source.revision ||
         preview.target.revision != target.revision) {
         throw identityTransferProblem(kIdentityTransferPreviewStaleCode, kIdentityTransferPreviewStaleText);
@@ -108,9 +108,9 @@ QCoro::Task<void> runBikeIdentityTransfer(BikeIdentityTransferShell* shell, Inve
 
 QCoro::Task<void> startBikeIdentityTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord target) {
     if (!shell->isNextBackendAdministrator()) {
-        co_await reportIdentityTransferFailure(shell, std::make_exception_ptr(identityTransferProblem(
-                                                          kIdentityTransferAdminRequiredCode,
-                                                          kIdentityTransferAdminRequiredText)));
+        co_await reportIdentityTransferFailure(
+            shell, std::make_exception_ptr(identityTransferProblem(kIdentityTransferAdminRequiredCode,
+                                                                   kIdentityTransferAdminRequiredText)));
         co_return;
     }
     if (!isIdentityTransferTarget(target)) {

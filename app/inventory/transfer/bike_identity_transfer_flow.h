@@ -84,7 +84,8 @@ struct BikeIdentityTransferExecution {
 // The body the execute request carries.
 Json bikeIdentityTransferExecuteBody(const BikeIdentityTransferExecution& execution);
 // POST execute (30 s); the answer's status must be "transferred".
-QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell, BikeIdentityTransferExecution execution);
+QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell,
+                                              BikeIdentityTransferExecution execution);
 
 // Preview, checks against the two cards, confirmation, execution, then the
 // pull and reload with the status line.

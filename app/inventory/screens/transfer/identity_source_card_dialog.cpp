@@ -23,8 +23,8 @@ namespace nurv {
 
 std::string identitySourceCardLine(const InventoryItemRecord& card) {
     const std::string point = trimText(card.point_name);
-    return bikeStatusLabel(card) + " · " + (point.empty() ? std::string("точка не указана") : point) +
-           " · инв. № " + formatInventoryNumber(card.inventory_number);
+    return bikeStatusLabel(card) + " · " + (point.empty() ? std::string("точка не указана") : point) + " · инв. № " +
+           formatInventoryNumber(card.inventory_number);
 }
 
 std::string identityTargetImpactText(const InventoryItemRecord& target) {
@@ -67,9 +67,8 @@ IdentitySourceCardDialog::IdentitySourceCardDialog(InventoryItemRecord target,
                        "padding: 0 12px; } QLineEdit:focus { border-color: %4; }")
             .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name(), colors.primary.name()));
     column->addWidget(number_);
-    QLabel* help = transferLabel(
-        QStringLiteral("Доступно проданных и списанных карточек: %1").arg(candidates_.size()), colors.textMuted, 12,
-        false, this);
+    QLabel* help = transferLabel(QStringLiteral("Доступно проданных и списанных карточек: %1").arg(candidates_.size()),
+                                 colors.textMuted, 12, false, this);
     help->setObjectName(QStringLiteral("bike-identity-source-help"));
     column->addWidget(help);
 
@@ -123,7 +122,8 @@ void IdentitySourceCardDialog::refreshMatch() {
         result_->addWidget(missing);
     } else {
         QVBoxLayout* box = nullptr;
-        QWidget* found = transferBox(TransferBoxTone::accent, QStringLiteral("bike-identity-source-found"), holder, &box);
+        QWidget* found =
+            transferBox(TransferBoxTone::accent, QStringLiteral("bike-identity-source-found"), holder, &box);
         const std::string name = trimText(match_->name);
         QLabel* title =
             transferLabel(toQString(name.empty() ? std::string("Без названия") : name), colors.text, 15, true, found);
@@ -132,7 +132,8 @@ void IdentitySourceCardDialog::refreshMatch() {
         heavy.setWeight(QFont::Black);
         title->setFont(heavy);
         box->addWidget(title);
-        QLabel* line = transferLabel(toQString(identitySourceCardLine(*match_)), colors.textSecondary, 13, false, found);
+        QLabel* line =
+            transferLabel(toQString(identitySourceCardLine(*match_)), colors.textSecondary, 13, false, found);
         line->setObjectName(QStringLiteral("bike-identity-source-found-line"));
         box->addWidget(line);
         result_->addWidget(found);

@@ -63,7 +63,8 @@ IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(BikeIdentityTransfe
     const AppColors& colors = currentAppColors();
     setObjectName(QStringLiteral("bike-identity-transfer-confirm"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#bike-identity-transfer-confirm { background: %1; }").arg(colors.surface.name()));
+    setStyleSheet(
+        QStringLiteral("QWidget#bike-identity-transfer-confirm { background: %1; }").arg(colors.surface.name()));
     const QString n = confirmPadded(preview_.inventoryNumber);
 
     auto* outer = new QVBoxLayout(this);
@@ -120,8 +121,8 @@ IdentityTransferConfirmDialog::IdentityTransferConfirmDialog(BikeIdentityTransfe
     column->addWidget(scanners);
 
     for (std::size_t i = 0; i < preview_.warnings.size(); ++i) {
-        QLabel* label =
-            transferLabel(QStringLiteral("• ") + toQString(preview_.warnings[i]), colors.textSecondary, 13, false, body);
+        QLabel* label = transferLabel(QStringLiteral("• ") + toQString(preview_.warnings[i]), colors.textSecondary, 13,
+                                      false, body);
         label->setObjectName(QStringLiteral("bike-identity-transfer-warning_%1").arg(i));
         column->addWidget(label);
     }

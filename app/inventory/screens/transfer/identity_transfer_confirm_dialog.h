@@ -50,8 +50,9 @@ class IdentityTransferConfirmDialog : public QWidget {
     Q_OBJECT
 public:
     using Finish = std::function<void(std::optional<IdentityTransferConfirmation>)>;
-    IdentityTransferConfirmDialog(BikeIdentityTransferPreview preview, std::shared_ptr<IdentityTransferFieldTexts> texts,
-                                  Finish finish, QWidget* parent = nullptr);
+    IdentityTransferConfirmDialog(BikeIdentityTransferPreview preview,
+                                  std::shared_ptr<IdentityTransferFieldTexts> texts, Finish finish,
+                                  QWidget* parent = nullptr);
 
 private:
     void refresh();

@@ -11,11 +11,11 @@
 
 #include <QApplication>
 #include <QCoroSignal>
-#include <QPainter>
-#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -101,7 +101,6 @@ QString pickerUnitDetails(const InventoryItemRecord& unit) {
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
-
 PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent)
     : QPushButton(parent) {
     const AppColors& colors = currentAppColors();
@@ -156,9 +155,10 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     setModal(true);
     resize(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPickerWidth, kInventoryPickerInset))),
            static_cast<int>(std::lround(fitDialogHeight(parent, kInventoryPickerHeight, kInventoryPickerInset))));
-    setStyleSheet(QStringLiteral("QDialog#inventoryPicker { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                      .arg(colors.surface.name(), colors.border.name())
-                      .arg(kPickerDialogRadius));
+    setStyleSheet(
+        QStringLiteral("QDialog#inventoryPicker { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(colors.surface.name(), colors.border.name())
+            .arg(kPickerDialogRadius));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 18, 22, 18);

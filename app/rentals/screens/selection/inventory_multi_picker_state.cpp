@@ -83,9 +83,9 @@ std::vector<StatusChoiceOption> statusChoiceOptions(const std::string& domain, c
 
 std::vector<StatusChoiceOption> pickerStatusOptions() {
     std::vector<StatusChoiceOption> options{{"", "Все статусы"}};
-    for (StatusChoiceOption& option :
-         statusChoiceOptions("inventory", {"free", "rented", "repair", "reserved"},
-                             {{"free", "Доступен"}, {"rented", "В прокате"}, {"repair", "В ремонте"}, {"reserved", "Бронь"}}))
+    for (StatusChoiceOption& option : statusChoiceOptions(
+             "inventory", {"free", "rented", "repair", "reserved"},
+             {{"free", "Доступен"}, {"rented", "В прокате"}, {"repair", "В ремонте"}, {"reserved", "Бронь"}}))
         options.push_back(std::move(option));
     options.emplace_back("pending", statusLabel("common", "queued", "Очередь"));
     return options;
@@ -101,8 +101,8 @@ std::string bikeStatusLabel(const InventoryItemRecord& unit) {
     const std::string status = bikeAvailabilityStatus(unit);
     if (status == "pending") return statusLabel("common", "queued", "Очередь");
     static const std::vector<std::pair<std::string, std::string>> defaults{
-        {"free", "Свободен"}, {"repair", "В ремонте"}, {"reserved", "Бронь"},   {"sold", "Продан"},
-        {"written_off", "Списан"}, {"rented", "В прокате"}};
+        {"free", "Свободен"}, {"repair", "В ремонте"},   {"reserved", "Бронь"},
+        {"sold", "Продан"},   {"written_off", "Списан"}, {"rented", "В прокате"}};
     for (const auto& [key, label] : defaults)
         if (key == status) return statusLabel("inventory", key, label);
     const std::string written = trimText(unit.status);
@@ -110,7 +110,7 @@ std::string bikeStatusLabel(const InventoryItemRecord& unit) {
 }
 
 std::vector<std::optional<std::string>> inventorySearchFields(const InventoryItemRecord& unit,
-                                                             const std::string& query) {
+                                                              const std::string& query) {
     const std::string trimmed = trimText(query);
     if (!pickerDigitsOnly(trimmed)) return {unit.name};
     if (!unit.inventory_number || *unit.inventory_number < 1) return {};
@@ -167,8 +167,9 @@ std::vector<InventoryItemRecord> shownPickerUnits(const InventoryMultiPickerInpu
         const bool chosen = pickerUnitChosen(state, unit);
         if (state.onlyChosen && !chosen) continue;
         if (!chosen) {
-            const bool statusPasses = state.statusFilter == "free" ? pickerUnitFreeInPeriod(input, unit)
-                                                                   : inventoryStatusFilterMatches(unit, state.statusFilter);
+            const bool statusPasses = state.statusFilter == "free"
+                                          ? pickerUnitFreeInPeriod(input, unit)
+                                          : inventoryStatusFilterMatches(unit, state.statusFilter);
             if (!statusPasses || pickerUnitHasUnfinishedRental(input, unit)) continue;
         }
         if (!matchesSearchQuery(query, inventorySearchFields(unit, query))) continue;

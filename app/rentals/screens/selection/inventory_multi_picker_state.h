@@ -79,7 +79,7 @@ std::string bikeStatusLabel(const InventoryItemRecord& unit);
 // For an all-digits query the unit's number and its padded form (none
 // without a number); for any other query the unit's name.
 std::vector<std::optional<std::string>> inventorySearchFields(const InventoryItemRecord& unit,
-                                                             const std::string& query);
+                                                              const std::string& query);
 
 InventoryMultiPickerState initInventoryMultiPickerState(const InventoryMultiPickerInput& input);
 
