@@ -67,6 +67,12 @@ QCoro::Task<std::optional<IdentityTransferConfirmation>> ShellBikeIdentityTransf
 
 QCoro::Task<Json> ShellBikeIdentityTransfer::postTransferRequest(std::string path, Json body, Duration timeout) {
     SyncDeviceRegistrar* registrar = &runtime_.services.deviceRegistrar.get();
+    // The requests carry the device identity: a device not registered yet
+    // is registered first, as before a sync.
+    if (!registrar->store().loadDeviceSession()) {
+        const NetworkBudget budget{runtime_.state.clock().now() + timeout, timeout, 1};
+        co_await runtime_.sync.ensureSyncDeviceRegistration(budget, false);
+    }
     std::function<QCoro::Task<Json>(std::string)> call = [registrar, path, body,
                                                           timeout](std::string token) -> QCoro::Task<Json> {
         return sendIdentityTransferRequest(registrar, path, body, timeout, std::move(token));
