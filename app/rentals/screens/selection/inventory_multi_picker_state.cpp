@@ -199,6 +199,9 @@ PickerUnitTileState pickerUnitTileState(const InventoryMultiPickerInput& input, 
         tile.availabilityText = "Доступен";
     } else if (conflictingRental(unit, input.rentals, input.start, input.end)) {
         tile.availabilityText = "Занят в это время";
+    } else if (!trimText(unit.local_state).empty()) {
+        // A unit waiting for its local change to be sent says so.
+        tile.availabilityText = statusLabel("common", "queued", "Очередь");
     } else {
         tile.availabilityText = bikeStatusLabel(unit);
     }
