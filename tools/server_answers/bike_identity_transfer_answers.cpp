@@ -8,11 +8,29 @@ namespace nurv::serving {
 
 namespace {
 
+// The stored number as a number (a seed may keep it as digits text).
+Json transferCardNumber(const TransferBikeCard& card) {
+    const Json stored = card.payload.value("inventory_number", Json());
+    if (!stored.is_string()) return stored;
+    const std::string digits = trimText(stored.get<std::string>());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 12)
+        return Json();
+    return Json(std::stoll(digits));
+}
+
+// The code the card's printed label carries: the stored one, else the
+// card's own "KR-BIKE:" code.
+std::string transferCardCode(const TransferBikeCard& card) {
+    const Json stored = card.payload.value("qr_code", Json());
+    const std::string code = stored.is_string() ? trimText(stored.get<std::string>()) : std::string();
+    return code.empty() ? "KR-BIKE:" + card.id : code;
+}
+
 Json transferCardSummary(const TransferBikeCard& card) {
     return Json{{"id", card.id},
                 {"name", card.payload.value("name", std::string())},
                 {"revision", card.revision},
-                {"inventory_number", card.payload.value("inventory_number", Json())}};
+                {"inventory_number", transferCardNumber(card)}};
 }
 
 Json transferProblem(const std::string& code, const std::string& message) {
@@ -23,15 +41,15 @@ Json transferProblem(const std::string& code, const std::string& message) {
 
 Json bikeIdentityPreviewAnswer(const TransferBikeCard& source, const TransferBikeCard& target,
                                const std::string& previewToken, Json blockers, Json warnings) {
-    return Json{{"status", "preview"},
-                {"preview_token", previewToken},
-                {"transfer", Json{{"inventory_number", source.payload.value("inventory_number", Json())},
-                                  {"qr_code", source.payload.value("qr_code", std::string())}}},
-                {"source_bike", transferCardSummary(source)},
-                {"target_bike", transferCardSummary(target)},
-                {"blockers", std::move(blockers)},
-                {"warnings", std::move(warnings)},
-                {"scanner_compatibility", Json{{"compatible", true}, {"minimum_android_version", "2.14"}}}};
+    return Json{
+        {"status", "preview"},
+        {"preview_token", previewToken},
+        {"transfer", Json{{"inventory_number", transferCardNumber(source)}, {"qr_code", transferCardCode(source)}}},
+        {"source_bike", transferCardSummary(source)},
+        {"target_bike", transferCardSummary(target)},
+        {"blockers", std::move(blockers)},
+        {"warnings", std::move(warnings)},
+        {"scanner_compatibility", Json{{"compatible", true}, {"minimum_android_version", "2.14"}}}};
 }
 
 BikeIdentityExecuteOutcome bikeIdentityExecuteOutcome(const Json& body, TransferBikeCard& source,
@@ -64,11 +82,12 @@ BikeIdentityExecuteOutcome bikeIdentityExecuteOutcome(const Json& body, Transfer
         outcome.answer = transferProblem("bike_inventory_transfer_invalid", "Reason or confirmation missing");
         return outcome;
     }
-    for (const char* key : {"inventory_number", "qr_code"}) {
-        Json sourceValue = source.payload.value(key, Json());
-        source.payload[key] = target.payload.value(key, Json());
-        target.payload[key] = std::move(sourceValue);
-    }
+    Json sourceNumber = source.payload.value("inventory_number", Json());
+    source.payload["inventory_number"] = target.payload.value("inventory_number", Json());
+    target.payload["inventory_number"] = std::move(sourceNumber);
+    const std::string sourceCode = transferCardCode(source);
+    source.payload["qr_code"] = transferCardCode(target);
+    target.payload["qr_code"] = sourceCode;
     ++source.revision;
     ++target.revision;
     outcome.answer = Json{{"status", "transferred"},

@@ -20,8 +20,9 @@ struct TransferBikeCard {
     Json payload = Json::object();
 };
 
-// The preview of moving the source's number and QR to the target; the
-// blockers and warnings as given.
+// The preview of moving the source's number and QR (the stored code, else
+// the card's own "KR-BIKE:" code) to the target; the blockers and warnings
+// as given.
 Json bikeIdentityPreviewAnswer(const TransferBikeCard& source, const TransferBikeCard& target,
                                const std::string& previewToken, Json blockers = Json::array(),
                                Json warnings = Json::array());
@@ -37,7 +38,8 @@ struct BikeIdentityExecuteOutcome {
 // token, 422 "bike_inventory_transfer_invalid" without a reason of 3 to
 // 1000 characters or the confirmation "ПЕРЕНЕСТИ" or an operation id; else
 // 200 {"status": "transferred"} and the two cards swapped (numbers and QR
-// codes exchanged, revisions moved on).
+// codes exchanged, a card without a stored code giving its own "KR-BIKE:"
+// code; revisions moved on).
 BikeIdentityExecuteOutcome bikeIdentityExecuteOutcome(const Json& body, TransferBikeCard& source,
                                                       TransferBikeCard& target, const std::string& previewToken);
 
