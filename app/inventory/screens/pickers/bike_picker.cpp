@@ -12,27 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace nurv {
-
-namespace {
-
-QLabel* bikePickerLabel(const QString& text, const QColor& color, int px, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(px);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    return label;
-}
-
-}  // namespace
 
 BikePicker::BikePicker(BikePickerInput input, QWidget* parent)
     : QDialog(parent), input_(std::move(input)), state_(initBikePickerState(input_)) {
@@ -50,22 +34,8 @@ BikePicker::BikePicker(BikePickerInput input, QWidget* parent)
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout();
-    header->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(pickerBikeIcon(colors.primary).pixmap(24, 24));
-    header->addWidget(icon, 0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(bikePickerLabel(QStringLiteral("Выбор велосипеда"), colors.text, 20, true, this));
-    titles->addWidget(bikePickerLabel(QStringLiteral("Выберите наш велосипед, на который ушла запчасть."),
-                                      colors.textMuted, 13, false, this));
-    header->addLayout(titles, 1);
-    QPushButton* close =
-        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("bikePickerClose"), AppButtonLook::text, this);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    addPickerHeader(column, this, QStringLiteral("Выбор велосипеда"),
+                    QStringLiteral("Выберите наш велосипед, на который ушла запчасть."), QStringLiteral("bikePicker"));
 
     auto* filters = new QHBoxLayout();
     filters->setSpacing(8);
@@ -88,51 +58,20 @@ BikePicker::BikePicker(BikePickerInput input, QWidget* parent)
     status->setAccessibleName(QStringLiteral("Статус"));
     statusField_ = status;
     filters->addWidget(status);
-    QPushButton* onlyChosen = makeAppButton(QStringLiteral("Только выбранные"), QStringLiteral("bikePickerOnlyChosen"),
-                                            AppButtonLook::outlined, this);
-    onlyChosen->setCheckable(true);
-    onlyChosen->setEnabled(!input_.busy);
-    connect(onlyChosen, &QPushButton::toggled, this, [this, onlyChosen](bool on) {
+    addPickerOnlyChosenToggle(filters, this, QStringLiteral("bikePicker"), !input_.busy, [this](bool on) {
         state_.onlyChosen = on;
-        setAppButtonLook(onlyChosen, on ? AppButtonLook::tonal : AppButtonLook::outlined);
         rebuildList();
     });
-    filters->addWidget(onlyChosen);
     filters->addStretch(1);
     column->addLayout(filters);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("bikePickerList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("bikePickerListBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#bikePickerListBody { background: transparent; }"));
-    list_ = new QVBoxLayout(body);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
-
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(8);
-    selection_ = bikePickerLabel(QString(), colors.text, 14, true, this);
-    selection_->setObjectName(QStringLiteral("bikePickerSelection"));
-    footer->addWidget(selection_, 1);
-    QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("bikePickerCancel"), AppButtonLook::outlined, this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
-    choose_ = makeAppButton(QStringLiteral("Выбрать"), QStringLiteral("bikePickerChoose"), AppButtonLook::filled, this);
+    list_ = addPickerList(column, this, QStringLiteral("bikePicker"));
+    selection_ = addPickerFooter(column, this, QStringLiteral("bikePicker"), &choose_);
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (!bikePickerCanChoose(input_, state_)) return;
         answer_ = state_.chosen;
         accept();
     });
-    footer->addWidget(choose_);
-    column->addLayout(footer);
 
     rebuildList();
 }
@@ -152,15 +91,7 @@ void BikePicker::setStatusFilter(const std::string& value) {
 }
 
 void BikePicker::rebuildList() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // A tile may be the sender of the click that rebuilds the list.
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearPickerList(list_);
     QWidget* body = list_->parentWidget();
     const std::vector<InventoryItemRecord> shown = shownBikePickerBikes(input_, state_);
     if (shown.empty()) {

@@ -9,8 +9,8 @@
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_dropdown.h"
 
-#include <QApplication>
 #include <QCoroSignal>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -101,6 +100,88 @@ QString pickerUnitDetails(const InventoryItemRecord& unit) {
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
+void addPickerHeader(QVBoxLayout* column, QDialog* dialog, const QString& title, const QString& subtitle,
+                     const QString& keyPrefix) {
+    const AppColors& colors = currentAppColors();
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    auto* icon = new QLabel(dialog);
+    icon->setPixmap(pickerBikeIcon(colors.primary).pixmap(24, 24));
+    header->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(pickerLabel(title, colors.text, 20, true, dialog));
+    QLabel* subtitleLabel = pickerLabel(subtitle, colors.textMuted, 13, false, dialog);
+    subtitleLabel->setWordWrap(true);
+    titles->addWidget(subtitleLabel);
+    header->addLayout(titles, 1);
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), keyPrefix + QStringLiteral("Close"), AppButtonLook::text, dialog);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+}
+
+QPushButton* addPickerOnlyChosenToggle(QHBoxLayout* filters, QDialog* dialog, const QString& keyPrefix, bool enabled,
+                                       std::function<void(bool)> changed) {
+    QPushButton* toggle = makeAppButton(QStringLiteral("Только выбранные"), keyPrefix + QStringLiteral("OnlyChosen"),
+                                        AppButtonLook::outlined, dialog);
+    toggle->setCheckable(true);
+    toggle->setEnabled(enabled);
+    QObject::connect(toggle, &QPushButton::toggled, dialog, [toggle, changed = std::move(changed)](bool on) {
+        setAppButtonLook(toggle, on ? AppButtonLook::tonal : AppButtonLook::outlined);
+        changed(on);
+    });
+    filters->addWidget(toggle);
+    return toggle;
+}
+
+QVBoxLayout* addPickerList(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix) {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(keyPrefix + QStringLiteral("List"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(keyPrefix + QStringLiteral("ListBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#%1ListBody { background: transparent; }").arg(keyPrefix));
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return list;
+}
+
+QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix, QPushButton** choose) {
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(8);
+    QLabel* selection = pickerLabel(QString(), currentAppColors().text, 14, true, dialog);
+    selection->setObjectName(keyPrefix + QStringLiteral("Selection"));
+    footer->addWidget(selection, 1);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), keyPrefix + QStringLiteral("Cancel"), AppButtonLook::outlined, dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    footer->addWidget(cancel);
+    *choose =
+        makeAppButton(QStringLiteral("Выбрать"), keyPrefix + QStringLiteral("Choose"), AppButtonLook::filled, dialog);
+    footer->addWidget(*choose);
+    column->addLayout(footer);
+    return selection;
+}
+
+void clearPickerList(QVBoxLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent)
     : QPushButton(parent) {
     const AppColors& colors = currentAppColors();
@@ -164,25 +245,9 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout();
-    header->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(pickerBikeIcon(colors.primary).pixmap(24, 24));
-    header->addWidget(icon, 0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(pickerLabel(QStringLiteral("Выбор инвентаря"), colors.text, 20, true, this));
-    QLabel* subtitle =
-        pickerLabel(QStringLiteral("Выбери свободные предметы. Каждая единица имеет собственную стоимость и возврат."),
-                    colors.textMuted, 13, false, this);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    QPushButton* close =
-        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("inventoryPickerClose"), AppButtonLook::text, this);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    addPickerHeader(column, this, QStringLiteral("Выбор инвентаря"),
+                    QStringLiteral("Выбери свободные предметы. Каждая единица имеет собственную стоимость и возврат."),
+                    QStringLiteral("inventoryPicker"));
 
     auto* search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("inventoryPickerSearch"));
@@ -223,70 +288,30 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     status->setObjectName(QStringLiteral("inventoryPickerStatus"));
     statusField_ = status;
     filters->addWidget(status);
-    QPushButton* onlyChosen = makeAppButton(QStringLiteral("Только выбранные"),
-                                            QStringLiteral("inventoryPickerOnlyChosen"), AppButtonLook::outlined, this);
-    onlyChosen->setCheckable(true);
-    onlyChosen->setEnabled(!input_.busy);
-    connect(onlyChosen, &QPushButton::toggled, this, [this, onlyChosen](bool on) {
+    addPickerOnlyChosenToggle(filters, this, QStringLiteral("inventoryPicker"), !input_.busy, [this](bool on) {
         state_.onlyChosen = on;
-        setAppButtonLook(onlyChosen, on ? AppButtonLook::tonal : AppButtonLook::outlined);
         rebuildList();
     });
-    filters->addWidget(onlyChosen);
     filters->addStretch(1);
     column->addLayout(filters);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("inventoryPickerList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("inventoryPickerListBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#inventoryPickerListBody { background: transparent; }"));
-    list_ = new QVBoxLayout(body);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
-
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(8);
-    selection_ = pickerLabel(QString(), colors.text, 14, true, this);
-    selection_->setObjectName(QStringLiteral("inventoryPickerSelection"));
-    footer->addWidget(selection_, 1);
-    QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("inventoryPickerCancel"), AppButtonLook::outlined, this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
-    choose_ =
-        makeAppButton(QStringLiteral("Выбрать"), QStringLiteral("inventoryPickerChoose"), AppButtonLook::filled, this);
+    list_ = addPickerList(column, this, QStringLiteral("inventoryPicker"));
+    selection_ = addPickerFooter(column, this, QStringLiteral("inventoryPicker"), &choose_);
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (!pickerCanChoose(input_, state_)) return;
         answer_ = state_.chosen;
         accept();
     });
-    footer->addWidget(choose_);
-    column->addLayout(footer);
 
     rebuildList();
 }
 
 void InventoryMultiPicker::rebuildList() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // A tile may be the sender of the click that rebuilds the list.
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearPickerList(list_);
     QWidget* body = list_->parentWidget();
     const std::vector<InventoryItemRecord> shown = shownPickerUnits(input_, state_);
     if (shown.empty()) {
-        auto* empty = new EmptyStatePlaceholder(QApplication::style()->standardIcon(QStyle::SP_FileDialogListView),
+        auto* empty = new EmptyStatePlaceholder(pickerBikeIcon(currentAppColors().textMuted, 32),
                                                 QStringLiteral("Велосипеды не найдены"),
                                                 QStringLiteral("Измените поиск, категорию, статус или выбор."), body);
         empty->setObjectName(QStringLiteral("inventoryPickerEmpty"));

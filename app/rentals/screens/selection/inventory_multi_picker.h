@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
 class QWidget;
@@ -45,6 +47,21 @@ class PickerUnitTile : public QPushButton {
 public:
     PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent = nullptr);
 };
+
+// The parts of a picker dialog, objectNames under `keyPrefix`: the header
+// (bike icon, title, subtitle and "Закрыть" `<prefix>Close`, which rejects),
+// the toggle "Только выбранные" `<prefix>OnlyChosen` (highlighted while on),
+// the scrolling list `<prefix>List` whose column of tiles (8 px apart) is
+// returned, and the footer with the selection line `<prefix>Selection`,
+// "Отмена" `<prefix>Cancel` (rejects) and "Выбрать" `<prefix>Choose`.
+void addPickerHeader(QVBoxLayout* column, QDialog* dialog, const QString& title, const QString& subtitle,
+                     const QString& keyPrefix);
+QPushButton* addPickerOnlyChosenToggle(QHBoxLayout* filters, QDialog* dialog, const QString& keyPrefix, bool enabled,
+                                       std::function<void(bool)> changed);
+QVBoxLayout* addPickerList(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix);
+QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix, QPushButton** choose);
+// Empties the list; a tile may be the sender of the click that rebuilds it.
+void clearPickerList(QVBoxLayout* list);
 
 // "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
 // "-" when nothing is left.
