@@ -4,12 +4,14 @@
 
 #include "inventory/screens/transfer/identity_source_card_dialog.h"
 #include "inventory/screens/transfer/identity_transfer_confirm_dialog.h"
+#include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
 #include "inventory/screens/transfer/transfer_dialog_parts.h"
 
 #include "ui/theme/app_colors.h"
 #include "ui/theme/app_palette.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,6 +254,36 @@ TEST(IdentityTransferConfirmDialogView, TheDialogReleasesItsFieldsAndIgnoresOuts
     EXPECT_FALSE(testing::runTask(askBikeIdentityTransferConfirmation(QPointer<QWidget>(), viewPreview())));
 }
 
+TEST(InventoryPointTransferDialogView, TargetAndReasonAreNeeded) {
+    QWidget window;
+    window.resize(1200, 900);
+    const std::vector<RentalPoint> targets{{2, "Парк", "p-2"}, {3, "Вокзал", "p-3"}};
+    InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"}, targets, &window);
+    auto* submit = dialog.findChild<QPushButton*>(QStringLiteral("inventory-point-transfer-submit"));
+    auto* target = dialog.findChild<QComboBox*>(QStringLiteral("inventory-point-transfer-target"));
+    auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("inventory-point-transfer-source"))->text(),
+              QStringLiteral("Откуда: Набережная"));
+    EXPECT_EQ(target->count(), 2);
+    EXPECT_FALSE(submit->isEnabled());
+    transferType(reason, QStringLiteral("  пополнение точки "));
+    EXPECT_FALSE(submit->isEnabled());
+    target->setCurrentIndex(1);
+    EXPECT_TRUE(submit->isEnabled());
+    reason->setText(QStringLiteral("   "));
+    EXPECT_FALSE(submit->isEnabled());
+    reason->setText(QStringLiteral(" пополнение точки "));
+    transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-comment")),
+                 QStringLiteral(" на выходные "));
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->target.name, "Вокзал");
+    EXPECT_EQ(dialog.answer()->reason, "пополнение точки");
+    EXPECT_EQ(dialog.answer()->comment, "на выходные");
+    EXPECT_FALSE(canSubmitInventoryPointTransfer(2, 2, "пополнение"));
+    EXPECT_FALSE(canSubmitInventoryPointTransfer(-1, 2, "пополнение"));
+}
+
 TEST(IdentityTransferDialogsView, Screenshots) {
     for (const bool dark : {false, true}) {
         setAppDarkMode(dark);
@@ -278,6 +310,15 @@ TEST(IdentityTransferDialogsView, Screenshots) {
             view.dialog->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view.dialog.get()));
             EXPECT_TRUE(testing::saveScreenshot(*view.dialog, QStringLiteral("bike_identity_confirm") + suffix));
+        }
+        {
+            InventoryPointTransferDialog dialog(kViewTarget, RentalPoint{1, "Набережная", "p-1"},
+                                                {{2, "Парк", "p-2"}, {3, "Вокзал", "p-3"}}, &window);
+            transferType(dialog.findChild<QLineEdit*>(QStringLiteral("inventory-point-transfer-reason")),
+                         QStringLiteral("пополнение точки"));
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(testing::saveScreenshot(dialog, QStringLiteral("inventory_point_transfer") + suffix));
         }
     }
     setAppDarkMode(false);
