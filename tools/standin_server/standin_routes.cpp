@@ -1,7 +1,9 @@
 #include "standin_routes.h"
 
 #include "core/base/text.h"
+#include "core/crypto/digests.h"
 #include "core/startup/demo_epoch.h"
+#include "server_answers/bike_identity_transfer_answers.h"
 #include "server_answers/inventory_category_answers.h"
 #include "server_answers/rental_documents_answers.h"
 #include "server_answers/server_answers.h"
@@ -120,6 +122,10 @@ public:
         add("POST", "/api/catalog-search-learning/sync", signedIn([](const Json&, const ServerRequest&) {
                 return ServerResponse::json(200, serving::searchLearningAnswer());
             }));
+        add("POST", "/api/bike-inventory-number-transfers/preview",
+            signedIn([this](const Json& account, const ServerRequest& r) { return previewBikeTransfer(account, r); }));
+        add("POST", "/api/bike-inventory-number-transfers/execute",
+            signedIn([this](const Json& account, const ServerRequest& r) { return executeBikeTransfer(account, r); }));
         add("GET", "/api/sync/pull",
             device([this](const std::string& id, const ServerRequest& r) { return pull(id, r); }));
         add("POST", "/api/sync/ack", device([this](const std::string& id, const ServerRequest& r) {
@@ -251,6 +257,75 @@ private:
             state_.lastInventoryCategoryOperation());
         if (outcome.stored) {
             state_.storeInventoryCategories(*outcome.stored, bodyText(requestBody(request), "operation_id"));
+            state_.save();
+        }
+        return ServerResponse::json(outcome.status, outcome.answer);
+    }
+
+    // The two bike cards a transfer request names, none when either is
+    // unknown or deleted.
+    std::optional<std::pair<serving::TransferBikeCard, serving::TransferBikeCard>> transferCards(const Json& body) {
+        const std::optional<StoredEntity> source = state_.entity("bikes", bodyText(body, "source_bike_id"));
+        const std::optional<StoredEntity> target = state_.entity("bikes", bodyText(body, "target_bike_id"));
+        if (!source || !target || source->operation == "delete" || target->operation == "delete" ||
+            source->id == target->id) {
+            return std::nullopt;
+        }
+        return std::make_pair(serving::TransferBikeCard{source->id, source->revision, source->payload},
+                              serving::TransferBikeCard{target->id, target->revision, target->payload});
+    }
+
+    // The token is derived from the two cards as they are now, so it goes
+    // stale with either card.
+    static std::string transferPreviewToken(const serving::TransferBikeCard& source,
+                                            const serving::TransferBikeCard& target) {
+        return sha256HexOfText(source.id + ":" + std::to_string(source.revision) + "|" + target.id + ":" +
+                               std::to_string(target.revision));
+    }
+
+    // What the server refuses: an old card that is neither sold nor written
+    // off, a new card that is not free.
+    static Json transferBlockers(const serving::TransferBikeCard& source, const serving::TransferBikeCard& target) {
+        Json blockers = Json::array();
+        const std::string sourceStatus = toLowerText(trimText(source.payload.value("status", std::string())));
+        const std::string targetStatus = toLowerText(trimText(target.payload.value("status", std::string())));
+        if (sourceStatus != "sold" && sourceStatus != "written_off")
+            blockers.push_back(
+                Json{{"code", "source_not_retired"}, {"message", "Старая карточка должна быть продана или списана."}});
+        if (targetStatus != "available" && targetStatus != "free")
+            blockers.push_back(
+                Json{{"code", "target_not_available"}, {"message", "Новая карточка должна быть свободна."}});
+        return blockers;
+    }
+
+    ServerResponse previewBikeTransfer(const Json& account, const ServerRequest& request) {
+        const std::string role = serverUserOf(account).role;
+        if (role != "admin" && role != "super_admin")
+            return problem(403, "Forbidden", "Перенос номера и QR доступен только администратору.");
+        const auto cards = transferCards(requestBody(request));
+        if (!cards) return problem(404, "Not Found", "Карточка велосипеда не найдена.");
+        return ServerResponse::json(
+            200, serving::bikeIdentityPreviewAnswer(cards->first, cards->second,
+                                                    transferPreviewToken(cards->first, cards->second),
+                                                    transferBlockers(cards->first, cards->second)));
+    }
+
+    ServerResponse executeBikeTransfer(const Json& account, const ServerRequest& request) {
+        const std::string role = serverUserOf(account).role;
+        if (role != "admin" && role != "super_admin")
+            return problem(403, "Forbidden", "Перенос номера и QR доступен только администратору.");
+        const Json body = requestBody(request);
+        auto cards = transferCards(body);
+        if (!cards) return problem(404, "Not Found", "Карточка велосипеда не найдена.");
+        if (!transferBlockers(cards->first, cards->second).empty())
+            return problem(409, "Conflict", "Сервер запретил перенос номера и QR.");
+        const std::string token = transferPreviewToken(cards->first, cards->second);
+        const serving::BikeIdentityExecuteOutcome outcome =
+            serving::bikeIdentityExecuteOutcome(body, cards->first, cards->second, token);
+        if (outcome.swapped) {
+            const Instant now = clock_.now();
+            state_.writeEntity("bikes", cards->first.id, cards->first.payload, "upsert", now);
+            state_.writeEntity("bikes", cards->second.id, cards->second.payload, "upsert", now);
             state_.save();
         }
         return ServerResponse::json(outcome.status, outcome.answer);

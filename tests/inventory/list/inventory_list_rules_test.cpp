@@ -87,7 +87,7 @@ TEST(InventoryListRulesTest, ARankFollowsThePlainAndThePaddedNumber) {
         {42, "", 3},   {42, "4a", 3},  {42, "Stels", 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(inventoryNumberMatchRank(listUnit(1, "x", c.number), c.query), c.rank)
+        EXPECT_EQ(inventoryNumberMatchRank(listUnit(1, "x", c.number).inventory_number, c.query), c.rank)
             << c.query << " against " << c.number.value_or(-1);
 }
 

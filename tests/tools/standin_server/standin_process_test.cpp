@@ -124,6 +124,36 @@ TEST_F(StandinProcessTest, RentalDocumentsAreReadWithTheCategoriesAndPublishedOn
     EXPECT_EQ(call("GET", "/api/rental-documents", std::nullopt, bearer(token)).body.at("revision"), 1);
 }
 
+// The number and QR transfer: administrators only; the preview of two free
+// cards names the blocker and its token, and the execution is refused.
+TEST_F(StandinProcessTest, TheNumberTransferIsPreviewedForAdministratorsAndRefusedWithBlockers) {
+    const Json body{{"source_bike_id", "5eed0005-0000-4000-8000-000000000002"},
+                    {"target_bike_id", "5eed0005-0000-4000-8000-000000000004"},
+                    {"source_expected_revision", 1},
+                    {"target_expected_revision", 1}};
+    const std::string preview = "/api/bike-inventory-number-transfers/preview";
+    EXPECT_EQ(call("POST", preview, body, bearer(signIn("kassir", "velo-kassa"))).status, 403);
+    const std::string token = signIn("admin", "velo-admin");
+    const StandinAnswer answer = call("POST", preview, body, bearer(token));
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body.at("status"), "preview");
+    EXPECT_EQ(answer.body.at("preview_token").get<std::string>().size(), 64u);
+    EXPECT_EQ(answer.body.at("transfer").at("inventory_number"), 102);
+    // A card without a stored code moves the code its label prints.
+    EXPECT_EQ(answer.body.at("transfer").at("qr_code"), "KR-BIKE:5eed0005-0000-4000-8000-000000000002");
+    ASSERT_EQ(answer.body.at("blockers").size(), 1u);
+    EXPECT_EQ(answer.body.at("blockers")[0].at("code"), "source_not_retired");
+    Json execute = body;
+    execute["preview_token"] = answer.body.at("preview_token");
+    execute["operation_id"] = "op-transfer-1";
+    execute["reason"] = "Старая наклейка";
+    execute["confirmation"] = "ПЕРЕНЕСТИ";
+    EXPECT_EQ(call("POST", "/api/bike-inventory-number-transfers/execute", execute, bearer(token)).status, 409);
+    Json unknown = body;
+    unknown["source_bike_id"] = "no-such-bike";
+    EXPECT_EQ(call("POST", preview, unknown, bearer(token)).status, 404);
+}
+
 TEST_F(StandinProcessTest, TheFeedServesEverythingOnceThenWhatWasPushedUnderTheNextCursor) {
     const std::map<std::string, std::string> headers = device();
     const std::string id = headers.at("X-Device-Id");

@@ -30,22 +30,8 @@ std::vector<std::pair<std::string, std::string>> inventoryListStatusValues() {
     return values;
 }
 
-bool inventoryListDigitsOnly(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool inventoryListHasNumber(const InventoryItemRecord& unit) {
     return unit.inventory_number.has_value() && *unit.inventory_number >= 1;
-}
-
-// Code points U+0400..U+04FF are written with the lead bytes 0xD0..0xD3.
-bool inventoryListHasCyrillic(const std::string& text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if (lead >= 0xD0 && lead <= 0xD3 && (next & 0xC0) == 0x80) return true;
-    }
-    return false;
 }
 
 std::string inventoryListWholeOrOneDecimal(double value) {
@@ -62,35 +48,6 @@ std::string inventoryListJoin(const std::vector<std::string>& parts) {
 }
 
 }  // namespace
-
-std::vector<StatusOption> statusChoiceOptions(const std::string& domain,
-                                              const std::vector<std::pair<std::string, std::string>>& values,
-                                              const std::map<std::string, std::string>& defaultLabels) {
-    const auto fallback = [&defaultLabels](const std::string& key) {
-        const auto found = defaultLabels.find(key);
-        return found != defaultLabels.end() ? found->second : key;
-    };
-    std::vector<StatusOption> options;
-    const StatusLabelTable& table = currentStatusLabelTable();
-    if (!table.active) {
-        for (const auto& [key, value] : values) options.push_back({value, fallback(key)});
-        return options;
-    }
-    std::vector<std::pair<std::string, std::string>> ordered;
-    std::set<std::string> taken;
-    for (const StatusStageLabel& entry : statusLabelEntries(table, domain)) {
-        for (const auto& pair : values) {
-            if (pair.first == entry.stage && !taken.contains(pair.first)) {
-                ordered.push_back(pair);
-                taken.insert(pair.first);
-            }
-        }
-    }
-    for (const auto& pair : values)
-        if (!taken.contains(pair.first)) ordered.push_back(pair);
-    for (const auto& [key, value] : ordered) options.push_back({value, statusLabel(domain, key, fallback(key))});
-    return options;
-}
 
 std::vector<StatusOption> inventoryStatusFilterOptions() {
     std::vector<StatusOption> options = {{"", "Все"}};
@@ -143,36 +100,11 @@ std::string effectiveInventoryCategoryFilter(const std::vector<InventoryItemReco
     return {};
 }
 
-bool inventoryStatusFilterMatches(const InventoryItemRecord& unit, const std::string& statusFilter) {
-    if (statusFilter.empty()) return true;
-    const std::string status = bikeAvailabilityStatus(unit);
-    if (statusFilter != kInventoryPendingFilter) return status == statusFilter;
-    return !trimText(unit.local_state).empty() || status == kInventoryPendingFilter;
-}
-
-std::vector<std::optional<std::string>> inventorySearchFields(const InventoryItemRecord& unit,
-                                                              const std::string& query) {
-    if (!inventoryListDigitsOnly(trimText(query))) return {unit.name};
-    if (!inventoryListHasNumber(unit)) return {};
-    return {std::to_string(*unit.inventory_number), formatInventoryNumber(unit.inventory_number)};
-}
-
-int inventoryNumberMatchRank(const InventoryItemRecord& unit, const std::string& query) {
-    const std::string digits = trimText(query);
-    if (!inventoryListDigitsOnly(digits) || !inventoryListHasNumber(unit)) return 3;
-    const std::string plain = std::to_string(*unit.inventory_number);
-    const std::string padded = formatInventoryNumber(unit.inventory_number);
-    if (plain == digits || padded == digits) return 0;
-    if (plain.starts_with(digits) || padded.starts_with(digits)) return 1;
-    if (plain.find(digits) != std::string::npos || padded.find(digits) != std::string::npos) return 2;
-    return 3;
-}
-
 std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<InventoryItemRecord>& units,
                                                      const InventoryListFilters& filters) {
     const std::string category = effectiveInventoryCategoryFilter(units, filters.categoryFilter);
     const std::string query = trimText(filters.searchText);
-    const bool numeric = inventoryListDigitsOnly(query);
+    const bool numeric = isDigitsOnlyQuery(query);
     // The query is prepared once for the whole list.
     const std::optional<SearchQueryMatcher> matcher =
         isBlank(query) ? std::nullopt : std::optional(buildSearchQueryMatcher(query));
@@ -202,7 +134,7 @@ std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<Inventory
         }
         kept.push_back(index);
         if (numeric) {
-            keys.emplace_back(inventoryNumberMatchRank(unit, query),
+            keys.emplace_back(inventoryNumberMatchRank(unit.inventory_number, query),
                               unit.inventory_number.value_or(std::numeric_limits<std::int32_t>::max()));
         }
     }
@@ -236,18 +168,6 @@ std::string lastRentalDurationText(const RentalRecord& rental) {
 }
 
 bool isBikeInRepair(const InventoryItemRecord& unit) { return bikeAvailabilityStatus(unit) == "repair"; }
-
-std::string bikeStatusLabel(const InventoryItemRecord& unit) {
-    const std::string status = bikeAvailabilityStatus(unit);
-    if (status == "pending") return statusLabel("common", "queued", "Очередь");
-    static const std::map<std::string, std::string> defaults = {{"free", "Свободен"},      {"repair", "В ремонте"},
-                                                                {"reserved", "Бронь"},     {"sold", "Продан"},
-                                                                {"written_off", "Списан"}, {"rented", "В прокате"}};
-    if (const auto found = defaults.find(status); found != defaults.end())
-        return statusLabel("inventory", status, found->second);
-    const std::string text = trimText(unit.status);
-    return statusLabel("inventory", status, inventoryListHasCyrillic(text) ? text : std::string("Занят"));
-}
 
 ClientRecord clientOfRental(const RentalRecord& rental, const std::vector<ClientRecord>& clients) {
     if (rental.client_id) {

@@ -8,6 +8,7 @@
 #include "cache/records/rental_record.h"
 #include "core/base/clock.h"
 #include "rentals/operations/rules/bike_card_facts.h"
+#include "rentals/screens/selection/inventory_status_choices.h"
 
 #include <functional>
 #include <map>
@@ -22,21 +23,6 @@ inline constexpr const char* kInventoryListTitle = "Инвентарь скла�
 inline constexpr const char* kInventorySearchPreference = "inventory.search";
 inline constexpr const char* kInventoryStatusPreference = "inventory.status";
 inline constexpr const char* kInventoryCategoryPreference = "inventory.category";
-inline constexpr const char* kInventoryPendingFilter = "pending";
-
-struct StatusOption {
-    std::string value;
-    std::string label;
-    bool operator==(const StatusOption&) const = default;
-};
-
-// The (value, label) pairs of a status domain: `values` holds (key, value)
-// in its own order. With an active status profile the keys follow the
-// profile's entry order (unlisted keys after, in their order) and take the
-// profile's label; else the default label, else the key.
-std::vector<StatusOption> statusChoiceOptions(const std::string& domain,
-                                              const std::vector<std::pair<std::string, std::string>>& values,
-                                              const std::map<std::string, std::string>& defaultLabels);
 // "Все", the six inventory statuses, then "pending" ("Очередь").
 std::vector<StatusOption> inventoryStatusFilterOptions();
 // The six inventory statuses of the row's "Статус" submenu.
@@ -56,14 +42,6 @@ struct InventoryListFilters {
 // The stored category when one of the units has it, else empty.
 std::string effectiveInventoryCategoryFilter(const std::vector<InventoryItemRecord>& units,
                                              const std::string& categoryFilter);
-bool inventoryStatusFilterMatches(const InventoryItemRecord& unit, const std::string& statusFilter);
-// The search fields: for an all-digit query the number as plain and padded
-// text (none without a number of at least 1), else the name.
-std::vector<std::optional<std::string>> inventorySearchFields(const InventoryItemRecord& unit,
-                                                              const std::string& query);
-// 0 exact, 1 prefix, 2 contained (plain or padded number), else 3; 3 for a
-// query that is empty or not all digits, or a unit without a number >= 1.
-int inventoryNumberMatchRank(const InventoryItemRecord& unit, const std::string& query);
 // The shown rows in the units' order; an all-digit query sorts them by its
 // rank, then by number (none last).
 std::vector<InventoryItemRecord> filterInventoryRows(const std::vector<InventoryItemRecord>& units,
@@ -77,9 +55,6 @@ std::string inventoryCounterLine(std::size_t shownRows, std::size_t unitCount, l
 // "2 дн.", "3,5 ч.", "1 ч." or the empty text.
 std::string lastRentalDurationText(const RentalRecord& rental);
 bool isBikeInRepair(const InventoryItemRecord& unit);
-// The availability label: "Очередь" for a unit waiting for sync, the
-// inventory status labels, a Cyrillic status text as it is, else "Занят".
-std::string bikeStatusLabel(const InventoryItemRecord& unit);
 
 // The client of a rental: by id among the clients, else by the phone's
 // digits (one ending with the other), else a client made up of the rental.

@@ -4,6 +4,8 @@
 #include "inventory/screens/card/shell_bike_cards.h"
 #include "inventory/screens/list/inventory_list_screen.h"
 #include "inventory/screens/section/inventory_card_wiring.h"
+#include "inventory/screens/transfer/shell_bike_identity_transfer.h"
+#include "inventory/transfer/bike_identity_transfer_rules.h"
 #include "navigation/frame/section_screen_switch.h"
 #include "session/access/section_permissions.h"
 #include "session/records/role_words.h"
@@ -16,11 +18,25 @@ namespace nurv {
 
 namespace {
 
+// The number and QR transfer is the section's own unless a test hands in
+// its stand-in.
+InventorySectionHooks withOwnTransfer(InventorySectionHooks hooks) {
+    if (!hooks.startBikeIdentityTransfer) {
+        hooks.startBikeIdentityTransfer = [](AppShellRuntime& runtime, QPointer<QWidget> context,
+                                             InventoryItemRecord unit) {
+            static_cast<void>(openBikeIdentityTransfer(std::move(context), &runtime, std::move(unit)));
+        };
+    }
+    if (!hooks.isIdentityTransferTarget)
+        hooks.isIdentityTransferTarget = [](const InventoryItemRecord& unit) { return isIdentityTransferTarget(unit); };
+    return hooks;
+}
+
 // The section's shell side of one runtime, made at its first use.
 class InventorySectionHolder {
 public:
     InventorySectionHolder(AppShellRuntime& runtime, InventorySectionHooks hooks)
-        : runtime_(runtime), hooks_(std::move(hooks)) {}
+        : runtime_(runtime), hooks_(withOwnTransfer(std::move(hooks))) {}
     bool ready() const {
         return runtime_.session.preferences != nullptr && runtime_.services.entityCache.isSet() &&
                runtime_.services.outbox.isSet() && runtime_.services.syncTransport.isSet();

@@ -2,9 +2,9 @@
 // The inventory section in the shell's workspace: its list over the
 // workspace's units, rentals and counters, the row actions bound to the
 // fleet actions of the section's bike cards, which also open a unit's card,
-// the add-inventory dialog and a search hit's card. The point move and the
-// number and QR transfer come in as hooks; one that is not set leaves its
-// control out.
+// the add-inventory dialog and a search hit's card, and the number and QR
+// transfer. The point move comes in as a hook; not set, its control is
+// left out.
 
 #include "cache/records/inventory_item_record.h"
 #include "shell/frame/section_screen_registry.h"
@@ -29,7 +29,7 @@ struct InventorySectionHooks {
     // The move of a free unit to another point.
     UnitAction startInventoryPointTransfer;
     // The number and QR transfer onto the unit, offered only for a unit
-    // passing `isIdentityTransferTarget`.
+    // passing `isIdentityTransferTarget`; not set: the section's own.
     UnitAction startBikeIdentityTransfer;
     std::function<bool(const InventoryItemRecord& unit)> isIdentityTransferTarget;
     // The background confirmation of a recorded bike operation (it lives

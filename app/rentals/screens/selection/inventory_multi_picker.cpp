@@ -9,15 +9,16 @@
 #include "ui/theme/app_colors.h"
 #include "ui/toolbar/toolbar_dropdown.h"
 
-#include <QApplication>
 #include <QCoroSignal>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,6 +45,46 @@ QString pickerUnitTitle(const InventoryItemRecord& unit) {
     return toQString(name.empty() ? "Велосипед #" + std::to_string(unit.id) : name);
 }
 
+}  // namespace
+
+double fitDialogHeightFor(double screenHeight, double requestedHeight, double inset) {
+    if (!std::isfinite(screenHeight)) return requestedHeight;
+    const double available = screenHeight - inset;
+    if (!(available > 0)) return requestedHeight;
+    return std::min(available, requestedHeight);
+}
+
+double fitDialogHeight(const QWidget* context, double requestedHeight, double inset) {
+    const QScreen* screen = context ? context->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return requestedHeight;
+    return fitDialogHeightFor(screen->availableGeometry().height(), requestedHeight, inset);
+}
+
+QIcon pickerBikeIcon(const QColor& color, int size) {
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size * 2 / 24.0, size * 2 / 24.0);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(6, 16), 4, 4);
+    painter.drawEllipse(QPointF(18, 16), 4, 4);
+    QPainterPath frame;
+    frame.moveTo(6, 16);
+    frame.lineTo(10, 8);
+    frame.lineTo(16, 8);
+    frame.lineTo(18, 16);
+    frame.moveTo(10, 8);
+    frame.lineTo(12, 16);
+    frame.lineTo(16, 8);
+    frame.moveTo(9, 6);
+    frame.lineTo(12, 6);
+    painter.drawPath(frame);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 // "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
 // "-" when nothing is left.
 QString pickerUnitDetails(const InventoryItemRecord& unit) {
@@ -59,10 +100,93 @@ QString pickerUnitDetails(const InventoryItemRecord& unit) {
     return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" · "));
 }
 
-QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) {
+void addPickerHeader(QVBoxLayout* column, QDialog* dialog, const QString& title, const QString& subtitle,
+                     const QString& keyPrefix) {
     const AppColors& colors = currentAppColors();
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("inventoryPickerTile_%1").arg(tile.unit.id));
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    auto* icon = new QLabel(dialog);
+    icon->setPixmap(pickerBikeIcon(colors.primary).pixmap(24, 24));
+    header->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(pickerLabel(title, colors.text, 20, true, dialog));
+    QLabel* subtitleLabel = pickerLabel(subtitle, colors.textMuted, 13, false, dialog);
+    subtitleLabel->setWordWrap(true);
+    titles->addWidget(subtitleLabel);
+    header->addLayout(titles, 1);
+    QPushButton* close =
+        makeAppButton(QStringLiteral("Закрыть"), keyPrefix + QStringLiteral("Close"), AppButtonLook::text, dialog);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+}
+
+QPushButton* addPickerOnlyChosenToggle(QHBoxLayout* filters, QDialog* dialog, const QString& keyPrefix, bool enabled,
+                                       std::function<void(bool)> changed) {
+    QPushButton* toggle = makeAppButton(QStringLiteral("Только выбранные"), keyPrefix + QStringLiteral("OnlyChosen"),
+                                        AppButtonLook::outlined, dialog);
+    toggle->setCheckable(true);
+    toggle->setEnabled(enabled);
+    QObject::connect(toggle, &QPushButton::toggled, dialog, [toggle, changed = std::move(changed)](bool on) {
+        setAppButtonLook(toggle, on ? AppButtonLook::tonal : AppButtonLook::outlined);
+        changed(on);
+    });
+    filters->addWidget(toggle);
+    return toggle;
+}
+
+QVBoxLayout* addPickerList(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix) {
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(keyPrefix + QStringLiteral("List"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(keyPrefix + QStringLiteral("ListBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#%1ListBody { background: transparent; }").arg(keyPrefix));
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    return list;
+}
+
+QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix, QPushButton** choose) {
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(8);
+    QLabel* selection = pickerLabel(QString(), currentAppColors().text, 14, true, dialog);
+    selection->setObjectName(keyPrefix + QStringLiteral("Selection"));
+    footer->addWidget(selection, 1);
+    QPushButton* cancel =
+        makeAppButton(QStringLiteral("Отмена"), keyPrefix + QStringLiteral("Cancel"), AppButtonLook::outlined, dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    footer->addWidget(cancel);
+    *choose =
+        makeAppButton(QStringLiteral("Выбрать"), keyPrefix + QStringLiteral("Choose"), AppButtonLook::filled, dialog);
+    footer->addWidget(*choose);
+    column->addLayout(footer);
+    return selection;
+}
+
+void clearPickerList(QVBoxLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+PickerUnitTile::PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent)
+    : QPushButton(parent) {
+    const AppColors& colors = currentAppColors();
+    QPushButton* button = this;
+    button->setObjectName(QStringLiteral("%1Tile_%2").arg(keyPrefix).arg(tile.unit.id));
     button->setCheckable(true);
     button->setChecked(tile.chosen);
     button->setEnabled(tile.enabled);
@@ -81,13 +205,18 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     texts->addWidget(
         pickerLabel(pickerUnitTitle(tile.unit), tile.enabled ? colors.text : colors.textMuted, 14, true, button));
     texts->addWidget(pickerLabel(pickerUnitDetails(tile.unit), colors.textMuted, 12, false, button));
+    if (!tile.tariffLine.empty()) {
+        QLabel* tariff = pickerLabel(toQString(tile.tariffLine), colors.textSecondary, 12, false, button);
+        tariff->setObjectName(QStringLiteral("%1TileTariff_%2").arg(keyPrefix).arg(tile.unit.id));
+        texts->addWidget(tariff);
+    }
     row->addLayout(texts, 1);
     // Danger for a unit in repair, neutral for one free in the period, a
     // warning otherwise.
     const RowValueChip chip{toQString(tile.availabilityText), tile.available && !tile.repair, tile.repair};
     const ChipColors chipColors = rowValueChipColors(chip);
     QLabel* status = pickerLabel(rowValueChipText(chip), chipColors.text, 12, true, button);
-    status->setObjectName(QStringLiteral("inventoryPickerTileStatus_%1").arg(tile.unit.id));
+    status->setObjectName(QStringLiteral("%1TileStatus_%2").arg(keyPrefix).arg(tile.unit.id));
     status->setFixedHeight(kRowValueChipHeight);
     status->setMaximumWidth(kRowValueChipMaxWidth + 40);
     status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 0 10px;")
@@ -97,17 +226,7 @@ QPushButton* pickerTileButton(const PickerUnitTileState& tile, QWidget* parent) 
     mark->setFixedWidth(20);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     button->setMinimumHeight(std::max(kInventoryPickerTileMinHeight, row->sizeHint().height()));
-    return button;
 }
-
-int pickerFitHeight(const QWidget* context, int requested, int inset) {
-    const QScreen* screen = context ? context->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return requested;
-    const int available = screen->availableGeometry().height() - inset;
-    return available > 0 ? std::min(available, requested) : requested;
-}
-
-}  // namespace
 
 InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent)
     : QDialog(parent), input_(std::move(input)), state_(initInventoryMultiPickerState(input_)) {
@@ -116,28 +235,19 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
     setWindowTitle(QStringLiteral("Выбор инвентаря"));
     setModal(true);
     resize(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPickerWidth, kInventoryPickerInset))),
-           pickerFitHeight(parent, kInventoryPickerHeight, kInventoryPickerInset));
-    setStyleSheet(QStringLiteral("QDialog#inventoryPicker { background: %1; }").arg(colors.surface.name()));
+           static_cast<int>(std::lround(fitDialogHeight(parent, kInventoryPickerHeight, kInventoryPickerInset))));
+    setStyleSheet(
+        QStringLiteral("QDialog#inventoryPicker { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(colors.surface.name(), colors.border.name())
+            .arg(kPickerDialogRadius));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(12);
 
-    auto* header = new QHBoxLayout();
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(pickerLabel(QStringLiteral("Выбор инвентаря"), colors.text, 20, true, this));
-    QLabel* subtitle =
-        pickerLabel(QStringLiteral("Выбери свободные предметы. Каждая единица имеет собственную стоимость и возврат."),
-                    colors.textMuted, 13, false, this);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    QPushButton* close =
-        makeAppButton(QStringLiteral("Закрыть"), QStringLiteral("inventoryPickerClose"), AppButtonLook::text, this);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(header);
+    addPickerHeader(column, this, QStringLiteral("Выбор инвентаря"),
+                    QStringLiteral("Выбери свободные предметы. Каждая единица имеет собственную стоимость и возврат."),
+                    QStringLiteral("inventoryPicker"));
 
     auto* search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("inventoryPickerSearch"));
@@ -170,70 +280,38 @@ InventoryMultiPicker::InventoryMultiPicker(InventoryMultiPickerInput input, QWid
         !input_.busy, 220, this);
     category->setObjectName(QStringLiteral("inventoryPickerCategory"));
     filters->addWidget(category);
-    QPushButton* onlyChosen = makeAppButton(QStringLiteral("Только выбранные"),
-                                            QStringLiteral("inventoryPickerOnlyChosen"), AppButtonLook::outlined, this);
-    onlyChosen->setCheckable(true);
-    onlyChosen->setEnabled(!input_.busy);
-    connect(onlyChosen, &QPushButton::toggled, this, [this, onlyChosen](bool on) {
+    std::vector<ChoiceOption> statuses;
+    for (const auto& [value, label] : pickerStatusOptions()) statuses.push_back({toQString(value), toQString(label)});
+    auto* status = new ListFilterDropdown(
+        toQString(state_.statusFilter), statuses, [this](const QString& value) { setStatusFilter(toStdString(value)); },
+        !input_.busy, kPickerStatusFieldWidth, this);
+    status->setObjectName(QStringLiteral("inventoryPickerStatus"));
+    statusField_ = status;
+    filters->addWidget(status);
+    addPickerOnlyChosenToggle(filters, this, QStringLiteral("inventoryPicker"), !input_.busy, [this](bool on) {
         state_.onlyChosen = on;
-        setAppButtonLook(onlyChosen, on ? AppButtonLook::tonal : AppButtonLook::outlined);
         rebuildList();
     });
-    filters->addWidget(onlyChosen);
     filters->addStretch(1);
     column->addLayout(filters);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("inventoryPickerList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("inventoryPickerListBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#inventoryPickerListBody { background: transparent; }"));
-    list_ = new QVBoxLayout(body);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
-
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(8);
-    selection_ = pickerLabel(QString(), colors.text, 14, true, this);
-    selection_->setObjectName(QStringLiteral("inventoryPickerSelection"));
-    footer->addWidget(selection_, 1);
-    QPushButton* cancel =
-        makeAppButton(QStringLiteral("Отмена"), QStringLiteral("inventoryPickerCancel"), AppButtonLook::outlined, this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
-    choose_ =
-        makeAppButton(QStringLiteral("Выбрать"), QStringLiteral("inventoryPickerChoose"), AppButtonLook::filled, this);
+    list_ = addPickerList(column, this, QStringLiteral("inventoryPicker"));
+    selection_ = addPickerFooter(column, this, QStringLiteral("inventoryPicker"), &choose_);
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (!pickerCanChoose(input_, state_)) return;
         answer_ = state_.chosen;
         accept();
     });
-    footer->addWidget(choose_);
-    column->addLayout(footer);
 
     rebuildList();
 }
 
 void InventoryMultiPicker::rebuildList() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // A tile may be the sender of the click that rebuilds the list.
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearPickerList(list_);
     QWidget* body = list_->parentWidget();
     const std::vector<InventoryItemRecord> shown = shownPickerUnits(input_, state_);
     if (shown.empty()) {
-        auto* empty = new EmptyStatePlaceholder(QApplication::style()->standardIcon(QStyle::SP_FileDialogListView),
+        auto* empty = new EmptyStatePlaceholder(pickerBikeIcon(currentAppColors().textMuted, 32),
                                                 QStringLiteral("Велосипеды не найдены"),
                                                 QStringLiteral("Измените поиск, категорию, статус или выбор."), body);
         empty->setObjectName(QStringLiteral("inventoryPickerEmpty"));
@@ -241,7 +319,7 @@ void InventoryMultiPicker::rebuildList() {
     }
     for (const InventoryItemRecord& unit : shown) {
         const PickerUnitTileState tile = pickerUnitTileState(input_, state_, unit);
-        QPushButton* button = pickerTileButton(tile, body);
+        QPushButton* button = new PickerUnitTile(tile, QStringLiteral("inventoryPicker"), body);
         connect(button, &QPushButton::clicked, this, [this, unit] {
             togglePickerUnit(input_, state_, unit);
             rebuildList();
@@ -250,6 +328,13 @@ void InventoryMultiPicker::rebuildList() {
     }
     list_->addStretch(1);
     refreshFooter();
+}
+
+void InventoryMultiPicker::setStatusFilter(const std::string& value) {
+    if (input_.busy) return;
+    state_.statusFilter = value;
+    if (auto* field = qobject_cast<SelectField*>(statusField_)) field->setValue(QVariant(toQString(value)));
+    rebuildList();
 }
 
 void InventoryMultiPicker::refreshFooter() {

@@ -7,14 +7,17 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
+#include <QPushButton>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace nurv {
@@ -22,9 +25,50 @@ namespace nurv {
 inline constexpr int kInventoryPickerWidth = 760;
 inline constexpr int kInventoryPickerHeight = 680;
 inline constexpr int kInventoryPickerInset = 36;
+inline constexpr int kPickerDialogRadius = 18;
+inline constexpr int kPickerStatusFieldWidth = 150;
+
+// The dialog height for a screen: its height minus the inset, not above the
+// requested height; the requested height when the screen height is not a
+// finite number or nothing is left of it.
+double fitDialogHeightFor(double screenHeight, double requestedHeight, double inset = 24);
+double fitDialogHeight(const QWidget* context, double requestedHeight, double inset = 24);
+
+// The pickers' bike icon in one colour.
+QIcon pickerBikeIcon(const QColor& color, int size = 22);
+
+// One unit of a picker: its name (or "Велосипед #" + id), the line of number,
+// category, size, point and child seat, the tariff line, the status chip and
+// a check mark with a highlighted frame when chosen; a tap is taken only
+// when enabled. objectName `<prefix>Tile_<id>`, the chip
+// `<prefix>TileStatus_<id>`.
+class PickerUnitTile : public QPushButton {
+    Q_OBJECT
+public:
+    PickerUnitTile(const PickerUnitTileState& tile, const QString& keyPrefix, QWidget* parent = nullptr);
+};
+
+// The parts of a picker dialog, objectNames under `keyPrefix`: the header
+// (bike icon, title, subtitle and "Закрыть" `<prefix>Close`, which rejects),
+// the toggle "Только выбранные" `<prefix>OnlyChosen` (highlighted while on),
+// the scrolling list `<prefix>List` whose column of tiles (8 px apart) is
+// returned, and the footer with the selection line `<prefix>Selection`,
+// "Отмена" `<prefix>Cancel` (rejects) and "Выбрать" `<prefix>Choose`.
+void addPickerHeader(QVBoxLayout* column, QDialog* dialog, const QString& title, const QString& subtitle,
+                     const QString& keyPrefix);
+QPushButton* addPickerOnlyChosenToggle(QHBoxLayout* filters, QDialog* dialog, const QString& keyPrefix, bool enabled,
+                                       std::function<void(bool)> changed);
+QVBoxLayout* addPickerList(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix);
+QLabel* addPickerFooter(QVBoxLayout* column, QDialog* dialog, const QString& keyPrefix, QPushButton** choose);
+// Empties the list; a tile may be the sender of the click that rebuilds it.
+void clearPickerList(QVBoxLayout* list);
+
+// "№ 007 · Category · M · Point · детское кресло", the empty parts left out;
+// "-" when nothing is left.
+QString pickerUnitDetails(const InventoryItemRecord& unit);
 
 // objectNames: "inventoryPickerSearch", "inventoryPickerCategory",
-// "inventoryPickerOnlyChosen", "inventoryPickerTile_<id>" (a checkable
+// "inventoryPickerStatus", "inventoryPickerOnlyChosen", "inventoryPickerTile_<id>" (a checkable
 // button), "inventoryPickerEmpty", "inventoryPickerSelection",
 // "inventoryPickerClose", "inventoryPickerCancel", "inventoryPickerChoose".
 class InventoryMultiPicker : public QDialog {
@@ -33,6 +77,8 @@ public:
     explicit InventoryMultiPicker(InventoryMultiPickerInput input, QWidget* parent = nullptr);
 
     const InventoryMultiPickerState& state() const { return state_; }
+    // The status filter's change, as its field makes it.
+    void setStatusFilter(const std::string& value);
     // The chosen units after "Выбрать"; none after a close or before.
     const std::optional<std::vector<InventoryItemRecord>>& answer() const { return answer_; }
 
@@ -46,6 +92,7 @@ private:
     QVBoxLayout* list_ = nullptr;
     QLabel* selection_ = nullptr;
     QPushButton* choose_ = nullptr;
+    QWidget* statusField_ = nullptr;
 };
 
 // Opens the picker over the window of `parent` (a tap outside does not

@@ -3,6 +3,7 @@
 #include "cache/lists/cached_rental_tests.h"
 #include "cache/records/projections/inventory_category_labels.h"
 #include "core/base/text.h"
+#include "core/text/inventory_number.h"
 #include "core/text/money_format.h"
 #include "rentals/operations/pricing/allocate_rental_payment_over_items.h"
 #include "rentals/operations/pricing/resolve_category_tariff.h"
@@ -35,28 +36,19 @@ bool pickerUnitHasUnfinishedRental(const InventoryMultiPickerInput& input, const
     });
 }
 
-std::string pickerNumberText(const std::optional<std::int64_t>& number) {
-    return number ? std::to_string(*number) : std::string();
-}
-
-bool pickerDigitsOnly(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The unit's status as the tile's chip reads it.
-std::string pickerUnitStatusText(const InventoryItemRecord& unit) {
-    if (!trimText(unit.local_state).empty()) return statusLabel("common", "queued", "очередь");
-    const std::string status = bikeAvailabilityStatus(unit);
-    if (status == "free") return statusLabel("inventory", "free", "Доступен");
-    if (status == "rented") return statusLabel("inventory", "rented", "В прокате");
-    if (status == "repair") return statusLabel("inventory", "repair", "В ремонте");
-    if (status == "reserved") return statusLabel("inventory", "reserved", "Бронь");
-    if (status == "sold") return statusLabel("inventory", "sold", "Продан");
-    if (status == "written_off") return statusLabel("inventory", "written_off", "Списан");
-    return statusLabelInDomain("inventory", unit.status, trimText(unit.status));
-}
-
 }  // namespace
+
+std::vector<StatusOption> pickerStatusOptions() {
+    std::vector<StatusOption> options{{"", "Все статусы"}};
+    for (StatusOption& option : statusChoiceOptions(
+             "inventory", {{"free", "free"}, {"rented", "rented"}, {"repair", "repair"}, {"reserved", "reserved"}},
+             {{"free", "Доступен"}, {"rented", "В прокате"}, {"repair", "В ремонте"}, {"reserved", "Бронь"}}))
+        options.push_back(std::move(option));
+    options.push_back({kInventoryPendingFilter, statusLabel("common", "queued", "Очередь")});
+    return options;
+}
+
+std::string pickerUnitCategoryName(const InventoryItemRecord& unit) { return pickerUnitCategory(unit); }
 
 InventoryMultiPickerState initInventoryMultiPickerState(const InventoryMultiPickerInput& input) {
     InventoryMultiPickerState state;
@@ -81,16 +73,6 @@ std::vector<std::string> pickerCategoryOptions(const std::vector<InventoryItemRe
     return names;
 }
 
-int inventoryNumberMatchRank(const std::optional<std::int64_t>& number, const std::string& searchText) {
-    const std::string query = trimText(searchText);
-    if (!pickerDigitsOnly(query) || !number) return 3;
-    const std::string digits = pickerNumberText(number);
-    if (digits == query) return 0;
-    if (digits.starts_with(query)) return 1;
-    if (digits.find(query) != std::string::npos) return 2;
-    return 3;
-}
-
 std::vector<InventoryItemRecord> shownPickerUnits(const InventoryMultiPickerInput& input,
                                                   const InventoryMultiPickerState& state) {
     std::string category = trimText(state.categoryFilter);
@@ -104,12 +86,13 @@ std::vector<InventoryItemRecord> shownPickerUnits(const InventoryMultiPickerInpu
         if (!category.empty() && pickerUnitCategory(unit) != category) continue;
         const bool chosen = pickerUnitChosen(state, unit);
         if (state.onlyChosen && !chosen) continue;
-        if (!chosen && (!pickerUnitFreeInPeriod(input, unit) || pickerUnitHasUnfinishedRental(input, unit))) continue;
-        if (!query.empty() &&
-            !matchesSearchQuery(query, {unit.name, pickerNumberText(unit.inventory_number), unit.qr_code,
-                                        pickerUnitCategory(unit), unit.size, unit.point_name})) {
-            continue;
+        if (!chosen) {
+            const bool statusPasses = state.statusFilter == "free"
+                                          ? pickerUnitFreeInPeriod(input, unit)
+                                          : inventoryStatusFilterMatches(unit, state.statusFilter);
+            if (!statusPasses || pickerUnitHasUnfinishedRental(input, unit)) continue;
         }
+        if (!matchesSearchQuery(query, inventorySearchFields(unit, query))) continue;
         shown.push_back(unit);
     }
     const auto numberKey = [](const InventoryItemRecord& unit) {
@@ -136,10 +119,14 @@ PickerUnitTileState pickerUnitTileState(const InventoryMultiPickerInput& input, 
         tile.availabilityText = "Доступен";
     } else if (conflictingRental(unit, input.rentals, input.start, input.end)) {
         tile.availabilityText = "Занят в это время";
+    } else if (!trimText(unit.local_state).empty()) {
+        // A unit waiting for its local change to be sent says so.
+        tile.availabilityText = statusLabel("common", "queued", "Очередь");
     } else {
-        tile.availabilityText = pickerUnitStatusText(unit);
+        tile.availabilityText = bikeStatusLabel(unit);
     }
     tile.repair = bikeAvailabilityStatus(unit) == "repair";
+    if (input.tariffLine) tile.tariffLine = input.tariffLine(unit);
     return tile;
 }
 

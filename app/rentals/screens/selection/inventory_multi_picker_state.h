@@ -7,10 +7,13 @@
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
 #include "core/base/instant.h"
+#include "rentals/screens/selection/inventory_status_choices.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -28,11 +31,14 @@ struct InventoryMultiPickerInput {
     std::optional<ClientRecord> client;
     std::optional<bool> clubCardApplied;
     bool busy = false;
+    // The tile's tariff line of a unit; empty: no line.
+    std::function<std::string(const InventoryItemRecord&)> tariffLine;
 };
 
 struct InventoryMultiPickerState {
     std::string searchText;
-    std::string categoryFilter;  // empty: every category
+    std::string categoryFilter;         // empty: every category
+    std::string statusFilter = "free";  // "free": free in the period
     bool onlyChosen = false;
     std::vector<InventoryItemRecord> chosen;  // in the order they were chosen
 };
@@ -45,7 +51,12 @@ struct PickerUnitTileState {
     std::string availabilityText;  // "Доступен", "Занят в это время" or the status
     bool available = false;        // free in the period
     bool repair = false;
+    std::string tariffLine;  // empty: none
 };
+
+// "Все статусы", the free, rented, repair and reserved units, then the
+// queued ones.
+std::vector<StatusOption> pickerStatusOptions();
 
 InventoryMultiPickerState initInventoryMultiPickerState(const InventoryMultiPickerInput& input);
 
@@ -53,13 +64,17 @@ InventoryMultiPickerState initInventoryMultiPickerState(const InventoryMultiPick
 // and no unfinished rental of it overlapping the period.
 bool pickerUnitFreeInPeriod(const InventoryMultiPickerInput& input, const InventoryItemRecord& unit);
 
+// The unit's trimmed category display name.
+std::string pickerUnitCategoryName(const InventoryItemRecord& unit);
+
 // The distinct trimmed category display names of the units, sorted by
 // their lower-cased text.
 std::vector<std::string> pickerCategoryOptions(const std::vector<InventoryItemRecord>& units);
 
-// The units shown: of the category filter; chosen, or free in the period
-// and without an unfinished rental in the list; only the chosen ones with
-// "Только выбранные"; matching the search. Ordered by the inventory number's
+// The units shown: of the category filter; chosen, or passing the status
+// filter ("free": free in the period) and without an unfinished rental in
+// the list; only the chosen ones with "Только выбранные"; matching the
+// search. Ordered by the inventory number's
 // match of the search, then number (none last), then name.
 std::vector<InventoryItemRecord> shownPickerUnits(const InventoryMultiPickerInput& input,
                                                   const InventoryMultiPickerState& state);
@@ -81,10 +96,5 @@ std::string pickerSelectionLine(const InventoryMultiPickerInput& input, const In
 
 // "Выбрать" is enabled: a unit is chosen and the workspace is not busy.
 bool pickerCanChoose(const InventoryMultiPickerInput& input, const InventoryMultiPickerState& state);
-
-// 0 for a number equal to the digits of the search, 1 for one starting with
-// them, 2 for one containing them, 3 otherwise (and for a search that is not
-// all digits).
-int inventoryNumberMatchRank(const std::optional<std::int64_t>& number, const std::string& searchText);
 
 }  // namespace nurv

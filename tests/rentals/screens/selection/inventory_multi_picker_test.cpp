@@ -112,7 +112,7 @@ TEST(InventoryMultiPickerRules, TilesOfAChosenBusyUnit) {
     const PickerUnitTileState gone = pickerUnitTileState(input, state, input.units[2]);
     EXPECT_FALSE(gone.enabled);
     // The other tiles: status words of units that are not free.
-    EXPECT_EQ(pickerUnitTileState(input, state, input.units[3]).availabilityText, "очередь");
+    EXPECT_EQ(pickerUnitTileState(input, state, input.units[3]).availabilityText, "Очередь");
     const PickerUnitTileState repair = pickerUnitTileState(input, state, input.units[4]);
     EXPECT_EQ(repair.availabilityText, "В ремонте");
     EXPECT_TRUE(repair.repair);

@@ -1,0 +1,121 @@
+#include "inventory/screens/transfer/inventory_point_transfer_dialog.h"
+
+#include "core/base/text.h"
+#include "inventory/screens/transfer/transfer_dialog_parts.h"
+#include "ui/controls/app_buttons.h"
+#include "ui/dialogs/action_dialog.h"
+#include "ui/theme/app_colors.h"
+
+#include <QComboBox>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nurv {
+
+namespace {
+
+QLineEdit* pointMoveField(const QString& key, const QString& hint, QWidget* parent) {
+    const AppColors& colors = currentAppColors();
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(key);
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(40);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                        "border-radius: 10px; padding: 0 12px; }")
+                             .arg(colors.fieldFill.name(), colors.text.name(), colors.borderStrong.name()));
+    return field;
+}
+
+}  // namespace
+
+bool canSubmitInventoryPointTransfer(int targetIndex, std::size_t targets, const std::string& reason) {
+    return targetIndex >= 0 && static_cast<std::size_t>(targetIndex) < targets && !trimText(reason).empty();
+}
+
+InventoryPointTransferDialog::InventoryPointTransferDialog(const InventoryItemRecord& unit, const RentalPoint& source,
+                                                           std::vector<RentalPoint> targets, QWidget* parent)
+    : QDialog(parent), targets_(std::move(targets)) {
+    const AppColors& colors = currentAppColors();
+    setObjectName(QStringLiteral("inventory-point-transfer-dialog"));
+    setWindowTitle(QStringLiteral("Перемещение инвентаря"));
+    setModal(true);
+    setStyleSheet(
+        QStringLiteral("QDialog#inventory-point-transfer-dialog { background: %1; }").arg(colors.surface.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(10);
+    const std::string name = trimText(unit.name);
+    QLabel* title = transferLabel(toQString(name.empty() ? "Велосипед #" + std::to_string(unit.id) : name), colors.text,
+                                  18, true, this);
+    title->setObjectName(QStringLiteral("inventory-point-transfer-unit"));
+    column->addWidget(title);
+    QLabel* from =
+        transferLabel(QStringLiteral("Откуда: ") + toQString(source.name), colors.textSecondary, 13, false, this);
+    from->setObjectName(QStringLiteral("inventory-point-transfer-source"));
+    column->addWidget(from);
+
+    column->addWidget(transferLabel(QStringLiteral("Точка назначения"), colors.text, 13, true, this));
+    target_ = new QComboBox(this);
+    target_->setObjectName(QStringLiteral("inventory-point-transfer-target"));
+    for (const RentalPoint& point : targets_) target_->addItem(toQString(point.name));
+    target_->setCurrentIndex(targets_.size() == 1 ? 0 : -1);
+    target_->setMinimumHeight(40);
+    column->addWidget(target_);
+    column->addWidget(transferLabel(QStringLiteral("Причина"), colors.text, 13, true, this));
+    reason_ = pointMoveField(QStringLiteral("inventory-point-transfer-reason"),
+                             QStringLiteral("Например: пополнение точки"), this);
+    column->addWidget(reason_);
+    column->addWidget(transferLabel(QStringLiteral("Комментарий (необязательно)"), colors.text, 13, true, this));
+    comment_ = pointMoveField(QStringLiteral("inventory-point-transfer-comment"), QString(), this);
+    column->addWidget(comment_);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch(1);
+    QPushButton* cancel = makeAppButton(QStringLiteral("Отмена"), QStringLiteral("inventory-point-transfer-cancel"),
+                                        AppButtonLook::outlined, this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(cancel);
+    submit_ = makeAppButton(QStringLiteral("Переместить"), QStringLiteral("inventory-point-transfer-submit"),
+                            AppButtonLook::filled, this);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        const int index = target_->currentIndex();
+        if (!canSubmitInventoryPointTransfer(index, targets_.size(), toStdString(reason_->text()))) return;
+        answer_ = InventoryPointTransferChoice{targets_[static_cast<std::size_t>(index)],
+                                               trimText(toStdString(reason_->text())),
+                                               trimText(toStdString(comment_->text()))};
+        accept();
+    });
+    actions->addWidget(submit_);
+    column->addLayout(actions);
+
+    connect(target_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(reason_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    refresh();
+    setFixedWidth(static_cast<int>(std::lround(fitDialogWidth(parent, kInventoryPointTransferWidth, 36))));
+}
+
+void InventoryPointTransferDialog::refresh() {
+    submit_->setEnabled(
+        canSubmitInventoryPointTransfer(target_->currentIndex(), targets_.size(), toStdString(reason_->text())));
+}
+
+QCoro::Task<std::optional<InventoryPointTransferChoice>> chooseInventoryTransferTarget(
+    QPointer<QWidget> parent, InventoryItemRecord unit, RentalPoint source, std::vector<RentalPoint> targets) {
+    if (parent.isNull()) co_return std::nullopt;
+    QPointer<InventoryPointTransferDialog> dialog =
+        new InventoryPointTransferDialog(unit, source, std::move(targets), parent->window());
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog.isNull()) co_return std::nullopt;
+    std::optional<InventoryPointTransferChoice> answer = dialog->answer();
+    dialog->deleteLater();
+    co_return answer;
+}
+
+}  // namespace nurv

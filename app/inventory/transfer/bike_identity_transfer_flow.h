@@ -1,0 +1,99 @@
+#pragma once
+// The number and QR transfer: the administrator names the old card by the
+// digits of its sticker, the server previews the swap, the user confirms it
+// with a reason and the typed word, and the server swaps the numbers and QR
+// codes of the two cards in one operation; then the workspace pulls the
+// changes. The dialogs and the server connection come through the shell.
+
+#include "cache/records/inventory_item_record.h"
+#include "core/base/clock.h"
+#include "core/base/json.h"
+#include "inventory/transfer/bike_identity_transfer_preview.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nurv {
+
+inline constexpr const char* kIdentityTransferFailedTitle = "Номер и QR не перенесены";
+inline constexpr const char* kIdentityTransferPreviewPath = "/api/bike-inventory-number-transfers/preview";
+inline constexpr const char* kIdentityTransferExecutePath = "/api/bike-inventory-number-transfers/execute";
+inline constexpr const char* kIdentityTransferAdminRequiredCode = "bike_inventory_transfer_admin_required";
+inline constexpr const char* kIdentityTransferPreviewStaleCode = "bike_inventory_transfer_preview_stale";
+inline constexpr const char* kIdentityTransferAdminRequiredText =
+    "Перенос номера и QR доступен только администратору в новом API.";
+inline constexpr const char* kIdentityTransferTargetRefusedText =
+    "Новая карточка должна быть свободна и иметь статус free/available.";
+inline constexpr const char* kIdentityTransferNoSourcesText =
+    "Не найдено ни одного синхронизированного проданного или списанного велосипеда с номером.";
+inline constexpr const char* kIdentityTransferNoServerIdText = "У велосипеда нет серверного ID";
+inline constexpr const char* kIdentityTransferPreviewStaleText =
+    "Карточки изменились после проверки на сервере. Синхронизируйте данные и повторите перенос.";
+inline constexpr const char* kIdentityTransferNotConfirmedText = "Сервер не подтвердил перенос номера и QR";
+
+// What the user confirmed: the trimmed reason.
+struct IdentityTransferConfirmation {
+    std::string reason;
+};
+
+// What the transfer needs of the shell.
+class BikeIdentityTransferShell {
+public:
+    virtual ~BikeIdentityTransferShell() = default;
+    // An administrator login working on the current backend.
+    virtual bool isNextBackendAdministrator() = 0;
+    // The cached bikes; a failure raises.
+    virtual std::vector<InventoryItemRecord> cachedBikes() = 0;
+    virtual QCoro::Task<std::optional<InventoryItemRecord>> chooseSourceCard(
+        InventoryItemRecord target, std::vector<InventoryItemRecord> candidates) = 0;
+    virtual QCoro::Task<std::optional<IdentityTransferConfirmation>> askConfirmation(
+        BikeIdentityTransferPreview preview) = 0;
+    // One POST of the signed-in user (session token and device identity)
+    // with that time limit; the answer object or a raised failure.
+    virtual QCoro::Task<Json> postTransferRequest(std::string path, Json body, Duration timeout) = 0;
+    // The workspace's exclusive busy action; its failure is reported under
+    // the title and does not reach the caller.
+    virtual QCoro::Task<void> runExclusiveBusyAction(std::function<QCoro::Task<void>()> action,
+                                                     std::string errorTitle) = 0;
+    virtual QCoro::Task<void> showOperationError(std::string title, std::exception_ptr error) = 0;
+    virtual QCoro::Task<void> pullChangesAndReload() = 0;
+    virtual void postStatus(const std::string& text) = 0;
+    virtual void debugLog(const std::string& line) = 0;
+};
+
+// POST preview with the two server ids and the expected revisions (15 s).
+QCoro::Task<BikeIdentityTransferPreview> requestBikeIdentityTransferPreview(BikeIdentityTransferShell* shell,
+                                                                            std::string sourceId, std::string targetId,
+                                                                            std::int64_t sourceRevision,
+                                                                            std::int64_t targetRevision);
+
+struct BikeIdentityTransferExecution {
+    std::string sourceId;
+    std::string targetId;
+    std::int64_t sourceRevision = 0;
+    std::int64_t targetRevision = 0;
+    std::string operationId;  // a new UUID v4
+    std::string previewToken;
+    std::string reason;  // trimmed
+};
+// The body the execute request carries.
+Json bikeIdentityTransferExecuteBody(const BikeIdentityTransferExecution& execution);
+// POST execute (30 s); the answer's status must be "transferred".
+QCoro::Task<void> executeBikeIdentityTransfer(BikeIdentityTransferShell* shell,
+                                              BikeIdentityTransferExecution execution);
+
+// Preview, checks against the two cards, confirmation, execution, then the
+// pull and reload with the status line.
+QCoro::Task<void> runBikeIdentityTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord source,
+                                          InventoryItemRecord target);
+
+// The whole flow for a new card; every refusal reported under
+// "Номер и QR не перенесены".
+QCoro::Task<void> startBikeIdentityTransfer(BikeIdentityTransferShell* shell, InventoryItemRecord target);
+
+}  // namespace nurv
