@@ -1,9 +1,14 @@
 #include "cache/store/entity_cache_schema.h"
 
+#include "cache/store/entity_row_projection.h"
+#include "cache/store/timeline_projection_backfill.h"
+
 #include "core/database/analytics_projection_state.h"
 #include "core/database/main_schema_definition.h"
 #include "core/sqlite/sqlite_database.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +26,18 @@ const std::vector<std::string_view> kDerivedColumns = {"business_date",
                                                        "timeline_projection_version",
                                                        "lifecycle_projection_version"};
 
+const std::vector<std::string> kLedgerTypes = {"business_operations", "financial_transactions", "financial_postings"};
+
+// Ledger rows written before their parent was derived get it once; the
+// check finds none on its index when the file is up to date.
+void deriveLedgerParents(SqliteDatabase& db) {
+    const std::optional<Json> stale = db.queryOne(
+        "SELECT 1 FROM next_entity_cache WHERE entity_type IN ('business_operations', 'financial_transactions', "
+        "'financial_postings') AND timeline_projection_version < ? LIMIT 1",
+        {kLedgerTimelineProjectionVersion});
+    if (stale) backfillTimelineProjection(db, kLedgerTypes);
+}
+
 }  // namespace
 
 void addEntityCacheColumnIfMissing(SqliteDatabase& db, const std::string& column) {
@@ -33,6 +50,7 @@ void ensureEntityCacheSchema(SqliteDatabase& db) {
     ensureAnalyticsProjectionState(db);
     addColumnsIfMissing(db, kNextEntityCacheTable, kDerivedColumns);
     createIndexes(db, kNextEntityCacheTable);
+    deriveLedgerParents(db);
     createTable(db, kNextReconciliationTasksTable);
     addColumnsIfMissing(db, kNextReconciliationTasksTable, {"next_attempt_at"});
     createIndexes(db, kNextReconciliationTasksTable);

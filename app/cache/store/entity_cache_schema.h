@@ -12,7 +12,8 @@ class SqliteDatabase;
 
 // Settings table, entity cache with every column, projection state and its
 // triggers, missing columns, the 18 indexes, reconciliation tasks, analytics
-// fact tables. Runs outside any transaction; idempotent.
+// fact tables; ledger rows not derived at the ledger's projection version get
+// their parent then. Runs outside any transaction; idempotent.
 void ensureEntityCacheSchema(SqliteDatabase& db);
 
 // Adds a column of the entity cache that the table lacks; the column must

@@ -1,5 +1,6 @@
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/entity_cache_schema.h"
+#include "cache/store/entity_row_projection.h"
 #include "core/database/main_schema_definition.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,41 @@ TEST_F(EntityCacheStoreTest, BackfillPagesThroughStaleRowsAndStops) {
     const std::int64_t generation = store->reportSourceGeneration();
     store->backfillCashProjection(db(), {"cash_operations"});
     EXPECT_EQ(store->reportSourceGeneration(), generation);
+}
+
+// Ledger rows of an older build get their parent when the schema is set up;
+// other rows, and ledger rows already derived, are left as they are.
+TEST_F(EntityCacheStoreTest, SetupDerivesTheParentOfOlderLedgerRows) {
+    insertRaw("financial_transactions", "t1", R"({"command_kind":"rental_payment","source_id":"D-1"})", "");
+    insertRaw("financial_transactions", "t2", R"({"command_kind":"financial_correction_reversal","reversal_of":"t1"})",
+              "");
+    insertRaw("financial_postings", "p1", R"({"transaction_id":"t1"})", "");
+    insertRaw("business_operations", "o1", R"({"payload_json":"{\"rental_id\":\"d-1\"}"})", "");
+    insertRaw("financial_postings", "broken", "{not json", "");
+    insertRaw("rental_items", "i1", R"({"rental_id":"d-1"})", "");
+    upsert("financial_postings", "p2", Json::object({{"transaction_id", "t2"}}));
+    db().execute("UPDATE next_entity_cache SET parent_id = 'kept' WHERE entity_id = 'p2'");
+
+    ensureEntityCacheSchema(db());
+
+    const struct {
+        const char* type;
+        const char* id;
+        Json parent;
+        int version;
+    } rows[] = {
+        {"financial_transactions", "t1", "d-1", kLedgerTimelineProjectionVersion},
+        {"financial_transactions", "t2", "t1", kLedgerTimelineProjectionVersion},
+        {"financial_postings", "p1", "t1", kLedgerTimelineProjectionVersion},
+        {"business_operations", "o1", "d-1", kLedgerTimelineProjectionVersion},
+        {"financial_postings", "broken", nullptr, kLedgerTimelineProjectionVersion},
+        {"rental_items", "i1", nullptr, 0},
+        {"financial_postings", "p2", "kept", kLedgerTimelineProjectionVersion},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(cacheColumn(row.type, row.id, "parent_id"), row.parent) << row.id;
+        EXPECT_EQ(cacheColumn(row.type, row.id, "timeline_projection_version"), row.version) << row.id;
+    }
 }
 
 TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
