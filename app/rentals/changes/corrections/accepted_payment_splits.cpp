@@ -22,6 +22,14 @@ namespace nurv {
 
 namespace {
 
+// The heads of the two arms of each ledger read, each on its own index:
+// without statistics the planner would take the version index for the
+// derived arm too and walk every row of the type.
+constexpr const char* kAcceptedByParent =
+    "FROM next_entity_cache INDEXED BY idx_next_timeline_parent WHERE entity_type = ";
+constexpr const char* kAcceptedUnderived =
+    "FROM next_entity_cache INDEXED BY idx_next_timeline_projection_backfill WHERE entity_type = ";
+
 std::string acceptedLedgerText(const Json& object, const char* key) {
     return toLowerText(trimText(payloadMemberText(object, key)));
 }
@@ -55,11 +63,13 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
     // Derived rows by their parent on its index, rows not derived yet by
     // their text; every candidate is checked exactly after decoding.
     const std::vector<Json> rows = db.query(
-        "SELECT payload_json, changed_at, cached_at FROM next_entity_cache WHERE entity_type = 'business_operations' "
-        "AND operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= ?3 AND instr(payload_json, "
-        "?2) > 0 UNION ALL SELECT payload_json, changed_at, cached_at FROM next_entity_cache WHERE entity_type = "
-        "'business_operations' AND operation <> 'delete' AND timeline_projection_version < ?3 AND "
-        "instr(lower(payload_json), ?1) > 0 AND instr(payload_json, ?2) > 0 ORDER BY changed_at DESC, cached_at DESC",
+        std::string("SELECT payload_json, changed_at, cached_at ") + kAcceptedByParent +
+            "'business_operations' AND operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= ?3 "
+            "AND instr(payload_json, ?2) > 0 UNION ALL SELECT payload_json, changed_at, cached_at " +
+            kAcceptedUnderived +
+            "'business_operations' AND operation <> 'delete' AND timeline_projection_version < ?3 AND "
+            "instr(lower(payload_json), ?1) > 0 AND instr(payload_json, ?2) > 0 ORDER BY changed_at DESC, cached_at "
+            "DESC",
         {id, sources.correctionKind, kLedgerTimelineProjectionVersion});
     for (const Json& row : rows) {
         const Json stored = decodeEntityPayload(row);
@@ -82,11 +92,12 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
     // The transactions derived under the id, and every transaction not
     // derived yet that names the id or is a reversal.
     const std::vector<Json> rows = db.query(
-        "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
-        "operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= ?2 UNION ALL SELECT entity_id, "
-        "payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND operation <> 'delete' "
-        "AND timeline_projection_version < ?2 AND (instr(lower(payload_json), ?1) > 0 OR instr(payload_json, "
-        "'financial_correction_reversal') > 0)",
+        std::string("SELECT entity_id, payload_json ") + kAcceptedByParent +
+            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= "
+            "?2 UNION ALL SELECT entity_id, payload_json " +
+            kAcceptedUnderived +
+            "'financial_transactions' AND operation <> 'delete' AND timeline_projection_version < ?2 AND "
+            "(instr(lower(payload_json), ?1) > 0 OR instr(payload_json, 'financial_correction_reversal') > 0)",
         {id, kLedgerTimelineProjectionVersion});
     std::set<std::string> reversed;
     const auto noteReversal = [&reversed](const Json& payload) {
@@ -116,10 +127,12 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
     Json selectedIds = Json::array();
     for (const auto& entry : selected) selectedIds.push_back(entry.first);
     if (!selected.empty()) {
-        for (const Json& row : db.query("SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                        "'financial_transactions' AND operation <> 'delete' AND parent_id IN (SELECT "
-                                        "value FROM json_each(?)) AND timeline_projection_version >= ?",
-                                        {selectedIds.dump(), kLedgerTimelineProjectionVersion})) {
+        const std::vector<Json> reversals =
+            db.query(std::string("SELECT payload_json ") + kAcceptedByParent +
+                         "'financial_transactions' AND operation <> 'delete' AND parent_id IN (SELECT value FROM "
+                         "json_each(?)) AND timeline_projection_version >= ?",
+                     {selectedIds.dump(), kLedgerTimelineProjectionVersion});
+        for (const Json& row : reversals) {
             noteReversal(decodeEntityPayload(row));
         }
     }
@@ -142,11 +155,12 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
     // Only the postings under one of the kept transactions are read, and
     // those not derived yet that name one.
     const std::vector<Json> postings = db.query(
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
-        "'delete' AND parent_id IN (SELECT value FROM json_each(?1)) AND timeline_projection_version >= ?2 UNION ALL "
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
-        "'delete' AND timeline_projection_version < ?2 AND EXISTS (SELECT 1 FROM json_each(?1) AS wanted WHERE "
-        "instr(lower(payload_json), wanted.value) > 0)",
+        std::string("SELECT payload_json ") + kAcceptedByParent +
+            "'financial_postings' AND operation <> 'delete' AND parent_id IN (SELECT value FROM json_each(?1)) AND "
+            "timeline_projection_version >= ?2 UNION ALL SELECT payload_json " +
+            kAcceptedUnderived +
+            "'financial_postings' AND operation <> 'delete' AND timeline_projection_version < ?2 AND EXISTS (SELECT 1 "
+            "FROM json_each(?1) AS wanted WHERE instr(lower(payload_json), wanted.value) > 0)",
         {idList.dump(), kLedgerTimelineProjectionVersion});
     std::set<std::string> seen;
     std::map<std::string, double> totals;
