@@ -284,6 +284,30 @@ TEST_F(EntityCacheStoreTest, SetupDerivesTheParentOfOlderLedgerRows) {
     }
 }
 
+// Rows an older build derived at the common version get only their parent,
+// over several batches; their other derived columns stay as stored.
+TEST_F(EntityCacheStoreTest, SetupGivesDerivedLedgerRowsTheirParentInBatches) {
+    db().transaction([&] {
+        for (int i = 0; i < 2300; ++i) {
+            insertRaw("financial_postings", "p" + std::to_string(10000 + i),
+                      R"({"transaction_id":"T-)" + std::to_string(i % 7) + R"("})", "");
+        }
+        insertRaw("business_operations", "o1", R"({"rental_id":"d-1"})", "");
+    });
+    db().execute("UPDATE next_entity_cache SET timeline_projection_version = ?, status_key = 'kept'",
+                 {kTimelineProjectionVersion});
+
+    ensureEntityCacheSchema(db());
+
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE timeline_projection_version = ? AND "
+                              "status_key = 'kept'",
+                              {kLedgerTimelineProjectionVersion}),
+              2301);
+    EXPECT_EQ(cacheColumn("financial_postings", "p12299", "parent_id"), "t-" + std::to_string(2299 % 7));
+    EXPECT_EQ(cacheColumn("business_operations", "o1", "parent_id"), "d-1");
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE parent_id IS NULL"), 0);
+}
+
 TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {
     SqliteDatabase& handle = db();
     handle.executeScript("DROP TABLE next_entity_cache");
