@@ -285,8 +285,9 @@ TEST_F(EntityCacheStoreTest, SetupDerivesTheParentOfOlderLedgerRows) {
 }
 
 // Rows an older build derived at the common version get only their parent,
-// over several batches; their other derived columns stay as stored.
-TEST_F(EntityCacheStoreTest, SetupGivesDerivedLedgerRowsTheirParentInBatches) {
+// over several batches and within the budget; their other derived columns
+// stay as stored.
+TEST_F(EntityCacheStoreTest, LedgerRowsGetTheirParentInBatchesWithinTheBudget) {
     db().transaction([&] {
         for (int i = 0; i < 2300; ++i) {
             insertRaw("financial_postings", "p" + std::to_string(10000 + i),
@@ -296,8 +297,15 @@ TEST_F(EntityCacheStoreTest, SetupGivesDerivedLedgerRowsTheirParentInBatches) {
     });
     db().execute("UPDATE next_entity_cache SET timeline_projection_version = ?, status_key = 'kept'",
                  {kTimelineProjectionVersion});
+    const auto derivedCount = [&] {
+        return db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE timeline_projection_version = ?",
+                               {kLedgerTimelineProjectionVersion});
+    };
 
-    ensureEntityCacheSchema(db());
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 1500u);
+    EXPECT_EQ(derivedCount(), 1500);
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 801u);
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 0u);
 
     EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE timeline_projection_version = ? AND "
                               "status_key = 'kept'",
