@@ -1,10 +1,10 @@
 // The two reads of a rental edit on a season's ledger (100000 business
 // operations, 100000 financial transactions, 200000 postings and 100000
 // rental items): the payment split already accepted for a rental, worked
-// out from its payment transaction and postings, and the club card switch
-// of a paid rental of two items with its refund, beside plain sqlite3 calls
-// reading the same rows (and, for the switch, writing the same rows in one
-// transaction).
+// out from its payment transactions and postings found by their derived
+// parent, and the club card switch of a paid rental of two items with its
+// refund, beside plain sqlite3 calls reading the same rows (and, for the
+// switch, writing the same rows in one transaction).
 
 #include "core/database/main_database.h"
 #include "rentals/changes/corrections/build_rental_amount_correction_operation.h"
@@ -199,8 +199,9 @@ void acceptedCompositionOurs(benchmark::State& state) {
     }
 }
 
-// The same three reads with plain statements: the rental's corrections,
-// its transactions and their postings, each row's text taken as it is.
+// The same reads with plain statements on the same derived parent column:
+// the rental's corrections, its transactions, their reversals and their
+// postings, each row's text taken as it is.
 void acceptedCompositionRaw(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* db = nullptr;
@@ -217,15 +218,16 @@ void acceptedCompositionRaw(benchmark::State& state) {
         nurv::bench::RawStatement corrections(
             db,
             "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
-            "'delete' AND instr(lower(payload_json), ?) > 0 AND instr(payload_json, 'rental_admin_correction') > 0");
-        nurv::bench::RawStatement transactions(
-            db,
-            "SELECT entity_id FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND operation <> "
-            "'delete' AND instr(lower(payload_json), ?) > 0");
+            "'delete' AND parent_id = ? AND instr(payload_json, 'rental_admin_correction') > 0");
+        nurv::bench::RawStatement transactions(db,
+                                               "SELECT entity_id FROM next_entity_cache WHERE entity_type = "
+                                               "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
+        nurv::bench::RawStatement reversals(db,
+                                            "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
+                                            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?");
         nurv::bench::RawStatement postings(db,
                                            "SELECT payload_json FROM next_entity_cache WHERE entity_type = "
-                                           "'financial_postings' AND operation <> 'delete' AND "
-                                           "instr(lower(payload_json), ?) > 0");
+                                           "'financial_postings' AND operation <> 'delete' AND parent_id = ?");
         for (auto _ : state) {
             const std::string rental = numbered("d3d3d3d3", (round++ * 7919) % (kSeasonItems / 2));
             std::vector<std::string> rows;
@@ -234,10 +236,16 @@ void acceptedCompositionRaw(benchmark::State& state) {
             std::vector<std::string> ids;
             sqlite3_bind_text(transactions.stmt, 1, rental.c_str(), -1, SQLITE_TRANSIENT);
             readAll(transactions.stmt, &ids);
+            std::vector<std::string> reversed;
+            for (const std::string& id : ids) {
+                sqlite3_bind_text(reversals.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+                readAll(reversals.stmt, &reversed);
+            }
             for (const std::string& id : ids) {
                 sqlite3_bind_text(postings.stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
                 readAll(postings.stmt, &rows);
             }
+            if (!reversed.empty()) throw std::runtime_error("unexpected reversal");
             if (rows.size() != 2 * ids.size() || ids.empty()) throw std::runtime_error("rows not found");
             benchmark::DoNotOptimize(rows);
         }

@@ -4,6 +4,7 @@
 // main schema prepares the same at every open; these passes keep the store
 // correct on any handle and change nothing on a prepared file.
 
+#include <cstddef>
 #include <string>
 
 namespace nurv {
@@ -12,8 +13,16 @@ class SqliteDatabase;
 
 // Settings table, entity cache with every column, projection state and its
 // triggers, missing columns, the 18 indexes, reconciliation tasks, analytics
-// fact tables. Runs outside any transaction; idempotent.
+// fact tables; up to 10000 ledger rows not derived at the ledger's projection
+// version get their parent then. Runs outside any transaction; idempotent.
 void ensureEntityCacheSchema(SqliteDatabase& db);
+
+// Derives up to `budget` ledger rows below the ledger's projection version,
+// in batches of 1000: a row derived at the common version gets only its
+// parent and version (its other columns are already right, so their indexes
+// stay untouched); a row never derived gets the whole timeline projection.
+// Returns how many rows it derived.
+std::size_t deriveLedgerParents(SqliteDatabase& db, std::size_t budget);
 
 // Adds a column of the entity cache that the table lacks; the column must
 // be one of the table's own.

@@ -25,6 +25,41 @@ std::optional<Json> optionalText(const std::optional<std::string>& text) {
     return Json(*text);
 }
 
+bool isLedgerEntityType(std::string_view type) {
+    return type == "business_operations" || type == "financial_transactions" || type == "financial_postings";
+}
+
+std::optional<std::string> ledgerParentText(const Json& object, std::string_view key) {
+    std::optional<std::string> text = firstNonEmptyTrimmedOrNull({entityRowProjectionPresentMember(object, key)});
+    if (text) *text = toLowerText(*text);
+    return text;
+}
+
+// A business operation row keeps its command in "payload_json" (an object or
+// its JSON text) when it has one, else in its own members.
+std::optional<std::string> businessOperationParent(const Json& payload) {
+    Json embedded;
+    if (const Json* command = entityRowProjectionPresentMember(payload, "payload_json")) {
+        if (command->is_object()) {
+            embedded = *command;
+        } else if (command->is_string() && !isBlank(command->get_ref<const std::string&>())) {
+            std::optional<Json> decoded = tryParseJson(command->get_ref<const std::string&>());
+            if (!decoded || !decoded->is_object()) return std::nullopt;
+            embedded = std::move(*decoded);
+        }
+    }
+    const Json& command = embedded.is_object() ? embedded : payload;
+    if (std::optional<std::string> rental = ledgerParentText(command, "rental_id")) return rental;
+    return ledgerParentText(command, "repair_id");
+}
+
+std::optional<std::string> ledgerParent(std::string_view type, const Json& payload) {
+    if (type == "business_operations") return businessOperationParent(payload);
+    if (type == "financial_postings") return ledgerParentText(payload, "transaction_id");
+    const std::optional<std::string> kind = ledgerParentText(payload, "command_kind");
+    return ledgerParentText(payload, kind == "financial_correction_reversal" ? "reversal_of" : "source_id");
+}
+
 }  // namespace
 
 CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt,
@@ -101,6 +136,11 @@ std::string lifecycleKeyOf(std::string_view canonicalType, const Json& payload, 
     return {};
 }
 
+int timelineProjectionVersionOf(std::string_view entityType) {
+    return isLedgerEntityType(canonicalEntityType(entityType)) ? kLedgerTimelineProjectionVersion
+                                                               : kTimelineProjectionVersion;
+}
+
 EntityTimelineProjection businessTimestampCandidates(const std::optional<std::string>& cachedAt,
                                                      const std::optional<std::string>& changedAt,
                                                      std::string_view entityType, const Json& payload) {
@@ -154,6 +194,8 @@ EntityTimelineProjection businessTimestampCandidates(const std::optional<std::st
     }
     if (!parentKey.empty())
         projection.parent_id = firstNonEmptyTrimmedOrNull({entityRowProjectionPresentMember(payload, parentKey)});
+    if (isLedgerEntityType(type)) projection.parent_id = ledgerParent(type, payload);
+    projection.timeline_projection_version = timelineProjectionVersionOf(type);
 
     if (const Json* status = entityRowProjectionPresentMember(payload, "status"))
         projection.status_key = normalizedKey(jsonTextForm(*status));

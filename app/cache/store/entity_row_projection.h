@@ -13,6 +13,9 @@ namespace nurv {
 
 inline constexpr int kCashProjectionVersion = 3;
 inline constexpr int kTimelineProjectionVersion = 1;
+// Rows of the ledger types (business operations, financial transactions and
+// postings) carry their derived parent from this version on.
+inline constexpr int kLedgerTimelineProjectionVersion = 2;
 inline constexpr int kLifecycleProjectionVersion = 2;
 
 struct CashRowBusinessKey {
@@ -37,7 +40,15 @@ CashRowBusinessKey cashRowBusinessKey(const std::optional<std::string>& cachedAt
                                       const std::optional<std::string>& changedAt, std::string_view entityType,
                                       const Json& payload);
 
-// The timeline projection of any row. Never fails.
+// The timeline projection version rows of the type are derived at: the
+// ledger's version for the ledger types, else the common one.
+int timelineProjectionVersionOf(std::string_view entityType);
+
+// The timeline projection of any row. Never fails. The parent of a ledger
+// row is lower-cased, as its readers match ids in any case: a business
+// operation's rental_id, else repair_id (of its embedded command when it has
+// one); a financial transaction's source_id, or for a reversal the
+// transaction it reverses; a posting's transaction_id.
 EntityTimelineProjection businessTimestampCandidates(const std::optional<std::string>& cachedAt,
                                                      const std::optional<std::string>& changedAt,
                                                      std::string_view entityType, const Json& payload);

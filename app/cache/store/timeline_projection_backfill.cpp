@@ -29,7 +29,6 @@ enum class Projection { timeline, lifecycle };
 void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, Projection projection) {
     const bool timeline = projection == Projection::timeline;
     const std::string versionColumn = timeline ? "timeline_projection_version" : "lifecycle_projection_version";
-    const int version = timeline ? kTimelineProjectionVersion : kLifecycleProjectionVersion;
     const std::string update =
         timeline ? "UPDATE next_entity_cache SET timeline_at = ?, status_key = ?, lifecycle_key = ?, parent_id = ?, "
                    "timeline_projection_version = ?, lifecycle_projection_version = ? "
@@ -38,6 +37,7 @@ void backfill(SqliteDatabase& db, const std::vector<std::string>& entityTypes, P
                    "WHERE entity_type = ? AND entity_id = ? AND lifecycle_projection_version < ?";
 
     for (const std::string& type : entityTypes) {
+        const int version = timeline ? timelineProjectionVersionOf(type) : kLifecycleProjectionVersion;
         std::optional<std::string> lastId;
         while (true) {
             const std::size_t count = db.transaction([&] {

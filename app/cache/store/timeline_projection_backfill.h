@@ -10,7 +10,7 @@ namespace nurv {
 class SqliteDatabase;
 
 // For each stored type name: every row whose timeline_projection_version is
-// below the current one gets timeline_at, status_key, lifecycle_key,
+// below the type's current one (timelineProjectionVersionOf) gets timeline_at, status_key, lifecycle_key,
 // parent_id and both versions from its payload and times; 1000 rows by
 // entity_id per transaction. Must run outside a transaction.
 void backfillTimelineProjection(SqliteDatabase& db, const std::vector<std::string>& entityTypes);

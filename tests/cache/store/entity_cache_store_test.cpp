@@ -1,5 +1,6 @@
 #include "cache/store/entity_cache_store.h"
 #include "cache/store/entity_cache_schema.h"
+#include "cache/store/entity_row_projection.h"
 #include "core/database/main_schema_definition.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,73 @@ TEST_F(EntityCacheStoreTest, BackfillPagesThroughStaleRowsAndStops) {
     const std::int64_t generation = store->reportSourceGeneration();
     store->backfillCashProjection(db(), {"cash_operations"});
     EXPECT_EQ(store->reportSourceGeneration(), generation);
+}
+
+// Ledger rows of an older build get their parent when the schema is set up;
+// other rows, and ledger rows already derived, are left as they are.
+TEST_F(EntityCacheStoreTest, SetupDerivesTheParentOfOlderLedgerRows) {
+    insertRaw("financial_transactions", "t1", R"({"command_kind":"rental_payment","source_id":"D-1"})", "");
+    insertRaw("financial_transactions", "t2", R"({"command_kind":"financial_correction_reversal","reversal_of":"t1"})",
+              "");
+    insertRaw("financial_postings", "p1", R"({"transaction_id":"t1"})", "");
+    insertRaw("business_operations", "o1", R"({"payload_json":"{\"rental_id\":\"d-1\"}"})", "");
+    insertRaw("financial_postings", "broken", "{not json", "");
+    insertRaw("rental_items", "i1", R"({"rental_id":"d-1"})", "");
+    upsert("financial_postings", "p2", Json::object({{"transaction_id", "t2"}}));
+    db().execute("UPDATE next_entity_cache SET parent_id = 'kept' WHERE entity_id = 'p2'");
+
+    ensureEntityCacheSchema(db());
+
+    const struct {
+        const char* type;
+        const char* id;
+        Json parent;
+        int version;
+    } rows[] = {
+        {"financial_transactions", "t1", "d-1", kLedgerTimelineProjectionVersion},
+        {"financial_transactions", "t2", "t1", kLedgerTimelineProjectionVersion},
+        {"financial_postings", "p1", "t1", kLedgerTimelineProjectionVersion},
+        {"business_operations", "o1", "d-1", kLedgerTimelineProjectionVersion},
+        {"financial_postings", "broken", nullptr, kLedgerTimelineProjectionVersion},
+        {"rental_items", "i1", nullptr, 0},
+        {"financial_postings", "p2", "kept", kLedgerTimelineProjectionVersion},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(cacheColumn(row.type, row.id, "parent_id"), row.parent) << row.id;
+        EXPECT_EQ(cacheColumn(row.type, row.id, "timeline_projection_version"), row.version) << row.id;
+    }
+}
+
+// Rows an older build derived at the common version get only their parent,
+// over several batches and within the budget; their other derived columns
+// stay as stored.
+TEST_F(EntityCacheStoreTest, LedgerRowsGetTheirParentInBatchesWithinTheBudget) {
+    db().transaction([&] {
+        for (int i = 0; i < 2300; ++i) {
+            insertRaw("financial_postings", "p" + std::to_string(10000 + i),
+                      R"({"transaction_id":"T-)" + std::to_string(i % 7) + R"("})", "");
+        }
+        insertRaw("business_operations", "o1", R"({"rental_id":"d-1"})", "");
+    });
+    db().execute("UPDATE next_entity_cache SET timeline_projection_version = ?, status_key = 'kept'",
+                 {kTimelineProjectionVersion});
+    const auto derivedCount = [&] {
+        return db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE timeline_projection_version = ?",
+                               {kLedgerTimelineProjectionVersion});
+    };
+
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 1500u);
+    EXPECT_EQ(derivedCount(), 1500);
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 801u);
+    EXPECT_EQ(deriveLedgerParents(db(), 1500), 0u);
+
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE timeline_projection_version = ? AND "
+                              "status_key = 'kept'",
+                              {kLedgerTimelineProjectionVersion}),
+              2301);
+    EXPECT_EQ(cacheColumn("financial_postings", "p12299", "parent_id"), "t-" + std::to_string(2299 % 7));
+    EXPECT_EQ(cacheColumn("business_operations", "o1", "parent_id"), "d-1");
+    EXPECT_EQ(db().queryValue("SELECT COUNT(*) FROM next_entity_cache WHERE parent_id IS NULL"), 0);
 }
 
 TEST_F(EntityCacheStoreTest, SetupIsIdempotentAndAddsColumnsToAnOlderTable) {

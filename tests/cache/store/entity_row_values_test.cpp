@@ -203,5 +203,41 @@ TEST(TimelineProjection, SortTimeParentStatusAndLifecycleByType) {
               std::nullopt);
 }
 
+// A ledger row names its parent lower-cased, at the ledger's version; the
+// common types stay at theirs.
+TEST(TimelineProjection, LedgerRowsNameTheirParentInLowerCase) {
+    const struct {
+        const char* type;
+        Json payload;
+        std::optional<std::string> parent;
+    } cases[] = {
+        {"business_operations", {{"kind", "rental_admin_correction"}, {"rental_id", " R-1 "}}, "r-1"},
+        {"business_operations", {{"repair_id", "P-2"}}, "p-2"},
+        {"business_operations", {{"rental_id", "r-1"}, {"repair_id", "p-2"}}, "r-1"},
+        // The embedded command wins over the row's own members.
+        {"business_operations", {{"rental_id", "r-1"}, {"payload_json", R"({"repair_id":"P-3"})"}}, "p-3"},
+        {"business_operations", {{"payload_json", {{"rental_id", "r-4"}}}}, "r-4"},
+        {"business_operations", {{"rental_id", "r-1"}, {"payload_json", "{broken"}}, std::nullopt},
+        {"business_operations", {{"rental_id", "r-1"}, {"payload_json", "  "}}, "r-1"},
+        {"business_operations", {{"kind", "shift_close"}}, std::nullopt},
+        {"financial_transactions", {{"command_kind", "rental_payment"}, {"source_id", " D-1 "}}, "d-1"},
+        {"financial_transactions",
+         {{"command_kind", " Financial_Correction_Reversal "}, {"source_id", "d-1"}, {"reversal_of", "T-9"}},
+         "t-9"},
+        {"financial_transactions", {{"command_kind", "financial_correction_reversal"}}, std::nullopt},
+        {"financial_postings", {{"transaction_id", "T-1"}, {"side", "debit"}}, "t-1"},
+        {"financial_postings", {{"transaction_id", nullptr}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const EntityTimelineProjection p = businessTimestampCandidates("2026-01-01", std::nullopt, c.type, c.payload);
+        EXPECT_EQ(p.parent_id, c.parent) << c.type << " " << c.payload.dump();
+        EXPECT_EQ(p.timeline_projection_version, kLedgerTimelineProjectionVersion) << c.type;
+        EXPECT_EQ(timelineProjectionVersionOf(c.type), kLedgerTimelineProjectionVersion) << c.type;
+    }
+    EXPECT_EQ(timelineProjectionVersionOf("rental_items"), kTimelineProjectionVersion);
+    EXPECT_EQ(timelineProjectionVersionOf("cash/operations"), kTimelineProjectionVersion);
+    EXPECT_NE(kLedgerTimelineProjectionVersion, kTimelineProjectionVersion);
+}
+
 }  // namespace
 }  // namespace nurv

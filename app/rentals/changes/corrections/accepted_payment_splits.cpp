@@ -1,5 +1,6 @@
 #include "rentals/changes/corrections/accepted_payment_splits.h"
 
+#include "cache/store/entity_row_projection.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/json/lenient_values.h"
@@ -20,6 +21,14 @@
 namespace nurv {
 
 namespace {
+
+// The heads of the two arms of each ledger read, each on its own index:
+// without statistics the planner would take the version index for the
+// derived arm too and walk every row of the type.
+constexpr const char* kAcceptedByParent =
+    "FROM next_entity_cache INDEXED BY idx_next_timeline_parent WHERE entity_type = ";
+constexpr const char* kAcceptedUnderived =
+    "FROM next_entity_cache INDEXED BY idx_next_timeline_projection_backfill WHERE entity_type = ";
 
 std::string acceptedLedgerText(const Json& object, const char* key) {
     return toLowerText(trimText(payloadMemberText(object, key)));
@@ -51,13 +60,17 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
                                                                          const AcceptedPaymentSources& sources,
                                                                          std::int64_t revision, const std::string& id,
                                                                          double paid) {
-    // The text filters keep the scan in SQLite; every candidate is checked
-    // exactly after decoding.
+    // Derived rows by their parent on its index, rows not derived yet by
+    // their text; every candidate is checked exactly after decoding.
     const std::vector<Json> rows = db.query(
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'business_operations' AND operation <> "
-        "'delete' AND instr(lower(payload_json), ?) > 0 AND instr(payload_json, ?) > 0 ORDER BY changed_at DESC, "
-        "cached_at DESC",
-        {id, sources.correctionKind});
+        std::string("SELECT payload_json, changed_at, cached_at ") + kAcceptedByParent +
+            "'business_operations' AND operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= ?3 "
+            "AND instr(payload_json, ?2) > 0 UNION ALL SELECT payload_json, changed_at, cached_at " +
+            kAcceptedUnderived +
+            "'business_operations' AND operation <> 'delete' AND timeline_projection_version < ?3 AND "
+            "instr(lower(payload_json), ?1) > 0 AND instr(payload_json, ?2) > 0 ORDER BY changed_at DESC, cached_at "
+            "DESC",
+        {id, sources.correctionKind, kLedgerTimelineProjectionVersion});
     for (const Json& row : rows) {
         const Json stored = decodeEntityPayload(row);
         const Json command = entityPayloadOrRowFields(stored);
@@ -76,21 +89,28 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedCorrectionSplits(SqliteD
 std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatabase& db,
                                                                      const AcceptedPaymentSources& sources,
                                                                      const std::string& id, double paid) {
+    // The transactions derived under the id, and every transaction not
+    // derived yet that names the id or is a reversal.
     const std::vector<Json> rows = db.query(
-        "SELECT entity_id, payload_json FROM next_entity_cache WHERE entity_type = 'financial_transactions' AND "
-        "operation <> 'delete' AND (instr(lower(payload_json), ?) > 0 OR instr(payload_json, "
-        "'financial_correction_reversal') > 0)",
-        {id});
+        std::string("SELECT entity_id, payload_json ") + kAcceptedByParent +
+            "'financial_transactions' AND operation <> 'delete' AND parent_id = ?1 AND timeline_projection_version >= "
+            "?2 UNION ALL SELECT entity_id, payload_json " +
+            kAcceptedUnderived +
+            "'financial_transactions' AND operation <> 'delete' AND timeline_projection_version < ?2 AND "
+            "(instr(lower(payload_json), ?1) > 0 OR instr(payload_json, 'financial_correction_reversal') > 0)",
+        {id, kLedgerTimelineProjectionVersion});
     std::set<std::string> reversed;
+    const auto noteReversal = [&reversed](const Json& payload) {
+        if (acceptedLedgerText(payload, "command_kind") != "financial_correction_reversal") return false;
+        const std::string of = acceptedLedgerText(payload, "reversal_of");
+        if (!of.empty()) reversed.insert(of);
+        return true;
+    };
     std::vector<std::pair<std::string, Json>> selected;
     for (const Json& row : rows) {
         const Json payload = decodeEntityPayload(row);
+        if (noteReversal(payload)) continue;
         const std::string kind = acceptedLedgerText(payload, "command_kind");
-        if (kind == "financial_correction_reversal") {
-            const std::string of = acceptedLedgerText(payload, "reversal_of");
-            if (!of.empty()) reversed.insert(of);
-            continue;
-        }
         const std::string source = acceptedLedgerText(payload, "source_type");
         if (acceptedLedgerText(payload, "source_id") != id) continue;
         const bool payment = kind == sources.paymentKind && source == sources.paymentSourceType;
@@ -102,6 +122,19 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
         if (key.empty()) key = acceptedLedgerText(payload, "id");
         if (key.empty()) continue;
         selected.emplace_back(key, payload);
+    }
+    // A derived reversal sits under the transaction it reverses.
+    Json selectedIds = Json::array();
+    for (const auto& entry : selected) selectedIds.push_back(entry.first);
+    if (!selected.empty()) {
+        const std::vector<Json> reversals =
+            db.query(std::string("SELECT payload_json ") + kAcceptedByParent +
+                         "'financial_transactions' AND operation <> 'delete' AND parent_id IN (SELECT value FROM "
+                         "json_each(?)) AND timeline_projection_version >= ?",
+                     {selectedIds.dump(), kLedgerTimelineProjectionVersion});
+        for (const Json& row : reversals) {
+            noteReversal(decodeEntityPayload(row));
+        }
     }
     std::vector<std::pair<std::string, Json>> remaining;
     for (auto& entry : selected) {
@@ -119,12 +152,16 @@ std::optional<std::vector<PaymentMethodAmount>> acceptedLedgerSplits(SqliteDatab
     for (const auto& entry : remaining) {
         if (ids.insert(entry.first).second) idList.push_back(entry.first);
     }
-    // Only the postings that name one of the kept transactions are read.
+    // Only the postings under one of the kept transactions are read, and
+    // those not derived yet that name one.
     const std::vector<Json> postings = db.query(
-        "SELECT payload_json FROM next_entity_cache WHERE entity_type = 'financial_postings' AND operation <> "
-        "'delete' AND EXISTS (SELECT 1 FROM json_each(?) AS wanted WHERE instr(lower(payload_json), wanted.value) "
-        "> 0)",
-        {idList.dump()});
+        std::string("SELECT payload_json ") + kAcceptedByParent +
+            "'financial_postings' AND operation <> 'delete' AND parent_id IN (SELECT value FROM json_each(?1)) AND "
+            "timeline_projection_version >= ?2 UNION ALL SELECT payload_json " +
+            kAcceptedUnderived +
+            "'financial_postings' AND operation <> 'delete' AND timeline_projection_version < ?2 AND EXISTS (SELECT 1 "
+            "FROM json_each(?1) AS wanted WHERE instr(lower(payload_json), wanted.value) > 0)",
+        {idList.dump(), kLedgerTimelineProjectionVersion});
     std::set<std::string> seen;
     std::map<std::string, double> totals;
     for (const Json& row : postings) {

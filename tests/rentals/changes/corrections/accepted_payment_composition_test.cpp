@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,11 @@ protected:
                       Json::object({{"rental_id", kSeedRental}, {"revision", revision}, {"payment_splits", splits}})
                           .dump()}}));
     }
+    // One row as an older build left it: no derived parent yet.
+    void forgetDerived(const std::string& id) {
+        db().execute(
+            "UPDATE next_entity_cache SET parent_id = NULL, timeline_projection_version = 0 WHERE entity_id = ?", {id});
+    }
     static Json split(const std::string& method, double amount) {
         return Json::object({{"payment_method", method}, {"amount", amount}});
     }
@@ -109,6 +116,76 @@ TEST_F(AcceptedPaymentCompositionTest, PostingsSumByAccountWhenNoSplitIsRecorded
     posting("90000000-0000-4000-8000-000000000004", kAcceptedTxA, "expense.other", 1.0);
     EXPECT_EQ(load("mixed"), "none");
     EXPECT_EQ(load("cash"), "cash:1200");
+}
+
+// The ledger's rows are found by their derived parent, and those an older
+// build left underived by their text, each once, whichever of the rows are
+// derived. Ids in capitals match as in lower case.
+TEST_F(AcceptedPaymentCompositionTest, DerivedAndUnderivedRowsCountAlike) {
+    const char* const postingCash = "90000000-0000-4000-8000-000000000001";
+    const char* const postingCard = "90000000-0000-4000-8000-000000000002";
+    const std::string correctionId = "0c0c0c0c-0000-4000-8000-000000000005";
+    const struct {
+        const char* name;
+        std::vector<std::string> underived;
+    } cases[] = {
+        {"all derived", {}},
+        {"the payment underived", {kAcceptedTxA}},
+        {"the reversal underived", {kAcceptedReversal}},
+        {"one posting underived", {postingCard}},
+        {"the correction underived", {correctionId}},
+        {"all underived", {kAcceptedTxA, kAcceptedTxB, kAcceptedReversal, postingCash, postingCard, correctionId}},
+    };
+    std::string upper = kSeedRental;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // A payment by postings only, named in capitals.
+        transaction(kAcceptedTxA, "rental_payment", "rental", Json::array(), {{"source_id", upper}});
+        posting(postingCash, kAcceptedTxA, "asset.cash_drawer:point-1", 700.0);
+        posting(postingCard, "7A7A7A7A-0000-4000-8000-000000000001", "asset.bank_card_clearing", 500.0);
+        for (const std::string& id : c.underived) forgetDerived(id);
+        EXPECT_EQ(load("mixed"), "card:500+cash:700");
+        // Reversed, then replaced.
+        seedRow("financial_transactions", kAcceptedReversal,
+                Json::object({{"id", kAcceptedReversal},
+                              {"command_kind", "financial_correction_reversal"},
+                              {"reversal_of", kAcceptedTxA}}));
+        for (const std::string& id : c.underived) forgetDerived(id);
+        EXPECT_EQ(load("mixed"), "none");
+        transaction(kAcceptedTxB, "financial_correction_replacement", "rental_item_correction",
+                    Json::array({split("card", 1200)}));
+        for (const std::string& id : c.underived) forgetDerived(id);
+        EXPECT_EQ(load("mixed"), "card:1200");
+        // A correction at the current revision comes first.
+        correction(5, Json::array({split("transfer", 1200)}));
+        for (const std::string& id : c.underived) forgetDerived(id);
+        EXPECT_EQ(load("mixed"), "transfer:1200");
+    }
+}
+
+// Another rental's ledger rows never count, derived or not.
+TEST_F(AcceptedPaymentCompositionTest, AnotherRentalsLedgerIsNoSource) {
+    for (const bool derived : {true, false}) {
+        SCOPED_TRACE(derived ? "derived" : "underived");
+        TearDown();
+        SetUp();
+        transaction(kAcceptedTxA, "rental_payment", "rental", Json::array({split("card", 1200)}),
+                    {{"source_id", testing::kOtherRental}, {"comment", kSeedRental}});
+        seedRow("business_operations", "0c0c0c0c-0000-4000-8000-000000000009",
+                Json::object({{"kind", "rental_admin_correction"},
+                              {"rental_id", testing::kOtherRental},
+                              {"note", kSeedRental},
+                              {"result_json", Json::object({{"rental_id", testing::kOtherRental},
+                                                            {"revision", 5},
+                                                            {"payment_splits", Json::array({split("transfer", 1200)})}})
+                                                  .dump()}}));
+        if (!derived) forgetDerivedColumns({"financial_transactions", "business_operations"});
+        EXPECT_EQ(load("mixed"), "none");
+        EXPECT_EQ(load("cash"), "cash:1200");
+    }
 }
 
 TEST_F(AcceptedPaymentCompositionTest, ABrokenCandidatePayloadIsAFormatError) {

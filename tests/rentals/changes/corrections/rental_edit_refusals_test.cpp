@@ -29,8 +29,9 @@ constexpr const char* kRaised = "raised";
 class RentalEditRefusalTest : public RentalChangeFlowTestOf<RentalCorrectionShell> {
 protected:
     // --- RentalCorrectionShell ---
-    QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening) override {
+    QCoro::Task<std::optional<RentalEditDialogResult>> openRentalEditDialog(RentalEditDialogOpening opening) override {
         ++dialogs;
+        editingOpenings.push_back(opening.editing);
         if (duringDialog) duringDialog();
         co_return std::optional<RentalEditDialogResult>(dialogAnswer);
     }
@@ -97,6 +98,33 @@ public:
     void reseedRental(const Json& extra) { seedRunningRental(extra); }
     void addOtherRental() { seedOtherRentalOn(kSeedBikeC); }
     std::vector<RentalRecord> rowsOf(const std::string& rental) { return listRows(rental); }
+    // An administrator who is not a super-administrator, with the rental
+    // section's edit right.
+    void useAdministrator() {
+        LoginRecord record;
+        record.role = "admin";
+        record.login = "olga";
+        record.employeeId = employee.id;
+        record.permissions = R"({"__complete":true,"rental":{"access":true,"edit":true}})";
+        login = std::move(record);
+    }
+    // Item B was given back at 10:20 while A still runs.
+    void returnItemB() {
+        seedItem(kSeedItemB, kSeedBikeB, 600, "returned", kSeedRental,
+                 {{"actual_end_time", "2026-01-01T10:20:00.000Z"}});
+    }
+    // The rental closed at 11:00 with both items completed.
+    void closeRental() {
+        seedRunningRental({{"status", "completed"},
+                           {"actual_end_time", "2026-01-01T11:00:00.000Z"},
+                           {"closed_at", "2026-01-01T11:00:00.000Z"}});
+        for (const auto& [item, bikeId] : {std::pair{kSeedItemA, kSeedBikeA}, std::pair{kSeedItemB, kSeedBikeB}}) {
+            seedItem(item, bikeId, 600, "completed", kSeedRental, {{"actual_end_time", "2026-01-01T11:00:00.000Z"}});
+        }
+    }
+    // The workspace knows the point only locally: no server id.
+    void forgetPointServerId() { point.external_id.reset(); }
+    void forgetEmployeeServerId() { employee.local_ref.reset(); }
     void cancelNextReason() { reasonAnswers.push_back(std::nullopt); }
     void cancelMethodChoice() { methodAnswer.reset(); }
     void holdBusy() { busy = true; }
@@ -109,6 +137,8 @@ protected:
     // Runs while the dialog is open, as a sync would.
     std::function<void()> duringDialog;
     int dialogs = 0;
+    // Per opened dialog: edit mode (true) or the read-only closed card.
+    std::vector<bool> editingOpenings;
     int openEditors = 0;
     int selections = 0;
 };
@@ -203,6 +233,60 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
              "."},
         {"employee unknown", [](T&, Rows&, Result& result) { result.employeeId = 999; }, kRaised,
          "Выберите сотрудника с UUID нового API для сохранения проката."},
+        // The chosen employee is checked before the scope, so the scope's own
+        // employee refusal never comes first in an edit.
+        {"employee without server UUID", [](T& t, Rows&, Result&) { t.forgetEmployeeServerId(); }, kRaised,
+         "Выберите сотрудника с UUID нового API для сохранения проката."},
+        {"active rental, only its returned item chosen",
+         [](T& t, Rows& rows, Result& result) {
+             t.returnItemB();
+             rows = t.rowsOf(kSeedRental);
+             result.items = {result.items.back()};
+             result.paid = 600;
+             result.composition = {PaymentMethodAmount{"cash", 600}};
+         },
+         kRaised,
+         "Действующий прокат нельзя сохранить без активного инвентаря. Для полного закрытия используйте «Закрыть "
+         "прокат»."},
+        {"closed rental, a total over no item",
+         [](T& t, Rows& rows, Result& result) {
+             t.closeRental();
+             rows = t.rowsOf(kSeedRental);
+             result.items.clear();
+             result.totalOverride = 500;
+         },
+         kRaised, "Нет позиций, между которыми можно распределить итог."},
+        {"super-administrator, a total below the returned item left out",
+         [](T& t, Rows& rows, Result& result) {
+             t.returnItemB();
+             rows = t.rowsOf(kSeedRental);
+             result.items = {result.items.front()};
+             result.totalOverride = 100;
+         },
+         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesWhole(600) + "."},
+        {"administrator, a total below the returned item kept",
+         [](T& t, Rows& rows, Result& result) {
+             t.useAdministrator();
+             t.returnItemB();
+             rows = t.rowsOf(kSeedRental);
+             result.totalOverride = 100;
+         },
+         kRaised, "Итог меньше уже сохранённой стоимости завершённых позиций " + formatRublesWhole(600) + "."},
+        {"administrator, the rental's point without server id",
+         [](T& t, Rows&, Result& result) {
+             t.useAdministrator();
+             t.forgetPointServerId();
+             result.point.reset();
+         },
+         kRaised, "Выберите точку, чтобы закрыть прокат."},
+        {"administrator, a rental and a chosen point without server id",
+         [](T& t, Rows& rows, Result& result) {
+             t.useAdministrator();
+             t.reseedRental({{"point_id", nullptr}});
+             rows = t.rowsOf(kSeedRental);
+             result.point->external_id.reset();
+         },
+         kRaised, "Выберите точку, чтобы закрыть прокат."},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +316,95 @@ TEST_F(RentalEditRefusalTest, EachRefusalEndsTheEditAndWritesNothing) {
         EXPECT_TRUE(confirmations.empty());
         EXPECT_EQ(openEditors, 0);
         EXPECT_FALSE(locks.isEditing(rentalEditKey(rows)));
+    }
+}
+
+// A closed rental takes the correction route only for a super-administrator;
+// an administrator sees its read-only card, and neither opening writes.
+TEST_F(RentalEditRefusalTest, AClosedRentalIsEditedOnlyByASuperAdministrator) {
+    const struct {
+        const char* name;
+        bool superAdministrator;
+        bool editing;
+    } cases[] = {{"super-administrator", true, true}, {"administrator", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        closeRental();
+        if (!c.superAdministrator) useAdministrator();
+        dialogAnswer.reset();
+        editingOpenings.clear();
+        const std::string dumpBefore = dump();
+        EXPECT_EQ(edit(listRows()), "");
+        EXPECT_TRUE(errors.empty()) << errorText();
+        ASSERT_EQ(editingOpenings.size(), 1u);
+        EXPECT_EQ(editingOpenings[0], c.editing);
+        EXPECT_EQ(dump(), dumpBefore);
+        EXPECT_EQ(openEditors, 0);
+    }
+}
+
+struct ScopeCase {
+    const char* name;
+    bool point;          // a point is given
+    bool pointServerId;  // and it carries its server id
+    bool employee;       // an employee is given
+    bool employeeServerId;
+    bool acting;  // the signed-in user's own employee is found
+    bool actingServerId;
+    std::string refusal;  // "" when the scope resolves
+    std::string responsible;
+};
+
+// An administrator's scope: the given point with its server id, the given
+// employee, else the acting one, with a server UUID.
+TEST_F(RentalEditRefusalTest, AnAdministratorsScopeNeedsAServerPointAndEmployee) {
+    const std::string acting = "eeeeeeee-0000-4000-8000-000000000009";
+    const std::string noPoint = "Выберите точку, чтобы закрыть прокат.";
+    const std::string noEmployee = "У проката не найден ответственный сотрудник с UUID нового API.";
+    const std::vector<ScopeCase> cases = {
+        {"no point", false, false, true, true, true, true, noPoint, ""},
+        {"point without server id", true, false, true, true, true, true, noPoint, ""},
+        {"no employee, none acting", true, true, false, false, false, false, noEmployee, ""},
+        {"no employee, the acting one without UUID", true, true, false, false, true, false, noEmployee, ""},
+        {"given employee without UUID beside an acting one", true, true, true, false, true, true, noEmployee, ""},
+        {"no employee, the acting one", true, true, false, false, true, true, "", acting},
+        {"the given employee", true, true, true, true, true, true, "", kSeedEmployee},
+    };
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        useAdministrator();
+        std::optional<RentalPoint> given;
+        if (c.point) {
+            given = point;
+            if (!c.pointServerId) given->external_id.reset();
+        }
+        std::optional<EmployeeRecord> chosen;
+        if (c.employee) {
+            chosen = employee;
+            if (!c.employeeServerId) chosen->local_ref.reset();
+        }
+        EmployeeRecord own;
+        own.id = 9;
+        own.name = "Ольга";
+        if (c.actingServerId) own.local_ref = acting;
+        responsible.findEmployeeForCurrentUser = [&c, own] {
+            return c.acting ? std::optional<EmployeeRecord>(own) : std::nullopt;
+        };
+        std::string refused;
+        RentalResponsibleResolution scope;
+        try {
+            scope = runTask(resolveRentalActionScope(this, "скорректировать прокат", given, chosen));
+        } catch (const StateError& error) {
+            refused = error.what();
+        }
+        EXPECT_EQ(refused, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(scope.point.external_id, point.external_id);
+            EXPECT_EQ(scope.responsible.local_ref.value_or(""), c.responsible);
+            EXPECT_FALSE(scope.shift.has_value());
+        }
     }
 }
 
