@@ -95,7 +95,7 @@ std::optional<KeptPointRentals::Rentals> KeptPointRentals::updated(const EntityC
     if (rentalIds.empty()) return rentals_;
     if (rentalIds.size() > kKeptRentalsMostChanged) return std::nullopt;
 
-    changedRentals_ = std::set<std::string>(rentalIds.begin(), rentalIds.end());
+    changedRentals_ = std::set<std::string, std::less<>>(rentalIds.begin(), rentalIds.end());
     const std::vector<std::string> ids(rentalIds.begin(), rentalIds.end());
     std::vector<RentalRecord> fresh = listCachedRecordsOfRentals(reader, point, *lookups_, ids);
     std::stable_sort(fresh.begin(), fresh.end(), comesFirst);

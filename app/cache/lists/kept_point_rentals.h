@@ -18,6 +18,7 @@
 #include "cache/store/rental_point.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,7 +58,7 @@ private:
     std::shared_ptr<const RentalLookups> lookups_;
     Rentals rentals_;
     std::shared_ptr<const RentalListChange> change_;
-    std::set<std::string> changedRentals_;  // of the last update
+    std::set<std::string, std::less<>> changedRentals_;  // of the last update
     int fullReads_ = 0;
     std::size_t rentalsReadAgain_ = 0;
 };

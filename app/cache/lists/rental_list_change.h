@@ -6,6 +6,7 @@
 
 #include "cache/records/rental_record.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace nurv {
 struct RentalListChange {
     // Identity only: the list the change starts from.
     const std::vector<RentalRecord>* previous = nullptr;
-    // Trimmed rental entity ids (the records' group ids).
-    std::set<std::string> rentalIds;
+    // Trimmed rental entity ids (the records' group ids); looked up by view.
+    std::set<std::string, std::less<>> rentalIds;
 };
 
 }  // namespace nurv

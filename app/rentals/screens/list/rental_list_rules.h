@@ -35,6 +35,10 @@ public:
     int groupingRuns() const { return runs_; }
     // Groupings that redid only the changed rentals.
     int partialRuns() const { return partialRuns_; }
+    // After a grouping that redid only the changed rentals: for each group,
+    // its position among the groups before (npos for a group built again);
+    // none after a whole grouping.
+    const std::optional<std::vector<std::size_t>>& keptGroups() const { return keptFrom_; }
 
 private:
     bool regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change);
@@ -43,6 +47,9 @@ private:
     std::vector<RentalGroup> groups_;
     // The position in groups_ of each record of the source.
     std::vector<std::size_t> groupOfRecord_;
+    // The moment each group is ordered by (see groupRentalRecords).
+    std::vector<Instant> groupMoments_;
+    std::optional<std::vector<std::size_t>> keptFrom_;
     int runs_ = 0;
     int partialRuns_ = 0;
 };
@@ -71,6 +78,15 @@ std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGrou
 class RentalGroupFacts {
 public:
     void reset();
+    // The groups were ordered again (see RentalGroupingCache::keptGroups):
+    // the facts of the kept groups move to their new positions, the others
+    // are read again when asked for.
+    void keep(const std::vector<std::size_t>& keptFrom);
+    // The cash index changed: the search texts (they show payment methods)
+    // are prepared again; the moments stay.
+    void forgetSearchTexts();
+    // Some record not finished (see isRentalGroupActive).
+    bool active(const std::vector<RentalGroup>& groups, std::size_t index);
     const PreparedSearchText& searchText(const std::vector<RentalGroup>& groups, std::size_t index,
                                          const RentalCashIndex& cash);
     const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
@@ -85,6 +101,7 @@ private:
         std::optional<std::optional<Instant>> start;
         std::optional<std::optional<Instant>> finish;
         std::optional<std::optional<Instant>> dateMoment;
+        std::optional<bool> active;
     };
     Facts& of(const std::vector<RentalGroup>& groups, std::size_t index);
     std::vector<Facts> facts_;
@@ -114,6 +131,9 @@ std::string rentalStatusText(const RentalRecord& record, const Instant& now);
 // "активно 0 · занято N", "всего G · активно A" or "S из G · активно A".
 std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount,
                               const std::vector<RentalGroup>& groups, std::size_t shownCount);
+// The same with the groups counted: `activeCount` of `groupCount` active.
+std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount, std::size_t groupCount,
+                              std::size_t activeCount, std::size_t shownCount);
 
 // The other records of the selected record's bike (same bike id when both
 // have one, else the same name) whose period overlaps the selected one.

@@ -315,7 +315,8 @@ void RentalsListView::refresh() {
     const std::vector<std::size_t>& shown = listBody_.shown();
     const Instant now = clock_.now();
 
-    summary_->setText(toQString(rentalListSummary(rentals.size(), config().busyBikes.size(), groups, shown.size())));
+    summary_->setText(toQString(rentalListSummary(rentals.size(), config().busyBikes.size(), groups.size(),
+                                                  listBody_.activeGroupCount(), shown.size())));
     contracts_->setVisible(static_cast<bool>(config().openUnfinishedContracts));
     contracts_->setEnabled(!config().busy);
 

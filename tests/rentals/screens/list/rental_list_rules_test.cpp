@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace nurv {
@@ -88,7 +89,7 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
     struct Case {
         const char* name;
         std::vector<RentalRecord> next;
-        std::set<std::string> changed;
+        std::set<std::string, std::less<>> changed;
         bool partial;
     };
     RentalRecord later = item(4, "r-3", "2026-05-05T10:00:00");
@@ -107,7 +108,8 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
         SCOPED_TRACE(c.name);
         RentalGroupingCache cache;
         auto first = std::make_shared<const std::vector<RentalRecord>>(base);
-        cache.groupsOf(first);
+        const std::vector<RentalGroup> before = cache.groupsOf(first);
+        EXPECT_FALSE(cache.keptGroups());
         auto next = std::make_shared<const std::vector<RentalRecord>>(c.next);
         const RentalListChange change{first.get(), c.changed};
         const std::vector<RentalGroup>& groups = cache.groupsOf(next, &change);
@@ -116,6 +118,26 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
         const std::vector<RentalGroup> whole = groupRentalRecords(c.next);
         ASSERT_EQ(groups.size(), whole.size());
         for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(groups[i].records == whole[i].records) << i;
+        // Each kept group names where it stood; the changed rentals' groups
+        // are built again.
+        ASSERT_EQ(cache.keptGroups().has_value(), c.partial);
+        if (c.partial) {
+            ASSERT_EQ(cache.keptGroups()->size(), groups.size());
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                const std::size_t from = (*cache.keptGroups())[i];
+                const bool changed = c.changed.count(*primaryRentalRecord(groups[i]).group_id) > 0;
+                EXPECT_EQ(from == static_cast<std::size_t>(-1), changed) << i;
+                if (from == static_cast<std::size_t>(-1)) continue;
+                ++kept;
+                ASSERT_LT(from, before.size());
+                EXPECT_TRUE(groups[i].records == before[from].records) << i;
+            }
+            const auto unchanged = std::count_if(before.begin(), before.end(), [&](const RentalGroup& g) {
+                return c.changed.count(*primaryRentalRecord(g).group_id) == 0;
+            });
+            EXPECT_EQ(kept, static_cast<std::size_t>(unchanged));
+        }
         // The next change starts from this list.
         auto again = std::make_shared<const std::vector<RentalRecord>>(c.next);
         const RentalListChange stale{first.get(), c.changed};
