@@ -137,8 +137,8 @@ std::vector<Instant> groupOrderMoments(const std::vector<RentalGroup>& groups) {
     return moments;
 }
 
-std::vector<RentalGroup> groupInFirstOrder(const std::vector<RentalRecord>& rentals,
-                                           std::vector<std::size_t>* groupOfRecord) {
+template <class Records>
+std::vector<RentalGroup> groupInFirstOrder(const Records& rentals, std::vector<std::size_t>* groupOfRecord) {
     std::vector<RentalGroup> groups;
     std::map<std::string, std::size_t> positions;
     for (const RentalRecord& record : rentals) {
@@ -152,7 +152,7 @@ std::vector<RentalGroup> groupInFirstOrder(const std::vector<RentalRecord>& rent
 
 // Whether each record belongs to one of the changed rentals (its trimmed
 // group id is named), read once per record.
-std::vector<char> changedRecordFlags(const std::vector<RentalRecord>& records, const RentalListChange& change) {
+std::vector<char> changedRecordFlags(const RentalRecordList& records, const RentalListChange& change) {
     std::vector<char> flags(records.size(), 0);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::optional<std::string>& group = records[i].group_id;
@@ -169,8 +169,8 @@ std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& ren
     return orderGroups(std::move(groups), moments, nullptr);
 }
 
-const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
-    const std::shared_ptr<const std::vector<RentalRecord>>& rentals, const RentalListChange* change) {
+const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(const std::shared_ptr<const RentalRecordList>& rentals,
+                                                              const RentalListChange* change) {
     if (rentals == source_ && runs_ > 0) return groups_;
     ++runs_;
     if (rentals && source_ && change != nullptr && change->previous == source_.get() &&
@@ -193,8 +193,8 @@ const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
 // again when it holds a changed rental's record. Every check comes before
 // the first move: a list that does not match the change is grouped whole by
 // the caller.
-bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change) {
-    const std::vector<RentalRecord>& old = *source_;
+bool RentalGroupingCache::regroupChanged(const RentalRecordList& rentals, const RentalListChange& change) {
+    const RentalRecordList& old = *source_;
     if (groupOfRecord_.size() != old.size() || groupMoments_.size() != groups_.size()) return false;
     const std::vector<char> oldChanged = changedRecordFlags(old, change);
     const std::vector<char> newChanged = changedRecordFlags(rentals, change);
@@ -234,7 +234,7 @@ bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rental
         }
         while (at < old.size() && oldChanged[at]) ++at;
         if (at == old.size()) return false;
-        if (&old[at] != &record &&
+        if (old.shared(at) != rentals.shared(r) &&
             (old[at].id != record.id || old[at].local_rental_item_id != record.local_rental_item_id ||
              old[at].group_id != record.group_id)) {
             return false;
@@ -548,7 +548,10 @@ std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount
     return std::to_string(shownCount) + " из " + std::to_string(groupCount) + tail;
 }
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+namespace {
+
+template <class Records>
+int countBikeOverlaps(const RentalRecord& selected, const Records& rentals) {
     std::optional<Instant> start = parseDateTextLocal(selected.start_time);
     if (!start) start = parseDateTextLocal(selected.created_at);
     if (!start) return 0;
@@ -565,6 +568,16 @@ int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<Re
         if (sameBike && rentalOverlapsPeriod(other, *start, *end)) ++count;
     }
     return count;
+}
+
+}  // namespace
+
+int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+    return countBikeOverlaps(selected, rentals);
+}
+
+int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
+    return countBikeOverlaps(selected, rentals);
 }
 
 std::string selectedBikeOverlapNotice(int count) {

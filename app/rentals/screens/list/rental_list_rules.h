@@ -5,6 +5,7 @@
 // overlapping rentals of the selected bike.
 
 #include "cache/lists/rental_list_change.h"
+#include "cache/lists/rental_record_list.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "rentals/operations/rules/rental_cash_index.h"
@@ -30,7 +31,7 @@ public:
     // Groups again only when another list object comes in; when `change`
     // says how it came from the grouped list, only the changed rentals'
     // groups are built again (the others are kept), with the same result.
-    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const std::vector<RentalRecord>>& rentals,
+    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const RentalRecordList>& rentals,
                                              const RentalListChange* change = nullptr);
     int groupingRuns() const { return runs_; }
     // Groupings that redid only the changed rentals.
@@ -41,9 +42,9 @@ public:
     const std::optional<std::vector<std::size_t>>& keptGroups() const { return keptFrom_; }
 
 private:
-    bool regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change);
+    bool regroupChanged(const RentalRecordList& rentals, const RentalListChange& change);
 
-    std::shared_ptr<const std::vector<RentalRecord>> source_;
+    std::shared_ptr<const RentalRecordList> source_;
     std::vector<RentalGroup> groups_;
     // The position in groups_ of each record of the source.
     std::vector<std::size_t> groupOfRecord_;
@@ -138,6 +139,7 @@ std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount
 // The other records of the selected record's bike (same bike id when both
 // have one, else the same name) whose period overlaps the selected one.
 int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
+int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
 std::string selectedBikeOverlapNotice(int count);
 
 }  // namespace nurv

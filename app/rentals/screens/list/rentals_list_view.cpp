@@ -307,8 +307,8 @@ void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edi
 }
 
 void RentalsListView::refresh() {
-    static const std::vector<RentalRecord> noRecords;
-    const std::vector<RentalRecord>& rentals = config().rentals ? *config().rentals : noRecords;
+    static const RentalRecordList noRecords;
+    const RentalRecordList& rentals = config().rentals ? *config().rentals : noRecords;
     const RentalListFilter filter = state_.filter();
     listBody_.select(filter, state_.sortKey, state_.ascending, clock_);
     const std::vector<RentalGroup>& groups = listBody_.groups();

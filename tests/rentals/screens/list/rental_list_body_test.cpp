@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@ RentalRecord bodyRecord(std::int64_t id, const std::string& rental, const std::s
     return r;
 }
 
-std::shared_ptr<const std::vector<RentalRecord>> bodyList(std::vector<RentalRecord> records) {
-    return std::make_shared<const std::vector<RentalRecord>>(std::move(records));
+std::shared_ptr<const RentalRecordList> bodyList(std::vector<RentalRecord> records) {
+    return std::make_shared<const RentalRecordList>(std::move(records));
 }
 
 struct BodyPicture {
@@ -38,6 +39,12 @@ struct BodyPicture {
     std::size_t active = 0;
     bool operator==(const BodyPicture&) const = default;
 };
+
+void PrintTo(const BodyPicture& picture, std::ostream* out) {
+    *out << "shown";
+    for (const std::int64_t id : picture.shown) *out << ' ' << id;
+    *out << ", " << picture.groups << " groups, " << picture.active << " active";
+}
 
 BodyPicture pictureOf(RentalListBody& body) {
     BodyPicture picture;

@@ -56,7 +56,7 @@ TEST(RentalGrouping, KeysOrderAndCacheByListIdentity) {
     EXPECT_EQ(rentalGroupingKey(c), rentalGroupingKey(d));
     EXPECT_EQ(rentalGroupingKey(e), "single:5");
 
-    auto list = std::make_shared<const std::vector<RentalRecord>>(std::vector{a, c, b, d, e, f});
+    auto list = std::make_shared<const RentalRecordList>(std::vector{a, c, b, d, e, f});
     RentalGroupingCache cache;
     const std::vector<RentalGroup>& groups = cache.groupsOf(list);
     // Newest first by the primary's planned end (the group's first record speaks for it).
@@ -65,7 +65,7 @@ TEST(RentalGrouping, KeysOrderAndCacheByListIdentity) {
     EXPECT_EQ(groups[3].records[1].id, 2);
     cache.groupsOf(list);
     EXPECT_EQ(cache.groupingRuns(), 1);
-    cache.groupsOf(std::make_shared<const std::vector<RentalRecord>>(*list));  // equal contents, another list
+    cache.groupsOf(std::make_shared<const RentalRecordList>(*list));  // equal contents, another list
     EXPECT_EQ(cache.groupingRuns(), 2);
 }
 
@@ -107,10 +107,10 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RentalGroupingCache cache;
-        auto first = std::make_shared<const std::vector<RentalRecord>>(base);
+        auto first = std::make_shared<const RentalRecordList>(base);
         const std::vector<RentalGroup> before = cache.groupsOf(first);
         EXPECT_FALSE(cache.keptGroups());
-        auto next = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        auto next = std::make_shared<const RentalRecordList>(c.next);
         const RentalListChange change{first.get(), c.changed};
         const std::vector<RentalGroup>& groups = cache.groupsOf(next, &change);
         EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);
@@ -139,7 +139,7 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
             EXPECT_EQ(kept, static_cast<std::size_t>(unchanged));
         }
         // The next change starts from this list.
-        auto again = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        auto again = std::make_shared<const RentalRecordList>(c.next);
         const RentalListChange stale{first.get(), c.changed};
         cache.groupsOf(again, &stale);
         EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);  // from another list: whole
