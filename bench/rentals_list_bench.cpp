@@ -79,6 +79,7 @@ std::shared_ptr<const std::vector<nurv::CashOperationRecord>> makeCash() {
 
 struct Fixture {
     std::shared_ptr<const std::vector<nurv::RentalRecord>> records = makeRecords();
+    std::shared_ptr<const nurv::RentalRecordList> list = std::make_shared<const nurv::RentalRecordList>(*records);
     std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash = makeCash();
     nurv::Instant now = nurv::Clock::system().now();
 };
@@ -96,7 +97,7 @@ void paintViewport(QAbstractItemView& view) {
 
 nurv::RentalsScreenConfig benchConfig(std::shared_ptr<const std::vector<nurv::CashOperationRecord>> cash) {
     nurv::RentalsScreenConfig config;
-    config.rentals = fixture().records;
+    config.rentals = fixture().list;
     config.cashEntries = std::move(cash);
     return config;
 }

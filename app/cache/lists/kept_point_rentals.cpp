@@ -37,7 +37,7 @@ KeptPointRentals::Rentals KeptPointRentals::rentalsOf(const EntityCacheListReade
         EntityCacheChangeLog::changesSince(store, position_, 4 * kKeptRentalsMostChanged);
     if (!changes) return readWhole(reader, point, memo);
     if (!changes->rows.empty()) {
-        const std::vector<RentalRecord>* previous = rentals_.get();
+        const RentalRecordList* previous = rentals_.get();
         std::optional<Rentals> fresh = updated(reader, point, changes->rows);
         if (!fresh) return readWhole(reader, point, memo);
         rentals_ = std::move(*fresh);
@@ -56,7 +56,7 @@ KeptPointRentals::Rentals KeptPointRentals::readWhole(const EntityCacheListReade
     position_ = EntityCacheChangeLog::start(store);
     EntityQueryMemo own = reader.newMemo();
     EntityQueryMemo& pass = memo != nullptr ? *memo : own;
-    rentals_ = std::make_shared<const std::vector<RentalRecord>>(listCachedRentalsWithItems(reader, point, &pass));
+    rentals_ = std::make_shared<const RentalRecordList>(listCachedRentalsWithItems(reader, point, &pass));
     lookups_ = sharedRentalLookups(reader, &pass);
     change_.reset();
     store_ = &store;
@@ -95,7 +95,7 @@ std::optional<KeptPointRentals::Rentals> KeptPointRentals::updated(const EntityC
     if (rentalIds.empty()) return rentals_;
     if (rentalIds.size() > kKeptRentalsMostChanged) return std::nullopt;
 
-    changedRentals_ = std::set<std::string>(rentalIds.begin(), rentalIds.end());
+    changedRentals_ = std::set<std::string, std::less<>>(rentalIds.begin(), rentalIds.end());
     const std::vector<std::string> ids(rentalIds.begin(), rentalIds.end());
     std::vector<RentalRecord> fresh = listCachedRecordsOfRentals(reader, point, *lookups_, ids);
     std::stable_sort(fresh.begin(), fresh.end(), comesFirst);
@@ -104,20 +104,21 @@ std::optional<KeptPointRentals::Rentals> KeptPointRentals::updated(const EntityC
     // The kept records of other rentals in their order, merged with the
     // fresh ones, which go first among equals.
     const auto isChanged = [&](const RentalRecord& record) {
-        return record.group_id && rentalIds.count(trimText(*record.group_id)) > 0;
+        return record.group_id && changedRentals_.find(trimmedView(*record.group_id)) != changedRentals_.end();
     };
     // Rentals of other points changed: the list stays the same object.
     if (fresh.empty() && std::none_of(rentals_->begin(), rentals_->end(), isChanged)) return rentals_;
-    auto merged = std::make_shared<std::vector<RentalRecord>>();
-    merged->reserve(rentals_->size() + fresh.size());
-    auto next = fresh.begin();
-    for (const RentalRecord& record : *rentals_) {
-        if (isChanged(record)) continue;
-        while (next != fresh.end() && !comesFirst(record, *next)) merged->push_back(std::move(*next++));
-        merged->push_back(record);
+    const std::vector<RentalRecordList::Shared> shared = shareRentalRecords(std::move(fresh));
+    std::vector<RentalRecordList::Shared> merged;
+    merged.reserve(rentals_->size() + shared.size());
+    auto next = shared.begin();
+    for (const RentalRecordList::Shared& record : rentals_->entries()) {
+        if (isChanged(*record)) continue;
+        while (next != shared.end() && !comesFirst(*record, **next)) merged.push_back(*next++);
+        merged.push_back(record);
     }
-    for (; next != fresh.end(); ++next) merged->push_back(std::move(*next));
-    return Rentals(std::move(merged));
+    merged.insert(merged.end(), next, shared.end());
+    return std::make_shared<const RentalRecordList>(std::move(merged));
 }
 
 }  // namespace nurv

@@ -12,12 +12,14 @@
 
 #include "cache/lists/entity_cache_list_reader.h"
 #include "cache/lists/rental_list_change.h"
+#include "cache/lists/rental_record_list.h"
 #include "cache/lists/rental_timelines.h"
 #include "cache/records/rental_record.h"
 #include "cache/store/entity_cache_change_log.h"
 #include "cache/store/rental_point.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,7 +33,9 @@ inline constexpr std::size_t kKeptRentalsMostChanged = 256;
 
 class KeptPointRentals {
 public:
-    using Rentals = std::shared_ptr<const std::vector<RentalRecord>>;
+    // The records are shared with the lists handed out before: an update
+    // copies the kept records' entries, not the records.
+    using Rentals = std::shared_ptr<const RentalRecordList>;
 
     // The point's rentals (every point's for none).
     Rentals rentalsOf(const EntityCacheListReader& reader, const std::optional<RentalPoint>& point,
@@ -57,7 +61,7 @@ private:
     std::shared_ptr<const RentalLookups> lookups_;
     Rentals rentals_;
     std::shared_ptr<const RentalListChange> change_;
-    std::set<std::string> changedRentals_;  // of the last update
+    std::set<std::string, std::less<>> changedRentals_;  // of the last update
     int fullReads_ = 0;
     std::size_t rentalsReadAgain_ = 0;
 };

@@ -1,22 +1,22 @@
 #pragma once
 // How one rental list came from the one before it: the records of the named
 // rentals were read again, and every other record of the new list is the
-// previous list's record, equal and in the same order. A reader that holds
+// previous list's record (the same shared entry), in the same order. A reader that holds
 // the previous list can then redo only those rentals.
 
-#include "cache/records/rental_record.h"
+#include "cache/lists/rental_record_list.h"
 
+#include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace nurv {
 
 struct RentalListChange {
     // Identity only: the list the change starts from.
-    const std::vector<RentalRecord>* previous = nullptr;
-    // Trimmed rental entity ids (the records' group ids).
-    std::set<std::string> rentalIds;
+    const RentalRecordList* previous = nullptr;
+    // Trimmed rental entity ids (the records' group ids); looked up by view.
+    std::set<std::string, std::less<>> rentalIds;
 };
 
 }  // namespace nurv

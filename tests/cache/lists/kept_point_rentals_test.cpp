@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,9 +103,21 @@ TEST_F(KeptPointRentalsTest, EveryChangeGivesThePlainReadsList) {
             change.apply();
             const KeptPointRentals::Rentals now = kept.rentalsOf(reader, point);
             const std::vector<RentalRecord> plain = listCachedRentalsWithItems(reader, point);
-            EXPECT_EQ(rentalRecordKeys(*now), rentalRecordKeys(plain));
+            EXPECT_EQ(rentalRecordKeys(now->copied()), rentalRecordKeys(plain));
             EXPECT_TRUE(*now == plain);
             EXPECT_EQ(kept.fullReads(), fullReads + (change.wholeRead ? 1 : 0));
+            if (!change.wholeRead && now != before) {
+                // The records of the rentals not read again are the earlier
+                // list's own entries, not copies.
+                ASSERT_TRUE(kept.lastChange());
+                EXPECT_EQ(kept.lastChange()->previous, before.get());
+                std::set<const RentalRecord*> earlier;
+                for (const auto& entry : before->entries()) earlier.insert(entry.get());
+                for (const auto& entry : now->entries()) {
+                    const bool readAgain = kept.lastChange()->rentalIds.count(entry->group_id.value_or("")) > 0;
+                    EXPECT_EQ(earlier.count(entry.get()) > 0, !readAgain) << entry->id;
+                }
+            }
             if (!change.wholeRead && *now == *before) {
                 EXPECT_EQ(now, before) << "an unchanged list is the same object";
             }

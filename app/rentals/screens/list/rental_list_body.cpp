@@ -33,9 +33,14 @@ std::optional<Instant> rowValidUntil(const RentalGroup& group, const Instant& no
 RentalListBody::RentalListBody() : config_(std::make_shared<const RentalsScreenConfig>()), groups_(&noGroups()) {}
 
 void RentalListBody::setConfig(RentalsScreenConfig config) {
+    // The search texts show the payment methods: they are prepared again
+    // when the cash list is another one (two empty lists are the same).
+    const auto& before = config_->cashEntries;
+    const auto& after = config.cashEntries;
+    const bool sameCash = before == after || ((!before || before->empty()) && (!after || after->empty()));
     config_ = std::make_shared<const RentalsScreenConfig>(std::move(config));
     rows_.clear();
-    facts_.reset();  // the cash list may be another one
+    if (!sameCash) facts_.forgetSearchTexts();
 }
 
 void RentalListBody::select(const RentalListFilter& filter, const std::string& sortKey, bool ascending,
@@ -44,7 +49,11 @@ void RentalListBody::select(const RentalListFilter& filter, const std::string& s
     if (grouping_.groupingRuns() != groupedRuns_) {
         groupedRuns_ = grouping_.groupingRuns();
         rows_.clear();
-        facts_.reset();
+        // A regrouping that kept groups keeps what was read of them.
+        if (const auto& kept = grouping_.keptGroups())
+            facts_.keep(*kept);
+        else
+            facts_.reset();
     }
     static const std::vector<CashOperationRecord> noCash;
     cash_.update(config_->cashEntries ? *config_->cashEntries : noCash);
@@ -76,6 +85,12 @@ const DataListRow* RentalListBody::shownRow(std::size_t position) {
         ++rowsBuilt_;
     }
     return &*cached.row;
+}
+
+std::size_t RentalListBody::activeGroupCount() {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < groups_->size(); ++i) count += facts_.active(*groups_, i) ? 1 : 0;
+    return count;
 }
 
 bool RentalListBody::shownRowIsTall(std::size_t position) const {

@@ -41,6 +41,8 @@ public:
     const std::vector<std::size_t>& shown() const { return shown_; }
     const RentalGroup& shownGroup(std::size_t row) const { return (*groups_)[shown_[row]]; }
     const RentalCashIndex& cash() const { return cash_; }
+    // How many groups are active, read once per group and kept.
+    std::size_t activeGroupCount();
 
     // Makes room for the rows of the shown groups as they read at `now` and
     // builds the first `ahead` of them (what the first frame paints).

@@ -105,27 +105,40 @@ std::string rentalGroupingKey(const RentalRecord& record) {
 namespace {
 
 // Puts groups that stand in the order of their first records newest first
-// (stable), and follows the records' group positions.
-std::vector<RentalGroup> orderGroups(std::vector<RentalGroup> groups, std::vector<std::size_t>* groupOfRecord) {
+// by their order moments (stable), and follows the records' group positions
+// and the moments. `positionOf` (when given) receives the new position of
+// each group.
+std::vector<RentalGroup> orderGroups(std::vector<RentalGroup> groups, std::vector<Instant>& moments,
+                                     std::vector<std::size_t>* groupOfRecord,
+                                     std::vector<std::size_t>* positionOf = nullptr) {
     std::vector<std::pair<Instant, std::size_t>> order;
     order.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) order.emplace_back(groupOrderMoment(groups[i].records.front()), i);
+    for (std::size_t i = 0; i < groups.size(); ++i) order.emplace_back(moments[i], i);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<RentalGroup> sorted;
     sorted.reserve(groups.size());
-    std::vector<std::size_t> positionOf(groups.size());
-    for (const auto& [moment, index] : order) {
-        positionOf[index] = sorted.size();
-        sorted.push_back(std::move(groups[index]));
+    std::vector<std::size_t> position(groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        position[order[i].second] = i;
+        moments[i] = order[i].first;
+        sorted.push_back(std::move(groups[order[i].second]));
     }
     if (groupOfRecord != nullptr) {
-        for (std::size_t& group : *groupOfRecord) group = positionOf[group];
+        for (std::size_t& group : *groupOfRecord) group = position[group];
     }
+    if (positionOf != nullptr) *positionOf = std::move(position);
     return sorted;
 }
 
-std::vector<RentalGroup> groupInFirstOrder(const std::vector<RentalRecord>& rentals,
-                                           std::vector<std::size_t>* groupOfRecord) {
+std::vector<Instant> groupOrderMoments(const std::vector<RentalGroup>& groups) {
+    std::vector<Instant> moments;
+    moments.reserve(groups.size());
+    for (const RentalGroup& group : groups) moments.push_back(groupOrderMoment(group.records.front()));
+    return moments;
+}
+
+template <class Records>
+std::vector<RentalGroup> groupInFirstOrder(const Records& rentals, std::vector<std::size_t>* groupOfRecord) {
     std::vector<RentalGroup> groups;
     std::map<std::string, std::size_t> positions;
     for (const RentalRecord& record : rentals) {
@@ -137,14 +150,27 @@ std::vector<RentalGroup> groupInFirstOrder(const std::vector<RentalRecord>& rent
     return groups;
 }
 
+// Whether each record belongs to one of the changed rentals (its trimmed
+// group id is named), read once per record.
+std::vector<char> changedRecordFlags(const RentalRecordList& records, const RentalListChange& change) {
+    std::vector<char> flags(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::optional<std::string>& group = records[i].group_id;
+        flags[i] = group && change.rentalIds.find(trimmedView(*group)) != change.rentalIds.end() ? 1 : 0;
+    }
+    return flags;
+}
+
 }  // namespace
 
 std::vector<RentalGroup> groupRentalRecords(const std::vector<RentalRecord>& rentals) {
-    return orderGroups(groupInFirstOrder(rentals, nullptr), nullptr);
+    std::vector<RentalGroup> groups = groupInFirstOrder(rentals, nullptr);
+    std::vector<Instant> moments = groupOrderMoments(groups);
+    return orderGroups(std::move(groups), moments, nullptr);
 }
 
-const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
-    const std::shared_ptr<const std::vector<RentalRecord>>& rentals, const RentalListChange* change) {
+const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(const std::shared_ptr<const RentalRecordList>& rentals,
+                                                              const RentalListChange* change) {
     if (rentals == source_ && runs_ > 0) return groups_;
     ++runs_;
     if (rentals && source_ && change != nullptr && change->previous == source_.get() &&
@@ -155,28 +181,31 @@ const std::vector<RentalGroup>& RentalGroupingCache::groupsOf(
     }
     source_ = rentals;
     groupOfRecord_.clear();
-    groups_ = rentals ? orderGroups(groupInFirstOrder(*rentals, &groupOfRecord_), &groupOfRecord_)
-                      : std::vector<RentalGroup>{};
+    keptFrom_.reset();
+    std::vector<RentalGroup> groups =
+        rentals ? groupInFirstOrder(*rentals, &groupOfRecord_) : std::vector<RentalGroup>{};
+    groupMoments_ = groupOrderMoments(groups);
+    groups_ = orderGroups(std::move(groups), groupMoments_, &groupOfRecord_);
     return groups_;
 }
 
-// The kept groups are moved over; a group is built again when it holds a
-// changed rental's record. Every check comes before the first move: a list
-// that does not match the change is grouped whole by the caller.
-bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change) {
-    const std::vector<RentalRecord>& old = *source_;
-    if (groupOfRecord_.size() != old.size()) return false;
-    const auto changed = [&](const RentalRecord& r) {
-        return r.group_id && change.rentalIds.count(textOf(r.group_id)) > 0;
-    };
+// The kept groups are moved over with their order moments; a group is built
+// again when it holds a changed rental's record. Every check comes before
+// the first move: a list that does not match the change is grouped whole by
+// the caller.
+bool RentalGroupingCache::regroupChanged(const RentalRecordList& rentals, const RentalListChange& change) {
+    const RentalRecordList& old = *source_;
+    if (groupOfRecord_.size() != old.size() || groupMoments_.size() != groups_.size()) return false;
+    const std::vector<char> oldChanged = changedRecordFlags(old, change);
+    const std::vector<char> newChanged = changedRecordFlags(rentals, change);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     // Groups that hold a changed record; they must hold nothing else.
     std::vector<char> affected(groups_.size(), 0);
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (changed(old[i])) affected[groupOfRecord_[i]] = 1;
+        if (oldChanged[i]) affected[groupOfRecord_[i]] = 1;
     }
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (affected[groupOfRecord_[i]] && !changed(old[i])) return false;
+        if (affected[groupOfRecord_[i]] && !oldChanged[i]) return false;
     }
     // The groups in the order of their first records in the new list.
     struct Place {
@@ -190,8 +219,9 @@ bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rental
     std::vector<std::size_t> groupOfRecord;
     groupOfRecord.reserve(rentals.size());
     std::size_t at = 0;
-    for (const RentalRecord& record : rentals) {
-        if (changed(record)) {
+    for (std::size_t r = 0; r < rentals.size(); ++r) {
+        const RentalRecord& record = rentals[r];
+        if (newChanged[r]) {
             std::string key = rentalGroupingKey(record);
             const auto [it, added] = freshPlace.emplace(std::move(key), places.size());
             if (added) {
@@ -202,9 +232,11 @@ bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rental
             groupOfRecord.push_back(it->second);
             continue;
         }
-        while (at < old.size() && changed(old[at])) ++at;
-        if (at == old.size() || old[at].id != record.id ||
-            old[at].local_rental_item_id != record.local_rental_item_id || old[at].group_id != record.group_id) {
+        while (at < old.size() && oldChanged[at]) ++at;
+        if (at == old.size()) return false;
+        if (old.shared(at) != rentals.shared(r) &&
+            (old[at].id != record.id || old[at].local_rental_item_id != record.local_rental_item_id ||
+             old[at].group_id != record.group_id)) {
             return false;
         }
         const std::size_t group = groupOfRecord_[at++];
@@ -214,16 +246,33 @@ bool RentalGroupingCache::regroupChanged(const std::vector<RentalRecord>& rental
         }
         groupOfRecord.push_back(placeOfGroup[group]);
     }
-    while (at < old.size() && changed(old[at])) ++at;
+    while (at < old.size() && oldChanged[at]) ++at;
     if (at != old.size()) return false;
 
     std::vector<RentalGroup> inFirstOrder;
+    std::vector<Instant> moments;
+    std::vector<std::size_t> from;
     inFirstOrder.reserve(places.size());
+    moments.reserve(places.size());
+    from.reserve(places.size());
     for (const Place& place : places) {
-        inFirstOrder.push_back(place.fresh ? std::move(fresh[place.index]) : std::move(groups_[place.index]));
+        if (place.fresh) {
+            inFirstOrder.push_back(std::move(fresh[place.index]));
+            moments.push_back(groupOrderMoment(inFirstOrder.back().records.front()));
+            from.push_back(none);
+        } else {
+            inFirstOrder.push_back(std::move(groups_[place.index]));
+            moments.push_back(groupMoments_[place.index]);
+            from.push_back(place.index);
+        }
     }
-    groups_ = orderGroups(std::move(inFirstOrder), &groupOfRecord);
+    std::vector<std::size_t> positionOf;
+    groups_ = orderGroups(std::move(inFirstOrder), moments, &groupOfRecord, &positionOf);
+    groupMoments_ = std::move(moments);
     groupOfRecord_ = std::move(groupOfRecord);
+    std::vector<std::size_t> keptFrom(groups_.size(), none);
+    for (std::size_t i = 0; i < from.size(); ++i) keptFrom[positionOf[i]] = from[i];
+    keptFrom_ = std::move(keptFrom);
     return true;
 }
 
@@ -311,6 +360,24 @@ std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGrou
 }
 
 void RentalGroupFacts::reset() { facts_.clear(); }
+
+void RentalGroupFacts::keep(const std::vector<std::size_t>& keptFrom) {
+    std::vector<Facts> kept(keptFrom.size());
+    for (std::size_t i = 0; i < keptFrom.size(); ++i) {
+        if (keptFrom[i] < facts_.size()) kept[i] = std::move(facts_[keptFrom[i]]);
+    }
+    facts_ = std::move(kept);
+}
+
+void RentalGroupFacts::forgetSearchTexts() {
+    for (Facts& facts : facts_) facts.searchText.reset();
+}
+
+bool RentalGroupFacts::active(const std::vector<RentalGroup>& groups, std::size_t index) {
+    Facts& facts = of(groups, index);
+    if (!facts.active) facts.active = isRentalGroupActive(groups[index]);
+    return *facts.active;
+}
 
 RentalGroupFacts::Facts& RentalGroupFacts::of(const std::vector<RentalGroup>& groups, std::size_t index) {
     if (facts_.size() != groups.size()) facts_.assign(groups.size(), Facts{});
@@ -470,12 +537,21 @@ std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount
                               const std::vector<RentalGroup>& groups, std::size_t shownCount) {
     if (recordCount == 0 && busyBikeCount > 0) return "активно 0 · занято " + std::to_string(busyBikeCount);
     const auto active = std::count_if(groups.begin(), groups.end(), isRentalGroupActive);
-    const std::string tail = " · активно " + std::to_string(active);
-    if (shownCount == groups.size()) return "всего " + std::to_string(groups.size()) + tail;
-    return std::to_string(shownCount) + " из " + std::to_string(groups.size()) + tail;
+    return rentalListSummary(recordCount, busyBikeCount, groups.size(), static_cast<std::size_t>(active), shownCount);
 }
 
-int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount, std::size_t groupCount,
+                              std::size_t activeCount, std::size_t shownCount) {
+    if (recordCount == 0 && busyBikeCount > 0) return "активно 0 · занято " + std::to_string(busyBikeCount);
+    const std::string tail = " · активно " + std::to_string(activeCount);
+    if (shownCount == groupCount) return "всего " + std::to_string(groupCount) + tail;
+    return std::to_string(shownCount) + " из " + std::to_string(groupCount) + tail;
+}
+
+namespace {
+
+template <class Records>
+int countBikeOverlaps(const RentalRecord& selected, const Records& rentals) {
     std::optional<Instant> start = parseDateTextLocal(selected.start_time);
     if (!start) start = parseDateTextLocal(selected.created_at);
     if (!start) return 0;
@@ -492,6 +568,16 @@ int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<Re
         if (sameBike && rentalOverlapsPeriod(other, *start, *end)) ++count;
     }
     return count;
+}
+
+}  // namespace
+
+int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals) {
+    return countBikeOverlaps(selected, rentals);
+}
+
+int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals) {
+    return countBikeOverlaps(selected, rentals);
 }
 
 std::string selectedBikeOverlapNotice(int count) {

@@ -5,6 +5,7 @@
 // overlapping rentals of the selected bike.
 
 #include "cache/lists/rental_list_change.h"
+#include "cache/lists/rental_record_list.h"
 #include "core/base/clock.h"
 #include "core/base/instant.h"
 #include "rentals/operations/rules/rental_cash_index.h"
@@ -30,19 +31,26 @@ public:
     // Groups again only when another list object comes in; when `change`
     // says how it came from the grouped list, only the changed rentals'
     // groups are built again (the others are kept), with the same result.
-    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const std::vector<RentalRecord>>& rentals,
+    const std::vector<RentalGroup>& groupsOf(const std::shared_ptr<const RentalRecordList>& rentals,
                                              const RentalListChange* change = nullptr);
     int groupingRuns() const { return runs_; }
     // Groupings that redid only the changed rentals.
     int partialRuns() const { return partialRuns_; }
+    // After a grouping that redid only the changed rentals: for each group,
+    // its position among the groups before (npos for a group built again);
+    // none after a whole grouping.
+    const std::optional<std::vector<std::size_t>>& keptGroups() const { return keptFrom_; }
 
 private:
-    bool regroupChanged(const std::vector<RentalRecord>& rentals, const RentalListChange& change);
+    bool regroupChanged(const RentalRecordList& rentals, const RentalListChange& change);
 
-    std::shared_ptr<const std::vector<RentalRecord>> source_;
+    std::shared_ptr<const RentalRecordList> source_;
     std::vector<RentalGroup> groups_;
     // The position in groups_ of each record of the source.
     std::vector<std::size_t> groupOfRecord_;
+    // The moment each group is ordered by (see groupRentalRecords).
+    std::vector<Instant> groupMoments_;
+    std::optional<std::vector<std::size_t>> keptFrom_;
     int runs_ = 0;
     int partialRuns_ = 0;
 };
@@ -71,6 +79,15 @@ std::vector<std::optional<std::string>> rentalGroupSearchFields(const RentalGrou
 class RentalGroupFacts {
 public:
     void reset();
+    // The groups were ordered again (see RentalGroupingCache::keptGroups):
+    // the facts of the kept groups move to their new positions, the others
+    // are read again when asked for.
+    void keep(const std::vector<std::size_t>& keptFrom);
+    // The cash index changed: the search texts (they show payment methods)
+    // are prepared again; the moments stay.
+    void forgetSearchTexts();
+    // Some record not finished (see isRentalGroupActive).
+    bool active(const std::vector<RentalGroup>& groups, std::size_t index);
     const PreparedSearchText& searchText(const std::vector<RentalGroup>& groups, std::size_t index,
                                          const RentalCashIndex& cash);
     const std::optional<Instant>& start(const std::vector<RentalGroup>& groups, std::size_t index);
@@ -85,6 +102,7 @@ private:
         std::optional<std::optional<Instant>> start;
         std::optional<std::optional<Instant>> finish;
         std::optional<std::optional<Instant>> dateMoment;
+        std::optional<bool> active;
     };
     Facts& of(const std::vector<RentalGroup>& groups, std::size_t index);
     std::vector<Facts> facts_;
@@ -114,10 +132,14 @@ std::string rentalStatusText(const RentalRecord& record, const Instant& now);
 // "активно 0 · занято N", "всего G · активно A" or "S из G · активно A".
 std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount,
                               const std::vector<RentalGroup>& groups, std::size_t shownCount);
+// The same with the groups counted: `activeCount` of `groupCount` active.
+std::string rentalListSummary(std::size_t recordCount, std::size_t busyBikeCount, std::size_t groupCount,
+                              std::size_t activeCount, std::size_t shownCount);
 
 // The other records of the selected record's bike (same bike id when both
 // have one, else the same name) whose period overlaps the selected one.
 int countSelectedBikeOverlaps(const RentalRecord& selected, const std::vector<RentalRecord>& rentals);
+int countSelectedBikeOverlaps(const RentalRecord& selected, const RentalRecordList& rentals);
 std::string selectedBikeOverlapNotice(int count);
 
 }  // namespace nurv

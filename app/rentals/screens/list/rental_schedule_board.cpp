@@ -290,10 +290,9 @@ void RentalScheduleBoard::scrollRowsTo(double offset) {
 }
 
 void RentalScheduleBoard::startNewPeriod(const InventoryItemRecord& bike, int firstSlot, int slotCount) {
-    static const std::vector<RentalRecord> noRentals;
     static const std::vector<BookingRecord> noBookings;
-    const ScheduleNewPeriod period = decideScheduleNewPeriod(bike, firstSlot, slotCount, inputs_.boardDay,
-                                                             inputs_.rentals ? *inputs_.rentals : noRentals,
+    const std::vector<RentalRecord> rentals = inputs_.rentals ? inputs_.rentals->copied() : std::vector<RentalRecord>();
+    const ScheduleNewPeriod period = decideScheduleNewPeriod(bike, firstSlot, slotCount, inputs_.boardDay, rentals,
                                                              inputs_.bookings ? *inputs_.bookings : noBookings);
     if (period.blockingRental) {
         if (actions_.selectRental) actions_.selectRental(*period.blockingRental);

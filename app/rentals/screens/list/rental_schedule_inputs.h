@@ -3,6 +3,7 @@
 // operations of the section that the board calls. An absent operation
 // leaves its control out (or makes its gesture do nothing).
 
+#include "cache/lists/rental_record_list.h"
 #include "cache/records/booking_record.h"
 #include "cache/records/inventory_item_record.h"
 #include "cache/records/rental_record.h"
@@ -23,7 +24,7 @@ struct RentalScheduleBoardInputs {
     std::shared_ptr<const RentalBoardHandOver> handOver;
     // The workspace's whole rental list and its bookings: a new period is
     // checked against these, not only the shown ones.
-    std::shared_ptr<const std::vector<RentalRecord>> rentals;
+    std::shared_ptr<const RentalRecordList> rentals;
     std::shared_ptr<const std::vector<BookingRecord>> bookings;
     bool busy = false;
     double zoom = 1.0;

@@ -307,15 +307,16 @@ void RentalsListView::change(const std::function<void(RentalsScreenState&)>& edi
 }
 
 void RentalsListView::refresh() {
-    static const std::vector<RentalRecord> noRecords;
-    const std::vector<RentalRecord>& rentals = config().rentals ? *config().rentals : noRecords;
+    static const RentalRecordList noRecords;
+    const RentalRecordList& rentals = config().rentals ? *config().rentals : noRecords;
     const RentalListFilter filter = state_.filter();
     listBody_.select(filter, state_.sortKey, state_.ascending, clock_);
     const std::vector<RentalGroup>& groups = listBody_.groups();
     const std::vector<std::size_t>& shown = listBody_.shown();
     const Instant now = clock_.now();
 
-    summary_->setText(toQString(rentalListSummary(rentals.size(), config().busyBikes.size(), groups, shown.size())));
+    summary_->setText(toQString(rentalListSummary(rentals.size(), config().busyBikes.size(), groups.size(),
+                                                  listBody_.activeGroupCount(), shown.size())));
     contracts_->setVisible(static_cast<bool>(config().openUnfinishedContracts));
     contracts_->setEnabled(!config().busy);
 

@@ -5,6 +5,7 @@
 // already grouped or indexed. An absent callback hides its control.
 
 #include "cache/lists/rental_list_change.h"
+#include "cache/lists/rental_record_list.h"
 #include "cache/records/booking_record.h"
 #include "cache/records/expense_record.h"
 #include "cache/records/inventory_item_record.h"
@@ -23,7 +24,7 @@ namespace nurv {
 using RentalRecordsAction = std::function<void(const std::vector<RentalRecord>&)>;
 
 struct RentalsScreenConfig {
-    std::shared_ptr<const std::vector<RentalRecord>> rentals;
+    std::shared_ptr<const RentalRecordList> rentals;
     // How `rentals` came from an earlier list, when it did: the list then
     // groups only the changed rentals again.
     std::shared_ptr<const RentalListChange> rentalsChange;

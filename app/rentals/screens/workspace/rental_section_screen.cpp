@@ -51,18 +51,18 @@ RentalsScreenConfig rentalsScreenConfigOf(AppShellRuntime& runtime, const Cached
     if (lists.rentalListPoint == pointIdentityText(shell->selectedPoint)) {
         // The last reload read the rentals of this point: the screen shows
         // that list and pages its closed rentals, with no read of its own.
-        config.rentals = std::make_shared<const std::vector<RentalRecord>>(lists.rentalList);
+        config.rentals = std::make_shared<const RentalRecordList>(lists.rentalList);
         config.hasMoreClosedRentals = lists.hasMoreRentalHistory;
         config.loadingClosedRentals = lists.loadingMoreRentalHistory;
         config.loadMoreClosedRentals = [owner] { owner->lists.loadMoreRentalHistory(); };
     } else if (readCachedRentals) {
-        config.rentals = std::make_shared<const std::vector<RentalRecord>>(readCachedRentals(shell->selectedPoint));
+        config.rentals = std::make_shared<const RentalRecordList>(readCachedRentals(shell->selectedPoint));
     } else if (kept != nullptr) {
         config.rentals = kept->rentalsOf(reader, shell->selectedPoint, &memo);
         config.rentalsChange = kept->lastChange();
     } else {
-        config.rentals = std::make_shared<const std::vector<RentalRecord>>(
-            listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
+        config.rentals =
+            std::make_shared<const RentalRecordList>(listCachedRentalsWithItems(reader, shell->selectedPoint, &memo));
     }
     config.bookings = std::make_shared<const std::vector<BookingRecord>>(shell->bookings);
     config.cashEntries = std::make_shared<const std::vector<CashOperationRecord>>();

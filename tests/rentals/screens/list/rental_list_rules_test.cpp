@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace nurv {
@@ -55,7 +56,7 @@ TEST(RentalGrouping, KeysOrderAndCacheByListIdentity) {
     EXPECT_EQ(rentalGroupingKey(c), rentalGroupingKey(d));
     EXPECT_EQ(rentalGroupingKey(e), "single:5");
 
-    auto list = std::make_shared<const std::vector<RentalRecord>>(std::vector{a, c, b, d, e, f});
+    auto list = std::make_shared<const RentalRecordList>(std::vector{a, c, b, d, e, f});
     RentalGroupingCache cache;
     const std::vector<RentalGroup>& groups = cache.groupsOf(list);
     // Newest first by the primary's planned end (the group's first record speaks for it).
@@ -64,7 +65,7 @@ TEST(RentalGrouping, KeysOrderAndCacheByListIdentity) {
     EXPECT_EQ(groups[3].records[1].id, 2);
     cache.groupsOf(list);
     EXPECT_EQ(cache.groupingRuns(), 1);
-    cache.groupsOf(std::make_shared<const std::vector<RentalRecord>>(*list));  // equal contents, another list
+    cache.groupsOf(std::make_shared<const RentalRecordList>(*list));  // equal contents, another list
     EXPECT_EQ(cache.groupingRuns(), 2);
 }
 
@@ -88,7 +89,7 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
     struct Case {
         const char* name;
         std::vector<RentalRecord> next;
-        std::set<std::string> changed;
+        std::set<std::string, std::less<>> changed;
         bool partial;
     };
     RentalRecord later = item(4, "r-3", "2026-05-05T10:00:00");
@@ -106,9 +107,10 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RentalGroupingCache cache;
-        auto first = std::make_shared<const std::vector<RentalRecord>>(base);
-        cache.groupsOf(first);
-        auto next = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        auto first = std::make_shared<const RentalRecordList>(base);
+        const std::vector<RentalGroup> before = cache.groupsOf(first);
+        EXPECT_FALSE(cache.keptGroups());
+        auto next = std::make_shared<const RentalRecordList>(c.next);
         const RentalListChange change{first.get(), c.changed};
         const std::vector<RentalGroup>& groups = cache.groupsOf(next, &change);
         EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);
@@ -116,8 +118,28 @@ TEST(RentalGrouping, AChangedListRegroupsOnlyItsChangedRentals) {
         const std::vector<RentalGroup> whole = groupRentalRecords(c.next);
         ASSERT_EQ(groups.size(), whole.size());
         for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(groups[i].records == whole[i].records) << i;
+        // Each kept group names where it stood; the changed rentals' groups
+        // are built again.
+        ASSERT_EQ(cache.keptGroups().has_value(), c.partial);
+        if (c.partial) {
+            ASSERT_EQ(cache.keptGroups()->size(), groups.size());
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                const std::size_t from = (*cache.keptGroups())[i];
+                const bool changed = c.changed.count(*primaryRentalRecord(groups[i]).group_id) > 0;
+                EXPECT_EQ(from == static_cast<std::size_t>(-1), changed) << i;
+                if (from == static_cast<std::size_t>(-1)) continue;
+                ++kept;
+                ASSERT_LT(from, before.size());
+                EXPECT_TRUE(groups[i].records == before[from].records) << i;
+            }
+            const auto unchanged = std::count_if(before.begin(), before.end(), [&](const RentalGroup& g) {
+                return c.changed.count(*primaryRentalRecord(g).group_id) == 0;
+            });
+            EXPECT_EQ(kept, static_cast<std::size_t>(unchanged));
+        }
         // The next change starts from this list.
-        auto again = std::make_shared<const std::vector<RentalRecord>>(c.next);
+        auto again = std::make_shared<const RentalRecordList>(c.next);
         const RentalListChange stale{first.get(), c.changed};
         cache.groupsOf(again, &stale);
         EXPECT_EQ(cache.partialRuns(), c.partial ? 1 : 0);  // from another list: whole

@@ -95,14 +95,14 @@ protected:
         });
     }
 
-    std::shared_ptr<const std::vector<RentalRecord>> cachedRentals() {
+    std::shared_ptr<const RentalRecordList> cachedRentals() {
         EntityCacheListReader reader(*cache);
-        return std::make_shared<const std::vector<RentalRecord>>(listCachedRentalsWithItems(reader));
+        return std::make_shared<const RentalRecordList>(listCachedRentalsWithItems(reader));
     }
 
     RentalsScreenConfig config() {
         RentalsScreenConfig c;
-        c.rentals = std::make_shared<const std::vector<RentalRecord>>();
+        c.rentals = std::make_shared<const RentalRecordList>();
         c.selectRental = [this](const RentalRecord& r) { selected.push_back(r.id); };
         c.openRental = [this](const std::vector<RentalRecord>& records) { opened.push_back(records.size()); };
         c.showNotice = [this](const std::string& text, int) { notices.push_back(text); };
@@ -317,7 +317,7 @@ TEST_F(RentalsListViewTest, ALongListBuildsOnlyTheRowsItShows) {
         records->push_back(std::move(r));
     }
     RentalsScreenConfig c = config();
-    c.rentals = records;
+    c.rentals = std::make_shared<const RentalRecordList>(*records);
     open(c);
     QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("rentals_quick_all")), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -349,11 +349,11 @@ TEST_F(RentalsListViewTest, ALongListBuildsOnlyTheRowsItShows) {
 TEST_F(RentalsListViewTest, TheContractButtonInTheStatusCell) {
     seedRentals();
     RentalsScreenConfig c = config();
-    auto records = std::make_shared<std::vector<RentalRecord>>(*cachedRentals());
+    auto records = std::make_shared<std::vector<RentalRecord>>(cachedRentals()->copied());
     for (RentalRecord& r : *records) {
         if (r.client_name == "Петрова Анна") r.rental_contract = Json{{"signature", "not_required"}};
     }
-    c.rentals = records;
+    c.rentals = std::make_shared<const RentalRecordList>(*records);
     std::vector<std::string> contracts;
     c.openContract = [&contracts](const RentalRecord& r) { contracts.push_back(r.client_name); };
     open(c);
@@ -400,7 +400,7 @@ TEST_F(RentalsListViewTest, HeaderSortIsStoredAndRestoredOnTheNextOpening) {
     const int runs = view->groupingRuns();
     view->setConfig(c);
     EXPECT_EQ(view->groupingRuns(), runs);  // the same list is not grouped again
-    c.rentals = std::make_shared<const std::vector<RentalRecord>>(*c.rentals);
+    c.rentals = std::make_shared<const RentalRecordList>(c.rentals->copied());
     view->setConfig(c);
     EXPECT_EQ(view->groupingRuns(), runs + 1);
     EXPECT_FALSE(view->boardHandOver());

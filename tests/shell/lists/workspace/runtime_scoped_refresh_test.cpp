@@ -203,11 +203,12 @@ TEST_F(RuntimeScopedRefreshTest, TheRentalsScreenShowsThePassListOfItsPoint) {
         ASSERT_TRUE(config.rentals) << row.name;
         EXPECT_EQ(cacheReads, row.fromPass ? 0 : 1) << row.name;
         if (row.fromPass) {
-            EXPECT_EQ(rentalKeys(*config.rentals), rentalKeys(shell.lists.workspace.rentalList)) << row.name;
+            EXPECT_EQ(rentalKeys(config.rentals->copied()), rentalKeys(shell.lists.workspace.rentalList)) << row.name;
             EXPECT_EQ(config.hasMoreClosedRentals, shell.lists.workspace.hasMoreRentalHistory) << row.name;
             EXPECT_TRUE(config.loadMoreClosedRentals) << row.name;
         } else {
-            EXPECT_EQ(rentalKeys(*config.rentals), rentalKeys(listCachedRentalsWithItems(reader, shell.selectedPoint)))
+            EXPECT_EQ(rentalKeys(config.rentals->copied()),
+                      rentalKeys(listCachedRentalsWithItems(reader, shell.selectedPoint)))
                 << row.name;
             EXPECT_FALSE(config.loadMoreClosedRentals) << row.name;
         }
