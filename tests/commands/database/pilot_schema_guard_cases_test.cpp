@@ -133,6 +133,18 @@ TEST_F(PilotSchemaGuardCasesTest, ANewFileAndItsReopenPass) {
     EXPECT_EQ(openFailure(file), "");
 }
 
+TEST_F(PilotSchemaGuardCasesTest, ACurrentSchemaMarkedTwelveIsRefusedByTheOpenAndKept) {
+    const std::filesystem::path file = baseFile();
+    testing::sqlite3Lines(file, "PRAGMA user_version=12;");
+    const std::vector<std::string> before = testing::sqlite3Lines(file, "SELECT name, sql FROM sqlite_master");
+    EXPECT_NE(openFailure(file), "");
+    // The version transaction rolled back: version, marker and schema stay.
+    EXPECT_EQ(testing::sqlite3Lines(file, "PRAGMA user_version"), std::vector<std::string>{"12"});
+    EXPECT_EQ(testing::sqlite3Lines(file, "SELECT value FROM nurv_v3_meta WHERE key = 'schema_version'"),
+              std::vector<std::string>{"13"});
+    EXPECT_EQ(testing::sqlite3Lines(file, "SELECT name, sql FROM sqlite_master"), before);
+}
+
 struct SignatureCase {
     const char* name;
     std::string (*builder)(const Json&);
