@@ -3,6 +3,7 @@
 #include "commands/database/pilot_schema_checks.h"
 #include "commands/database/pilot_schema_statements.h"
 #include "commands/database/pilot_schema_upgrades.h"
+#include "commands/database/pilot_value_protector.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/main_database.h"
@@ -40,6 +41,7 @@ ClientPilotDatabase::ClientPilotDatabase(ClientPilotDatabaseOptions options) : o
     options_.requireValid();
     clock_ = options_.clock != nullptr ? options_.clock : &Clock::system();
     protector_ = options_.protector ? options_.protector : std::make_shared<DpapiProtector>();
+    valueProtector_ = options_.valueProtector ? options_.valueProtector : dpapiPilotValueProtector(protector_);
     if (!options_.databaseFactory) options_.databaseFactory = openPilotDatabaseFile;
 }
 

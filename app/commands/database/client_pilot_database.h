@@ -25,6 +25,8 @@
 
 namespace nurv {
 
+class PilotValueProtector;
+
 inline constexpr const char* kClientPilotDatabaseFileName = "karisto_v3_client_pilot.db";
 
 using PilotDatabaseFactory = std::function<std::shared_ptr<SqliteDatabase>(const std::filesystem::path&)>;
@@ -41,6 +43,9 @@ struct ClientPilotDatabaseOptions {
     PilotDatabaseFactory databaseFactory;
     // The protector of the secrets kept in the file; the system's when null.
     std::shared_ptr<DpapiProtector> protector;
+    // The form of the values kept protected in the file (the runtime
+    // binding); the "dpapi:v1:" form over `protector` when null.
+    std::shared_ptr<const PilotValueProtector> valueProtector;
     // Random draws for the parts that need them; the shared secure source
     // when empty.
     RandomSource random;
@@ -68,6 +73,7 @@ public:
     Clock& clock() const { return *clock_; }
     Instant now() const { return clock_->now().toUtc(); }
     const DpapiProtector& protector() const { return *protector_; }
+    const PilotValueProtector& valueProtector() const { return *valueProtector_; }
     const RandomSource& random() const { return options_.random; }
     bool hasCachedConnection() const { return handle_ != nullptr; }
 
@@ -78,6 +84,7 @@ private:
     ClientPilotDatabaseOptions options_;
     Clock* clock_;
     std::shared_ptr<DpapiProtector> protector_;
+    std::shared_ptr<const PilotValueProtector> valueProtector_;
     std::shared_ptr<SqliteDatabase> handle_;
     InFlightJoin<std::shared_ptr<SqliteDatabase>> opening_;
 };

@@ -64,8 +64,7 @@ std::string pilotColumnSignature(SqliteDatabase& db, const std::string& table) {
     std::string out;
     for (const Json& row : db.query("PRAGMA table_info(" + table + ")")) {
         if (!out.empty()) out += "|";
-        out += pilotCheckText(row["name"]) + ":" + pilotCheckUpper(pilotCheckText(row["type"])) + ":" +
-               std::to_string(pilotCheckInteger(row["notnull"])) + ":" + std::to_string(pilotCheckInteger(row["pk"]));
+        out += columnSignature(row);
     }
     return out;
 }
@@ -74,10 +73,7 @@ std::string pilotForeignKeySignature(SqliteDatabase& db, const std::string& tabl
     std::string out;
     for (const Json& row : db.query("PRAGMA foreign_key_list(" + table + ")")) {
         if (!out.empty()) out += "|";
-        out += std::to_string(pilotCheckInteger(row["id"])) + ":" + std::to_string(pilotCheckInteger(row["seq"])) +
-               ":" + pilotCheckText(row["table"]) + ":" + pilotCheckText(row["from"]) + ":" +
-               pilotCheckText(row["to"]) + ":" + pilotCheckUpper(pilotCheckText(row["on_update"])) + ":" +
-               pilotCheckUpper(pilotCheckText(row["on_delete"])) + ":" + pilotCheckUpper(pilotCheckText(row["match"]));
+        out += foreignKeySignature(row);
     }
     return out;
 }
@@ -86,9 +82,7 @@ std::string pilotIndexSignature(SqliteDatabase& db, const std::string& index) {
     std::string out;
     for (const Json& row : db.query("PRAGMA index_xinfo(" + index + ")")) {
         if (!out.empty()) out += "|";
-        out += std::to_string(pilotCheckInteger(row["seqno"])) + ":" + std::to_string(pilotCheckInteger(row["cid"])) +
-               ":" + pilotCheckText(row["name"]) + ":" + std::to_string(pilotCheckInteger(row["desc"])) + ":" +
-               pilotCheckText(row["coll"]) + ":" + std::to_string(pilotCheckInteger(row["key"]));
+        out += indexColumnSignature(row);
     }
     return out;
 }
@@ -381,8 +375,7 @@ void checkPilotBaselineSchema(SqliteDatabase& db) {
     const std::vector<Json> keys = db.query("PRAGMA foreign_key_list(nurv_v3_client_mutation_baselines)");
     std::vector<std::string> links;
     for (const Json& key : keys) {
-        links.push_back(pilotCheckText(key["table"]) + ":" + pilotCheckText(key["from"]) + ":" +
-                        pilotCheckText(key["to"]));
+        links.push_back(foreignKeyTargetSignature(key));
     }
     std::sort(links.begin(), links.end());
     if (links != std::vector<std::string>{"nurv_v3_directory_publications:device_id:device_id",
@@ -556,6 +549,28 @@ LIMIT 1)sql")
 }
 
 }  // namespace
+
+std::string columnSignature(const Json& row) {
+    return pilotCheckText(row["name"]) + ":" + pilotCheckUpper(pilotCheckText(row["type"])) + ":" +
+           std::to_string(pilotCheckInteger(row["notnull"])) + ":" + std::to_string(pilotCheckInteger(row["pk"]));
+}
+
+std::string foreignKeySignature(const Json& row) {
+    return std::to_string(pilotCheckInteger(row["id"])) + ":" + std::to_string(pilotCheckInteger(row["seq"])) + ":" +
+           pilotCheckText(row["table"]) + ":" + pilotCheckText(row["from"]) + ":" + pilotCheckText(row["to"]) + ":" +
+           pilotCheckUpper(pilotCheckText(row["on_update"])) + ":" + pilotCheckUpper(pilotCheckText(row["on_delete"])) +
+           ":" + pilotCheckUpper(pilotCheckText(row["match"]));
+}
+
+std::string indexColumnSignature(const Json& row) {
+    return std::to_string(pilotCheckInteger(row["seqno"])) + ":" + std::to_string(pilotCheckInteger(row["cid"])) + ":" +
+           pilotCheckText(row["name"]) + ":" + std::to_string(pilotCheckInteger(row["desc"])) + ":" +
+           pilotCheckText(row["coll"]) + ":" + std::to_string(pilotCheckInteger(row["key"]));
+}
+
+std::string foreignKeyTargetSignature(const Json& row) {
+    return pilotCheckText(row["table"]) + ":" + pilotCheckText(row["from"]) + ":" + pilotCheckText(row["to"]);
+}
 
 std::string collapsePilotSql(std::string_view sql) {
     std::string out;

@@ -5,6 +5,7 @@
 // delivery order allocator. They run in a fixed order, only read, and the
 // first failure ends the open with its own error; nothing is repaired.
 
+#include "core/base/json.h"
 #include "core/sqlite/sqlite_database.h"
 
 #include <string>
@@ -13,6 +14,17 @@
 namespace nurv {
 
 void verifyPilotSchema(SqliteDatabase& db);
+
+// The signature of one PRAGMA row, values in their text form, type and
+// action names upper-cased, a missing value as "<null>":
+// table_info as name:TYPE:notnull:pk;
+std::string columnSignature(const Json& row);
+// foreign_key_list as id:seq:table:from:to:ON_UPDATE:ON_DELETE:MATCH;
+std::string foreignKeySignature(const Json& row);
+// index_xinfo as seqno:cid:name:desc:coll:key;
+std::string indexColumnSignature(const Json& row);
+// foreign_key_list as table:from:to.
+std::string foreignKeyTargetSignature(const Json& row);
 
 // The three forms in which stored statement texts are compared: runs of
 // white space as one blank and trimmed; all white space removed and lower
