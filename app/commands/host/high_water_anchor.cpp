@@ -129,8 +129,9 @@ QCoro::Task<std::optional<SecureHighWaterReadResult>> writeBlockedAnchor(const C
                                                                          SecureHighWaterReadResult expected,
                                                                          SecureHighWaterBlockFacts facts,
                                                                          SecureHighWaterWriteCallback callback) {
-    auto action = [anchor, expected = std::move(expected), facts = std::move(facts),
-                   callback = std::move(callback)] { return anchorBlockStep(anchor, expected, facts, callback); };
+    auto action = [anchor, expected = std::move(expected), facts = std::move(facts), callback = std::move(callback)] {
+        return anchorBlockStep(anchor, expected, facts, callback);
+    };
     QCoro::Task<std::optional<SecureHighWaterReadResult>> locked =
         withSecureHighWaterLock<std::optional<SecureHighWaterReadResult>>(std::move(action));
     co_return co_await std::move(locked);

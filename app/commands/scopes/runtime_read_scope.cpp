@@ -15,13 +15,13 @@ struct ProtectedReadAuthorityRefusal {
 
 ProtectedReadAuthorityRefusal protectedReadAuthorityRefusalOf(ProtectedLocalRead read) {
     switch (read) {
-    case ProtectedLocalRead::rentalReservations:
-        return {"rental_reservations_authority_unavailable", "Protected rental read authority is unavailable."};
-    case ProtectedLocalRead::closeHistory:
-        return {"rental_close_operations_authority_unavailable",
-                "Protected rental close history authority is unavailable."};
-    case ProtectedLocalRead::payoutHistory:
-        return {"cash_payout_history_authority_unavailable", "Protected payout history authority is unavailable."};
+        case ProtectedLocalRead::rentalReservations:
+            return {"rental_reservations_authority_unavailable", "Protected rental read authority is unavailable."};
+        case ProtectedLocalRead::closeHistory:
+            return {"rental_close_operations_authority_unavailable",
+                    "Protected rental close history authority is unavailable."};
+        case ProtectedLocalRead::payoutHistory:
+            return {"cash_payout_history_authority_unavailable", "Protected payout history authority is unavailable."};
     }
     return {"rental_reservations_authority_unavailable", "Protected rental read authority is unavailable."};
 }

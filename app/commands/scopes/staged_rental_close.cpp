@@ -39,8 +39,9 @@ StagedRentalClose makeStagedRentalClose(StagedRentalClose fields) {
                        "Invalid staged rental close limits.");
     requireStagedClose(!fields.returnedItems.empty() && fields.returnedItems.size() <= kStagedCloseMaxItems,
                        "Invalid staged rental close limits.");
-    requireStagedClose(isLowerHexSha256Text(fields.priceEvidenceSha256) && isLowerHexSha256Text(fields.settlementSha256),
-                       "Invalid staged rental close limits.");
+    requireStagedClose(
+        isLowerHexSha256Text(fields.priceEvidenceSha256) && isLowerHexSha256Text(fields.settlementSha256),
+        "Invalid staged rental close limits.");
     std::set<std::string> rentalItemIds;
     std::set<std::string> bikeIds;
     for (const StagedRentalCloseItem& item : fields.returnedItems) {

@@ -152,8 +152,8 @@ TEST(SecureHighWaterAnchorTest, ASealNeverLowersThePayoutCheckpoint) {
         std::vector<SecureHighWaterReadResult> seen;
         std::string outcome = "sealed";
         try {
-            testing::runTask(writeSealedAnchor(&anchor.slot, anchorAdvanced(row.binding), first,
-                                               anchorTestRecorder(&seen)));
+            testing::runTask(
+                writeSealedAnchor(&anchor.slot, anchorAdvanced(row.binding), first, anchorTestRecorder(&seen)));
         } catch (const NurvV3ClientPilotSecureHighWaterException& error) {
             outcome = error.code();
         }
@@ -177,8 +177,8 @@ TEST(SecureHighWaterAnchorTest, ACallbackFailureComesAfterTheAnchorWasWritten) {
     EXPECT_TRUE(secureHighWaterAnchorMatches(now, advanced));
     EXPECT_FALSE(secureHighWaterAnchorMatches(now, stored));
     // The lock was released: the next holder runs.
-    EXPECT_TRUE(testing::runTask(writeSealedAnchor(&anchor.slot, anchorAdvanced("v1_active"), now,
-                                                   anchorTestRecorder(&seen))));
+    EXPECT_TRUE(
+        testing::runTask(writeSealedAnchor(&anchor.slot, anchorAdvanced("v1_active"), now, anchorTestRecorder(&seen))));
 }
 
 SecureHighWaterBlockFacts anchorBlockFacts(std::optional<ClientPilotRuntimeBinding> binding) {
@@ -266,15 +266,15 @@ TEST(SecureHighWaterAnchorTest, ABlockAgainstAChangedAnchorWritesNothing) {
     anchor.writeFirst(readBindingFixture("v1_active"));
     const std::optional<std::string> before = anchor.text();
     std::vector<SecureHighWaterReadResult> seen;
-    EXPECT_FALSE(testing::runTask(writeBlockedAnchor(&anchor.slot, expectedAbsent, anchorBlockFacts(std::nullopt),
-                                                     anchorTestRecorder(&seen))));
+    EXPECT_FALSE(testing::runTask(
+        writeBlockedAnchor(&anchor.slot, expectedAbsent, anchorBlockFacts(std::nullopt), anchorTestRecorder(&seen))));
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(anchor.text(), before);
 }
 
 QCoro::Task<void> anchorTestReadNote(std::vector<std::string>* log, SecureHighWaterReadResult read) {
-    log->push_back(std::string(read.present ? "present" : "absent") + " busy=" +
-                   (secureHighWaterLockChain().busy(kSecureHighWaterTarget) ? "yes" : "no"));
+    log->push_back(std::string(read.present ? "present" : "absent") +
+                   " busy=" + (secureHighWaterLockChain().busy(kSecureHighWaterTarget) ? "yes" : "no"));
     co_return;
 }
 

@@ -50,12 +50,11 @@ TEST(AuthorityDigestsTest, TheRecordsHoldTheirKeysAndTheBindingsValues) {
     const ClientPilotRuntimeBindingFields& fields = binding.fields();
     const Json directory = clientDirectoryAuthorityRecord(binding);
     EXPECT_EQ(scopesRecordKeys(directory),
-              (std::vector<std::string>{"format", "schema_version", "organization_id", "device_id", "user_id",
-                                        "actor_employee_id", "point_id", "role", "user_authorization_epoch",
-                                        "device_credential_epoch", "authorization_context_sha256",
-                                        "permission_snapshot_sha256", "grant_id", "grant_metadata_sha256",
-                                        "device_owner_user_id", "device_scope_all", "installation_id",
-                                        "device_key_sha256"}));
+              (std::vector<std::string>{
+                  "format", "schema_version", "organization_id", "device_id", "user_id", "actor_employee_id",
+                  "point_id", "role", "user_authorization_epoch", "device_credential_epoch",
+                  "authorization_context_sha256", "permission_snapshot_sha256", "grant_id", "grant_metadata_sha256",
+                  "device_owner_user_id", "device_scope_all", "installation_id", "device_key_sha256"}));
     EXPECT_EQ(directory["format"], "nurv.client_directory_authority.v1");
     EXPECT_EQ(directory["user_id"], fields.finalBootstrap.userId);
     EXPECT_EQ(directory["actor_employee_id"], *fields.finalBootstrap.actorEmployeeId);
@@ -118,8 +117,8 @@ TEST(AuthorityDigestsTest, EachDigestFollowsTheFactsOfItsRecord) {
         {"device key", [](ClientPilotRuntimeBindingFields& f) { f.deviceKeySha256 = std::string(64, 'e'); }, true,
          true},
         {"scope all", [](ClientPilotRuntimeBindingFields& f) { f.deviceScopeAll = !f.deviceScopeAll; }, true, true},
-        {"trusted time (neither)",
-         [](ClientPilotRuntimeBindingFields& f) { f.monotonicUptimeHighWaterMs += 1000; }, false, false},
+        {"trusted time (neither)", [](ClientPilotRuntimeBindingFields& f) { f.monotonicUptimeHighWaterMs += 1000; },
+         false, false},
     };
     for (const DigestChangeCase& row : cases) {
         const ClientPilotRuntimeBinding edited = scopesEditedBinding(row.edit);

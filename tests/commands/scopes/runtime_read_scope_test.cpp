@@ -99,16 +99,15 @@ std::string scopesProtectedReadOutcome(ProtectedLocalRead read, RuntimeReadHostS
                                        std::function<void()> duringLoad) {
     return scopesMutationCodeOf([&] {
         testing::runTask(runProtectedLocalRead(
-            read, [host] { return *host; },
-            [binding, duringLoad] { return scopesLoadStep(binding, duringLoad); }));
+            read, [host] { return *host; }, [binding, duringLoad] { return scopesLoadStep(binding, duringLoad); }));
     });
 }
 
 TEST(RuntimeReadScopeTest, AProtectedReadPassesItsChecksAndThenFindsNoReadModel) {
     const ClientPilotRuntimeBinding binding = readBindingFixture("v1_active");
     RuntimeReadHostState host = scopesHostFor(binding);
-    for (const ProtectedLocalRead read :
-         {ProtectedLocalRead::rentalReservations, ProtectedLocalRead::closeHistory, ProtectedLocalRead::payoutHistory}) {
+    for (const ProtectedLocalRead read : {ProtectedLocalRead::rentalReservations, ProtectedLocalRead::closeHistory,
+                                          ProtectedLocalRead::payoutHistory}) {
         EXPECT_EQ(scopesProtectedReadOutcome(read, &host, binding, {}),
                   "runtime_read_unavailable | NurvV3ClientPilotMutationException(runtime_read_unavailable): NURV v3 "
                   "local read model is unavailable.");
@@ -169,7 +168,11 @@ TEST(RuntimeReadScopeTest, OnlyASuperAdministratorOrRentalAccessMayRead) {
              g.role = "super_admin";
          },
          true},
-        {"rental edit only", [](OfflineActorGrant& g) { g.permissions["rental"] = {{"edit", true}}; }, false},
+        {"rental edit only",
+         [](OfflineActorGrant& g) {
+             g.permissions["rental"] = {{"edit", true}};
+         },
+         false},
     };
     for (const GrantCase& row : cases) {
         OfflineActorGrant grant = valid;

@@ -60,8 +60,7 @@ TEST(StagedRentalCloseTest, EachCheckRefusesOneChangeOfTheValidClose) {
         {"zero amount", [](StagedRentalClose& c) { c.amountKopecks = 0; }, "passed"},
         {"top amount", [](StagedRentalClose& c) { c.amountKopecks = 999999999999; }, "passed"},
         {"revision below top", [](StagedRentalClose& c) { c.expectedRentalRevision = 2147483646; }, "passed"},
-        {"item revision top", [](StagedRentalClose& c) { c.returnedItems[0].expectedRevision = 2147483647; },
-         "passed"},
+        {"item revision top", [](StagedRentalClose& c) { c.returnedItems[0].expectedRevision = 2147483647; }, "passed"},
         {"upper-case operation id",
          [](StagedRentalClose& c) { c.operationId = "5D1C7A9E-3B2F-4C8D-9E1A-7B6C5D4E3F21"; }, kStagedIdentity},
         {"version 6 rental id", [](StagedRentalClose& c) { c.rentalId[14] = '6'; }, kStagedIdentity},
@@ -79,17 +78,17 @@ TEST(StagedRentalCloseTest, EachCheckRefusesOneChangeOfTheValidClose) {
         {"bad item id", [](StagedRentalClose& c) { c.returnedItems[1].rentalItemId = "x"; }, kStagedItem},
         {"bad bike id", [](StagedRentalClose& c) { c.returnedItems[0].bikeId = ""; }, kStagedItem},
         {"item revision zero", [](StagedRentalClose& c) { c.returnedItems[0].expectedRevision = 0; }, kStagedItem},
-        {"item revision over top",
-         [](StagedRentalClose& c) { c.returnedItems[0].expectedRevision = 2147483648; }, kStagedItem},
+        {"item revision over top", [](StagedRentalClose& c) { c.returnedItems[0].expectedRevision = 2147483648; },
+         kStagedItem},
         {"same item twice",
          [](StagedRentalClose& c) { c.returnedItems[1].rentalItemId = c.returnedItems[0].rentalItemId; }, kStagedItem},
         {"same bike twice", [](StagedRentalClose& c) { c.returnedItems[1].bikeId = c.returnedItems[0].bikeId; },
          kStagedItem},
         {"no deposit", [](StagedRentalClose& c) { c.heldCashDepositKopecks = 0; }, kStagedDeposit},
-        {"deposit too large", [](StagedRentalClose& c) { c.heldCashDepositKopecks = 1000000000000; },
-         kStagedDeposit},
+        {"deposit too large", [](StagedRentalClose& c) { c.heldCashDepositKopecks = 1000000000000; }, kStagedDeposit},
         // The checks run in order: the identity fails first.
-        {"identity and deposit", [](StagedRentalClose& c) {
+        {"identity and deposit",
+         [](StagedRentalClose& c) {
              c.rentalId = "";
              c.heldCashDepositKopecks = 0;
          },
