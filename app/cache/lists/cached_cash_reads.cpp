@@ -28,20 +28,23 @@ std::vector<std::string> distinctTrimmedIds(const std::vector<std::string>& ids)
 }
 
 // Reads the rows of the types whose column named in `tail` is one of the ids,
-// 400 ids per statement; `tail` holds "%" where the placeholders go.
+// 400 ids per statement; `tail` holds "%" where the placeholders go. With
+// `payloadOnly` only kCachedPayloadColumns are read.
 template <typename OnRow>
 void forEachIdBatch(SqliteDatabase& db, const std::vector<std::string>& types, const std::vector<std::string>& ids,
-                    const std::string& tail, OnRow onRow) {
+                    const std::string& tail, OnRow onRow, bool payloadOnly = false) {
     const std::size_t mark = tail.find('%');
     for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
         const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
         SqlParams params(types.begin(), types.end());
         params.insert(params.end(), ids.begin() + static_cast<std::ptrdiff_t>(start),
                       ids.begin() + static_cast<std::ptrdiff_t>(start + count));
-        const std::string sql = std::string("SELECT ") + kCachedEntityColumns + " FROM next_entity_cache WHERE " +
-                                entityTypeInClause(types.size()) + tail.substr(0, mark) + sqlPlaceholders(count) +
-                                tail.substr(mark + 1);
-        db.forEachStatementRow(sql, params, [&](const SqliteStatement& row) { onRow(readEntityCacheColumns(row)); });
+        const std::string sql = std::string("SELECT ") + (payloadOnly ? kCachedPayloadColumns : kCachedEntityColumns) +
+                                " FROM next_entity_cache WHERE " + entityTypeInClause(types.size()) +
+                                tail.substr(0, mark) + sqlPlaceholders(count) + tail.substr(mark + 1);
+        db.forEachStatementRow(sql, params, [&](const SqliteStatement& row) {
+            onRow(payloadOnly ? readEntityPayloadColumns(row) : readEntityCacheColumns(row));
+        });
     }
 }
 
@@ -106,6 +109,38 @@ std::vector<CachedEntityRecord> loadCachedChildRows(EntityCacheStore& store, std
                    [&](CachedEntityRecord&& record) {
                        if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
                    });
+    return records;
+}
+
+std::vector<CachedEntityRecord> loadCachedChildPayloadRows(EntityCacheStore& store, std::string_view entityType,
+                                                           const std::vector<std::string>& parentIds) {
+    const std::vector<std::string> wanted = distinctTrimmedIds(parentIds);
+    if (wanted.empty()) return {};
+
+    const std::shared_ptr<SqliteDatabase> db = store.openPrepared();
+    const std::vector<std::string> types = entityTypeWithAliases(entityType);
+    if (isCashEntityType(entityType)) store.backfillCashProjection(*db, types);
+    backfillTimelineProjection(*db, types);
+    // The cache order within a parent: changed_at, revision, cached_at, each
+    // newest first (SQLite puts a missing change time last), then the id.
+    const std::string tail(
+        " AND operation <> 'delete' AND parent_id IN (%) ORDER BY parent_id ASC, changed_at DESC, revision DESC, "
+        "cached_at DESC, entity_id ASC");
+    std::vector<CachedEntityRecord> records;
+    if (types.size() == 1) {
+        // One name of the type: the key (type, id) is unique and a row has one
+        // parent, so no id comes twice.
+        forEachIdBatch(
+            *db, types, wanted, tail, [&](CachedEntityRecord&& record) { records.push_back(std::move(record)); }, true);
+        return records;
+    }
+    std::unordered_set<std::string> seen;
+    forEachIdBatch(
+        *db, types, wanted, tail,
+        [&](CachedEntityRecord&& record) {
+            if (seen.insert(record.entity_id).second) records.push_back(std::move(record));
+        },
+        true);
     return records;
 }
 

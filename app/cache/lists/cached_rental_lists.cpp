@@ -18,20 +18,8 @@ namespace {
 
 std::string foldedPointName(std::string_view name) { return toLowerText(trimText(name)); }
 
-// The cache's read order (changed_at, revision, cached_at, each newest
-// first; a missing change time last), so that a parent's rows read on the
-// parent index stand in the order a read of the whole type gives them.
-bool comesFirstInCacheOrder(const CachedEntityRecord& a, const CachedEntityRecord& b) {
-    if (a.changed_at != b.changed_at) {
-        if (!a.changed_at || !b.changed_at) return a.changed_at.has_value();
-        return *a.changed_at > *b.changed_at;
-    }
-    if (a.revision != b.revision) return a.revision > b.revision;
-    return a.cached_at_text > b.cached_at_text;
-}
-
 // The records of the live rental rows at the point (blank name: all points)
-// with their live items in the cache's order. A rental whose own point has
+// with their live items in the cache's order (as the parent read gives them). A rental whose own point has
 // a name is at the point exactly when that name is the point's; one without
 // is placed by its items' bikes, record by record, as the whole list places
 // it.
@@ -47,8 +35,7 @@ std::vector<RentalRecord> pointRecordsOfRentalRows(const EntityCacheListReader& 
         return own != nullptr && !isBlank(own->name) && foldedPointName(own->name) != wanted;
     });
     for (const CachedEntityRecord& rental : rentals) rentalIds.push_back(rental.entity_id);
-    std::vector<CachedEntityRecord> items = loadCachedChildRows(reader.store(), "rental_items", rentalIds);
-    std::stable_sort(items.begin(), items.end(), comesFirstInCacheOrder);
+    std::vector<CachedEntityRecord> items = loadCachedChildPayloadRows(reader.store(), "rental_items", rentalIds);
     CachedRowsByParent itemsByRental;
     itemsByRental.reserve(items.size());
     for (CachedEntityRecord& item : items) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,44 @@ TEST_F(CachedRentalListsTest, APointsListIsTheWholeListsRecordsAtThatPoint) {
         rental("rent-p-blanks", {{"point_id", " pt-center "}, {"start_time", "2026-05-01T14:00:00Z"}});
         store->upsertEntityCacheRow(db, std::nullopt, "rent-p-gone", "rentals", {{"point_id", "pt-center"}},
                                     std::nullopt, "delete");
+    });
+    EntityCacheListReader reader(*store);
+    const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
+    for (const RentalPoint& point : reader.listCachedRentalPoints()) {
+        std::vector<RentalRecord> expected;
+        for (const RentalRecord& record : all)
+            if (rentalRecordAtPoint(record, trimText(point.name))) expected.push_back(record);
+        EXPECT_EQ(rentalRecordKeys(listCachedRentalsWithItems(reader, point)), rentalRecordKeys(expected))
+            << point.name;
+    }
+}
+
+// A point's items come from the parent read in the whole list's order: by
+// change time (a missing one last), then revision, also when the rentals
+// fill more than one batch of parent ids.
+TEST_F(CachedRentalListsTest, APointsItemsStandInTheWholeListsOrder) {
+    struct ItemRow {
+        const char* id;
+        std::optional<std::string> changedAt;
+        std::int64_t revision;
+    };
+    const std::vector<ItemRow> items = {
+        {"ri-o-a", "2026-05-01T10:00:00Z", 1}, {"ri-o-b", "2026-05-01T12:00:00Z", 1}, {"ri-o-c", std::nullopt, 5},
+        {"ri-o-d", "2026-05-01T10:00:00Z", 3}, {"ri-o-e", "2026-05-01T11:00:00Z", 2}, {"ri-o-f", std::nullopt, 2},
+    };
+    store->runEntityCacheTransaction([&](SqliteDatabase& db) {
+        for (int i = 0; i < 405; ++i) {
+            const std::string rental = "rent-o-" + std::to_string(i);
+            const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+            const std::string start = "2026-04-01T" + twoDigits(10 + i / 60) + ":" + twoDigits(i % 60) + ":00Z";
+            store->upsertEntityCacheRow(db, std::nullopt, rental, "rentals",
+                                        {{"status", "closed"}, {"point_id", "pt-center"}, {"start_time", start}},
+                                        std::nullopt);
+            for (const ItemRow& item : items) {
+                store->upsertEntityCacheRow(db, item.changedAt, rental + "/" + item.id, "rental_items",
+                                            {{"rental_id", rental}, {"bike_id", "bike-city"}}, item.revision);
+            }
+        }
     });
     EntityCacheListReader reader(*store);
     const std::vector<RentalRecord> all = listCachedRentalsWithItems(reader);
