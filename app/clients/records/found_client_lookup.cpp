@@ -1,6 +1,6 @@
 #include "clients/records/found_client_lookup.h"
 
-#include "core/base/text.h"
+#include "clients/records/client_duplicate_phone.h"
 
 #include <exception>
 
@@ -32,14 +32,9 @@ FoundClientKey splitFoundClientKey(const std::string& key) {
     return found;
 }
 
-bool foundClientMatches(const FoundClientKey& key, const ClientRecord& client) {
-    if (key.fromCurrentBackend) return trimText(client.local_client_id.value_or(std::string())) == key.id;
-    return std::to_string(client.id) == key.id;
-}
-
 std::optional<ClientRecord> firstFoundClient(const FoundClientKey& key, const std::vector<ClientRecord>& clients) {
     for (const ClientRecord& client : clients)
-        if (foundClientMatches(key, client)) return client;
+        if (clientMatchesSearchReference(client, key.id, key.fromCurrentBackend)) return client;
     return std::nullopt;
 }
 
@@ -59,8 +54,8 @@ std::optional<ClientRecord> firstFoundClientIn(const FoundClientKey& key,
 
 std::optional<ClientRecord> resolveFoundClient(const std::string& key, const FoundClientSources& sources) {
     const FoundClientKey found = splitFoundClientKey(key);
-    // An empty id would match every client without a local id.
-    if (trimText(found.id).empty()) return std::nullopt;
+    // A key without an id names no client: no source is read for it.
+    if (found.id.empty()) return std::nullopt;
     for (const std::vector<ClientRecord>* list : {sources.loaded, sources.shown}) {
         if (list == nullptr) continue;
         if (std::optional<ClientRecord> client = firstFoundClient(found, *list)) return client;
