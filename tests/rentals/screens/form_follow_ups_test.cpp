@@ -70,6 +70,41 @@ TEST_F(ClientPromoCodeTest, FetchReadsTheCodeOfTheClient) {
     EXPECT_EQ(server.requestCount(), 0U);
 }
 
+TEST_F(ClientPromoCodeTest, FetchClientCodeSendsTheIdAsOneEncodedSegment) {
+    struct Row {
+        const char* name;
+        std::string id;
+        std::string target;
+        Json answer;
+        std::string code;
+    };
+    const std::string prefix = "/api/rental-promotions/clients/";
+    const Row rows[] = {
+        {"entity id", "c1c1-77", prefix + "c1c1-77", Json::object({{"code", "SPRING24"}}), "SPRING24"},
+        {"numeric code", "c1c1-77", prefix + "c1c1-77", Json::object({{"code", 2024}}), "2024"},
+        {"no code", "c1c1-77", prefix + "c1c1-77", Json::object({{"id", "c1c1-77"}}), ""},
+        {"null code", "c1c1-77", prefix + "c1c1-77", Json::object({{"code", nullptr}}), ""},
+        {"slash and query", "a/b?x=1", prefix + "a%2Fb%3Fx%3D1", Json::object({{"code", "X"}}), "X"},
+    };
+    for (const Row& row : rows) {
+        server.clearRequests();
+        server.route("GET", row.target, FakeResponse::json(200, row.answer));
+        EXPECT_EQ(runTask(client->fetchClientCode(row.id)), row.code) << row.name;
+        ASSERT_EQ(server.requestCount(), 1U) << row.name;
+        EXPECT_EQ(server.requests().back().target, row.target) << row.name;
+        EXPECT_EQ(server.requests().back().method, "GET") << row.name;
+    }
+    server.route("GET", prefix + "c1c1-77", FakeResponse::json(500, Json::object()));
+    EXPECT_THROW(runTask(client->fetchClientCode("c1c1-77")), std::exception);
+    // Ids that would leave the client's segment are refused unsent.
+    server.clearRequests();
+    for (const char* id : {"", ".", ".."})
+        EXPECT_EQ(testing::failureText([&] { runTask(client->fetchClientCode(id)); }),
+                  "Unsupported rental promotions route")
+            << id;
+    EXPECT_EQ(server.requestCount(), 0U);
+}
+
 QCoro::Task<std::string> answerAfter(Completion<std::string> answer, std::string* asked) {
     *asked = "asked";
     co_return co_await answer;

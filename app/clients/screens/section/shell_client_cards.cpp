@@ -1,5 +1,6 @@
 #include "clients/screens/section/shell_client_cards.h"
 
+#include "cache/legacy/legacy_clients_cache.h"
 #include "cache/lists/cached_client_lists.h"
 #include "cache/lists/cached_rental_lists.h"
 #include "clients/blacklist/client_deletion.h"
@@ -11,6 +12,7 @@
 #include "clients/photos/photo_store.h"
 #include "clients/records/client_duplicate_phone.h"
 #include "clients/records/client_phone_rules.h"
+#include "clients/records/found_client_lookup.h"
 #include "clients/scanning/sane_passport_scanner.h"
 #include "clients/screens/client_blacklist_reason_dialog.h"
 #include "clients/screens/client_creation_failed_dialog.h"
@@ -400,17 +402,14 @@ QCoro::Task<std::optional<ClientRecord>> ShellClientCards::createClientForForm(Q
 }
 
 QCoro::Task<void> ShellClientCards::openFoundClient(std::string recordId, bool fromCurrentBackend) {
-    const auto find = [&]() -> std::optional<ClientRecord> {
-        for (const std::vector<ClientRecord>* list : {&loadedClients(), &visibleClients()})
-            for (const ClientRecord& client : *list)
-                if (clientMatchesSearchReference(client, recordId, fromCurrentBackend)) return client;
-        return std::nullopt;
-    };
-    std::optional<ClientRecord> client = find();
-    if (!client) {
-        co_await reloadClientLists();
-        client = find();
-    }
+    FoundClientSources sources;
+    sources.loaded = &loadedClients();
+    sources.shown = &visibleClients();
+    sources.currentBackend = backendKind() == BackendKind::next;
+    sources.cachedClients = [this] { return listCachedClients(entityCache(), runtime_.state.clock()); };
+    sources.legacyClients = [this] { return runtime_.services.legacyClients.get().listAllLegacyClients(); };
+    const std::string key = std::string("client:") + (fromCurrentBackend ? "next" : "legacy") + ":" + recordId;
+    const std::optional<ClientRecord> client = resolveFoundClient(key, sources);
     if (!client) throw StateError("Клиент больше не найден в локальных данных.");
     co_await openSection(&runtime_.state, AppSection::clients);
     co_await openClientEditor(*client);

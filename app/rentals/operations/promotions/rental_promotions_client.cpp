@@ -2,7 +2,10 @@
 
 #include "core/base/errors.h"
 #include "core/base/text.h"
+#include "core/base/value_text_form.h"
 #include "rentals/operations/inputs/uuid_path_segment.h"
+
+#include <QByteArray>
 
 #include <chrono>
 #include <utility>
@@ -86,6 +89,17 @@ int RentalPromotionsClient::addSettingsListener(std::function<void()> listener) 
 
 void RentalPromotionsClient::removeSettingsListener(int id) {
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+QCoro::Task<std::string> RentalPromotionsClient::fetchClientCode(std::string clientId) {
+    // Dots are not encoded, so "." and ".." would step out of the segment.
+    if (clientId.empty() || clientId == "." || clientId == "..")
+        throw ArgumentError("Unsupported rental promotions route");
+    const QByteArray segment = QByteArray::fromStdString(clientId).toPercentEncoding();
+    const Json answer = co_await requestRentalPromotionsJson("GET", "/clients/" + segment.toStdString(), std::nullopt);
+    if (!answer.is_object()) co_return std::string();
+    const auto code = answer.find("code");
+    co_return code == answer.end() || code->is_null() ? std::string() : valueTextForm(*code);
 }
 
 }  // namespace nurv

@@ -53,6 +53,11 @@ public:
     // prefix, ApiHttpError for a non-2xx answer.
     QCoro::Task<Json> requestRentalPromotionsJson(std::string method, std::string path, std::optional<Json> body);
 
+    // GET "/clients/" and the client's local id text as one percent-encoded
+    // path segment: the answer's "code" as text, empty when it has none. A
+    // failed request raises like requestRentalPromotionsJson.
+    QCoro::Task<std::string> fetchClientCode(std::string clientId);
+
     // The organisation's promo code switch and its settings revision, as
     // last read from the server or the settings table (false and 0 before).
     bool enabled() const { return enabled_; }

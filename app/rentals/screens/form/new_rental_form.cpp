@@ -15,6 +15,7 @@
 #include "rentals/screens/form/new_rental_promo_block.h"
 #include "rentals/screens/form/rental_terms_panel.h"
 #include "rentals/screens/form/rental_terms_texts.h"
+#include "rentals/screens/initial/client_promo_code.h"
 #include "rentals/screens/initial/new_rental_form_first_frame.h"
 #include "rentals/screens/selection/tariff_check_dialog.h"
 #include "ui/controls/app_buttons.h"
@@ -669,7 +670,22 @@ void NewRentalForm::showToast(const QString& text) {
 
 void NewRentalForm::selectRentalClient(const ClientRecord& client) {
     applyChange([&client](NewRentalFormState& s) { chooseRentalClient(s, client); });
+    static_cast<void>(prefillRentalPromoCode(client));
     static_cast<void>(runClientFollowUp(client));
+}
+
+QCoro::Task<void> NewRentalForm::prefillRentalPromoCode(ClientRecord client) {
+    if (!context_.promotionsEnabled || !callbacks_.fetchClientCode) co_return;
+    QPointer<NewRentalForm> guard(this);
+    const std::int64_t clientId = client.id;
+    PromoCodeFieldAccess field = [guard, clientId]() -> std::string* {
+        if (guard.isNull() || guard->closed_ || !guard->state_.client || guard->state_.client->id != clientId)
+            return nullptr;
+        return &guard->state_.promoCodeText;
+    };
+    ClientPromoCodeLookup lookup{true, callbacks_.fetchClientCode};
+    const bool filled = co_await prefillBookingIssuePromoCode(std::move(lookup), std::move(client), std::move(field));
+    if (filled && !guard.isNull()) applyChange([](NewRentalFormState&) {});
 }
 
 QCoro::Task<void> NewRentalForm::runClientFollowUp(ClientRecord client) {

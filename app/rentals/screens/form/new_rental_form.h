@@ -68,6 +68,9 @@ struct NewRentalFormCallbacks {
     // The unfinished promo reservations panel, made once with the form.
     // Absent: no panel.
     std::function<QWidget*()> promoReservations;
+    // The chosen client's own promo code from the promotions server (its
+    // local id text); asked only while promo codes are on. Absent: none.
+    std::function<QCoro::Task<std::string>(std::string clientId)> fetchClientCode;
 };
 
 class NewRentalForm : public QDialog {
@@ -119,6 +122,9 @@ private:
     // The photo check and the club card profile check of a chosen client,
     // then, while the same client is chosen, the extras prompt.
     QCoro::Task<void> runClientFollowUp(ClientRecord client);
+    // Puts the chosen client's code into the promo code field while it is
+    // still empty and the same client is still chosen.
+    QCoro::Task<void> prefillRentalPromoCode(ClientRecord client);
     friend class NewRentalClientChecks;
 
     NewRentalFormState state_;

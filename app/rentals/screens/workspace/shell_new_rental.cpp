@@ -493,6 +493,9 @@ QCoro::Task<std::optional<RentalSubmission>> ShellNewRental::openNewRentalForm(N
     MainDatabase* database = &mainDatabase();
     readStoredPromotionSettings(*promotionsClient_, *database);
     context.promotionsEnabled = promotionsClient_->enabled();
+    callbacks.fetchClientCode = [promotions = promotionsClient_.get()](std::string clientId) {
+        return promotions->fetchClientCode(std::move(clientId));
+    };
     if (runtime_.promoReservationsPanel) {
         RentalPromotionService* service = promotions_.get();
         callbacks.promoReservations = [hook = runtime_.promoReservationsPanel, service, database] {

@@ -10,6 +10,7 @@
 #include "ui/theme/app_colors.h"
 #include "ui_screenshots.h"
 
+#include "core/async/async_completion.h"
 #include "support/fake_clock.h"
 
 #include <QAbstractButton>
@@ -37,6 +38,12 @@ QCoro::Task<bool> formViewSubmit(std::vector<RentalSubmission>* seen, bool answe
 QCoro::Task<void> formViewNotice(std::vector<std::string>* seen, std::string title, std::string text) {
     seen->push_back(title + "|" + text);
     co_return;
+}
+
+QCoro::Task<std::string> formViewClientCode(std::vector<std::string>* asked, Completion<std::string> answer,
+                                            std::string clientId) {
+    asked->push_back(std::move(clientId));
+    co_return co_await answer;
 }
 
 QCoro::Task<bool> formViewDiscard(int* asked, bool answer) {
@@ -94,6 +101,7 @@ protected:
         anna.name = "Анна Смирнова";
         anna.point_id = 3;
         context.employees = {anna};
+        context.promotionsEnabled = promotionsOn;
         auto form = std::make_unique<NewRentalForm>(initial(filled), context, std::move(callbacks), clock,
                                                     WheelStepping::Tick{});
         form->resize(1100, 860);
@@ -117,7 +125,68 @@ protected:
     bool submitAnswer = true;
     int discardAsked = 0;
     bool discardAnswer = false;
+    bool promotionsOn = false;
 };
+
+TEST_F(NewRentalFormViewTest, TheChosenClientsCodeFillsOnlyAStillEmptyPromoField) {
+    struct Row {
+        const char* name;
+        bool promotions;
+        std::optional<std::string> localId;
+        std::string typedMeanwhile;
+        bool otherClientMeanwhile;
+        std::vector<std::string> asked;
+        std::string field;
+    };
+    const Row rows[] = {
+        {"filled", true, std::string(" c-77 "), "", false, {"c-77"}, "SPRING24"},
+        {"promotions off", false, std::string("c-77"), "", false, {}, ""},
+        {"no local id", true, std::string("  "), "", false, {}, ""},
+        {"typed before the answer", true, std::string("c-77"), "MAY", false, {"c-77"}, "MAY"},
+        {"another client chosen meanwhile", true, std::string("c-77"), "", true, {"c-77"}, ""},
+    };
+    for (const Row& row : rows) {
+        promotionsOn = row.promotions;
+        Completion<std::string> answer;
+        std::vector<std::string> asked;
+        NewRentalFormCallbacks callbacks;
+        callbacks.fetchClientCode = [&asked, answer](std::string id) {
+            return formViewClientCode(&asked, answer, std::move(id));
+        };
+        auto form = makeForm(false, std::move(callbacks));
+        form->show();
+        spin();
+        ClientRecord chosen;
+        chosen.id = 77;
+        chosen.last_name = "Соколова";
+        chosen.first_name = "Мария";
+        chosen.local_client_id = row.localId;
+        form->selectRentalClient(chosen);
+        spin();
+        auto* field = form->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        ASSERT_EQ(field != nullptr, row.promotions) << row.name;
+        if (!row.typedMeanwhile.empty()) {
+            QTest::keyClicks(field, QString::fromStdString(row.typedMeanwhile));
+            spin();
+        }
+        if (row.otherClientMeanwhile) {
+            ClientRecord other;
+            other.id = 78;
+            other.last_name = "Орлова";
+            form->selectRentalClient(other);
+            spin();
+        }
+        answer.setValue("SPRING24");
+        spin();
+        EXPECT_EQ(asked, row.asked) << row.name;
+        // A redraw may have made the field again.
+        field = form->findChild<QLineEdit*>(QStringLiteral("new-rental-promo-code"));
+        if (field != nullptr) {
+            EXPECT_EQ(field->text().toStdString(), row.field) << row.name;
+        }
+        form->hide();
+    }
+}
 
 TEST_F(NewRentalFormViewTest, IssuingWithoutAResponsibleAsksForIt) {
     auto form = makeForm(true);
