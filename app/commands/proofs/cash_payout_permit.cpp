@@ -170,5 +170,9 @@ std::string cashPayoutPermitDeviceId(const SignedPayloadEnvelope& permit) {
 std::string cashPayoutPermitActorUserId(const SignedPayloadEnvelope& permit) {
     return cashPayoutPermitText(permit, "actor_user_id");
 }
+std::string permitRentalId(const SignedPayloadEnvelope& permit) { return cashPayoutPermitText(permit, "rental_id"); }
+std::int64_t permitAmountKopecks(const SignedPayloadEnvelope& permit) {
+    return permit.payload().at("amount_kopecks").get<std::int64_t>();
+}
 
 }  // namespace nurv

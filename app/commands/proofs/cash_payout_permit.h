@@ -8,6 +8,7 @@
 #include "core/base/instant.h"
 #include "core/base/json.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ std::string cashPayoutPermitOrganizationId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitPointId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitDeviceId(const SignedPayloadEnvelope& permit);
 std::string cashPayoutPermitActorUserId(const SignedPayloadEnvelope& permit);
+// The payload's rental_id and amount_kopecks.
+std::string permitRentalId(const SignedPayloadEnvelope& permit);
+std::int64_t permitAmountKopecks(const SignedPayloadEnvelope& permit);
 
 // The permit time pattern over the whole text; the written year, month,
 // day, hour, minute and second, or nothing. Shared with the observation

@@ -1,6 +1,7 @@
 #include "shell/state/app_shell_runtime.h"
 
 #include "cache/legacy/legacy_cache_reads.h"
+#include "commands/shellhooks/signed_in_administrator.h"
 #include "core/base/exception_text.h"
 #include "core/crypto/identifiers.h"
 #include "core/text/diagnostic_redaction.h"
@@ -71,6 +72,11 @@ AppShellRuntime::AppShellRuntime(Clock& clock)
     AppShellServices* set = &services;
     ShellSignIn* flow = &session;
     AppShellRuntime* self = this;
+    AppShellState* shell = &state;
+    administratorHook_ = registerSignedInAdministratorHook([shell]() -> std::optional<std::string> {
+        if (!shell->loginRecord()) return std::nullopt;
+        return shell->loginRecord()->role;
+    });
     signIn.loadRememberedLogin = [set]() -> QCoro::Task<std::optional<std::string>> {
         co_return set->rememberedLogins.get().loadRememberedLogin();
     };
@@ -208,6 +214,7 @@ void AppShellRuntime::dispose() {
     if (disposed_) return;
     disposed_ = true;
     state.setMounted(false);
+    clearSignedInAdministratorHook(administratorHook_);
     if (updates_) updates_->stopUpdateCheckTimer();
     state.ruleRuntime.dispose();
     disposeAppShell(state);

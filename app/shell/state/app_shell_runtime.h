@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -230,6 +231,8 @@ private:
     std::unique_ptr<LocalSearchService> search_;
     std::unique_ptr<DashboardTaskRepository> tasks_;
     std::string serverBaseAddress_;
+    // The signed-in administrator hook this shell registered.
+    std::uint64_t administratorHook_ = 0;
     bool disposed_ = false;
 };
 

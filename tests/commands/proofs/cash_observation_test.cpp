@@ -36,18 +36,8 @@ Json observationDocument(const std::string& note = {}) {
 // oracle; rows changed from it take the digest of their own text.
 Json observationRow(const Json& observation, bool fromOracle = false) {
     const std::string text = encodeCanonicalJson(observation);
-    return Json::object(
-        {{"observation_sha256", fromOracle ? testing::oracleCanonicalSha256(observation) : sha256HexOfText(text)},
-         {"observation_json", text},
-         {"operation_id", kObservationOperation},
-         {"ownership_id", kObservationPermitId},
-         {"organization_id", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"},
-         {"point_id", "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e"},
-         {"device_id", "4e5f6a7b-8c9d-4eaf-8b1c-3c4d5e6f7081"},
-         {"user_id", "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f"},
-         {"queued_at", "2025-03-01T09:20:00.000Z"},
-         {"receipt_json", nullptr},
-         {"failure_code", nullptr}});
+    return testing::queuedObservationRow(
+        text, fromOracle ? testing::oracleCanonicalSha256(observation) : sha256HexOfText(text), kObservationOperation);
 }
 
 const Json& observationValidRow() {

@@ -72,6 +72,22 @@ inline Json proofPermitJson() {
 })");
 }
 
+// A queued outbox row of an observation text of the fixture permit, not
+// yet sent.
+inline Json queuedObservationRow(const std::string& text, const std::string& sha256, const std::string& operationId) {
+    return Json::object({{"observation_sha256", sha256},
+                         {"observation_json", text},
+                         {"operation_id", operationId},
+                         {"ownership_id", "00000000-0000-4000-8000-000000000061"},
+                         {"organization_id", "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"},
+                         {"point_id", "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e"},
+                         {"device_id", "4e5f6a7b-8c9d-4eaf-8b1c-3c4d5e6f7081"},
+                         {"user_id", "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f"},
+                         {"queued_at", "2025-03-01T09:20:00.000Z"},
+                         {"receipt_json", nullptr},
+                         {"failure_code", nullptr}});
+}
+
 // The call raises E and the error's text is `text`.
 template <typename E>
 void expectRaises(const std::function<void()>& call, const std::string& text, const std::string& label) {

@@ -5,6 +5,7 @@
 // over a seeded cache the signed-in workspace with its rentals list, quick
 // actions, search and work desk.
 
+#include "commands/shellhooks/signed_in_administrator.h"
 #include "core/async/async_completion.h"
 #include "core/base/errors.h"
 #include "core/database/main_database_recovery.h"
@@ -231,6 +232,7 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         spinUntil([] { return false; }, std::chrono::milliseconds(30));
         EXPECT_TRUE(sessionRequests().empty());
         EXPECT_FALSE(view->state().loginRecord().has_value());
+        EXPECT_FALSE(isSignedInAdministrator());
 
         type(QStringLiteral("secret"));
         if (remember) {
@@ -258,6 +260,8 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         ASSERT_TRUE(view->state().loginRecord().has_value());
         EXPECT_EQ(view->state().loginRecord()->login, "anna");
         EXPECT_EQ(view->state().apiStatusText, kNextOnlineApiText);
+        // anna's role is "admin": the client form may offer its catalog editor.
+        EXPECT_TRUE(isSignedInAdministrator());
         const std::vector<std::string>& categories = view->state().workspace.expenseCategories;
         EXPECT_NE(std::find(categories.begin(), categories.end(), "Канцелярия"), categories.end());
         EXPECT_FALSE(login()->isVisible());
@@ -284,6 +288,7 @@ void AppShellSignInTest::signInAndOut(bool remember) {
         const std::int64_t passes = view->state().fullRefresh.passCounter;
         settleOnClock(clock, view->runtime().session.signOut());
         EXPECT_FALSE(view->state().loginRecord().has_value());
+        EXPECT_FALSE(isSignedInAdministrator());
         // The quick actions are the six defaults again, and a full refresh
         // pass of the old login applies nothing.
         EXPECT_EQ(view->state().quickActions, defaultQuickActions());

@@ -23,6 +23,7 @@
 #include "clients/screens/section/client_section_views.h"
 #include "clients/screens/section/passport_image_picker.h"
 #include "clients/section/clients_missing_passport.h"
+#include "commands/shellhooks/signed_in_administrator.h"
 #include "core/base/errors.h"
 #include "core/base/text.h"
 #include "core/database/ui_preference_store.h"
@@ -84,7 +85,7 @@ ShellClientCards::ShellClientCards(AppShellRuntime& runtime) : runtime_(runtime)
     AppShellRuntime* shellRuntime = &runtime_;
     referralCatalog = referralSourceCatalogHooks(
         [shellRuntime] { return shellRuntime->catalogEngine.catalogEngineClientForCurrentUser(); },
-        [this] { return isAdministrator(); },
+        [] { return isSignedInAdministrator(); },
         [this, state](std::string prefix, CatalogRevisionOperations operations, std::string title) {
             return openCatalogRevisionsDialog(dialogContext(), std::move(prefix), std::move(operations),
                                               std::move(title), &state->clock());
