@@ -426,6 +426,17 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
             }
         }
     }
+    for (const auto& [path, call] : calls) {
+        server.route("POST", path, FakeResponse::json(401, serving::v3ProblemAnswer("expired", "x")));
+        try {
+            call();
+            ADD_FAILURE() << path;
+        } catch (const V3ServerProblem&) {
+            ADD_FAILURE() << path << ": 401 must reach the caller unchanged";
+        } catch (const ApiHttpError& error) {
+            EXPECT_EQ(error.status(), 401) << path;
+        }
+    }
     server.route("POST", "/api/v3/receipts/probe", FakeResponse::json(409, serving::v3ProblemAnswer("a", "b")));
     try {
         testing::runTask(
