@@ -402,19 +402,39 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
         {"an old client", FakeResponse::json(426, serving::v3ProblemAnswer("client_too_old", "errors.update")), 426,
          true},
     };
-    for (const Case& c : cases) {
-        server.route("POST", "/api/v3/receipts/probe", c.answer);
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {"/api/v3/receipts/probe",
+         [&] {
+             testing::runTask(transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey,
+                                                      transportTestOperation(), hash()));
+         }},
+        {"/api/v3/commands/submit", [&] { testing::runTask(transport->submitCommands({}, credentials(), batch())); }},
+    };
+    for (const auto& [path, call] : calls) {
+        for (const Case& c : cases) {
+            server.route("POST", path, c.answer);
+            try {
+                call();
+                ADD_FAILURE() << path << ": " << c.name;
+            } catch (const V3ServerProblem& problem) {
+                EXPECT_TRUE(c.problem) << path << ": " << c.name;
+                EXPECT_EQ(problem.status(), c.status) << c.name;
+                EXPECT_EQ(std::string(problem.what()).rfind("NURV v3 API " + std::to_string(c.status) + ": ", 0), 0u);
+            } catch (const V3ProtocolContractError& error) {
+                EXPECT_FALSE(c.problem) << path << ": " << c.name;
+                EXPECT_EQ(error.status(), std::optional<int>(c.status)) << c.name;
+            }
+        }
+    }
+    for (const auto& [path, call] : calls) {
+        server.route("POST", path, FakeResponse::json(401, serving::v3ProblemAnswer("expired", "x")));
         try {
-            testing::runTask(
-                transport->probeReceipt({}, kTransportTestDevice, kTransportTestKey, transportTestOperation(), hash()));
-            ADD_FAILURE() << c.name;
-        } catch (const V3ServerProblem& problem) {
-            EXPECT_TRUE(c.problem) << c.name;
-            EXPECT_EQ(problem.status(), c.status) << c.name;
-            EXPECT_EQ(std::string(problem.what()).rfind("NURV v3 API " + std::to_string(c.status) + ": ", 0), 0u);
-        } catch (const V3ProtocolContractError& error) {
-            EXPECT_FALSE(c.problem) << c.name;
-            EXPECT_EQ(error.status(), std::optional<int>(c.status)) << c.name;
+            call();
+            ADD_FAILURE() << path;
+        } catch (const V3ServerProblem&) {
+            ADD_FAILURE() << path << ": 401 must reach the caller unchanged";
+        } catch (const ApiHttpError& error) {
+            EXPECT_EQ(error.status(), 401) << path;
         }
     }
     server.route("POST", "/api/v3/receipts/probe", FakeResponse::json(409, serving::v3ProblemAnswer("a", "b")));
@@ -436,6 +456,37 @@ TEST_F(V3TransportTest, HttpFailuresBecomeCodedProblems) {
         ADD_FAILURE() << "401 must reach the caller unchanged";
     } catch (const ApiHttpError& error) {
         EXPECT_EQ(error.status(), 401);
+    }
+}
+
+TEST_F(V3TransportTest, AnEchoedGrantSecretReachesNoErrorText) {
+    // The server echoes the grant secret in its refusal; the secret went in
+    // its header only and shows in no text the caller can log or display.
+    const std::vector<FakeResponse> answers = {
+        FakeResponse::json(409, serving::v3ProblemAnswer("grant-secret", "errors.grant-secret")),
+        FakeResponse::json(401, serving::v3ProblemAnswer("grant-secret", "grant-secret")),
+        FakeResponse::text(500, "bad grant-secret"),
+    };
+    for (const FakeResponse& answer : answers) {
+        server.clearRequests();
+        server.route("POST", "/api/v3/commands/submit", answer);
+        std::string text;
+        try {
+            testing::runTask(transport->submitCommands({}, credentials(), batch()));
+        } catch (const V3ServerProblem& problem) {
+            text = std::string(problem.what()) + problem.code() + problem.messageKey();
+        } catch (const ApiHttpError& error) {
+            text = std::string(error.what()) + error.body();
+        } catch (const V3ProtocolContractError& error) {
+            text = error.what();
+        }
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find("grant-secret"), std::string::npos) << text;
+        ASSERT_EQ(server.requestCount(), 1u);
+        const RecordedRequest& sent = server.requests().front();
+        EXPECT_EQ(sent.header("x-nurv-offline-grant-secret"), "grant-secret");
+        EXPECT_EQ(sent.body.toStdString().find("grant-secret"), std::string::npos);
+        EXPECT_EQ(sent.target.find("grant-secret"), std::string::npos);
     }
 }
 

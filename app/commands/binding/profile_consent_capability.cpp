@@ -19,8 +19,10 @@ constexpr std::size_t kConsentCapabilityMaxTextCodePoints = 65536;
 
 [[noreturn]] void refuseProfileConsentCapability() { throwContractFormatError("invalid profile consent capabilities"); }
 
+}  // namespace
+
 // ^[a-z][a-z0-9_.-]*$
-bool isConsentCapabilityDocumentId(std::string_view id) {
+bool isConsentDocumentIdText(std::string_view id) {
     if (id.empty() || id.front() < 'a' || id.front() > 'z') return false;
     for (const char c : id) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-')) return false;
@@ -29,7 +31,7 @@ bool isConsentCapabilityDocumentId(std::string_view id) {
 }
 
 // ^[A-Za-z0-9_.-]+$
-bool isConsentCapabilityVersion(std::string_view version) {
+bool isConsentVersionText(std::string_view version) {
     if (version.empty()) return false;
     for (const char c : version) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -39,8 +41,6 @@ bool isConsentCapabilityVersion(std::string_view version) {
     }
     return true;
 }
-
-}  // namespace
 
 ConsentDocumentRecord readConsentDocument(const Json& value) {
     const Json object = readJsonObjectField(value, "consent document");
@@ -92,9 +92,8 @@ ProfileConsentCapability readProfileConsentCapability(const Json& value, const s
             if (key != "organization_id" && key != "purpose") documentFields[key] = field;
         }
         ConsentDocumentRecord document = readConsentDocument(documentFields);
-        if (!isConsentCapabilityDocumentId(document.documentId) ||
-            document.version.size() > kConsentCapabilityMaxVersionLength ||
-            !isConsentCapabilityVersion(document.version) ||
+        if (!isConsentDocumentIdText(document.documentId) ||
+            document.version.size() > kConsentCapabilityMaxVersionLength || !isConsentVersionText(document.version) ||
             codePointCount(document.text) > kConsentCapabilityMaxTextCodePoints || isBlank(document.text) ||
             sha256HexOfText(document.text) != document.textSha256) {
             refuseProfileConsentCapability();

@@ -7,6 +7,7 @@
 #include "core/base/json.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nurv {
@@ -29,6 +30,10 @@ struct ProfileConsentCapability {
 
     bool operator==(const ProfileConsentCapability&) const = default;
 };
+
+// ^[a-z][a-z0-9_.-]*$ and ^[A-Za-z0-9_.-]+$ (lengths are the caller's).
+bool isConsentDocumentIdText(std::string_view id);
+bool isConsentVersionText(std::string_view version);
 
 // Exactly "document_id", "version", "text", "text_sha256"; ids and versions
 // of 1..120 characters, a non-empty text; the digest is not compared here.

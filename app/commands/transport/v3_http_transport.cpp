@@ -4,6 +4,7 @@
 #include "commands/wire/wire_readers.h"
 #include "core/base/text.h"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -65,14 +66,15 @@ QCoro::Task<CommandSubmitResponse> V3HttpTransport::submitCommands(CommandSubmit
     std::vector<Json> commands;
     for (const CommandEnvelope& command : batch.commands()) commands.push_back(commandEnvelopeToJson(command));
     CommandSubmitRequest built = buildCommandSubmitRequest(modes, credentials, commands);
-    const Json answer =
-        co_await sendV3Request(*api_, "POST", std::string("/") + kCommandSubmitPath,
-                               v3TransportWireRequest(built.query, std::move(built.headers), built.body, timeout));
-    co_return decodeV3Answer([&] {
-        CommandSubmitResponse response = decodeCommandSubmitResponse(answer, modes.wire2);
-        checkSubmitResponse(response, modes.wire2, batch);
+    V3SendOperation send =
+        v3ApiSend(*api_, "POST", std::string("/") + kCommandSubmitPath,
+                  v3TransportWireRequest(built.query, std::move(built.headers), built.body, timeout));
+    std::function<CommandSubmitResponse(const Json&)> decode = [wire2 = modes.wire2, batch](const Json& answer) {
+        CommandSubmitResponse response = decodeCommandSubmitResponse(answer, wire2);
+        checkSubmitResponse(response, wire2, batch);
         return response;
-    });
+    };
+    co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
 QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::probeReceipt(ReceiptProbeModes modes, std::string deviceId,
@@ -81,14 +83,16 @@ QCoro::Task<ReceiptProbeAnswer> V3HttpTransport::probeReceipt(ReceiptProbeModes 
     ReceiptProbeRequest built = buildReceiptProbeRequest(modes, deviceId, deviceKey, operationId, requestHash);
     const std::string probedId = built.body.at("operation_id").get<std::string>();
     const std::string probedHash = built.body.at("request_hash").get<std::string>();
-    const Json answer =
-        co_await sendV3Request(*api_, "POST", std::string("/") + kReceiptProbePath,
-                               v3TransportWireRequest(built.query, std::move(built.headers), built.body, timeout));
-    co_return decodeV3Answer([&] {
-        ReceiptProbeAnswer decoded = decodeReceiptProbeAnswer(answer, modes.wire2);
-        checkReceiptProbeResponse(decoded, modes.wire2, probedId, probedHash);
+    V3SendOperation send =
+        v3ApiSend(*api_, "POST", std::string("/") + kReceiptProbePath,
+                  v3TransportWireRequest(built.query, std::move(built.headers), built.body, timeout));
+    std::function<ReceiptProbeAnswer(const Json&)> decode = [wire2 = modes.wire2, probedId,
+                                                             probedHash](const Json& answer) {
+        ReceiptProbeAnswer decoded = decodeReceiptProbeAnswer(answer, wire2);
+        checkReceiptProbeResponse(decoded, wire2, probedId, probedHash);
         return decoded;
-    });
+    };
+    co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
 QCoro::Task<V3ChangePullResponse> V3HttpTransport::pullChanges(std::string accessToken, ChangePullModes modes,
@@ -102,12 +106,13 @@ QCoro::Task<V3ChangePullResponse> V3HttpTransport::pullChanges(std::string acces
     request.query = std::move(built.query);
     request.headers = std::move(built.headers);
     request.timeout = timeout;
-    const Json answer = co_await sendV3Request(*api_, "GET", std::string("/") + kChangePullPath, std::move(request));
-    co_return decodeV3Answer([&] {
-        V3ChangePullResponse response = decodeChangePullResponse(answer, modes.wire2);
-        checkChangePullResponse(response, modes.wire2, organization);
+    V3SendOperation send = v3ApiSend(*api_, "GET", std::string("/") + kChangePullPath, std::move(request));
+    std::function<V3ChangePullResponse(const Json&)> decode = [wire2 = modes.wire2, organization](const Json& answer) {
+        V3ChangePullResponse response = decodeChangePullResponse(answer, wire2);
+        checkChangePullResponse(response, wire2, organization);
         return response;
-    });
+    };
+    co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
 QCoro::Task<ChangeAckReceipt> V3HttpTransport::acknowledgeChanges(std::string accessToken, std::string deviceId,
@@ -121,12 +126,13 @@ QCoro::Task<ChangeAckReceipt> V3HttpTransport::acknowledgeChanges(std::string ac
     request.headers = std::move(built.headers);
     request.body = std::move(built.body);
     request.timeout = timeout;
-    const Json answer = co_await sendV3Request(*api_, "POST", std::string("/") + kChangeAckPath, std::move(request));
-    co_return decodeV3Answer([&] {
+    V3SendOperation send = v3ApiSend(*api_, "POST", std::string("/") + kChangeAckPath, std::move(request));
+    std::function<ChangeAckReceipt(const Json&)> decode = [organization, device, cursor](const Json& answer) {
         ChangeAckReceipt receipt = decodeChangeAckReceipt(answer);
         checkChangeAckResponse(receipt, organization, device, cursor);
         return receipt;
-    });
+    };
+    co_return co_await runV3Request(std::move(send), std::move(decode));
 }
 
 }  // namespace nurv

@@ -25,7 +25,7 @@ void throwV3ServerProblem(const ApiHttpError& failure) {
     throw V3ServerProblem(failure.status(), std::move(code), std::move(messageKey));
 }
 
-QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string path, V3WireRequest request) {
+V3SendOperation v3ApiSend(ApiClient& api, std::string method, std::string path, V3WireRequest request) {
     ApiRequestOptions options;
     options.attempts = 1;
     options.timeout = request.timeout;
@@ -42,10 +42,17 @@ QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string 
             options.extraHeaders.emplace_back(name, value);
         }
     }
+    ApiClient* client = &api;
+    return [client, method = std::move(method), path = std::move(path), options = std::move(options)]() {
+        return client->requestApiJson(method, path, options);
+    };
+}
+
+QCoro::Task<Json> runV3Send(V3SendOperation send) {
     std::optional<int> failedStatus;
     bool malformed = false;
     try {
-        co_return co_await api.requestApiJson(std::move(method), std::move(path), std::move(options));
+        co_return co_await send();
     } catch (const ApiHttpError& failure) {
         if (failure.status() == 401) throw;
         failedStatus = failure.status();
@@ -59,6 +66,11 @@ QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string 
     }
     if (malformed) throw V3ProtocolContractError();
     throw V3ProtocolContractError(failedStatus);
+}
+
+QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string path, V3WireRequest request) {
+    V3SendOperation send = v3ApiSend(api, std::move(method), std::move(path), std::move(request));
+    co_return co_await runV3Send(std::move(send));
 }
 
 }  // namespace nurv

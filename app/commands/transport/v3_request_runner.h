@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,8 +51,21 @@ struct V3WireRequest {
     Duration timeout = std::chrono::seconds(25);
 };
 
-// Sends with one attempt and maps the failures above; a format error while
-// sending becomes the protocol-contract error.
+// The send step of one request: the HTTP exchange, answered with the
+// decoded JSON object of a success.
+using V3SendOperation = std::function<QCoro::Task<Json>()>;
+
+// The send step of a request to the v3 wire: one attempt; the credential
+// headers go through the request layer's own arguments.
+V3SendOperation v3ApiSend(ApiClient& api, std::string method, std::string path, V3WireRequest request);
+
+// Runs the send step and maps its failures: 401 unchanged, any other HTTP
+// failure the server's coded problem (or the protocol-contract error with
+// the status when the body is not a problem), a format error the
+// protocol-contract error; anything else passes on.
+QCoro::Task<Json> runV3Send(V3SendOperation send);
+
+// Sends with one attempt and maps the failures as runV3Send.
 QCoro::Task<Json> sendV3Request(ApiClient& api, std::string method, std::string path, V3WireRequest request);
 
 // Runs a decoder over an answer: a format error that is not already the
@@ -65,6 +79,14 @@ auto decodeV3Answer(Decode&& decode) -> decltype(decode()) {
     } catch (const FormatError&) {
         throwV3ProtocolContractError();
     }
+}
+
+// One request of the v3 wire: the send step with its failures mapped, then
+// the decode step, whose format errors become the protocol-contract error.
+template <typename Decoded>
+QCoro::Task<Decoded> runV3Request(V3SendOperation send, std::function<Decoded(const Json&)> decode) {
+    const Json answer = co_await runV3Send(std::move(send));
+    co_return decodeV3Answer([&] { return decode(answer); });
 }
 
 }  // namespace nurv
